@@ -1,0 +1,30 @@
+# corvana_library(<target> [DEPS ...])
+# Builds every .cpp of the calling folder into a static library; headers are included
+# from the source root ("platform/base/Value.h").
+function(corvana_library target)
+    cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# corvana_test(<target> [DEPS ...])
+# One test executable per library from every .cpp of the calling folder; each test runs in its
+# own process with a fresh application home (tests/support).
+function(corvana_test target)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_executable(${target} ${sources})
+    target_link_libraries(${target} PRIVATE test_support ${ARG_DEPS})
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <functional> <memory> <string> <vector>)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT 120)
+endfunction()
+
+# corvana_benchmark(<target> <source> [DEPS ...])
+function(corvana_benchmark target source)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    add_executable(${target} ${source})
+    target_link_libraries(${target} PRIVATE benchmark::benchmark_main ${ARG_DEPS})
+endfunction()
