@@ -11,6 +11,19 @@ namespace base {
 
 constexpr const char* kLocalizedDescriptionKey = "NSLocalizedDescription";
 constexpr const char* kUnderlyingErrorKey = "NSUnderlyingError";
+constexpr const char* kFilePathErrorKey = "NSFilePath";
+
+// Errors of this library: files, JSON, property lists and archives.
+constexpr const char* kBaseErrorDomain = "CorvanaBaseErrorDomain";
+enum BaseErrorCode : std::int64_t {
+    kFileNotFoundError = 1,    // the file does not exist
+    kFileReadError = 2,        // it exists but cannot be read
+    kFileWriteError = 3,       // writing, syncing or renaming failed; the old file is untouched
+    kMalformedJsonError = 10,  // bytes that are not JSON
+    kMalformedPlistError = 11, // bytes that are neither an XML nor a binary property list
+    kUnsupportedValueError = 12,  // a value the target format cannot hold (null, object, ...)
+    kMalformedArchiveError = 13,  // a property list that is not a keyed archive
+};
 
 // An error as the system passes them around: a domain, a numeric code and user info.
 class Error {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,10 +33,11 @@ public:
 
     template <class T>
     std::shared_ptr<T> as() const {
-        if (!object_ || type_ != std::type_index(typeid(T))) return nullptr;
+        if (!object_ || !matches(typeid(T))) return nullptr;
         return std::static_pointer_cast<T>(object_);
     }
     const void* get() const { return object_.get(); }
+    bool matches(const std::type_info& type) const;
     bool operator==(const ObjectHandle& o) const { return object_ == o.object_; }
 
 private:
@@ -99,10 +101,11 @@ public:
     base::Array* getArray();
     const base::Dictionary* getDictionary() const;
     base::Dictionary* getDictionary();
+    const ObjectHandle* getObjectHandle() const { return std::get_if<ObjectHandle>(&v_); }
     template <class T>
     std::shared_ptr<T> getObject() const {
-        auto* o = std::get_if<ObjectHandle>(&v_);
-        return o ? o->as<T>() : nullptr;
+        if (v_.index() != std::size_t(Type::Object)) return nullptr;
+        return std::get<ObjectHandle>(v_).as<T>();
     }
 
     // Lenient accessors as NSNumber / NSString answer them: numbers, booleans and numeric
@@ -135,5 +138,8 @@ private:
                  base::Array, base::Dictionary, ObjectHandle>
         v_;
 };
+
+// Writes description(); lets test frameworks and logs print values.
+std::ostream& operator<<(std::ostream& out, const Value& value);
 
 }  // namespace base

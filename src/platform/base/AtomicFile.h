@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/base/Error.h"
+#include "platform/base/Value.h"
+
+namespace base {
+
+// Writes a whole file so that readers (and a crash) see either the old or the new content:
+// the bytes go to a temporary file in the same folder, are synced, and the temporary is renamed
+// over the target. On failure the old file is left alone and the temporary removed.
+// `mode` is the new file's permission bits; by default an existing target keeps its own,
+// and a new file gets 0644.
+Status writeFileAtomically(const std::string& path, std::string_view bytes, int mode = -1);
+Status writeFileAtomically(const std::string& path, const Data& bytes, int mode = -1);
+
+// Reads a whole file. A missing file is kFileNotFoundError; anything else kFileReadError.
+Result<Data> readFile(const std::string& path);
+Result<std::string> readTextFile(const std::string& path);
+
+}  // namespace base

@@ -1,0 +1,277 @@
+#include "platform/base/Bundle.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Files.h"
+#include "platform/base/Json.h"
+#include "platform/base/Log.h"
+#include "platform/base/UserDefaults.h"
+
+namespace fs = std::filesystem;
+
+namespace base {
+namespace {
+
+constexpr std::string_view kLprojSuffix = ".lproj";
+
+std::mutex mainMutex;
+std::shared_ptr<Bundle> mainBundle;
+
+bool hasNul(std::string_view s) {
+    return s.find('\0') != std::string_view::npos;
+}
+
+// One path component that stays where it is put.
+bool isSafeName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find('/') == std::string_view::npos && !hasNul(name);
+}
+
+// A relative folder path with no ".." component.
+bool isSafeSubpath(std::string_view sub) {
+    if (sub.empty()) return true;
+    if (sub.front() == '/' || hasNul(sub)) return false;
+    while (!sub.empty()) {
+        auto slash = sub.find('/');
+        auto part = sub.substr(0, slash);
+        if (part == "..") return false;
+        if (slash == std::string_view::npos) break;
+        sub.remove_prefix(slash + 1);
+    }
+    return true;
+}
+
+std::string executableFolder() {
+    std::error_code ec;
+    auto exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+std::string findMainPath() {
+    if (const char* env = std::getenv("CORVANA_RESOURCES"); env && *env) {
+        if (files::isDirectory(env)) return env;
+        LOG_WARNING("CORVANA_RESOURCES={} is not a folder; looking elsewhere", env);
+    }
+    std::vector<std::string> candidates;
+    if (auto exe = executableFolder(); !exe.empty()) {
+        candidates.push_back(files::join(exe, "resources"));
+        candidates.push_back(files::join(exe, "../share/corvana/resources"));
+    }
+#ifdef CORVANA_SOURCE_RESOURCES
+    candidates.push_back(CORVANA_SOURCE_RESOURCES);
+#endif
+    for (const auto& c : candidates)
+        if (files::isDirectory(c)) return fs::path(c).lexically_normal().string();
+    return "";
+}
+
+bool matchesLanguage(const std::string& available, std::string_view wanted) {
+    if (available.size() != wanted.size()) return false;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        char a = available[i] == '_' ? '-'
+                                     : char(std::tolower(static_cast<unsigned char>(available[i])));
+        char w = wanted[i] == '_' ? '-' : char(std::tolower(static_cast<unsigned char>(wanted[i])));
+        if (a != w) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Bundle::Bundle(std::string path) : path_(std::move(path)) {}
+
+std::shared_ptr<Bundle> Bundle::main() {
+    std::lock_guard lock(mainMutex);
+    if (!mainBundle) {
+        auto path = findMainPath();
+        if (path.empty()) {
+            LOG_ERROR("no application package found (set CORVANA_RESOURCES)");
+            return nullptr;
+        }
+        mainBundle = std::make_shared<Bundle>(path);
+    }
+    return mainBundle;
+}
+
+void Bundle::setMain(std::shared_ptr<Bundle> bundle) {
+    std::lock_guard lock(mainMutex);
+    mainBundle = std::move(bundle);
+}
+
+std::shared_ptr<Bundle> Bundle::atPath(const std::string& folder) {
+    if (!files::isDirectory(folder)) {
+        LOG_DEBUG("no bundle at {}", folder);
+        return nullptr;
+    }
+    return std::make_shared<Bundle>(files::join(folder, ""));
+}
+
+// ---- resources
+
+std::optional<std::string> Bundle::lookIn(const std::string& folder,
+                                          const std::string& fileName) const {
+    auto path = files::join(files::join(path_, folder), fileName);
+    if (files::exists(path)) return path;
+    return std::nullopt;
+}
+
+std::optional<std::string> Bundle::pathForResource(std::string_view name, std::string_view type,
+                                                   std::string_view subdirectory,
+                                                   std::string_view localization) const {
+    if (!type.empty() && type.front() == '.') type.remove_prefix(1);
+    if (!isSafeName(name) || !isSafeSubpath(subdirectory) || (!type.empty() && !isSafeName(type)) ||
+        (!localization.empty() && !isSafeName(localization))) {
+        LOG_WARNING("refusing resource \"{}\" of type \"{}\" in \"{}\": it would leave the bundle",
+                    name, type, subdirectory);
+        return std::nullopt;
+    }
+    std::string fileName(name);
+    if (!type.empty()) fileName += "." + std::string(type);
+    std::string sub(subdirectory);
+
+    if (auto p = lookIn(sub, fileName)) return p;
+    std::vector<std::string> languages;
+    if (!localization.empty()) {
+        languages.emplace_back(localization);
+    } else {
+        languages = preferredLocalizations();
+        languages.push_back("Base");
+        languages.push_back("en");
+    }
+    for (const auto& l : languages)
+        if (auto p = lookIn(files::join(l + std::string(kLprojSuffix), sub), fileName)) return p;
+    return std::nullopt;
+}
+
+std::vector<std::string> Bundle::pathsForResources(std::string_view type,
+                                                   std::string_view subdirectory) const {
+    if (!type.empty() && type.front() == '.') type.remove_prefix(1);
+    if (!isSafeSubpath(subdirectory) || (!type.empty() && !isSafeName(type))) {
+        LOG_WARNING("refusing resources of type \"{}\" in \"{}\": it would leave the bundle", type,
+                    subdirectory);
+        return {};
+    }
+    std::vector<std::string> folders{files::join(path_, subdirectory)};
+    if (auto preferred = preferredLocalizations(); !preferred.empty())
+        folders.push_back(files::join(
+            files::join(path_, preferred.front() + std::string(kLprojSuffix)), subdirectory));
+
+    std::vector<std::string> paths;
+    for (const auto& folder : folders) {
+        if (!files::isDirectory(folder)) continue;
+        for (const auto& entry : files::list(folder)) {
+            if (!type.empty() && files::pathExtension(entry) != type) continue;
+            // Language folders are not resources of the root unless asked for.
+            if (type != "lproj" && files::pathExtension(entry) == "lproj") continue;
+            paths.push_back(files::join(folder, entry));
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// ---- localizations
+
+std::vector<std::string> Bundle::localizations() const {
+    std::vector<std::string> out;
+    for (const auto& entry : files::list(path_)) {
+        if (entry.size() <= kLprojSuffix.size() || !entry.ends_with(kLprojSuffix)) continue;
+        if (!files::isDirectory(files::join(path_, entry))) continue;
+        out.push_back(entry.substr(0, entry.size() - kLprojSuffix.size()));
+    }
+    return out;
+}
+
+std::vector<std::string> Bundle::preferredLocalizations() const {
+    auto available = localizations();
+    if (available.empty()) return {};
+    return preferredLocalizationsFrom(available, UserDefaults::standard()->preferredLanguages());
+}
+
+std::vector<std::string> Bundle::preferredLocalizationsFrom(
+    const std::vector<std::string>& available, const std::vector<std::string>& preferred) {
+    std::vector<std::string> out;
+    auto take = [&](std::string_view wanted) {
+        for (const auto& a : available) {
+            if (a == "Base" || !matchesLanguage(a, wanted)) continue;
+            if (std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
+            return true;
+        }
+        return false;
+    };
+    for (const auto& p : preferred) {
+        if (take(p)) continue;
+        auto dash = p.find_first_of("-_");
+        if (dash != std::string::npos) take(std::string_view(p).substr(0, dash));
+    }
+    if (out.empty()) {
+        if (std::find(available.begin(), available.end(), "en") != available.end()) {
+            out.push_back("en");
+        } else {
+            auto it = std::find_if(available.begin(), available.end(),
+                                   [](auto& a) { return a != "Base"; });
+            out.push_back(it != available.end() ? *it : available.front());
+        }
+    }
+    return out;
+}
+
+// ---- info values
+
+const Dictionary& Bundle::infoDictionary() const {
+    std::call_once(infoOnce_, [this] {
+        auto path = files::join(path_, kInfoFileName);
+        if (!files::exists(path)) return;
+        auto text = readTextFile(path);
+        if (!text) {
+            LOG_WARNING("cannot read {}: {}", path, text.error().description());
+            return;
+        }
+        auto json = parseJson(*text);
+        if (!json || !json->isDictionary()) {
+            LOG_WARNING("{} is not a JSON object; the bundle has no info values", path);
+            return;
+        }
+        info_ = std::move(*json->getDictionary());
+    });
+    return info_;
+}
+
+Value Bundle::objectForInfoDictionaryKey(std::string_view key) const {
+    const auto& info = infoDictionary();
+    auto it = info.find(key);
+    return it == info.end() ? Value() : it->second;
+}
+
+std::string Bundle::bundleIdentifier() const {
+    auto v = objectForInfoDictionaryKey("CFBundleIdentifier");
+    return v.isString() ? *v.getString() : std::string();
+}
+
+// ---- strings tables
+
+std::shared_ptr<const StringsTable> Bundle::table(const std::string& path) const {
+    std::lock_guard lock(tablesMutex_);
+    auto it = tables_.find(path);
+    if (it != tables_.end()) return it->second;
+    auto loaded = loadStringsFile(path);
+    // A broken table counts as empty, and is reported once.
+    auto table = std::make_shared<const StringsTable>(loaded ? std::move(*loaded) : StringsTable{});
+    tables_.emplace(path, table);
+    return table;
+}
+
+std::string Bundle::localizedStringForKey(std::string_view key, std::string_view value,
+                                          std::string_view tableName) const {
+    auto fallback = [&] { return std::string(value.empty() ? key : value); };
+    auto path = pathForResource(tableName.empty() ? kDefaultTable : tableName, "strings");
+    if (!path) return fallback();
+    auto strings = table(*path);
+    auto it = strings->find(std::string(key));
+    return it == strings->end() ? fallback() : it->second;
+}
+
+}  // namespace base

@@ -1,0 +1,346 @@
+#include "platform/base/Files.h"
+
+#include <pwd.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace base::files {
+namespace {
+
+constexpr const char* kExclusionRecordName = ".excluded-from-backup";
+
+std::string standardized(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path)
+        if (!(c == '/' && !out.empty() && out.back() == '/')) out += c;
+    if (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+// The position of the extension's dot in the last component, if any.
+std::optional<std::size_t> extensionDot(const std::string& path) {
+    if (path == "/") return std::nullopt;
+    auto slash = path.rfind('/');
+    auto start = slash == std::string::npos ? 0 : slash + 1;
+    auto dot = path.rfind('.');
+    if (dot == std::string::npos || dot <= start) return std::nullopt;  // ".profile" has none
+    return dot;
+}
+
+std::atomic<bool> xattrsEnabled{true};
+std::mutex exclusionRecordMutex;
+
+Error fileError(const std::error_code& ec, std::string_view what, const std::string& path) {
+    auto description = std::string(what) + " " + path + ": " + ec.message();
+    LOG_WARNING("{}", description);
+    return Error::withDescription(kErrorDomain, ec.value(), description);
+}
+
+Error fileError(int code, std::string_view what, const std::string& path) {
+    return fileError(std::error_code(code, std::generic_category()), what, path);
+}
+
+std::string envOrEmpty(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string userHomeFolder() {
+    if (auto h = envOrEmpty("HOME"); !h.empty()) return h;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return fs::temp_directory_path().string();
+}
+
+std::string resolveHome() {
+    if (auto h = envOrEmpty("CORVANA_HOME"); !h.empty()) return standardized(h);
+    // XDG asks that a relative value be ignored.
+    if (auto x = envOrEmpty("XDG_DATA_HOME"); !x.empty() && x.front() == '/')
+        return join(x, "corvana");
+    return join(userHomeFolder(), ".local/share/corvana");
+}
+
+bool pathExists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+// The record of marks for file systems without extended attributes: one absolute path a line.
+std::string exclusionRecordPath() {
+    return join(libraryPath(), kExclusionRecordName);
+}
+
+std::string recordKey(const std::string& path) {
+    std::error_code ec;
+    auto p = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    return ec ? fs::path(path).lexically_normal().string() : p.string();
+}
+
+std::set<std::string> readExclusionRecord() {
+    std::set<std::string> paths;
+    if (!pathExists(exclusionRecordPath())) return paths;
+    auto text = readTextFile(exclusionRecordPath());
+    if (!text) return paths;
+    std::istringstream in(*text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) paths.insert(line);
+    return paths;
+}
+
+Status updateExclusionRecord(const std::string& path, bool excluded) {
+    auto key = recordKey(path);
+    if (key.find('\n') != std::string::npos)
+        return fileError(EINVAL, "cannot record the backup mark of", path);
+    std::lock_guard lock(exclusionRecordMutex);
+    auto paths = readExclusionRecord();
+    bool changed = excluded ? paths.insert(key).second : paths.erase(key) > 0;
+    if (!changed) return {};
+    std::string text;
+    for (const auto& p : paths) text += p + "\n";
+    return writeFileAtomically(exclusionRecordPath(), text);
+}
+
+bool inExclusionRecord(const std::string& path) {
+    std::lock_guard lock(exclusionRecordMutex);
+    return readExclusionRecord().count(recordKey(path)) > 0;
+}
+
+bool xattrUnsupported(int err) {
+    return err == ENOTSUP || err == EOPNOTSUPP || err == EPERM;
+}
+
+}  // namespace
+
+// ---- the application home
+
+std::string home() {
+    static std::mutex mutex;
+    static std::set<std::string> prepared;
+    auto path = resolveHome();
+    std::lock_guard lock(mutex);
+    if (prepared.count(path)) return path;
+    for (const char* sub : {"Documents", "Library/Caches", "Library/Preferences", "tmp"}) {
+        std::error_code ec;
+        fs::create_directories(fs::path(path) / sub, ec);
+        if (ec) {
+            LOG_ERROR("cannot create the application folder {}/{}: {}", path, sub, ec.message());
+            return path;  // try again on the next call
+        }
+    }
+    prepared.insert(path);
+    return path;
+}
+
+std::string documentsPath() {
+    return join(home(), "Documents");
+}
+std::string libraryPath() {
+    return join(home(), "Library");
+}
+std::string cachesPath() {
+    return join(home(), "Library/Caches");
+}
+std::string preferencesPath() {
+    return join(home(), "Library/Preferences");
+}
+std::string tmpPath() {
+    return join(home(), "tmp");
+}
+
+// ---- queries
+
+bool exists(const std::string& path) {
+    return pathExists(path);
+}
+
+bool isDirectory(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+std::optional<std::uint64_t> fileSize(const std::string& path) {
+    std::error_code ec;
+    auto size = fs::file_size(path, ec);
+    if (ec) {
+        LOG_DEBUG("no size for {}: {}", path, ec.message());
+        return std::nullopt;
+    }
+    return size;
+}
+
+std::uint64_t folderSize(const std::string& path) {
+    std::error_code ec;
+    auto status = fs::symlink_status(path, ec);
+    if (fs::is_regular_file(status)) return fileSize(path).value_or(0);
+    if (!fs::is_directory(status)) return 0;
+    std::uint64_t total = 0;
+    fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec),
+        end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code entryEc;
+        if (it->is_regular_file(entryEc) && !it->is_symlink(entryEc)) {
+            auto size = it->file_size(entryEc);
+            if (!entryEc) total += size;
+        }
+    }
+    if (ec) LOG_WARNING("size of {} is partial: {}", path, ec.message());
+    return total;
+}
+
+std::vector<std::string> list(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) names.push_back(it->path().filename().string());
+    if (ec) {
+        LOG_WARNING("cannot list {}: {}", folder, ec.message());
+        return {};
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// ---- changes
+
+Status createDirectories(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec) return fileError(ec, "cannot create", path);
+    if (!fs::is_directory(path, ec)) return fileError(ENOTDIR, "cannot create", path);
+    return {};
+}
+
+Status copyTree(const std::string& from, const std::string& to) {
+    if (!pathExists(from)) return fileError(ENOENT, "cannot copy", from);
+    if (pathExists(to)) return fileError(EEXIST, "cannot copy over", to);
+    std::error_code ec;
+    auto parent = fs::path(to).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    if (!ec) fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (ec) {
+        auto error = fileError(ec, "cannot copy " + from + " to", to);
+        std::error_code ignored;
+        fs::remove_all(to, ignored);  // no half-copied tree
+        return error;
+    }
+    return {};
+}
+
+Status remove(const std::string& path) {
+    std::error_code ec;
+    if (!fs::remove(path, ec))
+        return fileError(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory),
+                         "cannot remove", path);
+    return {};
+}
+
+Status removeAll(const std::string& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (ec) return fileError(ec, "cannot remove", path);
+    return {};
+}
+
+Status moveItem(const std::string& from, const std::string& to) {
+    if (!pathExists(from)) return fileError(ENOENT, "cannot move", from);
+    if (pathExists(to)) return fileError(EEXIST, "cannot move over", to);
+    std::error_code ec;
+    auto parent = fs::path(to).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    if (!ec) fs::rename(from, to, ec);
+    if (ec == std::errc::cross_device_link) {
+        BASE_TRY(copyTree(from, to));
+        return removeAll(from);
+    }
+    if (ec) return fileError(ec, "cannot move " + from + " to", to);
+    return {};
+}
+
+// ---- the backup mark
+
+Status setExcludedFromBackup(const std::string& path, bool excluded) {
+    if (!pathExists(path)) return fileError(ENOENT, "cannot mark", path);
+    if (xattrsEnabled) {
+        int rc = excluded ? setxattr(path.c_str(), kExcludeFromBackupAttribute, "1", 1, 0)
+                          : removexattr(path.c_str(), kExcludeFromBackupAttribute);
+        int err = rc == 0 ? 0 : errno;
+        if (err == 0 || (!excluded && err == ENODATA)) {
+            // A stale record from an earlier fallback must not contradict the attribute.
+            if (!excluded || pathExists(exclusionRecordPath()))
+                return updateExclusionRecord(path, false);
+            return {};
+        }
+        if (!xattrUnsupported(err)) return fileError(err, "cannot mark", path);
+        LOG_DEBUG("no extended attributes on {}; keeping the backup mark in a record", path);
+    }
+    return updateExclusionRecord(path, excluded);
+}
+
+bool isExcludedFromBackup(const std::string& path) {
+    if (!pathExists(path)) return false;
+    if (xattrsEnabled) {
+        char value[8];
+        if (getxattr(path.c_str(), kExcludeFromBackupAttribute, value, sizeof value) > 0)
+            return true;
+    }
+    return inExclusionRecord(path);
+}
+
+void setExtendedAttributesEnabledForTesting(bool enabled) {
+    xattrsEnabled = enabled;
+}
+
+// ---- path strings
+
+std::string join(std::string_view a, std::string_view b) {
+    if (a.empty()) return standardized(b);
+    if (b.empty()) return standardized(a);
+    std::string s(a);
+    s += '/';
+    s += b;
+    return standardized(s);
+}
+
+std::string lastPathComponent(std::string_view path) {
+    auto s = standardized(path);
+    if (s == "/") return s;
+    auto slash = s.rfind('/');
+    return slash == std::string::npos ? s : s.substr(slash + 1);
+}
+
+std::string deletingLastPathComponent(std::string_view path) {
+    auto s = standardized(path);
+    if (s == "/") return s;
+    auto slash = s.rfind('/');
+    if (slash == std::string::npos) return "";
+    if (slash == 0) return "/";
+    return s.substr(0, slash);
+}
+
+std::string pathExtension(std::string_view path) {
+    auto s = standardized(path);
+    auto dot = extensionDot(s);
+    return dot ? s.substr(*dot + 1) : "";
+}
+
+std::string deletingPathExtension(std::string_view path) {
+    auto s = standardized(path);
+    auto dot = extensionDot(s);
+    return dot ? s.substr(0, *dot) : s;
+}
+
+}  // namespace base::files

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/Error.h"
+
+// The application home and file operations. Nothing here throws: failures come back as a
+// Status / empty result and leave a log line.
+namespace base::files {
+
+constexpr const char* kErrorDomain = "base.files";
+constexpr const char* kExcludeFromBackupAttribute = "user.corvana.exclude-from-backup";
+
+// The application home: $CORVANA_HOME, else $XDG_DATA_HOME/corvana, else ~/.local/share/corvana.
+// The home and its standard folders are created on first use.
+std::string home();
+std::string documentsPath();    // <home>/Documents
+std::string libraryPath();      // <home>/Library
+std::string cachesPath();       // <home>/Library/Caches
+std::string preferencesPath();  // <home>/Library/Preferences
+std::string tmpPath();          // <home>/tmp
+
+bool exists(const std::string& path);
+bool isDirectory(const std::string& path);
+// Size of a regular file; none when it is missing or not a file.
+std::optional<std::uint64_t> fileSize(const std::string& path);
+// Sum of the regular files below a folder (symbolic links are not followed); 0 when missing.
+std::uint64_t folderSize(const std::string& path);
+// Names of a folder's entries, sorted; empty (and a log line) when it cannot be read.
+std::vector<std::string> list(const std::string& folder);
+
+Status createDirectories(const std::string& path);  // with intermediates; fine when present
+Status copyTree(const std::string& from,
+                const std::string& to);     // file or folder; `to` must not exist
+Status remove(const std::string& path);     // a file or an empty folder; fails when missing
+Status removeAll(const std::string& path);  // recursive; fine when missing
+Status moveItem(const std::string& from, const std::string& to);  // `to` must not exist
+
+// The "excluded from backup" mark: an extended attribute, or a record kept in the Library
+// folder when the file system refuses extended attributes.
+Status setExcludedFromBackup(const std::string& path, bool excluded);
+bool isExcludedFromBackup(const std::string& path);
+// Switches extended attributes off (as on a file system without them), for tests.
+void setExtendedAttributesEnabledForTesting(bool enabled);
+
+// Path strings with NSString semantics: repeated and trailing slashes are dropped.
+std::string join(std::string_view a, std::string_view b);      // "/tmp" + "x" -> "/tmp/x"
+std::string lastPathComponent(std::string_view path);          // "/tmp/a.txt" -> "a.txt"
+std::string deletingLastPathComponent(std::string_view path);  // "/tmp/a.txt" -> "/tmp"
+std::string pathExtension(std::string_view path);              // "/tmp/a.txt" -> "txt"
+std::string deletingPathExtension(std::string_view path);      // "/tmp/a.txt" -> "/tmp/a"
+
+}  // namespace base::files

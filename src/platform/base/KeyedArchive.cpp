@@ -1,0 +1,106 @@
+#include "platform/base/KeyedArchive.h"
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Log.h"
+#include "platform/base/Plist.h"
+
+namespace base {
+
+Result<Data> encodeArchive(const Dictionary& record, std::string_view className) {
+    Dictionary present;
+    for (const auto& [key, value] : record) {
+        if (!value.isNull()) present.emplace(key, value);
+    }
+    if (!className.empty()) present[kArchiveClassKey] = std::string(className);
+    return toBinaryPlist(Value(std::move(present)));
+}
+
+Result<Dictionary> decodeArchive(const Data& bytes) {
+    auto parsed = parsePlist(bytes);
+    if (!parsed) {
+        Error error =
+            Error::withDescription(kBaseErrorDomain, kMalformedArchiveError,
+                                   "Malformed archive: " + parsed.error().localizedDescription());
+        return error;
+    }
+    Dictionary* record = parsed->getDictionary();
+    if (!record) {
+        LOG_WARNING("Malformed archive: the root is not a dictionary");
+        return Error::withDescription(kBaseErrorDomain, kMalformedArchiveError,
+                                      "Malformed archive: the root is not a dictionary");
+    }
+    return std::move(*record);
+}
+
+Status writeArchive(const std::string& path, const Dictionary& record, std::string_view className) {
+    auto bytes = encodeArchive(record, className);
+    if (!bytes) {
+        LOG_ERROR("Cannot archive to {}: {}", path, bytes.error().localizedDescription());
+        return bytes.error();
+    }
+    return writeFileAtomically(path, *bytes);
+}
+
+Result<Dictionary> readArchive(const std::string& path) {
+    auto bytes = readFile(path);
+    if (!bytes) return bytes.error();
+    auto record = decodeArchive(*bytes);
+    if (!record) {
+        LOG_WARNING("Cannot read the archive {}: {}", path, record.error().localizedDescription());
+        Error error = record.error();
+        error.userInfo()[kFilePathErrorKey] = path;
+        return error;
+    }
+    return record;
+}
+
+const Value* ArchiveReader::value(std::string_view key) const {
+    auto it = record_.find(key);
+    return it == record_.end() ? nullptr : &it->second;
+}
+
+std::optional<std::string> ArchiveReader::string(std::string_view key) const {
+    const Value* v = value(key);
+    if (!v || !v->getString()) return std::nullopt;
+    return *v->getString();
+}
+
+std::optional<std::int64_t> ArchiveReader::integer(std::string_view key) const {
+    const Value* v = value(key);
+    return v ? v->getInteger() : std::nullopt;
+}
+
+std::optional<double> ArchiveReader::real(std::string_view key) const {
+    const Value* v = value(key);
+    return v ? v->getDouble() : std::nullopt;
+}
+
+std::optional<bool> ArchiveReader::boolean(std::string_view key) const {
+    const Value* v = value(key);
+    return v ? v->getBool() : std::nullopt;
+}
+
+std::optional<Time> ArchiveReader::date(std::string_view key) const {
+    const Value* v = value(key);
+    return v ? v->getDate() : std::nullopt;
+}
+
+std::optional<Data> ArchiveReader::data(std::string_view key) const {
+    const Value* v = value(key);
+    if (!v || !v->getData()) return std::nullopt;
+    return *v->getData();
+}
+
+std::optional<Array> ArchiveReader::array(std::string_view key) const {
+    const Value* v = value(key);
+    if (!v || !v->getArray()) return std::nullopt;
+    return *v->getArray();
+}
+
+std::optional<Dictionary> ArchiveReader::dictionary(std::string_view key) const {
+    const Value* v = value(key);
+    if (!v || !v->getDictionary()) return std::nullopt;
+    return *v->getDictionary();
+}
+
+}  // namespace base

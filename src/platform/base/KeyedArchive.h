@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/base/Error.h"
+#include "platform/base/Value.h"
+
+namespace base {
+
+// A keyed archive: a record encoded as a dictionary of lower-case keys ("setting_id",
+// "first-launch-date") in a binary property list. Null entries at the top level are absent
+// fields and are left out; anything else a plist cannot hold is an error naming its key.
+// `className`, when given, is kept under kArchiveClassKey so readers can check the record kind.
+constexpr const char* kArchiveClassKey = "$class";
+
+Result<Data> encodeArchive(const Dictionary& record, std::string_view className = {});
+// Bytes that are not a property list with a dictionary at the root: kMalformedArchiveError.
+Result<Dictionary> decodeArchive(const Data& bytes);
+
+// Written atomically: a crash leaves the old archive or the new one.
+Status writeArchive(const std::string& path, const Dictionary& record,
+                    std::string_view className = {});
+// A missing file is kFileNotFoundError; an unreadable one kFileReadError; a malformed one
+// kMalformedArchiveError (with a log line).
+Result<Dictionary> readArchive(const std::string& path);
+
+// Reads the fields of a decoded record, trusting only the expected types: each accessor gives
+// none when the field is absent or holds another type.
+class ArchiveReader {
+  public:
+    explicit ArchiveReader(Dictionary record) : record_(std::move(record)) {}
+
+    bool contains(std::string_view key) const { return record_.find(key) != record_.end(); }
+    std::optional<std::string> className() const { return string(kArchiveClassKey); }
+
+    std::optional<std::string> string(std::string_view key) const;
+    std::optional<std::int64_t> integer(std::string_view key) const;
+    std::optional<double> real(std::string_view key) const;  // integers widen
+    std::optional<bool> boolean(std::string_view key) const;
+    std::optional<Time> date(std::string_view key) const;
+    std::optional<Data> data(std::string_view key) const;
+    std::optional<Array> array(std::string_view key) const;
+    std::optional<Dictionary> dictionary(std::string_view key) const;
+    const Value* value(std::string_view key) const;  // any type; null when absent
+
+    const Dictionary& record() const { return record_; }
+
+  private:
+    Dictionary record_;
+};
+
+}  // namespace base

@@ -1,0 +1,69 @@
+#include "platform/base/Locale.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <mutex>
+
+namespace base {
+
+namespace {
+
+std::mutex gMutex;
+std::optional<Locale> gCurrent;
+
+std::string tidy(std::string_view id) {
+    // Drop the codeset and modifier of POSIX names ("ru_RU.UTF-8@euro").
+    id = id.substr(0, std::min(id.find('.'), id.find('@')));
+    std::string out(id);
+    std::replace(out.begin(), out.end(), '-', '_');
+    if (out.empty() || out == "C" || out == "POSIX") return "en_US";
+    size_t sep = out.find('_');
+    std::string language = out.substr(0, sep);
+    std::transform(language.begin(), language.end(), language.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    // The system names Spanish "sp" (and Spain "SP").
+    bool spanish = language == "sp";
+    if (spanish) language = "es";
+    if (sep == std::string::npos) return language;
+    std::string rest = out.substr(sep + 1);
+    size_t end = rest.find('_');
+    for (size_t i = 0; i < std::min(end, rest.size()); ++i)
+        rest[i] = char(std::toupper(static_cast<unsigned char>(rest[i])));
+    if (spanish && rest.substr(0, end) == "SP") rest.replace(0, 2, "ES");
+    return language + "_" + rest;
+}
+
+}  // namespace
+
+Locale::Locale(std::string_view identifier) : identifier_(tidy(identifier)) {}
+
+std::string Locale::languageCode() const {
+    return identifier_.substr(0, identifier_.find('_'));
+}
+
+std::string Locale::countryCode() const {
+    size_t sep = identifier_.find('_');
+    if (sep == std::string::npos) return {};
+    std::string rest = identifier_.substr(sep + 1);
+    return rest.substr(0, rest.find('_'));
+}
+
+Locale Locale::current() {
+    {
+        std::lock_guard lock(gMutex);
+        if (gCurrent) return *gCurrent;
+    }
+    for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return Locale(value);
+    }
+    return Locale("en_US");
+}
+
+void Locale::setCurrent(std::optional<Locale> locale) {
+    std::lock_guard lock(gMutex);
+    gCurrent = std::move(locale);
+}
+
+}  // namespace base

@@ -1,0 +1,311 @@
+#include "platform/base/Log.h"
+
+#include <spdlog/logger.h>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/sinks/syslog_sink.h>
+#include <spdlog/spdlog.h>
+#include <strings.h>
+#include <syslog.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace base::log {
+
+namespace {
+
+// The context of the record being handed to spdlog; read by the "%*" pattern flag.
+thread_local int tlContext = kDefaultContext;
+// Set while a record is being delivered: a sink that logs would otherwise recurse.
+thread_local bool tlDelivering = false;
+
+class ContextFlag : public spdlog::custom_flag_formatter {
+  public:
+    void format(const spdlog::details::log_msg&, const std::tm&,
+                spdlog::memory_buf_t& dest) override {
+        fmt::format_to(std::back_inserter(dest), "{}", tlContext);
+    }
+    std::unique_ptr<custom_flag_formatter> clone() const override {
+        return std::make_unique<ContextFlag>();
+    }
+};
+
+std::unique_ptr<spdlog::formatter> makePattern(const std::string& pattern) {
+    auto formatter = std::make_unique<spdlog::pattern_formatter>();
+    formatter->add_flag<ContextFlag>('*').set_pattern(pattern);
+    return formatter;
+}
+
+spdlog::level::level_enum toSpdlog(Level l) {
+    switch (l) {
+        case Level::Verbose:
+            return spdlog::level::trace;
+        case Level::Debug:
+            return spdlog::level::debug;
+        case Level::Info:
+            return spdlog::level::info;
+        case Level::Warning:
+            return spdlog::level::warn;
+        case Level::Error:
+            return spdlog::level::err;
+    }
+    return spdlog::level::info;
+}
+
+std::optional<Level> levelFromName(const char* name) {
+    if (!name) return std::nullopt;
+    static constexpr std::pair<const char*, Level> kNames[] = {
+        {"verbose", Level::Verbose}, {"debug", Level::Debug}, {"info", Level::Info},
+        {"warning", Level::Warning}, {"error", Level::Error},
+    };
+    for (const auto& [text, l] : kNames)
+        if (strcasecmp(name, text) == 0) return l;
+    return std::nullopt;
+}
+
+// Console and system log behind one spdlog logger. The logger is not registered with spdlog,
+// so spdlog::shutdown() at exit leaves it alone.
+class SystemSink : public Sink {
+  public:
+    void configure(const Options& options) {
+        std::vector<spdlog::sink_ptr> sinks;
+        if (options.console) {
+            auto console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+            console->set_formatter(makePattern("%Y-%m-%d %H:%M:%S.%e %^%-7l%$ [%*] %s:%# %v"));
+            sinks.push_back(std::move(console));
+        }
+        if (options.syslog) {
+            auto sys =
+                std::make_shared<spdlog::sinks::syslog_sink_mt>("corvana", LOG_PID, LOG_USER, true);
+            sys->set_formatter(makePattern("[%*] %s:%# %v"));
+            sinks.push_back(std::move(sys));
+        }
+        auto logger = std::make_shared<spdlog::logger>("corvana", sinks.begin(), sinks.end());
+        logger->set_level(spdlog::level::trace);
+        logger->flush_on(spdlog::level::warn);
+        std::lock_guard lock(mutex_);
+        logger_ = std::move(logger);
+        options_ = options;
+    }
+
+    void flush() {
+        std::shared_ptr<spdlog::logger> logger;
+        {
+            std::lock_guard lock(mutex_);
+            logger = logger_;
+        }
+        if (logger) logger->flush();
+    }
+
+    Options options() const {
+        std::lock_guard lock(mutex_);
+        return options_;
+    }
+
+    void write(const Record& record) override {
+        std::shared_ptr<spdlog::logger> logger;
+        {
+            std::lock_guard lock(mutex_);
+            logger = logger_;
+        }
+        if (!logger) return;
+        tlContext = record.context;
+        logger->log(spdlog::source_loc{record.file, record.line, record.function},
+                    toSpdlog(record.level), spdlog::string_view_t(record.message));
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<spdlog::logger> logger_;
+    Options options_;
+};
+
+using SinkList = std::vector<std::shared_ptr<Sink>>;
+
+struct State {
+    State() {
+        const char* sys = std::getenv("CORVANA_LOG_SYSLOG");
+        Options defaults;
+        defaults.syslog = !(sys && std::strcmp(sys, "0") == 0);
+        systemSink->configure(defaults);
+        sinks = std::make_shared<const SinkList>(SinkList{systemSink});
+        if (auto l = levelFromName(std::getenv("CORVANA_LOG_LEVEL"))) minimum = *l;
+    }
+
+    std::shared_ptr<const SinkList> snapshot() {
+        std::lock_guard lock(mutex);
+        return sinks;
+    }
+
+    std::atomic<Level> minimum{Level::Info};
+    std::shared_ptr<SystemSink> systemSink = std::make_shared<SystemSink>();
+    std::mutex mutex;
+    std::shared_ptr<const SinkList> sinks;  // copied on change, so writers never hold the lock
+};
+
+// Never destroyed: records written from static destructors and atexit handlers still work.
+State& state() {
+    static State* s = new State;
+    return *s;
+}
+
+void deliver(Sink& sink, const Record& record) {
+    auto formatter = sink.formatter();
+    if (!formatter) {
+        sink.write(record);
+        return;
+    }
+    std::optional<std::string> text = formatter->format(record);
+    if (!text) return;
+    if (*text == record.message) {
+        sink.write(record);
+        return;
+    }
+    Record formatted = record;
+    formatted.message = std::move(*text);
+    sink.write(formatted);
+}
+
+}  // namespace
+
+void ContextFilterFormatter::addToBlacklist(int context) {
+    std::lock_guard lock(mutex_);
+    blacklist_.insert(context);
+}
+
+void ContextFilterFormatter::removeFromBlacklist(int context) {
+    std::lock_guard lock(mutex_);
+    blacklist_.erase(context);
+}
+
+bool ContextFilterFormatter::isOnBlacklist(int context) const {
+    std::lock_guard lock(mutex_);
+    return blacklist_.count(context) != 0;
+}
+
+std::set<int> ContextFilterFormatter::blacklist() const {
+    std::lock_guard lock(mutex_);
+    return blacklist_;
+}
+
+std::optional<std::string> ContextFilterFormatter::format(const Record& record) const {
+    if (isOnBlacklist(record.context)) return std::nullopt;
+    return record.message;
+}
+
+void Sink::setFormatter(std::shared_ptr<Formatter> formatter) {
+    std::lock_guard lock(formatterMutex_);
+    formatter_ = std::move(formatter);
+}
+
+std::shared_ptr<Formatter> Sink::formatter() const {
+    std::lock_guard lock(formatterMutex_);
+    return formatter_;
+}
+
+void configure(const Options& opts) {
+    try {
+        state().systemSink->configure(opts);
+    } catch (const std::exception& e) {
+        // spdlog throws when a sink cannot be set up; keep the previous logger.
+        std::fprintf(stderr, "log: cannot configure outputs: %s\n", e.what());
+    }
+}
+
+Options options() {
+    return state().systemSink->options();
+}
+
+std::shared_ptr<Sink> systemSink() {
+    return state().systemSink;
+}
+
+void shutdown() {
+    try {
+        state().systemSink->flush();
+        spdlog::shutdown();
+    } catch (...) {
+    }
+}
+
+void setIgnoredContext(int context) {
+    systemSink()->setFormatter(std::make_shared<ContextFilterFormatter>(std::set<int>{context}));
+}
+
+void write(Record record) {
+    State& s = state();
+    if (record.level < s.minimum.load(std::memory_order_relaxed)) return;
+    if (tlDelivering) return;
+    tlDelivering = true;
+    if (record.time == Time()) {
+        using namespace std::chrono;
+        record.time =
+            Time::fromSeconds(duration<double>(system_clock::now().time_since_epoch()).count());
+    }
+    if (!record.file) record.file = "";
+    if (!record.function) record.function = "";
+    auto sinks = s.snapshot();
+    for (const auto& sink : *sinks) {
+        try {
+            deliver(*sink, record);
+        } catch (...) {
+            // A failing output must not take the caller down with it.
+        }
+    }
+    tlDelivering = false;
+}
+
+void addSink(std::shared_ptr<Sink> sink) {
+    if (!sink) return;
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (std::find(s.sinks->begin(), s.sinks->end(), sink) != s.sinks->end()) return;
+    auto next = std::make_shared<SinkList>(*s.sinks);
+    next->push_back(std::move(sink));
+    s.sinks = std::move(next);
+}
+
+void removeSink(const std::shared_ptr<Sink>& sink) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    auto next = std::make_shared<SinkList>(*s.sinks);
+    next->erase(std::remove(next->begin(), next->end(), sink), next->end());
+    s.sinks = std::move(next);
+}
+
+void setLevel(Level minimum) {
+    state().minimum.store(minimum);
+}
+
+Level level() {
+    return state().minimum.load(std::memory_order_relaxed);
+}
+
+const char* levelName(Level l) {
+    switch (l) {
+        case Level::Verbose:
+            return "verbose";
+        case Level::Debug:
+            return "debug";
+        case Level::Info:
+            return "info";
+        case Level::Warning:
+            return "warning";
+        case Level::Error:
+            return "error";
+    }
+    return "info";
+}
+
+std::string redact(std::string_view secret) {
+    // No hash either: a short hash of a short password is easy to reverse.
+    return secret.empty() ? "<empty>" : "<redacted>";
+}
+
+}  // namespace base::log

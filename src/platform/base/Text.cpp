@@ -1,0 +1,442 @@
+#include "platform/base/Text.h"
+
+#include <unicode/locid.h>
+#include <unicode/stringpiece.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace base::text {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Calls f(codePoint, begin, end) for each code point of `s`; an invalid sequence (its maximal
+// valid prefix, as ICU delimits it) comes as U+FFFD covering the bad bytes.
+template <class F>
+void forEachCodePoint(std::string_view s, F&& f) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(s.data());
+    const std::int64_t length = static_cast<std::int64_t>(s.size());
+    std::int64_t i = 0;
+    while (i < length) {
+        const std::int64_t begin = i;
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        const bool valid = c >= 0;
+        if (!f(valid ? char32_t(c) : char32_t(0xFFFD), std::size_t(begin), std::size_t(i), valid))
+            return;
+    }
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        out += kReplacement;
+    } else if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// Copies one decoded code point: its own bytes when valid, U+FFFD when not.
+void appendPiece(std::string& out, std::string_view s, std::size_t begin, std::size_t end,
+                 bool valid) {
+    if (valid) {
+        out.append(s.substr(begin, end - begin));
+    } else {
+        out += kReplacement;
+    }
+}
+
+icu::UnicodeString toIcu(std::string_view s) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(
+        s.data(), static_cast<std::int32_t>(std::min<std::size_t>(s.size(), INT32_MAX))));
+}
+
+std::string fromIcu(const icu::UnicodeString& s) {
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+icu::Locale localeFor(const std::string& name) {
+    return name.empty() ? icu::Locale::getRoot() : icu::Locale(name.c_str());
+}
+
+bool isHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+bool isUnreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+}
+
+void appendEscaped(std::string& out, unsigned char c) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += '%';
+    out += kHex[c >> 4];
+    out += kHex[c & 0xF];
+}
+
+// Index of the first byte after leading white space.
+std::size_t skipWhitespace(std::string_view s) {
+    std::size_t start = s.size();
+    forEachCodePoint(s, [&](char32_t c, std::size_t begin, std::size_t, bool) {
+        if (isWhitespace(c)) return true;
+        start = begin;
+        return false;
+    });
+    return start;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+std::size_t utf16Length(std::string_view utf8) {
+    std::size_t units = 0;
+    forEachCodePoint(utf8, [&](char32_t c, std::size_t, std::size_t, bool) {
+        units += U16_LENGTH(c);
+        return true;
+    });
+    return units;
+}
+
+std::string utf16Prefix(std::string_view utf8, std::size_t units) {
+    return utf16Substring(utf8, 0, units);
+}
+
+std::string utf16Substring(std::string_view utf8, std::size_t from, std::size_t length) {
+    const std::size_t end =
+        length > std::numeric_limits<std::size_t>::max() - from ? npos : from + length;
+    std::string out;
+    std::size_t position = 0;
+    forEachCodePoint(utf8, [&](char32_t c, std::size_t begin, std::size_t stop, bool valid) {
+        const std::size_t next = position + U16_LENGTH(c);
+        if (next > end) return false;
+        if (position >= from) appendPiece(out, utf8, begin, stop, valid);
+        position = next;
+        return true;
+    });
+    return out;
+}
+
+std::u16string toUtf16(std::string_view utf8) {
+    std::u16string out;
+    out.reserve(utf8.size());
+    forEachCodePoint(utf8, [&](char32_t c, std::size_t, std::size_t, bool) {
+        if (c <= 0xFFFF) {
+            out += char16_t(c);
+        } else {
+            out += char16_t(U16_LEAD(c));
+            out += char16_t(U16_TRAIL(c));
+        }
+        return true;
+    });
+    return out;
+}
+
+std::string fromUtf16(std::u16string_view utf16) {
+    std::string out;
+    out.reserve(utf16.size());
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        char32_t c = utf16[i];
+        if (U16_IS_LEAD(c) && i + 1 < utf16.size() && U16_IS_TRAIL(utf16[i + 1])) {
+            c = U16_GET_SUPPLEMENTARY(c, utf16[i + 1]);
+            ++i;
+        }
+        appendUtf8(out, c);  // a lone surrogate comes out as U+FFFD
+    }
+    return out;
+}
+
+bool isValidUtf8(std::string_view bytes) {
+    bool valid = true;
+    forEachCodePoint(bytes, [&](char32_t, std::size_t, std::size_t, bool ok) {
+        valid = ok;
+        return ok;
+    });
+    return valid;
+}
+
+std::string sanitizeUtf8(std::string_view bytes) {
+    if (isValidUtf8(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    forEachCodePoint(bytes, [&](char32_t, std::size_t begin, std::size_t end, bool valid) {
+        appendPiece(out, bytes, begin, end, valid);
+        return true;
+    });
+    return out;
+}
+
+std::string capitalized(std::string_view s, const std::string& locale) {
+    icu::UnicodeString u = toIcu(s);
+    // No iterator given: ICU titlecases at word boundaries and lowercases the rest of each word.
+    u.toTitle(nullptr, localeFor(locale));
+    return fromIcu(u);
+}
+
+std::string uppercase(std::string_view s, const std::string& locale) {
+    icu::UnicodeString u = toIcu(s);
+    u.toUpper(localeFor(locale));
+    return fromIcu(u);
+}
+
+std::string lowercase(std::string_view s, const std::string& locale) {
+    icu::UnicodeString u = toIcu(s);
+    u.toLower(localeFor(locale));
+    return fromIcu(u);
+}
+
+std::string foldCase(std::string_view s) {
+    icu::UnicodeString u = toIcu(s);
+    u.foldCase(U_FOLD_CASE_DEFAULT);
+    return fromIcu(u);
+}
+
+std::string percentEncode(std::string_view s, std::string_view allowedExtra) {
+    std::string out;
+    out.reserve(s.size());
+    for (unsigned char c : s) {
+        if (isUnreserved(c) || (c < 0x80 && allowedExtra.find(char(c)) != std::string_view::npos)) {
+            out += char(c);
+        } else {
+            appendEscaped(out, c);
+        }
+    }
+    return out;
+}
+
+std::string percentEscape(std::string_view s, std::string_view charsToEscape) {
+    static constexpr std::string_view kNeverLegal = " \"%<>\\^`{|}";
+    std::string out;
+    out.reserve(s.size());
+    for (unsigned char c : s) {
+        const bool escape = c <= 0x20 || c >= 0x7F ||
+                            kNeverLegal.find(char(c)) != std::string_view::npos ||
+                            charsToEscape.find(char(c)) != std::string_view::npos;
+        if (escape) {
+            appendEscaped(out, c);
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> percentDecode(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '%') {
+            out += s[i];
+            continue;
+        }
+        if (i + 2 >= s.size()) return std::nullopt;
+        if (!isHex(s[i + 1]) || !isHex(s[i + 2])) return std::nullopt;
+        out += char(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+        i += 2;
+    }
+    if (!isValidUtf8(out)) return std::nullopt;
+    return out;
+}
+
+std::int64_t integerValue(std::string_view s) {
+    std::size_t i = skipWhitespace(s);
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    const std::uint64_t limit = negative
+                                    ? std::uint64_t(std::numeric_limits<std::int64_t>::max()) + 1
+                                    : std::uint64_t(std::numeric_limits<std::int64_t>::max());
+    std::uint64_t magnitude = 0;
+    for (; i < s.size() && isDigit(s[i]); ++i) {
+        const unsigned digit = unsigned(s[i] - '0');
+        magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
+    }
+    if (!negative) return std::int64_t(magnitude);
+    return magnitude == limit ? std::numeric_limits<std::int64_t>::min() : -std::int64_t(magnitude);
+}
+
+std::int32_t intValue(std::string_view s) {
+    const std::int64_t v = integerValue(s);
+    if (v > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
+    if (v < std::numeric_limits<std::int32_t>::min())
+        return std::numeric_limits<std::int32_t>::min();
+    return std::int32_t(v);
+}
+
+double doubleValue(std::string_view s) {
+    std::size_t i = skipWhitespace(s);
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    const std::size_t start = i;
+    // Decimal position of the first significant digit, to tell overflow from underflow.
+    std::int64_t magnitude = 0;
+    bool significant = false;
+    std::size_t digits = 0;
+    for (; i < s.size() && isDigit(s[i]); ++i, ++digits) {
+        if (s[i] != '0') significant = true;
+        if (significant) ++magnitude;
+    }
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        for (; i < s.size() && isDigit(s[i]); ++i, ++digits) {
+            if (s[i] != '0') significant = true;
+            if (!significant) --magnitude;
+        }
+    }
+    if (digits == 0) return 0;
+    std::int64_t exponent = 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        std::size_t j = i + 1;
+        bool negativeExponent = false;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) {
+            negativeExponent = s[j] == '-';
+            ++j;
+        }
+        if (j < s.size() && isDigit(s[j])) {
+            for (; j < s.size() && isDigit(s[j]); ++j) {
+                exponent = std::min<std::int64_t>(exponent * 10 + (s[j] - '0'), 1'000'000'000);
+            }
+            if (negativeExponent) exponent = -exponent;
+            i = j;
+        }
+    }
+    double value = 0;
+    const auto result =
+        std::from_chars(s.data() + start, s.data() + i, value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        value = significant && magnitude + exponent > 0 ? HUGE_VAL : 0.0;
+    } else if (result.ec != std::errc()) {
+        value = 0;
+    }
+    return negative ? -value : value;
+}
+
+float floatValue(std::string_view s) {
+    return static_cast<float>(doubleValue(s));
+}
+
+bool boolValue(std::string_view s) {
+    std::size_t i = skipWhitespace(s);
+    if (i >= s.size()) return false;
+    const char first = s[i];
+    if (first == 'Y' || first == 'y' || first == 'T' || first == 't') return true;
+    if (first == '+' || first == '-') ++i;
+    while (i < s.size() && s[i] == '0') ++i;
+    return i < s.size() && s[i] >= '1' && s[i] <= '9';
+}
+
+bool isWhitespace(char32_t c) {
+    return c <= 0x10FFFF && u_hasBinaryProperty(UChar32(c), UCHAR_WHITE_SPACE);
+}
+
+std::string trim(std::string_view s) {
+    std::size_t first = s.size();
+    std::size_t last = 0;
+    forEachCodePoint(s, [&](char32_t c, std::size_t begin, std::size_t end, bool) {
+        if (!isWhitespace(c)) {
+            if (first == s.size()) first = begin;
+            last = end;
+        }
+        return true;
+    });
+    if (first >= last) return {};
+    return std::string(s.substr(first, last - first));
+}
+
+std::vector<std::string> split(std::string_view s, std::string_view separator) {
+    if (separator.empty()) return {std::string(s)};
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t found = s.find(separator, start);
+        if (found == std::string_view::npos) break;
+        parts.emplace_back(s.substr(start, found - start));
+        start = found + separator.size();
+    }
+    parts.emplace_back(s.substr(start));
+    return parts;
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += separator;
+        out += parts[i];
+    }
+    return out;
+}
+
+std::string replaceAll(std::string_view s, std::string_view from, std::string_view to) {
+    if (from.empty()) return std::string(s);
+    std::string out;
+    out.reserve(s.size());
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t found = s.find(from, start);
+        if (found == std::string_view::npos) break;
+        out.append(s.substr(start, found - start));
+        out.append(to);
+        start = found + from.size();
+    }
+    out.append(s.substr(start));
+    return out;
+}
+
+bool startsWith(std::string_view s, std::string_view prefix, bool caseInsensitive) {
+    if (!caseInsensitive) return s.substr(0, prefix.size()) == prefix;
+    return std::string_view(foldCase(s)).starts_with(foldCase(prefix));
+}
+
+bool endsWith(std::string_view s, std::string_view suffix, bool caseInsensitive) {
+    if (!caseInsensitive)
+        return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+    return std::string_view(foldCase(s)).ends_with(foldCase(suffix));
+}
+
+bool contains(std::string_view s, std::string_view part, bool caseInsensitive) {
+    if (!caseInsensitive) return s.find(part) != std::string_view::npos;
+    return foldCase(s).find(foldCase(part)) != std::string::npos;
+}
+
+int compareCaseInsensitive(std::string_view a, std::string_view b) {
+    // Folded UTF-8 compared byte by byte is code point order.
+    const int c = foldCase(a).compare(foldCase(b));
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+}  // namespace base::text

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Text helpers for UTF-8 strings that behave as the system's strings do: lengths and cuts count
+// UTF-16 units, case mapping goes through ICU, number readers follow the lenient leading-number
+// rules. Invalid UTF-8 never crashes anything here: each bad sequence reads as U+FFFD.
+namespace base::text {
+
+constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+// UTF-16 units and conversions.
+std::size_t utf16Length(std::string_view utf8);
+// The longest prefix of at most `units` UTF-16 units; a pair that would be cut in half is dropped.
+std::string utf16Prefix(std::string_view utf8, std::size_t units);
+// Units [from, from + length); a surrogate pair cut at either end is dropped, never halved.
+std::string utf16Substring(std::string_view utf8, std::size_t from, std::size_t length = npos);
+std::u16string toUtf16(std::string_view utf8);
+std::string fromUtf16(std::u16string_view utf16);  // lone surrogates become U+FFFD
+bool isValidUtf8(std::string_view bytes);
+std::string sanitizeUtf8(std::string_view bytes);  // invalid sequences become U+FFFD
+
+// Case. An empty locale means the root (language-neutral) rules.
+std::string capitalized(std::string_view s, const std::string& locale = "");
+std::string uppercase(std::string_view s, const std::string& locale = "");
+std::string lowercase(std::string_view s, const std::string& locale = "");
+std::string foldCase(std::string_view s);
+
+// Percent coding. `percentEncode` leaves the unreserved characters (A-Z a-z 0-9 - . _ ~) and
+// `allowedExtra` as they are and escapes every other byte. `percentEscape` leaves printable
+// ASCII as it is except `charsToEscape` and the characters that are never legal in a URL
+// (space, " % < > \ ^ ` { | }); controls and non-ASCII bytes are always escaped.
+std::string percentEncode(std::string_view s, std::string_view allowedExtra = "");
+std::string percentEscape(std::string_view s, std::string_view charsToEscape);
+// None on a malformed %-sequence or when the result is not valid UTF-8. '+' stays '+'.
+std::optional<std::string> percentDecode(std::string_view s);
+
+// Leading-number readers: leading whitespace, an optional sign, then as many digits as there
+// are; 0 when there is no number. Integers saturate at their type's limits.
+std::int32_t intValue(std::string_view s);
+std::int64_t integerValue(std::string_view s);
+double doubleValue(
+    std::string_view s);  // "." decimal point, optional exponent; ±HUGE_VAL on overflow
+float floatValue(std::string_view s);
+// True for a leading Y, y, T or t, or a non-zero digit after an optional sign and zeros.
+bool boolValue(std::string_view s);
+
+// Everyday helpers.
+bool isWhitespace(char32_t c);  // Unicode white space, newlines included
+std::string trim(std::string_view s);
+// Pieces between separators; an empty separator gives the whole string as the only piece.
+std::vector<std::string> split(std::string_view s, std::string_view separator);
+std::string join(const std::vector<std::string>& parts, std::string_view separator);
+std::string replaceAll(std::string_view s, std::string_view from, std::string_view to);
+bool startsWith(std::string_view s, std::string_view prefix, bool caseInsensitive = false);
+bool endsWith(std::string_view s, std::string_view suffix, bool caseInsensitive = false);
+bool contains(std::string_view s, std::string_view part, bool caseInsensitive = false);
+// -1, 0 or 1 after Unicode case folding, in code point order.
+int compareCaseInsensitive(std::string_view a, std::string_view b);
+
+}  // namespace base::text

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/Error.h"
+#include "platform/base/Value.h"
+
+namespace base {
+
+// The application's settings: an XML property list at
+// Library/Preferences/<bundle identifier>.plist. Lookups go through three layers: the values the
+// application set, then the registered defaults, then the system's (only "AppleLanguages", taken
+// from the environment's locale). Thread-safe.
+//
+// Language codes are "ll" or "ll-RR": a lower-case language and an upper-case region joined by a
+// hyphen ("ru", "en-US"); "ru_RU.UTF-8" from the environment becomes "ru-RU".
+class UserDefaults {
+  public:
+    static constexpr const char* kAppleLanguagesKey = "AppleLanguages";
+    static constexpr const char* kDefaultIdentifier = "com.nevoria.corvana";
+
+    // Loads the file at `path`; a missing file starts empty, a malformed one is moved aside to
+    // "<path>.corrupt" and the object starts empty.
+    explicit UserDefaults(std::string path);
+
+    // The application's shared defaults, created on first use.
+    static std::shared_ptr<UserDefaults> standard();
+    // Drops the shared object (without writing it) so that the next `standard()` reloads; for
+    // tests.
+    static void resetStandard();
+
+    const std::string& path() const { return path_; }
+
+    // The value of a key in the first layer that has it; null when absent.
+    Value object(std::string_view key) const;
+
+    // Typed getters: none when absent or of an unconvertible type. Numbers, booleans and numeric
+    // strings convert among themselves as the system's defaults do.
+    std::optional<bool> boolForKey(std::string_view key) const;
+    std::optional<std::int64_t> integerForKey(std::string_view key) const;
+    std::optional<double> doubleForKey(std::string_view key) const;
+    std::optional<std::string> stringForKey(std::string_view key) const;
+    std::optional<Array> arrayForKey(std::string_view key) const;
+    std::optional<std::vector<std::string>> stringArrayForKey(std::string_view key) const;
+    std::optional<Dictionary> dictionaryForKey(std::string_view key) const;
+    std::optional<Data> dataForKey(std::string_view key) const;
+
+    // The same with the system's answers for an absent key: false, 0, 0.0, "".
+    bool boolValue(std::string_view key) const { return boolForKey(key).value_or(false); }
+    std::int64_t integerValue(std::string_view key) const { return integerForKey(key).value_or(0); }
+    double doubleValue(std::string_view key) const { return doubleForKey(key).value_or(0.0); }
+    std::string stringValue(std::string_view key) const { return stringForKey(key).value_or(""); }
+
+    // Sets a value (null removes the key). Values a property list cannot hold (null inside a
+    // container, object handles) are refused with an error.
+    Status set(std::string_view key, Value value);
+    void remove(std::string_view key);
+    // Adds to the registered layer, consulted when the application has not set a key.
+    void registerDefaults(const Dictionary& defaults);
+    // All three layers merged.
+    Dictionary dictionaryRepresentation() const;
+
+    // Writes the application's values when they changed since the last write, atomically.
+    Status synchronize();
+
+    // The preferred-language list: "AppleLanguages" when set, else the system's.
+    std::vector<std::string> preferredLanguages() const;
+    void setPreferredLanguages(const std::vector<std::string>& languages);
+    // From LANGUAGE (a colon list), else the first of LC_ALL, LC_MESSAGES, LANG; ["en"] when none.
+    static std::vector<std::string> systemLanguages();
+    // "ru_RU.UTF-8" -> "ru-RU", "EN" -> "en", "C" / "POSIX" / "" -> "".
+    static std::string normalizedLanguage(std::string_view locale);
+
+  private:
+    const Value* findLocked(std::string_view key) const;
+    void load();
+
+    std::string path_;
+    mutable std::mutex mutex_;
+    Dictionary values_;
+    Dictionary registered_;
+    Dictionary system_;
+    bool dirty_ = false;
+};
+
+}  // namespace base

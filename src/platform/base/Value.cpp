@@ -1,0 +1,416 @@
+#include "platform/base/Value.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+#include <ostream>
+
+#include "platform/base/Log.h"
+
+namespace base {
+
+namespace {
+
+const Value& nullValue() {
+    static const Value kNull;
+    return kNull;
+}
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::size_t skipSpaces(std::string_view s, std::size_t i = 0) {
+    while (i < s.size() && isSpace(s[i])) ++i;
+    return i;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Leading spaces, an optional sign, then digits; saturates at the int64 limits.
+std::optional<std::int64_t> leadingInteger(std::string_view s) {
+    std::size_t i = skipSpaces(s);
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    if (i >= s.size() || !isDigit(s[i])) return std::nullopt;
+    std::uint64_t magnitude = 0;
+    const std::uint64_t limit = negative
+                                    ? std::uint64_t(std::numeric_limits<std::int64_t>::max()) + 1
+                                    : std::uint64_t(std::numeric_limits<std::int64_t>::max());
+    for (; i < s.size() && isDigit(s[i]); ++i) {
+        std::uint64_t digit = std::uint64_t(s[i] - '0');
+        if (magnitude > (limit - digit) / 10) {
+            magnitude = limit;
+            break;
+        }
+        magnitude = magnitude * 10 + digit;
+    }
+    if (negative) {
+        if (magnitude == limit) return std::numeric_limits<std::int64_t>::min();
+        return -std::int64_t(magnitude);
+    }
+    return std::int64_t(magnitude);
+}
+
+// Leading spaces, sign, digits with "." as the decimal point and an optional exponent.
+std::optional<double> leadingDouble(std::string_view s) {
+    std::size_t start = skipSpaces(s);
+    std::size_t i = start;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        if (j < s.size() && isDigit(s[j])) {
+            while (j < s.size() && isDigit(s[j])) ++j;
+            i = j;
+        }
+    }
+    std::string_view number = s.substr(start, i - start);
+    if (!number.empty() && number[0] == '+') number.remove_prefix(1);
+    double result = 0;
+    auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), result);
+    if (ec == std::errc::result_out_of_range) {
+        bool negative = number[0] == '-';
+        std::size_t e = number.find_first_of("eE");
+        bool tiny = e != std::string_view::npos && number.find('-', e) != std::string_view::npos;
+        if (tiny) return negative ? -0.0 : 0.0;
+        return negative ? -HUGE_VAL : HUGE_VAL;
+    }
+    if (ec != std::errc()) return std::nullopt;
+    return result;
+}
+
+// As NSString answers boolValue: "Y", "y", "T", "t" or a non-zero digit after sign and zeros.
+std::optional<bool> leadingBool(std::string_view s) {
+    std::size_t i = skipSpaces(s);
+    if (i >= s.size()) return std::nullopt;
+    char c = s[i];
+    if (c == 'Y' || c == 'y' || c == 'T' || c == 't') return true;
+    if (c == 'N' || c == 'n' || c == 'F' || c == 'f') return false;
+    if (c == '+' || c == '-') ++i;
+    bool sawZero = false;
+    while (i < s.size() && s[i] == '0') ++i, sawZero = true;
+    if (i < s.size() && s[i] >= '1' && s[i] <= '9') return true;
+    if (sawZero) return false;
+    return std::nullopt;
+}
+
+// Truncates toward zero like a C cast, but saturates instead of overflowing.
+std::int64_t saturatingInteger(double d) {
+    if (std::isnan(d)) return 0;
+    if (d >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+    if (d <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+    return std::int64_t(d);
+}
+
+std::string formatDouble(double d) {
+    if (std::isnan(d)) return "nan";
+    if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d);
+    if (ec != std::errc()) return std::to_string(d);
+    return std::string(buffer, end);
+}
+
+std::string formatDate(Time t) {
+    double seconds = std::floor(t.seconds());
+    if (!(seconds > -62135596800.0 && seconds < 253402300800.0)) return formatDouble(t.seconds());
+    std::time_t whole = std::time_t(seconds);
+    std::tm tm{};
+    gmtime_r(&whole, &tm);
+    char buffer[64];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S +0000", &tm);
+    return buffer;
+}
+
+void appendQuoted(std::string& out, std::string_view s) {
+    out += '"';
+    for (char c : s) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char buffer[8];
+                    std::snprintf(buffer, sizeof buffer, "\\u%04x", unsigned(c));
+                    out += buffer;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
+void describe(const Value& v, std::string& out) {
+    switch (v.type()) {
+        case Value::Type::Null:
+            out += "null";
+            break;
+        case Value::Type::Bool:
+            out += *v.getBool() ? "true" : "false";
+            break;
+        case Value::Type::Integer:
+            out += std::to_string(*v.getInteger());
+            break;
+        case Value::Type::Double:
+            out += formatDouble(*v.getDouble());
+            break;
+        case Value::Type::String:
+            appendQuoted(out, *v.getString());
+            break;
+        case Value::Type::Data: {
+            static const char kHex[] = "0123456789abcdef";
+            out += '<';
+            for (std::uint8_t b : *v.getData()) {
+                out += kHex[b >> 4];
+                out += kHex[b & 15];
+            }
+            out += '>';
+            break;
+        }
+        case Value::Type::Date:
+            appendQuoted(out, formatDate(*v.getDate()));
+            break;
+        case Value::Type::Array: {
+            out += '[';
+            bool first = true;
+            for (const Value& item : *v.getArray()) {
+                if (!first) out += ',';
+                first = false;
+                describe(item, out);
+            }
+            out += ']';
+            break;
+        }
+        case Value::Type::Dictionary: {
+            out += '{';
+            bool first = true;
+            for (const auto& [key, item] : *v.getDictionary()) {
+                if (!first) out += ',';
+                first = false;
+                appendQuoted(out, key);
+                out += ':';
+                describe(item, out);
+            }
+            out += '}';
+            break;
+        }
+        case Value::Type::Object: {
+            char buffer[48];
+            std::snprintf(buffer, sizeof buffer, "<object %p>", v.getObjectHandle()->get());
+            out += buffer;
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+bool ObjectHandle::matches(const std::type_info& type) const {
+    return type_ == std::type_index(type);
+}
+
+std::optional<bool> Value::getBool() const {
+    if (auto* b = std::get_if<bool>(&v_)) return *b;
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> Value::getInteger() const {
+    if (auto* i = std::get_if<std::int64_t>(&v_)) return *i;
+    return std::nullopt;
+}
+
+std::optional<double> Value::getDouble() const {
+    if (auto* d = std::get_if<double>(&v_)) return *d;
+    if (auto* i = std::get_if<std::int64_t>(&v_)) return double(*i);
+    return std::nullopt;
+}
+
+const std::string* Value::getString() const {
+    return std::get_if<std::string>(&v_);
+}
+const base::Data* Value::getData() const {
+    return std::get_if<base::Data>(&v_);
+}
+
+std::optional<Time> Value::getDate() const {
+    if (auto* t = std::get_if<Time>(&v_)) return *t;
+    return std::nullopt;
+}
+
+const base::Array* Value::getArray() const {
+    return std::get_if<base::Array>(&v_);
+}
+base::Array* Value::getArray() {
+    return std::get_if<base::Array>(&v_);
+}
+const base::Dictionary* Value::getDictionary() const {
+    return std::get_if<base::Dictionary>(&v_);
+}
+base::Dictionary* Value::getDictionary() {
+    return std::get_if<base::Dictionary>(&v_);
+}
+
+bool Value::boolValue(bool fallback) const {
+    switch (type()) {
+        case Type::Bool:
+            return std::get<bool>(v_);
+        case Type::Integer:
+            return std::get<std::int64_t>(v_) != 0;
+        case Type::Double:
+            return std::get<double>(v_) != 0;
+        case Type::String:
+            return leadingBool(std::get<std::string>(v_)).value_or(fallback);
+        default:
+            return fallback;
+    }
+}
+
+std::int64_t Value::intValue(std::int64_t fallback) const {
+    switch (type()) {
+        case Type::Bool:
+            return std::get<bool>(v_) ? 1 : 0;
+        case Type::Integer:
+            return std::get<std::int64_t>(v_);
+        case Type::Double:
+            return saturatingInteger(std::get<double>(v_));
+        case Type::String: {
+            const std::string& s = std::get<std::string>(v_);
+            // "12.9" reads 12 and "1e3" reads 1, as the leading-integer reader does.
+            return leadingInteger(s).value_or(fallback);
+        }
+        default:
+            return fallback;
+    }
+}
+
+double Value::doubleValue(double fallback) const {
+    switch (type()) {
+        case Type::Bool:
+            return std::get<bool>(v_) ? 1 : 0;
+        case Type::Integer:
+            return double(std::get<std::int64_t>(v_));
+        case Type::Double:
+            return std::get<double>(v_);
+        case Type::String:
+            return leadingDouble(std::get<std::string>(v_)).value_or(fallback);
+        default:
+            return fallback;
+    }
+}
+
+std::string Value::stringValue(std::string fallback) const {
+    switch (type()) {
+        case Type::Bool:
+            return std::get<bool>(v_) ? "1" : "0";
+        case Type::Integer:
+            return std::to_string(std::get<std::int64_t>(v_));
+        case Type::Double:
+            return formatDouble(std::get<double>(v_));
+        case Type::String:
+            return std::get<std::string>(v_);
+        case Type::Date:
+            return formatDate(std::get<Time>(v_));
+        default:
+            return fallback;
+    }
+}
+
+const Value* Value::find(std::string_view key) const {
+    const base::Dictionary* d = getDictionary();
+    if (!d) return nullptr;
+    auto it = d->find(key);
+    return it == d->end() ? nullptr : &it->second;
+}
+
+const Value& Value::operator[](std::string_view key) const {
+    const Value* v = find(key);
+    return v ? *v : nullValue();
+}
+
+Value& Value::operator[](std::string_view key) {
+    if (isNull()) v_ = base::Dictionary{};
+    base::Dictionary* d = getDictionary();
+    if (!d) {
+        // Writing a key into a non-dictionary goes nowhere rather than destroying the value.
+        LOG_WARNING("Value: key \"{}\" set on a value that is not a dictionary", key);
+        thread_local Value scratch;
+        scratch = Value();
+        return scratch;
+    }
+    auto it = d->find(key);
+    if (it == d->end()) it = d->emplace(std::string(key), Value()).first;
+    return it->second;
+}
+
+bool Value::erase(std::string_view key) {
+    base::Dictionary* d = getDictionary();
+    if (!d) return false;
+    auto it = d->find(key);
+    if (it == d->end()) return false;
+    d->erase(it);
+    return true;
+}
+
+const Value& Value::at(std::size_t index) const {
+    const base::Array* a = getArray();
+    if (!a || index >= a->size()) return nullValue();
+    return (*a)[index];
+}
+
+void Value::append(Value v) {
+    if (isNull()) v_ = base::Array{};
+    base::Array* a = getArray();
+    if (!a) {
+        LOG_WARNING("Value: append on a value that is not an array");
+        return;
+    }
+    a->push_back(std::move(v));
+}
+
+std::size_t Value::size() const {
+    if (const base::Array* a = getArray()) return a->size();
+    if (const base::Dictionary* d = getDictionary()) return d->size();
+    return 0;
+}
+
+bool Value::operator==(const Value& other) const {
+    return v_ == other.v_;
+}
+
+std::string Value::description() const {
+    std::string out;
+    describe(*this, out);
+    return out;
+}
+
+std::ostream& operator<<(std::ostream& out, const Value& value) {
+    return out << value.description();
+}
+
+}  // namespace base

@@ -1,0 +1,113 @@
+#include "platform/gfx/Color.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <utility>
+
+namespace gfx {
+
+namespace {
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+int to8(double v) {
+    return int(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+}  // namespace
+
+std::optional<Color> Color::fromHex(std::string_view text) {
+    if (!text.empty() && text.front() == '#') text.remove_prefix(1);
+    const std::size_t n = text.size();
+    if (n != 3 && n != 4 && n != 6 && n != 8) return std::nullopt;
+    std::array<int, 8> d{};
+    for (std::size_t i = 0; i < n; ++i) {
+        d[i] = hexDigit(text[i]);
+        if (d[i] < 0) return std::nullopt;
+    }
+    std::array<int, 4> ch{0, 0, 0, 255};
+    if (n <= 4) {
+        for (std::size_t i = 0; i < n; ++i) ch[i] = d[i] * 17;
+    } else {
+        for (std::size_t i = 0; i < n / 2; ++i) ch[i] = d[2 * i] * 16 + d[2 * i + 1];
+    }
+    return from8Bit(ch[0], ch[1], ch[2], ch[3] / 255.0);
+}
+
+std::optional<Color> Color::named(std::string_view name) {
+    static const std::pair<const char*, Color> kNames[] = {
+        {"black", black()},
+        {"white", white()},
+        {"clear", clear()},
+        {"red", red()},
+        {"green", green()},
+        {"blue", blue()},
+        {"cyan", cyan()},
+        {"yellow", yellow()},
+        {"magenta", magenta()},
+        {"orange", orange()},
+        {"purple", purple()},
+        {"brown", brown()},
+        {"gray", gray()},
+        {"grey", gray()},
+        {"lightgray", lightGray()},
+        {"lightgrey", lightGray()},
+        {"darkgray", darkGray()},
+        {"darkgrey", darkGray()},
+        {"lighttext", lightText()},
+        {"darktext", darkText()},
+        {"systemgray", systemGray()},
+        {"systemgray2", systemGray2()},
+        {"systemgray3", systemGray3()},
+        {"systemgray4", systemGray4()},
+        {"systemgray5", systemGray5()},
+        {"systemgray6", systemGray6()},
+        {"grouptableviewbackground", groupTableViewBackground()},
+    };
+    std::string key = lower(name);
+    if (key.size() > 5 && key.ends_with("color")) key.resize(key.size() - 5);
+    for (const auto& [n, c] : kNames) {
+        if (key == n) return c;
+    }
+    return std::nullopt;
+}
+
+int Color::red8() const {
+    return to8(r_);
+}
+int Color::green8() const {
+    return to8(g_);
+}
+int Color::blue8() const {
+    return to8(b_);
+}
+int Color::alpha8() const {
+    return to8(a_);
+}
+
+std::string Color::hexString() const {
+    if (alpha8() == 255) return fmt::format("#{:02x}{:02x}{:02x}", red8(), green8(), blue8());
+    return fmt::format("#{:02x}{:02x}{:02x}{:02x}", red8(), green8(), blue8(), alpha8());
+}
+
+bool Color::isClose(const Color& o, double tolerance) const {
+    return std::abs(r_ - o.r_) <= tolerance && std::abs(g_ - o.g_) <= tolerance &&
+           std::abs(b_ - o.b_) <= tolerance && std::abs(a_ - o.a_) <= tolerance;
+}
+
+}  // namespace gfx

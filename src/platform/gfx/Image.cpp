@@ -1,0 +1,390 @@
+#include "platform/gfx/Image.h"
+
+#include <cairo.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+
+#include "platform/base/Bundle.h"
+#include "platform/base/Log.h"
+#include "platform/gfx/Bitmap.h"
+
+namespace gfx {
+
+namespace {
+
+constexpr const char* kErrorDomain = "GfxImageErrorDomain";
+// Larger images are refused before decoding: a few bytes of header must not cost gigabytes.
+constexpr int kMaxSide = 16384;
+constexpr long long kMaxPixels = 64LL * 1024 * 1024;
+
+using detail::Bitmap;
+
+std::uint32_t premultiply(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+    auto mul = [a](std::uint8_t c) { return std::uint32_t((c * a + 127) / 255); };
+    return std::uint32_t(a) << 24 | mul(r) << 16 | mul(g) << 8 | mul(b);
+}
+
+void unpremultiply(std::uint32_t px, std::uint8_t* out) {
+    const std::uint32_t a = px >> 24;
+    auto un = [a](std::uint32_t c) {
+        return std::uint8_t(a == 0 ? 0 : std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
+    };
+    out[0] = un((px >> 16) & 0xFF);
+    out[1] = un((px >> 8) & 0xFF);
+    out[2] = un(px & 0xFF);
+    out[3] = std::uint8_t(a);
+}
+
+void appendBytes(void* context, void* data, int size) {
+    auto* out = static_cast<base::Data*>(context);
+    auto* bytes = static_cast<const std::uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+// "icon@2x.png" -> 2.
+double scaleFromPath(const std::string& path) {
+    std::string stem = std::filesystem::path(path).stem().string();
+    if (stem.ends_with("@2x")) return 2;
+    if (stem.ends_with("@3x")) return 3;
+    return 1;
+}
+
+bool sizeAcceptable(long long w, long long h) {
+    return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
+}
+
+const char* stbReason() {
+    const char* reason = stbi_failure_reason();
+    return reason ? reason : "unknown format";
+}
+
+struct NamedState {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<Image>, std::less<>> cache;
+    Image::NamedResolver resolver;
+    double preferredScale = 1;
+};
+
+NamedState& namedState() {
+    static NamedState state;
+    return state;
+}
+
+std::optional<std::string> resolveInBundle(const std::string& name, const std::string& type) {
+    std::shared_ptr<base::Bundle> bundle = base::Bundle::main();
+    if (!bundle) return std::nullopt;
+    // "icons/star" is "star" in the folder "icons".
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return bundle->pathForResource(name, type);
+    return bundle->pathForResource(name.substr(slash + 1), type, name.substr(0, slash));
+}
+
+std::string lowerExtension(const std::string& name) {
+    std::string ext = std::filesystem::path(name).extension().string();
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+}  // namespace
+
+Image::Image(PrivateTag, std::shared_ptr<const detail::Bitmap> bitmap, double scale)
+    : bitmap_(std::move(bitmap)), scale_(scale > 0 ? scale : 1) {}
+
+std::shared_ptr<Image> Image::fromBitmap(std::shared_ptr<const detail::Bitmap> bitmap, double scale,
+                                         std::string name) {
+    if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0) return nullptr;
+    auto image = std::make_shared<Image>(PrivateTag{}, std::move(bitmap), scale);
+    image->name_ = std::move(name);
+    return image;
+}
+
+std::shared_ptr<Image> Image::copy() const {
+    return std::make_shared<Image>(*this);
+}
+
+// ---- named images ----
+
+void Image::setNamedResolver(NamedResolver resolver) {
+    std::lock_guard lock(namedState().mutex);
+    namedState().resolver = std::move(resolver);
+    namedState().cache.clear();
+}
+
+void Image::setPreferredScale(double scale) {
+    std::lock_guard lock(namedState().mutex);
+    if (namedState().preferredScale != scale) namedState().cache.clear();
+    namedState().preferredScale = scale > 0 ? scale : 1;
+}
+
+void Image::clearNamedCache() {
+    std::lock_guard lock(namedState().mutex);
+    namedState().cache.clear();
+}
+
+std::shared_ptr<Image> Image::named(const std::string& name) {
+    if (name.empty()) return nullptr;
+    NamedState& state = namedState();
+    std::lock_guard lock(state.mutex);
+    if (auto it = state.cache.find(name); it != state.cache.end()) return it->second;
+
+    std::string stem = name;
+    std::vector<std::string> types = {"png", "jpg", "jpeg"};
+    const std::string ext = lowerExtension(name);
+    if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") {
+        stem = name.substr(0, name.size() - ext.size());
+        types = {name.substr(name.size() - ext.size() + 1)};
+    }
+    std::vector<std::string> stems;
+    if (stem.ends_with("@2x") || stem.ends_with("@3x")) {
+        stems = {stem};
+    } else if (state.preferredScale >= 3) {
+        stems = {stem + "@3x", stem + "@2x", stem};
+    } else if (state.preferredScale >= 2) {
+        stems = {stem + "@2x", stem};
+    } else {
+        stems = {stem, stem + "@2x"};
+    }
+    for (const std::string& s : stems) {
+        for (const std::string& type : types) {
+            std::optional<std::string> path =
+                state.resolver ? state.resolver(s, type) : resolveInBundle(s, type);
+            if (!path) continue;
+            std::shared_ptr<Image> image = fromFile(*path);
+            if (!image) continue;
+            image->name_ = name;
+            state.cache.emplace(name, image);
+            return image;
+        }
+    }
+    LOG_WARNING("no image named \"{}\" in the package", name);
+    return nullptr;
+}
+
+// ---- decoding ----
+
+std::shared_ptr<Image> Image::fromFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        LOG_WARNING("cannot open image file {}", path);
+        return nullptr;
+    }
+    base::Data data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::shared_ptr<Image> image = fromData(data, scaleFromPath(path));
+    if (!image) {
+        LOG_WARNING("image file {} is not a readable PNG or JPEG", path);
+        return nullptr;
+    }
+    image->name_ = std::filesystem::path(path).filename().string();
+    return image;
+}
+
+std::shared_ptr<Image> Image::fromData(const base::Data& data, double scale) {
+    if (data.empty() || data.size() > std::size_t(INT_MAX)) {
+        LOG_WARNING("cannot decode image: {} bytes", data.size());
+        return nullptr;
+    }
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(data.data(), int(data.size()), &w, &h, &channels)) {
+        LOG_WARNING("cannot decode image: {}", stbReason());
+        return nullptr;
+    }
+    if (!sizeAcceptable(w, h)) {
+        LOG_WARNING("image of {}x{} pixels refused", w, h);
+        return nullptr;
+    }
+    stbi_uc* pixels = stbi_load_from_memory(data.data(), int(data.size()), &w, &h, &channels, 4);
+    if (!pixels) {
+        LOG_WARNING("cannot decode image: {}", stbReason());
+        return nullptr;
+    }
+    auto bitmap = std::make_shared<Bitmap>(w, h);
+    const std::size_t n = std::size_t(w) * std::size_t(h);
+    for (std::size_t i = 0; i < n; ++i) {
+        const stbi_uc* p = pixels + 4 * i;
+        bitmap->pixels[i] = premultiply(p[0], p[1], p[2], p[3]);
+    }
+    stbi_image_free(pixels);
+    return fromBitmap(std::move(bitmap), scale);
+}
+
+std::shared_ptr<Image> Image::fromRgba(int w, int h, const std::vector<std::uint8_t>& rgba,
+                                       double scale) {
+    if (!sizeAcceptable(w, h) || rgba.size() != std::size_t(w) * std::size_t(h) * 4) {
+        LOG_WARNING("RGBA image of {}x{} pixels with {} bytes refused", w, h, rgba.size());
+        return nullptr;
+    }
+    auto bitmap = std::make_shared<Bitmap>(w, h);
+    for (std::size_t i = 0; i < bitmap->pixels.size(); ++i) {
+        const std::uint8_t* p = rgba.data() + 4 * i;
+        bitmap->pixels[i] = premultiply(p[0], p[1], p[2], p[3]);
+    }
+    return fromBitmap(std::move(bitmap), scale);
+}
+
+std::shared_ptr<Image> Image::filled(Color color, Size size, double scale) {
+    if (!(scale > 0)) scale = 1;
+    const double wd = std::ceil(size.width * scale), hd = std::ceil(size.height * scale);
+    if (!(wd > 0 && hd > 0 && wd <= kMaxSide && hd <= kMaxSide)) return nullptr;
+    auto bitmap = std::make_shared<Bitmap>(int(wd), int(hd));
+    auto c8 = [](double v) { return std::uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    std::fill(bitmap->pixels.begin(), bitmap->pixels.end(),
+              premultiply(c8(color.r()), c8(color.g()), c8(color.b()), c8(color.a())));
+    return fromBitmap(std::move(bitmap), scale);
+}
+
+// ---- queries ----
+
+int Image::pixelWidth() const {
+    return bitmap_->width;
+}
+int Image::pixelHeight() const {
+    return bitmap_->height;
+}
+
+Size Image::size() const {
+    Size s{bitmap_->width / scale_, bitmap_->height / scale_};
+    switch (orientation_) {
+        case Orientation::Left:
+        case Orientation::Right:
+        case Orientation::LeftMirrored:
+        case Orientation::RightMirrored:
+            return {s.height, s.width};
+        default:
+            return s;
+    }
+}
+
+Color Image::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= bitmap_->width || y >= bitmap_->height) return Color::clear();
+    std::uint8_t c[4];
+    unpremultiply(bitmap_->pixels[std::size_t(y) * std::size_t(bitmap_->width) + std::size_t(x)],
+                  c);
+    return Color::from8Bit(c[0], c[1], c[2], c[3] / 255.0);
+}
+
+std::vector<std::uint8_t> Image::rgba() const {
+    std::vector<std::uint8_t> out(bitmap_->pixels.size() * 4);
+    for (std::size_t i = 0; i < bitmap_->pixels.size(); ++i)
+        unpremultiply(bitmap_->pixels[i], &out[4 * i]);
+    return out;
+}
+
+// ---- encoding ----
+
+std::optional<base::Data> Image::pngData() const {
+    // Cairo's writer (libpng and zlib) is several times faster than stb's for screen-sized images.
+    auto* data =
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(bitmap_->pixels.data()));
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        data, CAIRO_FORMAT_ARGB32, bitmap_->width, bitmap_->height, bitmap_->width * 4);
+    base::Data out;
+    const cairo_status_t status = cairo_surface_write_to_png_stream(
+        surface,
+        [](void* closure, const unsigned char* bytes, unsigned int length) {
+            static_cast<base::Data*>(closure)->insert(static_cast<base::Data*>(closure)->end(),
+                                                      bytes, bytes + length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &out);
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        LOG_ERROR("PNG encoding of a {}x{} image failed: {}", bitmap_->width, bitmap_->height,
+                  cairo_status_to_string(status));
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<base::Data> Image::jpegData(double quality) const {
+    // Premultiplied channels are the image over black, which is what a format without alpha shows.
+    std::vector<std::uint8_t> rgb(bitmap_->pixels.size() * 3);
+    for (std::size_t i = 0; i < bitmap_->pixels.size(); ++i) {
+        const std::uint32_t px = bitmap_->pixels[i];
+        rgb[3 * i] = std::uint8_t(px >> 16);
+        rgb[3 * i + 1] = std::uint8_t(px >> 8);
+        rgb[3 * i + 2] = std::uint8_t(px);
+    }
+    const int q = std::clamp(int(std::lround(std::isfinite(quality) ? quality * 100 : 90)), 1, 100);
+    base::Data out;
+    if (!stbi_write_jpg_to_func(appendBytes, &out, bitmap_->width, bitmap_->height, 3, rgb.data(),
+                                q)) {
+        LOG_ERROR("JPEG encoding of a {}x{} image failed", bitmap_->width, bitmap_->height);
+        return std::nullopt;
+    }
+    return out;
+}
+
+base::Status Image::writePng(const std::string& path) const {
+    std::optional<base::Data> data = pngData();
+    if (!data) return base::Error::withDescription(kErrorDomain, 1, "PNG encoding failed");
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data->data()), std::streamsize(data->size()));
+    out.close();
+    if (!out) {
+        LOG_ERROR("cannot write image file {}", path);
+        return base::Error::withDescription(kErrorDomain, 2, "cannot write " + path);
+    }
+    return {};
+}
+
+// ---- derived images ----
+
+std::shared_ptr<Image> Image::resizableImage(const EdgeInsets& caps, ResizingMode mode) const {
+    auto image = copy();
+    auto positive = [](double v) { return std::isfinite(v) ? std::max(0.0, v) : 0.0; };
+    image->capInsets_ = EdgeInsets{positive(caps.top), positive(caps.left), positive(caps.bottom),
+                                   positive(caps.right)};
+    image->resizingMode_ = mode;
+    return image;
+}
+
+std::shared_ptr<Image> Image::stretchableImage(int leftCapWidth, int topCapHeight) const {
+    const Size s = size();
+    EdgeInsets caps;
+    if (leftCapWidth > 0) {
+        caps.left = leftCapWidth;
+        caps.right = std::max(0.0, s.width - leftCapWidth - 1);
+    }
+    if (topCapHeight > 0) {
+        caps.top = topCapHeight;
+        caps.bottom = std::max(0.0, s.height - topCapHeight - 1);
+    }
+    auto image = resizableImage(caps, ResizingMode::Stretch);
+    image->leftCap_ = std::max(0, leftCapWidth);
+    image->topCap_ = std::max(0, topCapHeight);
+    return image;
+}
+
+std::shared_ptr<Image> Image::withScale(double scale, Orientation orientation) const {
+    auto image = copy();
+    image->scale_ = scale > 0 ? scale : 1;
+    image->orientation_ = orientation;
+    return image;
+}
+
+std::shared_ptr<Image> Image::cropped(const Rect& pixelRect) const {
+    const Rect r = pixelRect.integral().intersection(Rect(0, 0, bitmap_->width, bitmap_->height));
+    if (r.isEmpty()) return nullptr;
+    const int x0 = int(r.minX()), y0 = int(r.minY()), w = int(r.width()), h = int(r.height());
+    auto bitmap = std::make_shared<Bitmap>(w, h);
+    for (int y = 0; y < h; ++y) {
+        const auto* src = bitmap_->pixels.data() +
+                          std::size_t(y0 + y) * std::size_t(bitmap_->width) + std::size_t(x0);
+        std::copy(src, src + w, bitmap->pixels.data() + std::size_t(y) * std::size_t(w));
+    }
+    auto image = fromBitmap(std::move(bitmap), scale_, name_);
+    image->orientation_ = orientation_;
+    return image;
+}
+
+}  // namespace gfx

@@ -1,0 +1,628 @@
+#include "platform/net/HttpClient.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
+#include "platform/net/CookieStorage.h"
+#include "platform/net/NetworkSettings.h"
+#include "platform/net/URLCache.h"
+#include "platform/net/URLError.h"
+#include "platform/net/URLParts.h"
+
+namespace net {
+
+namespace {
+
+void initCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool isRedirectStatus(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool isToken(const std::string& method) {
+    if (method.empty()) return false;
+    for (unsigned char c : method)
+        if (!std::isalnum(c) && c != '-' && c != '_') return false;
+    return true;
+}
+
+std::string trimmed(std::string_view s) {
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    return std::string(s);
+}
+
+base::Error errorForCurl(CURLcode code, const char* detail, const std::string& url) {
+    std::int64_t mapped = kURLErrorUnknown;
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: mapped = kURLErrorTimedOut; break;
+    case CURLE_COULDNT_RESOLVE_HOST: mapped = kURLErrorCannotFindHost; break;
+    case CURLE_COULDNT_CONNECT: mapped = kURLErrorCannotConnectToHost; break;
+    case CURLE_URL_MALFORMAT: mapped = kURLErrorBadURL; break;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING: mapped = kURLErrorNetworkConnectionLost; break;
+    case CURLE_PEER_FAILED_VERIFICATION: mapped = kURLErrorServerCertificateUntrusted; break;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER: mapped = kURLErrorSecureConnectionFailed; break;
+    case CURLE_UNSUPPORTED_PROTOCOL:  // the scheme was checked before: the server spoke no HTTP
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM: mapped = kURLErrorBadServerResponse; break;
+    case CURLE_BAD_CONTENT_ENCODING: mapped = kURLErrorCannotDecodeContentData; break;
+    default: break;
+    }
+    std::string text = (detail && *detail) ? detail : curl_easy_strerror(code);
+    base::Error e = urlError(mapped, text, url);
+    e.userInfo()["curlCode"] = int(code);
+    return e;
+}
+
+}  // namespace
+
+// One hop of a request, owned by the network thread while it runs. It holds no callbacks, so
+// it may end on either thread.
+struct Transfer {
+    std::uint64_t id = 0;
+    std::weak_ptr<HttpTask::Owner> owner;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    curl_slist* resolve = nullptr;
+    std::string requestBody;
+    std::string url;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    long status = 0;
+    HeaderList replyHeaders;
+    std::string effectiveUrl;
+    std::string body;
+    int fd = -1;
+    std::uint64_t received = 0;
+    std::int64_t expected = -1;
+    std::uint64_t maxBytes = 0;
+    bool discardBody = false;
+    bool keepCacheCopy = false;
+    std::uint64_t cacheLimit = 0;
+    std::string cacheCopy;
+    bool wantProgress = false;
+    bool wantUploadProgress = false;
+    std::uint64_t lastProgress = 0;
+    curl_off_t lastUpload = -1;
+    std::optional<base::Error> abortError;
+    CURLcode result = CURLE_OK;
+
+    ~Transfer() {
+        if (easy) curl_easy_cleanup(easy);
+        if (headers) curl_slist_free_all(headers);
+        if (resolve) curl_slist_free_all(resolve);
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
+    struct TaskState {
+        HttpRequest current;
+        HttpClient::Handlers handlers;
+        int hops = 0;
+    };
+
+    // Main thread only.
+    std::unordered_map<std::uint64_t, TaskState> tasks;
+    std::uint64_t nextId = 1;
+    std::shared_ptr<CookieStorage> cookies = CookieStorage::sharedHTTPCookieStorage();
+    std::shared_ptr<URLCache> cache = URLCache::sharedURLCache();
+    std::uint64_t maxMemoryBytes = HttpClient::kDefaultMaxMemoryReplyBytes;
+    std::uint64_t maxFileBytes = HttpClient::kDefaultMaxFileReplyBytes;
+    int maxRedirects = 16;
+
+    // Shared with the network thread.
+    std::mutex mutex;
+    std::vector<std::shared_ptr<Transfer>> toAdd;
+    std::vector<std::uint64_t> toCancel;
+    bool stopping = false;
+    CURLM* multi = nullptr;
+    std::thread worker;
+
+    // Network thread only.
+    std::unordered_map<CURL*, std::shared_ptr<Transfer>> active;
+    std::unordered_map<std::uint64_t, CURL*> activeById;
+
+    Owner() {
+        initCurlOnce();
+        base::RunLoop::main();  // binds the main loop to this thread before the worker posts to it
+        multi = curl_multi_init();
+        worker = std::thread([this] { run(); });
+    }
+
+    ~Owner() { shutdown(); }
+
+    void shutdown() {
+        {
+            std::lock_guard lock(mutex);
+            if (stopping) return;
+            stopping = true;
+        }
+        curl_multi_wakeup(multi);
+        if (worker.joinable()) worker.join();
+        for (auto& [easy, t] : active) curl_multi_remove_handle(multi, easy);
+        active.clear();
+        activeById.clear();
+        toAdd.clear();
+        curl_multi_cleanup(multi);
+        multi = nullptr;
+        tasks.clear();
+    }
+
+    // ---- network thread ----
+
+    void run() {
+        while (true) {
+            std::vector<std::shared_ptr<Transfer>> adds;
+            std::vector<std::uint64_t> cancels;
+            {
+                std::lock_guard lock(mutex);
+                if (stopping) break;
+                adds.swap(toAdd);
+                cancels.swap(toCancel);
+            }
+            for (auto& t : adds) {
+                active[t->easy] = t;
+                activeById[t->id] = t->easy;
+                curl_multi_add_handle(multi, t->easy);
+            }
+            for (auto id : cancels) {
+                auto it = activeById.find(id);
+                if (it == activeById.end()) continue;
+                curl_multi_remove_handle(multi, it->second);
+                active.erase(it->second);
+                activeById.erase(it);
+            }
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+                if (m->msg == CURLMSG_DONE) finish(m->easy_handle, m->data.result);
+            }
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+    }
+
+    void finish(CURL* easy, CURLcode code) {
+        auto it = active.find(easy);
+        if (it == active.end()) return;
+        std::shared_ptr<Transfer> t = it->second;
+        active.erase(it);
+        activeById.erase(t->id);
+        curl_multi_remove_handle(multi, easy);
+        t->result = code;
+        char* url = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) t->effectiveUrl = url;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &t->status);
+        if (t->fd >= 0) {
+            ::close(t->fd);
+            t->fd = -1;
+        }
+        curl_easy_cleanup(t->easy);
+        t->easy = nullptr;
+        if (t->wantProgress && code == CURLE_OK && !t->discardBody && t->received != t->lastProgress) postProgress(*t);
+        base::postToMain([w = t->owner, t] {
+            if (auto owner = w.lock()) owner->completeHop(t);
+        });
+    }
+
+    static void postProgress(Transfer& t) {
+        t.lastProgress = t.received;
+        base::postToMain([w = t.owner, id = t.id, done = std::int64_t(t.received), expected = t.expected] {
+            if (auto owner = w.lock()) owner->deliverProgress(id, done, expected, false);
+        });
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* user) {
+        auto& t = *static_cast<Transfer*>(user);
+        std::string_view line(data, size * count);
+        if (line.starts_with("HTTP/")) {
+            t.replyHeaders.clear();
+            t.discardBody = false;
+            std::size_t sp = line.find(' ');
+            t.status = sp == std::string_view::npos ? 0 : std::atol(std::string(line.substr(sp + 1, 3)).c_str());
+            return line.size();
+        }
+        std::string text = trimmed(line);
+        if (text.empty()) {
+            // End of a header block: now the length and the kind of reply are known.
+            if (t.status >= 100 && t.status < 200) return line.size();
+            curl_off_t length = -1;
+            curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            t.expected = length;
+            t.discardBody = isRedirectStatus(t.status) && !headerValue(t.replyHeaders, "Location").empty();
+            if (!t.discardBody && length > 0 && std::uint64_t(length) > t.maxBytes) {
+                t.abortError = urlError(kURLErrorDataLengthExceedsMaximum, "The reply is larger than allowed.", t.url);
+                return 0;
+            }
+            return line.size();
+        }
+        std::size_t colon = text.find(':');
+        if (colon != std::string::npos)
+            t.replyHeaders.emplace_back(text.substr(0, colon), trimmed(std::string_view(text).substr(colon + 1)));
+        return line.size();
+    }
+
+    static size_t onBody(char* data, size_t size, size_t count, void* user) {
+        auto& t = *static_cast<Transfer*>(user);
+        std::size_t n = size * count;
+        if (t.discardBody) return n;
+        t.received += n;
+        if (t.received > t.maxBytes) {
+            t.abortError = urlError(kURLErrorDataLengthExceedsMaximum, "The reply is larger than allowed.", t.url);
+            return 0;
+        }
+        if (t.fd >= 0) {
+            std::size_t off = 0;
+            while (off < n) {
+                ssize_t w = ::write(t.fd, data + off, n - off);
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) {
+                    t.abortError = urlError(kURLErrorCannotWriteToFile,
+                                            std::string("Cannot write the download: ") + std::strerror(errno), t.url);
+                    return 0;
+                }
+                off += std::size_t(w);
+            }
+            if (t.keepCacheCopy) {
+                if (t.cacheCopy.size() + n > t.cacheLimit) {
+                    t.keepCacheCopy = false;
+                    std::string().swap(t.cacheCopy);
+                } else {
+                    t.cacheCopy.append(data, n);
+                }
+            }
+        } else {
+            t.body.append(data, n);
+        }
+        if (t.wantProgress) {
+            // About a hundred reports per transfer, and always the last one.
+            std::uint64_t step =
+                t.expected > 0 ? std::max<std::uint64_t>(std::uint64_t(t.expected) / 100, 16384) : 65536;
+            if (t.received - t.lastProgress >= step || (t.expected > 0 && t.received == std::uint64_t(t.expected)))
+                postProgress(t);
+        }
+        return n;
+    }
+
+    static int onTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
+        auto& t = *static_cast<Transfer*>(user);
+        if (t.wantUploadProgress && ulnow != t.lastUpload && ultotal > 0) {
+            t.lastUpload = ulnow;
+            base::postToMain([w = t.owner, id = t.id, done = std::int64_t(ulnow), total = std::int64_t(ultotal)] {
+                if (auto owner = w.lock()) owner->deliverProgress(id, done, total, true);
+            });
+        }
+        return 0;
+    }
+
+    // ---- main thread ----
+
+    std::shared_ptr<HttpTask> send(HttpRequest request, HttpClient::Handlers handlers) {
+        std::uint64_t id = nextId++;
+        auto handle = std::shared_ptr<HttpTask>(new HttpTask(weak_from_this(), id));
+        tasks[id] = TaskState{std::move(request), std::move(handlers), 0};
+        const HttpRequest& r = tasks[id].current;
+        bool useCache = r.cachePolicy() == CachePolicy::ReturnCacheDataElseLoad ||
+                        r.cachePolicy() == CachePolicy::ReturnCacheDataDontLoad;
+        if (cache && useCache && r.method() == "GET") {
+            if (auto cached = cache->cachedResponseForRequest(r)) {
+                base::postToMain([w = weak_from_this(), id, response = std::move(*cached)]() mutable {
+                    if (auto owner = w.lock()) owner->deliverCached(id, std::move(response));
+                });
+                return handle;
+            }
+        }
+        auto parts = URLParts::parse(r.url());
+        if (!parts || (parts->scheme != "http" && parts->scheme != "https")) {
+            bool otherScheme = r.url().find("://") != std::string::npos && (!parts || !parts->scheme.empty());
+            failSoon(id, urlError(otherScheme ? kURLErrorUnsupportedURL : kURLErrorBadURL,
+                                  "Only http and https addresses are fetched.", r.url()));
+            return handle;
+        }
+        if (r.cachePolicy() == CachePolicy::ReturnCacheDataDontLoad) {
+            failSoon(id, urlError(kURLErrorResourceUnavailable, "No cached reply for this request.", r.url()));
+            return handle;
+        }
+        submit(id);
+        return handle;
+    }
+
+    void failSoon(std::uint64_t id, base::Error error) {
+        base::postToMain([w = weak_from_this(), id, error = std::move(error)] {
+            if (auto owner = w.lock()) owner->finishTask(id, HttpResponse{}, error);
+        });
+    }
+
+    void deliverCached(std::uint64_t id, HttpResponse response) {
+        auto it = tasks.find(id);
+        if (it == tasks.end()) return;
+        const HttpRequest& r = it->second.current;
+        if (!r.downloadPath().empty()) {
+            int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (r.appendsToFile() ? O_APPEND : O_TRUNC);
+            int fd = ::open(r.downloadPath().c_str(), flags, 0644);
+            bool ok = fd >= 0;
+            for (std::size_t off = 0; ok && off < response.body.size();) {
+                ssize_t w = ::write(fd, response.body.data() + off, response.body.size() - off);
+                if (w < 0 && errno == EINTR) continue;
+                ok = w > 0;
+                if (ok) off += std::size_t(w);
+            }
+            if (fd >= 0) ::close(fd);
+            if (!ok) {
+                finishTask(id, response, urlError(kURLErrorCannotWriteToFile, "Cannot write the download.", r.url()));
+                return;
+            }
+            response.receivedBytes = response.body.size();
+            response.body.clear();
+        }
+        auto total = std::int64_t(response.receivedBytes);
+        deliverProgress(id, total, total, false);
+        finishTask(id, std::move(response), std::nullopt);
+    }
+
+    void submit(std::uint64_t id) {
+        TaskState& s = tasks[id];
+        const HttpRequest& r = s.current;
+        auto t = std::make_shared<Transfer>();
+        t->id = id;
+        t->owner = weak_from_this();
+        t->url = r.url();
+        t->requestBody = r.body();
+        t->wantProgress = bool(s.handlers.downloadProgress);
+        t->wantUploadProgress = bool(s.handlers.uploadProgress);
+        bool toFile = !r.downloadPath().empty();
+        t->maxBytes = toFile ? maxFileBytes : maxMemoryBytes;
+        if (toFile) {
+            int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (r.appendsToFile() || s.hops > 0 ? O_APPEND : O_TRUNC);
+            t->fd = ::open(r.downloadPath().c_str(), flags, 0644);
+            if (t->fd < 0) {
+                LOG_ERROR("cannot open download file {}: {}", r.downloadPath(), std::strerror(errno));
+                failSoon(id, urlError(kURLErrorCannotCreateFile, "Cannot create the download file.", r.url()));
+                return;
+            }
+            bool storable = cache && r.method() == "GET" &&
+                            r.cachePolicy() != CachePolicy::ReloadIgnoringLocalAndRemoteCacheData;
+            if (storable) {
+                t->keepCacheCopy = true;
+                t->cacheLimit = std::max(cache->memoryCapacity(), cache->diskCapacity()) / 20;
+            }
+        }
+
+        CURL* e = curl_easy_init();
+        t->easy = e;
+        curl_easy_setopt(e, CURLOPT_URL, t->url.c_str());
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+        curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+        // TLS: always verified, at least 1.2.
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(e, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+        std::string caFile = NetworkSettings::caFile();
+        if (!caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, caFile.c_str());
+        for (const auto& o : NetworkSettings::resolveOverrides()) {
+            std::string address = o.address.find(':') != std::string::npos ? "[" + o.address + "]" : o.address;
+            std::string entry = o.host + ":" + std::to_string(o.port) + ":" + address;
+            t->resolve = curl_slist_append(t->resolve, entry.c_str());
+        }
+        if (t->resolve) curl_easy_setopt(e, CURLOPT_RESOLVE, t->resolve);
+
+        // The time-out is the longest stretch without progress, as on the device.
+        double timeout = r.timeoutInterval();
+        if (timeout > 0) {
+            curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(timeout * 1000));
+            curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, long(std::ceil(timeout))));
+        }
+
+        const std::string& method = r.method();
+        if (method == "GET") {
+            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        } else if (method == "HEAD") {
+            curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        } else {
+            if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, isToken(method) ? method.c_str() : "GET");
+            if (method == "POST" || method == "PUT" || method == "PATCH" || !t->requestBody.empty()) {
+                curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->requestBody.size()));
+                curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->requestBody.data());
+            }
+        }
+
+        t->headers = curl_slist_append(t->headers, "Expect:");
+        bool hasCookieHeader = false;
+        for (const auto& [k, v] : r.allHTTPHeaderFields()) {
+            if (equalsIgnoringCase(k, "Cookie")) hasCookieHeader = true;
+            std::string line = v.empty() ? k + ";" : k + ": " + v;
+            t->headers = curl_slist_append(t->headers, line.c_str());
+        }
+        if (cookies && r.HTTPShouldHandleCookies() && !hasCookieHeader) {
+            std::string cookie = cookies->cookieHeaderForURL(r.url());
+            if (!cookie.empty()) t->headers = curl_slist_append(t->headers, ("Cookie: " + cookie).c_str());
+        }
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Owner::onHeader);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Owner::onBody);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+        if (t->wantUploadProgress) {
+            curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Owner::onTransferInfo);
+            curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
+        }
+
+        {
+            std::lock_guard lock(mutex);
+            toAdd.push_back(std::move(t));
+        }
+        curl_multi_wakeup(multi);
+    }
+
+    void cancel(std::uint64_t id) {
+        if (!tasks.erase(id)) return;
+        {
+            std::lock_guard lock(mutex);
+            toCancel.push_back(id);
+        }
+        curl_multi_wakeup(multi);
+    }
+
+    void cancelAll() {
+        std::vector<std::uint64_t> ids;
+        for (auto& [id, s] : tasks) ids.push_back(id);
+        for (auto id : ids) cancel(id);
+    }
+
+    void deliverProgress(std::uint64_t id, std::int64_t done, std::int64_t expected, bool upload) {
+        auto it = tasks.find(id);
+        if (it == tasks.end()) return;
+        auto fn = upload ? it->second.handlers.uploadProgress : it->second.handlers.downloadProgress;
+        if (fn) fn(done, expected);  // a copy: the handler may cancel its own task
+    }
+
+    void finishTask(std::uint64_t id, HttpResponse response, std::optional<base::Error> error) {
+        auto it = tasks.find(id);
+        if (it == tasks.end()) return;
+        HttpClient::Completion completion = std::move(it->second.handlers.completion);
+        tasks.erase(it);
+        if (error) LOG_DEBUG("request {} failed: {}", response.url, error->description());
+        if (completion) completion(response, error);
+    }
+
+    void completeHop(const std::shared_ptr<Transfer>& t) {
+        auto it = tasks.find(t->id);
+        if (it == tasks.end()) return;  // cancelled: never calls back
+        std::uint64_t id = t->id;
+        TaskState& s = it->second;
+
+        HttpResponse r;
+        r.url = t->effectiveUrl.empty() ? t->url : t->effectiveUrl;
+        r.statusCode = int(t->status);
+        r.headers = std::move(t->replyHeaders);
+        r.body = std::move(t->body);
+        r.expectedContentLength = t->expected;
+        r.receivedBytes = t->received;
+
+        if (cookies && s.current.HTTPShouldHandleCookies()) cookies->setCookiesFromResponseHeaders(r.headers, r.url);
+        if (t->abortError) return finishTask(id, std::move(r), t->abortError);
+        if (t->result != CURLE_OK) return finishTask(id, std::move(r), errorForCurl(t->result, t->errorText, t->url));
+
+        std::string location = r.valueForHTTPHeaderField("Location");
+        if (isRedirectStatus(r.statusCode) && !location.empty()) {
+            HttpRequest next = s.current;
+            next.setURL(URLParts::resolve(r.url, location));
+            if (!next.url().empty()) {
+                bool becomesGet = r.statusCode == 303 ||
+                                  ((r.statusCode == 301 || r.statusCode == 302) && next.method() == "POST");
+                if (becomesGet && next.method() != "HEAD") {
+                    next.setHTTPMethod("GET");
+                    next.setHTTPBody(std::string());
+                    next.removeValue("Content-Type");
+                }
+                // Credentials stay with the host they were meant for.
+                auto from = URLParts::parse(r.url);
+                auto to = URLParts::parse(next.url());
+                if (!from || !to || from->host != to->host) next.removeValue("Authorization");
+                if (++s.hops > maxRedirects)
+                    return finishTask(id, std::move(r),
+                                      urlError(kURLErrorHTTPTooManyRedirects, "Too many redirects.", t->url));
+                if (s.handlers.redirect) {
+                    auto handler = s.handlers.redirect;
+                    std::optional<HttpRequest> decided = handler(r, next);
+                    if (!tasks.count(id)) return;  // cancelled from inside the handler
+                    if (!decided) return finishTask(id, std::move(r), std::nullopt);
+                    next = std::move(*decided);
+                }
+                tasks[id].current = std::move(next);
+                submit(id);
+                return;
+            }
+        }
+
+        if (!r.isSuccess()) {
+            base::Error e = urlError(kURLErrorBadServerResponse,
+                                     "Request failed: unacceptable status code " + std::to_string(r.statusCode), t->url);
+            e.userInfo()[kStatusCodeKey] = r.statusCode;
+            return finishTask(id, std::move(r), e);
+        }
+
+        const HttpRequest& req = s.current;
+        bool storable = cache && req.method() == "GET" && r.statusCode == 200 &&
+                        req.cachePolicy() != CachePolicy::ReloadIgnoringLocalAndRemoteCacheData &&
+                        r.valueForHTTPHeaderField("Cache-Control").find("no-store") == std::string::npos;
+        if (storable) {
+            if (req.downloadPath().empty()) {
+                if (cache->accepts(r.body.size())) cache->storeCachedResponse(r, req);
+            } else if (t->keepCacheCopy) {
+                HttpResponse copy = r;
+                copy.body = std::move(t->cacheCopy);
+                cache->storeCachedResponse(copy, req);
+            }
+        }
+        finishTask(id, std::move(r), std::nullopt);
+    }
+};
+
+void HttpTask::cancel() {
+    cancelled_ = true;
+    if (auto owner = owner_.lock()) owner->cancel(id_);
+}
+
+HttpClient::HttpClient() : owner_(std::make_shared<HttpTask::Owner>()) {}
+
+HttpClient::~HttpClient() { owner_->shutdown(); }
+
+std::shared_ptr<HttpClient> HttpClient::shared() {
+    static std::shared_ptr<HttpClient> client = std::make_shared<HttpClient>();
+    return client;
+}
+
+std::shared_ptr<HttpTask> HttpClient::send(HttpRequest request, Handlers handlers) {
+    return owner_->send(std::move(request), std::move(handlers));
+}
+
+std::shared_ptr<HttpTask> HttpClient::send(HttpRequest request, Completion completion) {
+    Handlers handlers;
+    handlers.completion = std::move(completion);
+    return send(std::move(request), std::move(handlers));
+}
+
+void HttpClient::cancelAllTasks() { owner_->cancelAll(); }
+std::size_t HttpClient::runningTaskCount() const { return owner_->tasks.size(); }
+void HttpClient::setMaxMemoryReplyBytes(std::uint64_t bytes) { owner_->maxMemoryBytes = bytes; }
+void HttpClient::setMaxFileReplyBytes(std::uint64_t bytes) { owner_->maxFileBytes = bytes; }
+void HttpClient::setMaxRedirects(int hops) { owner_->maxRedirects = hops; }
+int HttpClient::maxRedirects() const { return owner_->maxRedirects; }
+void HttpClient::setCookieStorage(std::shared_ptr<CookieStorage> storage) { owner_->cookies = std::move(storage); }
+void HttpClient::setURLCache(std::shared_ptr<URLCache> cache) { owner_->cache = std::move(cache); }
+std::shared_ptr<URLCache> HttpClient::urlCache() const { return owner_->cache; }
+
+}  // namespace net

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/base/Value.h"
+
+namespace net {
+
+class MultipartFormData;
+
+// Where a reply may come from.
+enum class CachePolicy {
+    UseProtocolCachePolicy = 0,            // load; successful GET replies are stored
+    ReloadIgnoringLocalCacheData = 1,
+    ReturnCacheDataElseLoad = 2,           // a cached reply when there is one, else load
+    ReturnCacheDataDontLoad = 3,           // a cached reply or an error, never the network
+    ReloadIgnoringLocalAndRemoteCacheData = 4,  // load and store nothing
+};
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// An HTTP request: address, method, headers, body and transfer options. A value.
+class HttpRequest {
+public:
+    HttpRequest() = default;
+    explicit HttpRequest(std::string url, std::string method = "GET");
+
+    const std::string& url() const { return url_; }
+    void setURL(std::string url) { url_ = std::move(url); }
+    const std::string& method() const { return method_; }
+    void setHTTPMethod(std::string method) { method_ = std::move(method); }
+
+    const HeaderList& allHTTPHeaderFields() const { return headers_; }
+    // Header names compare without case. `setValue` replaces, `addValue` appends. Line breaks
+    // are dropped from names and values.
+    void setValue(const std::string& value, const std::string& field);
+    void addValue(const std::string& value, const std::string& field);
+    void removeValue(const std::string& field);
+    std::string valueForHTTPHeaderField(const std::string& field) const;  // "" when absent
+
+    const std::string& body() const { return body_; }  // bytes
+    void setHTTPBody(std::string bytes) { body_ = std::move(bytes); }
+    void setHTTPBody(const base::Data& bytes) { body_.assign(bytes.begin(), bytes.end()); }
+
+    // Bodies with their content type: JSON, "application/x-www-form-urlencoded", multipart.
+    void setJSONBody(const base::Value& value);
+    void setFormBody(const std::vector<std::pair<std::string, std::string>>& fields);
+    void setMultipartBody(const MultipartFormData& form);
+
+    double timeoutInterval() const { return timeout_; }  // seconds without progress
+    void setTimeoutInterval(double seconds) { timeout_ = seconds; }
+    CachePolicy cachePolicy() const { return cachePolicy_; }
+    void setCachePolicy(CachePolicy policy) { cachePolicy_ = policy; }
+    bool HTTPShouldHandleCookies() const { return handleCookies_; }
+    void setHTTPShouldHandleCookies(bool on) { handleCookies_ = on; }
+
+    // Streams the reply body into a file instead of memory; `append` keeps what is there.
+    const std::string& downloadPath() const { return downloadPath_; }
+    bool appendsToFile() const { return append_; }
+    void setDownloadPath(std::string path, bool append = false) {
+        downloadPath_ = std::move(path);
+        append_ = append;
+    }
+
+    // Form encoding of one value: unreserved characters stay, everything else is %XX.
+    static std::string percentEncode(std::string_view text);
+    static std::string formEncode(const std::vector<std::pair<std::string, std::string>>& fields);
+
+private:
+    std::string url_;
+    std::string method_ = "GET";
+    HeaderList headers_;
+    std::string body_;
+    double timeout_ = 60;
+    CachePolicy cachePolicy_ = CachePolicy::UseProtocolCachePolicy;
+    bool handleCookies_ = true;
+    std::string downloadPath_;
+    bool append_ = false;
+};
+
+// Case-insensitive header lookup shared by requests and responses.
+std::string headerValue(const HeaderList& headers, std::string_view name);
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace net

@@ -1,0 +1,56 @@
+#include "platform/net/MultipartFormData.h"
+
+#include <openssl/rand.h>
+
+namespace net {
+
+MultipartFormData::MultipartFormData() {
+    unsigned char bytes[12];
+    RAND_bytes(bytes, sizeof bytes);
+    static const char* hex = "0123456789abcdef";
+    boundary_ = "Boundary+";
+    for (unsigned char b : bytes) {
+        boundary_ += hex[b >> 4];
+        boundary_ += hex[b & 15];
+    }
+}
+
+MultipartFormData::MultipartFormData(std::string boundary) : boundary_(std::move(boundary)) {}
+
+// Names go inside double quotes: quotes and line breaks are escaped so a name cannot end the
+// header early.
+std::string MultipartFormData::quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += "%22";
+        else if (c == '\r') out += "%0D";
+        else if (c == '\n') out += "%0A";
+        else out += c;
+    }
+    return out + "\"";
+}
+
+void MultipartFormData::appendField(const std::string& name, const std::string& value) {
+    parts_ += "--" + boundary_ + "\r\n";
+    parts_ += "Content-Disposition: form-data; name=" + quoted(name) + "\r\n\r\n";
+    parts_ += value + "\r\n";
+}
+
+void MultipartFormData::appendPart(const std::string& name, const std::string& bytes, const std::string& fileName,
+                                   const std::string& mimeType) {
+    parts_ += "--" + boundary_ + "\r\n";
+    parts_ += "Content-Disposition: form-data; name=" + quoted(name);
+    if (!fileName.empty()) parts_ += "; filename=" + quoted(fileName);
+    parts_ += "\r\n";
+    std::string type;
+    for (char c : mimeType)
+        if (c != '\r' && c != '\n') type += c;
+    parts_ += "Content-Type: " + (type.empty() ? std::string("application/octet-stream") : type) + "\r\n\r\n";
+    parts_ += bytes + "\r\n";
+}
+
+std::string MultipartFormData::contentType() const { return "multipart/form-data; boundary=" + boundary_; }
+
+std::string MultipartFormData::body() const { return parts_ + "--" + boundary_ + "--\r\n"; }
+
+}  // namespace net

@@ -1,0 +1,54 @@
+#include "platform/net/URLParts.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+namespace net {
+
+namespace {
+
+using UrlPtr = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+
+std::string part(CURLU* u, CURLUPart which, unsigned flags = 0) {
+    char* text = nullptr;
+    if (curl_url_get(u, which, &text, flags) != CURLUE_OK || !text) return {};
+    std::string out(text);
+    curl_free(text);
+    return out;
+}
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+}  // namespace
+
+std::optional<URLParts> URLParts::parse(const std::string& url) {
+    UrlPtr u(curl_url(), curl_url_cleanup);
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return std::nullopt;
+    URLParts p;
+    p.scheme = lower(part(u.get(), CURLUPART_SCHEME));
+    p.host = lower(part(u.get(), CURLUPART_HOST));
+    if (p.host.size() > 2 && p.host.front() == '[') p.host = p.host.substr(1, p.host.size() - 2);
+    std::string port = part(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    p.port = port.empty() ? 0 : std::atoi(port.c_str());
+    p.path = part(u.get(), CURLUPART_PATH);
+    if (p.path.empty()) p.path.push_back('/');
+    p.query = part(u.get(), CURLUPART_QUERY);
+    if (p.scheme.empty() || p.host.empty()) return std::nullopt;
+    return p;
+}
+
+std::string URLParts::resolve(const std::string& base, const std::string& reference) {
+    UrlPtr u(curl_url(), curl_url_cleanup);
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return {};
+    if (curl_url_set(u.get(), CURLUPART_URL, reference.c_str(), 0) != CURLUE_OK) return {};
+    return part(u.get(), CURLUPART_URL);
+}
+
+}  // namespace net

@@ -1,0 +1,565 @@
+#include "platform/store/Context.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/base/Log.h"
+#include "platform/store/Matching.h"
+#include "platform/store/SqlStore.h"
+
+namespace store {
+
+namespace {
+
+using Op = Predicate::Op;
+
+base::Error contextError(int code, const std::string& text) {
+    return base::Error::withDescription(Store::kErrorDomain, code, text);
+}
+
+const Attribute* findAttribute(const Entity& e, std::string_view name) {
+    for (const Entity* sub : e.hierarchy())
+        if (const Attribute* a = sub->attribute(name)) return a;
+    return nullptr;
+}
+
+const Attribute* keyAttribute(const Entity& e, const std::string& key) {
+    auto dot = key.find('.');
+    if (dot == std::string::npos) return e.attribute(key);
+    const Relationship* rel = e.relationship(std::string_view(key).substr(0, dot));
+    return rel ? findAttribute(*rel->destinationEntity, std::string_view(key).substr(dot + 1)) : nullptr;
+}
+
+// The values a key reads on an object: one for an attribute, one per related object for a
+// key path (a comparison over a key path holds when it holds for any of them).
+std::vector<base::Value> keyValues(const Object& o, const std::string& key) {
+    auto dot = key.find('.');
+    if (dot == std::string::npos) return {o.value(key)};
+    std::string relName = key.substr(0, dot);
+    std::string attrName = key.substr(dot + 1);
+    const Relationship* rel = o.entity().relationship(relName);
+    if (!rel) return {};
+    std::vector<ObjectPtr> related;
+    if (rel->toMany)
+        related = o.relatedSet(relName);
+    else if (auto r = o.related(relName))
+        related.push_back(std::move(r));
+    std::vector<base::Value> out;
+    for (const auto& r : related)
+        if (r->entity().attribute(attrName)) out.push_back(r->value(attrName));
+    return out;
+}
+
+bool leafMatches(const Predicate::Node& n, const Attribute& attr, const base::Value& v) {
+    base::Value operand = matching::coerce(n.operand.value, attr.type).value_or(base::Value());
+    bool ci = n.caseInsensitive && attr.type == AttributeType::String;
+    switch (n.op) {
+        case Op::Equal:
+        case Op::NotEqual:
+            if (attr.type == AttributeType::Transformable) return (v == operand) == (n.op == Op::Equal);
+            return matching::compareOp(n.op, v, operand, ci);
+        case Op::Less:
+        case Op::LessOrEqual:
+        case Op::Greater:
+        case Op::GreaterOrEqual: return matching::compareOp(n.op, v, operand, ci);
+        case Op::In:
+            if (v.isNull()) return false;
+            for (const auto& item : n.values) {
+                auto c = matching::coerce(item, attr.type);
+                if (c && !c->isNull() && matching::compare(v, *c) == 0) return true;
+            }
+            return false;
+        case Op::BeginsWith:
+        case Op::Contains:
+        case Op::EndsWith:
+            return v.isString() && n.operand.value.isString() &&
+                   matching::textMatch(n.op, *v.getString(), *n.operand.value.getString(), n.caseInsensitive);
+        default: return false;
+    }
+}
+
+bool evaluate(const Object& o, const Predicate& p) {
+    const Predicate::Node& n = p.node();
+    switch (n.op) {
+        case Op::True: return true;
+        case Op::And:
+            for (const auto& c : n.children)
+                if (!evaluate(o, c)) return false;
+            return true;
+        case Op::Or:
+            for (const auto& c : n.children)
+                if (evaluate(o, c)) return true;
+            return false;
+        case Op::Not: return !evaluate(o, n.children.front());
+        case Op::Count: {
+            base::Value count(std::int64_t(o.relatedCount(n.key)));
+            auto limit = matching::coerce(n.operand.value, AttributeType::Integer64).value_or(base::Value());
+            return matching::compareOp(n.cmp, count, limit, false);
+        }
+        default: {
+            const Attribute* attr = keyAttribute(o.entity(), n.key);
+            if (!attr) return false;
+            for (const auto& v : keyValues(o, n.key))
+                if (leafMatches(n, *attr, v)) return true;
+            return false;
+        }
+    }
+}
+
+base::Value sortValue(const Object& o, const SortDescriptor& s) {
+    auto dot = s.key.find('.');
+    base::Value v;
+    if (dot == std::string::npos) {
+        v = o.value(s.key);
+    } else if (auto r = o.related(s.key.substr(0, dot))) {
+        std::string attr = s.key.substr(dot + 1);
+        if (r->entity().attribute(attr)) v = r->value(attr);
+    }
+    if (s.caseInsensitive && v.isString()) v = base::Value(matching::fold(*v.getString()));
+    return v;
+}
+
+}  // namespace
+
+std::shared_ptr<Context> Context::create(std::shared_ptr<Store> store) {
+    if (!store) return nullptr;
+    return std::shared_ptr<Context>(new Context(std::move(store)));
+}
+
+Context::Context(std::shared_ptr<Store> store) : store_(std::move(store)), model_(store_->model()) {}
+
+Context::~Context() {
+    for (auto& [id, o] : objects_) o->detached_ = true;
+}
+
+ObjectPtr Context::registered(ObjectId id) const {
+    auto it = objects_.find(id);
+    return it == objects_.end() ? nullptr : it->second;
+}
+
+ObjectPtr Context::materialize(const Entity& entity, ObjectId id) {
+    if (auto o = registered(id)) return o;
+    auto o = std::make_shared<Object>(weak_from_this(), entity, id);
+    o->fault_ = true;
+    objects_.emplace(id, o);
+    return o;
+}
+
+bool Context::loadValues(Object& object) {
+    auto row = store_->sql().row(object.id_);
+    object.fault_ = false;
+    if (!row || !*row) {
+        LOG_WARNING("store object {} {} is gone", object.entity_->name(), object.id_.description());
+        return false;
+    }
+    object.values_ = std::move((*row)->values);
+    object.toOne_ = std::move((*row)->toOne);
+    return true;
+}
+
+std::vector<ObjectId> Context::loadToMany(const Object& object, const Relationship& rel) {
+    if (object.inserted_) return {};
+    auto ids = store_->sql().relatedIds(*object.entity_, object.id_, rel);
+    if (!ids) return {};
+    std::vector<ObjectId> out;
+    out.reserve(ids->size());
+    for (const auto& [id, entity] : *ids) {
+        materialize(*entity, id);
+        out.push_back(id);
+    }
+    return out;
+}
+
+ObjectPtr Context::insert(std::string_view entityName) {
+    const Entity* e = model_->findEntity(entityName);
+    if (!e || e->isAbstract()) {
+        LOG_ERROR("cannot insert an object of entity {}", entityName);
+        return nullptr;
+    }
+    ObjectId id{e->rootIndex(), store_->sql().allocatePk(e->rootIndex())};
+    auto o = std::make_shared<Object>(weak_from_this(), *e, id);
+    for (std::size_t i = 0; i < e->attributes().size(); ++i) {
+        const Attribute& a = e->attributes()[i];
+        if (!a.defaultValue.isNull()) o->values_[i] = matching::coerce(a.defaultValue, a.type).value_or(base::Value());
+    }
+    o->toManyLoaded_.assign(e->relationships().size(), true);
+    o->inserted_ = true;
+    objects_.emplace(id, o);
+    inserted_.push_back(o);
+    return o;
+}
+
+void Context::noteUpdated(Object& object) {
+    if (object.inserted_ || object.updated_ || object.deleted_) return;
+    object.updated_ = true;
+    updated_.push_back(object.shared_from_this());
+}
+
+void Context::link(Object& source, int slot, Object* target) {
+    const Relationship& rel = source.entity_->relationships()[std::size_t(slot)];
+    auto inverseSlot = [&](const Object& o) { return rel.inverse.empty() ? -1 : o.entity_->relationshipIndex(rel.inverse); };
+    if (!rel.toMany) {
+        source.ensureLoaded();
+        ObjectId old = source.toOne_[std::size_t(slot)];
+        ObjectId next = target ? target->id_ : ObjectId{};
+        if (old == next) return;
+        if (old.isValid() && !rel.inverse.empty()) {
+            if (auto previous = objectWithId(old)) {
+                int inv = inverseSlot(*previous);
+                if (inv >= 0) {
+                    if (previous->entity_->relationships()[std::size_t(inv)].toMany)
+                        previous->linkRemove(inv, source.id_);
+                    else
+                        previous->linkOne(inv, ObjectId{});
+                }
+            }
+        }
+        source.linkOne(slot, next);
+        if (!target || rel.inverse.empty()) return;
+        int inv = inverseSlot(*target);
+        if (inv < 0) return;
+        if (target->entity_->relationships()[std::size_t(inv)].toMany) {
+            target->linkAdd(inv, source.id_);
+            return;
+        }
+        // One-to-one: whatever pointed at the target before lets go.
+        target->ensureLoaded();
+        ObjectId holder = target->toOne_[std::size_t(inv)];
+        if (holder.isValid() && holder != source.id_)
+            if (auto h = objectWithId(holder)) h->linkOne(h->entity_->relationshipIndex(rel.name), ObjectId{});
+        target->linkOne(inv, source.id_);
+        return;
+    }
+    if (!target) return;
+    const auto& current = source.loadedSet(slot);
+    if (std::find(current.begin(), current.end(), target->id_) != current.end()) return;
+    source.linkAdd(slot, target->id_);
+    if (rel.inverse.empty()) return;
+    int inv = inverseSlot(*target);
+    if (inv < 0) return;
+    if (target->entity_->relationships()[std::size_t(inv)].toMany) {
+        target->linkAdd(inv, source.id_);
+        return;
+    }
+    // The target moves from its previous owner to this one.
+    target->ensureLoaded();
+    ObjectId owner = target->toOne_[std::size_t(inv)];
+    if (owner.isValid() && owner != source.id_)
+        if (auto previous = objectWithId(owner))
+            previous->linkRemove(previous->entity_->relationshipIndex(rel.name), target->id_);
+    target->linkOne(inv, source.id_);
+}
+
+void Context::unlink(Object& source, int slot, Object& target) {
+    const Relationship& rel = source.entity_->relationships()[std::size_t(slot)];
+    const auto& current = source.loadedSet(slot);
+    if (std::find(current.begin(), current.end(), target.id_) == current.end()) return;
+    source.linkRemove(slot, target.id_);
+    if (rel.inverse.empty()) return;
+    int inv = target.entity_->relationshipIndex(rel.inverse);
+    if (inv < 0) return;
+    if (target.entity_->relationships()[std::size_t(inv)].toMany) {
+        target.linkRemove(inv, source.id_);
+    } else {
+        target.ensureLoaded();
+        if (target.toOne_[std::size_t(inv)] == source.id_) target.linkOne(inv, ObjectId{});
+    }
+}
+
+void Context::deleteObject(const ObjectPtr& object) {
+    if (!object || object->detached_ || object->context_.lock().get() != this) return;
+    deleteRecursive(object);
+}
+
+void Context::deleteRecursive(const ObjectPtr& object) {
+    if (object->deleted_) return;
+    object->willChange();
+    object->deleted_ = true;
+    deleted_.push_back(object);
+    const auto& rels = object->entity_->relationships();
+    for (std::size_t i = 0; i < rels.size(); ++i) {
+        const Relationship& rel = rels[i];
+        if (rel.deleteRule == DeleteRule::Deny || rel.deleteRule == DeleteRule::NoAction) continue;
+        std::vector<ObjectPtr> targets;
+        if (rel.toMany) {
+            for (const ObjectId& id : object->loadedSet(int(i)))
+                if (auto t = registered(id)) targets.push_back(t);
+        } else if (object->toOne_[i].isValid()) {
+            if (auto t = objectWithId(object->toOne_[i])) targets.push_back(t);
+        }
+        for (const auto& t : targets) {
+            if (t->deleted_) continue;
+            if (rel.deleteRule == DeleteRule::Cascade) {
+                deleteRecursive(t);
+                continue;
+            }
+            int inv = rel.inverse.empty() ? -1 : t->entity_->relationshipIndex(rel.inverse);
+            if (inv < 0) continue;
+            if (t->entity_->relationships()[std::size_t(inv)].toMany) {
+                t->linkRemove(inv, object->id_);
+            } else {
+                t->ensureLoaded();
+                if (t->toOne_[std::size_t(inv)] == object->id_) t->linkOne(inv, ObjectId{});
+            }
+        }
+    }
+}
+
+ObjectPtr Context::objectWithId(ObjectId id) {
+    if (auto o = registered(id)) return o;
+    auto row = store_->sql().row(id);
+    if (!row || !*row) return nullptr;
+    auto o = std::make_shared<Object>(weak_from_this(), *(*row)->entity, id);
+    o->values_ = std::move((*row)->values);
+    o->toOne_ = std::move((*row)->toOne);
+    objects_.emplace(id, o);
+    return o;
+}
+
+bool Context::hasChanges() const { return !inserted_.empty() || !updated_.empty() || !deleted_.empty(); }
+
+base::Result<std::vector<ObjectPtr>> Context::fetch(const FetchRequest& request) {
+    const Entity* e = model_->findEntity(request.entity);
+    if (!e) return contextError(Store::BadRequest, "no entity " + request.entity);
+    if (hasChanges()) return fetchInMemory(request, *e);
+    auto rows = store_->sql().fetch(request);
+    if (!rows) return rows.error();
+    std::vector<ObjectPtr> out;
+    out.reserve(rows->size());
+    for (auto& row : *rows) {
+        ObjectPtr o = materialize(*row.entity, row.id);
+        if (o->fault_ && request.includesPropertyValues) {
+            o->values_ = std::move(row.values);
+            o->toOne_ = std::move(row.toOne);
+            o->fault_ = false;
+        }
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
+// With unsaved changes the database alone cannot answer: its rows are checked against the
+// objects' current state, unsaved objects join in, and sorting and paging happen here.
+base::Result<std::vector<ObjectPtr>> Context::fetchInMemory(const FetchRequest& request, const Entity& entity) {
+    FetchRequest wide = request;
+    wide.sortDescriptors.clear();
+    wide.limit = 0;
+    wide.offset = 0;
+    wide.includesPropertyValues = true;
+    auto rows = store_->sql().fetch(wide);  // also checks the predicate's keys and values
+    if (!rows) return rows.error();
+    for (const auto& s : request.sortDescriptors) {
+        auto dot = s.key.find('.');
+        const Relationship* rel = dot == std::string::npos ? nullptr : entity.relationship(s.key.substr(0, dot));
+        bool ok = dot == std::string::npos ? entity.attribute(s.key) != nullptr
+                                           : rel && !rel->toMany && findAttribute(*rel->destinationEntity, s.key.substr(dot + 1));
+        if (!ok) return contextError(Store::BadRequest, "cannot sort " + entity.name() + " by " + s.key);
+    }
+    bool keyPaths = request.predicate.usesKeyPaths();
+    auto wanted = [&](const Object& o) {
+        if (o.deleted_ || o.detached_) return false;
+        if (request.includesSubentities) return o.entity_->isKindOf(entity.name());
+        return o.entity_ == &entity;
+    };
+    std::unordered_set<const Object*> seen;
+    std::vector<ObjectPtr> out;
+    auto consider = [&](const ObjectPtr& o, bool matchedInDatabase) {
+        if (!seen.insert(o.get()).second || !wanted(*o)) return;
+        bool recheck = !matchedInDatabase || o->hasChanges() || keyPaths;
+        if (recheck && !evaluate(*o, request.predicate)) return;
+        out.push_back(o);
+    };
+    for (auto& row : *rows) {
+        ObjectPtr o = materialize(*row.entity, row.id);
+        if (o->fault_) {
+            o->values_ = std::move(row.values);
+            o->toOne_ = std::move(row.toOne);
+            o->fault_ = false;
+        }
+        consider(o, true);
+    }
+    for (const auto& o : inserted_) consider(o, false);
+    for (const auto& o : updated_) consider(o, false);
+    if (keyPaths) {
+        // A change to a related object can make an unchanged one match.
+        std::vector<ObjectPtr> all;
+        for (const auto& [id, o] : objects_)
+            if (id.root == entity.rootIndex()) all.push_back(o);
+        for (const auto& o : all) consider(o, false);
+    }
+    const auto& sorts = request.sortDescriptors;
+    std::stable_sort(out.begin(), out.end(), [&](const ObjectPtr& a, const ObjectPtr& b) {
+        for (const auto& s : sorts) {
+            int c = matching::compare(sortValue(*a, s), sortValue(*b, s));
+            if (c) return s.ascending ? c < 0 : c > 0;
+        }
+        return a->id_.pk < b->id_.pk;
+    });
+    if (request.offset) out.erase(out.begin(), out.begin() + std::ptrdiff_t(std::min(request.offset, out.size())));
+    if (request.limit && out.size() > request.limit) out.resize(request.limit);
+    return out;
+}
+
+base::Result<std::size_t> Context::count(const FetchRequest& request) {
+    if (!model_->findEntity(request.entity)) return contextError(Store::BadRequest, "no entity " + request.entity);
+    if (!hasChanges()) return store_->sql().count(request);
+    auto objects = fetch(request);
+    if (!objects) return objects.error();
+    return objects->size();
+}
+
+base::Result<std::vector<ObjectPtr>> Context::fetch(std::string_view templateName, const base::Dictionary& variables,
+                                                    std::string_view entity) {
+    auto request = model_->fetchRequestFromTemplate(templateName, variables);
+    if (!request) {
+        LOG_WARNING("fetch template {}: {}", templateName, request.error().description());
+        return request.error();
+    }
+    if (!entity.empty()) {
+        const Entity* narrowed = model_->findEntity(entity);
+        if (!narrowed || !narrowed->isKindOf(request->entity))
+            return contextError(Store::BadRequest, std::string(entity) + " is not a " + request->entity);
+        request->entity = std::string(entity);
+    }
+    return fetch(*request);
+}
+
+base::Status Context::checkDeny() const {
+    for (const auto& o : deleted_) {
+        const auto& rels = o->entity_->relationships();
+        for (std::size_t i = 0; i < rels.size(); ++i) {
+            if (rels[i].deleteRule != DeleteRule::Deny) continue;
+            bool held = false;
+            if (rels[i].toMany) {
+                held = !o->relatedSet(rels[i].name).empty();
+            } else if (auto r = o->related(rels[i].name)) {
+                held = !r->deleted_;
+            }
+            if (held)
+                return contextError(Store::DeleteDenied,
+                                    o->entity_->name() + "." + rels[i].name + " still holds objects; delete denied");
+        }
+    }
+    return {};
+}
+
+base::Status Context::save() {
+    if (!hasChanges()) return {};
+    if (auto denied = checkDeny(); !denied) {
+        LOG_ERROR("store save refused: {}", denied.error().description());
+        return denied;
+    }
+    SqlStore& sql = store_->sql();
+    auto writeLinks = [&](Object& o) {
+        const auto& rels = o.entity_->relationships();
+        for (std::size_t i = 0; i < rels.size(); ++i) {
+            if (rels[i].joinTable.empty() || !rels[i].ownsJoinRows || !o.toManyDirty_[i]) continue;
+            std::vector<ObjectId> live;
+            for (const ObjectId& id : o.toMany_[i]) {
+                auto t = registered(id);
+                if (!t || !t->deleted_) live.push_back(id);
+            }
+            sql.replaceLinks(rels[i], o.id_, live);
+        }
+    };
+    try {
+        sql.begin();
+        for (const auto& o : inserted_)
+            if (!o->deleted_) sql.insertRow(*o->entity_, o->id_, o->values_, o->toOne_);
+        for (const auto& o : updated_)
+            if (!o->deleted_) sql.updateRow(*o->entity_, o->id_, o->values_, o->toOne_);
+        for (const auto& o : inserted_)
+            if (!o->deleted_) writeLinks(*o);
+        for (const auto& o : updated_)
+            if (!o->deleted_) writeLinks(*o);
+        for (const auto& o : deleted_)
+            if (!o->inserted_) sql.deleteRow(o->id_);
+        sql.savePkCounters();
+        sql.commit();
+    } catch (const std::exception& e) {
+        sql.rollbackTransaction();
+        LOG_ERROR("store save failed: {}", e.what());
+        return contextError(Store::SaveFailed, std::string("save failed: ") + e.what());
+    }
+
+    ChangeSet changes;
+    if (!observers_.empty()) {
+        changes.inserted.reserve(inserted_.size());
+        for (const auto& o : inserted_)
+            if (!o->deleted_) changes.inserted.push_back(o);
+        for (const auto& o : updated_)
+            if (!o->deleted_) changes.updated.push_back(o);
+        for (const auto& o : deleted_)
+            if (!o->inserted_) changes.deleted.push_back(o);
+    }
+    for (auto* list : {&inserted_, &updated_}) {
+        for (const auto& o : *list) {
+            o->inserted_ = false;
+            o->updated_ = false;
+            o->hasSnapshot_ = false;
+            o->savedValues_.clear();
+            o->savedToOne_.clear();
+            std::fill(o->toManyDirty_.begin(), o->toManyDirty_.end(), false);
+        }
+    }
+    for (const auto& o : deleted_) detach(*o);
+    inserted_.clear();
+    updated_.clear();
+    deleted_.clear();
+    if (changes.inserted.empty() && changes.updated.empty() && changes.deleted.empty()) return {};
+    auto observers = observers_;  // an observer may add or remove observers
+    for (const auto& [id, fn] : observers) fn(changes);
+    return {};
+}
+
+void Context::detach(Object& object) {
+    object.detached_ = true;
+    objects_.erase(object.id_);
+}
+
+void Context::rollback() {
+    for (const auto& o : inserted_) detach(*o);
+    auto restore = [](Object& o) {
+        if (o.hasSnapshot_) {
+            o.values_ = std::move(o.savedValues_);
+            o.toOne_ = std::move(o.savedToOne_);
+        }
+        o.hasSnapshot_ = false;
+        o.savedValues_.clear();
+        o.savedToOne_.clear();
+        o.updated_ = false;
+        o.deleted_ = false;
+        for (std::size_t i = 0; i < o.toMany_.size(); ++i) {
+            o.toMany_[i].clear();
+            o.toManyLoaded_[i] = false;
+            o.toManyDirty_[i] = false;
+        }
+    };
+    for (const auto& o : updated_)
+        if (!o->inserted_) restore(*o);
+    for (const auto& o : deleted_)
+        if (!o->inserted_) restore(*o);
+    inserted_.clear();
+    updated_.clear();
+    deleted_.clear();
+}
+
+void Context::reset() {
+    for (auto& [id, o] : objects_) o->detached_ = true;
+    objects_.clear();
+    inserted_.clear();
+    updated_.clear();
+    deleted_.clear();
+}
+
+int Context::addChangeObserver(ChangeObserver observer) {
+    int id = nextObserverId_++;
+    observers_.emplace_back(id, std::move(observer));
+    return id;
+}
+
+void Context::removeChangeObserver(int id) {
+    std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
+}
+
+}  // namespace store

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/base/Error.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/Object.h"
+#include "platform/store/Store.h"
+
+namespace store {
+
+// What one save wrote.
+struct ChangeSet {
+    std::vector<ObjectPtr> inserted;
+    std::vector<ObjectPtr> updated;
+    std::vector<ObjectPtr> deleted;
+};
+
+// The main-thread unit of work over a store: one Object per row (identity map), changes kept in
+// memory until `save` writes them in one transaction. Fetches see unsaved changes.
+class Context : public std::enable_shared_from_this<Context> {
+public:
+    using ChangeObserver = std::function<void(const ChangeSet&)>;
+
+    static std::shared_ptr<Context> create(std::shared_ptr<Store> store);
+    ~Context();
+
+    const std::shared_ptr<Store>& store() const { return store_; }
+    const Model& model() const { return *model_; }
+
+    // A new object with its attributes' defaults; null (and a log line) for an unknown or
+    // abstract entity.
+    ObjectPtr insert(std::string_view entity);
+    // Applies the delete rules: cascade deletes the related objects, nullify removes this object
+    // from their inverses, deny makes the save fail while related objects remain.
+    void deleteObject(const ObjectPtr& object);
+
+    base::Result<std::vector<ObjectPtr>> fetch(const FetchRequest& request);
+    base::Result<std::size_t> count(const FetchRequest& request);
+    // Runs a model fetch template; `entity`, when given, narrows it to a subentity.
+    base::Result<std::vector<ObjectPtr>> fetch(std::string_view templateName, const base::Dictionary& variables,
+                                               std::string_view entity = {});
+    // The object of an id, loading it when needed; null when it is not in the store.
+    ObjectPtr objectWithId(ObjectId id);
+
+    bool hasChanges() const;
+    std::vector<ObjectPtr> insertedObjects() const { return inserted_; }
+    std::vector<ObjectPtr> updatedObjects() const { return updated_; }
+    std::vector<ObjectPtr> deletedObjects() const { return deleted_; }
+
+    // Writes every change in one transaction; on failure nothing is written and the changes
+    // stay. Observers run after a successful save that wrote something.
+    base::Status save();
+    // Forgets every object; objects handed out before become invalid.
+    void reset();
+    // Drops unsaved changes: stored objects get their saved values back, inserted ones become
+    // invalid, deleted ones come back.
+    void rollback();
+
+    int addChangeObserver(ChangeObserver observer);
+    void removeChangeObserver(int id);
+
+private:
+    friend class Object;
+    explicit Context(std::shared_ptr<Store> store);
+
+    ObjectPtr registered(ObjectId id) const;
+    ObjectPtr materialize(const Entity& entity, ObjectId id);
+    bool loadValues(Object& object);
+    std::vector<ObjectId> loadToMany(const Object& object, const Relationship& rel);
+    void noteUpdated(Object& object);
+    void deleteRecursive(const ObjectPtr& object);
+    void detach(Object& object);
+    // Link edits that keep the inverse in step.
+    void link(Object& source, int slot, Object* target);
+    void unlink(Object& source, int slot, Object& target);
+    base::Status checkDeny() const;
+    base::Result<std::vector<ObjectPtr>> fetchInMemory(const FetchRequest& request, const Entity& entity);
+
+    std::shared_ptr<Store> store_;
+    std::shared_ptr<const Model> model_;
+    std::unordered_map<ObjectId, ObjectPtr> objects_;
+    std::vector<ObjectPtr> inserted_;
+    std::vector<ObjectPtr> updated_;
+    std::vector<ObjectPtr> deleted_;
+    std::vector<std::pair<int, ChangeObserver>> observers_;
+    int nextObserverId_ = 1;
+};
+
+}  // namespace store

@@ -1,0 +1,229 @@
+#include "platform/store/Object.h"
+
+#include <algorithm>
+
+#include "platform/base/Log.h"
+#include "platform/store/Context.h"
+#include "platform/store/Matching.h"
+#include "platform/store/Store.h"
+
+namespace store {
+
+namespace {
+
+base::Error objectError(const std::string& text) {
+    return base::Error::withDescription(Store::kErrorDomain, Store::BadRequest, text);
+}
+
+}  // namespace
+
+Object::Object(std::weak_ptr<Context> context, const Entity& entity, ObjectId id)
+    : context_(std::move(context)), entity_(&entity), id_(id) {
+    std::size_t nRels = entity.relationships().size();
+    values_.resize(entity.attributes().size());
+    toOne_.resize(nRels);
+    toMany_.resize(nRels);
+    toManyLoaded_.assign(nRels, false);
+    toManyDirty_.assign(nRels, false);
+}
+
+void Object::ensureLoaded() const {
+    if (!fault_ || detached_) return;
+    if (auto ctx = context_.lock()) ctx->loadValues(const_cast<Object&>(*this));
+    fault_ = false;
+}
+
+base::Status Object::checkWritable(std::shared_ptr<Context>& context) const {
+    context = context_.lock();
+    if (!context || detached_) return objectError("object " + id_.description() + " is not valid");
+    if (deleted_) return objectError("object " + id_.description() + " is deleted");
+    return {};
+}
+
+void Object::willChange() {
+    if (inserted_ || hasSnapshot_) return;
+    ensureLoaded();
+    savedValues_ = values_;
+    savedToOne_ = toOne_;
+    hasSnapshot_ = true;
+}
+
+base::Value Object::value(std::string_view attribute) const {
+    int i = entity_->attributeIndex(attribute);
+    if (i < 0) {
+        LOG_WARNING("{} has no attribute {}", entity_->name(), attribute);
+        return {};
+    }
+    ensureLoaded();
+    return values_[std::size_t(i)];
+}
+
+base::Status Object::set(std::string_view attribute, base::Value value) {
+    std::shared_ptr<Context> ctx;
+    BASE_TRY(checkWritable(ctx));
+    int i = entity_->attributeIndex(attribute);
+    if (i < 0) return objectError(entity_->name() + " has no attribute " + std::string(attribute));
+    const Attribute& attr = entity_->attributes()[std::size_t(i)];
+    auto coerced = matching::coerce(value, attr.type);
+    if (!coerced) {
+        LOG_WARNING("{}.{}: {} does not fit {}", entity_->name(), attr.name, value.description(),
+                    attributeTypeName(attr.type));
+        return objectError("value does not fit " + entity_->name() + "." + attr.name);
+    }
+    ensureLoaded();
+    auto& slot = values_[std::size_t(i)];
+    if (slot.type() == coerced->type() && slot == *coerced) return {};
+    willChange();
+    slot = std::move(*coerced);
+    ctx->noteUpdated(*this);
+    return {};
+}
+
+std::int64_t Object::intValue(std::string_view a, std::int64_t fallback) const { return value(a).intValue(fallback); }
+double Object::doubleValue(std::string_view a, double fallback) const { return value(a).doubleValue(fallback); }
+bool Object::boolValue(std::string_view a, bool fallback) const { return value(a).boolValue(fallback); }
+std::string Object::stringValue(std::string_view a, std::string fallback) const {
+    return value(a).stringValue(std::move(fallback));
+}
+std::optional<base::Time> Object::dateValue(std::string_view a) const { return value(a).getDate(); }
+base::Data Object::dataValue(std::string_view a) const {
+    base::Value v = value(a);
+    const base::Data* d = v.getData();
+    return d ? *d : base::Data();
+}
+
+const std::vector<ObjectId>& Object::loadedSet(int slot) const {
+    auto s = std::size_t(slot);
+    if (!toManyLoaded_[s]) {
+        toManyLoaded_[s] = true;
+        if (auto ctx = context_.lock(); ctx && !detached_)
+            toMany_[s] = ctx->loadToMany(*this, entity_->relationships()[s]);
+    }
+    return toMany_[s];
+}
+
+ObjectPtr Object::related(std::string_view relationship) const {
+    int i = entity_->relationshipIndex(relationship);
+    if (i < 0 || entity_->relationships()[std::size_t(i)].toMany) {
+        LOG_WARNING("{} has no to-one relationship {}", entity_->name(), relationship);
+        return nullptr;
+    }
+    ensureLoaded();
+    ObjectId target = toOne_[std::size_t(i)];
+    auto ctx = context_.lock();
+    if (!target.isValid() || !ctx || detached_) return nullptr;
+    return ctx->objectWithId(target);
+}
+
+std::vector<ObjectPtr> Object::relatedSet(std::string_view relationship) const {
+    int i = entity_->relationshipIndex(relationship);
+    if (i < 0 || !entity_->relationships()[std::size_t(i)].toMany) {
+        LOG_WARNING("{} has no to-many relationship {}", entity_->name(), relationship);
+        return {};
+    }
+    auto ctx = context_.lock();
+    if (!ctx || detached_) return {};
+    std::vector<ObjectPtr> out;
+    for (const ObjectId& id : loadedSet(i)) {
+        ObjectPtr o = ctx->registered(id);
+        if (o && !o->deleted_) out.push_back(std::move(o));
+    }
+    return out;
+}
+
+std::size_t Object::relatedCount(std::string_view relationship) const {
+    const Relationship* rel = entity_->relationship(relationship);
+    if (rel && !rel->toMany) return related(relationship) ? 1 : 0;
+    return relatedSet(relationship).size();
+}
+
+base::Status Object::setRelated(std::string_view relationship, ObjectPtr object) {
+    std::shared_ptr<Context> ctx;
+    BASE_TRY(checkWritable(ctx));
+    int i = entity_->relationshipIndex(relationship);
+    if (i < 0 || entity_->relationships()[std::size_t(i)].toMany)
+        return objectError(entity_->name() + " has no to-one relationship " + std::string(relationship));
+    const Relationship& rel = entity_->relationships()[std::size_t(i)];
+    if (object) {
+        std::shared_ptr<Context> other;
+        BASE_TRY(object->checkWritable(other));
+        if (other != ctx) return objectError("related object is in another context");
+        if (!object->isKindOf(rel.destination)) return objectError(object->entity().name() + " is not a " + rel.destination);
+    }
+    ctx->link(*this, i, object.get());
+    return {};
+}
+
+base::Status Object::addRelated(std::string_view relationship, ObjectPtr object) {
+    std::shared_ptr<Context> ctx;
+    BASE_TRY(checkWritable(ctx));
+    int i = entity_->relationshipIndex(relationship);
+    if (i < 0 || !entity_->relationships()[std::size_t(i)].toMany)
+        return objectError(entity_->name() + " has no to-many relationship " + std::string(relationship));
+    if (!object) return objectError("no object to add");
+    std::shared_ptr<Context> other;
+    BASE_TRY(object->checkWritable(other));
+    if (other != ctx) return objectError("related object is in another context");
+    const Relationship& rel = entity_->relationships()[std::size_t(i)];
+    if (!object->isKindOf(rel.destination)) return objectError(object->entity().name() + " is not a " + rel.destination);
+    ctx->link(*this, i, object.get());
+    return {};
+}
+
+base::Status Object::removeRelated(std::string_view relationship, ObjectPtr object) {
+    std::shared_ptr<Context> ctx;
+    BASE_TRY(checkWritable(ctx));
+    int i = entity_->relationshipIndex(relationship);
+    if (i < 0 || !entity_->relationships()[std::size_t(i)].toMany)
+        return objectError(entity_->name() + " has no to-many relationship " + std::string(relationship));
+    if (!object) return {};
+    ctx->unlink(*this, i, *object);
+    return {};
+}
+
+base::Status Object::setRelatedSet(std::string_view relationship, std::vector<ObjectPtr> objects) {
+    for (const auto& current : relatedSet(relationship))
+        if (std::find(objects.begin(), objects.end(), current) == objects.end())
+            BASE_TRY(removeRelated(relationship, current));
+    for (const auto& o : objects) BASE_TRY(addRelated(relationship, o));
+    return {};
+}
+
+void Object::linkOne(int slot, ObjectId target) {
+    ensureLoaded();
+    if (toOne_[std::size_t(slot)] == target) return;
+    willChange();
+    toOne_[std::size_t(slot)] = target;
+    if (auto ctx = context_.lock()) ctx->noteUpdated(*this);
+}
+
+void Object::linkAdd(int slot, ObjectId target) {
+    loadedSet(slot);
+    auto& set = toMany_[std::size_t(slot)];
+    if (std::find(set.begin(), set.end(), target) != set.end()) return;
+    willChange();
+    set.push_back(target);
+    toManyDirty_[std::size_t(slot)] = true;
+    if (auto ctx = context_.lock()) ctx->noteUpdated(*this);
+}
+
+void Object::linkRemove(int slot, ObjectId target) {
+    loadedSet(slot);
+    auto& set = toMany_[std::size_t(slot)];
+    auto it = std::find(set.begin(), set.end(), target);
+    if (it == set.end()) return;
+    willChange();
+    set.erase(it);
+    toManyDirty_[std::size_t(slot)] = true;
+    if (auto ctx = context_.lock()) ctx->noteUpdated(*this);
+}
+
+std::string Object::description() const {
+    std::string out = "<" + entity_->name() + " " + id_.description();
+    if (!fault_)
+        for (std::size_t i = 0; i < values_.size(); ++i)
+            out += " " + entity_->attributes()[i].name + "=" + values_[i].description();
+    return out + ">";
+}
+
+}  // namespace store

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/Error.h"
+#include "platform/base/Time.h"
+#include "platform/base/Value.h"
+#include "platform/store/Entity.h"
+#include "platform/store/ObjectId.h"
+
+namespace store {
+
+class Context;
+class Object;
+using ObjectPtr = std::shared_ptr<Object>;
+
+// One stored object, owned by one context (one Object per row in a context). Attribute values
+// are base::Values (null: absent); relationships hold other objects of the same context and
+// their inverses are kept in step. An object whose context is gone, that was deleted and saved,
+// or that the context reset or rolled back out, is invalid: it still reads what it last held
+// and refuses changes.
+class Object : public std::enable_shared_from_this<Object> {
+public:
+    Object(std::weak_ptr<Context> context, const Entity& entity, ObjectId id);
+
+    ObjectId id() const { return id_; }
+    const Entity& entity() const { return *entity_; }
+    bool isKindOf(std::string_view entityName) const { return entity_->isKindOf(entityName); }
+    std::shared_ptr<Context> context() const { return context_.lock(); }
+
+    bool isInserted() const { return inserted_; }
+    bool isDeleted() const { return deleted_; }
+    bool isUpdated() const { return updated_; }
+    bool hasChanges() const { return inserted_ || deleted_ || updated_; }
+    bool isValid() const { return !detached_; }
+
+    // Attributes. An unknown name logs and gives null (set: an error).
+    base::Value value(std::string_view attribute) const;
+    base::Status set(std::string_view attribute, base::Value value);
+
+    // Typed readers; absent or unconvertible values give the fallback.
+    std::int64_t intValue(std::string_view attribute, std::int64_t fallback = 0) const;
+    double doubleValue(std::string_view attribute, double fallback = 0) const;
+    bool boolValue(std::string_view attribute, bool fallback = false) const;
+    std::string stringValue(std::string_view attribute, std::string fallback = {}) const;
+    std::optional<base::Time> dateValue(std::string_view attribute) const;
+    base::Data dataValue(std::string_view attribute) const;
+
+    // Relationships.
+    ObjectPtr related(std::string_view relationship) const;                  // to-one
+    std::vector<ObjectPtr> relatedSet(std::string_view relationship) const;  // to-many
+    std::size_t relatedCount(std::string_view relationship) const;
+    base::Status setRelated(std::string_view relationship, ObjectPtr object);  // to-one; null clears
+    base::Status setRelatedSet(std::string_view relationship, std::vector<ObjectPtr> objects);
+    base::Status addRelated(std::string_view relationship, ObjectPtr object);
+    base::Status removeRelated(std::string_view relationship, ObjectPtr object);
+
+    std::string description() const;
+
+private:
+    friend class Context;
+
+    void ensureLoaded() const;
+    const std::vector<ObjectId>& loadedSet(int slot) const;
+    // Raw link edits on this side only; the caller keeps the inverse in step.
+    void linkOne(int slot, ObjectId target);
+    void linkAdd(int slot, ObjectId target);
+    void linkRemove(int slot, ObjectId target);
+    void willChange();
+    base::Status checkWritable(std::shared_ptr<Context>& context) const;
+
+    std::weak_ptr<Context> context_;
+    const Entity* entity_;
+    ObjectId id_;
+
+    mutable bool fault_ = false;  // values not read yet
+    bool inserted_ = false;
+    bool deleted_ = false;
+    bool updated_ = false;
+    bool detached_ = false;
+
+    mutable std::vector<base::Value> values_;            // by attribute slot
+    mutable std::vector<ObjectId> toOne_;                // by relationship slot (to-one only)
+    mutable std::vector<std::vector<ObjectId>> toMany_;  // by relationship slot (to-many only)
+    mutable std::vector<bool> toManyLoaded_;
+    std::vector<bool> toManyDirty_;
+
+    // Saved state to roll back to; filled on the first change of a stored object.
+    bool hasSnapshot_ = false;
+    std::vector<base::Value> savedValues_;
+    std::vector<ObjectId> savedToOne_;
+};
+
+}  // namespace store

@@ -1,0 +1,722 @@
+#include "platform/store/SqlStore.h"
+
+#include <sqlite3.h>
+
+#include <SQLiteCpp/Transaction.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+
+#include "platform/base/Log.h"
+#include "platform/store/Matching.h"
+#include "platform/store/Store.h"
+
+namespace store {
+
+namespace {
+
+using Op = Predicate::Op;
+
+base::Error storeError(int code, const std::string& text) {
+    return base::Error::withDescription(Store::kErrorDomain, code, text);
+}
+
+// Names are checked plain identifiers (Model::validate); quoting keeps keywords such as
+// "index" and "order" usable.
+std::string ident(const std::string& name) { return "\"" + name + "\""; }
+
+const char* declType(const SqlStore::Column& c) {
+    if (c.isForeignKey) return "INTEGER";
+    switch (c.type) {
+        case AttributeType::Integer16:
+        case AttributeType::Integer32:
+        case AttributeType::Integer64:
+        case AttributeType::Boolean: return "INTEGER";
+        case AttributeType::Double:
+        case AttributeType::Date: return "REAL";
+        case AttributeType::String: return "TEXT";
+        default: return "BLOB";
+    }
+}
+
+const char* sqlOp(Op op) {
+    switch (op) {
+        case Op::Less: return "<";
+        case Op::LessOrEqual: return "<=";
+        case Op::Greater: return ">";
+        case Op::GreaterOrEqual: return ">=";
+        case Op::NotEqual: return "<>";
+        default: return "=";
+    }
+}
+
+std::string_view textOf(sqlite3_value* v) {
+    auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return p ? std::string_view(p, std::size_t(sqlite3_value_bytes(v))) : std::string_view();
+}
+
+// z_fold(text): Unicode case folding, the same rule the in-memory evaluation uses.
+void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    std::string folded = matching::fold(textOf(argv[0]));
+    sqlite3_result_text(ctx, folded.data(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+// z_text(op, text, pattern, ci): begins-with / contains / ends-with; 0 for anything not text.
+void textFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[1]) != SQLITE_TEXT || sqlite3_value_type(argv[2]) != SQLITE_TEXT) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    auto op = Op(sqlite3_value_int(argv[0]));
+    bool ci = sqlite3_value_int(argv[3]) != 0;
+    std::string text(textOf(argv[1]));
+    std::string pattern(textOf(argv[2]));
+    sqlite3_result_int(ctx, matching::textMatch(op, text, pattern, ci) ? 1 : 0);
+}
+
+}  // namespace
+
+SqlStore::SqlStore(std::shared_ptr<const Model> model, std::string path)
+    : model_(std::move(model)), path_(std::move(path)) {}
+
+base::Result<std::unique_ptr<SqlStore>> SqlStore::open(std::shared_ptr<const Model> model, const std::string& path) {
+    std::unique_ptr<SqlStore> store(new SqlStore(std::move(model), path));
+    store->buildSchema();
+    auto status = store->openDatabase();
+    if (!status) return status.error();
+    return store;
+}
+
+base::Status SqlStore::removeFiles(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        std::error_code ec;
+        std::filesystem::remove(path + suffix, ec);
+        if (ec) return storeError(Store::OpenFailed, "cannot remove " + path + suffix + ": " + ec.message());
+    }
+    return {};
+}
+
+std::string SqlStore::columnList(const Table& t) const {
+    std::string out = "t.Z_PK, t.Z_ENT";
+    for (const auto& c : t.columns) out += ", t." + ident(c.name);
+    return out;
+}
+
+void SqlStore::buildSchema() {
+    tables_.clear();
+    layouts_.clear();
+    linkTables_.clear();
+    for (const Entity* root : model_->roots()) {
+        Table t;
+        t.root = root;
+        t.name = root->name();
+        std::map<std::string, int> index;
+        for (const Entity* e : root->hierarchy()) {
+            for (const auto& a : e->attributes()) {
+                if (index.count(a.name)) continue;
+                index[a.name] = int(t.columns.size());
+                t.columns.push_back(Column{a.name, false, a.type, a.defaultValue, a.indexed});
+            }
+            for (const auto& r : e->relationships()) {
+                if (r.toMany || index.count(r.name)) continue;
+                index[r.name] = int(t.columns.size());
+                t.columns.push_back(Column{r.name, true, AttributeType::Integer64, {}, true});
+            }
+        }
+        for (const Entity* e : root->hierarchy()) {
+            Layout layout;
+            for (const auto& a : e->attributes()) layout.attributeColumn.push_back(index.at(a.name));
+            for (const auto& r : e->relationships()) {
+                layout.relationshipColumn.push_back(r.toMany ? -1 : index.at(r.name));
+                if (!r.joinTable.empty() && r.ownsJoinRows)
+                    linkTables_[r.joinTable] = {e->rootIndex(), r.destinationEntity->rootIndex()};
+            }
+            layouts_[e] = std::move(layout);
+        }
+        std::string marks = "?, ?";
+        t.insertSql = "INSERT INTO " + ident(t.name) + " (Z_PK, Z_ENT";
+        t.updateSql = "UPDATE " + ident(t.name) + " SET Z_ENT = ?";
+        for (const auto& c : t.columns) {
+            t.insertSql += ", " + ident(c.name);
+            t.updateSql += ", " + ident(c.name) + " = ?";
+            marks += ", ?";
+        }
+        t.insertSql += ") VALUES (" + marks + ")";
+        t.updateSql += " WHERE Z_PK = ?";
+        t.deleteSql = "DELETE FROM " + ident(t.name) + " WHERE Z_PK = ?";
+        t.rowSql = "SELECT " + columnList(t) + " FROM " + ident(t.name) + " t WHERE t.Z_PK = ?";
+        tables_.push_back(std::move(t));
+    }
+}
+
+base::Status SqlStore::openDatabase() {
+    clearStatements();
+    db_.reset();
+    try {
+        db_ = std::make_unique<SQLite::Database>(path_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db_->setBusyTimeout(2000);
+        // A file that is not a database fails here, on its first read.
+        db_->exec("PRAGMA journal_mode=WAL");
+        db_->exec("PRAGMA synchronous=NORMAL");
+        db_->createFunction("z_fold", 1, true, nullptr, foldFunction);
+        db_->createFunction("z_text", 4, true, nullptr, textFunction);
+        migrate();
+    } catch (const std::exception& e) {
+        clearStatements();
+        db_.reset();
+        LOG_ERROR("cannot open store {}: {}", path_, e.what());
+        return storeError(Store::OpenFailed, std::string("cannot open store: ") + e.what());
+    }
+    return {};
+}
+
+void SqlStore::migrate() {
+    SQLite::Transaction transaction(*db_);
+    db_->exec("CREATE TABLE IF NOT EXISTS Z_METADATA (Z_KEY TEXT PRIMARY KEY, Z_VALUE)");
+    for (auto& t : tables_) {
+        if (!db_->tableExists(t.name)) {
+            std::string sql = "CREATE TABLE " + ident(t.name) + " (Z_PK INTEGER PRIMARY KEY, Z_ENT TEXT NOT NULL";
+            for (const auto& c : t.columns) sql += ", " + ident(c.name) + " " + declType(c);
+            db_->exec(sql + ")");
+        } else {
+            std::set<std::string> existing;
+            SQLite::Statement info(*db_, "PRAGMA table_info(" + ident(t.name) + ")");
+            while (info.executeStep()) existing.insert(info.getColumn(1).getString());
+            for (const auto& c : t.columns) {
+                if (existing.count(c.name)) continue;
+                db_->exec("ALTER TABLE " + ident(t.name) + " ADD COLUMN " + ident(c.name) + " " + declType(c));
+                LOG_INFO("store {}: added column {}.{}", path_, t.name, c.name);
+                if (!c.defaultValue.isNull()) {
+                    // Old rows read the new attribute's default; the value is bound, not spliced.
+                    SQLite::Statement fill(*db_, "UPDATE " + ident(t.name) + " SET " + ident(c.name) + " = ?");
+                    bindValue(fill, 1, matching::coerce(c.defaultValue, c.type).value_or(base::Value()), c.type);
+                    fill.exec();
+                }
+            }
+        }
+        for (const auto& c : t.columns) {
+            if (!c.indexed) continue;
+            db_->exec("CREATE INDEX IF NOT EXISTS " + ident("Z_I_" + t.name + "_" + c.name) + " ON " +
+                      ident(t.name) + " (" + ident(c.name) + ")");
+        }
+        std::int64_t next = 1;
+        {
+            SQLite::Statement max(*db_, "SELECT COALESCE(MAX(Z_PK), 0) + 1 FROM " + ident(t.name));
+            if (max.executeStep()) next = max.getColumn(0).getInt64();
+        }
+        {
+            SQLite::Statement stored(*db_, "SELECT Z_VALUE FROM Z_METADATA WHERE Z_KEY = ?");
+            stored.bind(1, "pk:" + t.name);
+            if (stored.executeStep() && stored.getColumn(0).isInteger())
+                next = std::max<std::int64_t>(next, stored.getColumn(0).getInt64());
+        }
+        t.nextPk = std::max(t.nextPk, next);
+    }
+    for (const auto& [name, roots] : linkTables_) {
+        db_->exec("CREATE TABLE IF NOT EXISTS " + ident(name) +
+                  " (Z_SRC INTEGER NOT NULL, Z_DST INTEGER NOT NULL, PRIMARY KEY (Z_SRC, Z_DST)) WITHOUT ROWID");
+        db_->exec("CREATE INDEX IF NOT EXISTS " + ident("Z_I_" + name + "_DST") + " ON " + ident(name) + " (Z_DST)");
+    }
+    db_->exec("DELETE FROM Z_METADATA WHERE Z_KEY LIKE 'hash:%'");
+    SQLite::Statement hash(*db_, "INSERT INTO Z_METADATA (Z_KEY, Z_VALUE) VALUES (?, ?)");
+    for (const auto& [entity, digest] : model_->versionHashes()) {
+        hash.reset();
+        hash.bind(1, "hash:" + entity);
+        hash.bind(2, digest);
+        hash.exec();
+    }
+    transaction.commit();
+}
+
+base::Status SqlStore::wipe() {
+    clearStatements();
+    db_.reset();
+    auto removed = removeFiles(path_);
+    if (!removed) LOG_ERROR("store wipe: {}", removed.error().description());
+    LOG_INFO("store {}: data reset", path_);
+    return openDatabase();
+}
+
+SQLite::Statement& SqlStore::statement(const std::string& sql) {
+    if (!db_) throw std::runtime_error("store is not open");
+    auto it = statements_.find(sql);
+    if (it == statements_.end()) it = statements_.emplace(sql, std::make_unique<SQLite::Statement>(*db_, sql)).first;
+    it->second->reset();
+    it->second->clearBindings();
+    return *it->second;
+}
+
+void SqlStore::clearStatements() {
+    for (auto& t : tables_) t.insertStatement = nullptr;
+    statements_.clear();
+}
+
+void SqlStore::bindValue(SQLite::Statement& st, int index, const base::Value& v, AttributeType type, bool borrow) {
+    if (v.isNull()) {
+        st.bind(index);
+        return;
+    }
+    if (type == AttributeType::Transformable) {
+        base::Data bytes = matching::encodeValue(v);
+        st.bind(index, bytes.data(), int(bytes.size()));
+        return;
+    }
+    switch (v.type()) {
+        case base::Value::Type::Bool: st.bind(index, *v.getBool() ? 1 : 0); return;
+        case base::Value::Type::Integer: st.bind(index, static_cast<std::int64_t>(*v.getInteger())); return;
+        case base::Value::Type::Double: st.bind(index, *v.getDouble()); return;
+        case base::Value::Type::Date: st.bind(index, v.getDate()->seconds()); return;
+        case base::Value::Type::String:
+            if (borrow)
+                st.bindNoCopy(index, *v.getString());
+            else
+                st.bind(index, *v.getString());
+            return;
+        case base::Value::Type::Data:
+            if (borrow)
+                st.bindNoCopy(index, v.getData()->data(), int(v.getData()->size()));
+            else
+                st.bind(index, v.getData()->data(), int(v.getData()->size()));
+            return;
+        default: {
+            base::Data bytes = matching::encodeValue(v);
+            st.bind(index, bytes.data(), int(bytes.size()));
+        }
+    }
+}
+
+base::Value SqlStore::readValue(const SQLite::Column& c, AttributeType type) const {
+    if (c.isNull()) return {};
+    bool numeric = c.isInteger() || c.isFloat();
+    switch (type) {
+        case AttributeType::Integer16:
+        case AttributeType::Integer32:
+        case AttributeType::Integer64:
+            if (c.isInteger()) return base::Value(static_cast<std::int64_t>(c.getInt64()));
+            if (c.isFloat()) return matching::coerce(base::Value(c.getDouble()), type).value_or(base::Value());
+            return {};
+        case AttributeType::Double: return numeric ? base::Value(c.getDouble()) : base::Value();
+        case AttributeType::Boolean: return numeric ? base::Value(c.getInt64() != 0) : base::Value();
+        case AttributeType::Date: return numeric ? base::Value(base::Time::fromSeconds(c.getDouble())) : base::Value();
+        case AttributeType::String: return c.isBlob() ? base::Value() : base::Value(c.getString());
+        case AttributeType::Binary: {
+            auto* p = static_cast<const std::uint8_t*>(c.getBlob());
+            return base::Value(base::Data(p, p + c.getBytes()));
+        }
+        case AttributeType::Transformable: {
+            if (!c.isBlob()) return {};
+            auto* p = static_cast<const std::uint8_t*>(c.getBlob());
+            auto v = matching::decodeValue(base::Data(p, p + c.getBytes()));
+            if (!v) {
+                LOG_WARNING("store {}: unreadable transformable value in {}", path_, c.getName());
+                return {};
+            }
+            return *v;
+        }
+    }
+    return {};
+}
+
+const Entity* SqlStore::entityNamed(int root, const char* name) const {
+    if (!name) return nullptr;
+    for (const Entity* e : tables_[std::size_t(root)].root->hierarchy())
+        if (e->name() == name) return e;
+    return nullptr;
+}
+
+// SQL that is true when row d (of the destination table) is related to row t through `rel`.
+std::string SqlStore::relatedCondition(const Relationship& rel) const {
+    if (!rel.toMany) return "d.Z_PK = t." + ident(rel.name);
+    if (rel.joinTable.empty()) return "d." + ident(rel.inverse) + " = t.Z_PK";
+    if (rel.ownsJoinRows) return "d.Z_PK IN (SELECT Z_DST FROM " + ident(rel.joinTable) + " WHERE Z_SRC = t.Z_PK)";
+    return "d.Z_PK IN (SELECT Z_SRC FROM " + ident(rel.joinTable) + " WHERE Z_DST = t.Z_PK)";
+}
+
+base::Status SqlStore::compile(const Entity& e, const Predicate& p, std::string& sql,
+                               std::vector<base::Value>& binds) const {
+    const Predicate::Node& n = p.node();
+    switch (n.op) {
+        case Op::True: sql += "1"; return {};
+        case Op::And:
+        case Op::Or:
+            sql += "(";
+            for (std::size_t i = 0; i < n.children.size(); ++i) {
+                if (i) sql += n.op == Op::And ? " AND " : " OR ";
+                BASE_TRY(compile(e, n.children[i], sql, binds));
+            }
+            sql += ")";
+            return {};
+        case Op::Not:
+            sql += "NOT (";
+            BASE_TRY(compile(e, n.children.front(), sql, binds));
+            sql += ")";
+            return {};
+        default: return compileLeaf(e, n, sql, binds);
+    }
+}
+
+// Every leaf is two-valued (never SQL NULL) so NOT behaves as it does in memory.
+base::Status SqlStore::compileLeaf(const Entity& e, const Predicate::Node& n, std::string& sql,
+                                   std::vector<base::Value>& binds) const {
+    if (!n.operand.variable.empty())
+        return storeError(Store::BadRequest, "unsubstituted variable $" + n.operand.variable);
+    if (n.op == Op::Count) {
+        const Relationship* rel = e.relationship(n.key);
+        if (!rel) return storeError(Store::BadRequest, e.name() + " has no relationship " + n.key);
+        auto count = matching::coerce(n.operand.value, AttributeType::Integer64);
+        if (!count || count->isNull()) return storeError(Store::BadRequest, "count needs a number");
+        sql += "((SELECT COUNT(*) FROM " + ident(tables_[std::size_t(rel->destinationEntity->rootIndex())].name) +
+               " d WHERE " + relatedCondition(*rel) + ") " + sqlOp(n.cmp) + " ?)";
+        binds.push_back(*count);
+        return {};
+    }
+    std::string column;
+    const Attribute* attr = nullptr;
+    const Relationship* via = nullptr;
+    if (auto dot = n.key.find('.'); dot != std::string::npos) {
+        via = e.relationship(std::string_view(n.key).substr(0, dot));
+        if (!via) return storeError(Store::BadRequest, e.name() + " has no relationship for key " + n.key);
+        std::string name = n.key.substr(dot + 1);
+        for (const Entity* d : via->destinationEntity->hierarchy())
+            if ((attr = d->attribute(name))) break;
+        column = "d." + ident(name);
+    } else {
+        attr = e.attribute(n.key);
+        column = "t." + ident(n.key);
+    }
+    if (!attr) return storeError(Store::BadRequest, e.name() + " has no attribute for key " + n.key);
+
+    auto coerced = [&](const base::Value& v) -> base::Result<base::Value> {
+        auto c = matching::coerce(v, attr->type);
+        if (!c) return storeError(Store::BadRequest, "value " + v.description() + " does not fit " + n.key);
+        if (attr->type == AttributeType::Transformable && !c->isNull()) return base::Value(matching::encodeValue(*c));
+        return *c;
+    };
+    bool ci = n.caseInsensitive && attr->type == AttributeType::String;
+    std::string lhs = ci ? "z_fold(" + column + ")" : column;
+    std::string rhs = ci ? "z_fold(?)" : "?";
+    std::string leaf;
+    switch (n.op) {
+        case Op::Equal:
+        case Op::NotEqual: {
+            auto v = coerced(n.operand.value);
+            if (!v) return v.error();
+            leaf = lhs + (n.op == Op::Equal ? " IS " : " IS NOT ") + rhs;
+            binds.push_back(*v);
+            break;
+        }
+        case Op::Less:
+        case Op::LessOrEqual:
+        case Op::Greater:
+        case Op::GreaterOrEqual: {
+            auto v = coerced(n.operand.value);
+            if (!v) return v.error();
+            if (v->isNull()) {
+                leaf = "0";
+                break;
+            }
+            leaf = "(" + column + " IS NOT NULL AND " + lhs + " " + sqlOp(n.op) + " " + rhs + ")";
+            binds.push_back(*v);
+            break;
+        }
+        case Op::In: {
+            std::string list;
+            for (const auto& item : n.values) {
+                auto v = coerced(item);
+                if (!v) return v.error();
+                if (v->isNull()) continue;
+                list += list.empty() ? "?" : ", ?";
+                binds.push_back(*v);
+            }
+            leaf = list.empty() ? "0" : "(" + column + " IS NOT NULL AND " + column + " IN (" + list + "))";
+            break;
+        }
+        case Op::BeginsWith:
+        case Op::Contains:
+        case Op::EndsWith: {
+            if (attr->type != AttributeType::String)
+                return storeError(Store::BadRequest, "text match on non-text key " + n.key);
+            if (!n.operand.value.isString()) {
+                leaf = "0";
+                break;
+            }
+            leaf = "z_text(" + std::to_string(int(n.op)) + ", " + column + ", ?, " + (n.caseInsensitive ? "1" : "0") + ")";
+            binds.push_back(n.operand.value);
+            break;
+        }
+        default: return storeError(Store::BadRequest, "unsupported predicate on " + n.key);
+    }
+    if (!via) {
+        sql += leaf;
+        return {};
+    }
+    sql += "EXISTS (SELECT 1 FROM " + ident(tables_[std::size_t(via->destinationEntity->rootIndex())].name) +
+           " d WHERE " + relatedCondition(*via) + " AND " + leaf + ")";
+    return {};
+}
+
+base::Status SqlStore::selectSql(const FetchRequest& request, const Entity& e, bool countOnly, std::string& sql,
+                                 std::vector<base::Value>& binds) const {
+    const Table& t = tables_[std::size_t(e.rootIndex())];
+    if (countOnly)
+        sql = "SELECT COUNT(*)";
+    else if (request.includesPropertyValues)
+        sql = "SELECT " + columnList(t);
+    else
+        sql = "SELECT t.Z_PK, t.Z_ENT";
+    sql += " FROM " + ident(t.name) + " t WHERE ";
+    // Rows of the requested entities only; a root with its subentities needs no filter.
+    if (e.parent() || !request.includesSubentities) {
+        sql += "t.Z_ENT IN (";
+        std::size_t i = 0;
+        for (const Entity* sub : e.hierarchy()) {
+            if (!request.includesSubentities && sub != &e) continue;
+            sql += i++ ? ", ?" : "?";
+            binds.push_back(base::Value(sub->name()));
+        }
+        sql += ") AND ";
+    }
+    BASE_TRY(compile(e, request.predicate, sql, binds));
+    if (countOnly) return {};
+    sql += " ORDER BY ";
+    for (const auto& s : request.sortDescriptors) {
+        std::string expr;
+        const Attribute* attr = nullptr;
+        if (auto dot = s.key.find('.'); dot != std::string::npos) {
+            const Relationship* rel = e.relationship(std::string_view(s.key).substr(0, dot));
+            if (!rel || rel->toMany) return storeError(Store::BadRequest, "cannot sort " + e.name() + " by " + s.key);
+            std::string name = s.key.substr(dot + 1);
+            for (const Entity* d : rel->destinationEntity->hierarchy())
+                if ((attr = d->attribute(name))) break;
+            expr = "(SELECT d." + ident(name) + " FROM " +
+                   ident(tables_[std::size_t(rel->destinationEntity->rootIndex())].name) + " d WHERE d.Z_PK = t." +
+                   ident(rel->name) + ")";
+        } else {
+            attr = e.attribute(s.key);
+            expr = "t." + ident(s.key);
+        }
+        if (!attr) return storeError(Store::BadRequest, "cannot sort " + e.name() + " by " + s.key);
+        if (s.caseInsensitive && attr->type == AttributeType::String) expr = "z_fold(" + expr + ")";
+        sql += expr + (s.ascending ? " ASC, " : " DESC, ");
+    }
+    sql += "t.Z_PK";
+    if (request.limit || request.offset) {
+        sql += " LIMIT ? OFFSET ?";
+        binds.push_back(base::Value(request.limit ? std::int64_t(request.limit) : std::int64_t(-1)));
+        binds.push_back(base::Value(std::int64_t(request.offset)));
+    }
+    return {};
+}
+
+void SqlStore::readRowInto(SQLite::Statement& st, int first, Row& row) const {
+    const Layout& layout = layouts_.at(row.entity);
+    const auto& attrs = row.entity->attributes();
+    const auto& rels = row.entity->relationships();
+    row.values.resize(attrs.size());
+    row.toOne.assign(rels.size(), ObjectId{});
+    for (std::size_t i = 0; i < attrs.size(); ++i)
+        row.values[i] = readValue(st.getColumn(first + layout.attributeColumn[i]), attrs[i].type);
+    for (std::size_t i = 0; i < rels.size(); ++i) {
+        if (layout.relationshipColumn[i] < 0) continue;
+        auto c = st.getColumn(first + layout.relationshipColumn[i]);
+        if (c.isInteger()) row.toOne[i] = ObjectId{rels[i].destinationEntity->rootIndex(), c.getInt64()};
+    }
+}
+
+base::Result<std::vector<SqlStore::Row>> SqlStore::fetch(const FetchRequest& request) {
+    const Entity* e = model_->findEntity(request.entity);
+    if (!e) return storeError(Store::BadRequest, "no entity " + request.entity);
+    std::string sql;
+    std::vector<base::Value> binds;
+    BASE_TRY(selectSql(request, *e, false, sql, binds));
+    try {
+        auto& st = statement(sql);
+        for (std::size_t i = 0; i < binds.size(); ++i) bindValue(st, int(i + 1), binds[i], AttributeType::Integer64, true);
+        std::vector<Row> rows;
+        while (st.executeStep()) {
+            Row row;
+            row.id = ObjectId{e->rootIndex(), st.getColumn(0).getInt64()};
+            row.entity = entityNamed(e->rootIndex(), st.getColumn(1).getText(nullptr));
+            if (!row.entity) continue;  // an entity the model no longer has
+            if (request.includesPropertyValues) readRowInto(st, 2, row);
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    } catch (const std::exception& ex) {
+        LOG_ERROR("store fetch of {} failed: {}", request.entity, ex.what());
+        return storeError(Store::BadRequest, std::string("fetch failed: ") + ex.what());
+    }
+}
+
+base::Result<std::size_t> SqlStore::count(const FetchRequest& request) {
+    const Entity* e = model_->findEntity(request.entity);
+    if (!e) return storeError(Store::BadRequest, "no entity " + request.entity);
+    std::string sql;
+    std::vector<base::Value> binds;
+    BASE_TRY(selectSql(request, *e, true, sql, binds));
+    try {
+        auto& st = statement(sql);
+        for (std::size_t i = 0; i < binds.size(); ++i) bindValue(st, int(i + 1), binds[i], AttributeType::Integer64, true);
+        std::size_t total = st.executeStep() ? std::size_t(st.getColumn(0).getInt64()) : 0;
+        total = total > request.offset ? total - request.offset : 0;
+        if (request.limit) total = std::min(total, request.limit);
+        return total;
+    } catch (const std::exception& ex) {
+        LOG_ERROR("store count of {} failed: {}", request.entity, ex.what());
+        return storeError(Store::BadRequest, std::string("count failed: ") + ex.what());
+    }
+}
+
+base::Result<std::optional<SqlStore::Row>> SqlStore::row(ObjectId id) {
+    if (id.root < 0 || std::size_t(id.root) >= tables_.size())
+        return storeError(Store::NotFound, "bad object id " + id.description());
+    const Table& t = tables_[std::size_t(id.root)];
+    try {
+        auto& st = statement(t.rowSql);
+        st.bind(1, static_cast<std::int64_t>(id.pk));
+        if (!st.executeStep()) return std::optional<Row>();
+        Row row;
+        row.id = id;
+        row.entity = entityNamed(id.root, st.getColumn(1).getText(nullptr));
+        if (!row.entity) return std::optional<Row>();
+        readRowInto(st, 2, row);
+        return std::optional<Row>(std::move(row));
+    } catch (const std::exception& ex) {
+        LOG_ERROR("store read of {} failed: {}", id.description(), ex.what());
+        return storeError(Store::NotFound, std::string("read failed: ") + ex.what());
+    }
+}
+
+base::Result<std::vector<std::pair<ObjectId, const Entity*>>> SqlStore::relatedIds(const Entity& entity, ObjectId id,
+                                                                                   const Relationship& rel) {
+    int destRoot = rel.destinationEntity->rootIndex();
+    const Table& d = tables_[std::size_t(destRoot)];
+    std::string sql = "SELECT d.Z_PK, d.Z_ENT FROM " + ident(d.name) + " d WHERE ";
+    if (rel.joinTable.empty())
+        sql += "d." + ident(rel.inverse) + " = ?";
+    else if (rel.ownsJoinRows)
+        sql += "d.Z_PK IN (SELECT Z_DST FROM " + ident(rel.joinTable) + " WHERE Z_SRC = ?)";
+    else
+        sql += "d.Z_PK IN (SELECT Z_SRC FROM " + ident(rel.joinTable) + " WHERE Z_DST = ?)";
+    try {
+        auto& st = statement(sql + " ORDER BY d.Z_PK");
+        st.bind(1, static_cast<std::int64_t>(id.pk));
+        std::vector<std::pair<ObjectId, const Entity*>> out;
+        while (st.executeStep()) {
+            const Entity* e = entityNamed(destRoot, st.getColumn(1).getText(nullptr));
+            if (e) out.emplace_back(ObjectId{destRoot, st.getColumn(0).getInt64()}, e);
+        }
+        return out;
+    } catch (const std::exception& ex) {
+        LOG_ERROR("store read of {}.{} failed: {}", entity.name(), rel.name, ex.what());
+        return storeError(Store::NotFound, std::string("relationship read failed: ") + ex.what());
+    }
+}
+
+void SqlStore::begin() {
+    if (!db_) throw std::runtime_error("store is not open");
+    db_->exec("BEGIN IMMEDIATE");
+    inTransaction_ = true;
+}
+
+void SqlStore::commit() {
+    db_->exec("COMMIT");
+    inTransaction_ = false;
+}
+
+void SqlStore::rollbackTransaction() {
+    if (!inTransaction_ || !db_) return;
+    inTransaction_ = false;
+    try {
+        db_->exec("ROLLBACK");
+    } catch (const std::exception& ex) {
+        LOG_ERROR("store rollback failed: {}", ex.what());
+    }
+}
+
+std::int64_t SqlStore::allocatePk(int root) {
+    Table& t = tables_[std::size_t(root)];
+    t.pkDirty = true;
+    return t.nextPk++;
+}
+
+void SqlStore::insertRow(const Entity& e, ObjectId id, const std::vector<base::Value>& values,
+                         const std::vector<ObjectId>& toOne) {
+    const Table& t = tables_[std::size_t(id.root)];
+    Table& table = tables_[std::size_t(id.root)];
+    if (!table.insertStatement) table.insertStatement = &statement(t.insertSql);
+    auto& st = *table.insertStatement;
+    st.reset();
+    st.clearBindings();
+    st.bind(1, static_cast<std::int64_t>(id.pk));
+    st.bindNoCopy(2, e.name());
+    const Layout& layout = layouts_.at(&e);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        bindValue(st, 3 + layout.attributeColumn[i], values[i], e.attributes()[i].type, true);
+    for (std::size_t i = 0; i < toOne.size(); ++i)
+        if (layout.relationshipColumn[i] >= 0 && toOne[i].isValid())
+            st.bind(3 + layout.relationshipColumn[i], static_cast<std::int64_t>(toOne[i].pk));
+    st.exec();
+}
+
+void SqlStore::updateRow(const Entity& e, ObjectId id, const std::vector<base::Value>& values,
+                         const std::vector<ObjectId>& toOne) {
+    const Table& t = tables_[std::size_t(id.root)];
+    auto& st = statement(t.updateSql);
+    st.bindNoCopy(1, e.name());
+    const Layout& layout = layouts_.at(&e);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        bindValue(st, 2 + layout.attributeColumn[i], values[i], e.attributes()[i].type, true);
+    for (std::size_t i = 0; i < toOne.size(); ++i)
+        if (layout.relationshipColumn[i] >= 0 && toOne[i].isValid())
+            st.bind(2 + layout.relationshipColumn[i], static_cast<std::int64_t>(toOne[i].pk));
+    st.bind(int(t.columns.size()) + 2, static_cast<std::int64_t>(id.pk));
+    st.exec();
+}
+
+void SqlStore::deleteRow(ObjectId id) {
+    const Table& t = tables_[std::size_t(id.root)];
+    auto& st = statement(t.deleteSql);
+    st.bind(1, static_cast<std::int64_t>(id.pk));
+    st.exec();
+    for (const auto& [name, roots] : linkTables_) {
+        for (const auto& [root, column] : {std::pair{roots.first, "Z_SRC"}, std::pair{roots.second, "Z_DST"}}) {
+            if (root != id.root) continue;
+            auto& del = statement("DELETE FROM " + ident(name) + " WHERE " + column + " = ?");
+            del.bind(1, static_cast<std::int64_t>(id.pk));
+            del.exec();
+        }
+    }
+}
+
+void SqlStore::replaceLinks(const Relationship& rel, ObjectId source, const std::vector<ObjectId>& targets) {
+    if (rel.joinTable.empty() || !rel.ownsJoinRows) return;
+    auto& del = statement("DELETE FROM " + ident(rel.joinTable) + " WHERE Z_SRC = ?");
+    del.bind(1, static_cast<std::int64_t>(source.pk));
+    del.exec();
+    for (const ObjectId& target : targets) {
+        auto& ins = statement("INSERT OR IGNORE INTO " + ident(rel.joinTable) + " (Z_SRC, Z_DST) VALUES (?, ?)");
+        ins.bind(1, static_cast<std::int64_t>(source.pk));
+        ins.bind(2, static_cast<std::int64_t>(target.pk));
+        ins.exec();
+    }
+}
+
+void SqlStore::savePkCounters() {
+    for (auto& t : tables_) {
+        if (!t.pkDirty) continue;
+        auto& st = statement("INSERT OR REPLACE INTO Z_METADATA (Z_KEY, Z_VALUE) VALUES (?, ?)");
+        st.bind(1, "pk:" + t.name);
+        st.bind(2, static_cast<std::int64_t>(t.nextPk));
+        st.exec();
+        t.pkDirty = false;
+    }
+}
+
+}  // namespace store

@@ -1,0 +1,119 @@
+#pragma once
+
+// Internal to the store library (includes SQLiteCpp): the SQL side of a Store. Not for use
+// outside src/platform/store.
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/base/Error.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/Model.h"
+#include "platform/store/ObjectId.h"
+
+namespace store {
+
+// One table per hierarchy root: Z_PK, Z_ENT (entity name), then a column for every attribute and
+// every to-one relationship of the hierarchy. Many-to-many and inverse-less to-many
+// relationships use link tables (Z_SRC, Z_DST). Z_METADATA keeps version hashes and the next
+// primary key of each table.
+class SqlStore {
+public:
+    struct Column {
+        std::string name;
+        bool isForeignKey = false;
+        AttributeType type = AttributeType::Integer64;
+        base::Value defaultValue;
+        bool indexed = false;
+    };
+    struct Table {
+        const Entity* root = nullptr;
+        std::string name;
+        std::vector<Column> columns;
+        std::int64_t nextPk = 1;
+        bool pkDirty = false;
+        std::string insertSql, updateSql, deleteSql, rowSql;  // prepared once, reused
+        SQLite::Statement* insertStatement = nullptr;        // owned by the statement cache
+    };
+    // Column of each attribute and relationship slot of one entity (-1: none).
+    struct Layout {
+        std::vector<int> attributeColumn;
+        std::vector<int> relationshipColumn;
+    };
+    // One fetched row: identity, entity, and (when values were read) its values.
+    struct Row {
+        ObjectId id;
+        const Entity* entity = nullptr;
+        std::vector<base::Value> values;  // by attribute slot
+        std::vector<ObjectId> toOne;      // by relationship slot
+    };
+
+    static base::Result<std::unique_ptr<SqlStore>> open(std::shared_ptr<const Model> model, const std::string& path);
+    static base::Status removeFiles(const std::string& path);
+
+    const std::string& path() const { return path_; }
+    const std::shared_ptr<const Model>& model() const { return model_; }
+
+    base::Status wipe();
+
+    // Reads.
+    base::Result<std::vector<Row>> fetch(const FetchRequest& request);
+    base::Result<std::size_t> count(const FetchRequest& request);
+    base::Result<std::optional<Row>> row(ObjectId id);
+    // Identities (and entities) of the objects related through a to-many relationship.
+    base::Result<std::vector<std::pair<ObjectId, const Entity*>>> relatedIds(const Entity& entity, ObjectId id,
+                                                                             const Relationship& rel);
+
+    // Writes; they throw on failure, between begin() and commit().
+    void begin();
+    void commit();
+    void rollbackTransaction();
+    std::int64_t allocatePk(int root);
+    void insertRow(const Entity& e, ObjectId id, const std::vector<base::Value>& values,
+                   const std::vector<ObjectId>& toOne);
+    void updateRow(const Entity& e, ObjectId id, const std::vector<base::Value>& values,
+                   const std::vector<ObjectId>& toOne);
+    void deleteRow(ObjectId id);
+    void replaceLinks(const Relationship& rel, ObjectId source, const std::vector<ObjectId>& targets);
+    void savePkCounters();
+
+private:
+    SqlStore(std::shared_ptr<const Model> model, std::string path);
+    base::Status openDatabase();
+    void buildSchema();
+    void migrate();
+    SQLite::Statement& statement(const std::string& sql);
+    // `borrow`: the value outlives the statement's next step, so text and bytes are not copied.
+    void bindValue(SQLite::Statement& st, int index, const base::Value& v, AttributeType type, bool borrow = false);
+    void clearStatements();
+    base::Value readValue(const SQLite::Column& column, AttributeType type) const;
+    const Entity* entityNamed(int root, const char* name) const;
+    base::Status compile(const Entity& e, const Predicate& p, std::string& sql, std::vector<base::Value>& binds) const;
+    base::Status compileLeaf(const Entity& e, const Predicate::Node& n, std::string& sql,
+                             std::vector<base::Value>& binds) const;
+    std::string relatedCondition(const Relationship& rel) const;
+    base::Status selectSql(const FetchRequest& request, const Entity& e, bool countOnly, std::string& sql,
+                           std::vector<base::Value>& binds) const;
+    void readRowInto(SQLite::Statement& st, int firstColumn, Row& row) const;
+    std::string columnList(const Table& t) const;
+
+    std::shared_ptr<const Model> model_;
+    std::string path_;
+    std::unique_ptr<SQLite::Database> db_;
+    std::vector<Table> tables_;
+    std::unordered_map<const Entity*, Layout> layouts_;
+    std::map<std::string, std::pair<int, int>> linkTables_;  // name -> (source root, destination root)
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
+    bool inTransaction_ = false;
+};
+
+}  // namespace store

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/base/AtomicFile.h"
+
+namespace base {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* home = std::getenv("CORVANA_HOME");
+        std::string pattern =
+            (fs::path(home ? home : fs::temp_directory_path().string()) / "atomic-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::string path(const std::string& name) const { return (fs::path(dir_) / name).string(); }
+    // Only the named files: a failed write must not leave its temporary behind.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static unsigned modeOf(const std::string& p) {
+        struct stat st {};
+        stat(p.c_str(), &st);
+        return st.st_mode & 0777;
+    }
+
+    std::string dir_;
+};
+
+TEST_F(AtomicFileTest, WritesReplacesAndReads) {
+    std::string file = path("state.bin");
+    ASSERT_TRUE(writeFileAtomically(file, std::string_view("first")).ok());
+    EXPECT_EQ(*readTextFile(file), "first");
+    ASSERT_TRUE(writeFileAtomically(file, Data{0, 1, 2}).ok());
+    EXPECT_EQ(*readFile(file), (Data{0, 1, 2}));
+    ASSERT_TRUE(writeFileAtomically(file, std::string_view()).ok());
+    EXPECT_TRUE(readFile(file)->empty());
+    EXPECT_EQ(entries(), std::vector<std::string>{"state.bin"});
+}
+
+TEST_F(AtomicFileTest, PermissionsOfNewAndReplacedFiles) {
+    std::string file = path("secret");
+    ASSERT_TRUE(writeFileAtomically(file, std::string_view("a")).ok());
+    EXPECT_EQ(modeOf(file), 0644u);
+    ASSERT_TRUE(writeFileAtomically(file, std::string_view("b"), 0600).ok());
+    EXPECT_EQ(modeOf(file), 0600u);
+    ASSERT_TRUE(writeFileAtomically(file, std::string_view("c")).ok());
+    EXPECT_EQ(modeOf(file), 0600u);  // kept on replacement
+}
+
+TEST_F(AtomicFileTest, FailedWriteKeepsOldContentAndRemovesTemporary) {
+    std::string file = path("defaults.plist");
+    ASSERT_TRUE(writeFileAtomically(file, std::string_view("old content")).ok());
+
+    // A file-size limit makes the write itself fail half-way, as a full disk would.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Status status = writeFileAtomically(file, std::string(100000, 'x'));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().domain(), kBaseErrorDomain);
+    EXPECT_EQ(status.error().code(), kFileWriteError);
+    EXPECT_EQ(*readTextFile(file), "old content");
+    EXPECT_EQ(entries(), std::vector<std::string>{"defaults.plist"});
+}
+
+TEST_F(AtomicFileTest, FailuresAreErrors) {
+    ASSERT_TRUE(fs::create_directory(path("folder")));
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    for (const Case& c :
+         {Case{"missingFolder", path("missing/file")}, Case{"targetIsFolder", path("folder")},
+          Case{"emptyPath", ""}, Case{"trailingSlash", path("x/")}}) {
+        SCOPED_TRACE(c.name);
+        Status status = writeFileAtomically(c.path, std::string_view("bytes"));
+        ASSERT_FALSE(status.ok());
+        EXPECT_EQ(status.error().code(), kFileWriteError);
+    }
+    EXPECT_TRUE(fs::is_directory(path("folder")));
+    EXPECT_EQ(entries(), std::vector<std::string>{"folder"});
+}
+
+TEST_F(AtomicFileTest, ReadErrorsTellMissingFromUnreadable) {
+    EXPECT_EQ(readFile(path("nothing")).error().code(), kFileNotFoundError);
+    EXPECT_EQ(readTextFile(path("nothing/below")).error().code(), kFileNotFoundError);
+    ASSERT_TRUE(fs::create_directory(path("folder")));
+    EXPECT_EQ(readFile(path("folder")).error().code(), kFileReadError);
+}
+
+}  // namespace
+}  // namespace base

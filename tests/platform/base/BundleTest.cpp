@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/base/Bundle.h"
+#include "platform/base/Files.h"
+#include "platform/base/UserDefaults.h"
+
+namespace fs = std::filesystem;
+using namespace base;
+
+namespace {
+
+void writeText(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A bundle with English and Russian folders, a few resources and a secret beside it.
+class BundleTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        outside = files::join(files::tmpPath(), "outside");
+        root = files::join(outside, "Test.bundle");
+        writeText(
+            at("Info.json"),
+            R"({"CFBundleIdentifier": "org.example.test", "CFBundleShortVersionString": "2.5"})");
+        writeText(at("data.json"), "{}");
+        writeText(at("layouts/Main.json"), "{}");
+        writeText(at("layouts/Other.json"), "{}");
+        writeText(at("en.lproj/Localizable.strings"),
+                  "\"txt_start\" = \"Start\";\n\"txt_en_only\" = \"English\";");
+        writeText(at("ru.lproj/Localizable.strings"), "\"txt_start\" = \"Старт\";");
+        writeText(at("ru.lproj/Achievements.strings"), "\"ach_first\" = \"Первая тренировка\";");
+        writeText(at("ru.lproj/Broken.strings"), "\"a\" = \"1\"\n");
+        writeText(at("en.lproj/picture.png"), "en");
+        writeText(at("ru.lproj/picture.png"), "ru");
+        writeText(at("en.lproj/layouts/Localized.json"), "{}");
+        writeText(at("Base.lproj/Only.base"), "base");
+        fs::create_directories(at("notes.lproj.txt"));  // not a language folder
+        writeText(files::join(outside, "secret.txt"), "secret");
+        bundle = Bundle::atPath(root);
+        ASSERT_TRUE(bundle);
+    }
+
+    std::string at(const std::string& rel) const { return files::join(root, rel); }
+    void prefer(std::vector<std::string> languages) {
+        UserDefaults::standard()->setPreferredLanguages(languages);
+    }
+
+    std::string outside, root;
+    std::shared_ptr<Bundle> bundle;
+};
+
+}  // namespace
+
+TEST_F(BundleTest, ListsItsLocalizationsAndPicksByPreferredLanguage) {
+    EXPECT_EQ(bundle->localizations(), (std::vector<std::string>{"Base", "en", "ru"}));
+    prefer({"ru-RU", "en"});
+    EXPECT_EQ(bundle->preferredLocalizations(), (std::vector<std::string>{"ru", "en"}));
+    prefer({"de", "fr"});
+    EXPECT_EQ(bundle->preferredLocalizations(), std::vector<std::string>{"en"});
+
+    using L = std::vector<std::string>;
+    const std::tuple<L, L, L> cases[] = {
+        {{"en", "pt-BR", "pt"}, {"pt-BR"}, {"pt-BR"}},
+        {{"en", "pt_BR", "pt"}, {"pt-BR"}, {"pt_BR"}},
+        {{"en", "pt"}, {"pt-PT", "en-US"}, {"pt", "en"}},
+        {{"de", "fr"}, {"it"}, {"de"}},
+        {{"Base", "fr"}, {"es"}, {"fr"}},
+        {{"Base"}, {"es"}, {"Base"}},
+        {{"EN", "ru"}, {"en"}, {"EN"}},
+    };
+    for (const auto& [available, preferred, expected] : cases)
+        EXPECT_EQ(Bundle::preferredLocalizationsFrom(available, preferred), expected)
+            << preferred.front();
+}
+
+TEST_F(BundleTest, FindsResourcesInTheRootThenTheLanguageFolders) {
+    prefer({"ru"});
+    EXPECT_EQ(bundle->pathForResource("data", "json"), at("data.json"));
+    EXPECT_EQ(bundle->pathForResource("data.json", ""), at("data.json"));
+    EXPECT_EQ(bundle->pathForResource("data", ".json"), at("data.json"));
+    EXPECT_EQ(bundle->pathForResource("Main", "json", "layouts"), at("layouts/Main.json"));
+    EXPECT_EQ(bundle->pathForResource("picture", "png"), at("ru.lproj/picture.png"));
+    EXPECT_EQ(bundle->pathForResource("picture", "png", "", "en"), at("en.lproj/picture.png"));
+    EXPECT_EQ(bundle->pathForResource("Localized", "json", "layouts"),
+              at("en.lproj/layouts/Localized.json"));
+    EXPECT_EQ(bundle->pathForResource("Only", "base"), at("Base.lproj/Only.base"));
+    EXPECT_EQ(bundle->pathForResource("ru", "lproj"), at("ru.lproj"));
+    EXPECT_EQ(bundle->pathForResource("missing", "png"), std::nullopt);
+    EXPECT_EQ(bundle->pathForResource("Main", "json", "nowhere"), std::nullopt);
+
+    prefer({"en"});
+    EXPECT_EQ(bundle->pathForResource("picture", "png"), at("en.lproj/picture.png"));
+}
+
+TEST_F(BundleTest, NamesThatWouldLeaveTheBundleFindNothing) {
+    struct Case {
+        std::string name, type, subdirectory, localization;
+    };
+    const Case cases[] = {
+        {"../secret", "txt", "", ""},
+        {"../secret.txt", "", "", ""},
+        {"secret", "txt", "..", ""},
+        {"secret", "txt", "layouts/../..", ""},
+        {"secret", "txt", "/" + outside, ""},
+        {"secret", "txt", "", ".."},
+        {"outside/secret", "txt", "..", ""},
+        {"..", "", "", ""},
+        {"", "json", "", ""},
+        {"layouts/Main", "json", "", ""},
+        {"secret", "../secret.txt", "", ""},
+        {std::string("data.json\0x", 11), "", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(bundle->pathForResource(c.name, c.type, c.subdirectory, c.localization),
+                  std::nullopt)
+            << c.name << " | " << c.type << " | " << c.subdirectory << " | " << c.localization;
+    }
+    EXPECT_TRUE(bundle->pathsForResources("txt", "..").empty());
+}
+
+TEST_F(BundleTest, ListsResourcesOfAType) {
+    prefer({"ru"});
+    EXPECT_EQ(bundle->pathsForResources("json", "layouts"),
+              (std::vector<std::string>{at("layouts/Main.json"), at("layouts/Other.json")}));
+    EXPECT_EQ(bundle->pathsForResources("strings"),
+              (std::vector<std::string>{at("ru.lproj/Achievements.strings"),
+                                        at("ru.lproj/Broken.strings"),
+                                        at("ru.lproj/Localizable.strings")}));
+    EXPECT_EQ(bundle->pathsForResources("lproj").size(), 3u);
+    EXPECT_TRUE(bundle->pathsForResources("png", "nowhere").empty());
+}
+
+TEST_F(BundleTest, LocalizedStringsFollowTheLanguageAndFallBackToTheKey) {
+    prefer({"ru"});
+    EXPECT_EQ(bundle->localizedStringForKey("txt_start"), "Старт");
+    EXPECT_EQ(bundle->localizedStringForKey("txt_en_only"),
+              "txt_en_only");  // not in the Russian table
+    EXPECT_EQ(bundle->localizedStringForKey("txt_missing", "Fallback"), "Fallback");
+    EXPECT_EQ(bundle->localizedStringForKey("ach_first", "", "Achievements"), "Первая тренировка");
+    EXPECT_EQ(bundle->localizedStringForKey("ach_first", "", "NoSuchTable"), "ach_first");
+    EXPECT_EQ(bundle->localizedStringForKey("a", "", "Broken"),
+              "a");  // a broken table reads as empty
+    EXPECT_EQ(bundle->localizedStringForKey("secret", "", "../../outside/secret"), "secret");
+
+    // The language can change while the application runs.
+    prefer({"en-GB"});
+    EXPECT_EQ(bundle->localizedStringForKey("txt_start"), "Start");
+    // Only the chosen languages are consulted: no English table, no text.
+    EXPECT_EQ(bundle->localizedStringForKey("ach_first", "", "Achievements"), "ach_first");
+}
+
+TEST_F(BundleTest, LanguageFolderOpenedAsABundleReadsItsOwnTables) {
+    auto russian = Bundle::atPath(at("ru.lproj"));
+    ASSERT_TRUE(russian);
+    prefer({"en"});
+    EXPECT_EQ(russian->localizedStringForKey("txt_start"), "Старт");
+    EXPECT_TRUE(russian->localizations().empty());
+    EXPECT_FALSE(Bundle::atPath(at("data.json")));
+    EXPECT_FALSE(Bundle::atPath(at("missing")));
+}
+
+TEST_F(BundleTest, InfoValuesComeFromInfoJson) {
+    EXPECT_EQ(bundle->bundleIdentifier(), "org.example.test");
+    EXPECT_EQ(bundle->objectForInfoDictionaryKey("CFBundleShortVersionString"), Value("2.5"));
+    EXPECT_TRUE(bundle->objectForInfoDictionaryKey("Missing").isNull());
+
+    for (const char* bad : {"{\"CFBundleIdentifier\": ", "[1, 2]"}) {
+        auto folder = files::join(outside, "Bad.bundle");
+        writeText(files::join(folder, "Info.json"), bad);
+        auto broken = Bundle::atPath(folder);
+        ASSERT_TRUE(broken);
+        EXPECT_TRUE(broken->infoDictionary().empty());
+        EXPECT_EQ(broken->bundleIdentifier(), "");
+    }
+}
+
+TEST(BundleMainTest, TheApplicationPackageIsFoundAndCanBeRedirected) {
+    auto main = Bundle::main();
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->bundleIdentifier(), "com.nevoria.corvana");
+    EXPECT_EQ(main->objectForInfoDictionaryKey("CFBundleShortVersionString"), Value("1.0"));
+    EXPECT_TRUE(files::exists(files::join(main->resourcePath(), "Info.json")));
+
+    auto folder = files::join(files::tmpPath(), "Other.app");
+    writeText(files::join(folder, "Info.json"), R"({"CFBundleIdentifier": "org.example.other"})");
+    setenv("CORVANA_RESOURCES", folder.c_str(), 1);
+    Bundle::setMain(nullptr);
+    ASSERT_TRUE(Bundle::main());
+    EXPECT_EQ(Bundle::main()->bundlePath(), folder);
+
+    // The defaults file is named after the package's identifier.
+    UserDefaults::resetStandard();
+    EXPECT_EQ(UserDefaults::standard()->path(),
+              files::join(files::preferencesPath(), "org.example.other.plist"));
+}
+
+TEST(BundleMainTest, AnIdentifierThatIsNoFileNameIsNotUsedForTheDefaults) {
+    auto folder = files::join(files::tmpPath(), "Evil.app");
+    writeText(files::join(folder, "Info.json"), R"({"CFBundleIdentifier": "../../escape"})");
+    Bundle::setMain(Bundle::atPath(folder));
+    UserDefaults::resetStandard();
+    EXPECT_EQ(UserDefaults::standard()->path(),
+              files::join(files::preferencesPath(), "com.nevoria.corvana.plist"));
+}

@@ -1,0 +1,188 @@
+#include "platform/base/Calendar.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace base {
+namespace {
+
+TimeZone zone(const char* id) {
+    auto z = TimeZone::named(id);
+    EXPECT_TRUE(z.has_value()) << id;
+    return z.value_or(TimeZone::utc());
+}
+
+// 2026-03-28 12:00 in Berlin is 11:00 UTC (CET, +1); the clocks go forward on 2026-03-29.
+const Time kBerlinSaturdayNoon = Time::fromSeconds(1774695600);
+
+class BerlinCalendar : public ::testing::Test {
+  protected:
+    Calendar cal{Locale("de_DE"), zone("Europe/Berlin")};
+};
+
+TEST_F(BerlinCalendar, AddingADayKeepsWallTimeAcrossSpringForward) {
+    Time next = cal.add(kBerlinSaturdayNoon, CalendarUnit::Day, 1);
+    DateComponents c = cal.components(next);
+    EXPECT_EQ((DateComponents{2026, 3, 29, 12, 0, 0, 1, 13}), c);
+    EXPECT_DOUBLE_EQ(23 * 3600.0, next - kBerlinSaturdayNoon);
+    // And back again.
+    EXPECT_EQ(kBerlinSaturdayNoon, cal.add(next, CalendarUnit::Day, -1));
+}
+
+TEST_F(BerlinCalendar, AddingHoursIsElapsedTime) {
+    Time later = cal.add(kBerlinSaturdayNoon, CalendarUnit::Hour, 24);
+    DateComponents c = cal.components(later);
+    EXPECT_EQ(29, c.day);
+    EXPECT_EQ(13, c.hour);
+}
+
+TEST_F(BerlinCalendar, AddingADayAcrossFallBackIs25Hours) {
+    Time saturday = cal.date({2026, 10, 24, 9, 30, 0});
+    Time sunday = cal.add(saturday, CalendarUnit::Day, 1);
+    EXPECT_DOUBLE_EQ(25 * 3600.0, sunday - saturday);
+    EXPECT_EQ(9, cal.components(sunday).hour);
+}
+
+TEST_F(BerlinCalendar, UnitsOfTheCalendar) {
+    struct Case {
+        DateComponents from;
+        CalendarUnit unit;
+        int amount;
+        DateComponents expected;  // year, month, day, hour, minute, second
+    };
+    const Case cases[] = {
+        {{2026, 1, 31, 8}, CalendarUnit::Month, 1, {2026, 2, 28, 8}},  // pinned to month end
+        {{2024, 2, 29, 8}, CalendarUnit::Year, 1, {2025, 2, 28, 8}},
+        {{2026, 12, 31, 23}, CalendarUnit::Day, 1, {2027, 1, 1, 23}},
+        {{2026, 3, 22, 12}, CalendarUnit::Week, 1, {2026, 3, 29, 12}},  // across the change
+        {{2026, 3, 1, 0, 59, 30}, CalendarUnit::Minute, 2, {2026, 3, 1, 1, 1, 30}},
+        {{2026, 3, 1, 0, 0, 0}, CalendarUnit::Second, -1, {2026, 2, 28, 23, 59, 59}},
+        {{2026, 5, 10}, CalendarUnit::Month, -13, {2025, 4, 10}},
+    };
+    for (const Case& c : cases) {
+        DateComponents got = cal.components(cal.add(cal.date(c.from), c.unit, c.amount));
+        EXPECT_EQ(c.expected.year, got.year);
+        EXPECT_EQ(c.expected.month, got.month);
+        EXPECT_EQ(c.expected.day, got.day);
+        EXPECT_EQ(c.expected.hour, got.hour);
+        EXPECT_EQ(c.expected.minute, got.minute);
+        EXPECT_EQ(c.expected.second, got.second);
+    }
+}
+
+TEST_F(BerlinCalendar, ComponentsRollOver) {
+    // Seconds alone, as a duration is turned into a time of day.
+    DateComponents c = cal.components(cal.date({.second = 4000}));
+    EXPECT_EQ(1, c.hour);
+    EXPECT_EQ(6, c.minute);
+    EXPECT_EQ(40, c.second);
+    EXPECT_EQ(cal.date({2027, 1, 5}), cal.date({2026, 13, 5}));
+}
+
+TEST_F(BerlinCalendar, FractionsOfASecondSurviveCalendarAddition) {
+    Time t = kBerlinSaturdayNoon + 0.25;
+    EXPECT_DOUBLE_EQ(0.25, cal.add(t, CalendarUnit::Day, 1) -
+                               cal.add(kBerlinSaturdayNoon, CalendarUnit::Day, 1));
+}
+
+TEST_F(BerlinCalendar, StartOfDayOnTheShortDay) {
+    Time sunday = cal.add(kBerlinSaturdayNoon, CalendarUnit::Day, 1);
+    Time start = cal.startOfDay(sunday);
+    EXPECT_EQ((DateComponents{2026, 3, 29, 0, 0, 0, 1, 13}), cal.components(start));
+    EXPECT_DOUBLE_EQ(11 * 3600.0, sunday - start);  // 00:00 CET to 12:00 CEST
+}
+
+TEST_F(BerlinCalendar, DaysBetweenCountsCalendarDays) {
+    Time lateEvening = cal.date({2026, 3, 28, 23, 59});
+    Time justAfterMidnight = cal.date({2026, 3, 29, 0, 1});
+    EXPECT_EQ(1, cal.daysBetween(lateEvening, justAfterMidnight));
+    EXPECT_EQ(-1, cal.daysBetween(justAfterMidnight, lateEvening));
+    EXPECT_EQ(0, cal.daysBetween(cal.date({2026, 3, 28, 0, 0}), lateEvening));
+    EXPECT_EQ(365, cal.daysBetween(cal.date({2026, 1, 1}), cal.date({2027, 1, 1})));
+    EXPECT_FALSE(cal.isSameDay(lateEvening, justAfterMidnight));
+    EXPECT_TRUE(cal.isSameDay(justAfterMidnight, cal.date({2026, 3, 29, 23, 59})));
+}
+
+TEST(Calendar, SameMomentIsADifferentDayInAnotherZone) {
+    Calendar utc(Locale("en_US"), TimeZone::utc());
+    Calendar tokyo(Locale("en_US"), zone("Asia/Tokyo"));
+    Time t = utc.date({2026, 6, 1, 20, 0});
+    EXPECT_EQ(1, utc.components(t).day);
+    EXPECT_EQ(2, tokyo.components(t).day);
+    EXPECT_EQ(5, tokyo.components(t).hour);
+}
+
+TEST(Calendar, WeekStartsByLocale) {
+    struct Case {
+        const char* locale;
+        int firstWeekday;
+        int weekOfYear;  // of Sunday 2026-01-04
+    };
+    // en_US: weeks from Sunday, week 1 holds January 1. Europe: ISO weeks from Monday.
+    const Case cases[] = {{"en_US", 1, 2}, {"ru_RU", 2, 1}, {"de_DE", 2, 1}, {"sp_SP", 2, 1}};
+    for (const Case& c : cases) {
+        Calendar cal(Locale(c.locale), TimeZone::utc());
+        EXPECT_EQ(c.firstWeekday, cal.firstWeekday()) << c.locale;
+        DateComponents comps = cal.components(cal.date({2026, 1, 4, 12}));
+        EXPECT_EQ(1, comps.weekday) << c.locale;  // Sunday whatever the locale
+        EXPECT_EQ(c.weekOfYear, comps.weekOfYear) << c.locale;
+    }
+}
+
+TEST(TimeZone, NamedAndUnknown) {
+    auto berlin = TimeZone::named("Europe/Berlin");
+    ASSERT_TRUE(berlin);
+    EXPECT_EQ("Europe/Berlin", berlin->identifier());
+    EXPECT_EQ(3600, berlin->secondsFromGMT(Time::fromSeconds(1767225600)));  // January
+    EXPECT_EQ(7200, berlin->secondsFromGMT(Time::fromSeconds(1782864000)));  // July
+    EXPECT_TRUE(berlin->isDaylightSavingTime(Time::fromSeconds(1782864000)));
+    EXPECT_EQ(0, TimeZone::utc().secondsFromGMT(Time::fromSeconds(1782864000)));
+    for (const char* bad : {"", "Mars/Olympus", "Europe/Berlin; DROP", "../../etc/passwd"})
+        EXPECT_FALSE(TimeZone::named(bad)) << bad;
+}
+
+TEST(TimeZone, LocalFollowsTzAndDefaultCanBeSet) {
+    setenv("TZ", ":America/New_York", 1);
+    EXPECT_EQ("America/New_York", TimeZone::local().identifier());
+    setenv("TZ", "/usr/share/zoneinfo/Asia/Tokyo", 1);
+    EXPECT_EQ("Asia/Tokyo", TimeZone::local().identifier());
+    EXPECT_EQ("Asia/Tokyo", TimeZone::defaultTimeZone().identifier());
+
+    TimeZone::setDefault(zone("Europe/Moscow"));
+    EXPECT_EQ("Europe/Moscow", TimeZone::defaultTimeZone().identifier());
+    EXPECT_EQ("Europe/Moscow", Calendar().timeZone().identifier());
+    TimeZone::setDefault(std::nullopt);
+    EXPECT_EQ("Asia/Tokyo", TimeZone::defaultTimeZone().identifier());
+}
+
+TEST(Locale, IdentifiersAreTidied) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"en_US", "en_US"},
+        {"ru-RU", "ru_RU"},
+        {"ru_RU.UTF-8", "ru_RU"},
+        {"sp_SP", "es_ES"},
+        {"sp", "es"},
+        {"C", "en_US"},
+        {"", "en_US"},
+        {"de_DE@euro", "de_DE"},
+        {"FR_fr", "fr_FR"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(out, Locale(in).identifier()) << in;
+    EXPECT_EQ("es", Locale("sp_SP").languageCode());
+    EXPECT_EQ("ES", Locale("sp_SP").countryCode());
+}
+
+TEST(Locale, CurrentFromEnvironmentOrSet) {
+    unsetenv("LC_ALL");
+    unsetenv("LC_TIME");
+    setenv("LANG", "ru_RU.UTF-8", 1);
+    EXPECT_EQ("ru_RU", Locale::current().identifier());
+    Locale::setCurrent(Locale("it_IT"));
+    EXPECT_EQ("it_IT", Locale::current().identifier());
+    Locale::setCurrent(std::nullopt);
+    EXPECT_EQ("ru_RU", Locale::current().identifier());
+}
+
+}  // namespace
+}  // namespace base

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <sys/xattr.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/base/Files.h"
+
+namespace fs = std::filesystem;
+using namespace base;
+
+namespace {
+
+void writeText(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class FilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root = files::join(files::tmpPath(), "files-test");
+        fs::create_directories(root);
+    }
+    std::string at(const std::string& rel) const { return files::join(root, rel); }
+
+    std::string root;
+};
+
+}  // namespace
+
+TEST(FilesHomeTest, HomeComesFromTheEnvironmentAndHasItsFolders) {
+    std::string home = std::getenv("CORVANA_HOME");
+    EXPECT_EQ(files::home(), home);
+    for (const auto& folder : {files::documentsPath(), files::libraryPath(), files::cachesPath(),
+                               files::preferencesPath(), files::tmpPath()}) {
+        EXPECT_TRUE(files::isDirectory(folder)) << folder;
+        EXPECT_EQ(folder.rfind(home + "/", 0), 0u) << folder;
+    }
+    EXPECT_EQ(files::cachesPath(), home + "/Library/Caches");
+    EXPECT_EQ(files::preferencesPath(), home + "/Library/Preferences");
+}
+
+TEST(FilesHomeTest, FallsBackToTheUserDataFolder) {
+    std::string base = std::getenv("CORVANA_HOME");
+    unsetenv("CORVANA_HOME");
+
+    setenv("XDG_DATA_HOME", (base + "/xdg").c_str(), 1);
+    EXPECT_EQ(files::home(), base + "/xdg/corvana");
+    EXPECT_TRUE(files::isDirectory(base + "/xdg/corvana/Documents"));
+
+    // A relative XDG folder is ignored, as the XDG rules ask.
+    setenv("XDG_DATA_HOME", "relative", 1);
+    setenv("HOME", (base + "/user").c_str(), 1);
+    EXPECT_EQ(files::home(), base + "/user/.local/share/corvana");
+    EXPECT_TRUE(files::isDirectory(base + "/user/.local/share/corvana/Library/Caches"));
+
+    setenv("CORVANA_HOME", base.c_str(), 1);
+}
+
+TEST(FilesPathTest, PathStringsFollowTheSystemRules) {
+    struct Case {
+        std::string path, last, deletingLast, extension, deletingExtension;
+    };
+    const Case cases[] = {
+        {"/tmp/scratch.tiff", "scratch.tiff", "/tmp", "tiff", "/tmp/scratch"},
+        {"/tmp/scratch", "scratch", "/tmp", "", "/tmp/scratch"},
+        {"/tmp/", "tmp", "/", "", "/tmp"},
+        {"/tmp//lock///", "lock", "/tmp", "", "/tmp/lock"},
+        {"scratch///", "scratch", "", "", "scratch"},
+        {"/", "/", "/", "", "/"},
+        {"", "", "", "", ""},
+        {"scratch.bundle/", "scratch.bundle", "", "bundle", "scratch"},
+        {"/a.b/c", "c", "/a.b", "", "/a.b/c"},
+        {"/tmp/scratch..tiff", "scratch..tiff", "/tmp", "tiff", "/tmp/scratch."},
+        {"/home/.profile", ".profile", "/home", "", "/home/.profile"},
+        {"archive.tar.gz", "archive.tar.gz", "", "gz", "archive.tar"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(files::lastPathComponent(c.path), c.last);
+        EXPECT_EQ(files::deletingLastPathComponent(c.path), c.deletingLast);
+        EXPECT_EQ(files::pathExtension(c.path), c.extension);
+        EXPECT_EQ(files::deletingPathExtension(c.path), c.deletingExtension);
+    }
+
+    const std::tuple<std::string, std::string, std::string> joins[] = {
+        {"/tmp", "scratch.tiff", "/tmp/scratch.tiff"},
+        {"/tmp/", "scratch.tiff", "/tmp/scratch.tiff"},
+        {"/tmp//", "/sub/", "/tmp/sub"},
+        {"/", "tmp", "/tmp"},
+        {"", "scratch.tiff", "scratch.tiff"},
+        {"tmp", "", "tmp"},
+    };
+    for (const auto& [a, b, joined] : joins)
+        EXPECT_EQ(files::join(a, b), joined) << a << " + " << b;
+}
+
+TEST_F(FilesTest, SizesAndListings) {
+    writeText(at("tree/a.txt"), "12345");
+    writeText(at("tree/sub/b.bin"), std::string(1000, 'x'));
+    writeText(at("tree/sub/deeper/c"), "");
+    writeText(at("tree/Z.txt"), "zz");
+    fs::create_symlink(at("tree/sub/b.bin"), at("tree/link"));  // not counted twice
+
+    EXPECT_EQ(files::fileSize(at("tree/a.txt")), 5u);
+    EXPECT_EQ(files::fileSize(at("tree/missing")), std::nullopt);
+    EXPECT_EQ(files::folderSize(at("tree")), 1007u);
+    EXPECT_EQ(files::folderSize(at("tree/a.txt")), 5u);
+    EXPECT_EQ(files::folderSize(at("missing")), 0u);
+
+    EXPECT_EQ(files::list(at("tree")), (std::vector<std::string>{"Z.txt", "a.txt", "link", "sub"}));
+    EXPECT_TRUE(files::list(at("missing")).empty());
+    EXPECT_TRUE(files::list(at("tree/a.txt")).empty());
+
+    EXPECT_TRUE(files::exists(at("tree/sub")));
+    EXPECT_TRUE(files::isDirectory(at("tree/sub")));
+    EXPECT_FALSE(files::isDirectory(at("tree/a.txt")));
+    EXPECT_FALSE(files::exists(at("nothing")));
+}
+
+TEST_F(FilesTest, CopyTreeCopiesEverythingAndNeverOverwrites) {
+    writeText(at("src/a.txt"), "alpha");
+    writeText(at("src/sub/deep/b.txt"), "beta");
+    fs::create_directories(at("src/empty"));
+
+    ASSERT_TRUE(files::copyTree(at("src"), at("copies/dst")));
+    EXPECT_EQ(readText(at("copies/dst/a.txt")), "alpha");
+    EXPECT_EQ(readText(at("copies/dst/sub/deep/b.txt")), "beta");
+    EXPECT_TRUE(files::isDirectory(at("copies/dst/empty")));
+    EXPECT_EQ(readText(at("src/a.txt")), "alpha");
+
+    writeText(at("other/a.txt"), "other");
+    auto over = files::copyTree(at("other"), at("copies/dst"));
+    EXPECT_FALSE(over);
+    EXPECT_EQ(over.error().domain(), files::kErrorDomain);
+    EXPECT_EQ(readText(at("copies/dst/a.txt")), "alpha");
+
+    EXPECT_FALSE(files::copyTree(at("missing"), at("copies/none")));
+    EXPECT_FALSE(files::exists(at("copies/none")));
+
+    ASSERT_TRUE(files::copyTree(at("src/a.txt"), at("single.txt")));
+    EXPECT_EQ(readText(at("single.txt")), "alpha");
+}
+
+TEST_F(FilesTest, CreateRemoveAndMove) {
+    ASSERT_TRUE(files::createDirectories(at("x/y/z")));
+    EXPECT_TRUE(files::createDirectories(at("x/y/z")));  // already there
+    writeText(at("x/file"), "f");
+    EXPECT_FALSE(files::createDirectories(at("x/file")));
+    EXPECT_FALSE(files::createDirectories(at("x/file/below")));
+
+    EXPECT_FALSE(files::remove(at("x")));  // not empty
+    EXPECT_TRUE(files::exists(at("x/y/z")));
+    EXPECT_TRUE(files::remove(at("x/file")));
+    EXPECT_FALSE(files::remove(at("x/file")));  // gone
+    EXPECT_TRUE(files::removeAll(at("x")));
+    EXPECT_FALSE(files::exists(at("x")));
+    EXPECT_TRUE(files::removeAll(at("x")));  // nothing to do
+
+    writeText(at("m/from.txt"), "moved");
+    writeText(at("m/taken.txt"), "keep");
+    EXPECT_FALSE(files::moveItem(at("m/from.txt"), at("m/taken.txt")));
+    EXPECT_EQ(readText(at("m/taken.txt")), "keep");
+    ASSERT_TRUE(files::moveItem(at("m/from.txt"), at("m/new/place.txt")));
+    EXPECT_FALSE(files::exists(at("m/from.txt")));
+    EXPECT_EQ(readText(at("m/new/place.txt")), "moved");
+    EXPECT_FALSE(files::moveItem(at("m/from.txt"), at("m/again.txt")));
+
+    ASSERT_TRUE(files::moveItem(at("m/new"), at("moved-folder")));
+    EXPECT_EQ(readText(at("moved-folder/place.txt")), "moved");
+}
+
+class FilesBackupMarkTest : public FilesTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    bool attributesWork() const {
+        auto probe = at("probe");
+        writeText(probe, "");
+        return setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
+    }
+};
+
+TEST_P(FilesBackupMarkTest, MarkIsKeptPerItem) {
+    files::setExtendedAttributesEnabledForTesting(GetParam());
+    writeText(at("db.sqlite"), "db");
+    writeText(at("other.sqlite"), "other");
+    fs::create_directories(at("folder"));
+
+    EXPECT_FALSE(files::isExcludedFromBackup(at("db.sqlite")));
+    ASSERT_TRUE(files::setExcludedFromBackup(at("db.sqlite"), true));
+    ASSERT_TRUE(files::setExcludedFromBackup(at("folder"), true));
+    EXPECT_TRUE(files::isExcludedFromBackup(at("db.sqlite")));
+    EXPECT_TRUE(files::isExcludedFromBackup(at("folder")));
+    EXPECT_FALSE(files::isExcludedFromBackup(at("other.sqlite")));
+
+    // Where the attribute works it carries the mark, and no record is needed.
+    char value[4] = {};
+    bool attribute = getxattr(at("db.sqlite").c_str(), files::kExcludeFromBackupAttribute, value,
+                              sizeof value) > 0;
+    bool recorded = files::exists(files::join(files::libraryPath(), ".excluded-from-backup"));
+    EXPECT_NE(attribute, recorded);
+    if (!GetParam()) {
+        EXPECT_TRUE(recorded);
+    }
+    if (GetParam() && attributesWork()) {
+        EXPECT_TRUE(attribute);
+    }
+
+    ASSERT_TRUE(files::setExcludedFromBackup(at("db.sqlite"), false));
+    EXPECT_FALSE(files::isExcludedFromBackup(at("db.sqlite")));
+    EXPECT_TRUE(files::isExcludedFromBackup(at("folder")));
+    EXPECT_TRUE(files::setExcludedFromBackup(at("db.sqlite"), false));  // clearing twice is fine
+
+    EXPECT_FALSE(files::setExcludedFromBackup(at("missing"), true));
+    EXPECT_FALSE(files::isExcludedFromBackup(at("missing")));
+}
+
+INSTANTIATE_TEST_SUITE_P(AttributeOrRecord, FilesBackupMarkTest, ::testing::Values(true, false),
+                         [](const auto& info) {
+                             return info.param ? "ExtendedAttribute" : "SideRecord";
+                         });
+
+TEST_F(FilesTest, SideRecordLivesInTheLibraryAndNotNextToTheFile) {
+    files::setExtendedAttributesEnabledForTesting(false);
+    writeText(at("media/video.mp4"), "v");
+    ASSERT_TRUE(files::setExcludedFromBackup(at("media/video.mp4"), true));
+    EXPECT_EQ(files::list(at("media")), std::vector<std::string>{"video.mp4"});
+    // The same item reached by another spelling of its path.
+    EXPECT_TRUE(files::isExcludedFromBackup(root + "//media/../media/video.mp4"));
+
+    // A mark set while attributes were refused still reads when they work again.
+    files::setExtendedAttributesEnabledForTesting(true);
+    EXPECT_TRUE(files::isExcludedFromBackup(at("media/video.mp4")));
+    ASSERT_TRUE(files::setExcludedFromBackup(at("media/video.mp4"), false));
+    EXPECT_FALSE(files::isExcludedFromBackup(at("media/video.mp4")));
+}

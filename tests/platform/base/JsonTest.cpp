@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "platform/base/Json.h"
+#include "platform/base/JsonBridge.h"
+
+namespace base {
+namespace {
+
+TEST(JsonTest, ParsesNestedDocumentKeepingNumberKinds) {
+    auto parsed = parseJson(R"({"n": 3, "f": 3.0, "neg": -7, "big": 9007199254740993,
+        "list": [true, null, "x\u00e9\ud83d\ude00"], "nested": {"empty": {}}})");
+    ASSERT_TRUE(parsed.ok()) << parsed.error().description();
+    const Value& v = *parsed;
+    EXPECT_EQ(v["n"], Value(3));
+    EXPECT_EQ(v["f"], Value(3.0));
+    EXPECT_EQ(v["neg"], Value(-7));
+    EXPECT_EQ(v["big"], Value(9007199254740993LL));  // beyond a double's exact range
+    EXPECT_EQ(v["list"], Value::array({true, Value(), "x\u00e9\U0001F600"}));
+    EXPECT_EQ(v["nested"]["empty"], Value(Dictionary{}));
+}
+
+TEST(JsonTest, IntegerLimits) {
+    EXPECT_EQ(*parseJson("9223372036854775807"), Value(std::numeric_limits<std::int64_t>::max()));
+    EXPECT_EQ(*parseJson("-9223372036854775808"), Value(std::numeric_limits<std::int64_t>::min()));
+    // Unsigned beyond int64 and integers beyond uint64 become doubles, never wrap.
+    EXPECT_EQ(*parseJson("18446744073709551615"), Value(18446744073709551615.0));
+    EXPECT_EQ(*parseJson("123456789012345678901234567890"), Value(1.2345678901234568e29));
+}
+
+TEST(JsonTest, FragmentsAtTheTop) {
+    EXPECT_EQ(*parseJson("\"text\""), Value("text"));
+    EXPECT_EQ(*parseJson(" 1.5 "), Value(1.5));
+    EXPECT_EQ(*parseJson("null"), Value());
+}
+
+TEST(JsonTest, WritesEachTypeInItsJsonForm) {
+    Value v = Value::dictionary({
+        {"data", Data{'h', 'i', '!', 0xff}},
+        {"date", Time::fromSeconds(1500000000.5)},
+        {"double", 2.0},
+        {"int", 2},
+        {"nan", std::numeric_limits<double>::quiet_NaN()},
+        {"object", Value::object(std::make_shared<int>(1))},
+        {"text", "a\"b\n"},
+    });
+    EXPECT_EQ(toJson(v),
+              R"({"data":"aGkh/w==","date":1500000000.5,"double":2.0,"int":2,"nan":null,)"
+              R"("object":null,"text":"a\"b\n"})");
+}
+
+TEST(JsonTest, Base64PaddingForEveryRemainder) {
+    struct Case {
+        Data data;
+        const char* json;
+    };
+    for (const Case& c : {Case{{}, R"("")"}, Case{{'f'}, R"("Zg==")"},
+                          Case{{'f', 'o'}, R"("Zm8=")"}, Case{{'f', 'o', 'o'}, R"("Zm9v")"}}) {
+        EXPECT_EQ(toJson(Value(c.data)), c.json);
+    }
+}
+
+TEST(JsonTest, PrettyOutputParsesBack) {
+    Value v = Value::dictionary({{"a", Value::array({1, 2})}, {"b", "c"}});
+    std::string pretty = toJson(v, true);
+    EXPECT_NE(pretty.find("\n  \"a\""), std::string::npos);
+    EXPECT_EQ(*parseJson(pretty), v);
+}
+
+TEST(JsonTest, InvalidUtf8IsReplacedWhenWriting) {
+    std::string out = toJson(Value(std::string("ok\xff")));
+    EXPECT_EQ(out, "\"ok\xEF\xBF\xBD\"");
+}
+
+struct Malformed {
+    const char* name;
+    std::string text;
+};
+
+void PrintTo(const Malformed& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MalformedJsonTest : public ::testing::TestWithParam<Malformed> {};
+
+TEST_P(MalformedJsonTest, GivesAnError) {
+    auto parsed = parseJson(GetParam().text);
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.error().domain(), kBaseErrorDomain);
+    EXPECT_EQ(parsed.error().code(), kMalformedJsonError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, MalformedJsonTest,
+    ::testing::Values(
+        Malformed{"empty", ""}, Malformed{"spaces", "   "}, Malformed{"unclosed", "{"},
+        Malformed{"trailingComma", "[1,]"}, Malformed{"missingColon", "{\"a\" 1}"},
+        Malformed{"singleQuotes", "{'a': 1}"}, Malformed{"trailingText", "[1] trailing"},
+        Malformed{"unterminatedString", "\"unterminated"}, Malformed{"badLiteral", "nul"},
+        Malformed{"numberOverflow", "1e400"}, Malformed{"loneSurrogate", "\"\\ud800\""},
+        Malformed{"invalidUtf8", "\"\xff\""}, Malformed{"embeddedNul", std::string("[1,\0]", 5)},
+        Malformed{"nanLiteral", "NaN"}, Malformed{"unclosedDeep", std::string(100000, '[')},
+        Malformed{"tooDeep",
+                  std::string(kMaxJsonDepth + 2, '[') + std::string(kMaxJsonDepth + 2, ']')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JsonTest, NestingUpToTheLimitParses) {
+    std::string deep = std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']');
+    EXPECT_TRUE(parseJson(deep).ok());
+}
+
+TEST(JsonBridgeTest, ConvertsBothWays) {
+    nlohmann::json j = {{"k", {1, 2.5, "s", nullptr, false}}};
+    Value v = fromNlohmann(j);
+    EXPECT_EQ(v, Value::dictionary({{"k", Value::array({1, 2.5, "s", Value(), false})}}));
+    EXPECT_EQ(toNlohmann(v), j);
+}
+
+}  // namespace
+}  // namespace base

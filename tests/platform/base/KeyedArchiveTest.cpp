@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/KeyedArchive.h"
+#include "platform/base/Plist.h"
+
+namespace base {
+namespace {
+
+namespace fs = std::filesystem;
+
+class KeyedArchiveTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* home = std::getenv("CORVANA_HOME");
+        std::string pattern =
+            (fs::path(home ? home : fs::temp_directory_path().string()) / "archive-XXXXXX")
+                .string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::string path(const std::string& name) const { return (fs::path(dir_) / name).string(); }
+
+    static Dictionary sampleRecord() {
+        return Dictionary{
+            {"setting_id", "5f1c0ffee"},
+            {"number-of-runs", 12},
+            {"ratio", 0.75},
+            {"first-launch-date", Time::fromSeconds(1600000000.5)},
+            {"token", Data{0xde, 0xad}},
+            {"metadata", Value::dictionary({{"user-is-old", true}})},
+            {"events", Value::array({Value::dictionary({{"event_id", 3}})})},
+        };
+    }
+
+    std::string dir_;
+};
+
+TEST_F(KeyedArchiveTest, SurvivesWriteAndRead) {
+    std::string file = path("qvcrm-user.bin");
+    ASSERT_TRUE(writeArchive(file, sampleRecord(), "CRMUser").ok());
+    auto bytes = readFile(file);
+    ASSERT_TRUE(bytes.ok());
+    EXPECT_EQ(std::string(bytes->begin(), bytes->begin() + 8), "bplist00");
+
+    auto read = readArchive(file);
+    ASSERT_TRUE(read.ok()) << read.error().description();
+    ArchiveReader reader(*read);
+    EXPECT_EQ(reader.className(), "CRMUser");
+    Dictionary withoutClass = *read;
+    withoutClass.erase(kArchiveClassKey);
+    EXPECT_EQ(Value(withoutClass), Value(sampleRecord()));
+}
+
+TEST_F(KeyedArchiveTest, AbsentFieldsAreLeftOut) {
+    Dictionary record{{"last-version", 3}, {"last-update-date", Value()}};
+    auto decoded = decodeArchive(*encodeArchive(record));
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_EQ(Value(*decoded), Value::dictionary({{"last-version", 3}}));
+}
+
+TEST_F(KeyedArchiveTest, UnencodableRecordKeepsTheOldFile) {
+    std::string file = path("state.bin");
+    ASSERT_TRUE(writeArchive(file, sampleRecord()).ok());
+    Dictionary bad{{"metadata", Value::dictionary({{"hole", Value()}})}};
+    Status status = writeArchive(file, bad);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().code(), kUnsupportedValueError);
+    EXPECT_NE(status.error().localizedDescription().find("metadata.hole"), std::string::npos);
+    EXPECT_EQ(readArchive(file)->count("number-of-runs"), 1u);
+}
+
+TEST_F(KeyedArchiveTest, MissingFileIsDistinguishable) {
+    auto read = readArchive(path("never-written.bin"));
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().domain(), kBaseErrorDomain);
+    EXPECT_EQ(read.error().code(), kFileNotFoundError);
+}
+
+TEST_F(KeyedArchiveTest, MalformedFilesAreErrors) {
+    Data validBinary = *encodeArchive(sampleRecord());
+    struct Case {
+        const char* name;
+        Data bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"garbage", {'h', 'e', 'l', 'l', 'o'}},
+        {"truncated", Data(validBinary.begin(), validBinary.begin() + validBinary.size() / 2)},
+        {"arrayRoot", *toBinaryPlist(Value::array({1, 2}))},
+        {"stringRoot", *toBinaryPlist(Value("text"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = path(std::string(c.name) + ".bin");
+        ASSERT_TRUE(writeFileAtomically(file, c.bytes).ok());
+        auto read = readArchive(file);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().code(), kMalformedArchiveError);
+    }
+}
+
+TEST(ArchiveReaderTest, GivesOnlyFieldsOfTheExpectedType) {
+    ArchiveReader r(Dictionary{
+        {"s", "text"},
+        {"i", 7},
+        {"d", 2.5},
+        {"b", true},
+        {"t", Time::fromSeconds(100)},
+        {"bytes", Data{1}},
+        {"list", Value::array({1})},
+        {"map", Value::dictionary({{"k", 1}})},
+        {"numeric-string", "42"},
+    });
+    EXPECT_EQ(r.string("s"), "text");
+    EXPECT_EQ(r.integer("i"), 7);
+    EXPECT_EQ(r.real("d"), 2.5);
+    EXPECT_EQ(r.real("i"), 7.0);  // integers widen
+    EXPECT_EQ(r.boolean("b"), true);
+    EXPECT_EQ(r.date("t"), Time::fromSeconds(100));
+    EXPECT_EQ(r.data("bytes"), Data{1});
+    EXPECT_EQ(r.array("list")->size(), 1u);
+    EXPECT_EQ(r.dictionary("map")->size(), 1u);
+
+    // Wrong types and absent fields read as none, never converted.
+    EXPECT_EQ(r.string("i"), std::nullopt);
+    EXPECT_EQ(r.integer("numeric-string"), std::nullopt);
+    EXPECT_EQ(r.integer("d"), std::nullopt);
+    EXPECT_EQ(r.integer("b"), std::nullopt);
+    EXPECT_EQ(r.boolean("i"), std::nullopt);
+    EXPECT_EQ(r.date("d"), std::nullopt);
+    EXPECT_EQ(r.data("s"), std::nullopt);
+    EXPECT_EQ(r.array("map"), std::nullopt);
+    EXPECT_EQ(r.dictionary("list"), std::nullopt);
+    EXPECT_EQ(r.string("absent"), std::nullopt);
+    EXPECT_EQ(r.value("absent"), nullptr);
+    EXPECT_FALSE(r.contains("absent"));
+    EXPECT_EQ(r.className(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace base

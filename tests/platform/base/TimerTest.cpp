@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Timer.h"
+
+namespace base {
+
+class TimerTest : public ::testing::Test {
+protected:
+    RunLoop& loop = RunLoop::main();
+    std::shared_ptr<Clock> clock = Clock::current();
+};
+
+TEST_F(TimerTest, RepeatingTimerTicksExactly420TimesIn420Seconds) {
+    Time start = clock->now();
+    int ticks = 0;
+    double lastOffset = 0;
+    auto timer = Timer::scheduled(1.0, true, [&](Timer&) {
+        ++ticks;
+        lastOffset = clock->now() - start;
+    });
+    loop.advance(420);
+    EXPECT_EQ(ticks, 420);
+    EXPECT_EQ(lastOffset, 420.0);
+    EXPECT_TRUE(timer->isValid());
+    timer->invalidate();
+}
+
+TEST_F(TimerTest, FractionalIntervalDoesNotDrift) {
+    int ticks = 0;
+    auto timer = Timer::scheduled(0.1, true, [&](Timer&) { ++ticks; });
+    for (int i = 0; i < 100; ++i) loop.advance(0.1);  // 10 s in small steps
+    EXPECT_GE(ticks, 99);
+    EXPECT_LE(ticks, 100);
+    loop.advance(0.05);
+    EXPECT_EQ(ticks, 100);
+    timer->invalidate();
+}
+
+TEST_F(TimerTest, OneShotFiresOnceAndBecomesInvalid) {
+    int ticks = 0;
+    auto timer = Timer::scheduled(2.0, false, [&](Timer&) { ++ticks; });
+    EXPECT_EQ(timer->fireDate(), clock->now() + 2.0);
+    EXPECT_EQ(timer->timeInterval(), 2.0);
+    loop.advance(1.9);
+    EXPECT_EQ(ticks, 0);
+    loop.advance(10);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_FALSE(timer->isValid());
+}
+
+TEST_F(TimerTest, InvalidateFromInsideTheCallbackStopsRepeats) {
+    int ticks = 0;
+    Timer::scheduled(1.0, true, [&](Timer& t) {
+        if (++ticks == 3) t.invalidate();
+    });
+    loop.advance(10);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(loop.pendingDelayedCount(), 0u);
+}
+
+TEST_F(TimerTest, LoopKeepsTimerAndCapturedTargetAliveUntilInvalidated) {
+    auto target = std::make_shared<int>(0);
+    std::weak_ptr<int> weakTarget = target;
+    std::weak_ptr<Timer> weakTimer;
+    {
+        auto timer = Timer::scheduled(1.0, true, [target](Timer&) { ++*target; });
+        weakTimer = timer;
+    }
+    target.reset();
+    loop.advance(3);
+    ASSERT_FALSE(weakTimer.expired());
+    EXPECT_EQ(*weakTarget.lock(), 3);
+
+    weakTimer.lock()->invalidate();
+    loop.runPending();
+    EXPECT_TRUE(weakTimer.expired());
+    EXPECT_TRUE(weakTarget.expired());
+}
+
+TEST_F(TimerTest, FireRunsNowWithoutMovingTheSchedule) {
+    int ticks = 0;
+    auto repeating = Timer::scheduled(1.0, true, [&](Timer&) { ++ticks; });
+    Time due = repeating->fireDate();
+    repeating->fire();
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(repeating->fireDate(), due);
+    loop.advance(1);
+    EXPECT_EQ(ticks, 2);
+    repeating->invalidate();
+
+    int once = 0;
+    auto oneShot = Timer::scheduled(5.0, false, [&](Timer&) { ++once; });
+    oneShot->fire();
+    EXPECT_FALSE(oneShot->isValid());
+    loop.advance(10);
+    EXPECT_EQ(once, 1);
+}
+
+TEST_F(TimerTest, InvalidatedTimerNeverFires) {
+    int ticks = 0;
+    auto timer = Timer::scheduled(1.0, false, [&](Timer&) { ++ticks; });
+    timer->invalidate();
+    timer->fire();
+    loop.advance(5);
+    EXPECT_EQ(ticks, 0);
+}
+
+TEST_F(TimerTest, RealClockFiresByRealTime) {
+    Clock::setCurrent(std::make_shared<RealClock>());
+    int ticks = 0;
+    auto timer = Timer::scheduled(0.01, true, [&](Timer&) { ++ticks; });
+    EXPECT_TRUE(loop.runUntil([&] { return ticks >= 3; }, 5));
+    timer->invalidate();
+    Clock::setCurrent(clock);
+}
+
+}  // namespace base

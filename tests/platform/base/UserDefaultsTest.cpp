@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Files.h"
+#include "platform/base/Plist.h"
+#include "platform/base/UserDefaults.h"
+
+using namespace base;
+
+namespace {
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class UserDefaultsTest : public ::testing::Test {
+  protected:
+    std::string path = files::join(files::preferencesPath(), "test.plist");
+};
+
+// Sets the locale variables for one case; unset ones are removed.
+void setLocaleEnvironment(const char* language, const char* lcAll, const char* lcMessages,
+                          const char* lang) {
+    const std::pair<const char*, const char*> vars[] = {
+        {"LANGUAGE", language}, {"LC_ALL", lcAll}, {"LC_MESSAGES", lcMessages}, {"LANG", lang}};
+    for (auto [name, value] : vars) {
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+}
+
+std::string payloadFor(std::int64_t counter) {
+    return std::string(4096 + counter % 100, char('a' + counter % 26));
+}
+
+}  // namespace
+
+TEST_F(UserDefaultsTest, TypedGettersTellAbsentFromFalse) {
+    UserDefaults d(path);
+    ASSERT_TRUE(d.set("flag", false));
+    ASSERT_TRUE(d.set("count", 42));
+    ASSERT_TRUE(d.set("ratio", 2.75));
+    ASSERT_TRUE(d.set("numeric", "17.5"));
+    ASSERT_TRUE(d.set("yes", "YES"));
+    ASSERT_TRUE(d.set("list", Value::array({"a", "b"})));
+    ASSERT_TRUE(d.set("mixed", Value::array({"a", 1})));
+    ASSERT_TRUE(d.set("dict", Value::dictionary({{"k", 1}})));
+    ASSERT_TRUE(d.set("blob", Data{1, 2, 3}));
+
+    EXPECT_EQ(d.boolForKey("flag"), false);
+    EXPECT_EQ(d.boolForKey("missing"), std::nullopt);
+    EXPECT_FALSE(d.boolValue("missing"));
+    EXPECT_EQ(d.integerValue("missing"), 0);
+    EXPECT_EQ(d.doubleValue("missing"), 0.0);
+    EXPECT_EQ(d.stringValue("missing"), "");
+    EXPECT_TRUE(d.object("missing").isNull());
+
+    // Numbers, booleans and numeric strings convert as the system's defaults convert them.
+    EXPECT_EQ(d.integerForKey("count"), 42);
+    EXPECT_EQ(d.integerForKey("ratio"), 2);
+    EXPECT_EQ(d.integerForKey("numeric"), 17);
+    EXPECT_EQ(d.doubleForKey("numeric"), 17.5);
+    EXPECT_EQ(d.stringForKey("count"), "42");
+    EXPECT_EQ(d.boolForKey("yes"), true);
+    EXPECT_EQ(d.boolForKey("count"), true);
+
+    // Containers do not pass for scalars, nor the other way round.
+    EXPECT_EQ(d.stringForKey("list"), std::nullopt);
+    EXPECT_EQ(d.integerForKey("dict"), std::nullopt);
+    EXPECT_EQ(d.arrayForKey("count"), std::nullopt);
+    EXPECT_EQ(d.arrayForKey("list")->size(), 2u);
+    EXPECT_EQ(d.stringArrayForKey("list"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(d.stringArrayForKey("mixed"), std::nullopt);
+    EXPECT_EQ(d.dictionaryForKey("dict")->at("k").intValue(), 1);
+    EXPECT_EQ(d.dataForKey("blob"), (Data{1, 2, 3}));
+    EXPECT_EQ(d.dataForKey("numeric"), std::nullopt);
+}
+
+TEST_F(UserDefaultsTest, RegisteredDefaultsSitBelowSetValues) {
+    UserDefaults d(path);
+    d.registerDefaults({{"sound", true}, {"rest", 10}});
+    EXPECT_EQ(d.boolForKey("sound"), true);
+    ASSERT_TRUE(d.set("sound", false));
+    EXPECT_EQ(d.boolForKey("sound"), false);
+    d.remove("sound");
+    EXPECT_EQ(d.boolForKey("sound"), true);
+    ASSERT_TRUE(d.set("rest", nullptr));  // null removes, as setting nil does
+    EXPECT_EQ(d.integerForKey("rest"), 10);
+
+    auto all = d.dictionaryRepresentation();
+    EXPECT_EQ(all.at("rest").intValue(), 10);
+    EXPECT_TRUE(all.count(UserDefaults::kAppleLanguagesKey));
+
+    // Registered values are not written out.
+    ASSERT_TRUE(d.synchronize());
+    UserDefaults reloaded(path);
+    EXPECT_EQ(reloaded.object("sound"), Value());
+}
+
+TEST_F(UserDefaultsTest, RefusesValuesAPropertyListCannotHold) {
+    UserDefaults d(path);
+    auto handle = Value::object(std::make_shared<int>(1));
+    EXPECT_FALSE(d.set("object", handle));
+    auto nested = d.set("nested", Value::dictionary({{"list", Value::array({1, nullptr})}}));
+    ASSERT_FALSE(nested);
+    EXPECT_NE(nested.error().localizedDescription().find("nested.list[1]"), std::string::npos);
+    EXPECT_TRUE(d.object("nested").isNull());
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_TRUE(parsePlist(*readFile(path)));
+}
+
+TEST_F(UserDefaultsTest, SynchronizeWritesAnXmlPropertyListThatReloads) {
+    Dictionary values{{"b", true},
+                      {"i", -7},
+                      {"d", 0.25},
+                      {"s", "Привет"},
+                      {"data", Data{0, 255}},
+                      {"date", Time::fromSeconds(1700000000)},
+                      {"nested", Value::dictionary({{"list", Value::array({1, "two"})}})}};
+    {
+        UserDefaults d(path);
+        for (const auto& [k, v] : values) ASSERT_TRUE(d.set(k, v));
+        ASSERT_TRUE(d.synchronize());
+    }
+    EXPECT_NE(readText(path).find("<plist"), std::string::npos);
+    UserDefaults reloaded(path);
+    for (const auto& [k, v] : values) EXPECT_EQ(reloaded.object(k), v) << k;
+}
+
+TEST_F(UserDefaultsTest, StandardDefaultsSurviveARestartOfTheProcess) {
+    auto d = UserDefaults::standard();
+    EXPECT_EQ(d->path(), files::join(files::preferencesPath(), "com.nevoria.corvana.plist"));
+    ASSERT_TRUE(d->set("kUserOpenedShareWindow", true));
+    ASSERT_TRUE(d->set("runs", 3));
+    d->setPreferredLanguages({"de"});
+    ASSERT_TRUE(d->synchronize());
+
+    pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+        // A fresh process: nothing of the parent's object is used.
+        UserDefaults::resetStandard();
+        auto again = UserDefaults::standard();
+        bool ok = again->boolForKey("kUserOpenedShareWindow") == true &&
+                  again->integerForKey("runs") == 3 &&
+                  again->preferredLanguages() == std::vector<std::string>{"de"};
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(UserDefaultsTest, AKilledWriterLeavesTheOldOrTheNewFile) {
+    {
+        UserDefaults d(path);
+        ASSERT_TRUE(d.set("counter", 0));
+        ASSERT_TRUE(d.set("payload", payloadFor(0)));
+        ASSERT_TRUE(d.synchronize());
+    }
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+        close(ready[0]);
+        UserDefaults d(path);
+        for (std::int64_t i = 1;; ++i) {
+            d.set("counter", i);
+            d.set("payload", payloadFor(i));
+            if (!d.synchronize()) _exit(3);
+            if (i == 50 && write(ready[1], "x", 1) != 1) _exit(4);
+        }
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1) << "the writer stopped early";
+    close(ready[0]);
+    kill(pid, SIGKILL);  // somewhere in the middle of a write
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    auto parsed = parsePlist(*readFile(path));
+    ASSERT_TRUE(parsed) << parsed.error().description();
+    UserDefaults after(path);
+    EXPECT_FALSE(files::exists(path + ".corrupt"));
+    auto counter = after.integerForKey("counter");
+    ASSERT_TRUE(counter);
+    EXPECT_GE(*counter, 50);
+    EXPECT_EQ(after.stringForKey("payload"), payloadFor(*counter));
+}
+
+TEST_F(UserDefaultsTest, MalformedFileIsSetAsideAndDefaultsStartEmpty) {
+    const std::string bad[] = {"<?xml version=\"1.0\"?><plist><dict><key>a</key>",
+                               "\x01\x02 not a plist",
+                               "<?xml version=\"1.0\"?><plist "
+                               "version=\"1.0\"><array><integer>1</integer></array></plist>"};
+    for (const auto& bytes : bad) {
+        files::removeAll(path + ".corrupt");
+        ASSERT_TRUE(writeFileAtomically(path, bytes));
+        UserDefaults d(path);
+        EXPECT_TRUE(d.object("a").isNull());
+        EXPECT_FALSE(files::exists(path));
+        EXPECT_EQ(readText(path + ".corrupt"), bytes);
+
+        ASSERT_TRUE(d.set("a", 1));
+        ASSERT_TRUE(d.synchronize());
+        EXPECT_EQ(UserDefaults(path).integerForKey("a"), 1);
+    }
+}
+
+TEST(UserDefaultsLanguageTest, LocaleNamesBecomeLanguageCodes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ru_RU.UTF-8", "ru-RU"}, {"en_US", "en-US"}, {"de", "de"}, {"EN_gb", "en-GB"},
+        {"sr_RS@latin", "sr-RS"}, {"fr.UTF-8", "fr"}, {"C", ""},    {"POSIX", ""},
+        {"C.UTF-8", ""},          {"", ""},           {"-x", ""},   {"it-IT", "it-IT"},
+    };
+    for (auto [locale, code] : cases)
+        EXPECT_EQ(UserDefaults::normalizedLanguage(locale), code) << locale;
+}
+
+TEST(UserDefaultsLanguageTest, SystemListComesFromTheEnvironment) {
+    struct Case {
+        const char *language, *lcAll, *lcMessages, *lang;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"ru:en_US:ru_RU", "de_DE.UTF-8", nullptr, nullptr, {"ru", "en-US", "ru-RU"}},
+        {nullptr, "de_DE.UTF-8", "fr_FR.UTF-8", "it_IT.UTF-8", {"de-DE"}},
+        {"", nullptr, "fr_FR.UTF-8", "it_IT.UTF-8", {"fr-FR"}},
+        {nullptr, nullptr, nullptr, "es_ES.UTF-8", {"es-ES"}},
+        {"::", "", "", "C.UTF-8", {"en"}},
+        {nullptr, nullptr, nullptr, nullptr, {"en"}},
+    };
+    for (const auto& c : cases) {
+        setLocaleEnvironment(c.language, c.lcAll, c.lcMessages, c.lang);
+        EXPECT_EQ(UserDefaults::systemLanguages(), c.expected) << (c.language ? c.language : "-");
+    }
+}
+
+TEST(UserDefaultsLanguageTest, AppleLanguagesOverridesTheSystemListUntilRemoved) {
+    setLocaleEnvironment(nullptr, nullptr, nullptr, "ru_RU.UTF-8");
+    UserDefaults::resetStandard();
+    auto d = UserDefaults::standard();
+    EXPECT_EQ(d->preferredLanguages(), std::vector<std::string>{"ru-RU"});
+    EXPECT_EQ(d->stringArrayForKey(UserDefaults::kAppleLanguagesKey),
+              std::vector<std::string>{"ru-RU"});
+
+    d->setPreferredLanguages({"it"});
+    EXPECT_EQ(d->preferredLanguages(), std::vector<std::string>{"it"});
+    EXPECT_EQ(d->object(UserDefaults::kAppleLanguagesKey), Value::array({"it"}));
+
+    d->remove(UserDefaults::kAppleLanguagesKey);
+    EXPECT_EQ(d->preferredLanguages(), std::vector<std::string>{"ru-RU"});
+}

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "GfxTestSupport.h"
+#include "platform/base/Bundle.h"
+#include "platform/gfx/Image.h"
+
+using gfx::Color;
+using gfx::EdgeInsets;
+using gfx::Image;
+using gfx::Size;
+
+namespace {
+
+// A 16x8 image: a red-to-blue ramp across, alpha falling down the rows.
+std::vector<std::uint8_t> rampPixels(int w, int h, bool opaque) {
+    std::vector<std::uint8_t> px;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            px.push_back(std::uint8_t(255 * x / (w - 1)));
+            px.push_back(80);
+            px.push_back(std::uint8_t(255 - 255 * x / (w - 1)));
+            px.push_back(opaque ? 255 : std::uint8_t(255 - 30 * y));
+        }
+    }
+    return px;
+}
+
+std::filesystem::path home() {
+    const char* h = std::getenv("CORVANA_HOME");
+    return h ? h : std::filesystem::temp_directory_path();
+}
+
+std::string writeFile(const std::string& name, const base::Data& data) {
+    auto path = home() / name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    return path.string();
+}
+
+}  // namespace
+
+TEST(Image, PngRoundTripKeepsSizeAndPixels) {
+    auto original = Image::fromRgba(16, 8, rampPixels(16, 8, false));
+    ASSERT_TRUE(original);
+    auto png = original->pngData();
+    ASSERT_TRUE(png);
+    auto decoded = Image::fromData(*png);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->pixelWidth(), 16);
+    EXPECT_EQ(decoded->pixelHeight(), 8);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            // Premultiplied storage may move a channel of a translucent pixel by a step.
+            EXPECT_TRUE(decoded->pixel(x, y).isClose(original->pixel(x, y), 2.5 / 255))
+                << x << "," << y;
+        }
+    }
+}
+
+TEST(Image, JpegRoundTripIsCloseAndDropsAlpha) {
+    auto original = Image::fromRgba(16, 8, rampPixels(16, 8, true));
+    auto jpeg = original->jpegData(0.95);
+    ASSERT_TRUE(jpeg);
+    ASSERT_GT(jpeg->size(), 2u);
+    EXPECT_EQ((*jpeg)[0], 0xFF);
+    EXPECT_EQ((*jpeg)[1], 0xD8);
+    auto decoded = Image::fromData(*jpeg);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->size(), (Size{16, 8}));
+    for (int x : {0, 7, 15}) {
+        EXPECT_TRUE(decoded->pixel(x, 4).isClose(original->pixel(x, 4), 20.0 / 255)) << x;
+        EXPECT_EQ(decoded->pixel(x, 4).alpha8(), 255);
+    }
+}
+
+TEST(Image, MalformedDataGivesNoneAndALogLine) {
+    auto png = Image::fromRgba(4, 4, rampPixels(4, 4, true))->pngData();
+    base::Data truncated(png->begin(), png->begin() + 40);
+    // A PNG header claiming 100000 x 100000 pixels.
+    base::Data huge(png->begin(), png->begin() + 33);
+    huge[16] = 0x00;
+    huge[17] = 0x01;
+    huge[18] = 0x86;
+    huge[19] = 0xA0;
+    huge[20] = 0x00;
+    huge[21] = 0x01;
+    huge[22] = 0x86;
+    huge[23] = 0xA0;
+    struct Case {
+        const char* what;
+        base::Data data;
+    } cases[] = {
+        {"empty", {}},
+        {"text", base::Data{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
+        {"truncated png", truncated},
+        {"huge png", huge},
+        {"jpeg marker only", base::Data{0xFF, 0xD8, 0xFF, 0xE0, 0x00}},
+    };
+    for (const auto& c : cases) {
+        gfxtest::LogCapture log;
+        EXPECT_FALSE(Image::fromData(c.data)) << c.what;
+        EXPECT_FALSE(log.messages().empty()) << c.what;
+    }
+}
+
+TEST(Image, FilesCarryTheirScaleInTheName) {
+    auto png = Image::fromRgba(40, 20, rampPixels(40, 20, true))->pngData();
+    auto plain = Image::fromFile(writeFile("badge.png", *png));
+    auto retina = Image::fromFile(writeFile("badge@2x.png", *png));
+    ASSERT_TRUE(plain && retina);
+    EXPECT_EQ(plain->size(), (Size{40, 20}));
+    EXPECT_EQ(retina->scale(), 2);
+    EXPECT_EQ(retina->size(), (Size{20, 10}));
+    EXPECT_EQ(retina->pixelWidth(), 40);
+    EXPECT_EQ(retina->name(), "badge@2x.png");
+
+    gfxtest::LogCapture log;
+    EXPECT_FALSE(Image::fromFile((home() / "missing.png").string()));
+    EXPECT_TRUE(log.contains("missing.png"));
+}
+
+TEST(Image, WritePngReportsFailure) {
+    auto image = Image::filled(Color::red(), {2, 2});
+    EXPECT_TRUE(image->writePng((home() / "red.png").string()));
+    EXPECT_TRUE(Image::fromFile((home() / "red.png").string()));
+    auto status = image->writePng((home() / "no-such-dir" / "red.png").string());
+    EXPECT_FALSE(status);
+}
+
+class NamedImages : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto png1 = Image::fromRgba(10, 10, rampPixels(10, 10, true))->pngData();
+        auto png2 = Image::fromRgba(20, 20, rampPixels(20, 20, true))->pngData();
+        files_["btn_video.png"] = writeFile("btn_video.png", *png1);
+        files_["btn_video@2x.png"] = writeFile("btn_video@2x.png", *png2);
+        files_["photo.jpg"] =
+            writeFile("photo.jpg", *Image::fromRgba(10, 10, rampPixels(10, 10, true))->jpegData());
+        Image::setNamedResolver(
+            [this](const std::string& name, const std::string& type) -> std::optional<std::string> {
+                ++lookups_;
+                auto it = files_.find(name + "." + type);
+                if (it == files_.end()) return std::nullopt;
+                return it->second;
+            });
+    }
+    void TearDown() override {
+        Image::setNamedResolver({});
+        Image::setPreferredScale(1);
+    }
+
+    std::map<std::string, std::string> files_;
+    int lookups_ = 0;
+};
+
+TEST_F(NamedImages, OneSharedImagePerName) {
+    auto a = Image::named("btn_video");
+    ASSERT_TRUE(a);
+    const int lookups = lookups_;
+    auto b = Image::named("btn_video");
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(lookups_, lookups);  // served from the cache
+    EXPECT_EQ(a->scale(), 1);
+    EXPECT_EQ(Image::named("btn_video.png")->size(), (Size{10, 10}));
+    EXPECT_TRUE(Image::named("photo"));
+}
+
+TEST_F(NamedImages, RetinaScreensPreferTheDoubleSizeFile) {
+    Image::setPreferredScale(2);
+    auto image = Image::named("btn_video");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->scale(), 2);
+    EXPECT_EQ(image->size(), (Size{10, 10}));
+    EXPECT_EQ(image->pixelWidth(), 20);
+}
+
+TEST_F(NamedImages, MissingNamesGiveNoneAndALogLine) {
+    gfxtest::LogCapture log;
+    EXPECT_FALSE(Image::named("iPhone_nothing"));
+    EXPECT_FALSE(Image::named(""));
+    EXPECT_TRUE(log.contains("iPhone_nothing"));
+}
+
+TEST(Image, PackageImagesResolveThroughTheBundleByDefault) {
+    auto dir = home() / "package";
+    std::filesystem::create_directories(dir);
+    auto png = Image::fromRgba(3, 3, rampPixels(3, 3, true))->pngData();
+    std::ofstream(dir / "Info.json") << "{}";
+    std::ofstream out(dir / "dot.png", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    out.close();
+    base::Bundle::setMain(base::Bundle::atPath(dir.string()));
+    auto image = Image::named("dot");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 3);
+}
+
+TEST(Image, CapsAreKeptForNineSliceDrawing) {
+    auto image = Image::fromRgba(20, 30, rampPixels(20, 30, true));
+    auto stretchy = image->stretchableImage(9, 14);
+    EXPECT_EQ(stretchy->capInsets(), (EdgeInsets{14, 9, 15, 10}));
+    EXPECT_EQ(stretchy->leftCapWidth(), 9);
+    EXPECT_EQ(stretchy->resizingMode(), Image::ResizingMode::Stretch);
+    EXPECT_FALSE(image->hasCapInsets());  // the original is unchanged
+
+    auto tiled = image->resizableImage({0, 12, 0, 12});
+    EXPECT_EQ(tiled->resizingMode(), Image::ResizingMode::Tile);
+    EXPECT_EQ(tiled->capInsets(), (EdgeInsets{0, 12, 0, 12}));
+    EXPECT_EQ(&tiled->bitmap(), &image->bitmap());  // pixels are shared
+}
+
+TEST(Image, CroppingScaleAndOrientation) {
+    auto image = Image::fromRgba(16, 8, rampPixels(16, 8, true));
+    auto part = image->cropped({{12, 2}, {10, 10}});  // clipped to the bitmap
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->pixelWidth(), 4);
+    EXPECT_EQ(part->pixelHeight(), 6);
+    EXPECT_EQ(part->pixel(0, 0), image->pixel(12, 2));
+    EXPECT_FALSE(image->cropped({{20, 20}, {5, 5}}));
+
+    auto turned = image->withScale(2, Image::Orientation::Right);
+    EXPECT_EQ(turned->size(), (Size{4, 8}));
+    EXPECT_EQ(image->pixel(-1, 0), Color::clear());
+    EXPECT_FALSE(Image::fromRgba(2, 2, {1, 2, 3}));
+}

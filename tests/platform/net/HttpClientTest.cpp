@@ -1,0 +1,481 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "NetTestSupport.h"
+#include "platform/base/Files.h"
+#include "platform/base/Json.h"
+#include "platform/net/CookieStorage.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/MultipartFormData.h"
+#include "platform/net/URLCache.h"
+#include "platform/net/URLError.h"
+#include "toolkit/HttpPeer.h"
+#include "toolkit/RawPeer.h"
+
+using namespace net;
+using nettest::settle;
+using nettest::waitFor;
+
+namespace {
+
+constexpr const char* kTestHost = "api.corvana.test";
+
+struct Outcome {
+    int calls = 0;
+    HttpResponse response;
+    std::optional<base::Error> error;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        base::RunLoop::main();
+        ca_ = nettest::trustedAuthority();
+        peer_ = peers::HttpPeer::startHttps(ca_->issue({"localhost", kTestHost}));
+        ASSERT_TRUE(peer_);
+        NetworkSettings::addResolveOverride({kTestHost, peer_->port(), "127.0.0.1"});
+        client_ = std::make_unique<HttpClient>();
+        client_->setCookieStorage(std::make_shared<CookieStorage>());
+        client_->setURLCache(std::make_shared<URLCache>(4 << 20, 32 << 20, "app_cache"));
+    }
+
+    std::string url(const std::string& path) const {
+        return "https://" + std::string(kTestHost) + ":" + std::to_string(peer_->port()) + path;
+    }
+
+    // Sends and waits for the one completion.
+    Outcome run(HttpRequest request, HttpClient::Handlers handlers = {}) {
+        auto outcome = std::make_shared<Outcome>();
+        handlers.completion = [outcome](const HttpResponse& r, const std::optional<base::Error>& e) {
+            ++outcome->calls;
+            outcome->response = r;
+            outcome->error = e;
+        };
+        client_->send(std::move(request), std::move(handlers));
+        EXPECT_TRUE(waitFor([&] { return outcome->calls > 0; }, 20));
+        settle(0.05);
+        return *outcome;
+    }
+
+    std::shared_ptr<peers::TestCertificateAuthority> ca_;
+    std::unique_ptr<peers::HttpPeer> peer_;
+    std::unique_ptr<HttpClient> client_;
+};
+
+TEST_F(HttpClientTest, JsonPostRoundTrip) {
+    peer_->route("POST", "/echo", [](const peers::PeerRequest& r) {
+        return peers::PeerReply::json(R"({"status":0,"payload":)" + r.body + "}");
+    });
+    HttpRequest request(url("/echo"), "POST");
+    request.setJSONBody(base::Value::dictionary({{"name", "Ann"}, {"weight", 61}}));
+    Outcome out = run(request);
+
+    ASSERT_FALSE(out.error) << out.error->description();
+    EXPECT_EQ(out.calls, 1);
+    EXPECT_EQ(out.response.statusCode, 200);
+    EXPECT_EQ(out.response.MIMEType(), "application/json");
+    auto reply = base::parseJson(out.response.body);
+    ASSERT_TRUE(reply.ok());
+    EXPECT_EQ((*reply)["payload"]["name"].stringValue(), "Ann");
+    EXPECT_EQ((*reply)["payload"]["weight"].intValue(), 61);
+    ASSERT_EQ(peer_->requestCount(), 1u);
+    EXPECT_EQ(peer_->requests()[0].header("content-type"), "application/json");
+}
+
+TEST_F(HttpClientTest, SequentialRequestsShareOneKeptAliveConnection) {
+    peer_->route("GET", "/ping", peers::PeerReply::json("{}"));
+    for (int i = 0; i < 3; ++i) ASSERT_FALSE(run(HttpRequest(url("/ping"))).error);
+    auto log = peer_->requests();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].remotePort, log[1].remotePort);
+    EXPECT_EQ(log[1].remotePort, log[2].remotePort);
+}
+
+TEST_F(HttpClientTest, DownloadStreamsToFileWithRisingProgress) {
+    constexpr std::uint64_t kSize = 5 * 1000 * 1000;
+    peer_->route("GET", "/video/*", peers::PeerReply::generated(kSize));
+    std::string path = base::files::documentsPath() + "/video_7.mp4";
+    HttpRequest request(url("/video/video_7.mp4"));
+    request.setDownloadPath(path);
+    std::vector<double> fractions;
+    HttpClient::Handlers handlers;
+    handlers.downloadProgress = [&](std::int64_t done, std::int64_t expected) {
+        fractions.push_back(float(done) / float(expected));
+    };
+    Outcome out = run(request, handlers);
+
+    ASSERT_FALSE(out.error) << out.error->description();
+    EXPECT_TRUE(out.response.body.empty());
+    EXPECT_EQ(out.response.receivedBytes, kSize);
+    std::string bytes = readFile(path);
+    ASSERT_EQ(bytes.size(), kSize);
+    EXPECT_EQ(bytes, peers::patternBytes(0, kSize));
+    ASSERT_GE(fractions.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
+}
+
+TEST_F(HttpClientTest, DownloadAppendsWhenAsked) {
+    peer_->route("GET", "/part", peers::PeerReply::text("tail"));
+    std::string path = base::files::documentsPath() + "/sound_12.mp3";
+    { std::ofstream(path) << "head-"; }
+    HttpRequest request(url("/part"));
+    request.setDownloadPath(path, true);
+    Outcome out = run(request);
+    ASSERT_FALSE(out.error);
+    EXPECT_EQ(readFile(path), "head-tail");
+}
+
+TEST_F(HttpClientTest, NotFoundFailsEvenWithABody) {
+    peer_->route("GET", "/missing", peers::PeerReply::text("no such sound", 404));
+    std::string path = base::files::documentsPath() + "/sound_99.mp3";
+    HttpRequest request(url("/missing"));
+    request.setDownloadPath(path);
+    Outcome out = run(request);
+
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.calls, 1);
+    EXPECT_EQ(out.error->domain(), kURLErrorDomain);
+    EXPECT_EQ(out.error->code(), kURLErrorBadServerResponse);
+    EXPECT_EQ(out.error->userInfo()[kStatusCodeKey].intValue(), 404);
+    EXPECT_EQ(out.response.statusCode, 404);
+    EXPECT_EQ(readFile(path), "no such sound");  // the body arrived all the same
+}
+
+TEST_F(HttpClientTest, StatusesOutside200To299Fail) {
+    struct Case {
+        int status;
+        bool ok;
+    } cases[] = {{200, true}, {204, true}, {299, true}, {304, false}, {400, false}, {500, false}};
+    for (const auto& c : cases) {
+        std::string path = "/status" + std::to_string(c.status);
+        peer_->route("GET", path, peers::PeerReply::text("", c.status));
+        Outcome out = run(HttpRequest(url(path)));
+        EXPECT_EQ(!out.error.has_value(), c.ok) << c.status;
+        EXPECT_EQ(out.calls, 1) << c.status;
+    }
+}
+
+TEST_F(HttpClientTest, CancelledMidTransferNeverCallsBack) {
+    peers::PeerReply slow = peers::PeerReply::generated(2 * 1000 * 1000);
+    slow.chunkSize = 16 * 1024;
+    slow.chunkDelaySeconds = 0.01;
+    peer_->route("GET", "/slow", slow);
+    HttpRequest request(url("/slow"));
+    request.setDownloadPath(base::files::documentsPath() + "/slow.bin");
+    int completions = 0;
+    int progressAfterCancel = 0;
+    bool cancelled = false;
+    std::shared_ptr<HttpTask> task;
+    HttpClient::Handlers handlers;
+    handlers.completion = [&](const HttpResponse&, const std::optional<base::Error>&) { ++completions; };
+    handlers.downloadProgress = [&](std::int64_t done, std::int64_t) {
+        if (cancelled) ++progressAfterCancel;
+        if (done > 0 && !cancelled) {
+            cancelled = true;
+            task->cancel();
+        }
+    };
+    task = client_->send(request, handlers);
+    ASSERT_TRUE(waitFor([&] { return cancelled; }));
+    settle(0.5);
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(progressAfterCancel, 0);
+    EXPECT_TRUE(task->isCancelled());
+    EXPECT_EQ(client_->runningTaskCount(), 0u);
+}
+
+TEST_F(HttpClientTest, DestroyedClientNeverCallsBack) {
+    peer_->route("GET", "/late", [](const peers::PeerRequest&) {
+        peers::PeerReply r = peers::PeerReply::text("late");
+        r.delaySeconds = 0.2;
+        return r;
+    });
+    int completions = 0;
+    client_->send(HttpRequest(url("/late")), [&](const HttpResponse&, const std::optional<base::Error>&) { ++completions; });
+    client_.reset();
+    settle(0.5);
+    EXPECT_EQ(completions, 0);
+}
+
+TEST_F(HttpClientTest, RedirectsAreFollowedHopByHop) {
+    peer_->route("GET", "/a", peers::PeerReply::redirect("/b"));
+    peer_->route("GET", "/b", peers::PeerReply::redirect(url("/c"), 301));
+    peer_->route("GET", "/c", peers::PeerReply::text("landed"));
+    Outcome out = run(HttpRequest(url("/a")));
+    ASSERT_FALSE(out.error);
+    EXPECT_EQ(out.response.body, "landed");
+    EXPECT_EQ(out.response.url, url("/c"));
+    EXPECT_EQ(peer_->requestCount(), 3u);
+}
+
+TEST_F(HttpClientTest, PostBecomesGetAfterSeeOther) {
+    peer_->route("POST", "/form", peers::PeerReply::redirect("/done", 303));
+    peer_->route("GET", "/done", peers::PeerReply::text("ok"));
+    HttpRequest request(url("/form"), "POST");
+    request.setFormBody({{"a", "1"}});
+    Outcome out = run(request);
+    ASSERT_FALSE(out.error);
+    auto log = peer_->requests();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].method, "GET");
+    EXPECT_TRUE(log[1].body.empty());
+}
+
+TEST_F(HttpClientTest, RedirectHandedToTheCallerCanBeRefused) {
+    peer_->route("GET", "/track", peers::PeerReply::redirect("https://store.example/app/42"));
+    std::vector<std::string> offered;
+    HttpClient::Handlers handlers;
+    handlers.redirect = [&](const HttpResponse& redirect, const HttpRequest& proposed) -> std::optional<HttpRequest> {
+        offered.push_back(redirect.valueForHTTPHeaderField("location") + " -> " + proposed.url());
+        return std::nullopt;
+    };
+    Outcome out = run(HttpRequest(url("/track")), handlers);
+    EXPECT_EQ(out.calls, 1);
+    EXPECT_FALSE(out.error);
+    EXPECT_EQ(out.response.statusCode, 302);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0], "https://store.example/app/42 -> https://store.example/app/42");
+    EXPECT_EQ(peer_->requestCount(), 1u);
+}
+
+TEST_F(HttpClientTest, RedirectLoopStopsAtTheHopLimit) {
+    peer_->route("GET", "/loop", peers::PeerReply::redirect("/loop"));
+    client_->setMaxRedirects(3);
+    Outcome out = run(HttpRequest(url("/loop")));
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->code(), kURLErrorHTTPTooManyRedirects);
+    EXPECT_EQ(peer_->requestCount(), 4u);
+}
+
+TEST_F(HttpClientTest, CookiesAreKeptAcrossRequests) {
+    auto cookies = std::make_shared<CookieStorage>();
+    client_->setCookieStorage(cookies);
+    peer_->route("GET", "/login", [](const peers::PeerRequest&) {
+        peers::PeerReply r = peers::PeerReply::text("in");
+        r.headers.emplace_back("Set-Cookie", "sid=abc123; Path=/; Secure; HttpOnly");
+        return r;
+    });
+    peer_->route("GET", "/me", peers::PeerReply::text("me"));
+    ASSERT_FALSE(run(HttpRequest(url("/login"))).error);
+    ASSERT_FALSE(run(HttpRequest(url("/me"))).error);
+    EXPECT_EQ(peer_->requests()[1].header("cookie"), "sid=abc123");
+
+    cookies->removeAllCookies();
+    cookies->setCookieAcceptPolicy(HTTPCookieAcceptPolicy::Never);
+    ASSERT_FALSE(run(HttpRequest(url("/login"))).error);
+    ASSERT_FALSE(run(HttpRequest(url("/me"))).error);
+    EXPECT_EQ(peer_->requests()[3].header("cookie"), "");
+}
+
+TEST_F(HttpClientTest, CacheServesUnderReturnCacheDataElseLoadUntilRemoveAll) {
+    peer_->route("GET", "/settings", [](const peers::PeerRequest&) { return peers::PeerReply::json(R"({"v":1})"); });
+    HttpRequest request(url("/settings"));
+    request.setCachePolicy(CachePolicy::ReturnCacheDataElseLoad);
+    ASSERT_FALSE(run(request).error);
+    Outcome second = run(request);
+    ASSERT_FALSE(second.error);
+    EXPECT_TRUE(second.response.fromCache);
+    EXPECT_EQ(second.response.body, R"({"v":1})");
+    EXPECT_EQ(peer_->requestCount(), 1u);
+
+    client_->urlCache()->removeAllCachedResponses();
+    Outcome third = run(request);
+    ASSERT_FALSE(third.error);
+    EXPECT_FALSE(third.response.fromCache);
+    EXPECT_EQ(peer_->requestCount(), 2u);
+}
+
+TEST_F(HttpClientTest, CachedDownloadIsWrittenToTheFile) {
+    peer_->route("GET", "/sound", peers::PeerReply::generated(20000));
+    std::string first = base::files::documentsPath() + "/a.mp3";
+    std::string second = base::files::documentsPath() + "/b.mp3";
+    HttpRequest request(url("/sound"));
+    request.setCachePolicy(CachePolicy::ReturnCacheDataElseLoad);
+    request.setDownloadPath(first);
+    ASSERT_FALSE(run(request).error);
+    request.setDownloadPath(second);
+    Outcome out = run(request);
+    ASSERT_FALSE(out.error);
+    EXPECT_TRUE(out.response.fromCache);
+    EXPECT_EQ(peer_->requestCount(), 1u);
+    EXPECT_EQ(readFile(second), peers::patternBytes(0, 20000));
+}
+
+TEST_F(HttpClientTest, DontLoadWithoutCacheEntryFails) {
+    HttpRequest request(url("/never"));
+    request.setCachePolicy(CachePolicy::ReturnCacheDataDontLoad);
+    Outcome out = run(request);
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->code(), kURLErrorResourceUnavailable);
+    EXPECT_EQ(peer_->requestCount(), 0u);
+}
+
+TEST_F(HttpClientTest, MultipartAndFormBodiesArriveAsSent) {
+    peer_->route("POST", "/upload", peers::PeerReply::json("{}"));
+    MultipartFormData form;
+    form.appendField("caption", "Day 7 \"done\"");
+    form.appendPart("photo", std::string("\x89PNG\r\n\0\x01", 8), "me.png", "image/png");
+    HttpRequest upload(url("/upload"), "POST");
+    upload.setMultipartBody(form);
+    ASSERT_FALSE(run(upload).error);
+
+    peer_->route("POST", "/form", peers::PeerReply::json("{}"));
+    HttpRequest post(url("/form"), "POST");
+    post.setFormBody({{"email", "ann+fit@example.com"}, {"note", "a&b=c"}});
+    ASSERT_FALSE(run(post).error);
+
+    auto log = peer_->requests();
+    ASSERT_EQ(log.size(), 2u);
+    ASSERT_EQ(log[0].parts.size(), 2u);
+    for (const auto& part : log[0].parts) {
+        if (part.name == "photo") {
+            EXPECT_EQ(part.filename, "me.png");
+            EXPECT_EQ(part.contentType, "image/png");
+            EXPECT_EQ(part.content, std::string("\x89PNG\r\n\0\x01", 8));
+        } else {
+            EXPECT_EQ(part.name, "caption");
+        }
+    }
+    EXPECT_EQ(log[1].param("email"), "ann+fit@example.com");
+    EXPECT_EQ(log[1].param("note"), "a&b=c");
+}
+
+TEST_F(HttpClientTest, HeaderValuesCannotInjectLines) {
+    peer_->route("GET", "/h", peers::PeerReply::text("ok"));
+    HttpRequest request(url("/h"));
+    request.setValue("x\r\nX-Injected: 1", "X-Note");
+    ASSERT_FALSE(run(request).error);
+    auto r = peer_->requests().at(0);
+    EXPECT_EQ(r.header("x-injected"), "");
+    EXPECT_EQ(r.header("x-note"), "xX-Injected: 1");
+}
+
+// ---- certificate checks ----
+
+TEST_F(HttpClientTest, UntrustedAuthorityIsRefused) {
+    auto stranger = peers::TestCertificateAuthority::create("Stranger CA");
+    auto other = peers::HttpPeer::startHttps(stranger->issue({"localhost", kTestHost}));
+    other->route("GET", "/x", peers::PeerReply::text("should not be read"));
+    NetworkSettings::addResolveOverride({kTestHost, other->port(), "127.0.0.1"});
+    Outcome out = run(HttpRequest("https://" + std::string(kTestHost) + ":" + std::to_string(other->port()) + "/x"));
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->code(), kURLErrorServerCertificateUntrusted);
+    EXPECT_EQ(other->requestCount(), 0u);
+}
+
+TEST_F(HttpClientTest, CertificateForAnotherHostIsRefused) {
+    auto other = peers::HttpPeer::startHttps(ca_->issue({"someone-else.test"}));
+    other->route("GET", "/x", peers::PeerReply::text("should not be read"));
+    NetworkSettings::addResolveOverride({kTestHost, other->port(), "127.0.0.1"});
+    Outcome out = run(HttpRequest("https://" + std::string(kTestHost) + ":" + std::to_string(other->port()) + "/x"));
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->code(), kURLErrorServerCertificateUntrusted);
+    EXPECT_EQ(other->requestCount(), 0u);
+}
+
+// ---- bad peers: every one ends in exactly one error ----
+
+struct BadPeerCase {
+    const char* name;
+    std::vector<peers::RawAction> script;
+    std::int64_t code;
+};
+
+TEST_F(HttpClientTest, BadPeersEndInOneError) {
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n";
+    BadPeerCase cases[] = {
+        {"garbage", {peers::RawAction::readBytes(10), peers::RawAction::send("\x16\x03garbage that is no HTTP\r\n\r\n"),
+                     peers::RawAction::close()}, kURLErrorBadServerResponse},
+        {"closes at once", {peers::RawAction::close()}, kURLErrorNetworkConnectionLost},
+        {"stops mid-body", {peers::RawAction::readBytes(10), peers::RawAction::send(head + std::string(300, 'x')),
+                            peers::RawAction::close()}, kURLErrorNetworkConnectionLost},
+        {"resets", {peers::RawAction::readBytes(10), peers::RawAction::reset()}, kURLErrorNetworkConnectionLost},
+    };
+    for (auto& c : cases) {
+        auto raw = peers::RawPeer::startTcp(c.script);
+        ASSERT_TRUE(raw);
+        Outcome out = run(HttpRequest("http://127.0.0.1:" + std::to_string(raw->port()) + "/"));
+        ASSERT_TRUE(out.error) << c.name;
+        EXPECT_EQ(out.calls, 1) << c.name;
+        EXPECT_EQ(out.error->code(), c.code) << c.name << ": " << out.error->description();
+        settle(0.1);
+    }
+}
+
+TEST_F(HttpClientTest, DownloadCutMidBodyFailsAndKeepsThePart) {
+    peers::PeerReply cut = peers::PeerReply::generated(500000);
+    cut.dropAfterBytes = 100000;
+    peer_->route("GET", "/cut", cut);
+    std::string path = base::files::documentsPath() + "/cut.mp4";
+    HttpRequest request(url("/cut"));
+    request.setDownloadPath(path);
+    Outcome out = run(request);
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.calls, 1);
+    EXPECT_EQ(out.error->code(), kURLErrorNetworkConnectionLost) << out.error->description();
+    EXPECT_EQ(readFile(path), peers::patternBytes(0, 100000));
+}
+
+TEST_F(HttpClientTest, FailedHandshakeEndsInOneError) {
+    auto raw = peers::RawPeer::startTcp({peers::RawAction::readBytes(5), peers::RawAction::send("not tls at all\r\n"),
+                                        peers::RawAction::close()});
+    Outcome out = run(HttpRequest("https://127.0.0.1:" + std::to_string(raw->port()) + "/"));
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.calls, 1);
+    EXPECT_EQ(out.error->code(), kURLErrorSecureConnectionFailed) << out.error->description();
+}
+
+TEST_F(HttpClientTest, RefusedConnectionEndsInOneError) {
+    int port;
+    {
+        auto raw = peers::RawPeer::startTcp();
+        port = raw->port();
+    }
+    Outcome out = run(HttpRequest("http://127.0.0.1:" + std::to_string(port) + "/"));
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->code(), kURLErrorCannotConnectToHost);
+}
+
+TEST_F(HttpClientTest, OversizedRepliesAreRefused) {
+    peer_->route("GET", "/big", peers::PeerReply::generated(300000));
+    client_->setMaxMemoryReplyBytes(100000);
+    Outcome out = run(HttpRequest(url("/big")));
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->code(), kURLErrorDataLengthExceedsMaximum);
+
+    // Without a length up front the limit still holds as the bytes come in.
+    peer_->route("GET", "/chunked", [](const peers::PeerRequest&) { return peers::PeerReply::generated(300000); });
+    client_->setMaxFileReplyBytes(100000);
+    HttpRequest download(url("/chunked"));
+    download.setDownloadPath(base::files::documentsPath() + "/big.bin");
+    out = run(download);
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->code(), kURLErrorDataLengthExceedsMaximum);
+}
+
+TEST_F(HttpClientTest, SilentServerTimesOut) {
+    auto raw = peers::RawPeer::startTcp({peers::RawAction::delay(5)});
+    HttpRequest request("http://127.0.0.1:" + std::to_string(raw->port()) + "/");
+    request.setTimeoutInterval(1);
+    Outcome out = run(request);
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->code(), kURLErrorTimedOut);
+}
+
+TEST_F(HttpClientTest, OnlyHttpAndHttpsAreFetched) {
+    Outcome out = run(HttpRequest("file:///etc/passwd"));
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->code(), kURLErrorUnsupportedURL);
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "StoreFixture.h"
+#include "platform/store/EntityObject.h"
+
+using namespace storetest;
+using store::FetchRequest;
+using store::ObjectPtr;
+using store::Predicate;
+
+namespace {
+
+std::vector<std::int64_t> ints(const std::vector<ObjectPtr>& objects, const char* key) {
+    std::vector<std::int64_t> out;
+    for (const auto& o : objects) out.push_back(o->intValue(key));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class FitnessLesson : public store::EntityObject {
+public:
+    static constexpr const char* kEntityName = "FitnessLesson";
+    using EntityObject::EntityObject;
+    std::string lessonId() const { return getString("lessonId"); }
+    void setLessonId(const std::string& v) { put("lessonId", v); }
+    std::int32_t videoId() const { return std::int32_t(getInt("videoId")); }
+};
+
+}  // namespace
+
+using ContextTest = StoreFixture;
+
+TEST_F(ContextTest, EveryAttributeTypeAndRelationshipSurvivesAReopen) {
+    base::Value tags = base::Value::dictionary(
+        {{"ids", base::Value::array({1, 2.5, "x", true})}, {"when", base::Time::fromSeconds(12.25)},
+         {"raw", base::Data{0, 255, 7}}, {"none", nullptr}});
+    auto lesson = insert("FitnessLesson", {{"lessonId", "22l"}, {"title", "Wall sit \"quoted\""},
+                                           {"timeInSeconds", 30}, {"iconFlip", true}, {"videoId", 7}});
+    auto realtime = insert("RealtimeLesson", {{"id", "22l"}});
+    ASSERT_TRUE(lesson->setRelated("realtimeLesson", realtime).ok());
+    auto v1 = insert("RealtimeLessonVideo", {{"videoId", 10}});
+    auto v2 = insert("RealtimeLessonVideo", {{"videoId", 9}});
+    ASSERT_TRUE(realtime->addRelated("videos", v1).ok());
+    ASSERT_TRUE(v2->setRelated("lesson", realtime).ok());  // the other side of the same pair
+    auto item = insert("AchivementDO", {{"achivementID", 4}, {"trainigLastDay", base::Time::fromSeconds(1.5e9 + 0.125)},
+                                        {"complitedHours", 2.75}, {"achivementIsComplite", false}});
+    auto photo = insert("QVSPhoto", {{"photoId", std::int64_t(1) << 40}, {"tags", tags}, {"thumb", base::Data{1, 0, 2}}});
+    auto feed = insert("QVSFeed", {{"feedId", "popular"}});
+    ASSERT_TRUE(feed->addRelated("photos", photo).ok());
+    EXPECT_EQ(photo->relatedSet("feeds").size(), 1u);  // many-to-many kept in step
+    store::ObjectId lessonId = lesson->id();
+    ASSERT_TRUE(ctx->save().ok());
+
+    open();  // new store object and context over the same file
+    auto loaded = ctx->objectWithId(lessonId);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->entity().name(), "FitnessLesson");
+    EXPECT_EQ(loaded->stringValue("title"), "Wall sit \"quoted\"");
+    EXPECT_EQ(loaded->value("timeInSeconds"), base::Value(30));
+    EXPECT_EQ(loaded->value("iconFlip"), base::Value(true));
+    EXPECT_EQ(loaded->value("light"), base::Value(false));  // default
+    auto rt = loaded->related("realtimeLesson");
+    ASSERT_TRUE(rt);
+    EXPECT_EQ(rt->related("fitnessLesson"), loaded);
+    EXPECT_EQ(ints(rt->relatedSet("videos"), "videoId"), (std::vector<std::int64_t>{9, 10}));
+    for (const auto& v : rt->relatedSet("videos")) EXPECT_EQ(v->related("lesson"), rt);
+
+    auto items = fetch(FetchRequest("AchivementDO"));
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->dateValue("trainigLastDay"), base::Time::fromSeconds(1.5e9 + 0.125));
+    EXPECT_EQ(items[0]->doubleValue("complitedHours"), 2.75);
+    EXPECT_EQ(items[0]->value("achivementIsComplite"), base::Value(false));
+    EXPECT_TRUE(items[0]->value("section").isNull());  // not an attribute: logged, null
+
+    auto photos = fetch(FetchRequest("QVSPhoto"));
+    ASSERT_EQ(photos.size(), 1u);
+    EXPECT_EQ(photos[0]->intValue("photoId"), std::int64_t(1) << 40);
+    EXPECT_EQ(photos[0]->value("tags"), tags);
+    EXPECT_EQ(photos[0]->dataValue("thumb"), (base::Data{1, 0, 2}));
+    ASSERT_EQ(photos[0]->relatedSet("feeds").size(), 1u);
+    EXPECT_EQ(photos[0]->relatedSet("feeds")[0]->stringValue("feedId"), "popular");
+    EXPECT_EQ(photos[0]->relatedSet("feeds")[0]->relatedSet("photos")[0], photos[0]);
+}
+
+TEST_F(ContextTest, OneObjectPerRowAndStableIds) {
+    auto a = insert("RealtimeLessonsGroup", {{"groupId", 1}});
+    auto id = a->id();
+    EXPECT_TRUE(id.isValid());
+    ASSERT_TRUE(ctx->save().ok());
+    EXPECT_EQ(a->id(), id);
+    auto first = fetch(FetchRequest("RealtimeLessonsGroup"));
+    auto second = fetch(FetchRequest("RealtimeLessonsGroup").where(Predicate::eq("groupId", 1)));
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0], a);
+    EXPECT_EQ(second[0], a);
+    EXPECT_EQ(ctx->objectWithId(id), a);
+
+    // A second context has its own object for the same row.
+    auto other = store::Context::create(db);
+    auto there = other->objectWithId(id);
+    ASSERT_TRUE(there);
+    EXPECT_NE(there, a);
+    EXPECT_EQ(there->intValue("groupId"), 1);
+    EXPECT_FALSE(other->objectWithId(store::ObjectId{id.root, id.pk + 100}));
+}
+
+TEST_F(ContextTest, ToOneMovesBetweenOwnersAndSetsFollow) {
+    auto g1 = insert("RealtimeLessonsGroup", {{"groupId", 1}});
+    auto g2 = insert("RealtimeLessonsGroup", {{"groupId", 2}});
+    auto info = insert("RealtimeLessonInfo", {{"index", 0}});
+    ASSERT_TRUE(g1->addRelated("realtimeLessonIds", info).ok());
+    ASSERT_TRUE(ctx->save().ok());
+    ASSERT_TRUE(g2->addRelated("realtimeLessonIds", info).ok());
+    EXPECT_EQ(info->related("realtimeLessonsGroup"), g2);
+    EXPECT_TRUE(g1->relatedSet("realtimeLessonIds").empty());
+    ASSERT_TRUE(ctx->save().ok());
+
+    open();
+    auto groups = fetch(FetchRequest("RealtimeLessonsGroup").sortedBy("groupId"));
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0]->relatedCount("realtimeLessonIds"), 0u);
+    ASSERT_EQ(groups[1]->relatedCount("realtimeLessonIds"), 1u);
+    auto moved = groups[1]->relatedSet("realtimeLessonIds")[0];
+    ASSERT_TRUE(moved->setRelated("realtimeLessonsGroup", nullptr).ok());
+    EXPECT_EQ(groups[1]->relatedCount("realtimeLessonIds"), 0u);
+}
+
+TEST_F(ContextTest, WrongKindsAndUnknownNamesAreRefused) {
+    auto lesson = insert("FitnessLesson", {});
+    auto video = insert("RealtimeLessonVideo", {});
+    EXPECT_FALSE(lesson->setRelated("realtimeLesson", video).ok());
+    EXPECT_FALSE(lesson->set("nope", 1).ok());
+    EXPECT_FALSE(lesson->set("videoId", "seven").ok());
+    EXPECT_TRUE(lesson->set("videoId", 7.9).ok());  // numbers convert to the attribute's type
+    EXPECT_EQ(lesson->value("videoId"), base::Value(7));
+    EXPECT_FALSE(ctx->insert("Lesson"));   // abstract
+    EXPECT_FALSE(ctx->insert("Nobody"));
+}
+
+TEST_F(ContextTest, CascadeDeletesChildren) {
+    auto group = insert("RealtimeLessonsGroup", {{"groupId", 3}});
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(group->addRelated("realtimeLessonIds", insert("RealtimeLessonInfo", {{"index", i}})).ok());
+    insert("RealtimeLessonInfo", {{"index", 99}});  // belongs to nobody
+    ASSERT_TRUE(ctx->save().ok());
+    ctx->deleteObject(group);
+    EXPECT_EQ(ctx->deletedObjects().size(), 4u);
+    ASSERT_TRUE(ctx->save().ok());
+    open();
+    auto left = fetch(FetchRequest("RealtimeLessonInfo"));
+    EXPECT_EQ(ints(left, "index"), (std::vector<std::int64_t>{99}));
+    EXPECT_EQ(*ctx->count(FetchRequest("RealtimeLessonsGroup")), 0u);
+}
+
+TEST_F(ContextTest, NullifyClearsTheInverse) {
+    auto lesson = insert("RealtimeLesson", {{"id", "5"}});
+    auto keep = insert("RealtimeLessonVideo", {{"videoId", 1}});
+    auto drop = insert("RealtimeLessonVideo", {{"videoId", 2}});
+    lesson->addRelated("videos", keep);
+    lesson->addRelated("videos", drop);
+    ASSERT_TRUE(ctx->save().ok());
+    ctx->deleteObject(drop);
+    EXPECT_EQ(lesson->relatedSet("videos"), std::vector<ObjectPtr>{keep});
+    ASSERT_TRUE(ctx->save().ok());
+    EXPECT_FALSE(drop->isValid());
+    open();
+    auto lessons = fetch(FetchRequest("RealtimeLesson"));
+    ASSERT_EQ(lessons.size(), 1u);
+    EXPECT_EQ(ints(lessons[0]->relatedSet("videos"), "videoId"), (std::vector<std::int64_t>{1}));
+}
+
+TEST_F(ContextTest, DenyRefusesTheSaveWhileChildrenRemain) {
+    auto section = insert("AchivementSection", {{"sectionID", 1}});
+    auto item = insert("AchivementDO", {{"achivementID", 0}});
+    section->addRelated("achivements", item);
+    ASSERT_TRUE(ctx->save().ok());
+
+    ctx->deleteObject(section);
+    auto refused = ctx->save();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code(), store::Store::DeleteDenied);
+    EXPECT_TRUE(ctx->hasChanges());
+    EXPECT_EQ(*store::Context::create(db)->count(FetchRequest("AchivementSection")), 1u);  // nothing written
+
+    ctx->deleteObject(item);  // nullify takes it out of the section
+    ASSERT_TRUE(ctx->save().ok());
+    EXPECT_EQ(*ctx->count(FetchRequest("AchivementSection")), 0u);
+    EXPECT_EQ(*ctx->count(FetchRequest("AchivementDO")), 0u);
+}
+
+TEST_F(ContextTest, RollbackRestoresSavedState) {
+    auto group = insert("RealtimeLessonsGroup", {{"groupId", 1}, {"title", "Classic"}});
+    auto info = insert("RealtimeLessonInfo", {{"index", 0}});
+    group->addRelated("realtimeLessonIds", info);
+    ASSERT_TRUE(ctx->save().ok());
+
+    group->set("title", "Changed");
+    auto fresh = insert("RealtimeLessonInfo", {{"index", 1}});
+    group->addRelated("realtimeLessonIds", fresh);
+    ctx->deleteObject(info);
+    ctx->rollback();
+
+    EXPECT_FALSE(ctx->hasChanges());
+    EXPECT_EQ(group->stringValue("title"), "Classic");
+    EXPECT_FALSE(fresh->isValid());
+    EXPECT_FALSE(info->isDeleted());
+    EXPECT_EQ(group->relatedSet("realtimeLessonIds"), std::vector<ObjectPtr>{info});
+    EXPECT_EQ(*ctx->count(FetchRequest("RealtimeLessonInfo")), 1u);
+}
+
+TEST_F(ContextTest, ResetForgetsObjects) {
+    auto group = insert("RealtimeLessonsGroup", {{"groupId", 1}});
+    ASSERT_TRUE(ctx->save().ok());
+    group->set("groupId", 2);
+    ctx->reset();
+    EXPECT_FALSE(ctx->hasChanges());
+    EXPECT_FALSE(group->isValid());
+    EXPECT_FALSE(group->set("groupId", 3).ok());
+    auto again = fetch(FetchRequest("RealtimeLessonsGroup"));
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_NE(again[0], group);
+    EXPECT_EQ(again[0]->intValue("groupId"), 1);
+}
+
+TEST_F(ContextTest, ObserversSeeWhatASaveWrote) {
+    std::vector<store::ChangeSet> seen;
+    int id = ctx->addChangeObserver([&](const store::ChangeSet& c) { seen.push_back(c); });
+    auto a = insert("RealtimeLessonsGroup", {{"groupId", 1}});
+    auto b = insert("RealtimeLessonsGroup", {{"groupId", 2}});
+    ASSERT_TRUE(ctx->save().ok());
+    ASSERT_TRUE(ctx->save().ok());  // nothing to write: no call
+    a->set("groupId", 1);           // same value: no change
+    EXPECT_FALSE(ctx->hasChanges());
+    a->set("title", "x");
+    ctx->deleteObject(b);
+    ASSERT_TRUE(ctx->save().ok());
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].inserted.size(), 2u);
+    EXPECT_EQ(seen[1].updated, std::vector<ObjectPtr>{a});
+    EXPECT_EQ(seen[1].deleted, std::vector<ObjectPtr>{b});
+    ctx->removeChangeObserver(id);
+    a->set("title", "y");
+    ASSERT_TRUE(ctx->save().ok());
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(ContextTest, EntityObjectWrapsTypedAccess) {
+    FitnessLesson lesson(ctx->insert(FitnessLesson::kEntityName));
+    lesson.setLessonId("54al");
+    lesson.object()->set("videoId", 3);
+    ASSERT_TRUE(ctx->save().ok());
+    auto found = store::EntityObject::wrap<FitnessLesson>(*ctx->fetch("lesson_by_id", {{"lessonId", "54al"}}));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], lesson);
+    EXPECT_EQ(found[0].videoId(), 3);
+    EXPECT_EQ(FitnessLesson().lessonId(), "");  // an empty view reads nothing
+}

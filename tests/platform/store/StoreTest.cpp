@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "StoreFixture.h"
+
+using namespace storetest;
+using store::FetchRequest;
+using store::Predicate;
+
+using StoreTest = StoreFixture;
+
+TEST_F(StoreTest, AdditiveMigrationKeepsRowsAndFillsDefaults) {
+    auto group = insert("RealtimeLessonsGroup", {{"groupId", 4}, {"title", "Abs"}});
+    ASSERT_TRUE(ctx->save().ok());
+    auto before = store::Store::storedVersionHashes(storePath());
+    ASSERT_TRUE(before.ok());
+
+    open(/*version2=*/true);
+    auto groups = fetch(FetchRequest("RealtimeLessonsGroup"));
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0]->stringValue("title"), "Abs");
+    EXPECT_EQ(groups[0]->value("bIsInCollection"), base::Value(true));
+    auto plan = insert("PlanSettings", {});
+    EXPECT_EQ(plan->value("pauseTime"), base::Value(30));
+    ASSERT_TRUE(ctx->save().ok());
+    EXPECT_EQ(fetch(FetchRequest("RealtimeLessonsGroup").where(Predicate::eq("bIsInCollection", true))).size(), 1u);
+
+    auto after = store::Store::storedVersionHashes(storePath());
+    ASSERT_TRUE(after.ok());
+    EXPECT_EQ(*after, db->model()->versionHashes());
+    EXPECT_NE(before->at("RealtimeLessonsGroup"), after->at("RealtimeLessonsGroup"));
+    EXPECT_EQ(before->at("FitnessLesson"), after->at("FitnessLesson"));
+    EXPECT_FALSE(before->count("PlanSettings"));
+
+    open(/*version2=*/false);  // an older model still opens the newer file
+    EXPECT_EQ(fetch(FetchRequest("RealtimeLessonsGroup")).size(), 1u);
+}
+
+TEST_F(StoreTest, NewObjectsNeverReuseIdsOfDeletedOnes) {
+    auto a = insert("RealtimeLessonsGroup", {{"groupId", 1}});
+    auto b = insert("RealtimeLessonsGroup", {{"groupId", 2}});
+    ASSERT_TRUE(ctx->save().ok());
+    auto last = b->id();
+    ctx->deleteObject(b);
+    ASSERT_TRUE(ctx->save().ok());
+    open();
+    auto c = insert("RealtimeLessonsGroup", {{"groupId", 3}});
+    EXPECT_GT(c->id().pk, last.pk);
+}
+
+TEST_F(StoreTest, CorruptFileIsAnErrorAndWipingRecovers) {
+    ctx.reset();
+    db.reset();
+    const std::string path = storePath("Broken.sqlite");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << std::string(4096, 'x');
+    }
+    auto broken = store::Store::open(workoutModel(), path);
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.error().code(), store::Store::OpenFailed);
+    EXPECT_FALSE(store::Store::storedVersionHashes(path).ok());
+
+    ASSERT_TRUE(store::Store::destroyFiles(path).ok());
+    auto fresh = store::Store::open(workoutModel(), path);
+    ASSERT_TRUE(fresh.ok()) << fresh.error().description();
+    auto c = store::Context::create(*fresh);
+    EXPECT_EQ(*c->count(FetchRequest("FitnessLesson")), 0u);
+    c->insert("FitnessLesson");
+    EXPECT_TRUE(c->save().ok());
+}
+
+TEST_F(StoreTest, MissingFolderIsAnError) {
+    auto r = store::Store::open(workoutModel(), storePath("no/such/folder/Workouts.sqlite"));
+    EXPECT_FALSE(r.ok());
+    EXPECT_FALSE(store::Store::storedVersionHashes(storePath("absent.sqlite")).ok());
+}
+
+TEST_F(StoreTest, WipeLeavesAnEmptyWorkingStore) {
+    insert("FitnessLesson", {{"lessonId", "1"}});
+    ASSERT_TRUE(ctx->save().ok());
+    ASSERT_TRUE(db->wipe().ok());
+    EXPECT_EQ(*ctx->count(FetchRequest("FitnessLesson")), 0u);
+    insert("FitnessLesson", {{"lessonId", "2"}});
+    ASSERT_TRUE(ctx->save().ok());
+    open();
+    auto all = fetch(FetchRequest("FitnessLesson"));
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0]->stringValue("lessonId"), "2");
+}
+
+TEST(StoreModelTest, InvalidModelsAreRejected) {
+    auto check = [](store::Model m) {
+        auto r = store::Store::open(std::move(m), storePath("Invalid.sqlite"));
+        return r.ok();
+    };
+    store::Model unknownParent;
+    unknownParent.entity("A").parent("B");
+    EXPECT_FALSE(check(std::move(unknownParent)));
+    store::Model badName;
+    badName.entity("A\"; DROP").attribute("x", AttributeType::String);
+    EXPECT_FALSE(check(std::move(badName)));
+    store::Model badDestination;
+    badDestination.entity("A").toOne("b", "Nowhere");
+    EXPECT_FALSE(check(std::move(badDestination)));
+    store::Model clash;
+    clash.entity("A").attribute("x", AttributeType::String);
+    clash.entity("B").parent("A").attribute("x", AttributeType::Integer32);
+    EXPECT_FALSE(check(std::move(clash)));
+    store::Model badTemplate;
+    badTemplate.entity("A");
+    badTemplate.fetchTemplate("t", "Nobody", store::Predicate());
+    EXPECT_FALSE(check(std::move(badTemplate)));
+    EXPECT_TRUE(check(workoutModel(true)));
+}
+
+TEST(StoreModelTest, VersionHashesFollowTheShapeOnly) {
+    auto v1 = workoutModel();
+    auto v2 = workoutModel(true);
+    ASSERT_TRUE(v1.validate().ok());
+    ASSERT_TRUE(v2.validate().ok());
+    EXPECT_EQ(v1.versionHash("FitnessLesson"), v2.versionHash("FitnessLesson"));
+    EXPECT_NE(v1.versionHash("RealtimeLessonsGroup"), v2.versionHash("RealtimeLessonsGroup"));
+    EXPECT_NE(v1.versionHash("Lesson"), v1.versionHash("FitnessLesson"));
+    EXPECT_EQ(v1.versionHash("Nobody"), "");
+}
