@@ -24,7 +24,8 @@ void BM_NotifyTenObservers(benchmark::State& state) {
     int owners[10];
     int64_t calls = 0;
     for (auto& owner : owners) {
-        center.addObserver(&owner, "BenchNotification", [&calls](const base::Notification&) { ++calls; });
+        center.addObserver(&owner, "BenchNotification",
+                           [&calls](const base::Notification&) { ++calls; });
     }
     center.addObserver(&owners[0], "UnrelatedNotification", [](const base::Notification&) {});
     for (auto _ : state) center.post("BenchNotification");

@@ -36,7 +36,8 @@ constexpr double kTestEpoch = 1768471200;
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     setenv("CORVANA_LOG_SYSLOG", "0", 0);  // tests keep the system log clean
-    base::Clock::setCurrent(std::make_shared<base::ManualClock>(base::Time::fromSeconds(kTestEpoch)));
+    base::Clock::setCurrent(
+        std::make_shared<base::ManualClock>(base::Time::fromSeconds(kTestEpoch)));
     base::RunLoop::main();  // binds the main loop to this thread
     ::testing::AddGlobalTestEnvironment(new FreshHome);
     return RUN_ALL_TESTS();

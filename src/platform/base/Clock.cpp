@@ -15,7 +15,9 @@ std::atomic<std::shared_ptr<Clock>>& currentSlot() {
 
 }  // namespace
 
-std::shared_ptr<Clock> Clock::current() { return currentSlot().load(std::memory_order_acquire); }
+std::shared_ptr<Clock> Clock::current() {
+    return currentSlot().load(std::memory_order_acquire);
+}
 
 void Clock::setCurrent(std::shared_ptr<Clock> clock) {
     if (!clock) clock = std::make_shared<RealClock>();
@@ -39,7 +41,9 @@ struct ManualClock::State {
     double uptime = 0;
 };
 
-ManualClock::ManualClock(Time start) : state_(std::make_shared<State>()) { state_->now = start; }
+ManualClock::ManualClock(Time start) : state_(std::make_shared<State>()) {
+    state_->now = start;
+}
 
 Time ManualClock::now() const {
     std::lock_guard lock(state_->mutex);

@@ -8,10 +8,10 @@ namespace base {
 
 // Where time comes from: wall time for dates, a monotonic uptime for timers.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
-    virtual Time now() const = 0;         // wall time
-    virtual double uptime() const = 0;    // monotonic seconds, never goes back
+    virtual Time now() const = 0;       // wall time
+    virtual double uptime() const = 0;  // monotonic seconds, never goes back
     virtual bool isManual() const { return false; }
 
     // The shared clock; the real one unless a test installed another.
@@ -20,7 +20,7 @@ public:
 };
 
 class RealClock : public Clock {
-public:
+  public:
     Time now() const override;
     double uptime() const override;
 };
@@ -28,7 +28,7 @@ public:
 // A clock that moves only when told to. Thread-safe. `set` moves the wall time to the given
 // point; uptime follows forward jumps and ignores backward ones, so it stays monotonic.
 class ManualClock : public Clock {
-public:
+  public:
     explicit ManualClock(Time start = Time::fromSeconds(0));
 
     Time now() const override;
@@ -38,7 +38,7 @@ public:
     void set(Time time);
     void advanceBy(double seconds);
 
-private:
+  private:
     struct State;
     std::shared_ptr<State> state_;
 };

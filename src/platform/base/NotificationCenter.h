@@ -29,7 +29,7 @@ enum class ObserverId : std::uint64_t { None = 0 };
 // registration order inside post(), on the posting thread. An observer removed during a
 // delivery is not called afterwards; one added during a delivery waits for the next post.
 class NotificationCenter {
-public:
+  public:
     using Fn = std::function<void(const Notification&)>;
 
     NotificationCenter();
@@ -53,7 +53,7 @@ public:
     void post(const Notification& notification);
     void post(std::string_view name, const void* object = nullptr, Value userInfo = {});
 
-private:
+  private:
     struct Entry;
     using EntryPtr = std::shared_ptr<Entry>;
 

@@ -9,13 +9,13 @@ namespace base {
 // others wait until it has run.
 //   static base::Once once;  once([] { ...set up... });
 class Once {
-public:
+  public:
     template <class F>
     void operator()(F&& fn) {
         std::call_once(flag_, std::forward<F>(fn));
     }
 
-private:
+  private:
     std::once_flag flag_;
 };
 

@@ -15,7 +15,9 @@ namespace base {
 
 namespace {
 
-std::size_t defaultWidth() { return std::max(2u, std::thread::hardware_concurrency()); }
+std::size_t defaultWidth() {
+    return std::max(2u, std::thread::hardware_concurrency());
+}
 
 void runGuarded(const std::function<void()>& op) {
     try {
@@ -49,7 +51,8 @@ struct OperationQueue::Impl : std::enable_shared_from_this<Impl> {
         --startingWorkers;
         while (true) {
             ++idleWorkers;
-            workAvailable.wait(lock, [&] { return stopping || (!waiting.empty() && running < width); });
+            workAvailable.wait(lock,
+                               [&] { return stopping || (!waiting.empty() && running < width); });
             --idleWorkers;
             if (stopping) return;
             auto op = std::move(waiting.front());
@@ -123,7 +126,9 @@ std::shared_ptr<OperationQueue> OperationQueue::mainQueue() {
     return queue;
 }
 
-bool OperationQueue::isMainQueue() const { return impl_->main; }
+bool OperationQueue::isMainQueue() const {
+    return impl_->main;
+}
 
 void OperationQueue::setMaxConcurrentOperationCount(std::size_t width) {
     if (impl_->main) return;

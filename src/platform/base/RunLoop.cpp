@@ -79,9 +79,13 @@ RunLoop& RunLoop::main() {
     return *loop;
 }
 
-RunLoop* RunLoop::current() { return tCurrent; }
+RunLoop* RunLoop::current() {
+    return tCurrent;
+}
 
-bool RunLoop::isMainThread() const { return std::this_thread::get_id() == thread_; }
+bool RunLoop::isMainThread() const {
+    return std::this_thread::get_id() == thread_;
+}
 
 void RunLoop::post(std::function<void()> fn) {
     if (!fn) return;
@@ -138,7 +142,9 @@ void RunLoop::updateFd(SourceId id, unsigned events) {
     if (it != sources_.end()) it->second->events = events;
 }
 
-void RunLoop::removeFd(SourceId id) { sources_.erase(id); }
+void RunLoop::removeFd(SourceId id) {
+    sources_.erase(id);
+}
 
 void RunLoop::quit() {
     quit_.store(true);
@@ -151,8 +157,9 @@ void RunLoop::run() {
 
 bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeoutSeconds) {
     using Steady = std::chrono::steady_clock;
-    auto deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(
-                                        std::chrono::duration<double>(std::max(0.0, timeoutSeconds)));
+    auto deadline =
+        Steady::now() + std::chrono::duration_cast<Steady::duration>(
+                            std::chrono::duration<double>(std::max(0.0, timeoutSeconds)));
     while (true) {
         if (predicate && predicate()) return true;
         auto remaining = std::chrono::duration<double>(deadline - Steady::now()).count();
@@ -233,7 +240,8 @@ bool RunLoop::runDueDelayed(double uptime) {
         {
             std::lock_guard lock(delayedMutex_);
             auto it = delayed_.begin();
-            while (it != delayed_.end() && it->first.first <= uptime && it->first.second >= limit) ++it;
+            while (it != delayed_.end() && it->first.first <= uptime && it->first.second >= limit)
+                ++it;
             if (it == delayed_.end() || it->first.first > uptime) break;
             fn = std::move(it->second);
             delayedDue_.erase(it->first.second);
@@ -297,7 +305,8 @@ void RunLoop::pollFds(double waitSeconds) {
     // Copy what fired first: a callback may add or remove sources.
     std::vector<std::pair<SourceId, unsigned>> fired;
     for (std::size_t i = 1; i < pollFds_.size(); ++i) {
-        if (pollFds_[i].revents) fired.emplace_back(pollIds_[i - 1], fromPollEvents(pollFds_[i].revents));
+        if (pollFds_[i].revents)
+            fired.emplace_back(pollIds_[i - 1], fromPollEvents(pollFds_[i].revents));
     }
     for (auto& [id, events] : fired) {
         auto it = sources_.find(id);
@@ -327,7 +336,9 @@ void RunLoop::drainWake() {
     (void)r;
 }
 
-void postToMain(std::function<void()> fn) { RunLoop::main().post(std::move(fn)); }
+void postToMain(std::function<void()> fn) {
+    RunLoop::main().post(std::move(fn));
+}
 
 bool isMainThread() {
     RunLoop* loop = gMain.load(std::memory_order_acquire);

@@ -18,7 +18,7 @@ namespace base {
 // Delayed tasks are due on the uptime of Clock::current(); with the manual clock they fall due
 // only through advance(). Tasks, delayed tasks and fd callbacks run on the loop's thread.
 class RunLoop {
-public:
+  public:
     using TaskId = std::uint64_t;
     using SourceId = std::uint64_t;
     enum Events : unsigned { kRead = 1, kWrite = 2, kError = 4, kHangUp = 8 };
@@ -58,7 +58,7 @@ public:
     bool isMainThread() const;  // true on this loop's thread
     std::size_t pendingDelayedCount() const;
 
-private:
+  private:
     struct Source;
     struct Delayed {
         TaskId id;

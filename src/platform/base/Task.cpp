@@ -32,6 +32,8 @@ Error errorFromCurrentException() {
     return Error::withDescription(kTaskErrorDomain, 1, what);
 }
 
-void logDoubleCompletion() { LOG_WARNING("task: completed twice; the second completion is ignored"); }
+void logDoubleCompletion() {
+    LOG_WARNING("task: completed twice; the second completion is ignored");
+}
 
 }  // namespace base::detail

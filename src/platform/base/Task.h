@@ -97,7 +97,7 @@ void forward(const Task<U>& from, TaskCompletionSource<U>& to);
 // the main thread (or is already complete there), else posted with postToMain.
 template <class T>
 class Task {
-public:
+  public:
     using ValueType = T;
     using State = detail::TaskState<T>;
 
@@ -105,15 +105,12 @@ public:
     explicit Task(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
     template <class U = T>
-        requires(!std::is_void_v<U>)
-    static Task fromResult(U value) {
+    requires(!std::is_void_v<U>) static Task fromResult(U value) {
         auto state = std::make_shared<State>();
         State::complete(state, std::move(value), std::nullopt);
         return Task(state);
     }
-    static Task fromResult()
-        requires std::is_void_v<T>
-    {
+    static Task fromResult() requires std::is_void_v<T> {
         auto state = std::make_shared<State>();
         State::complete(state, std::monostate{}, std::nullopt);
         return Task(state);
@@ -213,7 +210,7 @@ public:
         dispatch(*this);
     }
 
-private:
+  private:
     template <class F>
     static decltype(auto) invokeWithResult(F& fn, const Task& t) {
         if constexpr (std::is_void_v<T>) {
@@ -229,7 +226,7 @@ private:
 // The producing side of a Task.
 template <class T>
 class TaskCompletionSource {
-public:
+  public:
     using State = detail::TaskState<T>;
 
     TaskCompletionSource() : state_(std::make_shared<State>()) {}
@@ -237,33 +234,29 @@ public:
     Task<T> task() const { return Task<T>(state_); }
 
     template <class U = T>
-        requires(!std::is_void_v<U>)
-    bool trySetResult(U value) {
+    requires(!std::is_void_v<U>) bool trySetResult(U value) {
         return State::complete(state_, std::move(value), std::nullopt);
     }
-    bool trySetResult()
-        requires std::is_void_v<T>
-    {
+    bool trySetResult() requires std::is_void_v<T> {
         return State::complete(state_, std::monostate{}, std::nullopt);
     }
-    bool trySetError(Error error) { return State::complete(state_, std::nullopt, std::move(error)); }
+    bool trySetError(Error error) {
+        return State::complete(state_, std::nullopt, std::move(error));
+    }
 
     // As the try forms; a second completion is ignored and logged.
     template <class U = T>
-        requires(!std::is_void_v<U>)
-    void setResult(U value) {
+    requires(!std::is_void_v<U>) void setResult(U value) {
         if (!trySetResult(std::move(value))) detail::logDoubleCompletion();
     }
-    void setResult()
-        requires std::is_void_v<T>
-    {
+    void setResult() requires std::is_void_v<T> {
         if (!trySetResult()) detail::logDoubleCompletion();
     }
     void setError(Error error) {
         if (!trySetError(std::move(error))) detail::logDoubleCompletion();
     }
 
-private:
+  private:
     std::shared_ptr<State> state_;
 };
 
@@ -303,8 +296,7 @@ void settle(TaskCompletionSource<U>& tcs, Call&& call) {
 // Completes when every task has a result, with the results in the given order; completes with the
 // first error as soon as any task fails. An empty list completes at once.
 template <class T>
-    requires(!std::is_void_v<T>)
-Task<std::vector<T>> whenAll(const std::vector<Task<T>>& tasks) {
+requires(!std::is_void_v<T>) Task<std::vector<T>> whenAll(const std::vector<Task<T>>& tasks) {
     struct Join {
         std::mutex mutex;
         std::size_t remaining;

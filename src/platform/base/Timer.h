@@ -12,7 +12,7 @@ namespace base {
 // While scheduled, the run loop owns it, and so whatever its function captured; invalidate()
 // lets both go. A repeating timer fires at start + n * interval, so it never drifts.
 class Timer : public std::enable_shared_from_this<Timer> {
-public:
+  public:
     using Fn = std::function<void(Timer&)>;
 
     static std::shared_ptr<Timer> scheduled(double interval, bool repeats, Fn fn);
@@ -20,18 +20,19 @@ public:
 
     void invalidate();
     bool isValid() const { return valid_; }
-    // Runs the function now. A one-shot timer is then invalidated; a repeating one keeps its schedule.
+    // Runs the function now. A one-shot timer is then invalidated; a repeating one keeps its
+    // schedule.
     void fire();
     Time fireDate() const;  // wall time of the next firing
     double timeInterval() const { return interval_; }
 
-private:
+  private:
     struct Key {};
 
-public:
+  public:
     Timer(Key, double interval, bool repeats, Fn fn, RunLoop& loop);
 
-private:
+  private:
     void schedule();
     void onDue();
 

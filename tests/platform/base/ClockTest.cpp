@@ -6,10 +6,10 @@ namespace base {
 
 // Some cases swap the shared clock; put the test main's back for whatever runs next.
 class ClockTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { Clock::setCurrent(saved_); }
 
-private:
+  private:
     std::shared_ptr<Clock> saved_ = Clock::current();
 };
 

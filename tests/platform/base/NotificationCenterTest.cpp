@@ -10,7 +10,7 @@ constexpr const char* kDidChange = "DidChangeNotification";
 constexpr const char* kOther = "OtherNotification";
 
 class NotificationCenterTest : public ::testing::Test {
-protected:
+  protected:
     NotificationCenter center;
     std::vector<std::string> calls;
     int a = 0, b = 0, c = 0;  // observer identities
@@ -46,7 +46,8 @@ TEST_F(NotificationCenterTest, ObserverForOneSenderIgnoresOthers) {
     center.post(kDidChange, &s2);
     center.post(kDidChange, &s1);
     center.post(kDidChange);
-    EXPECT_EQ(calls, (std::vector<std::string>{"any sender", "s1 only", "any sender", "any sender"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"any sender", "s1 only", "any sender", "any sender"}));
 }
 
 TEST_F(NotificationCenterTest, RemovalByIdOwnerAndOwnerName) {
@@ -56,7 +57,8 @@ TEST_F(NotificationCenterTest, RemovalByIdOwnerAndOwnerName) {
         std::vector<std::string> expected;
     };
     std::vector<Case> cases{
-        {"by id", [](NotificationCenter& nc, ObserverId id) { nc.removeObserver(id); },
+        {"by id",
+         [](NotificationCenter& nc, ObserverId id) { nc.removeObserver(id); },
          {"a-other", "b"}},
         {"by owner", [this](NotificationCenter& nc, ObserverId) { nc.removeObserver(&a); }, {"b"}},
         {"by owner and name",
@@ -66,7 +68,9 @@ TEST_F(NotificationCenterTest, RemovalByIdOwnerAndOwnerName) {
     for (auto& tc : cases) {
         NotificationCenter nc;
         std::vector<std::string> got;
-        auto rec = [&got](std::string tag) { return [&got, tag](const Notification&) { got.push_back(tag); }; };
+        auto rec = [&got](std::string tag) {
+            return [&got, tag](const Notification&) { got.push_back(tag); };
+        };
         auto id = nc.addObserver(&a, kDidChange, rec("a"));
         nc.addObserver(&a, kOther, rec("a-other"));
         nc.addObserver(&b, kDidChange, rec("b"));
@@ -114,7 +118,8 @@ TEST_F(NotificationCenterTest, ObserverAddedDuringDeliveryWaitsForTheNextPost) {
 
 TEST_F(NotificationCenterTest, PostFromAnotherThreadRunsObserversOnThatThread) {
     std::thread::id ranOn;
-    center.addObserver(&a, kDidChange, [&](const Notification&) { ranOn = std::this_thread::get_id(); });
+    center.addObserver(&a, kDidChange,
+                       [&](const Notification&) { ranOn = std::this_thread::get_id(); });
     std::thread::id poster;
     std::thread t([&] {
         poster = std::this_thread::get_id();

@@ -14,7 +14,7 @@ namespace base {
 
 // A gate the test opens when it is ready; operations block on it.
 class Gate {
-public:
+  public:
     void open() {
         std::lock_guard lock(m_);
         open_ = true;
@@ -25,7 +25,7 @@ public:
         cv_.wait(lock, [&] { return open_; });
     }
 
-private:
+  private:
     std::mutex m_;
     std::condition_variable cv_;
     bool open_ = false;

@@ -11,7 +11,7 @@
 namespace base {
 
 class RunLoopTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { Clock::setCurrent(clock); }
 
     RunLoop& loop = RunLoop::main();
@@ -50,7 +50,9 @@ TEST_F(RunLoopTest, PostThenQuitEndsRun) {
 TEST_F(RunLoopTest, DelayedTasksRunInDueOrderWithClockAtDueTime) {
     Time start = clock->now();
     std::vector<std::pair<int, double>> ran;
-    auto record = [&](int tag) { return [&, tag] { ran.emplace_back(tag, clock->now() - start); }; };
+    auto record = [&](int tag) {
+        return [&, tag] { ran.emplace_back(tag, clock->now() - start); };
+    };
     loop.postDelayed(3, record(3));
     loop.postDelayed(1, record(1));
     loop.postDelayed(2, record(2));

@@ -11,7 +11,7 @@
 namespace base {
 
 class TaskTest : public ::testing::Test {
-protected:
+  protected:
     RunLoop& loop = RunLoop::main();
     Error failure{"test.domain", 7};
 
@@ -47,11 +47,15 @@ TEST_F(TaskTest, CompletedFactoriesAndSourceStates) {
 TEST_F(TaskTest, ThenChainsValuesTasksAndVoid) {
     TaskCompletionSource<int> tcs;
     std::vector<std::string> seen;
-    auto chained = tcs.task()
-                       .then([](const int& v) { return v * 2; })
-                       .then([](const int& v) { return Task<std::string>::fromResult(std::to_string(v)); })
-                       .then([&](const std::string& s) { seen.push_back(s); })
-                       .then([&] { seen.push_back("void"); return 1.5; });
+    auto chained =
+        tcs.task()
+            .then([](const int& v) { return v * 2; })
+            .then([](const int& v) { return Task<std::string>::fromResult(std::to_string(v)); })
+            .then([&](const std::string& s) { seen.push_back(s); })
+            .then([&] {
+                seen.push_back("void");
+                return 1.5;
+            });
     EXPECT_TRUE(seen.empty());
     tcs.setResult(21);  // on the main thread: the chain runs inline
     EXPECT_EQ(seen, (std::vector<std::string>{"42", "void"}));
@@ -62,7 +66,10 @@ TEST_F(TaskTest, ThenChainsValuesTasksAndVoid) {
 TEST_F(TaskTest, ErrorSkipsThenAndReachesCatchAndContinueWith) {
     int thenCalls = 0;
     auto recovered = Task<int>::fromError(failure)
-                         .then([&](const int& v) { ++thenCalls; return v + 1; })
+                         .then([&](const int& v) {
+                             ++thenCalls;
+                             return v + 1;
+                         })
                          .catchError([&](const Error& e) { return int(e.code()) * 10; });
     EXPECT_EQ(thenCalls, 0);
     EXPECT_EQ(recovered.result(), 70);
@@ -85,7 +92,8 @@ TEST_F(TaskTest, ErrorSkipsThenAndReachesCatchAndContinueWith) {
 }
 
 TEST_F(TaskTest, ThrowingContinuationBecomesTaskError) {
-    auto t = Task<int>::fromResult(1).then([](const int&) -> int { throw std::runtime_error("nope"); });
+    auto t =
+        Task<int>::fromResult(1).then([](const int&) -> int { throw std::runtime_error("nope"); });
     ASSERT_TRUE(t.isFaulted());
     EXPECT_EQ(t.error().domain(), kTaskErrorDomain);
     EXPECT_NE(t.error().localizedDescription().find("nope"), std::string::npos);

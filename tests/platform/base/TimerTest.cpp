@@ -7,7 +7,7 @@
 namespace base {
 
 class TimerTest : public ::testing::Test {
-protected:
+  protected:
     RunLoop& loop = RunLoop::main();
     std::shared_ptr<Clock> clock = Clock::current();
 };
