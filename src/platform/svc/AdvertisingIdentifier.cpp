@@ -1,0 +1,42 @@
+#include "platform/svc/AdvertisingIdentifier.h"
+
+#include <mutex>
+
+namespace svc {
+
+namespace {
+
+struct State {
+    std::mutex mutex;
+    std::string identifier = AdvertisingIdentifier::kZeroIdentifier;
+    bool trackingEnabled = false;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+}  // namespace
+
+std::string AdvertisingIdentifier::advertisingIdentifier() {
+    std::lock_guard lock(state().mutex);
+    return state().identifier;
+}
+
+bool AdvertisingIdentifier::isAdvertisingTrackingEnabled() {
+    std::lock_guard lock(state().mutex);
+    return state().trackingEnabled;
+}
+
+void AdvertisingIdentifier::set(const std::string& identifier, bool trackingEnabled) {
+    std::lock_guard lock(state().mutex);
+    state().identifier = identifier;
+    state().trackingEnabled = trackingEnabled;
+}
+
+void AdvertisingIdentifier::reset() {
+    set(kZeroIdentifier, false);
+}
+
+}  // namespace svc

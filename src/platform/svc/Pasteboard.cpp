@@ -1,0 +1,162 @@
+#include "platform/svc/Pasteboard.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "platform/base/Plist.h"
+
+namespace svc {
+
+namespace {
+
+constexpr const char* kFileSuffix = ".pasteboard";
+
+std::mutex& registryMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::string, std::shared_ptr<Pasteboard>, std::less<>>& registry() {
+    static std::map<std::string, std::shared_ptr<Pasteboard>, std::less<>> boards;
+    return boards;
+}
+
+bool isUsableName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+std::string envOrEmpty(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+std::string fileFor(std::string_view name) {
+    return base::files::join(Pasteboard::storageFolder(), std::string(name) + kFileSuffix);
+}
+
+}  // namespace
+
+std::string Pasteboard::storageFolder() {
+    if (auto dir = envOrEmpty("CORVANA_PASTEBOARD_DIR"); !dir.empty()) return dir;
+    if (auto xdg = envOrEmpty("XDG_DATA_HOME"); !xdg.empty())
+        return base::files::join(xdg, "corvana-pasteboards");
+    auto home = envOrEmpty("HOME");
+    if (home.empty()) home = std::filesystem::temp_directory_path().string();
+    return base::files::join(home, ".local/share/corvana-pasteboards");
+}
+
+Pasteboard::Pasteboard(std::string name) : name_(std::move(name)) {}
+
+std::shared_ptr<Pasteboard> Pasteboard::named(std::string_view name, bool create) {
+    if (!isUsableName(name)) {
+        LOG_WARNING("pasteboard: unusable name \"{}\"", name);
+        return nullptr;
+    }
+    std::lock_guard lock(registryMutex());
+    auto& boards = registry();
+    if (auto it = boards.find(name); it != boards.end()) return it->second;
+    bool onDisk = base::files::exists(fileFor(name));
+    if (!onDisk && !create) return nullptr;
+    auto board = std::make_shared<Pasteboard>(std::string(name));
+    if (onDisk) {
+        std::lock_guard boardLock(board->mutex_);
+        board->persistent_ = true;
+        board->loadLocked();
+    }
+    boards.emplace(std::string(name), board);
+    return board;
+}
+
+void Pasteboard::remove(std::string_view name) {
+    if (!isUsableName(name)) return;
+    std::lock_guard lock(registryMutex());
+    if (auto it = registry().find(name); it != registry().end()) {
+        std::lock_guard boardLock(it->second->mutex_);
+        it->second->items_.clear();
+        it->second->persistent_ = false;
+        registry().erase(it);
+    }
+    std::error_code ec;
+    std::filesystem::remove(fileFor(name), ec);
+}
+
+void Pasteboard::resetForTesting() {
+    std::lock_guard lock(registryMutex());
+    registry().clear();
+}
+
+std::string Pasteboard::filePath() const {
+    return fileFor(name_);
+}
+
+bool Pasteboard::isPersistent() const {
+    std::lock_guard lock(mutex_);
+    return persistent_;
+}
+
+void Pasteboard::setPersistent(bool persistent) {
+    std::lock_guard lock(mutex_);
+    if (persistent_ == persistent) return;
+    persistent_ = persistent;
+    if (persistent) {
+        if (auto status = writeLocked(); !status)
+            LOG_ERROR("pasteboard {}: {}", name_, status.error().description());
+    } else {
+        std::error_code ec;
+        std::filesystem::remove(filePath(), ec);
+    }
+}
+
+std::optional<base::Data> Pasteboard::dataForType(std::string_view type) const {
+    std::lock_guard lock(mutex_);
+    auto it = items_.find(type);
+    if (it == items_.end()) return std::nullopt;
+    return it->second;
+}
+
+base::Status Pasteboard::setData(const base::Data& data, std::string_view type) {
+    std::lock_guard lock(mutex_);
+    items_[std::string(type)] = data;
+    if (!persistent_) return {};
+    auto status = writeLocked();
+    if (!status) LOG_ERROR("pasteboard {}: {}", name_, status.error().description());
+    return status;
+}
+
+// The file is a binary property list: a dictionary from type to data.
+base::Status Pasteboard::writeLocked() const {
+    auto folder = storageFolder();
+    if (auto made = base::files::createDirectories(folder); !made) return made.error();
+    ::chmod(folder.c_str(), 0700);
+    base::Dictionary record;
+    for (const auto& [type, bytes] : items_) record[type] = base::Value(bytes);
+    auto bytes = base::toBinaryPlist(base::Value(std::move(record)));
+    if (!bytes) return bytes.error();
+    return base::writeFileAtomically(filePath(), *bytes, 0600);
+}
+
+// Another program can write this file: only data items are taken, anything else is dropped.
+void Pasteboard::loadLocked() {
+    auto bytes = base::readFile(filePath());
+    if (!bytes) {
+        LOG_WARNING("pasteboard {}: cannot read its file: {}", name_, bytes.error().description());
+        return;
+    }
+    auto parsed = base::parsePlist(*bytes);
+    const base::Dictionary* record = parsed ? parsed->getDictionary() : nullptr;
+    if (!record) {
+        LOG_WARNING("pasteboard {}: its file is not a pasteboard record; starting empty", name_);
+        return;
+    }
+    for (const auto& [type, value] : *record) {
+        if (const auto* data = value.getData()) items_[type] = *data;
+    }
+}
+
+}  // namespace svc

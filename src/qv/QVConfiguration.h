@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+// Settings of the utility library that a deployment may change, each with an environment
+// override. Read on every call, so tests can set the environment first.
+class QVConfiguration {
+  public:
+    // The network interface whose hardware address QVEthernetInfo reports
+    // (CORVANA_MAC_INTERFACE). Empty: the first interface, by name, that is not the loopback and
+    // has a six-byte address.
+    static std::string ethernetInterfaceName();
+};

@@ -1,0 +1,20 @@
+#include "qv/QVNetworkActivityManager.h"
+
+#include <algorithm>
+
+#include "platform/svc/NetworkActivityIndicator.h"
+
+QVNetworkActivityManager& QVNetworkActivityManager::manager() {
+    static QVNetworkActivityManager shared;
+    return shared;
+}
+
+void QVNetworkActivityManager::addActivity(const void* object) {
+    if (activities_.empty()) svc::NetworkActivityIndicator::setVisible(true);
+    activities_.push_back(object);
+}
+
+void QVNetworkActivityManager::removeActivity(const void* object) {
+    std::erase(activities_, object);
+    if (activities_.empty()) svc::NetworkActivityIndicator::setVisible(false);
+}

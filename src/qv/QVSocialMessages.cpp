@@ -1,0 +1,75 @@
+#include "qv/QVSocialMessages.h"
+
+#include <mutex>
+#include <random>
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Bundle.h"
+#include "platform/base/Log.h"
+#include "platform/base/Plist.h"
+#include "qv/QVLocalization.h"
+
+namespace {
+
+struct State {
+    std::mutex mutex;
+    QVSocialMessages::RandomSource source;
+    std::mt19937 engine{std::random_device{}()};
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+std::uint32_t nextRandom() {
+    std::lock_guard lock(state().mutex);
+    if (state().source) return state().source();
+    return static_cast<std::uint32_t>(state().engine());
+}
+
+}  // namespace
+
+void QVSocialMessages::setRandomSource(RandomSource source) {
+    std::lock_guard lock(state().mutex);
+    state().source = std::move(source);
+}
+
+std::optional<base::Value> QVSocialMessages::randomMessageFromArray(const base::Array& array) {
+    if (array.empty()) return std::nullopt;
+    return array[nextRandom() % array.size()];
+}
+
+std::optional<std::string> QVSocialMessages::facebookMessageWithKey(std::string_view key) {
+    return messageWithKey(kFacebookMessagesFile, key);
+}
+
+std::optional<std::string> QVSocialMessages::twitterMessageWithKey(std::string_view key) {
+    return messageWithKey(kTwitterMessagesFile, key);
+}
+
+std::optional<std::string> QVSocialMessages::messageWithKey(std::string_view file,
+                                                            std::string_view key) {
+    auto bundle = base::Bundle::main();
+    if (!bundle) return std::nullopt;
+    auto path = qvLocalizedPathForResource(*bundle, file, "");
+    if (!path) {
+        LOG_WARNING("social messages: no {} in the package", file);
+        return std::nullopt;
+    }
+    auto bytes = base::readFile(*path);
+    if (!bytes) {
+        LOG_WARNING("social messages: cannot read {}", *path);
+        return std::nullopt;
+    }
+    auto list = base::parsePlist(*bytes);
+    if (!list || !list->isDictionary()) {
+        LOG_WARNING("social messages: {} is not a dictionary of messages", *path);
+        return std::nullopt;
+    }
+    const auto* messages = (*list)[key].getArray();
+    if (!messages) return std::nullopt;
+    auto picked = randomMessageFromArray(*messages);
+    if (!picked || !picked->isString()) return std::nullopt;
+    return *picked->getString();
+}
