@@ -6,30 +6,21 @@
 #include <cmath>
 #include <mutex>
 
+#include "platform/base/IcuZone.h"
 #include "platform/base/Log.h"
 
 namespace base {
 
-namespace {
-
-// A fresh ICU zone for the calendar or formatter to own; identifiers were checked on creation.
-icu::TimeZone* icuZone(const TimeZone& zone) {
-    const std::string& id = zone.identifier();
-    return icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id));
-}
-
-}  // namespace
-
 struct Calendar::Impl {
     Impl(const Locale& l, const TimeZone& z) : locale(l), zone(z) {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::TimeZone> tz(icuZone(z));
+        std::unique_ptr<icu::TimeZone> tz(makeIcuZone(z));
         calendar = std::make_unique<icu::GregorianCalendar>(
             tz.release(), icu::Locale(l.identifier().c_str()), status);
         if (U_FAILURE(status)) {
             LOG_ERROR("cannot make a calendar for {}: {}", l.identifier(), u_errorName(status));
             status = U_ZERO_ERROR;
-            calendar = std::make_unique<icu::GregorianCalendar>(icuZone(z), status);
+            calendar = std::make_unique<icu::GregorianCalendar>(makeIcuZone(z), status);
         }
         calendar->setLenient(true);
     }

@@ -8,19 +8,10 @@
 #include <cmath>
 #include <mutex>
 
+#include "platform/base/IcuZone.h"
 #include "platform/base/Log.h"
 
 namespace base {
-
-namespace {
-
-// A fresh ICU zone for the calendar or formatter to own; identifiers were checked on creation.
-icu::TimeZone* icuZone(const TimeZone& zone) {
-    const std::string& id = zone.identifier();
-    return icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id));
-}
-
-}  // namespace
 
 struct DateFormatter::Impl {
     Impl(std::string p, Locale l, TimeZone z)
@@ -38,7 +29,7 @@ struct DateFormatter::Impl {
             LOG_ERROR("bad date pattern '{}': {}", pattern, u_errorName(status));
             return nullptr;
         }
-        auto calendar = std::make_unique<icu::GregorianCalendar>(icuZone(zone), icuLocale, status);
+        auto calendar = std::make_unique<icu::GregorianCalendar>(makeIcuZone(zone), icuLocale, status);
         if (U_FAILURE(status)) {
             LOG_ERROR("no calendar for {}: {}", locale.identifier(), u_errorName(status));
             return nullptr;
