@@ -1,0 +1,178 @@
+#include "platform/ui/Application.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Text.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+namespace {
+std::map<std::string, Application::DelegateFactory>& delegateClasses() {
+    static std::map<std::string, Application::DelegateFactory> classes;
+    return classes;
+}
+
+std::string schemeOf(const std::string& url) {
+    auto colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return {};
+    std::string scheme = url.substr(0, colon);
+    for (char c : scheme) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
+    }
+    return base::text::lowercase(scheme);
+}
+}  // namespace
+
+Application& Application::shared() {
+    static Application app;
+    return app;
+}
+
+void Application::registerDelegateClass(const std::string& name, DelegateFactory factory) {
+    delegateClasses()[name] = std::move(factory);
+}
+
+int Application::main(int, char**, const std::string& delegateClassName) {
+    auto it = delegateClasses().find(delegateClassName);
+    if (it == delegateClasses().end()) {
+        LOG_ERROR("ui: no application delegate class named '{}'", delegateClassName);
+        return 1;
+    }
+    Application& app = shared();
+    app.setDelegate(it->second());
+    app.launch();
+    base::RunLoop::main().run();
+    return 0;
+}
+
+bool Application::launch(const base::Value& options) {
+    bool ok = true;
+    state_ = ApplicationState::Inactive;
+    if (delegate_) ok = delegate_->applicationDidFinishLaunchingWithOptions(*this, options);
+    post(kDidFinishLaunchingNotification);
+    becomeActive();
+    return ok;
+}
+
+void Application::quit() { base::RunLoop::main().quit(); }
+
+void Application::post(const char* name) {
+    base::NotificationCenter::defaultCenter().post(name, this);
+}
+
+void Application::resignActive() {
+    if (state_ != ApplicationState::Active) return;
+    if (delegate_) delegate_->applicationWillResignActive(*this);
+    post(kWillResignActiveNotification);
+    state_ = ApplicationState::Inactive;
+}
+
+void Application::enterBackground() {
+    resignActive();
+    if (state_ == ApplicationState::Background) return;
+    state_ = ApplicationState::Background;
+    if (delegate_) delegate_->applicationDidEnterBackground(*this);
+    post(kDidEnterBackgroundNotification);
+}
+
+void Application::enterForeground() {
+    if (state_ != ApplicationState::Background) return;
+    state_ = ApplicationState::Inactive;
+    if (delegate_) delegate_->applicationWillEnterForeground(*this);
+    post(kWillEnterForegroundNotification);
+}
+
+void Application::becomeActive() {
+    if (state_ == ApplicationState::Background) enterForeground();
+    if (state_ == ApplicationState::Active) return;
+    state_ = ApplicationState::Active;
+    if (delegate_) delegate_->applicationDidBecomeActive(*this);
+    post(kDidBecomeActiveNotification);
+}
+
+void Application::terminate() {
+    if (delegate_) delegate_->applicationWillTerminate(*this);
+    post(kWillTerminateNotification);
+}
+
+void Application::receiveMemoryWarning() {
+    if (delegate_) delegate_->applicationDidReceiveMemoryWarning(*this);
+    post(kDidReceiveMemoryWarningNotification);
+}
+
+bool Application::deliverOpenURL(const std::string& url, const std::string& sourceApplication,
+                                 const base::Value& annotation) {
+    if (!delegate_) return false;
+    return delegate_->applicationOpenURL(*this, url, sourceApplication, annotation);
+}
+
+void Application::deliverRemoteNotification(const base::Value& payload) {
+    if (delegate_) delegate_->applicationDidReceiveRemoteNotification(*this, payload);
+}
+
+void Application::deliverLocalNotification(const base::Value& notification) {
+    if (delegate_) delegate_->applicationDidReceiveLocalNotification(*this, notification);
+}
+
+void Application::setKeyWindow(const std::shared_ptr<Window>& window) {
+    if (!window) return;
+    keyWindow_ = window;
+    if (std::find(windows_.begin(), windows_.end(), window) == windows_.end()) {
+        windows_.push_back(window);
+    }
+}
+
+void Application::removeWindow(const std::shared_ptr<Window>& window) {
+    windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+    if (keyWindow_.lock() == window) {
+        keyWindow_.reset();
+        if (!windows_.empty()) keyWindow_ = windows_.back();
+    }
+}
+
+void Application::registerURLScheme(const std::string& scheme, URLHandler handler) {
+    schemes_[base::text::lowercase(scheme)] = std::move(handler);
+}
+
+void Application::unregisterURLScheme(const std::string& scheme) {
+    schemes_.erase(base::text::lowercase(scheme));
+}
+
+bool Application::canOpenURL(const std::string& url) const {
+    std::string scheme = schemeOf(url);
+    return !scheme.empty() && schemes_.count(scheme) > 0;
+}
+
+bool Application::openURL(const std::string& url) {
+    openedURLs_.push_back(url);
+    std::string scheme = schemeOf(url);
+    auto it = schemes_.find(scheme);
+    if (scheme.empty() || it == schemes_.end()) {
+        LOG_INFO("ui: no handler for the URL scheme of {}", url);
+        return false;
+    }
+    return it->second ? it->second(url) : true;
+}
+
+void Application::setStatusBarHidden(bool hidden, StatusBarAnimation) { statusBarHidden_ = hidden; }
+void Application::setStatusBarStyle(StatusBarStyle s, bool) { statusBarStyle_ = s; }
+
+void Application::reset() {
+    delegate_.reset();
+    windows_.clear();
+    keyWindow_.reset();
+    schemes_.clear();
+    openedURLs_.clear();
+    badge_ = 0;
+    idleTimerDisabled_ = false;
+    statusBarHidden_ = false;
+    statusBarStyle_ = StatusBarStyle::Default;
+    state_ = ApplicationState::Inactive;
+}
+
+}  // namespace ui

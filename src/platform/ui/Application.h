@@ -1,0 +1,139 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/Error.h"
+#include "platform/base/Value.h"
+
+namespace ui {
+
+class Application;
+class Window;
+
+// The application's delegate: launch, life cycle, URLs, pushes and local notifications.
+class ApplicationDelegate {
+  public:
+    virtual ~ApplicationDelegate() = default;
+    virtual bool applicationDidFinishLaunchingWithOptions(Application&, const base::Value& /*options*/) {
+        return true;
+    }
+    virtual void applicationWillResignActive(Application&) {}
+    virtual void applicationDidEnterBackground(Application&) {}
+    virtual void applicationWillEnterForeground(Application&) {}
+    virtual void applicationDidBecomeActive(Application&) {}
+    virtual void applicationWillTerminate(Application&) {}
+    virtual void applicationDidReceiveMemoryWarning(Application&) {}
+    virtual bool applicationHandleOpenURL(Application&, const std::string& /*url*/) { return false; }
+    virtual bool applicationOpenURL(Application& app, const std::string& url,
+                                    const std::string& /*sourceApplication*/,
+                                    const base::Value& /*annotation*/) {
+        return applicationHandleOpenURL(app, url);
+    }
+    virtual void applicationDidRegisterForRemoteNotificationsWithDeviceToken(Application&,
+                                                                             const base::Data&) {}
+    virtual void applicationDidFailToRegisterForRemoteNotificationsWithError(Application&,
+                                                                             const base::Error&) {}
+    virtual void applicationDidReceiveRemoteNotification(Application&, const base::Value&) {}
+    virtual void applicationDidReceiveLocalNotification(Application&, const base::Value&) {}
+};
+
+enum class ApplicationState { Active, Inactive, Background };
+enum class StatusBarStyle { Default, LightContent, BlackOpaque };
+enum class StatusBarAnimation { None, Fade, Slide };
+
+// The shared application: its delegate, state, windows and the system services screens use
+// (opening URLs, badge, idle timer, status bar).
+class Application {
+  public:
+    static constexpr const char* kDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+    static constexpr const char* kWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+    static constexpr const char* kDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+    static constexpr const char* kWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+    static constexpr const char* kWillTerminateNotification = "UIApplicationWillTerminateNotification";
+    static constexpr const char* kDidReceiveMemoryWarningNotification =
+        "UIApplicationDidReceiveMemoryWarningNotification";
+    static constexpr const char* kDidFinishLaunchingNotification =
+        "UIApplicationDidFinishLaunchingNotification";
+
+    using DelegateFactory = std::function<std::shared_ptr<ApplicationDelegate>()>;
+    using URLHandler = std::function<bool(const std::string& url)>;
+
+    static Application& shared();
+
+    const std::shared_ptr<ApplicationDelegate>& delegate() const { return delegate_; }
+    void setDelegate(std::shared_ptr<ApplicationDelegate> d) { delegate_ = std::move(d); }
+
+    // The entry: makes the delegate of the registered class, launches (options from the command
+    // line are none), becomes active and runs the main loop until quit(). Returns 0, or 1 when
+    // the class is unknown.
+    static int main(int argc, char** argv, const std::string& delegateClassName);
+    static void registerDelegateClass(const std::string& name, DelegateFactory factory);
+    // Without running the loop: the launch sequence alone (tests).
+    bool launch(const base::Value& options = {});
+    void quit();
+
+    // Life cycle, as the system drives it.
+    ApplicationState applicationState() const { return state_; }
+    void resignActive();
+    void enterBackground();
+    void enterForeground();
+    void becomeActive();
+    void terminate();
+    void receiveMemoryWarning();
+    // Deliveries from the system.
+    bool deliverOpenURL(const std::string& url, const std::string& sourceApplication = {},
+                        const base::Value& annotation = {});
+    void deliverRemoteNotification(const base::Value& payload);
+    void deliverLocalNotification(const base::Value& notification);
+
+    // Windows.
+    std::shared_ptr<Window> keyWindow() const { return keyWindow_.lock(); }
+    void setKeyWindow(const std::shared_ptr<Window>& window);
+    const std::vector<std::shared_ptr<Window>>& windows() const { return windows_; }
+    void removeWindow(const std::shared_ptr<Window>& window);
+
+    // Opening URLs through handlers registered by scheme ("http", "mailto", "fb"...). Every
+    // request is recorded; one with no handler fails.
+    void registerURLScheme(const std::string& scheme, URLHandler handler);
+    void unregisterURLScheme(const std::string& scheme);
+    bool canOpenURL(const std::string& url) const;
+    bool openURL(const std::string& url);
+    const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+
+    int applicationIconBadgeNumber() const { return badge_; }
+    void setApplicationIconBadgeNumber(int n) { badge_ = n; }
+    bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
+    void setIdleTimerDisabled(bool d) { idleTimerDisabled_ = d; }
+    bool isStatusBarHidden() const { return statusBarHidden_; }
+    void setStatusBarHidden(bool hidden, StatusBarAnimation animation = StatusBarAnimation::None);
+    StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
+    void setStatusBarStyle(StatusBarStyle s, bool animated = false);
+    bool isNetworkActivityIndicatorVisible() const { return networkActivity_; }
+    void setNetworkActivityIndicatorVisible(bool v) { networkActivity_ = v; }
+    double statusBarHeight() const { return statusBarHidden_ ? 0 : 20; }
+
+    // Drops the delegate, windows and settings (tests).
+    void reset();
+
+  private:
+    Application() = default;
+    void post(const char* name);
+
+    std::shared_ptr<ApplicationDelegate> delegate_;
+    ApplicationState state_ = ApplicationState::Inactive;
+    std::weak_ptr<Window> keyWindow_;
+    std::vector<std::shared_ptr<Window>> windows_;
+    std::map<std::string, URLHandler> schemes_;
+    std::vector<std::string> openedURLs_;
+    int badge_ = 0;
+    bool idleTimerDisabled_ = false;
+    bool statusBarHidden_ = false;
+    StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
+    bool networkActivity_ = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,301 @@
+#include "platform/ui/Button.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/TextLayout.h"
+#include "platform/ui/PropertyValues.h"
+
+namespace ui {
+
+namespace {
+constexpr gfx::Color kSystemTint{0, 122 / 255.0, 1, 1};
+
+std::optional<unsigned> stateNamed(const std::string& name) {
+    if (name == "normal") return ControlState::Normal;
+    if (name == "highlighted") return ControlState::Highlighted;
+    if (name == "selected") return ControlState::Selected;
+    if (name == "disabled") return ControlState::Disabled;
+    if (name == "selectedHighlighted") return ControlState::Selected | ControlState::Highlighted;
+    return std::nullopt;
+}
+}  // namespace
+
+Button::Button() : Button(gfx::Rect{}) {}
+
+Button::Button(gfx::Rect frame, Type type)
+    : Control(frame), type_(type), titleLabel_(std::make_shared<Label>()) {
+    titleLabel_->setFont(gfx::Font::systemFont(type == Type::System ? 15 : 15));
+    titleLabel_->setTextAlignment(gfx::TextAlignment::Center);
+}
+
+std::shared_ptr<Button> Button::create(Type type, gfx::Rect frame) {
+    return std::make_shared<Button>(frame, type);
+}
+
+template <class T>
+std::optional<T> Button::lookup(const std::map<unsigned, T>& m, unsigned state) {
+    auto find = [&](unsigned s) -> std::optional<T> {
+        auto it = m.find(s);
+        if (it == m.end()) return std::nullopt;
+        return it->second;
+    };
+    if (auto v = find(state)) return v;
+    if (state & ControlState::Disabled) {
+        if (auto v = find(ControlState::Disabled)) return v;
+    }
+    if (state & ControlState::Selected) {
+        if (auto v = find(ControlState::Selected)) return v;
+    }
+    if (state & ControlState::Highlighted) {
+        if (auto v = find(ControlState::Highlighted)) return v;
+    }
+    return find(ControlState::Normal);
+}
+
+void Button::setTitle(std::optional<std::string> title, unsigned state) {
+    if (title) titles_[state] = std::move(*title);
+    else titles_.erase(state);
+}
+
+std::optional<std::string> Button::titleForState(unsigned state) const {
+    return lookup(titles_, state);
+}
+
+void Button::setTitleColor(std::optional<gfx::Color> color, unsigned state) {
+    if (color) titleColors_[state] = *color;
+    else titleColors_.erase(state);
+}
+
+std::optional<gfx::Color> Button::titleColorForState(unsigned state) const {
+    return lookup(titleColors_, state);
+}
+
+void Button::setImage(std::shared_ptr<gfx::Image> image, unsigned state) {
+    if (image) images_[state] = std::move(image);
+    else images_.erase(state);
+}
+
+std::shared_ptr<gfx::Image> Button::imageForState(unsigned state) const {
+    return lookup(images_, state).value_or(nullptr);
+}
+
+void Button::setBackgroundImage(std::shared_ptr<gfx::Image> image, unsigned state) {
+    if (image) backgrounds_[state] = std::move(image);
+    else backgrounds_.erase(state);
+}
+
+std::shared_ptr<gfx::Image> Button::backgroundImageForState(unsigned state) const {
+    return lookup(backgrounds_, state).value_or(nullptr);
+}
+
+std::string Button::currentTitle() const { return titleForState(state()).value_or(""); }
+
+gfx::Color Button::currentTitleColor() const {
+    if (auto c = titleColorForState(state())) return *c;
+    gfx::Color base = type_ == Type::System ? tintColor().value_or(kSystemTint) : gfx::Color::white();
+    if (!isEnabled()) return base.withAlpha(0.35);
+    if (isHighlighted() && type_ == Type::System) return base.withAlpha(0.2);
+    return base;
+}
+
+std::shared_ptr<gfx::Image> Button::currentImage() const { return imageForState(state()); }
+std::shared_ptr<gfx::Image> Button::currentBackgroundImage() const {
+    return backgroundImageForState(state());
+}
+
+void Button::layoutContent(gfx::Rect& imageOut, gfx::Rect& titleOut) const {
+    gfx::Rect content = bounds().inset(contentInsets_);
+    if (content.isNull()) content = {bounds().origin, {0, 0}};
+    auto image = currentImage();
+    std::string title = currentTitle();
+    gfx::Size imageSize = image ? image->size() : gfx::Size{};
+    gfx::Size titleSize = title.empty() ? gfx::Size{} : gfx::measure(title, titleLabel_->font());
+    auto hAlign = contentHorizontalAlignment();
+    auto vAlign = contentVerticalAlignment();
+
+    auto place = [&](gfx::Rect area, gfx::Size size, double leftShift) {
+        // Positions `size` in `area` by the content alignments, `leftShift` points into it.
+        double w = hAlign == ContentHorizontalAlignment::Fill ? area.width() - leftShift : size.width;
+        double h = vAlign == ContentVerticalAlignment::Fill ? area.height() : size.height;
+        double x = area.x() + leftShift;
+        if (hAlign == ContentHorizontalAlignment::Center) x = area.midX() - w / 2 + leftShift;
+        if (hAlign == ContentHorizontalAlignment::Right) x = area.maxX() - w + leftShift;
+        double y = area.y();
+        if (vAlign == ContentVerticalAlignment::Center) y = area.midY() - h / 2;
+        if (vAlign == ContentVerticalAlignment::Bottom) y = area.maxY() - h;
+        return gfx::Rect(x, y, w, h);
+    };
+
+    if (image && title.empty()) {
+        imageOut = place(content.inset(imageInsets_), imageSize, 0);
+        titleOut = {};
+        return;
+    }
+    if (!image) {
+        imageOut = {};
+        titleOut = place(content.inset(titleInsets_), titleSize, 0);
+        return;
+    }
+    // Image then title side by side as one block.
+    gfx::Size block{imageSize.width + titleSize.width, std::max(imageSize.height, titleSize.height)};
+    gfx::Rect b = place(content, block, 0);
+    double shift = hAlign == ContentHorizontalAlignment::Center ? 0.5 : 1.0;
+    imageOut = {b.x() + (imageInsets_.left - imageInsets_.right) * shift,
+                b.midY() - imageSize.height / 2 + (imageInsets_.top - imageInsets_.bottom) / 2,
+                imageSize.width, imageSize.height};
+    titleOut = {b.x() + imageSize.width + (titleInsets_.left - titleInsets_.right) * shift,
+                b.midY() - titleSize.height / 2 + (titleInsets_.top - titleInsets_.bottom) / 2,
+                titleSize.width, titleSize.height};
+}
+
+gfx::Rect Button::titleRect() const {
+    gfx::Rect i, t;
+    layoutContent(i, t);
+    return t;
+}
+
+gfx::Rect Button::imageRect() const {
+    gfx::Rect i, t;
+    layoutContent(i, t);
+    return i;
+}
+
+gfx::Size Button::sizeThatFits(gfx::Size) const {
+    auto image = currentImage();
+    std::string title = currentTitle();
+    gfx::Size t = title.empty() ? gfx::Size{} : gfx::measure(title, titleLabel_->font());
+    gfx::Size i = image ? image->size() : gfx::Size{};
+    double w = t.width + i.width + contentInsets_.left + contentInsets_.right;
+    double h = std::max(t.height, i.height) + contentInsets_.top + contentInsets_.bottom;
+    if (auto bg = currentBackgroundImage()) {
+        w = std::max(w, bg->size().width);
+        h = std::max(h, bg->size().height);
+    }
+    return {std::ceil(w), std::ceil(h)};
+}
+
+void Button::drawContent(gfx::Context& ctx) const {
+    if (auto bg = currentBackgroundImage()) ctx.drawImage(*bg, bounds());
+    gfx::Rect imageR, titleR;
+    layoutContent(imageR, titleR);
+    if (auto image = currentImage()) {
+        ctx.save();
+        if (!isEnabled()) ctx.setAlpha(ctx.alpha() * 0.5);
+        ctx.drawImage(*image, imageR);
+        if (isHighlighted() && adjustsWhenHighlighted_) {
+            ctx.setFillColor(gfx::Color::black().withAlpha(0.3));
+            ctx.fillRect(imageR);
+        }
+        ctx.restore();
+    }
+    std::string title = currentTitle();
+    if (!title.empty()) {
+        // The title may overflow its rect sideways, as on the device, but not wrap.
+        gfx::Rect area = titleR;
+        gfx::Size need = gfx::measure(title, titleLabel_->font());
+        if (need.width > area.width()) {
+            area = {area.midX() - need.width / 2, area.y(), need.width, area.height()};
+        }
+        if (auto shadow = titleLabel_->shadowColor(); shadow && !shadow->isClear()) {
+            auto off = titleLabel_->shadowOffset();
+            ctx.drawText(title, area.offsetBy(off.width, off.height), titleLabel_->font(), *shadow,
+                         gfx::TextAlignment::Center, gfx::LineBreakMode::Clip, 1);
+        }
+        ctx.drawText(title, area, titleLabel_->font(), currentTitleColor(),
+                     gfx::TextAlignment::Center, gfx::LineBreakMode::Clip, 1);
+    }
+}
+
+void Button::describeState(std::vector<std::string>& parts) const {
+    std::string title = currentTitle();
+    if (!title.empty()) parts.push_back("title=" + quoteForDescription(title));
+    if (auto image = currentImage(); image && !image->name().empty()) {
+        parts.push_back("image=" + image->name());
+    }
+    Control::describeState(parts);
+}
+
+std::vector<std::string> Button::visibleTexts() const {
+    std::string title = currentTitle();
+    if (title.empty()) return {};
+    return {title};
+}
+
+PropertyResult Button::setProperty(std::string_view key, const base::Value& value) {
+    // Per-state values: a plain value is the normal state's, a dictionary names the states.
+    auto perState = [&](auto&& read, auto&& set) {
+        if (value.isDictionary() && key != "font") {
+            for (const auto& [name, v] : *value.getDictionary()) {
+                auto state = stateNamed(name);
+                auto item = read(v);
+                if (!state || !item) return PropertyResult::BadValue;
+                set(*item, *state);
+            }
+            return PropertyResult::Ok;
+        }
+        auto item = read(value);
+        if (!item) return PropertyResult::BadValue;
+        set(*item, ControlState::Normal);
+        return PropertyResult::Ok;
+    };
+    if (key == "title") {
+        return perState([](const base::Value& v) { return props::string(v); },
+                        [&](const std::string& s, unsigned st) { setTitle(s, st); });
+    }
+    if (key == "titleColor") {
+        return perState([](const base::Value& v) { return props::color(v); },
+                        [&](gfx::Color c, unsigned st) { setTitleColor(c, st); });
+    }
+    if (key == "image" || key == "backgroundImage") {
+        bool bg = key == "backgroundImage";
+        return perState(
+            [](const base::Value& v) -> std::optional<std::shared_ptr<gfx::Image>> {
+                auto img = props::image(v);
+                if (!img) return std::nullopt;
+                return img;
+            },
+            [&](const std::shared_ptr<gfx::Image>& img, unsigned st) {
+                if (bg) setBackgroundImage(img, st);
+                else setImage(img, st);
+            });
+    }
+    if (key == "font") {
+        auto f = props::font(value);
+        if (!f) return PropertyResult::BadValue;
+        setFont(*f);
+        return PropertyResult::Ok;
+    }
+    if (key == "contentEdgeInsets" || key == "titleEdgeInsets" || key == "imageEdgeInsets") {
+        auto i = props::insets(value);
+        if (!i) return PropertyResult::BadValue;
+        if (key == "contentEdgeInsets") setContentEdgeInsets(*i);
+        else if (key == "titleEdgeInsets") setTitleEdgeInsets(*i);
+        else setImageEdgeInsets(*i);
+        return PropertyResult::Ok;
+    }
+    if (key == "titleShadowColor") {
+        auto c = props::color(value);
+        if (!c) return PropertyResult::BadValue;
+        titleLabel_->setShadowColor(*c);
+        return PropertyResult::Ok;
+    }
+    if (key == "adjustsImageWhenHighlighted" || key == "showsTouchWhenHighlighted") {
+        auto b = props::boolean(value);
+        if (!b) return PropertyResult::BadValue;
+        if (key == "adjustsImageWhenHighlighted") setAdjustsImageWhenHighlighted(*b);
+        else setShowsTouchWhenHighlighted(*b);
+        return PropertyResult::Ok;
+    }
+    if (key == "buttonType") {
+        auto s = props::string(value);
+        if (!s || (*s != "custom" && *s != "system")) return PropertyResult::BadValue;
+        type_ = *s == "system" ? Type::System : Type::Custom;
+        return PropertyResult::Ok;
+    }
+    return Control::setProperty(key, value);
+}
+
+}  // namespace ui

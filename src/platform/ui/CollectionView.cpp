@@ -1,0 +1,361 @@
+#include "platform/ui/CollectionView.h"
+
+#include <algorithm>
+
+#include "platform/base/Log.h"
+#include "platform/ui/CollectionViewCell.h"
+
+namespace ui {
+
+CollectionView::CollectionView() : CollectionView(gfx::Rect{0, 0, 320, 480}) {}
+CollectionView::CollectionView(gfx::Rect frame) : ScrollView(frame) {}
+
+void CollectionView::setCollectionViewLayout(const CollectionViewFlowLayout& layout) {
+    layout_ = layout;
+    invalidate();
+}
+
+void CollectionView::setDataSource(const std::shared_ptr<CollectionViewDataSource>& ds) {
+    dataSource_ = ds;
+    invalidate();
+}
+
+void CollectionView::setDelegate(const std::shared_ptr<CollectionViewDelegate>& d) {
+    delegate_ = d;
+    ScrollView::setDelegate(d);
+    invalidate();
+}
+
+void CollectionView::registerClass(const std::string& id, CellFactory factory) {
+    factories_[id] = std::move(factory);
+}
+
+void CollectionView::registerNib(const std::string& layoutName, const std::string& id) {
+    factories_[id] = [layoutName]() -> std::shared_ptr<View> {
+        auto loaded = LayoutLoader::load(layoutName, nullptr);
+        return loaded ? *loaded : nullptr;
+    };
+}
+
+void CollectionView::registerCellFactory(const std::string& id, CellFactory factory) {
+    registerClass(id, std::move(factory));
+}
+
+std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCellWithReuseIdentifier(
+    const std::string& id, const IndexPath&) {
+    auto& pool = pool_[id];
+    if (!pool.empty()) {
+        auto cell = pool.back();
+        pool.pop_back();
+        cell->prepareForReuse();
+        return cell;
+    }
+    std::shared_ptr<CollectionViewCell> cell;
+    if (auto it = factories_.find(id); it != factories_.end()) {
+        cell = std::dynamic_pointer_cast<CollectionViewCell>(it->second());
+    } else {
+        LOG_ERROR("ui: no collection cell registered for the identifier '{}'", id);
+    }
+    if (!cell) cell = std::make_shared<CollectionViewCell>();
+    cell->setReuseIdentifier(id);
+    ++created_;
+    return cell;
+}
+
+void CollectionView::invalidate() {
+    valid_ = false;
+    setNeedsLayout();
+}
+
+void CollectionView::ensureLayout() {
+    if (valid_ && layoutSize_ == bounds().size) return;
+    valid_ = true;
+    layoutSize_ = bounds().size;
+    counts_.clear();
+    frames_.clear();
+    auto ds = dataSource();
+    if (!ds) return;
+    int sections = std::max(0, ds->numberOfSectionsInCollectionView(*this));
+    for (int s = 0; s < sections; ++s) counts_.push_back(std::max(0, ds->numberOfItemsInSection(*this, s)));
+    CollectionViewFlowLayout::Answers answers;
+    if (auto d = delegate()) {
+        std::weak_ptr<CollectionViewDelegate> weak = d;
+        answers.sizeForItem = [this, weak](const IndexPath& ip) {
+            auto dd = weak.lock();
+            auto s = dd ? dd->sizeForItemAtIndexPath(*this, ip) : std::nullopt;
+            return s.value_or(layout_.itemSize);
+        };
+    }
+    gfx::Size content;
+    for (auto& a : layout_.layout(counts_, bounds().size, answers, &content)) frames_[a.indexPath] = a.frame;
+    setContentSize(content);
+}
+
+void CollectionView::reloadData() {
+    for (auto& [ip, cell] : visible_) enqueue(cell);
+    visible_.clear();
+    selected_.clear();
+    invalidate();
+}
+
+int CollectionView::numberOfSections() {
+    ensureLayout();
+    return int(counts_.size());
+}
+
+int CollectionView::numberOfItemsInSection(int section) {
+    ensureLayout();
+    if (section < 0 || section >= int(counts_.size())) return 0;
+    return counts_[std::size_t(section)];
+}
+
+bool CollectionView::valid(const IndexPath& ip) {
+    return ip.row >= 0 && ip.row < numberOfItemsInSection(ip.section);
+}
+
+void CollectionView::enqueue(const std::shared_ptr<CollectionViewCell>& cell) {
+    cell->removeFromSuperview();
+    if (!cell->reuseIdentifier().empty()) pool_[cell->reuseIdentifier()].push_back(cell);
+}
+
+void CollectionView::layoutSubviews() {
+    ensureLayout();
+    gfx::Point clamped = clampOffset(contentOffset());
+    if (clamped != contentOffset()) setBounds({clamped, bounds().size});
+    gfx::Rect visibleRect = bounds();
+    std::set<IndexPath> wanted;
+    for (auto& [ip, f] : frames_) {
+        if (f.intersects(visibleRect)) wanted.insert(ip);
+    }
+    for (auto it = visible_.begin(); it != visible_.end();) {
+        if (!wanted.count(it->first)) {
+            enqueue(it->second);
+            it = visible_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto ds = dataSource();
+    auto d = delegate();
+    for (auto& ip : wanted) {
+        auto& cell = visible_[ip];
+        if (!cell) {
+            if (ds) cell = ds->cellForItemAtIndexPath(*this, ip);
+            if (!cell) {
+                LOG_ERROR("ui: the data source gave no cell for item {}", ip.description());
+                cell = std::make_shared<CollectionViewCell>();
+            }
+            cell->setSelected(selected_.count(ip) > 0);
+            cell->setFrame(frames_[ip]);
+            if (d) d->willDisplayCell(*this, cell, ip);
+        }
+        cell->setFrame(frames_[ip]);
+        if (cell->superview().get() != this) insertSubview(cell, 0);
+    }
+}
+
+std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() {
+    layoutIfNeeded();
+    std::vector<std::shared_ptr<CollectionViewCell>> out;
+    for (auto& [ip, c] : visible_) out.push_back(c);
+    return out;
+}
+
+std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {
+    layoutIfNeeded();
+    std::vector<IndexPath> out;
+    for (auto& [ip, c] : visible_) out.push_back(ip);
+    return out;
+}
+
+std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(const IndexPath& ip) {
+    layoutIfNeeded();
+    auto it = visible_.find(ip);
+    return it == visible_.end() ? nullptr : it->second;
+}
+
+std::optional<IndexPath> CollectionView::indexPathForCell(const std::shared_ptr<CollectionViewCell>& cell) {
+    layoutIfNeeded();
+    for (auto& [ip, c] : visible_) {
+        if (c == cell) return ip;
+    }
+    return std::nullopt;
+}
+
+std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(gfx::Point p) {
+    ensureLayout();
+    for (auto& [ip, f] : frames_) {
+        if (f.contains(p)) return ip;
+    }
+    return std::nullopt;
+}
+
+gfx::Rect CollectionView::frameForItemAtIndexPath(const IndexPath& ip) {
+    ensureLayout();
+    auto it = frames_.find(ip);
+    return it == frames_.end() ? gfx::Rect::null() : it->second;
+}
+
+void CollectionView::scrollToItemAtIndexPath(const IndexPath& ip, bool animated) {
+    gfx::Rect f = frameForItemAtIndexPath(ip);
+    if (f.isNull()) {
+        LOG_ERROR("ui: scrolling to an item that does not exist: {}", ip.description());
+        return;
+    }
+    scrollRectToVisible(f, animated);
+}
+
+void CollectionView::selectItemAtIndexPath(const IndexPath& ip, bool) {
+    if (!valid(ip)) return;
+    if (!allowsMultiple_) {
+        for (auto& old : std::set<IndexPath>(selected_)) deselectItemAtIndexPath(old, false);
+    }
+    selected_.insert(ip);
+    if (auto c = cellForItemAtIndexPath(ip)) c->setSelected(true);
+}
+
+void CollectionView::deselectItemAtIndexPath(const IndexPath& ip, bool) {
+    selected_.erase(ip);
+    if (auto it = visible_.find(ip); it != visible_.end()) it->second->setSelected(false);
+}
+
+bool CollectionView::tapItem(const IndexPath& ip) {
+    if (!valid(ip)) return false;
+    if (!allowsSelection_) return true;
+    auto keep = shared_from_this();
+    auto d = delegate();
+    if (d && !d->shouldHighlightItemAtIndexPath(*this, ip)) return true;
+    auto cell = cellForItemAtIndexPath(ip);
+    if (cell) cell->setHighlighted(true);
+    if (d) d->didHighlightItemAtIndexPath(*this, ip);
+    if (cell) cell->setHighlighted(false);
+    if (d) d->didUnhighlightItemAtIndexPath(*this, ip);
+    if (allowsMultiple_ && selected_.count(ip)) {
+        deselectItemAtIndexPath(ip, false);
+        if (d) d->didDeselectItemAtIndexPath(*this, ip);
+        return true;
+    }
+    if (d && !d->shouldSelectItemAtIndexPath(*this, ip)) return true;
+    if (!allowsMultiple_) {
+        for (auto& old : std::set<IndexPath>(selected_)) {
+            if (old == ip) continue;
+            deselectItemAtIndexPath(old, false);
+            if (d) d->didDeselectItemAtIndexPath(*this, old);
+        }
+    }
+    selectItemAtIndexPath(ip, false);
+    if (d) d->didSelectItemAtIndexPath(*this, ip);
+    return true;
+}
+
+bool CollectionView::handleTap(gfx::Point p) {
+    auto ip = indexPathForItemAtPoint(p);
+    return ip ? tapItem(*ip) : false;
+}
+
+void CollectionView::performBatchUpdates(const std::function<void()>& updates,
+                                         std::function<void(bool)> completion) {
+    if (batchDepth_++ == 0) pending_ = Updates{};
+    if (updates) updates();
+    if (--batchDepth_ > 0) return;
+    Updates u = std::move(pending_);
+    pending_ = Updates{};
+    apply(std::move(u), std::move(completion));
+}
+
+void CollectionView::insertItemsAtIndexPaths(const std::vector<IndexPath>& ips) {
+    performBatchUpdates([&] { pending_.inserts.insert(pending_.inserts.end(), ips.begin(), ips.end()); });
+}
+
+void CollectionView::deleteItemsAtIndexPaths(const std::vector<IndexPath>& ips) {
+    performBatchUpdates([&] { pending_.deletes.insert(pending_.deletes.end(), ips.begin(), ips.end()); });
+}
+
+void CollectionView::reloadItemsAtIndexPaths(const std::vector<IndexPath>& ips) {
+    performBatchUpdates([&] { pending_.reloads.insert(pending_.reloads.end(), ips.begin(), ips.end()); });
+}
+
+void CollectionView::moveItemAtIndexPath(const IndexPath& from, const IndexPath& to) {
+    performBatchUpdates([&] { pending_.moves.emplace_back(from, to); });
+}
+
+void CollectionView::apply(Updates u, std::function<void(bool)> completion) {
+    ensureLayout();
+    std::vector<int> old = counts_;
+    auto ds = dataSource();
+    auto fail = [&](const std::string& why) {
+        LOG_ERROR("ui: invalid collection update ({}); reloading instead", why);
+        reloadData();
+        if (completion) completion(false);
+    };
+    if (!ds) return fail("no data source");
+    if (std::max(0, ds->numberOfSectionsInCollectionView(*this)) != int(old.size())) {
+        return fail("the number of sections changed");
+    }
+    std::set<IndexPath> removed(u.deletes.begin(), u.deletes.end());
+    for (auto& [from, to] : u.moves) removed.insert(from);
+    for (auto& ip : removed) {
+        if (ip.section < 0 || ip.section >= int(old.size()) || ip.row < 0 || ip.row >= old[std::size_t(ip.section)]) {
+            return fail("deleting an item that does not exist: " + ip.description());
+        }
+    }
+    std::vector<std::vector<std::optional<IndexPath>>> sources(old.size());
+    for (std::size_t s = 0; s < old.size(); ++s) {
+        for (int r = 0; r < old[s]; ++r) {
+            if (!removed.count({int(s), r})) sources[s].push_back(IndexPath{int(s), r});
+        }
+    }
+    std::vector<std::pair<IndexPath, std::optional<IndexPath>>> added;
+    for (auto& ip : u.inserts) added.emplace_back(ip, std::nullopt);
+    for (auto& [from, to] : u.moves) added.emplace_back(to, from);
+    std::sort(added.begin(), added.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& [ip, src] : added) {
+        if (ip.section < 0 || ip.section >= int(sources.size()) || ip.row < 0 ||
+            ip.row > int(sources[std::size_t(ip.section)].size())) {
+            return fail("inserting an item out of range: " + ip.description());
+        }
+        auto& list = sources[std::size_t(ip.section)];
+        list.insert(list.begin() + ip.row, src);
+    }
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+        if (std::max(0, ds->numberOfItemsInSection(*this, int(s))) != int(sources[s].size())) {
+            return fail("section " + std::to_string(s) + " does not match the updates");
+        }
+    }
+    std::map<IndexPath, IndexPath> oldToNew;
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+        for (std::size_t r = 0; r < sources[s].size(); ++r) {
+            if (sources[s][r]) oldToNew[*sources[s][r]] = IndexPath{int(s), int(r)};
+        }
+    }
+    std::set<IndexPath> reloads(u.reloads.begin(), u.reloads.end());
+    std::map<IndexPath, std::shared_ptr<CollectionViewCell>> kept;
+    for (auto& [ip, cell] : visible_) {
+        auto it = oldToNew.find(ip);
+        if (it == oldToNew.end() || reloads.count(ip)) enqueue(cell);
+        else kept[it->second] = cell;
+    }
+    visible_ = std::move(kept);
+    std::set<IndexPath> sel;
+    for (auto& ip : selected_) {
+        if (auto it = oldToNew.find(ip); it != oldToNew.end()) sel.insert(it->second);
+    }
+    selected_ = std::move(sel);
+    invalidate();
+    layoutIfNeeded();
+    std::weak_ptr<CollectionView> self = std::static_pointer_cast<CollectionView>(shared_from_this());
+    ++animating_;
+    View::animate(kUpdateAnimationDuration, {}, [self, completion](bool finished) {
+        if (auto c = self.lock()) --c->animating_;
+        if (completion) completion(finished);
+    });
+}
+
+void CollectionView::describeState(std::vector<std::string>& parts) const {
+    ScrollView::describeState(parts);
+    int items = 0;
+    for (int c : counts_) items += c;
+    parts.push_back("items=" + std::to_string(items));
+}
+
+}  // namespace ui

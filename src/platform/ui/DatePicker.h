@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/base/Time.h"
+#include "platform/ui/Control.h"
+
+namespace ui {
+
+// Picks a date (and time) between optional bounds; a person's change sends ValueChanged.
+class DatePicker : public Control {
+  public:
+    enum class Mode { Time, Date, DateAndTime, CountDownTimer };
+
+    DatePicker();
+    std::string className() const override { return "DatePicker"; }
+
+    base::Time date() const { return date_; }
+    void setDate(base::Time t, bool animated = false);
+    std::optional<base::Time> minimumDate() const { return min_; }
+    void setMinimumDate(std::optional<base::Time> t);
+    std::optional<base::Time> maximumDate() const { return max_; }
+    void setMaximumDate(std::optional<base::Time> t);
+    Mode datePickerMode() const { return mode_; }
+    void setDatePickerMode(Mode m) { mode_ = m; }
+    int minuteInterval() const { return minuteInterval_; }
+    void setMinuteInterval(int m) { minuteInterval_ = m > 0 ? m : 1; }
+
+    // A person turning the wheels to a date (kept within the bounds).
+    void pick(base::Time t);
+
+    void describeState(std::vector<std::string>& parts) const override;
+    PropertyResult setProperty(std::string_view key, const base::Value& value) override;
+
+  private:
+    base::Time clamp(base::Time t) const;
+    base::Time date_;
+    std::optional<base::Time> min_, max_;
+    Mode mode_ = Mode::DateAndTime;
+    int minuteInterval_ = 1;
+};
+
+}  // namespace ui

@@ -1,0 +1,153 @@
+#include "platform/ui/Label.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/base/Text.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/TextLayout.h"
+#include "platform/ui/PropertyValues.h"
+
+namespace ui {
+
+Label::Label() { setUserInteractionEnabled(false); }
+Label::Label(gfx::Rect frame) : View(frame) { setUserInteractionEnabled(false); }
+
+void Label::setText(std::string text) {
+    text_ = std::move(text);
+    attributed_.reset();
+}
+
+void Label::setAttributedText(std::optional<gfx::AttributedString> text) {
+    attributed_ = std::move(text);
+    if (attributed_) text_ = attributed_->string();
+}
+
+gfx::Size Label::textSize(double width, const gfx::Font& font) const {
+    if (attributed_) return attributed_->boundingSize(width, lines_);
+    if (text_.empty()) return {0, 0};
+    return gfx::boundingSize(text_, font, width, lineBreak_, lines_);
+}
+
+gfx::Font Label::effectiveFont() const {
+    if (!adjustsToFit_ || lines_ != 1 || text_.empty() || attributed_) return font_;
+    double width = bounds().width();
+    double full = gfx::measure(text_, font_).width;
+    if (full <= width || full <= 0) return font_;
+    double minScale = minimumScaleFactor_ > 0 ? minimumScaleFactor_ : 0.5;
+    double scale = std::max(minScale, width / full);
+    // Measurement is not exactly linear in the size: step down until it fits.
+    gfx::Font f = font_.withSize(font_.pointSize() * scale);
+    while (scale > minScale && gfx::measure(text_, f).width > width) {
+        scale = std::max(minScale, scale - 0.02);
+        f = font_.withSize(font_.pointSize() * scale);
+    }
+    return f;
+}
+
+gfx::Rect Label::textRect() const {
+    gfx::Rect b = bounds();
+    gfx::Size s = textSize(b.width(), effectiveFont());
+    double h = std::min(s.height, b.height());
+    return {b.x(), b.y() + std::floor((b.height() - h) / 2), b.width(), h};
+}
+
+gfx::Size Label::sizeThatFits(gfx::Size size) const {
+    double width = size.width > 0 ? size.width : gfx::TextLayout::kUnlimited;
+    if (lines_ == 1) width = gfx::TextLayout::kUnlimited;
+    gfx::Size s = textSize(width, font_);
+    return {std::ceil(s.width), std::ceil(s.height)};
+}
+
+void Label::drawContent(gfx::Context& ctx) const {
+    if (text_.empty()) return;
+    gfx::Rect r = textRect();
+    if (attributed_) {
+        ctx.drawAttributedText(*attributed_, r, lines_);
+        return;
+    }
+    gfx::Color color = textColor_;
+    if (highlighted_ && highlightedTextColor_) color = *highlightedTextColor_;
+    if (!enabled_) color = color.withAlpha(color.a() * 0.5);
+    gfx::Font f = effectiveFont();
+    if (shadowColor_ && !shadowColor_->isClear()) {
+        ctx.drawText(text_, r.offsetBy(shadowOffset_.width, shadowOffset_.height), f, *shadowColor_,
+                     alignment_, lineBreak_, lines_);
+    }
+    ctx.drawText(text_, r, f, color, alignment_, lineBreak_, lines_);
+}
+
+void Label::describeState(std::vector<std::string>& parts) const {
+    parts.push_back("text=" + quoteForDescription(text_));
+    if (highlighted_) parts.push_back("highlighted");
+}
+
+std::vector<std::string> Label::visibleTexts() const {
+    if (text_.empty()) return {};
+    return {text_};
+}
+
+PropertyResult Label::setProperty(std::string_view key, const base::Value& value) {
+    if (key == "text") {
+        auto s = props::string(value);
+        if (!s) return PropertyResult::BadValue;
+        setText(*s);
+        return PropertyResult::Ok;
+    }
+    if (key == "font") {
+        auto f = props::font(value);
+        if (!f) return PropertyResult::BadValue;
+        setFont(*f);
+        return PropertyResult::Ok;
+    }
+    if (key == "textColor" || key == "highlightedTextColor" || key == "shadowColor") {
+        auto c = props::color(value);
+        if (!c) return PropertyResult::BadValue;
+        if (key == "textColor") setTextColor(*c);
+        else if (key == "highlightedTextColor") setHighlightedTextColor(*c);
+        else setShadowColor(*c);
+        return PropertyResult::Ok;
+    }
+    if (key == "textAlignment") {
+        auto a = props::alignment(value);
+        if (!a) return PropertyResult::BadValue;
+        setTextAlignment(*a);
+        return PropertyResult::Ok;
+    }
+    if (key == "lineBreakMode") {
+        auto m = props::lineBreakMode(value);
+        if (!m) return PropertyResult::BadValue;
+        setLineBreakMode(*m);
+        return PropertyResult::Ok;
+    }
+    if (key == "numberOfLines" || key == "minimumScaleFactor") {
+        auto n = props::number(value);
+        if (!n) return PropertyResult::BadValue;
+        if (key == "numberOfLines") setNumberOfLines(int(*n));
+        else setMinimumScaleFactor(*n);
+        return PropertyResult::Ok;
+    }
+    if (key == "adjustsFontSizeToFitWidth" || key == "highlighted" || key == "enabled") {
+        auto b = props::boolean(value);
+        if (!b) return PropertyResult::BadValue;
+        if (key == "adjustsFontSizeToFitWidth") setAdjustsFontSizeToFitWidth(*b);
+        else if (key == "highlighted") setHighlighted(*b);
+        else setEnabled(*b);
+        return PropertyResult::Ok;
+    }
+    if (key == "shadowOffset") {
+        auto s = props::size(value);
+        if (!s) return PropertyResult::BadValue;
+        setShadowOffset(*s);
+        return PropertyResult::Ok;
+    }
+    return View::setProperty(key, value);
+}
+
+std::string quoteForDescription(const std::string& text) {
+    std::string one = base::text::replaceAll(base::text::replaceAll(text, "\r", " "), "\n", "\\n");
+    if (base::text::utf16Length(one) > 60) one = base::text::utf16Prefix(one, 57) + "...";
+    return "\"" + one + "\"";
+}
+
+}  // namespace ui

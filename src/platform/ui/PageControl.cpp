@@ -1,0 +1,92 @@
+#include "platform/ui/PageControl.h"
+
+#include <algorithm>
+
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Image.h"
+#include "platform/ui/PropertyValues.h"
+
+namespace ui {
+
+PageControl::PageControl() : Control(gfx::Rect{0, 0, 320, 37}) {}
+PageControl::PageControl(gfx::Rect frame) : Control(frame) {}
+
+void PageControl::setNumberOfPages(int n) {
+    pages_ = std::max(0, n);
+    current_ = std::clamp(current_, 0, std::max(0, pages_ - 1));
+}
+
+void PageControl::setCurrentPage(int page) { current_ = std::clamp(page, 0, std::max(0, pages_ - 1)); }
+
+void PageControl::setDotImages(std::shared_ptr<gfx::Image> normal, std::shared_ptr<gfx::Image> current) {
+    dotImage_ = std::move(normal);
+    currentDotImage_ = std::move(current);
+}
+
+double PageControl::dotSize() const { return dotImage_ ? dotImage_->size().width : 7; }
+
+gfx::Rect PageControl::dotRect(int page) const {
+    double d = dotSize();
+    double total = pages_ * d + std::max(0, pages_ - 1) * spacing_;
+    gfx::Rect b = bounds();
+    double x = b.midX() - total / 2 + page * (d + spacing_);
+    double h = dotImage_ ? dotImage_->size().height : d;
+    return {x, b.midY() - h / 2, d, h};
+}
+
+gfx::Size PageControl::sizeThatFits(gfx::Size) const {
+    return {pages_ * dotSize() + std::max(0, pages_ - 1) * spacing_ + 16, 37};
+}
+
+void PageControl::tapped(gfx::Point p) {
+    int before = current_;
+    if (p.x < dotRect(current_).x()) setCurrentPage(current_ - 1);
+    else if (p.x > dotRect(current_).maxX()) setCurrentPage(current_ + 1);
+    if (current_ != before) sendActionsForControlEvents(ControlEvent::ValueChanged);
+}
+
+void PageControl::drawContent(gfx::Context& ctx) const {
+    if (pages_ == 0 || (hidesForSinglePage_ && pages_ == 1)) return;
+    for (int i = 0; i < pages_; ++i) {
+        gfx::Rect r = dotRect(i);
+        auto& image = i == current_ ? (currentDotImage_ ? currentDotImage_ : dotImage_) : dotImage_;
+        if (image) {
+            ctx.drawImage(*image, r);
+            continue;
+        }
+        ctx.setFillColor(i == current_ ? currentColor_.value_or(gfx::Color::white())
+                                       : dotColor_.value_or(gfx::Color::whiteLevel(1, 0.3)));
+        ctx.fillEllipse(r);
+    }
+}
+
+void PageControl::describeState(std::vector<std::string>& parts) const {
+    parts.push_back("page=" + std::to_string(current_ + 1) + "/" + std::to_string(pages_));
+}
+
+PropertyResult PageControl::setProperty(std::string_view key, const base::Value& value) {
+    if (key == "numberOfPages" || key == "currentPage" || key == "dotSpacing") {
+        auto n = props::number(value);
+        if (!n) return PropertyResult::BadValue;
+        if (key == "numberOfPages") setNumberOfPages(int(*n));
+        else if (key == "currentPage") setCurrentPage(int(*n));
+        else setDotSpacing(*n);
+        return PropertyResult::Ok;
+    }
+    if (key == "pageIndicatorTintColor" || key == "currentPageIndicatorTintColor") {
+        auto c = props::color(value);
+        if (!c) return PropertyResult::BadValue;
+        if (key == "pageIndicatorTintColor") setPageIndicatorTintColor(*c);
+        else setCurrentPageIndicatorTintColor(*c);
+        return PropertyResult::Ok;
+    }
+    if (key == "hidesForSinglePage") {
+        auto b = props::boolean(value);
+        if (!b) return PropertyResult::BadValue;
+        setHidesForSinglePage(*b);
+        return PropertyResult::Ok;
+    }
+    return Control::setProperty(key, value);
+}
+
+}  // namespace ui

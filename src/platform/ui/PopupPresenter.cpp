@@ -1,0 +1,123 @@
+#include "platform/ui/PopupPresenter.h"
+
+#include <map>
+
+#include "platform/base/Log.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+
+namespace ui {
+
+namespace {
+struct Popup {
+    std::weak_ptr<ViewController> host;
+    std::shared_ptr<ViewController> popup;
+    std::shared_ptr<View> overlay;
+    std::function<void()> dismissed;
+    bool closing = false;
+};
+
+std::map<const ViewController*, Popup>& popups() {
+    static std::map<const ViewController*, Popup> m;
+    return m;
+}
+
+// The view the popup covers: the outermost container's view, so that bars are dimmed too.
+std::shared_ptr<View> coverView(const std::shared_ptr<ViewController>& host) {
+    auto top = host;
+    while (auto p = top->parentViewController()) top = p;
+    return top->view();
+}
+
+gfx::Rect offscreen(const gfx::Rect& f, const gfx::Rect& area, PopupAnimation a, bool incoming) {
+    using A = PopupAnimation;
+    bool fromBottom = incoming ? (a == A::SlideBottomTop || a == A::SlideBottomBottom)
+                               : (a == A::SlideBottomBottom || a == A::SlideTopBottom);
+    bool fromTop = incoming ? (a == A::SlideTopTop || a == A::SlideTopBottom)
+                            : (a == A::SlideBottomTop || a == A::SlideTopTop);
+    bool fromLeft = incoming ? (a == A::SlideLeftLeft || a == A::SlideLeftRight)
+                             : (a == A::SlideLeftLeft || a == A::SlideRightLeft);
+    bool fromRight = incoming ? (a == A::SlideRightLeft || a == A::SlideRightRight)
+                              : (a == A::SlideLeftRight || a == A::SlideRightRight);
+    gfx::Rect r = f;
+    if (fromBottom) r.origin.y = area.maxY();
+    if (fromTop) r.origin.y = area.minY() - f.height();
+    if (fromLeft) r.origin.x = area.minX() - f.width();
+    if (fromRight) r.origin.x = area.maxX();
+    return r;
+}
+}  // namespace
+
+void PopupPresenter::presentPopupViewController(const std::shared_ptr<ViewController>& host,
+                                                const std::shared_ptr<ViewController>& popup,
+                                                PopupAnimation animation,
+                                                std::function<void()> dismissed) {
+    if (!host || !popup) return;
+    if (popups().count(host.get())) {
+        LOG_WARNING("ui: {} already shows a popup", host->className());
+        return;
+    }
+    auto cover = coverView(host);
+    auto overlay = std::make_shared<View>(cover->bounds());
+    overlay->setOutletName("popupOverlay");
+    auto dim = Button::create(Button::Type::Custom, overlay->bounds());
+    dim->setBackgroundColor(gfx::Color::black().withAlpha(0.5));
+    dim->setAccessibilityLabel("popupBackground");
+    std::weak_ptr<ViewController> weakHost = host;
+    dim->addAction([weakHost, animation](const std::shared_ptr<Control>&) {
+        if (auto h = weakHost.lock()) dismissPopupViewController(h, animation);
+    }, ControlEvent::TouchUpInside);
+    overlay->addSubview(dim);
+    auto pv = popup->view();
+    gfx::Rect f = pv->frame();
+    gfx::Rect area = overlay->bounds();
+    gfx::Rect finalFrame{area.midX() - f.width() / 2, area.midY() - f.height() / 2, f.width(), f.height()};
+    pv->setFrame(finalFrame);
+    overlay->addSubview(pv);
+    cover->addSubview(overlay);
+    popups()[host.get()] = {host, popup, overlay, std::move(dismissed)};
+    if (animation == PopupAnimation::Fade) {
+        View::animate(kAnimationDuration, [overlay] { overlay->setAlpha(1); });
+    } else {
+        pv->setFrame(offscreen(finalFrame, area, animation, true));
+        View::animate(kAnimationDuration, [pv, finalFrame] { pv->setFrame(finalFrame); });
+    }
+}
+
+void PopupPresenter::dismissPopupViewController(const std::shared_ptr<ViewController>& host,
+                                                PopupAnimation animation) {
+    if (!host) return;
+    auto it = popups().find(host.get());
+    if (it == popups().end() || it->second.closing) return;
+    it->second.closing = true;
+    const ViewController* key = host.get();
+    auto overlay = it->second.overlay;
+    auto pv = it->second.popup->viewIfLoaded();
+    View::animate(kAnimationDuration,
+                  [&] {
+                      if (animation == PopupAnimation::Fade || !pv) overlay->setAlpha(0);
+                      else pv->setFrame(offscreen(pv->frame(), overlay->bounds(), animation, false));
+                  },
+                  [key](bool) {
+                      auto found = popups().find(key);
+                      if (found == popups().end()) return;
+                      Popup p = std::move(found->second);
+                      popups().erase(found);
+                      p.overlay->removeFromSuperview();
+                      if (auto v = p.popup->viewIfLoaded()) v->removeFromSuperview();
+                      if (p.dismissed) p.dismissed();
+                  });
+}
+
+std::shared_ptr<ViewController> PopupPresenter::popupViewController(const std::shared_ptr<ViewController>& host) {
+    auto it = popups().find(host.get());
+    return it == popups().end() ? nullptr : it->second.popup;
+}
+
+std::shared_ptr<View> PopupPresenter::overlayView(const std::shared_ptr<ViewController>& host) {
+    auto it = popups().find(host.get());
+    return it == popups().end() ? nullptr : it->second.overlay;
+}
+
+}  // namespace ui

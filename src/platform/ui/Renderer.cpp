@@ -1,0 +1,127 @@
+#include "platform/ui/Renderer.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "platform/base/Log.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Image.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/View.h"
+
+namespace ui {
+
+namespace {
+
+void drawView(gfx::Context& ctx, const View& v, double parentAlpha, bool isRoot) {
+    if (v.isHidden() || v.alpha() <= 0.001) return;
+    double alpha = parentAlpha * v.alpha();
+    ctx.save();
+    if (!isRoot) ctx.translate(v.frame().x(), v.frame().y());
+    gfx::Rect local{0, 0, v.frame().width(), v.frame().height()};
+    if (!v.transform().isIdentity()) {
+        ctx.translate(local.width() / 2, local.height() / 2);
+        ctx.concat(v.transform());
+        ctx.translate(-local.width() / 2, -local.height() / 2);
+    }
+    ctx.setAlpha(alpha);
+    double radius = std::max(0.0, v.cornerRadius());
+    if (v.clipsToBounds()) {
+        if (radius > 0) {
+            gfx::Path p;
+            p.addRoundedRect(local, radius);
+            ctx.clipToPath(p);
+        } else {
+            ctx.clipToRect(local);
+        }
+    }
+    if (auto bg = v.backgroundColor(); bg && !bg->isClear()) {
+        ctx.setFillColor(*bg);
+        if (radius > 0) ctx.fillRoundedRect(local, radius);
+        else ctx.fillRect(local);
+    }
+    // Content and subviews are drawn in bounds coordinates.
+    ctx.save();
+    ctx.translate(-v.bounds().x(), -v.bounds().y());
+    try {
+        v.drawContent(ctx);
+    } catch (const std::exception& e) {
+        LOG_ERROR("ui: drawing a {} threw: {}", v.className(), e.what());
+    }
+    for (const auto& sub : v.subviews()) drawView(ctx, *sub, alpha, false);
+    ctx.restore();
+    if (v.borderWidth() > 0) {
+        ctx.setAlpha(alpha);
+        ctx.setStrokeColor(v.borderColor());
+        ctx.setLineWidth(v.borderWidth());
+        gfx::Rect r = local.insetBy(v.borderWidth() / 2, v.borderWidth() / 2);
+        if (!r.isNull()) {
+            if (radius > 0) ctx.strokeRoundedRect(r, std::max(0.0, radius - v.borderWidth() / 2));
+            else ctx.strokeRect(r);
+        }
+    }
+    ctx.restore();
+}
+
+std::string number(double d) {
+    if (std::fabs(d - std::round(d)) < 1e-6) return std::to_string(static_cast<long long>(std::round(d)));
+    std::ostringstream s;
+    s.precision(1);
+    s << std::fixed << d;
+    return s.str();
+}
+
+void describeView(std::ostringstream& out, const View& v, int depth) {
+    if (v.isHidden() || v.alpha() <= 0.001) return;
+    out << std::string(std::size_t(depth) * 2, ' ') << v.className();
+    if (!v.outletName().empty()) out << " '" << v.outletName() << "'";
+    else if (!v.accessibilityLabel().empty()) out << " [" << v.accessibilityLabel() << "]";
+    gfx::Rect f = v.frame();
+    out << " (" << number(f.x()) << "," << number(f.y()) << " " << number(f.width()) << "x"
+        << number(f.height()) << ")";
+    std::vector<std::string> parts;
+    v.describeState(parts);
+    if (v.alpha() < 1) parts.push_back("alpha=" + number(v.alpha() * 100) + "%");
+    if (!v.isUserInteractionEnabled() && !parts.empty()) {
+        // Only interesting on things people would touch.
+    }
+    for (const auto& p : parts) out << " " << p;
+    out << "\n";
+    for (const auto& sub : v.subviews()) describeView(out, *sub, depth + 1);
+}
+
+}  // namespace
+
+std::shared_ptr<gfx::Image> Renderer::render(const std::shared_ptr<View>& view, double scale) {
+    if (!view) return nullptr;
+    if (scale <= 0) scale = Device::current().scale();
+    view->layoutIfNeeded();
+    gfx::Size size = view->frame().size;
+    if (size.isEmpty()) {
+        LOG_ERROR("ui: cannot render a {} of empty size", view->className());
+        return nullptr;
+    }
+    gfx::Context ctx(size, scale, false);
+    if (!ctx.isValid()) return nullptr;
+    drawView(ctx, *view, 1, true);
+    return ctx.makeImage();
+}
+
+base::Status Renderer::writePng(const std::shared_ptr<View>& view, const std::string& path,
+                                double scale) {
+    auto image = render(view, scale);
+    if (!image) {
+        return base::Error::withDescription("ui.render", 1, "nothing to render");
+    }
+    return image->writePng(path);
+}
+
+std::string Renderer::describe(const std::shared_ptr<View>& view) {
+    if (!view) return {};
+    view->layoutIfNeeded();
+    std::ostringstream out;
+    describeView(out, *view, 0);
+    return out.str();
+}
+
+}  // namespace ui

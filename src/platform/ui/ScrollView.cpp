@@ -1,0 +1,121 @@
+#include "platform/ui/ScrollView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/base/RunLoop.h"
+#include "platform/ui/PropertyValues.h"
+
+namespace ui {
+
+ScrollView::ScrollView() { setClipsToBounds(true); }
+ScrollView::ScrollView(gfx::Rect frame) : View(frame) { setClipsToBounds(true); }
+
+void ScrollView::setContentSize(gfx::Size s) {
+    contentSize_ = {std::max(0.0, s.width), std::max(0.0, s.height)};
+    setNeedsLayout();
+}
+
+gfx::Point ScrollView::minimumContentOffset() const { return {-inset_.left, -inset_.top}; }
+
+gfx::Point ScrollView::maximumContentOffset() const {
+    gfx::Point min = minimumContentOffset();
+    double maxX = contentSize_.width + inset_.right - bounds().width();
+    double maxY = contentSize_.height + inset_.bottom - bounds().height();
+    return {std::max(min.x, maxX), std::max(min.y, maxY)};
+}
+
+gfx::Point ScrollView::clampOffset(gfx::Point p) const {
+    gfx::Point lo = minimumContentOffset(), hi = maximumContentOffset();
+    return {std::clamp(p.x, lo.x, hi.x), std::clamp(p.y, lo.y, hi.y)};
+}
+
+void ScrollView::didScroll() {
+    if (auto d = delegate()) d->scrollViewDidScroll(*this);
+}
+
+void ScrollView::setContentOffset(gfx::Point p, bool animated) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    gfx::Rect b = bounds();
+    if (p != b.origin) {
+        setBounds({p, b.size});
+        didScroll();
+    }
+    if (animated) {
+        std::weak_ptr<View> weak = weak_from_this();
+        base::RunLoop::main().postDelayed(kScrollAnimationDuration, [weak] {
+            auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+            if (!self) return;
+            if (auto d = self->delegate()) d->scrollViewDidEndScrollingAnimation(*self);
+        });
+    }
+}
+
+void ScrollView::scrollRectToVisible(const gfx::Rect& r, bool animated) {
+    gfx::Rect b = bounds();
+    gfx::Point o = b.origin;
+    if (r.minY() < b.minY()) o.y = r.minY();
+    else if (r.maxY() > b.maxY()) o.y = r.maxY() - b.height();
+    if (r.minX() < b.minX()) o.x = r.minX();
+    else if (r.maxX() > b.maxX()) o.x = r.maxX() - b.width();
+    setContentOffset(clampOffset(o), animated);
+}
+
+void ScrollView::drag(gfx::Point delta) {
+    if (!scrollEnabled_ || !isUserInteractionEnabled()) return;
+    auto keep = shared_from_this();
+    dragging_ = true;
+    if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
+    gfx::Point target = clampOffset(contentOffset() + delta);
+    if (paging_) {
+        gfx::Size page = bounds().size;
+        if (page.width > 0) target.x = std::round(target.x / page.width) * page.width;
+        if (page.height > 0) target.y = std::round(target.y / page.height) * page.height;
+        target = clampOffset(target);
+    }
+    setContentOffset(target);
+    dragging_ = false;
+    if (auto d = delegate()) d->scrollViewDidEndDragging(*this, paging_);
+    if (paging_) {
+        if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
+    }
+}
+
+void ScrollView::describeState(std::vector<std::string>& parts) const {
+    gfx::Point o = contentOffset();
+    if (o.x != 0 || o.y != 0) {
+        parts.push_back("offset=" + std::to_string(int(std::lround(o.x))) + "," +
+                        std::to_string(int(std::lround(o.y))));
+    }
+}
+
+PropertyResult ScrollView::setProperty(std::string_view key, const base::Value& value) {
+    if (key == "contentSize") {
+        auto s = props::size(value);
+        if (!s) return PropertyResult::BadValue;
+        setContentSize(*s);
+        return PropertyResult::Ok;
+    }
+    if (key == "contentInset") {
+        auto i = props::insets(value);
+        if (!i) return PropertyResult::BadValue;
+        setContentInset(*i);
+        return PropertyResult::Ok;
+    }
+    if (key == "scrollEnabled" || key == "pagingEnabled" || key == "bounces" ||
+        key == "showsHorizontalScrollIndicator" || key == "showsVerticalScrollIndicator" ||
+        key == "scrollsToTop") {
+        auto b = props::boolean(value);
+        if (!b) return PropertyResult::BadValue;
+        if (key == "scrollEnabled") setScrollEnabled(*b);
+        else if (key == "pagingEnabled") setPagingEnabled(*b);
+        else if (key == "bounces") setBounces(*b);
+        else if (key == "showsHorizontalScrollIndicator") setShowsHorizontalScrollIndicator(*b);
+        else if (key == "showsVerticalScrollIndicator") setShowsVerticalScrollIndicator(*b);
+        else setScrollsToTop(*b);
+        return PropertyResult::Ok;
+    }
+    return View::setProperty(key, value);
+}
+
+}  // namespace ui

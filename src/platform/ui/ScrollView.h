@@ -1,0 +1,82 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/View.h"
+
+namespace ui {
+
+class ScrollView;
+
+class ScrollViewDelegate {
+  public:
+    virtual ~ScrollViewDelegate() = default;
+    virtual void scrollViewDidScroll(ScrollView&) {}
+    virtual void scrollViewWillBeginDragging(ScrollView&) {}
+    virtual void scrollViewDidEndDragging(ScrollView&, bool /*willDecelerate*/) {}
+    virtual void scrollViewDidEndDecelerating(ScrollView&) {}
+    virtual void scrollViewDidEndScrollingAnimation(ScrollView&) {}
+};
+
+// Content larger than the view, moved by the content offset (the bounds origin).
+class ScrollView : public View {
+  public:
+    static constexpr double kScrollAnimationDuration = 0.3;
+
+    ScrollView();
+    explicit ScrollView(gfx::Rect frame);
+    std::string className() const override { return "ScrollView"; }
+
+    gfx::Size contentSize() const { return contentSize_; }
+    void setContentSize(gfx::Size s);
+    gfx::Point contentOffset() const { return bounds().origin; }
+    void setContentOffset(gfx::Point p, bool animated = false);
+    const gfx::EdgeInsets& contentInset() const { return inset_; }
+    void setContentInset(const gfx::EdgeInsets& i) { inset_ = i; }
+    // The offsets the content can take: from -inset to the end of the content.
+    gfx::Point minimumContentOffset() const;
+    gfx::Point maximumContentOffset() const;
+    void scrollRectToVisible(const gfx::Rect& r, bool animated);
+
+    bool isScrollEnabled() const { return scrollEnabled_; }
+    void setScrollEnabled(bool on) { scrollEnabled_ = on; }
+    bool isPagingEnabled() const { return paging_; }
+    void setPagingEnabled(bool on) { paging_ = on; }
+    bool bounces() const { return bounces_; }
+    void setBounces(bool on) { bounces_ = on; }
+    bool showsHorizontalScrollIndicator() const { return showsH_; }
+    void setShowsHorizontalScrollIndicator(bool on) { showsH_ = on; }
+    bool showsVerticalScrollIndicator() const { return showsV_; }
+    void setShowsVerticalScrollIndicator(bool on) { showsV_ = on; }
+    bool scrollsToTop() const { return scrollsToTop_; }
+    void setScrollsToTop(bool on) { scrollsToTop_ = on; }
+    bool isDragging() const { return dragging_; }
+
+    std::shared_ptr<ScrollViewDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<ScrollViewDelegate>& d) { delegate_ = d; }
+
+    // A finger drag that moves the content by `delta` (positive y scrolls down), clamped to the
+    // content; with paging the offset settles on the nearest page.
+    void drag(gfx::Point delta);
+
+    void describeState(std::vector<std::string>& parts) const override;
+    PropertyResult setProperty(std::string_view key, const base::Value& value) override;
+
+  protected:
+    gfx::Point clampOffset(gfx::Point p) const;
+    virtual void didScroll();
+
+  private:
+    gfx::Size contentSize_;
+    gfx::EdgeInsets inset_;
+    bool scrollEnabled_ = true;
+    bool paging_ = false;
+    bool bounces_ = true;
+    bool showsH_ = true;
+    bool showsV_ = true;
+    bool scrollsToTop_ = true;
+    bool dragging_ = false;
+    std::weak_ptr<ScrollViewDelegate> delegate_;
+};
+
+}  // namespace ui

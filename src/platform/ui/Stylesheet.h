@@ -1,0 +1,45 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/Error.h"
+
+namespace ui {
+
+class View;
+
+// Named style classes from stylesheet files:
+//   @primary: #fd7166;
+//   /* comments */ Title, Subtitle { font-name: HelveticaNeue-Medium; font-size: 19;
+//                                    font-color: @primary; text-align: center; }
+// Later rules and later files override earlier ones. Properties: font-name, font-size,
+// font-color (text-color), background-color, border-width, border-color, corner-radius,
+// text-align, height, width, alpha, title-color.
+class Stylesheet {
+  public:
+    using Properties = std::map<std::string, std::string>;
+
+    static Stylesheet& shared();
+
+    base::Status loadString(const std::string& text, const std::string& name = "stylesheet");
+    base::Status loadFile(const std::string& path);
+    void clear();
+
+    // The properties of a class, all files merged.
+    Properties propertiesFor(const std::string& styleClass) const;
+    bool hasClass(const std::string& styleClass) const;
+
+    // Applies the class's properties to the view (unknown ones are logged and skipped).
+    void apply(View& view, const std::string& styleClass) const;
+    // Applies each view's styleClass below and including `root`.
+    void applyRecursively(View& root) const;
+
+  private:
+    std::map<std::string, Properties> classes_;
+    std::map<std::string, std::string> variables_;
+};
+
+}  // namespace ui

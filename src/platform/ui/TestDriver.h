@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/Error.h"
+#include "platform/gfx/Geometry.h"
+#include "platform/ui/IndexPath.h"
+
+namespace gfx {
+class Image;
+}
+
+namespace ui {
+
+class View;
+
+// Drives a screen as a person would: finds views by outlet name, text or accessibility label,
+// taps at their centre through hit-testing (so covered or hidden views are not reached), swipes,
+// types, scrolls, and reads what the screen shows.
+class TestDriver {
+  public:
+    // Drives the application's key window (looked up on each call).
+    TestDriver() = default;
+    explicit TestDriver(std::shared_ptr<View> root) : root_(std::move(root)) {}
+
+    std::shared_ptr<View> root() const;
+
+    // The first visible view (depth first, front-most last) whose outlet name, text or
+    // accessibility label is `query`, in that order of preference.
+    std::shared_ptr<View> find(const std::string& query) const;
+    template <class T>
+    std::shared_ptr<T> find(const std::string& query) const {
+        return std::dynamic_pointer_cast<T>(find(query));
+    }
+    std::shared_ptr<View> findByOutlet(const std::string& name) const;
+    std::shared_ptr<View> findByText(const std::string& text) const;
+    std::shared_ptr<View> findByAccessibilityLabel(const std::string& label) const;
+    std::vector<std::shared_ptr<View>> findAll(const std::function<bool(const View&)>& match) const;
+
+    // A tap at the centre of the view; false when the view is not visible or something else
+    // is on top of it, or nothing took the tap.
+    bool tap(const std::shared_ptr<View>& view);
+    bool tap(const std::string& query);
+    // A tap at a point of the root view.
+    bool tapAt(gfx::Point p);
+    bool longPress(const std::shared_ptr<View>& view, double seconds = 1.0);
+    // SwipeGestureRecognizer::Direction bits; the first recogniser on the view or above it that
+    // accepts the direction fires.
+    bool swipe(const std::shared_ptr<View>& view, unsigned direction);
+    bool pan(const std::shared_ptr<View>& view, gfx::Point translation);
+    // Taps a text field or text view and types.
+    bool type(const std::shared_ptr<View>& view, const std::string& text);
+    bool type(const std::string& query, const std::string& text);
+    bool pressReturn(const std::shared_ptr<View>& view);
+    // Drags the scroll view (or the one the view is in) by `delta`.
+    bool scroll(const std::shared_ptr<View>& view, gfx::Point delta);
+    // Scrolls a table so that the row shows, as a person would find it.
+    bool scrollTableTo(const std::shared_ptr<View>& table, const IndexPath& ip);
+
+    // The texts shown, in tree order.
+    std::vector<std::string> texts() const;
+    bool shows(const std::string& text) const;
+    std::string describe() const;
+    std::shared_ptr<gfx::Image> screenshot() const;
+    base::Status screenshot(const std::string& pngPath) const;
+
+    // Lets time pass on the run loop's clock.
+    static void advance(double seconds);
+
+  private:
+    std::shared_ptr<View> root_;
+};
+
+}  // namespace ui

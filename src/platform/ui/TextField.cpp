@@ -1,0 +1,187 @@
+#include "platform/ui/TextField.h"
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/Text.h"
+#include "platform/gfx/Context.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PropertyValues.h"
+
+namespace ui {
+
+TextField::TextField() = default;
+TextField::TextField(gfx::Rect frame) : Control(frame) {}
+
+bool TextField::isFirstResponder() const { return Keyboard::firstResponder().get() == this; }
+
+bool TextField::becomeFirstResponder() {
+    if (isFirstResponder()) return true;
+    if (!isEnabled()) return false;
+    auto keep = shared_from_this();
+    auto d = delegate();
+    if (d && !d->textFieldShouldBeginEditing(*this)) return false;
+    if (auto other = Keyboard::firstResponder()) {
+        if (auto field = std::dynamic_pointer_cast<TextField>(other)) {
+            if (!field->resignFirstResponder()) return false;
+        }
+    }
+    Keyboard::setFirstResponder(keep);
+    editing_ = true;
+    if (clearsOnBegin_) text_.clear();
+    if (d) d->textFieldDidBeginEditing(*this);
+    sendActionsForControlEvents(ControlEvent::EditingDidBegin);
+    return true;
+}
+
+bool TextField::resignFirstResponder() {
+    if (!isFirstResponder()) return true;
+    auto keep = shared_from_this();
+    auto d = delegate();
+    if (d && !d->textFieldShouldEndEditing(*this)) return false;
+    editing_ = false;
+    Keyboard::resign(this);
+    if (d) d->textFieldDidEndEditing(*this);
+    sendActionsForControlEvents(ControlEvent::EditingDidEnd);
+    return true;
+}
+
+void TextField::tapped(gfx::Point) { becomeFirstResponder(); }
+
+bool TextField::replace(gfx::TextRange range, const std::string& with) {
+    if (auto d = delegate(); d && !d->shouldChangeCharactersInRange(*this, range, with)) {
+        return false;
+    }
+    std::string before = base::text::utf16Substring(text_, 0, range.location);
+    std::size_t len = base::text::utf16Length(text_);
+    std::string after = range.end() < len ? base::text::utf16Substring(text_, range.end(), len - range.end())
+                                          : std::string();
+    text_ = before + with + after;
+    sendActionsForControlEvents(ControlEvent::EditingChanged);
+    base::NotificationCenter::defaultCenter().post(kTextDidChangeNotification, this);
+    return true;
+}
+
+bool TextField::insertText(const std::string& text) {
+    if (!isFirstResponder() && !becomeFirstResponder()) return false;
+    std::size_t len = base::text::utf16Length(text_);
+    return replace({len, 0}, base::text::sanitizeUtf8(text));
+}
+
+bool TextField::deleteBackward() {
+    if (!isFirstResponder()) return false;
+    std::size_t len = base::text::utf16Length(text_);
+    if (len == 0) return false;
+    // A surrogate pair goes as one character.
+    std::string last = base::text::utf16Substring(text_, len - 1, 1);
+    std::size_t units = last.empty() ? 2 : 1;
+    if (units > len) units = len;
+    return replace({len - units, units}, "");
+}
+
+void TextField::pressReturn() {
+    auto keep = shared_from_this();
+    if (auto d = delegate(); d && !d->textFieldShouldReturn(*this)) return;
+    sendActionsForControlEvents(ControlEvent::EditingDidEndOnExit);
+}
+
+bool TextField::clear() {
+    if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) return false;
+    text_.clear();
+    sendActionsForControlEvents(ControlEvent::EditingChanged);
+    return true;
+}
+
+void TextField::drawContent(gfx::Context& ctx) const {
+    gfx::Rect b = bounds();
+    if (borderStyle_ == BorderStyle::RoundedRect) {
+        ctx.setFillColor(gfx::Color::white());
+        ctx.fillRoundedRect(b, 5);
+        ctx.setStrokeColor(gfx::Color::whiteLevel(0.8));
+        ctx.setLineWidth(1);
+        ctx.strokeRoundedRect(b.insetBy(0.5, 0.5), 5);
+    } else if (borderStyle_ != BorderStyle::None) {
+        ctx.setStrokeColor(gfx::Color::darkGray());
+        ctx.setLineWidth(1);
+        ctx.strokeRect(b.insetBy(0.5, 0.5));
+    }
+    gfx::Rect area = b.insetBy(borderStyle_ == BorderStyle::None ? 0 : 7, 0);
+    std::string shown = text_;
+    if (secure_) {
+        shown.clear();
+        for (std::size_t i = 0; i < base::text::utf16Length(text_); ++i) shown += "•";
+    }
+    bool placeholder = shown.empty();
+    if (placeholder) shown = placeholder_;
+    if (shown.empty() || area.isNull()) return;
+    double h = font_.lineHeight();
+    gfx::Rect line{area.x(), area.midY() - h / 2, area.width(), h};
+    ctx.drawText(shown, line, font_, placeholder ? gfx::Color::whiteLevel(0.7) : textColor_,
+                 alignment_, gfx::LineBreakMode::Clip, 1);
+}
+
+void TextField::describeState(std::vector<std::string>& parts) const {
+    parts.push_back("text=" + quoteForDescription(secure_ ? std::string(text_.empty() ? "" : "***") : text_));
+    if (text_.empty() && !placeholder_.empty()) {
+        parts.push_back("placeholder=" + quoteForDescription(placeholder_));
+    }
+    if (editing_) parts.push_back("editing");
+    Control::describeState(parts);
+}
+
+std::vector<std::string> TextField::visibleTexts() const {
+    if (!text_.empty()) return {secure_ ? std::string("***") : text_};
+    if (!placeholder_.empty()) return {placeholder_};
+    return {};
+}
+
+PropertyResult TextField::setProperty(std::string_view key, const base::Value& value) {
+    if (key == "text" || key == "placeholder") {
+        auto s = props::string(value);
+        if (!s) return PropertyResult::BadValue;
+        if (key == "text") setText(*s);
+        else setPlaceholder(*s);
+        return PropertyResult::Ok;
+    }
+    if (key == "font") {
+        auto f = props::font(value);
+        if (!f) return PropertyResult::BadValue;
+        setFont(*f);
+        return PropertyResult::Ok;
+    }
+    if (key == "textColor") {
+        auto c = props::color(value);
+        if (!c) return PropertyResult::BadValue;
+        setTextColor(*c);
+        return PropertyResult::Ok;
+    }
+    if (key == "textAlignment") {
+        auto a = props::alignment(value);
+        if (!a) return PropertyResult::BadValue;
+        setTextAlignment(*a);
+        return PropertyResult::Ok;
+    }
+    if (key == "secureTextEntry" || key == "clearsOnBeginEditing") {
+        auto b = props::boolean(value);
+        if (!b) return PropertyResult::BadValue;
+        if (key == "secureTextEntry") setSecureTextEntry(*b);
+        else setClearsOnBeginEditing(*b);
+        return PropertyResult::Ok;
+    }
+    if (key == "borderStyle") {
+        auto s = props::string(value);
+        if (!s) return PropertyResult::BadValue;
+        if (*s == "none") setBorderStyle(BorderStyle::None);
+        else if (*s == "line") setBorderStyle(BorderStyle::Line);
+        else if (*s == "bezel") setBorderStyle(BorderStyle::Bezel);
+        else if (*s == "roundedRect") setBorderStyle(BorderStyle::RoundedRect);
+        else return PropertyResult::BadValue;
+        return PropertyResult::Ok;
+    }
+    if (key == "keyboardType" || key == "returnKeyType") {
+        if (!value.isString()) return PropertyResult::BadValue;
+        return PropertyResult::Ok;  // the stand-in keyboard looks the same for all kinds
+    }
+    return Control::setProperty(key, value);
+}
+
+}  // namespace ui

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/gfx/AttributedString.h"
+#include "platform/gfx/Font.h"
+#include "platform/ui/Control.h"
+
+namespace ui {
+
+class TextField;
+
+enum class KeyboardType { Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, EmailAddress, DecimalPad };
+enum class ReturnKeyType { Default, Go, Google, Join, Next, Route, Search, Send, Done };
+
+class TextFieldDelegate {
+  public:
+    virtual ~TextFieldDelegate() = default;
+    virtual bool textFieldShouldBeginEditing(TextField&) { return true; }
+    virtual void textFieldDidBeginEditing(TextField&) {}
+    virtual bool textFieldShouldEndEditing(TextField&) { return true; }
+    virtual void textFieldDidEndEditing(TextField&) {}
+    // `range` counts UTF-16 units of the current text.
+    virtual bool shouldChangeCharactersInRange(TextField&, gfx::TextRange /*range*/,
+                                               const std::string& /*replacement*/) {
+        return true;
+    }
+    virtual bool textFieldShouldClear(TextField&) { return true; }
+    virtual bool textFieldShouldReturn(TextField&) { return true; }
+};
+
+// A one-line editable text with a placeholder. Typing goes through the delegate.
+class TextField : public Control {
+  public:
+    static constexpr const char* kTextDidChangeNotification = "UITextFieldTextDidChangeNotification";
+    enum class BorderStyle { None, Line, Bezel, RoundedRect };
+
+    TextField();
+    explicit TextField(gfx::Rect frame);
+    std::string className() const override { return "TextField"; }
+
+    const std::string& text() const { return text_; }
+    void setText(std::string t) { text_ = std::move(t); }
+    const std::string& placeholder() const { return placeholder_; }
+    void setPlaceholder(std::string p) { placeholder_ = std::move(p); }
+    const gfx::Font& font() const { return font_; }
+    void setFont(const gfx::Font& f) { font_ = f; }
+    gfx::Color textColor() const { return textColor_; }
+    void setTextColor(gfx::Color c) { textColor_ = c; }
+    gfx::TextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(gfx::TextAlignment a) { alignment_ = a; }
+    BorderStyle borderStyle() const { return borderStyle_; }
+    void setBorderStyle(BorderStyle s) { borderStyle_ = s; }
+    bool isSecureTextEntry() const { return secure_; }
+    void setSecureTextEntry(bool s) { secure_ = s; }
+    KeyboardType keyboardType() const { return keyboardType_; }
+    void setKeyboardType(KeyboardType k) { keyboardType_ = k; }
+    ReturnKeyType returnKeyType() const { return returnKey_; }
+    void setReturnKeyType(ReturnKeyType r) { returnKey_ = r; }
+    bool clearsOnBeginEditing() const { return clearsOnBegin_; }
+    void setClearsOnBeginEditing(bool c) { clearsOnBegin_ = c; }
+
+    std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<TextFieldDelegate>& d) { delegate_ = d; }
+
+    bool isEditing() const { return editing_; }
+    bool isFirstResponder() const;
+    bool becomeFirstResponder();
+    bool resignFirstResponder();
+
+    // Typing at the end of the text (the delegate may refuse); true when the text changed.
+    bool insertText(const std::string& text);
+    bool deleteBackward();
+    // The return key: asks the delegate, sends EditingDidEndOnExit.
+    void pressReturn();
+    bool clear();
+
+    void drawContent(gfx::Context& ctx) const override;
+    void describeState(std::vector<std::string>& parts) const override;
+    std::vector<std::string> visibleTexts() const override;
+    PropertyResult setProperty(std::string_view key, const base::Value& value) override;
+
+  protected:
+    void tapped(gfx::Point p) override;
+
+  private:
+    bool replace(gfx::TextRange range, const std::string& with);
+
+    std::string text_;
+    std::string placeholder_;
+    gfx::Font font_ = gfx::Font::systemFont(17);
+    gfx::Color textColor_ = gfx::Color::black();
+    gfx::TextAlignment alignment_ = gfx::TextAlignment::Left;
+    BorderStyle borderStyle_ = BorderStyle::None;
+    bool secure_ = false;
+    KeyboardType keyboardType_ = KeyboardType::Default;
+    ReturnKeyType returnKey_ = ReturnKeyType::Default;
+    bool clearsOnBegin_ = false;
+    bool editing_ = false;
+    std::weak_ptr<TextFieldDelegate> delegate_;
+};
+
+}  // namespace ui

@@ -1,0 +1,103 @@
+#include "platform/ui/TextView.h"
+
+#include "platform/base/Text.h"
+#include "platform/gfx/Context.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PropertyValues.h"
+
+namespace ui {
+
+TextView::TextView() = default;
+TextView::TextView(gfx::Rect frame) : ScrollView(frame) {}
+
+bool TextView::isFirstResponder() const { return Keyboard::firstResponder().get() == this; }
+
+bool TextView::becomeFirstResponder() {
+    if (isFirstResponder()) return true;
+    if (!editable_) return false;
+    auto keep = shared_from_this();
+    auto d = delegate();
+    if (d && !d->textViewShouldBeginEditing(*this)) return false;
+    Keyboard::setFirstResponder(keep);
+    if (d) d->textViewDidBeginEditing(*this);
+    return true;
+}
+
+bool TextView::resignFirstResponder() {
+    if (!isFirstResponder()) return true;
+    auto d = delegate();
+    if (d && !d->textViewShouldEndEditing(*this)) return false;
+    Keyboard::resign(this);
+    if (d) d->textViewDidEndEditing(*this);
+    return true;
+}
+
+bool TextView::insertText(const std::string& text) {
+    if (!isFirstResponder() && !becomeFirstResponder()) return false;
+    std::string clean = base::text::sanitizeUtf8(text);
+    std::size_t len = base::text::utf16Length(text_);
+    auto d = delegate();
+    if (d && !d->shouldChangeTextInRange(*this, {len, 0}, clean)) return false;
+    text_ += clean;
+    if (d) d->textViewDidChange(*this);
+    return true;
+}
+
+bool TextView::handleTap(gfx::Point) {
+    if (editable_) becomeFirstResponder();
+    return editable_;
+}
+
+void TextView::drawContent(gfx::Context& ctx) const {
+    if (text_.empty()) return;
+    gfx::Rect b = bounds();
+    gfx::Rect area{8, 8, std::max(0.0, b.width() - 16), 1e6};
+    ctx.drawText(text_, area, font_, textColor_, alignment_);
+}
+
+void TextView::describeState(std::vector<std::string>& parts) const {
+    parts.push_back("text=" + quoteForDescription(text_));
+    if (!editable_) parts.push_back("readonly");
+}
+
+std::vector<std::string> TextView::visibleTexts() const {
+    if (text_.empty()) return {};
+    return {text_};
+}
+
+PropertyResult TextView::setProperty(std::string_view key, const base::Value& value) {
+    if (key == "text") {
+        auto s = props::string(value);
+        if (!s) return PropertyResult::BadValue;
+        setText(*s);
+        return PropertyResult::Ok;
+    }
+    if (key == "font") {
+        auto f = props::font(value);
+        if (!f) return PropertyResult::BadValue;
+        setFont(*f);
+        return PropertyResult::Ok;
+    }
+    if (key == "textColor") {
+        auto c = props::color(value);
+        if (!c) return PropertyResult::BadValue;
+        setTextColor(*c);
+        return PropertyResult::Ok;
+    }
+    if (key == "textAlignment") {
+        auto a = props::alignment(value);
+        if (!a) return PropertyResult::BadValue;
+        setTextAlignment(*a);
+        return PropertyResult::Ok;
+    }
+    if (key == "editable") {
+        auto b = props::boolean(value);
+        if (!b) return PropertyResult::BadValue;
+        setEditable(*b);
+        return PropertyResult::Ok;
+    }
+    return ScrollView::setProperty(key, value);
+}
+
+}  // namespace ui

@@ -1,0 +1,388 @@
+#include "platform/ui/View.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/PropertyValues.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+namespace {
+bool gAnimationsEnabled = true;
+int gRunningAnimations = 0;
+}  // namespace
+
+View::View() = default;
+View::View(gfx::Rect frame) : frame_(frame.standardized()) {}
+View::~View() = default;
+
+void View::setFrame(const gfx::Rect& frame) {
+    gfx::Rect f = frame.standardized();
+    if (!std::isfinite(f.x()) || !std::isfinite(f.y()) || !std::isfinite(f.width()) ||
+        !std::isfinite(f.height())) {
+        LOG_WARNING("ui: ignoring a non-finite frame for a {}", className());
+        return;
+    }
+    gfx::Size old = frame_.size;
+    frame_ = f;
+    if (old != f.size) {
+        resizeSubviews(old);
+        setNeedsLayout();
+        boundsDidChange();
+    }
+}
+
+void View::setBounds(const gfx::Rect& bounds) {
+    gfx::Point c = center();
+    bool moved = bounds.origin != boundsOrigin_;
+    boundsOrigin_ = bounds.origin;
+    if (bounds.size != frame_.size) {
+        setFrame({c.x - bounds.width() / 2, c.y - bounds.height() / 2, bounds.width(),
+                  bounds.height()});
+    }
+    if (moved) {
+        setNeedsLayout();
+        boundsDidChange();
+    }
+}
+
+void View::setCenter(gfx::Point center) {
+    frame_.origin = {center.x - frame_.width() / 2, center.y - frame_.height() / 2};
+}
+
+void View::setAlpha(double a) { alpha_ = std::clamp(std::isfinite(a) ? a : 1.0, 0.0, 1.0); }
+
+std::optional<gfx::Color> View::tintColor() const {
+    if (tintColor_) return tintColor_;
+    if (auto s = superview()) return s->tintColor();
+    return std::nullopt;
+}
+
+void View::resizeSubviews(gfx::Size old) {
+    if (!autoresizesSubviews_) return;
+    double dw = frame_.width() - old.width;
+    double dh = frame_.height() - old.height;
+    for (auto& sub : subviews_) {
+        unsigned m = sub->autoresizingMask_;
+        if (m == Autoresizing::None) continue;
+        gfx::Rect f = sub->frame_;
+        auto share = [](double delta, bool a, bool b, bool c, double va, double vb, double vc,
+                        double& oa, double& ob) {
+            // Spread the change over the flexible parts in proportion to their sizes.
+            int flex = int(a) + int(b) + int(c);
+            if (flex == 0) return;
+            double total = (a ? va : 0) + (b ? vb : 0) + (c ? vc : 0);
+            auto part = [&](bool on, double v) {
+                if (!on) return 0.0;
+                return total > 0 ? delta * v / total : delta / flex;
+            };
+            oa = part(a, va);
+            ob = part(b, vb);
+        };
+        double dl = 0, dwid = 0;
+        share(dw, m & Autoresizing::FlexibleLeftMargin, m & Autoresizing::FlexibleWidth,
+              m & Autoresizing::FlexibleRightMargin, f.x(), f.width(), old.width - f.maxX(), dl,
+              dwid);
+        double dt = 0, dhei = 0;
+        share(dh, m & Autoresizing::FlexibleTopMargin, m & Autoresizing::FlexibleHeight,
+              m & Autoresizing::FlexibleBottomMargin, f.y(), f.height(), old.height - f.maxY(), dt,
+              dhei);
+        sub->setFrame({f.x() + dl, f.y() + dt, std::max(0.0, f.width() + dwid),
+                       std::max(0.0, f.height() + dhei)});
+    }
+}
+
+void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    if (!recognizer) return;
+    if (auto old = recognizer->view()) old->removeGestureRecognizer(recognizer);
+    gestureRecognizers_.push_back(recognizer);
+    recognizer->setView(weak_from_this());
+}
+
+void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    auto it = std::find(gestureRecognizers_.begin(), gestureRecognizers_.end(), recognizer);
+    if (it == gestureRecognizers_.end()) return;
+    (*it)->setView({});
+    gestureRecognizers_.erase(it);
+}
+
+bool View::pointInside(gfx::Point p) const { return bounds().contains(p); }
+
+std::shared_ptr<View> View::hitTest(gfx::Point p) {
+    if (hidden_ || !userInteractionEnabled_ || alpha_ < 0.01) return nullptr;
+    if (!pointInside(p)) return nullptr;
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+        const auto& sub = *it;
+        gfx::Point local{p.x - sub->frame_.x() + sub->boundsOrigin_.x,
+                         p.y - sub->frame_.y() + sub->boundsOrigin_.y};
+        if (auto hit = sub->hitTest(local)) return hit;
+    }
+    return shared_from_this();
+}
+
+void View::detach() {
+    auto parent = superview_.lock();
+    if (!parent) return;
+    auto& list = parent->subviews_;
+    auto it = std::find_if(list.begin(), list.end(), [this](auto& v) { return v.get() == this; });
+    if (it != list.end()) list.erase(it);
+    superview_.reset();
+}
+
+void View::addSubview(const std::shared_ptr<View>& view) {
+    insertSubview(view, subviews_.size());
+}
+
+void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
+    if (!view || view.get() == this) return;
+    if (isDescendantOfView(view.get())) {
+        LOG_ERROR("ui: cannot add an ancestor {} as a subview", view->className());
+        return;
+    }
+    auto keep = view;  // survives being detached from its old parent
+    keep->willMoveToSuperview(this);
+    keep->detach();
+    index = std::min(index, subviews_.size());
+    subviews_.insert(subviews_.begin() + long(index), keep);
+    keep->superview_ = weak_from_this();
+    keep->didMoveToSuperview();
+    setNeedsLayout();
+}
+
+void View::insertSubviewBelow(const std::shared_ptr<View>& view,
+                              const std::shared_ptr<View>& sibling) {
+    auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
+    if (it == subviews_.end()) return addSubview(view);
+    std::size_t index = std::size_t(it - subviews_.begin());
+    if (view && view->superview().get() == this) {
+        auto mine = std::find(subviews_.begin(), subviews_.end(), view);
+        if (std::size_t(mine - subviews_.begin()) < index) --index;
+    }
+    insertSubview(view, index);
+}
+
+void View::insertSubviewAbove(const std::shared_ptr<View>& view,
+                              const std::shared_ptr<View>& sibling) {
+    auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
+    if (it == subviews_.end()) return addSubview(view);
+    std::size_t index = std::size_t(it - subviews_.begin()) + 1;
+    if (view && view->superview().get() == this) {
+        auto mine = std::find(subviews_.begin(), subviews_.end(), view);
+        if (std::size_t(mine - subviews_.begin()) < index) --index;
+    }
+    insertSubview(view, index);
+}
+
+void View::removeFromSuperview() {
+    auto keep = shared_from_this();
+    if (!superview_.lock()) return;
+    willMoveToSuperview(nullptr);
+    detach();
+    didMoveToSuperview();
+}
+
+void View::bringSubviewToFront(const std::shared_ptr<View>& view) {
+    auto it = std::find(subviews_.begin(), subviews_.end(), view);
+    if (it == subviews_.end()) return;
+    std::rotate(it, it + 1, subviews_.end());
+}
+
+void View::sendSubviewToBack(const std::shared_ptr<View>& view) {
+    auto it = std::find(subviews_.begin(), subviews_.end(), view);
+    if (it == subviews_.end()) return;
+    std::rotate(subviews_.begin(), it, it + 1);
+}
+
+bool View::isDescendantOfView(const View* view) const {
+    if (!view) return false;
+    for (const View* v = this; v; v = v->superview_.lock().get()) {
+        if (v == view) return true;
+    }
+    return false;
+}
+
+std::shared_ptr<View> View::viewWithTag(int tag) {
+    if (tag_ == tag) return shared_from_this();
+    for (auto& sub : subviews_) {
+        if (auto found = sub->viewWithTag(tag)) return found;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Window> View::window() const {
+    std::shared_ptr<const View> v = shared_from_this();
+    while (v) {
+        if (auto w = std::dynamic_pointer_cast<const Window>(v)) {
+            return std::const_pointer_cast<Window>(w);
+        }
+        v = v->superview_.lock();
+    }
+    return nullptr;
+}
+
+void View::setNeedsLayout() { needsLayout_ = true; }
+
+void View::layoutIfNeeded() {
+    if (needsLayout_) {
+        needsLayout_ = false;
+        layoutSubviews();
+        needsLayout_ = false;  // subviews it added or moved are laid out already
+    }
+    // Copy: layout may add or remove subviews.
+    auto subs = subviews_;
+    for (auto& sub : subs) sub->layoutIfNeeded();
+}
+
+gfx::Size View::sizeThatFits(gfx::Size) const { return frame_.size; }
+
+void View::sizeToFit() {
+    gfx::Size s = sizeThatFits(frame_.size);
+    setFrame({frame_.origin, s});
+}
+
+namespace {
+// The offset that takes a point of `v`'s bounds to the root's bounds.
+gfx::Point offsetToRoot(const View* v, const View** root) {
+    gfx::Point off;
+    const View* cur = v;
+    while (true) {
+        off = off - cur->bounds().origin;
+        auto parent = cur->superview();
+        if (!parent) break;
+        off = off + cur->frame().origin;
+        cur = parent.get();
+    }
+    // Keep the root's own bounds origin out: points are in the root's bounds coordinates.
+    off = off + cur->bounds().origin;
+    *root = cur;
+    return off;
+}
+}  // namespace
+
+gfx::Point View::convertPointToView(gfx::Point p, const View* view) const {
+    const View* rootA = nullptr;
+    gfx::Point a = offsetToRoot(this, &rootA);
+    gfx::Point inRoot = p + a;
+    if (!view) return inRoot;
+    const View* rootB = nullptr;
+    gfx::Point b = offsetToRoot(view, &rootB);
+    return inRoot - b;
+}
+
+gfx::Point View::convertPointFromView(gfx::Point p, const View* view) const {
+    if (!view) {
+        const View* root = nullptr;
+        return p - offsetToRoot(this, &root);
+    }
+    return view->convertPointToView(p, this);
+}
+
+gfx::Rect View::convertRectToView(const gfx::Rect& r, const View* view) const {
+    return {convertPointToView(r.origin, view), r.size};
+}
+
+gfx::Rect View::convertRectFromView(const gfx::Rect& r, const View* view) const {
+    return {convertPointFromView(r.origin, view), r.size};
+}
+
+bool View::isVisibleOnScreen() const {
+    for (const View* v = this; v; v = v->superview_.lock().get()) {
+        if (v->hidden_ || v->alpha_ <= 0) return false;
+    }
+    return true;
+}
+
+PropertyResult View::setProperty(std::string_view key, const base::Value& value) {
+    auto withNumber = [&](auto&& set) {
+        auto n = props::number(value);
+        if (!n) return PropertyResult::BadValue;
+        set(*n);
+        return PropertyResult::Ok;
+    };
+    auto withBool = [&](auto&& set) {
+        auto b = props::boolean(value);
+        if (!b) return PropertyResult::BadValue;
+        set(*b);
+        return PropertyResult::Ok;
+    };
+    auto withColor = [&](auto&& set) {
+        auto c = props::color(value);
+        if (!c) return PropertyResult::BadValue;
+        set(*c);
+        return PropertyResult::Ok;
+    };
+    if (key == "frame") {
+        auto r = props::rect(value);
+        if (!r) return PropertyResult::BadValue;
+        setFrame(*r);
+        return PropertyResult::Ok;
+    }
+    if (key == "backgroundColor") return withColor([&](gfx::Color c) { setBackgroundColor(c); });
+    if (key == "tintColor") return withColor([&](gfx::Color c) { setTintColor(c); });
+    if (key == "borderColor") return withColor([&](gfx::Color c) { setBorderColor(c); });
+    if (key == "alpha") return withNumber([&](double d) { setAlpha(d); });
+    if (key == "cornerRadius") return withNumber([&](double d) { setCornerRadius(d); });
+    if (key == "borderWidth") return withNumber([&](double d) { setBorderWidth(d); });
+    if (key == "tag") return withNumber([&](double d) { setTag(int(d)); });
+    if (key == "hidden") return withBool([&](bool b) { setHidden(b); });
+    if (key == "opaque") return withBool([&](bool b) { setOpaque(b); });
+    if (key == "clipsToBounds") return withBool([&](bool b) { setClipsToBounds(b); });
+    if (key == "userInteractionEnabled") {
+        return withBool([&](bool b) { setUserInteractionEnabled(b); });
+    }
+    if (key == "multipleTouchEnabled") return withBool([&](bool b) { setMultipleTouchEnabled(b); });
+    if (key == "accessibilityLabel" || key == "styleClass") {
+        auto s = props::string(value);
+        if (!s) return PropertyResult::BadValue;
+        if (key == "accessibilityLabel") setAccessibilityLabel(*s);
+        else setStyleClass(*s);
+        return PropertyResult::Ok;
+    }
+    if (key == "contentMode") {
+        auto m = props::contentMode(value);
+        if (!m) return PropertyResult::BadValue;
+        setContentMode(*m);
+        return PropertyResult::Ok;
+    }
+    if (key == "autoresizingMask") {
+        auto m = props::autoresizingMask(value);
+        if (!m) return PropertyResult::BadValue;
+        setAutoresizingMask(*m);
+        return PropertyResult::Ok;
+    }
+    return PropertyResult::Unknown;
+}
+
+void View::animate(double duration, const std::function<void()>& changes,
+                   std::function<void(bool)> completion, double delay) {
+    if (!gAnimationsEnabled) {
+        duration = 0;
+        delay = 0;
+    }
+    duration = std::isfinite(duration) ? std::max(0.0, duration) : 0;
+    delay = std::isfinite(delay) ? std::max(0.0, delay) : 0;
+    ++gRunningAnimations;
+    auto finish = [completion = std::move(completion)] {
+        --gRunningAnimations;
+        if (completion) completion(true);
+    };
+    if (delay > 0) {
+        base::RunLoop::main().postDelayed(delay, [changes, duration, finish] {
+            if (changes) changes();
+            base::RunLoop::main().postDelayed(duration, finish);
+        });
+        return;
+    }
+    if (changes) changes();
+    base::RunLoop::main().postDelayed(duration, finish);
+}
+
+void View::setAnimationsEnabled(bool enabled) { gAnimationsEnabled = enabled; }
+bool View::areAnimationsEnabled() { return gAnimationsEnabled; }
+int View::runningAnimationCount() { return gRunningAnimations; }
+
+}  // namespace ui

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/View.h"
+
+namespace ui {
+
+class ViewController;
+
+// The top of a view tree on screen, showing its root controller's view.
+class Window : public View {
+  public:
+    static constexpr double kLevelNormal = 0;
+    static constexpr double kLevelAlert = 2000;
+    static constexpr double kLevelStatusBar = 1000;
+
+    Window();
+    explicit Window(gfx::Rect frame);
+    std::string className() const override { return "Window"; }
+
+    const std::shared_ptr<ViewController>& rootViewController() const { return root_; }
+    void setRootViewController(std::shared_ptr<ViewController> vc);
+
+    // Shows the window and makes it the application's key window.
+    void makeKeyAndVisible();
+    void makeKeyWindow();
+    bool isKeyWindow() const;
+    // Shown (made visible and not hidden since).
+    bool isVisible() const { return visible_ && !isHidden(); }
+
+    double windowLevel() const { return level_; }
+    void setWindowLevel(double level) { level_ = level; }
+
+    void layoutSubviews() override;
+
+  private:
+    std::shared_ptr<ViewController> root_;
+    double level_ = kLevelNormal;
+    bool visible_ = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "platform/base/RunLoop.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/PopupPresenter.h"
+#include "platform/ui/SlideOutViewController.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+using namespace ui;
+
+namespace {
+
+struct Counting : ViewController {
+    void viewWillAppear(bool) override { appears++; }
+    void viewWillDisappear(bool) override { disappears++; }
+    int appears = 0, disappears = 0;
+};
+
+struct Positions : SlideOutViewControllerDelegate {
+    void willMoveToPosition(SlideOutViewController&, FrontViewPosition p) override {
+        will.push_back(int(p));
+    }
+    void didMoveToPosition(SlideOutViewController&, FrontViewPosition p) override {
+        did.push_back(int(p));
+    }
+    std::vector<int> will, did;
+};
+
+void advance(double s) { base::RunLoop::main().advance(s); }
+
+}  // namespace
+
+TEST(SlideOut, TogglesReplacesFrontAndTellsPositionCodes) {
+    auto rear = std::make_shared<Counting>();
+    auto front = std::make_shared<Counting>();
+    auto container = std::make_shared<SlideOutViewController>(rear, front);
+    auto positions = std::make_shared<Positions>();
+    container->setDelegate(positions);
+    auto window = std::make_shared<Window>();
+    window->setRootViewController(container);
+    window->makeKeyAndVisible();
+    EXPECT_EQ(front->appears, 1);
+    EXPECT_EQ(rear->appears, 0) << "the menu is not shown while closed";
+    EXPECT_EQ(container->rearViewRevealWidth(), 272);
+
+    container->revealToggle(true);
+    EXPECT_EQ(positions->will, (std::vector<int>{4}));
+    EXPECT_TRUE(positions->did.empty());
+    EXPECT_EQ(front->view()->frame().x(), 272);
+    advance(SlideOutViewController::kAnimationDuration);
+    EXPECT_EQ(positions->did, (std::vector<int>{4}));
+    EXPECT_EQ(rear->appears, 1);
+
+    container->revealToggle(false);
+    container->rightRevealToggle(false);
+    EXPECT_EQ(positions->will, (std::vector<int>{4, 3, 2}));
+    EXPECT_EQ(front->view()->frame().x(), -260);
+    container->rightRevealToggle(false);
+
+    container->revealToggle(false);
+    auto next = std::make_shared<Counting>();
+    container->pushFrontViewController(next, false);
+    EXPECT_EQ(container->frontViewController(), next);
+    EXPECT_EQ(container->frontViewPosition(), FrontViewPosition::Left);
+    EXPECT_EQ(front->disappears, 1);
+    EXPECT_EQ(next->appears, 1);
+    EXPECT_FALSE(front->parentViewController());
+    EXPECT_EQ(positions->will.back(), 3);
+}
+
+TEST(SlideOut, PanRecogniserWorksFromAnotherView) {
+    auto front = NavigationController::create(std::make_shared<ViewController>());
+    auto container = std::make_shared<SlideOutViewController>(std::make_shared<ViewController>(), front);
+    auto window = std::make_shared<Window>();
+    window->setRootViewController(container);
+    window->makeKeyAndVisible();
+    front->navigationBar()->addGestureRecognizer(container->panGestureRecognizer());
+    TestDriver driver;
+    EXPECT_TRUE(driver.pan(front->navigationBar(), {200, 0}));
+    advance(SlideOutViewController::kAnimationDuration);
+    EXPECT_EQ(container->frontViewPosition(), FrontViewPosition::Right);
+    EXPECT_TRUE(driver.pan(front->navigationBar(), {-200, 0}));
+    EXPECT_EQ(container->frontViewPosition(), FrontViewPosition::Left);
+}
+
+TEST(Popup, ShowsOverADimmedOverlayWithoutAppearanceCalls) {
+    auto host = std::make_shared<Counting>();
+    auto window = std::make_shared<Window>();
+    window->setRootViewController(host);
+    window->makeKeyAndVisible();
+    auto popup = std::make_shared<Counting>();
+    popup->view()->setFrame({0, 0, 200, 100});
+    popup->view()->setAccessibilityLabel("popupContent");
+    int dismissed = 0;
+    PopupPresenter::presentPopupViewController(host, popup, PopupAnimation::Fade, [&] { dismissed++; });
+    EXPECT_EQ(PopupPresenter::popupViewController(host), popup);
+    EXPECT_EQ(popup->appears, 0);
+    EXPECT_EQ(host->disappears, 0);
+    EXPECT_FALSE(host->presentedViewController());
+    EXPECT_EQ(popup->view()->frame(), (gfx::Rect{60, 234, 200, 100}));
+
+    TestDriver driver;
+    EXPECT_FALSE(driver.tap(host->view())) << "the overlay covers the host";
+    EXPECT_TRUE(driver.tapAt({10, 10}));  // on the dimmed part
+    EXPECT_TRUE(PopupPresenter::popupViewController(host)) << "it goes after the animation";
+    advance(PopupPresenter::kAnimationDuration);
+    EXPECT_FALSE(PopupPresenter::popupViewController(host));
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_FALSE(popup->isViewInWindow());
+    EXPECT_EQ(popup->disappears, 0);
+}
+
+TEST(Alerts, ButtonsReportToDelegateAndHandler) {
+    auto window = std::make_shared<Window>();
+    window->setRootViewController(std::make_shared<ViewController>());
+    window->makeKeyAndVisible();
+    struct Delegate : AlertViewDelegate {
+        void clickedButtonAtIndex(AlertView&, int i) override { log.push_back("clicked" + std::to_string(i)); }
+        void willDismissWithButtonIndex(AlertView&, int i) override { log.push_back("will" + std::to_string(i)); }
+        void didDismissWithButtonIndex(AlertView&, int i) override { log.push_back("did" + std::to_string(i)); }
+        std::vector<std::string> log;
+    };
+    auto delegate = std::make_shared<Delegate>();
+    auto alert = std::make_shared<AlertView>("Download failed", "Try again?", delegate, "Cancel",
+                                             std::vector<std::string>{"Retry"});
+    int handled = -1;
+    alert->setHandler([&](AlertView&, int i) { handled = i; });
+    alert->show();
+    TestDriver driver;
+    EXPECT_TRUE(driver.shows("Download failed"));
+    EXPECT_TRUE(driver.tap("Retry"));
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{"clicked1", "will1"}));
+    advance(AlertView::kDismissDuration);
+    EXPECT_EQ(delegate->log.back(), "did1");
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+    EXPECT_FALSE(driver.shows("Download failed"));
+}

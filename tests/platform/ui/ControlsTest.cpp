@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include "UiTestSupport.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/Text.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Stylesheet.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/WebView.h"
+
+using namespace ui;
+
+TEST(Controls, ValueControlsSendValueChangedOnlyOnChange) {
+    auto root = std::make_shared<View>(gfx::Rect{0, 0, 320, 200});
+    auto sw = std::make_shared<Switch>(gfx::Rect{10, 10, 0, 0});
+    auto seg = std::make_shared<SegmentedControl>(std::vector<std::string>{"Easy", "Hard"});
+    seg->setFrame({10, 60, 200, 29});
+    auto slider = std::make_shared<Slider>(gfx::Rect{10, 100, 200, 23});
+    auto pages = std::make_shared<PageControl>(gfx::Rect{0, 150, 320, 37});
+    pages->setNumberOfPages(3);
+    for (auto v : std::vector<std::shared_ptr<View>>{sw, seg, slider, pages}) root->addSubview(v);
+    int changes = 0;
+    for (auto c : std::vector<std::shared_ptr<Control>>{sw, seg, slider, pages}) {
+        c->addAction([&](const std::shared_ptr<Control>&) { changes++; }, ControlEvent::ValueChanged);
+    }
+    TestDriver driver(root);
+    EXPECT_TRUE(driver.tap(sw));
+    EXPECT_TRUE(sw->isOn());
+    EXPECT_TRUE(driver.tap("Hard"));
+    EXPECT_EQ(seg->selectedSegmentIndex(), 1);
+    slider->slideTo(5);  // clamped to the maximum
+    EXPECT_EQ(slider->value(), 1);
+    slider->slideTo(1);  // no change, no event
+    EXPECT_TRUE(driver.tapAt({300, 168}));  // right of the current dot
+    EXPECT_EQ(pages->currentPage(), 1);
+    EXPECT_EQ(changes, 4);
+    sw->setEnabled(false);
+    EXPECT_TRUE(driver.tap(sw));  // swallowed
+    EXPECT_TRUE(sw->isOn());
+    pages->setCurrentPage(99);
+    EXPECT_EQ(pages->currentPage(), 2);
+}
+
+TEST(Controls, ButtonTitlesFallBackPerState) {
+    auto b = Button::create();
+    b->setTitle("Play");
+    b->setTitle("Pause", ControlState::Selected);
+    b->setTitleColor(gfx::Color::white());
+    EXPECT_EQ(b->currentTitle(), "Play");
+    b->setSelected(true);
+    EXPECT_EQ(b->currentTitle(), "Pause");
+    b->setHighlighted(true);
+    EXPECT_EQ(b->currentTitle(), "Pause") << "selected and highlighted falls back to selected";
+    b->setSelected(false);
+    EXPECT_EQ(b->currentTitle(), "Play") << "highlighted falls back to normal";
+    EXPECT_EQ(b->currentTitleColor(), gfx::Color::white());
+}
+
+TEST(TextFields, TypingGoesThroughTheDelegateAndMovesTheKeyboard) {
+    struct Limit : TextFieldDelegate {
+        bool shouldChangeCharactersInRange(TextField& f, gfx::TextRange r, const std::string& s) override {
+            return base::text::utf16Length(f.text()) - r.length + base::text::utf16Length(s) <= 5;
+        }
+        bool textFieldShouldReturn(TextField& f) override {
+            f.resignFirstResponder();
+            return true;
+        }
+    };
+    auto root = std::make_shared<View>(gfx::Rect{0, 0, 320, 480});
+    auto field = std::make_shared<TextField>(gfx::Rect{10, 10, 200, 30});
+    field->setPlaceholder("Name");
+    root->addSubview(field);
+    auto limit = std::make_shared<Limit>();
+    field->setDelegate(limit);
+    std::vector<std::string> seen;
+    double duration = 0;
+    gfx::Rect end;
+    int owner;
+    base::NotificationCenter::defaultCenter().addObserver(&owner, "", [&](const base::Notification& n) {
+        if (n.name.rfind("UIKeyboard", 0) != 0) return;
+        seen.push_back(n.name);
+        duration = n.userInfo[Keyboard::kAnimationDurationUserInfoKey].doubleValue();
+        end = Keyboard::rectFromUserInfo(n.userInfo[Keyboard::kFrameEndUserInfoKey]);
+    });
+    TestDriver driver(root);
+    EXPECT_TRUE(driver.type("Name", "Anna"));
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_EQ(seen, (std::vector<std::string>{Keyboard::kWillShowNotification, Keyboard::kDidShowNotification}));
+    EXPECT_EQ(duration, Keyboard::kAnimationDuration);
+    EXPECT_EQ(end.height(), 216);
+    EXPECT_FALSE(field->insertText("bell"));  // over the limit
+    EXPECT_TRUE(field->insertText("😀") == false);  // two UTF-16 units: over the limit too
+    EXPECT_TRUE(field->insertText("!"));
+    EXPECT_EQ(field->text(), "Anna!");
+    driver.pressReturn(field);
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_EQ(seen.back(), Keyboard::kDidHideNotification);
+    EXPECT_EQ(end.y(), 568) << "hidden below the screen";
+    base::NotificationCenter::defaultCenter().removeObserver(&owner);
+}
+
+TEST(Collections, FlowLayoutGridReuseAndSelection) {
+    auto grid = std::make_shared<CollectionView>(gfx::Rect{0, 0, 320, 480});
+    auto& layout = grid->collectionViewLayout();
+    layout.itemSize = {140, 100};
+    layout.minimumInteritemSpacing = 10;
+    layout.minimumLineSpacing = 20;
+    layout.sectionInset = {30, 10, 10, 10};
+    struct Source : CollectionViewDataSource, CollectionViewDelegate {
+        int numberOfItemsInSection(CollectionView&, int) override { return count; }
+        std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& c, const IndexPath& ip) override {
+            auto cell = c.dequeueReusableCellWithReuseIdentifier("Tile", ip);
+            cell->setAccessibilityLabel("tile " + std::to_string(ip.item()));
+            return cell;
+        }
+        void didSelectItemAtIndexPath(CollectionView&, const IndexPath& ip) override { picked = ip.item(); }
+        int count = 100;
+        int picked = -1;
+    };
+    auto source = std::make_shared<Source>();
+    grid->registerClass("Tile", [] { return std::make_shared<CollectionViewCell>(); });
+    grid->setDataSource(source);
+    grid->setDelegate(source);
+    // Two columns: 10 + 140 + 20 + 140 + 10 across 320 (the spacing grows to fill the line).
+    EXPECT_EQ(grid->frameForItemAtIndexPath({0, 0}), (gfx::Rect{10, 30, 140, 100}));
+    EXPECT_EQ(grid->frameForItemAtIndexPath({0, 1}), (gfx::Rect{170, 30, 140, 100}));
+    EXPECT_EQ(grid->frameForItemAtIndexPath({0, 2}), (gfx::Rect{10, 150, 140, 100}));
+    EXPECT_EQ(grid->contentSize().height, 30 + 50 * 100 + 49 * 20 + 10);
+    EXPECT_EQ(grid->indexPathsForVisibleItems().size(), 8u);
+    TestDriver driver(grid);
+    for (int i = 0; i < 10; ++i) driver.scroll(grid, {0, 240});
+    EXPECT_LE(grid->createdCellCount(), 12);
+    EXPECT_TRUE(driver.tap("tile 41"));
+    EXPECT_EQ(source->picked, 41);
+
+    source->count = 99;
+    bool done = false;
+    grid->performBatchUpdates([&] { grid->deleteItemsAtIndexPaths({{0, 0}}); },
+                              [&](bool) { done = true; });
+    EXPECT_TRUE(grid->isAnimatingUpdates());
+    TestDriver::advance(CollectionView::kUpdateAnimationDuration);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(grid->indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 40}}));
+}
+
+TEST(Stylesheets, LaterRulesOverrideAndApply) {
+    auto& sheet = Stylesheet::shared();
+    ASSERT_TRUE(sheet.loadString(R"(
+        @accent: #fd7166;
+        /* titles */ Title, Heading { font-name: HelveticaNeue-Medium; font-size: 19; font-color: @accent; }
+        Title { text-align: center; corner-radius: 4 }
+    )"));
+    ASSERT_TRUE(sheet.loadString("Title { font-size: 21; }  // the tablet size"));
+    EXPECT_FALSE(sheet.loadString("Broken { font-size: 3"));
+    auto label = std::make_shared<Label>(gfx::Rect{0, 0, 100, 20});
+    label->setStyleClass("Title");
+    sheet.applyRecursively(*label);
+    EXPECT_EQ(label->font().fontName(), "HelveticaNeue-Medium");
+    EXPECT_EQ(label->font().pointSize(), 21);
+    EXPECT_EQ(label->textColor().hexString(), "#fd7166");
+    EXPECT_EQ(label->textAlignment(), gfx::TextAlignment::Center);
+    EXPECT_EQ(label->cornerRadius(), 4);
+    EXPECT_EQ(sheet.propertiesFor("Heading").at("font-size"), "19");
+}
+
+TEST(WebViews, RecordLoadsAndLetTestsDriveTheDelegate) {
+    struct Delegate : WebViewDelegate {
+        bool shouldStartLoadWithRequest(WebView&, const std::string& url, WebViewNavigationType t) override {
+            asked.push_back(url);
+            return !(t == WebViewNavigationType::LinkClicked && url.rfind("corvana://", 0) == 0);
+        }
+        void webViewDidFinishLoad(WebView&) override { finished++; }
+        void didFailLoadWithError(WebView&, const base::Error& e) override { failed = e.code(); }
+        std::vector<std::string> asked;
+        int finished = 0;
+        std::int64_t failed = 0;
+    };
+    auto web = std::make_shared<WebView>();
+    auto d = std::make_shared<Delegate>();
+    web->setDelegate(d);
+    EXPECT_TRUE(web->loadRequest("https://example.test/offer"));
+    EXPECT_TRUE(web->isLoading());
+    web->finishLoad();
+    EXPECT_EQ(d->finished, 1);
+    EXPECT_FALSE(web->clickLink("corvana://workout/3"));  // the page's link is handled by the app
+    EXPECT_TRUE(web->clickLink("https://example.test/next"));
+    web->failLoad(base::Error("net", -1009));
+    EXPECT_EQ(d->failed, -1009);
+    EXPECT_EQ(web->loads().size(), 2u);
+    EXPECT_EQ(web->currentURL(), "https://example.test/next");
+    EXPECT_EQ(d->asked.size(), 3u);
+}

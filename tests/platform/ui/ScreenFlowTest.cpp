@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "UiTestSupport.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/TransitionQueue.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+using namespace ui;
+
+namespace {
+
+// Records its life-cycle calls into a shared journal.
+class Screen : public ViewController {
+  public:
+    Screen(std::string name, std::shared_ptr<std::vector<std::string>> journal)
+        : name_(std::move(name)), journal_(std::move(journal)) {
+        setTitle(name_);
+    }
+    void viewDidLoad() override { note("load"); }
+    void viewWillAppear(bool) override { note("willAppear"); }
+    void viewDidAppear(bool) override { note("didAppear"); }
+    void viewWillDisappear(bool) override { note("willDisappear"); }
+    void viewDidDisappear(bool) override { note("didDisappear"); }
+
+  private:
+    void note(const std::string& what) { journal_->push_back(name_ + "." + what); }
+    std::string name_;
+    std::shared_ptr<std::vector<std::string>> journal_;
+};
+
+class ScreenFlow : public ::testing::Test {
+  protected:
+    void SetUp() override { window = std::make_shared<Window>(); }
+    std::shared_ptr<Screen> screen(const std::string& name) {
+        return std::make_shared<Screen>(name, journal);
+    }
+    void show(const std::shared_ptr<ViewController>& root) {
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        journal->clear();
+    }
+    static void advance(double s) { base::RunLoop::main().advance(s); }
+
+    std::shared_ptr<std::vector<std::string>> journal = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<Window> window;
+};
+
+using Journal = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(ScreenFlow, AnimatedPresentAndDismissCompleteAfterTheTransition) {
+    auto home = screen("home");
+    show(home);
+    auto modal = screen("modal");
+    bool presented = false, dismissed = false;
+    home->presentViewController(modal, true, [&] { presented = true; });
+    EXPECT_EQ(home->presentedViewController(), modal);
+    EXPECT_EQ(modal->presentingViewController(), home);
+    EXPECT_FALSE(presented);
+    EXPECT_EQ(*journal, (Journal{"modal.load", "home.willDisappear", "modal.willAppear"}));
+    advance(ViewController::kModalTransitionDuration - 0.01);
+    EXPECT_FALSE(presented);
+    advance(0.02);
+    EXPECT_TRUE(presented);
+    EXPECT_FALSE(home->isViewInWindow());
+    EXPECT_TRUE(modal->isViewInWindow());
+
+    journal->clear();
+    modal->dismissViewControllerAnimated(true, [&] { dismissed = true; });
+    EXPECT_FALSE(dismissed);
+    EXPECT_TRUE(home->isViewInWindow());
+    advance(ViewController::kModalTransitionDuration - 0.01);
+    EXPECT_FALSE(dismissed);
+    EXPECT_EQ(home->presentedViewController(), modal);
+    advance(0.02);
+    EXPECT_TRUE(dismissed);
+    EXPECT_FALSE(home->presentedViewController());
+    EXPECT_FALSE(modal->isViewInWindow());
+    EXPECT_EQ(*journal, (Journal{"home.willAppear", "modal.willDisappear", "modal.didDisappear",
+                                 "home.didAppear"}));
+}
+
+TEST_F(ScreenFlow, UnanimatedPresentationCompletesAtOnce) {
+    auto home = screen("home");
+    show(home);
+    bool done = false;
+    home->presentViewController(screen("modal"), false, [&] { done = true; });
+    EXPECT_TRUE(done);
+    done = false;
+    home->dismissViewControllerAnimated(false, [&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(home->presentedViewController());
+}
+
+TEST_F(ScreenFlow, PresentationAskedDuringAPushWaitsForIt) {
+    auto root = screen("root");
+    auto nav = NavigationController::create(root);
+    show(nav);
+    auto next = screen("next");
+    bool pushed = false, presented = false;
+    nav->pushViewController(next, true, [&] { pushed = true; });
+    next->presentViewController(screen("modal"), true, [&] {
+        EXPECT_TRUE(pushed);
+        presented = true;
+    });
+    EXPECT_TRUE(TransitionQueue::isBusy());
+    EXPECT_FALSE(nav->presentedViewController());
+    advance(NavigationController::kTransitionDuration);
+    EXPECT_TRUE(pushed);
+    ASSERT_TRUE(nav->presentedViewController());  // started once the push ended
+    EXPECT_FALSE(presented);
+    advance(ViewController::kModalTransitionDuration);
+    EXPECT_TRUE(presented);
+}
+
+TEST_F(ScreenFlow, RootNeverPopsAndPopToRootCallsTheRightScreens) {
+    auto root = screen("root");
+    auto nav = NavigationController::create(root);
+    show(nav);
+    EXPECT_EQ(nav->popViewControllerAnimated(true), nullptr);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_TRUE(journal->empty());
+
+    auto a = screen("a"), b = screen("b");
+    nav->pushViewController(a, false);
+    nav->pushViewController(b, false);
+    EXPECT_EQ(b->navigationController(), nav);
+    journal->clear();
+    bool done = false;
+    auto popped = nav->popToRootViewControllerAnimated(true, [&] { done = true; });
+    EXPECT_EQ(popped.size(), 2u);
+    advance(NavigationController::kTransitionDuration);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(*journal, (Journal{"b.willDisappear", "root.willAppear", "b.didDisappear",
+                                 "root.didAppear"}));
+    EXPECT_EQ(nav->topViewController(), root);
+    EXPECT_FALSE(a->parentViewController());
+    EXPECT_FALSE(b->navigationController());
+}
+
+TEST_F(ScreenFlow, NavigationBarShowsTitleBackButtonAndItems) {
+    auto root = screen("Workouts");
+    auto nav = NavigationController::create(root);
+    show(nav);
+    int taps = 0;
+    root->navigationItem()->setRightBarButtonItem(std::make_shared<BarButtonItem>(
+        "Edit", BarButtonItem::Style::Plain, [&](BarButtonItem&) { taps++; }));
+    TestDriver driver;
+    EXPECT_TRUE(driver.shows("Workouts"));
+    EXPECT_TRUE(driver.tap("Edit"));
+    EXPECT_EQ(taps, 1);
+
+    nav->pushViewController(screen("Detail"), false);
+    EXPECT_TRUE(driver.shows("Detail"));
+    EXPECT_TRUE(driver.tap("backButton"));
+    advance(NavigationController::kTransitionDuration);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_TRUE(driver.shows("Workouts"));
+}
+
+TEST_F(ScreenFlow, BarAppearanceForAContainerClass) {
+    struct StyledNav : NavigationController {
+        using NavigationController::NavigationController;
+        std::string className() const override { return "StyledNav"; }
+    };
+    auto& look = NavigationBar::appearanceWhenContainedIn("StyledNav");
+    look.titleColor = gfx::Color::white();
+    look.titleFont = gfx::Font::named("HelveticaNeue-Medium", 19);
+    auto styled = std::make_shared<StyledNav>(screen("a"));
+    auto plain = NavigationController::create(screen("b"));
+    EXPECT_EQ(styled->navigationBar()->titleColor(), gfx::Color::white());
+    EXPECT_EQ(styled->navigationBar()->titleFont().pointSize(), 19);
+    EXPECT_EQ(plain->navigationBar()->titleColor(), gfx::Color::black());
+    EXPECT_EQ(styled->topViewController()->navigationController(), styled);
+}
+
+TEST(DeviceLayouts, NamesFollowTheScreen) {
+    struct Case {
+        bool pad;
+        double height;
+        const char* expected;
+        const char* variant;
+    };
+    const Case cases[] = {
+        {false, 568, "Player_5", "Player_iPhone"},
+        {false, 480, "Player_4", "Player_iPhone"},
+        {true, 1024, "Player", "Player_iPad"},
+    };
+    for (const auto& c : cases) {
+        Device& d = Device::current();
+        if (c.pad) d.setPad();
+        else d.setPhone(c.height);
+        EXPECT_EQ(d.layoutName("Player"), c.expected);
+        EXPECT_EQ(d.deviceVariantName("Player"), c.variant);
+    }
+}
+
+TEST(DeviceLayouts, ATabletLoadsItsOwnLayout) {
+    uitest::TestBundle bundle;
+    bundle.layout("Info_5", R"({"class": "View", "frame": [0, 0, 320, 568], "accessibilityLabel": "phone5"})");
+    bundle.layout("Info_4", R"({"class": "View", "frame": [0, 0, 320, 480], "accessibilityLabel": "phone4"})");
+    bundle.layout("Info_iPad", R"({"class": "View", "frame": [0, 0, 768, 1024], "accessibilityLabel": "pad"})");
+    auto load = [](const std::string& base) {
+        Device& d = Device::current();
+        std::string name = d.isPad() ? d.deviceVariantName(base) : d.layoutName(base);
+        return std::make_shared<ViewController>(name)->view()->accessibilityLabel();
+    };
+    Device::current().setPhone(568);
+    EXPECT_EQ(load("Info"), "phone5");
+    Device::current().setPhone(480);
+    EXPECT_EQ(load("Info"), "phone4");
+    Device::current().setPad();
+    EXPECT_EQ(load("Info"), "pad");
+    EXPECT_EQ(std::make_shared<Window>()->frame().size, (gfx::Size{768, 1024}));
+}
+
+TEST(ApplicationTest, LifeCycleAndUrls) {
+    struct Delegate : ApplicationDelegate {
+        bool applicationDidFinishLaunchingWithOptions(Application&, const base::Value&) override {
+            calls.push_back("launch");
+            return true;
+        }
+        void applicationDidBecomeActive(Application&) override { calls.push_back("active"); }
+        void applicationWillResignActive(Application&) override { calls.push_back("resign"); }
+        void applicationDidEnterBackground(Application&) override { calls.push_back("background"); }
+        void applicationWillEnterForeground(Application&) override { calls.push_back("foreground"); }
+        std::vector<std::string> calls;
+    };
+    auto d = std::make_shared<Delegate>();
+    Application& app = Application::shared();
+    app.setDelegate(d);
+    EXPECT_TRUE(app.launch());
+    app.enterBackground();
+    app.becomeActive();
+    EXPECT_EQ(d->calls, (std::vector<std::string>{"launch", "active", "resign", "background",
+                                                  "foreground", "active"}));
+    EXPECT_EQ(app.applicationState(), ApplicationState::Active);
+
+    std::string opened;
+    app.registerURLScheme("https", [&](const std::string& url) {
+        opened = url;
+        return true;
+    });
+    EXPECT_TRUE(app.canOpenURL("HTTPS://example.test/a"));
+    EXPECT_FALSE(app.canOpenURL("fb://profile"));
+    EXPECT_FALSE(app.canOpenURL("no scheme"));
+    EXPECT_TRUE(app.openURL("https://example.test/a"));
+    EXPECT_FALSE(app.openURL("fb://profile"));
+    EXPECT_EQ(opened, "https://example.test/a");
+    EXPECT_EQ(app.openedURLs().size(), 2u);
+}
+
+TEST_F(ScreenFlow, PageSheetOnATabletLeavesThePresenterShowing) {
+    Device::current().setPad();
+    window = std::make_shared<Window>();
+    auto home = screen("home");
+    show(home);
+    auto sheet = screen("sheet");
+    sheet->setModalPresentationStyle(ModalPresentationStyle::PageSheet);
+    home->presentViewController(sheet, false);
+    EXPECT_EQ(sheet->view()->frame(), (gfx::Rect{114, 202, 540, 620}));
+    EXPECT_TRUE(home->isViewInWindow());
+    EXPECT_EQ(*journal, (Journal{"sheet.load", "sheet.willAppear", "sheet.didAppear"}));
+    home->dismissViewControllerAnimated(false);
+    EXPECT_FALSE(sheet->isViewInWindow());
+    EXPECT_EQ(std::count(journal->begin(), journal->end(), "home.willAppear"), 0);
+}
