@@ -1,0 +1,483 @@
+#include "crm/CrmPeer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "crm/wire/RXDeflate.h"
+#include "crm/wire/proto/CRM_protocol.pb.h"
+
+namespace api = com::nevoria::crm::server::core::api2;
+
+namespace peers {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kMaxWait = 60;
+constexpr std::size_t kMaxFrame = 16u << 20;
+
+struct Connection {
+    std::size_t index = 0;
+    int fd = -1;
+    SSL* ssl = nullptr;
+    std::string received;
+    bool clientClosed = false;
+    std::thread thread;
+};
+
+std::string frameOf(const std::string& envelope) {
+    std::string out;
+    std::uint32_t n = std::uint32_t(envelope.size());
+    while (n >= 0x80) {
+        out += char(n | 0x80);
+        n >>= 7;
+    }
+    out += char(n);
+    return out + envelope;
+}
+
+int listenOnLoopback(int& port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(std::uint16_t(port));
+    socklen_t len = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, 64) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
+}  // namespace
+
+struct CrmPeer::Impl {
+    int listenFd = -1;
+    int port = 0;
+    SSL_CTX* ctx = nullptr;
+    std::atomic<bool> stopping{false};
+    std::thread acceptThread;
+
+    mutable std::mutex mutex;
+    std::map<std::uint32_t, CrmReply> replies;
+    bool pairReplies = false;
+    std::string heldReply;  // a reply waiting for its pair
+    std::vector<CrmFrame> frames;
+    std::vector<std::shared_ptr<Connection>> connections;
+    int sessions = 0;
+
+    ~Impl() {
+        if (ctx) SSL_CTX_free(ctx);
+    }
+
+    void sleepFor(double seconds) {
+        auto end = Clock::now() + std::chrono::duration<double>(std::min(seconds, kMaxWait));
+        while (!stopping && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+    bool writeAll(Connection& c, std::string_view data) {
+        while (!data.empty() && !stopping) {
+            long n = c.ssl ? SSL_write(c.ssl, data.data(), int(data.size()))
+                           : ::send(c.fd, data.data(), data.size(), MSG_NOSIGNAL);
+            if (n <= 0) {
+                if (!c.ssl && n < 0 && errno == EINTR) continue;
+                return false;
+            }
+            data.remove_prefix(std::size_t(n));
+        }
+        return true;
+    }
+
+    CrmReply replyFor(std::uint32_t action) {
+        std::lock_guard lock(mutex);
+        auto it = replies.find(action);
+        if (it != replies.end()) return it->second;
+        CrmReply reply;
+        if (!(action == 0 || (action >= 1000010 && action <= 1000015) || action == 2000001 ||
+              action == 2000002)) {
+            reply.status = 404;
+            reply.statusString = "Unknown action";
+        }
+        return reply;
+    }
+
+    std::string sessionPayload(std::uint32_t action) {
+        int n;
+        {
+            std::lock_guard lock(mutex);
+            n = ++sessions;
+        }
+        if (action == crm_action::kSignUp) {
+            api::SignUpResponse r;
+            r.set_customer_id("customer-" + std::to_string(n));
+            r.set_session_id("session-" + std::to_string(n));
+            return r.SerializeAsString();
+        }
+        api::LoginResponse r;
+        r.set_session_id("session-" + std::to_string(n));
+        return r.SerializeAsString();
+    }
+
+    // Answers one request; false when the connection should end.
+    bool answer(Connection& c, const api::Message& request) {
+        std::uint32_t action = request.action();
+        CrmReply script = replyFor(action);
+        if (script.delaySeconds > 0) sleepFor(script.delaySeconds);
+        switch (script.fault) {
+            case CrmReply::Fault::NeverAnswer:
+                return true;
+            case CrmReply::Fault::HalfClose:
+                if (c.ssl) SSL_shutdown(c.ssl);
+                ::shutdown(c.fd, SHUT_WR);
+                return true;
+            case CrmReply::Fault::Reset: {
+                linger l{1, 0};
+                setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+                return false;
+            }
+            case CrmReply::Fault::Garbage:
+                return writeAll(c, std::string("\x05\xff\xff\xff\xff\xff", 6));
+            default:
+                break;
+        }
+        api::Message reply;
+        reply.set_action(action);
+        if (script.fault != CrmReply::Fault::NoCorrelationId && request.has_correlation_id()) {
+            reply.set_correlation_id(request.correlation_id());
+        }
+        reply.set_status(script.status);
+        if (!script.statusString.empty()) reply.set_status_string(script.statusString);
+        std::string payload;
+        if (script.payload) {
+            payload = *script.payload;
+        } else if (action == crm_action::kSignUp || action == crm_action::kLogin) {
+            payload = sessionPayload(action);
+        } else {
+            payload = defaultPayload(action);
+        }
+        bool compress = script.compress.value_or(action == crm_action::kGetUserOffers ||
+                                                 action == crm_action::kGetUserAttributes);
+        if (script.fault == CrmReply::Fault::CorruptDeflate) {
+            reply.set_compressed(true);
+            reply.set_payload("\xff\xfe not deflate data");
+        } else if (!payload.empty() || script.payload) {
+            if (compress) {
+                auto packed = RXDeflate::dataWithDeflatedBytes(
+                    reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
+                reply.set_payload(std::string(packed.begin(), packed.end()));
+                reply.set_compressed(true);
+            } else {
+                reply.set_payload(payload);
+            }
+        }
+        std::string frame = frameOf(reply.SerializeAsString());
+        bool pair;
+        {
+            std::lock_guard lock(mutex);
+            pair = pairReplies;
+            if (pair && heldReply.empty()) {
+                heldReply = frame;
+                return true;
+            }
+            if (pair) {
+                frame = heldReply + frame;
+                heldReply.clear();
+            }
+        }
+        switch (script.fault) {
+            case CrmReply::Fault::Twice:
+                return writeAll(c, frame) && writeAll(c, frame);
+            case CrmReply::Fault::Split: {
+                std::size_t half = frame.size() / 2;
+                if (!writeAll(c, std::string_view(frame).substr(0, half))) return false;
+                sleepFor(0.05);
+                return writeAll(c, std::string_view(frame).substr(half));
+            }
+            default:
+                return writeAll(c, frame);
+        }
+    }
+
+    void serve(std::shared_ptr<Connection> c) {
+        int one = 1;
+        setsockopt(c->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (ctx) {
+            timeval tv{10, 0};
+            setsockopt(c->fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            c->ssl = SSL_new(ctx);
+            SSL_set_fd(c->ssl, c->fd);
+            if (SSL_accept(c->ssl) != 1) {
+                std::lock_guard lock(mutex);
+                c->clientClosed = true;
+                return;
+            }
+        }
+        std::string pending;
+        char buf[65536];
+        while (!stopping) {
+            if (!(c->ssl && SSL_pending(c->ssl) > 0)) {
+                pollfd p{c->fd, POLLIN, 0};
+                int r = ::poll(&p, 1, 20);
+                if (r == 0) continue;
+                if (r < 0 && errno == EINTR) continue;
+                if (r < 0) break;
+            }
+            long n = c->ssl ? SSL_read(c->ssl, buf, sizeof buf) : ::recv(c->fd, buf, sizeof buf, 0);
+            if (n <= 0) {
+                if (c->ssl) {
+                    int e = SSL_get_error(c->ssl, int(n));
+                    if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) continue;
+                } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                    continue;
+                }
+                break;
+            }
+            {
+                std::lock_guard lock(mutex);
+                c->received.append(buf, std::size_t(n));
+            }
+            pending.append(buf, std::size_t(n));
+            if (!cutFrames(*c, pending)) break;
+        }
+        {
+            std::lock_guard lock(mutex);
+            c->clientClosed = true;
+        }
+        closeConnection(*c);  // with a zero linger (reset fault) this sends RST
+    }
+
+    // Cuts every whole frame off `pending` and answers it; false when the connection should end.
+    bool cutFrames(Connection& c, std::string& pending) {
+        std::size_t cursor = 0;
+        while (cursor < pending.size()) {
+            std::uint64_t length = 0;
+            std::size_t header = 0;
+            bool complete = false;
+            for (; cursor + header < pending.size() && header < 5; ++header) {
+                auto byte = std::uint8_t(pending[cursor + header]);
+                length |= std::uint64_t(byte & 0x7F) << (7 * header);
+                if (!(byte & 0x80)) {
+                    complete = true;
+                    ++header;
+                    break;
+                }
+            }
+            if (!complete) {
+                if (header >= 5) return false;  // corrupt header: hang up
+                break;
+            }
+            if (length > kMaxFrame) return false;
+            if (pending.size() - cursor - header < length) break;
+            std::string raw = pending.substr(cursor + header, std::size_t(length));
+            cursor += header + std::size_t(length);
+            api::Message request;
+            CrmFrame frame;
+            frame.raw = raw;
+            frame.connection = c.index;
+            frame.parsed = request.ParseFromString(raw);
+            if (frame.parsed) {
+                if (request.has_action()) frame.action = request.action();
+                if (request.has_correlation_id()) frame.correlationId = request.correlation_id();
+                if (request.has_session_id()) frame.sessionId = request.session_id();
+                if (request.has_payload()) frame.payload = request.payload();
+                frame.compressed = request.compressed();
+                if (request.has_requires_response())
+                    frame.requiresResponse = request.requires_response();
+            }
+            {
+                std::lock_guard lock(mutex);
+                frames.push_back(frame);
+            }
+            if (frame.parsed && !answer(c, request)) return false;
+        }
+        pending.erase(0, cursor);
+        return true;
+    }
+
+    void acceptLoop() {
+        while (!stopping) {
+            pollfd p{listenFd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            auto c = std::make_shared<Connection>();
+            c->fd = fd;
+            {
+                std::lock_guard lock(mutex);
+                c->index = connections.size();
+                connections.push_back(c);
+            }
+            c->thread = std::thread([this, c] { serve(c); });
+        }
+    }
+
+    void closeConnection(Connection& c) {
+        std::lock_guard lock(mutex);
+        if (c.ssl) SSL_free(c.ssl);
+        c.ssl = nullptr;
+        if (c.fd >= 0) ::close(c.fd);
+        c.fd = -1;
+    }
+};
+
+CrmPeer::CrmPeer() : impl_(std::make_shared<Impl>()) {}
+
+static std::unique_ptr<CrmPeer> launch(std::unique_ptr<CrmPeer> peer, CrmPeer::Impl* impl,
+                                       SSL_CTX* ctx, int port) {
+    std::signal(SIGPIPE, SIG_IGN);
+    impl->ctx = ctx;
+    impl->port = port;
+    impl->listenFd = listenOnLoopback(impl->port);
+    if (impl->listenFd < 0) {
+        std::fprintf(stderr, "crm peer: cannot listen\n");
+        return nullptr;
+    }
+    impl->acceptThread = std::thread([impl] { impl->acceptLoop(); });
+    return peer;
+}
+
+std::unique_ptr<CrmPeer> CrmPeer::startTcp(int port) {
+    std::unique_ptr<CrmPeer> peer(new CrmPeer);
+    auto* impl = peer->impl_.get();
+    return launch(std::move(peer), impl, nullptr, port);
+}
+
+std::unique_ptr<CrmPeer> CrmPeer::startTls(const Certificate& certificate, int port) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    if (!ctx ||
+        SSL_CTX_use_certificate_file(ctx, certificate.certPath.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_use_PrivateKey_file(ctx, certificate.keyPath.c_str(), SSL_FILETYPE_PEM) != 1) {
+        std::fprintf(stderr, "crm peer: certificate not accepted\n");
+        if (ctx) SSL_CTX_free(ctx);
+        return nullptr;
+    }
+    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    std::unique_ptr<CrmPeer> peer(new CrmPeer);
+    auto* impl = peer->impl_.get();
+    return launch(std::move(peer), impl, ctx, port);
+}
+
+CrmPeer::~CrmPeer() {
+    stop();
+}
+
+int CrmPeer::port() const {
+    return impl_->port;
+}
+
+void CrmPeer::setReply(std::uint32_t action, CrmReply reply) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->replies[action] = std::move(reply);
+}
+
+void CrmPeer::clearReplies() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->replies.clear();
+}
+
+void CrmPeer::setPairReplies(bool pair) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->pairReplies = pair;
+}
+
+std::vector<CrmFrame> CrmPeer::frames() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->frames;
+}
+
+std::size_t CrmPeer::frameCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->frames.size();
+}
+
+std::size_t CrmPeer::connectionCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->connections.size();
+}
+
+std::string CrmPeer::received(std::size_t connection) const {
+    std::lock_guard lock(impl_->mutex);
+    return connection < impl_->connections.size() ? impl_->connections[connection]->received
+                                                  : std::string();
+}
+
+bool CrmPeer::clientClosed(std::size_t connection) const {
+    std::lock_guard lock(impl_->mutex);
+    return connection < impl_->connections.size() && impl_->connections[connection]->clientClosed;
+}
+
+void CrmPeer::stop() {
+    if (!impl_ || impl_->stopping.exchange(true)) return;
+    if (impl_->acceptThread.joinable()) impl_->acceptThread.join();
+    std::vector<std::shared_ptr<Connection>> all;
+    {
+        std::lock_guard lock(impl_->mutex);
+        all = impl_->connections;
+    }
+    for (auto& c : all) {
+        {
+            std::lock_guard lock(impl_->mutex);
+            if (c->fd >= 0) ::shutdown(c->fd, SHUT_RDWR);
+        }
+        if (c->thread.joinable()) c->thread.join();
+        impl_->closeConnection(*c);
+    }
+    if (impl_->listenFd >= 0) ::close(impl_->listenFd);
+    impl_->listenFd = -1;
+}
+
+int CrmPeer::unusedPort() {
+    int port = 0;
+    int fd = listenOnLoopback(port);
+    if (fd >= 0) ::close(fd);
+    return port;
+}
+
+std::string CrmPeer::defaultPayload(std::uint32_t action) {
+    if (action == crm_action::kGetUserOffers) {
+        api::GetUserOffersResponse r;
+        auto* banner = r.add_settings();
+        banner->set_setting_id("setting-1");
+        banner->set_name("banner");
+        banner->set_settings(R"({"type":"banner","url":"https://example.test/offer"})");
+        banner->set_param(11);
+        banner->set_type("default");
+        auto* rate = r.add_settings();
+        rate->set_setting_id("setting-2");
+        rate->set_name("rate_us");
+        rate->set_settings(R"({"launches":3})");
+        rate->set_param(12);
+        rate->set_type("rate");
+        return r.SerializeAsString();
+    }
+    if (action == crm_action::kGetUserAttributes) {
+        api::GetUserAttributesResponse r;
+        auto* a = r.add_attributes();
+        a->set_name("workouts_done");
+        a->mutable_value()->set_long_value(42);
+        return r.SerializeAsString();
+    }
+    return {};
+}
+
+}  // namespace peers

@@ -1,0 +1,47 @@
+// The CRM server peer, by hand: crm_peer --tls-port 7778 --plain-port 7777
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "crm/CrmPeer.h"
+
+namespace {
+std::atomic<bool> gStop{false};
+}
+
+int main(int argc, char** argv) {
+    CLI::App app{"CRM server peer: framed protobuf envelopes over TLS and plain TCP on 127.0.0.1"};
+    int tlsPort = 7778;
+    int plainPort = 7777;
+    std::string host = "localhost";
+    app.add_option("--tls-port", tlsPort, "TLS port (0: any free port, -1: none)");
+    app.add_option("--plain-port", plainPort, "plain TCP port (0: any free port, -1: none)");
+    app.add_option("--host", host, "host name the test certificate is issued for");
+    CLI11_PARSE(app, argc, argv);
+
+    std::signal(SIGINT, [](int) { gStop = true; });
+    std::signal(SIGTERM, [](int) { gStop = true; });
+
+    std::shared_ptr<peers::TestCertificateAuthority> ca;
+    std::unique_ptr<peers::CrmPeer> tls;
+    std::unique_ptr<peers::CrmPeer> plain;
+    if (tlsPort >= 0) {
+        ca = peers::TestCertificateAuthority::create("Corvana CRM Peer CA");
+        tls = peers::CrmPeer::startTls(ca->issue({host, "localhost"}), tlsPort);
+        if (!tls) return 1;
+        std::printf("TLS on 127.0.0.1:%d; trust CORVANA_CA_FILE=%s\n", tls->port(),
+                    ca->caFile().c_str());
+    }
+    if (plainPort >= 0) {
+        plain = peers::CrmPeer::startTcp(plainPort);
+        if (!plain) return 1;
+        std::printf("plain TCP on 127.0.0.1:%d\n", plain->port());
+    }
+    std::fflush(stdout);
+    while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return 0;
+}

@@ -1,0 +1,362 @@
+#include "crm/wire/RXMessageDispatcher.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "crm/wire/CRMConfiguration.h"
+#include "crm/wire/RXLog.h"
+#include "crm/wire/RXRequest.h"
+#include "crm/wire/RXResponseTimeout.h"
+#include "crm/wire/RXResponseTransportFailed.h"
+#include "crm/wire/RXTransportDirectSSL.h"
+#include "platform/base/Clock.h"
+
+namespace {
+
+std::atomic<std::uint32_t> gNextCID{RXMessageDispatcher::kRXFirstCorrelationId};
+
+double uptimeNow() {
+    return base::Clock::current()->uptime();
+}
+
+constexpr std::size_t kMaxVarintBytes = 10;
+
+}  // namespace
+
+RXListenerInfo RXListenerInfo::infoWithListener(std::shared_ptr<RXMessagesListener> listener) {
+    RXListenerInfo info;
+    info.listener = std::move(listener);
+    return info;
+}
+
+std::string RXListenerInfo::description() const {
+    auto message = std::dynamic_pointer_cast<RXMessage>(listener);
+    double left = timeout ? *timeout - uptimeNow() : 0;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", left);
+    return "Listener [" + (message ? message->description() : std::string("?")) + "] for " + url +
+           ". Time left: " + seconds;
+}
+
+std::shared_ptr<RXMessageDispatcher> RXMessageDispatcher::create() {
+    return std::make_shared<RXMessageDispatcher>();
+}
+
+RXMessageDispatcher::RXMessageDispatcher() {
+    bufferSend_.reserve(256);
+    bufferRecv_.reserve(1024);
+}
+
+RXMessageDispatcher::~RXMessageDispatcher() {
+    timeoutCall_.cancel();
+    sendCall_.cancel();
+    processCall_.cancel();
+    if (transport_) transport_->unsubscribe(this);
+}
+
+void RXMessageDispatcher::setTransport(std::shared_ptr<RXTransport> transport) {
+    if (transport_ == transport) return;
+    if (transport_) transport_->unsubscribe(this);
+    transport_ = std::move(transport);
+}
+
+std::uint32_t RXMessageDispatcher::generateCID() {
+    std::uint32_t cid = gNextCID.load();
+    std::uint32_t next;
+    do {
+        std::uint32_t use = cid == kRXAbsentId ? kRXFirstCorrelationId : cid;
+        next = use + 1;
+        if (gNextCID.compare_exchange_weak(cid, next)) return use;
+    } while (true);
+}
+
+void RXMessageDispatcher::resetCIDForTesting(std::uint32_t next) {
+    gNextCID = next;
+}
+
+std::string RXMessageDispatcher::defaultUrlWithSSL(bool ssl) {
+    int port = ssl ? CRMConfiguration::tlsPort() : CRMConfiguration::plainPort();
+    std::string host = CRMConfiguration::crmHost();
+    if (host.find(':') != std::string::npos) host = "[" + host + "]";
+    return "socket://" + host + ":" + std::to_string(port);
+}
+
+std::shared_ptr<RXMessageDispatcher> RXMessageDispatcher::defaultDispatcher() {
+    static std::shared_ptr<RXMessageDispatcher> shared = [] {
+        auto dispatcher = create();
+        auto transport = std::make_shared<RXTransportDirectSSL>(defaultUrlWithSSL(true));
+        transport->subscribe(dispatcher);
+        dispatcher->setTransport(transport);
+        return dispatcher;
+    }();
+    return shared;
+}
+
+void RXMessageDispatcher::scheduleSend() {
+    std::weak_ptr<RXMessageDispatcher> weak = weak_from_this();
+    sendCall_.schedule(0, [weak] {
+        if (auto self = weak.lock()) self->sendAllMessages();
+    });
+}
+
+void RXMessageDispatcher::scheduleProcessInput() {
+    std::weak_ptr<RXMessageDispatcher> weak = weak_from_this();
+    processCall_.schedule(0, [weak] {
+        if (auto self = weak.lock()) self->processInputMessages();
+    });
+}
+
+void RXMessageDispatcher::queueMessage(const std::shared_ptr<RXMessage>& message) {
+    if (!message) return;
+    queueMessagesSend_.queueMessage(message);
+    if (auto request = std::dynamic_pointer_cast<RXRequest>(message)) {
+        if (!request->hasCorrelationId()) request->setCorrelationId(generateCID());
+        RXListenerInfo info = RXListenerInfo::infoWithListener(request);
+        info.timeout = uptimeNow() + kRXMessageTimeout;
+        info.url = transport_ ? transport_->url() : std::string();
+        listenersCID_[request->correlationId()] = std::move(info);
+    }
+    scheduleSend();
+}
+
+void RXMessageDispatcher::sendAllMessages() {
+    auto keep = weak_from_this().lock();
+    bool failing = false;
+    auto usable = [this] {
+        return transport_ && (transport_->isOpened() || transport_->isConnecting() ||
+                              transport_->isReconnecting());
+    };
+    if (!usable()) {
+        if (transport_) transport_->open();
+        if (!usable()) {
+            RX_LOG("Failed to re-open transport [{}]. All messasges will be cancelled",
+                   transport_ ? transport_->description() : std::string("(null)"));
+            failing = true;
+        }
+    }
+    bufferSend_.clear();
+    bool sentRequest = false;
+    while (auto message = queueMessagesSend_.dequeueMessage()) {
+        if (failing) {
+            cancelMessage(message, &RXResponseError::responseForRequest<RXResponseTransportFailed>);
+            continue;
+        }
+        const base::Data* bytes = message->data();
+        if (!bytes) {
+            RX_LOG("Message [{}] produced no bytes and is not sent", message->descriptionShort());
+            continue;
+        }
+        std::uint8_t header[kRXMessageMaxHeaderSize];
+        std::size_t headerSize = writeVarint32(std::uint32_t(bytes->size()), header);
+        bufferSend_.insert(bufferSend_.end(), header, header + headerSize);
+        bufferSend_.insert(bufferSend_.end(), bytes->begin(), bytes->end());
+        if (std::dynamic_pointer_cast<RXRequest>(message)) sentRequest = true;
+    }
+    if (!bufferSend_.empty() && transport_) {
+        transport_->sendData(bufferSend_.data(), bufferSend_.size());
+        bufferSend_.clear();
+    }
+    if (sentRequest) scheduleTimeoutCheck();
+}
+
+void RXMessageDispatcher::cancelMessage(const std::shared_ptr<RXMessage>& message,
+                                        RXResponseErrorClass responseClass) {
+    if (!message) return;
+    queueMessagesSend_.removeMessage(message);
+    auto request = std::dynamic_pointer_cast<RXRequest>(message);
+    if (!request || !responseClass) return;
+    // A reply already waiting for delivery finishes the request instead.
+    if (request->hasCorrelationId() &&
+        queueMessagesRecv_.containsCorrelationId(request->correlationId()))
+        return;
+    std::shared_ptr<RXMessage> response = responseClass(request);
+    if (auto specific = request->specificMessageFromMessage(response)) response = specific;
+    RX_LOG("Failing message [{}] with response [{}].", request->descriptionShort(),
+           response->descriptionShort());
+    onReceivedMessage(response);
+}
+
+void RXMessageDispatcher::transportActivity() {
+    transportActivity_ = uptimeNow();
+}
+
+std::size_t RXMessageDispatcher::writeVarint32(std::uint32_t value, std::uint8_t* to) {
+    std::size_t n = 0;
+    while (value >= 0x80) {
+        to[n++] = std::uint8_t(value | 0x80);
+        value >>= 7;
+    }
+    to[n++] = std::uint8_t(value);
+    return n;
+}
+
+bool RXMessageDispatcher::readVarint32From(const std::uint8_t* bytes, std::size_t size,
+                                           std::uint32_t* outValue, std::size_t* outSize) {
+    if (!bytes || !outValue || !outSize) return false;
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < size && i < kMaxVarintBytes; ++i) {
+        if (i < 5) value |= std::uint64_t(bytes[i] & 0x7F) << (7 * i);
+        if (!(bytes[i] & 0x80)) {
+            if (i + 1 >= size) return false;  // nothing follows the header yet
+            *outValue = std::uint32_t(value);
+            *outSize = i + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RXMessageDispatcher::dropConnection(const char* why, std::size_t offset) {
+    RX_LOG("{} at offset {} of {} received bytes. Dropping the connection.", why, offset,
+           bufferRecv_.size());
+    bufferRecv_.clear();
+    processInputMessages();
+    if (auto transport = transport_) {
+        transport->close();  // fails every waiting request with 400
+        transport->open();
+    }
+    return true;
+}
+
+bool RXMessageDispatcher::onTransportReceivedData(RXTransport&, const std::uint8_t* bytes,
+                                                  std::size_t size) {
+    auto keep = weak_from_this().lock();
+    transportActivity();
+    bufferRecv_.insert(bufferRecv_.end(), bytes, bytes + size);
+    const std::size_t length = bufferRecv_.size();
+    std::size_t cursor = 0;
+    while (cursor < length) {
+        const std::uint8_t* at = bufferRecv_.data() + cursor;
+        std::size_t left = length - cursor;
+        std::uint32_t frameSize = 0;
+        std::size_t headerSize = 0;
+        if (!readVarint32From(at, left, &frameSize, &headerSize)) {
+            if (left >= kMaxVarintBytes)
+                return dropConnection("Corrupt message size header", cursor);
+            RX_LOG("Failed to parse header with message size. Buffer: {}, Offset: {}. Skip.",
+                   length, cursor);
+            break;
+        }
+        if (headerSize > kRXMessageMaxHeaderSize || frameSize > kRXMaxFrameSize) {
+            return dropConnection("Message size header out of range", cursor);
+        }
+        if (left - headerSize < frameSize) break;  // the rest comes with a later chunk
+        auto message = RXMessage::messageFromData(at + headerSize, frameSize);
+        if (!message) {
+            RX_LOG("Failed to parse protocol message ({}={}+{} byte. Buffer: {}, offset: {})",
+                   headerSize + frameSize, headerSize, frameSize, length, cursor);
+            bufferRecv_.clear();
+            processInputMessages();
+            return false;
+        }
+        if (!message->hasCorrelationId()) {
+            RX_LOG("Response doesn't have correlation id or routing key. Error: {}",
+                   message->errorString().value_or("(null)"));
+        }
+        if (auto specific = specificMessageFromMessage(message)) message = specific;
+        onReceivedMessage(message);
+        cursor += headerSize + frameSize;
+    }
+    if (cursor >= bufferRecv_.size()) {
+        bufferRecv_.clear();
+    } else if (cursor > 0) {
+        bufferRecv_.erase(bufferRecv_.begin(), bufferRecv_.begin() + std::ptrdiff_t(cursor));
+    }
+    processInputMessages();
+    return true;
+}
+
+void RXMessageDispatcher::onTransportOpened(RXTransport&) {
+    bufferRecv_.clear();
+    transportActivity();
+}
+
+void RXMessageDispatcher::onTransportClosed(RXTransport& transport) {
+    auto keep = weak_from_this().lock();
+    while (auto message = queueMessagesSend_.dequeueMessage()) {
+        cancelMessage(message, &RXResponseError::responseForRequest<RXResponseTransportFailed>);
+    }
+    std::vector<std::shared_ptr<RXMessage>> failed;
+    for (const auto& [cid, info] : listenersCID_) {
+        if (info.url != transport.url()) continue;
+        if (auto message = std::dynamic_pointer_cast<RXMessage>(info.listener))
+            failed.push_back(message);
+    }
+    for (const auto& message : failed) {
+        cancelMessage(message, &RXResponseError::responseForRequest<RXResponseTransportFailed>);
+    }
+}
+
+std::shared_ptr<RXMessage> RXMessageDispatcher::specificMessageFromMessage(
+    const std::shared_ptr<RXMessage>& message) {
+    if (!message || !message->hasCorrelationId()) return nullptr;
+    auto it = listenersCID_.find(message->correlationId());
+    if (it == listenersCID_.end() || !it->second.listener) return nullptr;
+    auto listener = it->second.listener;
+    return listener->specificMessageFromMessage(message);
+}
+
+void RXMessageDispatcher::processInputMessage(const std::shared_ptr<RXMessage>& message) {
+    if (!message) return;
+    if (message->hasCorrelationId()) {
+        auto it = listenersCID_.find(message->correlationId());
+        if (it != listenersCID_.end()) {
+            auto listener = std::move(it->second.listener);
+            listenersCID_.erase(it);
+            if (listener) listener->onReceivedMessage(message);
+            return;
+        }
+    }
+    RX_LOG("Unexpected response [{}]", message->description());
+}
+
+void RXMessageDispatcher::processInputMessages() {
+    auto keep = weak_from_this().lock();
+    while (auto message = queueMessagesRecv_.dequeueMessage()) processInputMessage(message);
+}
+
+void RXMessageDispatcher::onReceivedMessage(const std::shared_ptr<RXMessage>& message) {
+    queueMessagesRecv_.queueMessage(message);
+    scheduleProcessInput();
+}
+
+void RXMessageDispatcher::scheduleTimeoutCheck() {
+    timeoutCall_.cancel();
+    std::optional<double> nearest;
+    double now = uptimeNow();
+    for (const auto& [cid, info] : listenersCID_) {
+        if (!info.timeout) continue;
+        double left = *info.timeout - now;
+        if (!nearest || left < *nearest) nearest = left;
+    }
+    if (!nearest) return;
+    std::weak_ptr<RXMessageDispatcher> weak = weak_from_this();
+    timeoutCall_.schedule(std::max(0.0, *nearest), [weak] {
+        if (auto self = weak.lock()) self->checkMessagesForTimeout();
+    });
+}
+
+void RXMessageDispatcher::checkMessagesForTimeout() {
+    auto keep = weak_from_this().lock();
+    double now = uptimeNow();
+    std::vector<std::pair<std::uint32_t, RXListenerInfo>> snapshot(listenersCID_.begin(),
+                                                                   listenersCID_.end());
+    bool expired = false;
+    for (const auto& [cid, info] : snapshot) {
+        if (!info.timeout || *info.timeout - now > 0) continue;
+        auto it = listenersCID_.find(cid);
+        if (it == listenersCID_.end() || it->second.listener != info.listener) continue;
+        it->second.timeout.reset();
+        expired = true;
+        if (auto message = std::dynamic_pointer_cast<RXMessage>(info.listener)) {
+            cancelMessage(message, &RXResponseError::responseForRequest<RXResponseTimeout>);
+        }
+    }
+    if (expired && transport_ && !transport_->isConnecting() && !transport_->isReconnecting()) {
+        double silence = transportActivity_ ? std::fabs(now - *transportActivity_) : 0;
+        if (silence >= kRXMessageTimeout) transport_->reconnect();
+    }
+    scheduleTimeoutCheck();
+}

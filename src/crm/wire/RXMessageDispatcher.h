@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "crm/wire/RXDeferredCall.h"
+#include "crm/wire/RXMessagesListener.h"
+#include "crm/wire/RXMessagesQueue.h"
+#include "crm/wire/RXResponseError.h"
+#include "crm/wire/RXTransportListener.h"
+#include "platform/base/Value.h"
+
+class RXTransport;
+
+// One waiting request: the request, its deadline (uptime seconds) and its transport's URL.
+struct RXListenerInfo {
+    std::shared_ptr<RXMessagesListener> listener;
+    std::optional<double> timeout;
+    std::string url;
+
+    static RXListenerInfo infoWithListener(std::shared_ptr<RXMessagesListener> listener);
+    std::string description() const;
+};
+
+// Stands between the CRM client and the socket transport: frames outgoing envelopes with a
+// varint32 length, gives each request a correlation id, keeps waiting requests by that id with a
+// 30-second deadline, cuts received bytes back into envelopes and delivers each reply to its
+// request. Requests that time out get a 408 response, those whose connection closed a 400.
+// Main thread only. Create with create(): deferred work holds the dispatcher weakly.
+class RXMessageDispatcher : public RXMessagesListener,
+                            public RXTransportListener,
+                            public std::enable_shared_from_this<RXMessageDispatcher> {
+  public:
+    static constexpr double kRXMessageTimeout = 30.0;
+    static constexpr std::size_t kRXMessageMaxHeaderSize = 5;
+    // A frame announcing more than this is corrupt: the connection is dropped and reopened.
+    static constexpr std::uint32_t kRXMaxFrameSize = 16u << 20;
+    static constexpr std::uint32_t kRXFirstCorrelationId = 100;
+
+    static std::shared_ptr<RXMessageDispatcher> create();
+    RXMessageDispatcher();
+    ~RXMessageDispatcher() override;
+
+    void queueMessage(const std::shared_ptr<RXMessage>& message);
+    void sendAllMessages();
+    void cancelMessage(const std::shared_ptr<RXMessage>& message,
+                       RXResponseErrorClass responseClass);
+    void transportActivity();
+
+    bool onTransportReceivedData(RXTransport& transport, const std::uint8_t* bytes,
+                                 std::size_t size) override;
+    void onTransportOpened(RXTransport& transport) override;
+    void onTransportClosed(RXTransport& transport) override;
+
+    // Writes the varint32 form of `value` (at most 5 bytes) and returns its length.
+    static std::size_t writeVarint32(std::uint32_t value, std::uint8_t* to);
+    // Reads one length header: true only when it is complete and at least one byte follows it.
+    static bool readVarint32From(const std::uint8_t* bytes, std::size_t size,
+                                 std::uint32_t* outValue, std::size_t* outSize);
+
+    std::shared_ptr<RXMessage> specificMessageFromMessage(
+        const std::shared_ptr<RXMessage>& message) override;
+    void processInputMessage(const std::shared_ptr<RXMessage>& message);
+    void processInputMessages();
+    void onReceivedMessage(const std::shared_ptr<RXMessage>& message) override;
+    void scheduleTimeoutCheck();
+    void checkMessagesForTimeout();
+
+    const std::shared_ptr<RXTransport>& transport() const { return transport_; }
+    void setTransport(std::shared_ptr<RXTransport> transport);
+
+    // The next correlation id: 100, 101, ... wrapping to 100; never 0xFFFFFFFF.
+    static std::uint32_t generateCID();
+    static void resetCIDForTesting(std::uint32_t next = kRXFirstCorrelationId);
+
+    // "socket://<CRM host>:7778" with TLS, ":7777" without.
+    static std::string defaultUrlWithSSL(bool ssl);
+    // The shared dispatcher on a TLS transport to the default endpoint, made on first use.
+    static std::shared_ptr<RXMessageDispatcher> defaultDispatcher();
+
+    std::size_t waitingCount() const { return listenersCID_.size(); }
+    std::size_t sendQueueCount() const { return queueMessagesSend_.size(); }
+    std::size_t receiveBufferSize() const { return bufferRecv_.size(); }
+
+  private:
+    void scheduleSend();
+    void scheduleProcessInput();
+    // A corrupt or oversized length header: the stream cannot be resynchronised.
+    bool dropConnection(const char* why, std::size_t offset);
+
+    base::Data bufferSend_;
+    base::Data bufferRecv_;
+    RXMessagesQueue queueMessagesSend_;
+    RXMessagesQueue queueMessagesRecv_;
+    std::map<std::uint32_t, RXListenerInfo> listenersCID_;
+    std::shared_ptr<RXTransport> transport_;
+    std::optional<double> transportActivity_;
+    RXDeferredCall sendCall_;
+    RXDeferredCall processCall_;
+    RXDeferredCall timeoutCall_;
+};

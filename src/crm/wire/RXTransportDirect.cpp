@@ -1,0 +1,215 @@
+#include "crm/wire/RXTransportDirect.h"
+
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include "crm/wire/RXLog.h"
+#include "platform/base/RunLoop.h"
+#include "platform/net/SocketStreamPair.h"
+
+using net::SocketStreamPair;
+using net::StreamEvent;
+using net::StreamSide;
+using net::StreamStatus;
+
+RXTransportDirect::RXTransportDirect(std::string url)
+    : RXTransport(std::move(url)), bufferRead_(kReadBufferSize) {}
+
+RXTransportDirect::~RXTransportDirect() {
+    sendCall_.cancel();
+    std::lock_guard lock(lock_);
+    queueSend_.clear();
+    if (streams_) {
+        streams_->setEventHandler(nullptr);
+        streams_->close();
+    }
+}
+
+int RXTransportDirect::socketRead() const {
+    std::lock_guard lock(lock_);
+    return streams_ && streams_->socket() >= 0 ? streams_->socket() : 0;
+}
+
+int RXTransportDirect::socketWrite() const {
+    return socketRead();
+}
+
+void RXTransportDirect::keepAlive(bool on, int socket, int timeoutSeconds) {
+    if (socket == 0) return;
+    int flag = on ? 1 : 0;
+    setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &flag, sizeof flag);
+    if (!on) return;
+    timeval tv{timeoutSeconds, 0};
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+bool RXTransportDirect::doOpen() {
+    std::lock_guard lock(lock_);
+    openNotified_ = false;
+    if (host().empty()) {
+        RX_LOG("Failed to create host for: {}", url());
+        return false;
+    }
+    auto streams = SocketStreamPair::create(host(), port(), usesTLS());
+    if (!streams) {
+        RX_LOG("Failed to create read/write stream sockets for [{}:{}]", host(), port());
+        return false;
+    }
+    streams_ = streams;
+    setupStreamProperties();
+    std::weak_ptr<RXTransport> weak = weak_from_this();
+    SocketStreamPair* identity = streams.get();
+    streams->setEventHandler([weak, identity](StreamSide side, StreamEvent event) {
+        auto self = std::static_pointer_cast<RXTransportDirect>(weak.lock());
+        // Events of a connection already dropped are stale.
+        if (!self || self->streams_.get() != identity) return;
+        if (side == StreamSide::Read) {
+            self->readCallbackForStream(event);
+        } else {
+            self->writeCallbackForStream(event);
+        }
+    });
+    if (!streams->open()) {
+        onReadError();
+        RX_LOG("Failed to open read stream");
+        return false;
+    }
+    return true;
+}
+
+void RXTransportDirect::doClose() {
+    std::lock_guard lock(lock_);
+    sendCall_.cancel();
+    if (!streams_) return;
+    auto streams = std::move(streams_);
+    streams_.reset();
+    streams->setEventHandler(nullptr);
+    streams->close();
+    // The pair may be in the middle of reporting to us: let it go on a later turn.
+    base::RunLoop::main().post([streams] {});
+}
+
+void RXTransportDirect::close() {
+    {
+        std::lock_guard lock(lock_);
+        queueSend_.clear();
+    }
+    RXTransport::close();
+}
+
+void RXTransportDirect::sendData(const std::uint8_t* bytes, std::size_t size) {
+    std::lock_guard lock(lock_);
+    queueSend_.push_back(RXDirectMessage::directMessageWithData(bytes, size));
+    // The write poll would find the chunk within 0.05 s; an open stream takes it on the next turn.
+    if (streams_ && streams_->writeStatus() == StreamStatus::Open) scheduleSend(0);
+}
+
+void RXTransportDirect::scheduleSend(double seconds) {
+    std::weak_ptr<RXTransport> weak = weak_from_this();
+    sendCall_.schedule(seconds, [weak] {
+        if (auto self = std::static_pointer_cast<RXTransportDirect>(weak.lock()))
+            self->sendDataToStream();
+    });
+}
+
+void RXTransportDirect::readCallbackForStream(StreamEvent event) {
+    switch (event) {
+        case StreamEvent::OpenCompleted:
+            notifyOpened();
+            keepAlive(true, socketRead(), kKeepAliveSeconds);
+            break;
+        case StreamEvent::HasBytesAvailable:
+            readDataFromStream();
+            break;
+        case StreamEvent::ErrorOccurred:
+            onReadError();
+            break;
+        case StreamEvent::EndEncountered:
+            close();
+            break;
+        default:
+            break;
+    }
+}
+
+void RXTransportDirect::writeCallbackForStream(StreamEvent event) {
+    switch (event) {
+        case StreamEvent::OpenCompleted:
+            notifyOpened();
+            keepAlive(true, socketWrite(), kKeepAliveSeconds);
+            break;
+        case StreamEvent::HasSpaceAvailable:
+            sendDataToStream();
+            break;
+        case StreamEvent::ErrorOccurred:
+            onWriteError();
+            break;
+        case StreamEvent::EndEncountered:
+            reconnect();
+            break;
+        default:
+            break;
+    }
+}
+
+void RXTransportDirect::notifyOpened() {
+    if (openNotified_ || !streams_) return;
+    if (streams_->readStatus() != StreamStatus::Open ||
+        streams_->writeStatus() != StreamStatus::Open)
+        return;
+    openNotified_ = true;
+    onOpened();
+}
+
+void RXTransportDirect::readDataFromStream() {
+    std::lock_guard lock(lock_);
+    auto streams = streams_;
+    if (!streams) return;
+    std::size_t total = 0;
+    long n = streams->read(bufferRead_.data(), bufferRead_.size());
+    while (n > 0) {
+        total += std::size_t(n);
+        if (!streams->hasBytesAvailable()) break;
+        if (total >= bufferRead_.size()) bufferRead_.resize(bufferRead_.size() + kReadBufferSize);
+        n = streams->read(bufferRead_.data() + total, bufferRead_.size() - total);
+    }
+    if (total > 0) onReceivedData(bufferRead_.data(), total);
+    if (bufferRead_.size() > kReadBufferShrinkAbove) {
+        bufferRead_.resize(kReadBufferSize);
+        bufferRead_.shrink_to_fit();
+    }
+}
+
+void RXTransportDirect::sendDataToStream() {
+    std::lock_guard lock(lock_);
+    if (queueSend_.empty()) {
+        if (streams_) scheduleSend(kWritePollInterval);
+        return;
+    }
+    if (!streams_ || streams_->writeStatus() == StreamStatus::Error) {
+        onWriteError();
+        return;
+    }
+    auto streams = streams_;
+    while (!queueSend_.empty() && streams_ == streams) {
+        RXDirectMessage chunk = std::move(queueSend_.front());
+        queueSend_.pop_front();
+        // The pair keeps what the socket does not take at once, so every frame leaves whole.
+        streams->send(std::string(chunk.data.begin(), chunk.data.end()));
+        onSendedData(chunk.data.data(), chunk.data.size());
+    }
+}
+
+void RXTransportDirect::onReadError() {
+    std::optional<base::Error> error;
+    {
+        std::lock_guard lock(lock_);
+        if (streams_) error = streams_->streamError();
+    }
+    onError(error);
+}
+
+void RXTransportDirect::onWriteError() {
+    onReadError();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "crm/wire/RXTransport.h"
+#include "platform/base/Value.h"
+
+namespace net {
+class SocketStreamPair;
+enum class StreamEvent;
+enum class StreamSide;
+}  // namespace net
+
+// One outgoing chunk: a copy of the bytes given to sendData.
+struct RXDirectMessage {
+    base::Data data;
+    static RXDirectMessage directMessageWithData(const std::uint8_t* bytes, std::size_t size) {
+        return RXDirectMessage{base::Data(bytes, bytes + size)};
+    }
+};
+
+// The transport over one TCP connection (a read and a write stream) on the main run loop.
+// Plain here; RXTransportDirectSSL adds TLS.
+class RXTransportDirect : public RXTransport {
+  public:
+    static constexpr std::size_t kReadBufferSize = 512;
+    static constexpr std::size_t kReadBufferShrinkAbove = 10240;
+    static constexpr double kWritePollInterval = 0.05;
+    static constexpr int kKeepAliveSeconds = 15;
+
+    explicit RXTransportDirect(std::string url);
+    ~RXTransportDirect() override;
+
+    int socketRead() const;
+    int socketWrite() const;
+    static void keepAlive(bool on, int socket, int timeoutSeconds);
+
+    void close() override;
+    void sendData(const std::uint8_t* bytes, std::size_t size) override;
+
+    std::size_t readBufferSize() const { return bufferRead_.size(); }
+    std::size_t queuedChunkCount() const { return queueSend_.size(); }
+
+  protected:
+    bool doOpen() override;
+    void doClose() override;
+    virtual bool usesTLS() const { return false; }
+    virtual void setupStreamProperties() {}
+
+    void readDataFromStream();
+    void sendDataToStream();
+    void notifyOpened();
+    void readCallbackForStream(net::StreamEvent event);
+    void writeCallbackForStream(net::StreamEvent event);
+    void onReadError();
+    void onWriteError();
+
+  private:
+    void scheduleSend(double seconds);
+
+    mutable std::recursive_mutex lock_;
+    std::shared_ptr<net::SocketStreamPair> streams_;
+    std::deque<RXDirectMessage> queueSend_;
+    base::Data bufferRead_;
+    bool openNotified_ = false;
+    RXDeferredCall sendCall_;
+};

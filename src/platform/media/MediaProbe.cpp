@@ -1,0 +1,104 @@
+#include "platform/media/MediaProbe.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+}
+
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/base/Log.h"
+
+namespace media {
+
+namespace {
+
+base::Error mediaError(MediaErrorCode code, const std::string& path, const std::string& what) {
+    base::Value info = base::Value::dictionary();
+    info[base::kLocalizedDescriptionKey] = base::Value(what);
+    info[base::kFilePathErrorKey] = base::Value(path);
+    return base::Error(kMediaErrorDomain, code, std::move(info));
+}
+
+// libavformat prints to stderr by default; our own log line says what matters.
+void quietLibav() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+struct InputCloser {
+    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
+};
+
+double streamSeconds(const AVStream* stream) {
+    if (stream->duration == AV_NOPTS_VALUE || stream->time_base.den == 0) return 0;
+    return double(stream->duration) * av_q2d(stream->time_base);
+}
+
+Size displaySize(const AVStream* stream) {
+    const AVCodecParameters* par = stream->codecpar;
+    double width = par->width;
+    double height = par->height;
+    AVRational sar =
+        stream->sample_aspect_ratio.num ? stream->sample_aspect_ratio : par->sample_aspect_ratio;
+    if (sar.num > 0 && sar.den > 0) width = width * sar.num / sar.den;
+    size_t matrixSize = 0;
+    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize);
+    if (matrix && matrixSize >= 9 * sizeof(int32_t)) {
+        double rotation = std::fabs(
+            std::fmod(av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix)), 180.0));
+        if (std::fabs(rotation - 90.0) < 1.0) std::swap(width, height);
+    }
+    return {width, height};
+}
+
+}  // namespace
+
+base::Result<MediaInfo> MediaProbe::probe(const std::string& path) {
+    quietLibav();
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
+        LOG_WARNING("media: no file at {}", path);
+        return mediaError(kMediaFileNotFoundError, path, "The file does not exist.");
+    }
+
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
+        LOG_WARNING("media: cannot open {} as media", path);
+        return mediaError(kMediaUnreadableError, path, "The file is not a media file.");
+    }
+    std::unique_ptr<AVFormatContext, InputCloser> ctx(raw);
+    if (avformat_find_stream_info(ctx.get(), nullptr) < 0) {
+        LOG_WARNING("media: no stream information in {}", path);
+        return mediaError(kMediaUnreadableError, path, "The file is not a media file.");
+    }
+
+    MediaInfo info;
+    const AVStream* video = nullptr;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream* s = ctx->streams[i];
+        if (s->disposition & AV_DISPOSITION_ATTACHED_PIC) continue;  // cover art is no video
+        if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !video && s->codecpar->width > 0)
+            video = s;
+        if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) info.hasAudio = true;
+    }
+    if (video) {
+        info.hasVideo = true;
+        info.presentationSize = displaySize(video);
+    }
+    if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0) {
+        info.duration = double(ctx->duration) / AV_TIME_BASE;
+    } else {
+        for (unsigned i = 0; i < ctx->nb_streams; ++i)
+            info.duration = std::max(info.duration, streamSeconds(ctx->streams[i]));
+    }
+    if (!info.hasVideo && !info.hasAudio) {
+        LOG_WARNING("media: {} has neither video nor audio", path);
+        return mediaError(kMediaUnreadableError, path, "The file is not a media file.");
+    }
+    return info;
+}
+
+}  // namespace media

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "platform/base/Error.h"
+#include "platform/media/MediaTypes.h"
+
+namespace media {
+
+// Reads a media file's container header with libavformat: duration, video presentation size,
+// which streams it has. Blocking; safe on any thread. A missing or unreadable file gives an
+// error in kMediaErrorDomain (never an exception) and a log line.
+class MediaProbe {
+  public:
+    static base::Result<MediaInfo> probe(const std::string& path);
+};
+
+}  // namespace media

@@ -1,0 +1,115 @@
+#include "platform/media/PlayerItem.h"
+
+#include <atomic>
+
+#include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/OperationQueue.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/WeakCallback.h"
+#include "platform/media/MediaProbe.h"
+
+namespace media {
+
+namespace {
+
+std::atomic<bool> gLoadsOnMainLoop{false};
+
+base::OperationQueue& probeQueue() {
+    static base::OperationQueue* queue = [] {
+        auto* q = new base::OperationQueue;  // lives until exit: probes may still be running then
+        q->setMaxConcurrentOperationCount(2);
+        return q;
+    }();
+    return *queue;
+}
+
+}  // namespace
+
+PlayerItem::PlayerItem(Key, std::string path) : path_(std::move(path)) {}
+
+PlayerItem::~PlayerItem() = default;
+
+std::shared_ptr<PlayerItem> PlayerItem::playerItemWithPath(const std::string& path) {
+    auto item = std::make_shared<PlayerItem>(Key{}, path);
+    item->startLoading();
+    return item;
+}
+
+void PlayerItem::setLoadsOnMainLoop(bool onMainLoop) {
+    gLoadsOnMainLoop = onMainLoop;
+}
+bool PlayerItem::loadsOnMainLoop() {
+    return gLoadsOnMainLoop;
+}
+
+void PlayerItem::startLoading() {
+    std::weak_ptr<PlayerItem> weak = weak_from_this();
+    if (gLoadsOnMainLoop) {
+        base::RunLoop::main().post(base::bindWeak(
+            weak, [](PlayerItem& item) { item.finishLoading(MediaProbe::probe(item.path_)); }));
+        return;
+    }
+    probeQueue().addOperation([weak, path = path_] {
+        auto result = MediaProbe::probe(path);
+        base::postToMain(
+            base::bindWeak(weak, [result](PlayerItem& item) { item.finishLoading(result); }));
+    });
+}
+
+void PlayerItem::finishLoading(const base::Result<MediaInfo>& result) {
+    if (result && !result->hasVideo) {
+        LOG_WARNING("media: {} holds no video", path_);
+        base::Value info = base::Value::dictionary();
+        info[base::kLocalizedDescriptionKey] = base::Value("The file holds no video.");
+        info[base::kFilePathErrorKey] = base::Value(path_);
+        error_ = base::Error(kMediaErrorDomain, kMediaNoVideoError, std::move(info));
+    } else if (!result) {
+        error_ = result.error();
+    }
+    if (error_) {
+        setStatus(PlayerItemStatus::Failed);
+        base::Value userInfo = base::Value::dictionary();
+        userInfo[kPlayerItemFailedToPlayToEndTimeErrorKey] =
+            base::Value(error_->localizedDescription());
+        userInfo[kPlayerItemKey] = base::Value::object(shared_from_this());
+        base::NotificationCenter::defaultCenter().post(kPlayerItemFailedToPlayToEndTimeNotification,
+                                                       this, std::move(userInfo));
+        return;
+    }
+    info_ = *result;
+    setStatus(PlayerItemStatus::ReadyToPlay);
+}
+
+void PlayerItem::setStatus(PlayerItemStatus status) {
+    if (status_ == status) return;
+    status_ = status;
+    auto self = shared_from_this();  // an observer may drop the last owner
+    auto observers = observers_;
+    for (const auto& [id, fn] : observers) {
+        bool stillThere = false;
+        for (const auto& o : observers_) stillThere |= o.first == id;
+        if (stillThere) (*fn)(*this);
+    }
+}
+
+PlayerItem::StatusObserverId PlayerItem::observeStatus(StatusObserver fn, bool initial) {
+    StatusObserverId id = nextObserverId_++;
+    auto shared = std::make_shared<StatusObserver>(std::move(fn));
+    observers_.emplace_back(id, shared);
+    if (initial) (*shared)(*this);
+    return id;
+}
+
+void PlayerItem::removeStatusObserver(StatusObserverId id) {
+    std::erase_if(observers_, [id](const auto& o) { return o.first == id; });
+}
+
+void PlayerItem::postDidPlayToEnd() {
+    base::Value userInfo = base::Value::dictionary();
+    userInfo[kPlayerItemKey] = base::Value::object(shared_from_this());
+    base::NotificationCenter::defaultCenter().post(kPlayerItemDidPlayToEndTimeNotification, this,
+                                                   std::move(userInfo));
+}
+
+}  // namespace media

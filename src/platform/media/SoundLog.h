@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/base/Time.h"
+
+namespace media {
+
+// One thing that sounded.
+struct SoundLogEntry {
+    enum class Kind { SystemSound, AudioFile };
+
+    base::Time time;    // wall time on the shared clock (the manual clock in tests)
+    double uptime = 0;  // clock uptime, for intervals
+    Kind kind = Kind::SystemSound;
+    std::string what;           // the sound id as text ("1104") or the file name ("smallSvist.m4a")
+    std::uint32_t soundId = 0;  // system sounds only
+    float volume = 1.0f;        // audio players' volume at the start; 1 for system sounds
+};
+
+// The shared record of everything the audio players and system sounds played, in order. Tests read
+// it; a terminal front end prints it through an observer. Thread-safe; observers run on the
+// thread that appended, outside the lock.
+class SoundLog {
+  public:
+    using ObserverId = std::uint64_t;
+    using Observer = std::function<void(const SoundLogEntry&)>;
+
+    static SoundLog& shared();
+
+    // Stamps the entry with the shared clock's time when its uptime is 0.
+    void append(SoundLogEntry entry);
+    std::vector<SoundLogEntry> entries() const;
+    std::vector<std::string> whats() const;  // just the `what` of each entry
+    std::size_t count() const;
+    void clear();
+
+    ObserverId addObserver(Observer fn);
+    void removeObserver(ObserverId id);
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<SoundLogEntry> entries_;
+    std::vector<std::pair<ObserverId, std::shared_ptr<Observer>>> observers_;
+    ObserverId nextId_ = 1;
+};
+
+}  // namespace media

@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include "CrmTestSupport.h"
+#include "crm/client/QVCRM.h"
+#include "crm/client/QVCRequest.h"
+#include "crm/wire/CRMConfiguration.h"
+#include "crm/wire/CRMError.h"
+#include "crm/wire/RXResponseTimeout.h"
+#include "crm/wire/RXResponseTransportFailed.h"
+#include "platform/base/RunLoop.h"
+
+using namespace crmtest;
+
+namespace {
+
+base::RunLoop& loop() {
+    return base::RunLoop::main();
+}
+
+// Cuts a sent buffer back into its envelopes.
+std::vector<api::Message> envelopesIn(const std::string& buffer) {
+    std::vector<api::Message> out;
+    std::size_t at = 0;
+    while (at < buffer.size()) {
+        std::uint32_t length = 0;
+        std::size_t header = 0;
+        std::string padded = buffer.substr(at) + '\0';  // the reader wants a byte after the header
+        if (!RXMessageDispatcher::readVarint32From(
+                reinterpret_cast<const std::uint8_t*>(padded.data()), padded.size(), &length,
+                &header)) {
+            break;
+        }
+        api::Message m;
+        m.ParseFromString(buffer.substr(at + header, length));
+        out.push_back(m);
+        at += header + length;
+    }
+    return out;
+}
+
+class RXMessageDispatcherTest : public ::testing::Test {
+  protected:
+    void SetUp() override { RXMessageDispatcher::resetCIDForTesting(); }
+
+    std::shared_ptr<TrackRequest> queueTrack(std::uint32_t eventId = 1) {
+        auto request = RXRequest::request<TrackRequest>();
+        request->payload().set_event_id(eventId);
+        request->setCallback(responses.callback());
+        wire.dispatcher->queueMessage(request);
+        return request;
+    }
+
+    FakeWire wire;
+    Responses responses;
+};
+
+TEST_F(RXMessageDispatcherTest, RequestsOfOnePassLeaveInOneBufferWithIdsFrom100) {
+    queueTrack(1);
+    queueTrack(2);
+    auto preset = RXRequest::request<TrackRequest>();
+    preset->payload().set_event_id(3);
+    preset->setCorrelationId(7);
+    wire.dispatcher->queueMessage(preset);
+    EXPECT_TRUE(wire.transport->sent.empty());  // nothing leaves before the loop turns
+    loop().runPending();
+    ASSERT_EQ(wire.transport->sent.size(), 1u);
+    EXPECT_EQ(wire.transport->opens, 1);  // the first send opened the connection
+    auto envelopes = envelopesIn(wire.transport->sent[0]);
+    ASSERT_EQ(envelopes.size(), 3u);
+    EXPECT_EQ(envelopes[0].correlation_id(), 100u);
+    EXPECT_EQ(envelopes[1].correlation_id(), 101u);
+    EXPECT_EQ(envelopes[2].correlation_id(), 7u);  // an id already set is kept
+    EXPECT_EQ(wire.dispatcher->waitingCount(), 3u);
+}
+
+TEST(RXMessageDispatcherStatic, VarintHeaders) {
+    struct Case {
+        std::uint32_t value;
+        std::string bytes;
+    } cases[] = {
+        {0, "00"}, {127, "7F"}, {128, "80 01"}, {300, "AC 02"}, {0xFFFFFFFF, "FF FF FF FF 0F"}};
+    for (const auto& c : cases) {
+        std::uint8_t out[5];
+        std::size_t n = RXMessageDispatcher::writeVarint32(c.value, out);
+        EXPECT_EQ(hex(std::string(reinterpret_cast<char*>(out), n)), c.bytes);
+        std::uint8_t withTail[6];
+        std::copy(out, out + n, withTail);
+        withTail[n] = 0;
+        std::uint32_t value = 0;
+        std::size_t size = 0;
+        EXPECT_TRUE(RXMessageDispatcher::readVarint32From(withTail, n + 1, &value, &size));
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(size, n);
+        EXPECT_FALSE(
+            RXMessageDispatcher::readVarint32From(withTail, n, &value, &size));  // nothing after it
+    }
+    std::uint8_t eleven[11];
+    std::fill(eleven, eleven + 11, 0x80);
+    std::uint32_t v;
+    std::size_t s;
+    EXPECT_FALSE(RXMessageDispatcher::readVarint32From(eleven, 11, &v, &s));
+}
+
+TEST(RXMessageDispatcherStatic, CorrelationIdsWrapBeforeTheAbsentValue) {
+    RXMessageDispatcher::resetCIDForTesting(0xFFFFFFFE);
+    EXPECT_EQ(RXMessageDispatcher::generateCID(), 0xFFFFFFFEu);
+    EXPECT_EQ(RXMessageDispatcher::generateCID(), 100u);
+    EXPECT_EQ(RXMessageDispatcher::generateCID(), 101u);
+}
+
+TEST(RXMessageDispatcherStatic, DefaultEndpointFollowsTheEnvironment) {
+    EXPECT_EQ(RXMessageDispatcher::defaultUrlWithSSL(true),
+              std::string("socket://") + CRMConfiguration::kDefaultHost + ":7778");
+    setenv("CORVANA_CRM_HOST", "crm.local.test", 1);
+    setenv("CORVANA_CRM_PLAIN_PORT", "not-a-port", 1);
+    EXPECT_EQ(RXMessageDispatcher::defaultUrlWithSSL(false), "socket://crm.local.test:7777");
+    setenv("CORVANA_CRM_PORT", "17778", 1);
+    EXPECT_EQ(RXMessageDispatcher::defaultUrlWithSSL(true), "socket://crm.local.test:17778");
+}
+
+TEST_F(RXMessageDispatcherTest, SplitAndJoinedRepliesReachTheirCallbacksOnce) {
+    auto a = queueTrack();
+    auto b = queueTrack();
+    auto c = queueTrack();
+    loop().runPending();
+    std::string first = frame(reply(100, 200));
+    wire.transport->deliver(first.substr(0, 3));
+    EXPECT_TRUE(responses.all.empty());
+    wire.transport->deliver(first.substr(3) + frame(reply(102, 201)) + frame(reply(101, 202)));
+    ASSERT_EQ(responses.all.size(), 3u);
+    EXPECT_EQ(responses.all[0]->request(), a);
+    EXPECT_EQ(responses.all[1]->request(), c);
+    EXPECT_EQ(responses.all[1]->status(), 201u);
+    EXPECT_EQ(responses.all[2]->request(), b);
+    // A second reply for an answered id, and one for an id nobody waits for, reach nobody.
+    wire.transport->deliver(frame(reply(100, 200)) + frame(reply(555, 200)) +
+                            frame(reply(kRXAbsentId, 500)));
+    loop().runPending();
+    EXPECT_EQ(responses.all.size(), 3u);
+    EXPECT_EQ(wire.dispatcher->waitingCount(), 0u);
+}
+
+TEST_F(RXMessageDispatcherTest, ChunkEndingAfterAHeaderWaitsForTheRest) {
+    queueTrack();
+    loop().runPending();
+    std::string f = frame(reply(100));
+    wire.transport->deliver(f.substr(0, 1));  // the header alone
+    EXPECT_EQ(wire.dispatcher->receiveBufferSize(), 1u);
+    wire.transport->deliver(f.substr(1));
+    ASSERT_EQ(responses.all.size(), 1u);
+    EXPECT_EQ(wire.dispatcher->receiveBufferSize(), 0u);
+}
+
+TEST_F(RXMessageDispatcherTest, UnparseableEnvelopeDropsTheBufferButNotTheConnection) {
+    queueTrack();
+    loop().runPending();
+    wire.transport->deliver(std::string("\x03\xff\xff\xff", 4) + frame(reply(100)));
+    EXPECT_TRUE(responses.all.empty());  // the good frame behind it went with the buffer
+    EXPECT_EQ(wire.dispatcher->receiveBufferSize(), 0u);
+    EXPECT_EQ(wire.transport->closes, 0);
+}
+
+struct BadHeaderCase {
+    const char* name;
+    std::string bytes;
+};
+
+class RXMessageDispatcherBadHeader : public RXMessageDispatcherTest,
+                                     public ::testing::WithParamInterface<BadHeaderCase> {};
+
+TEST_P(RXMessageDispatcherBadHeader, FailsWaitingRequestsAndReopens) {
+    queueTrack();
+    loop().runPending();
+    wire.transport->deliver(frame(reply(999)));  // some traffic first: the transport counts as open
+    wire.transport->onOpened();
+    int opensBefore = wire.transport->opens;
+    wire.transport->deliver(GetParam().bytes);
+    loop().runPending();
+    ASSERT_EQ(responses.all.size(), 1u);
+    EXPECT_EQ(responses.all[0]->status(), 400u);
+    EXPECT_EQ(wire.dispatcher->receiveBufferSize(), 0u);
+    EXPECT_EQ(wire.transport->opens, opensBefore + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RXMessageDispatcherBadHeader,
+    ::testing::Values(BadHeaderCase{"tenContinuationBytes", std::string(10, '\x80')},
+                      BadHeaderCase{"sixByteHeader",
+                                    std::string("\x80\x80\x80\x80\x80\x01\x00", 7)},
+                      BadHeaderCase{"beyondSixteenMiB", std::string("\x81\x80\x80\x08\x00", 5)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RXMessageDispatcherTest, UnansweredRequestGetsOne408OfItsResponseClass) {
+    auto request = RXRequest::request<OffersRequest>();
+    request->setCallback(responses.callback());
+    wire.dispatcher->queueMessage(request);
+    loop().runPending();
+    loop().advance(29.9);
+    EXPECT_TRUE(responses.all.empty());
+    loop().advance(0.2);
+    ASSERT_EQ(responses.all.size(), 1u);
+    auto response = std::dynamic_pointer_cast<OffersResponse>(responses.all[0]);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status(), 408u);
+    EXPECT_TRUE(response->isFailed());
+    EXPECT_EQ(response->errorString(), kRXTimeoutTextKey);
+    EXPECT_EQ(response->correlationId(), request->correlationId());
+    EXPECT_EQ(response->payload().settings_size(), 0);
+    // The late reply is unexpected now.
+    wire.transport->deliver(frame(reply(request->correlationId())));
+    loop().advance(60);
+    EXPECT_EQ(responses.all.size(), 1u);
+}
+
+TEST_F(RXMessageDispatcherTest, ReplyAlreadyQueuedAtTheDeadlineWins) {
+    auto request = queueTrack();
+    loop().runPending();
+    auto plain = RXMessage::messageFromData(nullptr, 0);
+    plain->setCorrelationId(request->correlationId());
+    wire.dispatcher->onReceivedMessage(wire.dispatcher->specificMessageFromMessage(plain));
+    wire.dispatcher->cancelMessage(request,
+                                   &RXResponseError::responseForRequest<RXResponseTimeout>);
+    loop().runPending();
+    ASSERT_EQ(responses.all.size(), 1u);
+    EXPECT_EQ(responses.all[0]->status(), 0u);
+}
+
+TEST_F(RXMessageDispatcherTest, ReconnectsOnlyAfterThirtySecondsOfSilence) {
+    wire.transport->open();
+    wire.transport->onOpened();  // activity now
+    queueTrack();
+    loop().runPending();
+    loop().advance(15);
+    auto second = queueTrack();
+    loop().runPending();
+    wire.transport->deliver(frame(reply(second->correlationId())));  // activity at 15 s
+    loop().advance(15.1);  // the first request times out; silence is 15 s
+    ASSERT_EQ(responses.all.size(), 2u);
+    EXPECT_EQ(responses.all[1]->status(), 408u);
+    EXPECT_FALSE(wire.transport->isReconnecting());
+
+    queueTrack();
+    loop().runPending();
+    loop().advance(30);  // silent since 15 s: reconnect
+    EXPECT_TRUE(wire.transport->isReconnecting());
+    EXPECT_EQ(responses.all.size(), 3u);
+}
+
+TEST_F(RXMessageDispatcherTest, ClosingFailsQueuedAndWaitingRequestsOnce) {
+    queueTrack();
+    loop().runPending();
+    wire.transport->onOpened();
+    queueTrack();  // still in the send queue
+    wire.transport->close();
+    wire.transport->close();  // a closed transport tells nobody
+    loop().runPending();
+    ASSERT_EQ(responses.all.size(), 2u);
+    for (const auto& r : responses.all) {
+        EXPECT_EQ(r->status(), 400u);
+        EXPECT_EQ(r->errorString(), kRXTransportFailedTextKey);
+    }
+    loop().advance(60);
+    EXPECT_EQ(responses.all.size(), 2u);
+}
+
+TEST_F(RXMessageDispatcherTest, TransportThatCannotOpenFailsTheSendAtOnce) {
+    wire.transport->openSucceeds = false;
+    queueTrack();
+    loop().runPending();
+    ASSERT_EQ(responses.all.size(), 1u);
+    EXPECT_EQ(responses.all[0]->status(), 400u);
+    EXPECT_TRUE(wire.transport->sent.empty());
+}
+
+// ---- the client's side of the contract
+
+TEST_F(RXMessageDispatcherTest, ClientTurnsStatusesIntoTaskResults) {
+    auto crm = QVCRM::create();
+    crm->setDispatcher(wire.dispatcher);
+    crm->setSessionId("secret-session");
+    auto ok = RXRequest::request<QVCRequest>();
+    ok->setAction(0);
+    auto denied = RXRequest::request<QVCRequest>();
+    denied->setAction(0);
+    auto okTask = crm->requestTask(ok);
+    auto deniedTask = crm->requestTask(denied);
+    loop().runPending();
+    auto sent = envelopesIn(wire.transport->sent.at(0));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].session_id(), "secret-session");
+    EXPECT_TRUE(sent[0].requires_response());
+    wire.transport->deliver(frame(reply(ok->correlationId(), 200)) +
+                            frame(reply(denied->correlationId(), 401)));
+    ASSERT_TRUE(okTask.isCompleted());
+    EXPECT_FALSE(okTask.isFaulted());
+    EXPECT_EQ(okTask.result()->request(), ok);
+    ASSERT_TRUE(deniedTask.isFaulted());
+    EXPECT_EQ(deniedTask.error().domain(), kCRMErrorDomain);
+    EXPECT_EQ(deniedTask.error().code(), 401);
+    EXPECT_FALSE(crm->sessionId());  // 401 forgets the session
+
+    auto anonymous = RXRequest::request<QVCRequest>();
+    crm->requestTask(anonymous);
+    EXPECT_FALSE(anonymous->sessionId());
+}
+
+}  // namespace
