@@ -1,0 +1,195 @@
+#include "app/achievements/AchivementInitialization.h"
+
+#include "app/achievements/AchivementDOCycled.h"
+#include "app/achievements/AchivementDODays.h"
+#include "app/achievements/AchivementDOTimed.h"
+#include "app/achievements/AchivementSectionCycled.h"
+#include "app/achievements/AchivementSectionDays.h"
+#include "app/achievements/AchivementSectionTimed.h"
+#include "app/core/AchievementSeeding.h"
+#include "app/core/AppDelegate.h"
+#include "app/core/CRFileUtils.h"
+#include "app/core/CoreDataInitializer.h"
+#include "app/core/DXULocalizationManager.h"
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Log.h"
+#include "platform/base/Plist.h"
+
+namespace {
+constexpr base::Time kNeverDate = base::Time::fromSeconds(0);
+
+std::string text(const base::Value& entry, const char* key) {
+    const base::Value* v = entry.find(key);
+    std::string k = v ? v->stringValue() : std::string();
+    return DXULocalizationManager::shared()->localizedStringForKey(
+        k, AchivementInitialization::kStringsTable);
+}
+
+std::int64_t integer(const base::Value& entry, const char* key) {
+    const base::Value* v = entry.find(key);
+    return v ? v->intValue() : 0;
+}
+
+const base::Array& items(const base::Value& params) {
+    static const base::Array none;
+    const base::Value* list = params.find("sectionAchivements");
+    return list && list->isArray() ? *list->getArray() : none;
+}
+
+// The common part of a new item, in the order the list gives.
+template <class Item, class Section>
+Item makeItem(const base::Value& entry) {
+    auto item = Item::createObject();
+    item.setAchivementTitle(text(entry, "title"));
+    item.setAchivementID(integer(entry, "index"));
+    item.setAchivementIsComplite(false);
+    item.setAchivementCompleteText(text(entry, "completeText"));
+    return item;
+}
+
+template <class Section>
+Section makeSection(const base::Value& params) {
+    auto section = Section::createObject();
+    section.setSectionID(integer(params, "sectionId"));
+    section.setSectionTitle(text(params, "sectionTitle"));
+    return section;
+}
+
+template <class Item, class Section>
+void attach(Item& item, Section& section) {
+    item.setSection(section);  // the inverse keeps achivements in step
+}
+
+class Seeding : public AchievementSeeding {
+  public:
+    void initDataWithLanguage(const std::string& l) override {
+        AchivementInitialization::initDataWithLanguage(l);
+    }
+    void resetDataWithLanguage(const std::string& l) override {
+        AchivementInitialization::resetDataWithLanguage(l);
+    }
+    void migrateData() override { AchivementInitialization::migrateData(); }
+};
+}  // namespace
+
+void AchivementInitialization::install() {
+    CoreDataInitializer::setAchievementSeeding(std::make_shared<Seeding>());
+}
+
+base::Array AchivementInitialization::sectionEntries() {
+    auto bytes = base::readFile(CRFileUtils::resourcePath(kListFileName));
+    if (!bytes) return {};
+    auto parsed = base::parsePlist(bytes.value());
+    if (!parsed || !parsed->isArray()) {
+        LOG_WARNING("{} is not a list of sections; no achievements", kListFileName);
+        return {};
+    }
+    base::Array out;
+    for (const auto& entry : *parsed->getArray())
+        if (entry.isDictionary()) out.push_back(entry);
+    return out;
+}
+
+void AchivementInitialization::setDataForSectionDaysSectionWithParams(const base::Value& params) {
+    auto section = makeSection<AchivementSectionDays>(params);
+    if (!section) return;
+    for (const auto& entry : items(params)) {
+        auto item = makeItem<AchivementDODays, AchivementSectionDays>(entry);
+        item.setTrainigLastDay(kNeverDate);
+        item.setDaysCount(integer(entry, "daysCount"));
+        item.setComplitedDays(0);
+        attach(item, section);
+    }
+}
+
+void AchivementInitialization::setDataForSectionCycledSectionWithParams(const base::Value& params) {
+    auto section = makeSection<AchivementSectionCycled>(params);
+    if (!section) return;
+    section.setTrainingLastTime(kNeverDate);
+    section.setTrainingLastId("a");
+    for (const auto& entry : items(params)) {
+        auto item = makeItem<AchivementDOCycled, AchivementSectionCycled>(entry);
+        const base::Value* key = entry.find("trainingId");
+        item.setTrainigId(key ? key->stringValue() : std::string());
+        item.setTraningCount(integer(entry, "trainigCount"));
+        item.setTrainigCountIsDone(0);
+        attach(item, section);
+    }
+}
+
+void AchivementInitialization::setDataForSectionTimedSectionWithParams(const base::Value& params) {
+    auto section = makeSection<AchivementSectionTimed>(params);
+    if (!section) return;
+    for (const auto& entry : items(params)) {
+        auto item = makeItem<AchivementDOTimed, AchivementSectionTimed>(entry);
+        const base::Value* hours = entry.find("hours");
+        item.setTotalHours(hours ? static_cast<float>(hours->doubleValue()) : 0.0f);
+        item.setComplitedHours(0.0f);
+        attach(item, section);
+    }
+}
+
+void AchivementInitialization::initDataWithLanguage(const std::string&) {
+    for (const auto& params : sectionEntries()) {
+        switch (integer(params, "sectionId")) {
+            case 0:
+                setDataForSectionDaysSectionWithParams(params);
+                break;
+            case 1:
+                setDataForSectionCycledSectionWithParams(params);
+                break;
+            case 2:
+                setDataForSectionTimedSectionWithParams(params);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void AchivementInitialization::resetDataInSectionWithId(int sectionId, const base::Value& params) {
+    auto section = AchivementSection::achivementSectionByType(sectionId);
+    if (!section) return;
+    section.setSectionTitle(text(params, "sectionTitle"));
+    for (const auto& entry : items(params)) {
+        auto item = section.sectionAchievementById(integer(entry, "index"));
+        if (!item) continue;
+        item.setAchivementTitle(text(entry, "title"));
+        item.setAchivementCompleteText(text(entry, "completeText"));
+    }
+}
+
+void AchivementInitialization::resetDataWithLanguage(const std::string&) {
+    for (const auto& params : sectionEntries()) {
+        resetDataInSectionWithId(static_cast<int>(integer(params, "sectionId")), params);
+        AppDelegate::shared()->saveContext();
+    }
+}
+
+void AchivementInitialization::clearDataInSectionWithId(int sectionId) {
+    auto section = AchivementSection::achivementSectionByType(sectionId);
+    if (!section) return;
+    for (const auto& item : section.achivements()) CrManagedObject::deleteObject(item);
+    CrManagedObject::deleteObject(section);
+}
+
+void AchivementInitialization::migrateData() {
+    for (const auto& params : sectionEntries()) {
+        switch (integer(params, "sectionId")) {
+            case 0:
+                resetDataInSectionWithId(0, params);
+                break;
+            case 1:
+                clearDataInSectionWithId(1);
+                setDataForSectionCycledSectionWithParams(params);
+                break;
+            case 2:
+                clearDataInSectionWithId(2);
+                setDataForSectionTimedSectionWithParams(params);
+                break;
+            default:
+                break;
+        }
+    }
+    AppDelegate::shared()->saveContext();
+}

@@ -1,0 +1,97 @@
+#include "app/core/AppDelegate.h"
+
+#include "app/core/CRFileUtils.h"
+#include "app/core/CorvanaModel.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "platform/store/Context.h"
+#include "platform/store/Store.h"
+
+namespace {
+std::shared_ptr<AppDelegate>& slot() {
+    static std::shared_ptr<AppDelegate> s;
+    return s;
+}
+
+void logUnresolved(const base::Error& error) {
+    LOG_ERROR("Unresolved error {}, {}", error.description(), error.userInfo().description());
+}
+}  // namespace
+
+std::shared_ptr<AppDelegate> AppDelegate::shared() {
+    if (!slot()) slot() = std::make_shared<AppDelegate>();
+    return slot();
+}
+
+void AppDelegate::setShared(std::shared_ptr<AppDelegate> delegate) {
+    slot() = std::move(delegate);
+}
+
+std::shared_ptr<store::Model> AppDelegate::managedObjectModel() {
+    if (!model_) model_ = makeCorvanaModel();
+    return model_;
+}
+
+std::string AppDelegate::storePath() const {
+    auto dir = CRFileUtils::applicationHiddenDocumentsDirectory();
+    return dir ? dir.value() + "/" + kStoreFileName : std::string();
+}
+
+void AppDelegate::openStore() {
+    storeTried_ = true;
+    std::string path = storePath();
+    if (path.empty()) {
+        LOG_ERROR("Unresolved error {}, {}", "no hidden documents folder for the store", path);
+        return;
+    }
+    auto opened = store::Store::open(managedObjectModel(), path);
+    if (!opened) {
+        logUnresolved(opened.error());
+        // Keep the unreadable file for inspection and start with an empty store.
+        std::string aside =
+            path + ".unreadable-" +
+            std::to_string(static_cast<long long>(base::Clock::current()->now().seconds()));
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::string from = path + suffix;
+            if (base::files::exists(from)) (void)base::files::moveItem(from, aside + suffix);
+        }
+        LOG_WARNING("moved the unreadable store aside to {} and opened a fresh one", aside);
+        opened = store::Store::open(managedObjectModel(), path);
+        if (!opened) {
+            logUnresolved(opened.error());
+            return;
+        }
+    }
+    store_ = opened.value();
+}
+
+std::shared_ptr<store::Store> AppDelegate::persistentStoreCoordinator() {
+    if (!store_ && !storeTried_) openStore();
+    return store_;
+}
+
+std::shared_ptr<store::Context> AppDelegate::managedObjectContext() {
+    if (!context_) {
+        if (auto s = persistentStoreCoordinator()) context_ = store::Context::create(s);
+    }
+    return context_;
+}
+
+void AppDelegate::saveContext() {
+    auto context = managedObjectContext();
+    if (!context || !context->hasChanges()) return;
+    if (auto saved = context->save(); !saved) logUnresolved(saved.error());
+}
+
+void AppDelegate::clearAllData() {
+    auto s = persistentStoreCoordinator();
+    if (!s) return;
+    if (auto wiped = s->wipe(); !wiped) logUnresolved(wiped.error());
+    LOG_INFO("Data Reset");
+    if (context_) context_->reset();
+}
+
+std::string AppDelegate::applicationDocumentsDirectory() const {
+    return CRFileUtils::documentsDirectory();
+}

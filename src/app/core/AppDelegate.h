@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace store {
+class Context;
+class Model;
+class Store;
+}  // namespace store
+
+// The application delegate's workout database stack: the model "Corvana", the store
+// "Corvana.sqlite" in Library/"Private Documents" and the one main-thread context, each made on
+// first use. Start-up adds its launch operations to this class.
+class AppDelegate {
+  public:
+    static constexpr const char* kModelName = "Corvana";
+    static constexpr const char* kStoreFileName = "Corvana.sqlite";
+
+    static std::shared_ptr<AppDelegate> shared();
+    // Replaces the shared delegate (null: make a fresh one on next use); for tests.
+    static void setShared(std::shared_ptr<AppDelegate> delegate);
+
+    std::shared_ptr<store::Model> managedObjectModel();
+    // The store; null when none could be opened.
+    std::shared_ptr<store::Store> persistentStoreCoordinator();
+    // Null when there is no store.
+    std::shared_ptr<store::Context> managedObjectContext();
+
+    // Saves when there are changes; a failure is logged and the changes stay.
+    void saveContext();
+    // Replaces the store file with an empty store. The context forgets its objects too, since
+    // the empty store hands out identities afresh.
+    void clearAllData();
+
+    std::string applicationDocumentsDirectory() const;
+    std::string storePath() const;
+
+  private:
+    void openStore();
+
+    std::shared_ptr<store::Model> model_;
+    std::shared_ptr<store::Store> store_;
+    std::shared_ptr<store::Context> context_;
+    bool storeTried_ = false;
+};

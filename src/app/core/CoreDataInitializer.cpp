@@ -1,0 +1,93 @@
+#include "app/core/CoreDataInitializer.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/core/AchievementSeeding.h"
+#include "app/core/AppDelegate.h"
+#include "app/core/AppSettings.h"
+#include "app/core/CRFileUtils.h"
+#include "app/core/FitnessInitializer.h"
+#include "app/core/Model.h"
+#include "app/core/RealTimeInicializer.h"
+#include "app/core/TableLessonInitializer.h"
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Log.h"
+#include "platform/base/Text.h"
+
+namespace {
+std::shared_ptr<AchievementSeeding>& seedingSlot() {
+    static std::shared_ptr<AchievementSeeding> s;
+    return s;
+}
+
+std::string readResource(const std::string& name) {
+    auto text = base::readTextFile(CRFileUtils::resourcePath(name));
+    if (!text) {
+        LOG_WARNING("data file {} not loaded: {}", name, text.error().description());
+        return {};
+    }
+    return text.value();
+}
+}  // namespace
+
+void CoreDataInitializer::setAchievementSeeding(std::shared_ptr<AchievementSeeding> seeding) {
+    seedingSlot() = std::move(seeding);
+}
+
+std::shared_ptr<AchievementSeeding> CoreDataInitializer::achievementSeeding() {
+    return seedingSlot();
+}
+
+bool CoreDataInitializer::initializeCoreData() {
+    auto app = AppDelegate::shared();
+    app->clearAllData();
+    std::string language = AppSettings::currentLanguage().value_or("");
+    initializeFitnessWithLanguage(language);
+    initializeAchievementsWithLanguage(language);
+    app->saveContext();
+    return true;
+}
+
+void CoreDataInitializer::resetCoreData() {
+    std::string language = AppSettings::currentLanguage().value_or("");
+    Model::instance()->clearFitnessData();
+    initializeFitnessWithLanguage(language);
+    if (auto seeding = achievementSeeding()) seeding->resetDataWithLanguage(language);
+    AppDelegate::shared()->saveContext();
+}
+
+void CoreDataInitializer::migrateCoreData() {
+    if (auto seeding = achievementSeeding()) seeding->migrateData();
+    resetCoreData();
+}
+
+void CoreDataInitializer::initializeFitnessWithLanguage(const std::string& language) {
+    auto app = AppDelegate::shared();
+    // The key names files in the package; one that could leave it names nothing.
+    bool usable =
+        language.find('/') == std::string::npos && language.find("..") == std::string::npos;
+    if (!usable) LOG_WARNING("language key {} names no data file", language);
+    FitnessInitializer::addFromJSON(usable ? readResource("fit_" + language + ".json")
+                                           : std::string());
+    app->saveContext();
+    TableLessonInitializer::addFromJSON(usable ? readResource("table_fit_" + language + ".json")
+                                               : std::string());
+    app->saveContext();
+    RealTimeInicializer::addFromJSON(readResource(kRealtimeFile));
+    app->saveContext();
+}
+
+void CoreDataInitializer::initializeAchievementsWithLanguage(const std::string& language) {
+    if (auto seeding = achievementSeeding()) seeding->initDataWithLanguage(language);
+}
+
+double CoreDataInitializer::str2Float(const std::string& text) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.1f", base::text::floatValue(text));
+    return std::strtod(buffer, nullptr);
+}
+
+long long CoreDataInitializer::str2Int(const std::string& text) {
+    return base::text::intValue(text);
+}

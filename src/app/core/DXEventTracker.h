@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace base {
+class Value;
+}
+
+// The application's analytics entry: numbered events and screen names, sent through the
+// analytics facade (QVEventsLogger).
+class DXEventTracker {
+  public:
+    struct EventParams {
+        std::string category;
+        std::string action;
+        std::optional<std::string> label;  // none for rows 17 to 19: the caller gives it
+    };
+
+    static const std::map<std::uint32_t, EventParams>& eventParams();
+    static void trackAction(std::uint32_t event);
+    static void trackAction(std::uint32_t event, const std::string& value,
+                            const std::optional<double>& number);
+    static void trackScreen(const std::string& screenName);
+
+    // The start-up of the analytics back-ends (the application's extension of the facade).
+    static constexpr const char* kGoogleAnalyticsPropertyId = "UA-58203917-4";
+    static constexpr int kGoogleAnalyticsDispatchPeriod = 10;
+    static constexpr const char* kMATAdvertiserId = "190417";
+    static constexpr const char* kMATConversionKey = "a7f03c9e5b1d84e2c6a0f97b3e5d1c08";
+    static constexpr const char* kAppsFlyerDevKey = "Kp7RnXe3JtLm0YhaUv5Bsz";
+    static void setupWithLaunchOptions(const base::Value& launchOptions,
+                                       const std::string& appStoreId);
+};

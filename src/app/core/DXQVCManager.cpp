@@ -1,0 +1,94 @@
+#include "app/core/DXQVCManager.h"
+
+#include "app/core/CRFileUtils.h"
+#include "app/core/DXRedirectURLSetting.h"
+#include "app/core/DXWorkoutPackageSetting.h"
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Json.h"
+#include "platform/base/Log.h"
+
+std::shared_ptr<DXQVCManager> DXQVCManager::defaultManager() {
+    auto base = QVCBaseManager::defaultManager();
+    if (auto mine = std::dynamic_pointer_cast<DXQVCManager>(base)) return mine;
+    // Only reached when the base class was asked first; the application asks through this one.
+    auto mine = std::make_shared<DXQVCManager>();
+    QVCBaseManager::setDefaultManager(mine);
+    return mine;
+}
+
+DXQVCManager::DXQVCManager() {
+    loadDefaultSettings();
+}
+
+void DXQVCManager::loadDefaultSettings() {
+    if (!settings().empty()) return;
+    auto text = base::readTextFile(CRFileUtils::resourcePath("Settings.json"));
+    if (!text) return;
+    auto parsed = base::parseJson(text.value());
+    if (!parsed || !parsed->isDictionary()) {
+        LOG_WARNING("Settings.json is not a JSON object; no default settings");
+        return;
+    }
+    std::map<std::string, QVCSettingPtr> records;
+    for (const auto& [settingId, value] : *parsed->getDictionary())
+        records[settingId] =
+            std::make_shared<QVCSetting>(settingId, value, jsonStringFromDictionary(value));
+    if (!records.empty()) setSettings(std::move(records));
+}
+
+void DXQVCManager::setupSettingHandlers() {
+    QVCBaseManager::setupSettingHandlers();
+    std::weak_ptr<QVCBaseManager> weak = weak_from_this();
+    settingHandlers().push_back(QVCSettingHandler::handlerWithSettingType(
+        kGlobalSettingType, [weak](const std::vector<QVCSettingPtr>& records) {
+            if (auto self = std::dynamic_pointer_cast<DXQVCManager>(weak.lock()))
+                self->updateGlobalSettings(records);
+        }));
+    settingHandlers().push_back(QVCSettingHandler::handlerWithSettingType(
+        kRedirectSettingType, [weak](const std::vector<QVCSettingPtr>& records) {
+            auto self = std::dynamic_pointer_cast<DXQVCManager>(weak.lock());
+            if (!self) return;
+            self->redirectURLSetting_ =
+                records.empty() ? nullptr
+                                : QVCBaseSetting::setting<DXRedirectURLSetting>(*records.front());
+        }));
+}
+
+void DXQVCManager::updateGlobalSettings(const std::vector<QVCSettingPtr>& records) {
+    if (records.empty() || !records.front()) return;
+    std::vector<std::shared_ptr<DXWorkoutPackageSetting>> list;
+    base::Value value = records.front()->value();
+    if (const base::Value* ids = value.find(kPackagesListKey); ids && ids->isArray()) {
+        for (const auto& element : *ids->getArray()) {
+            std::string id = element.isString() ? *element.getString() : element.description();
+            auto found = settings().find(id);
+            if (found == settings().end() || !found->second) continue;
+            if (auto entry = QVCBaseSetting::setting<DXWorkoutPackageSetting>(*found->second))
+                list.push_back(entry);
+        }
+    }
+    workoutSettings_ = std::move(list);
+}
+
+std::string DXQVCManager::jsonStringFromDictionary(const base::Value& object) {
+    try {
+        return base::toJson(object, true);
+    } catch (const std::exception& e) {
+        LOG_ERROR("DXQVCManager jsonFormDict: error: {}", e.what());
+        return "{}";
+    }
+}
+
+void DXQVCManager::trackEvent(const std::string& event, unsigned eventId,
+                              const std::string& category, const std::string& action,
+                              const std::optional<std::string>& label,
+                              const std::optional<std::int64_t>& value) {
+    std::map<std::string, std::string> params{
+        {"event", event},
+        {"action", action},
+        {"category", category},
+        {"label", label.value_or("")},
+        {"value", value ? std::to_string(static_cast<std::int32_t>(*value)) : std::string()},
+    };
+    QVCBaseManager::defaultManager()->QVCBaseManager::trackEvent(eventId, std::nullopt, params);
+}

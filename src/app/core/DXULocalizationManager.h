@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace base {
+class Bundle;
+}
+
+// The language bundle: a copy of the package's "Localization.bundle" in
+// Caches/localization, the selected text source (a language folder of the copy, the copy's
+// root, or the package itself) and the text lookups. Main thread, except currentLanguage().
+class DXULocalizationManager {
+  public:
+    static constexpr const char* kBundleName = "Localization.bundle";
+    static constexpr const char* kBaseFolderName = "localization";
+    static constexpr const char* kLanguageFolderExtension = "lproj";
+
+    static std::shared_ptr<DXULocalizationManager> shared();
+    // Drops the shared manager; for tests.
+    static void resetShared();
+    static void updateLocalizationBundle();
+
+    // Caches/localization, created on every call.
+    static std::string baseFolder();
+    // The best copy in the base folder; strays and lesser copies are deleted.
+    static std::optional<std::string> localizationBundleFullPath();
+
+    void initLocalizationBundle();
+    // Copies the package's bundle under a temporary name and swaps it in, so a failed copy
+    // leaves the previous copy in place; selects the copy's root.
+    void updateBundle();
+    // Selects the language folder of the code in the copy; the package when there is none.
+    void switchLanguage(const std::string& code);
+
+    std::string localizedStringForKey(const std::string& key) const;
+    std::string localizedStringForKey(const std::string& key, const std::string& table) const;
+
+    std::string currentLanguage() const;
+
+    // What is selected, for tests: "folder", "root" or "package".
+    std::string selectionKind() const;
+    std::shared_ptr<base::Bundle> localizationBundle() const { return bundle_; }
+
+    DXULocalizationManager();
+
+  private:
+    enum class Selection { Package, Root, Folder };
+    void selectPackage();
+
+    std::shared_ptr<base::Bundle> bundle_;
+    Selection selection_ = Selection::Package;
+    mutable std::mutex languageMutex_;
+    std::string currentLanguage_;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Reads the workout file ("realtime_en_US.json"): rows of exactly 7 cells, each making a
+// RealtimeLessonsGroup with its exercise and table slots; titles and descriptions come from the
+// strings table "Realtime" of the language bundle in force. Does not save.
+class RealTimeInicializer {
+  public:
+    static constexpr std::size_t kCellCount = 7;
+    static constexpr const char* kStringsTable = "Realtime";
+    static constexpr const char* kFileName = "realtime_en_US.json";
+
+    static std::shared_ptr<RealTimeInicializer> shared();
+    static bool addFromJSON(std::string_view text);
+    // Gives every listed workout its title and description again, then saves.
+    void resetDataWithLanguage(const std::string& language);
+};

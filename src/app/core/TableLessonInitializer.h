@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string_view>
+
+// Reads the table file ("table_fit_<key>.json"): every complete row makes a TableLesson whose
+// icon comes from its first listed exercise; a fifth cell, when present, is the table's category.
+// Read after the exercise file. Does not save.
+class TableLessonInitializer {
+  public:
+    static bool addFromJSON(std::string_view text);
+};

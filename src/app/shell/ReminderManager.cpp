@@ -1,0 +1,54 @@
+#include "app/shell/ReminderManager.h"
+
+#include "platform/base/Calendar.h"
+#include "platform/base/Clock.h"
+#include "platform/base/UserDefaults.h"
+
+namespace {
+std::shared_ptr<ReminderManager>& slot() {
+    static std::shared_ptr<ReminderManager> s;
+    return s;
+}
+constexpr const char* kAlertTrainingKey = "alertTraining";
+}  // namespace
+
+std::shared_ptr<ReminderManager> ReminderManager::shared() {
+    if (!slot()) slot() = std::make_shared<ReminderManager>();
+    return slot();
+}
+
+void ReminderManager::resetShared() {
+    slot().reset();
+}
+
+void ReminderManager::turnReminderOn() {
+    ++turnOnCount_;
+    scheduled_.clear();
+    base::Calendar calendar;
+    base::Time now = base::Clock::current()->now();
+    for (int days : kReminderDays) {
+        base::DateComponents c =
+            calendar.components(calendar.add(now, base::CalendarUnit::Day, days));
+        c.hour = kReminderHour;
+        c.minute = kReminderMinute;
+        c.second = 0;
+        scheduled_.push_back(calendar.date(c));
+    }
+}
+
+void ReminderManager::turnReminderOff() {
+    ++turnOffCount_;
+    scheduled_.clear();
+}
+
+void ReminderManager::reset() {
+    auto defaults = base::UserDefaults::standard();
+    auto flag = defaults->boolForKey(kAlertTrainingKey);
+    if (!flag) {
+        (void)defaults->set(kAlertTrainingKey, base::Value(true));
+        (void)defaults->synchronize();
+        flag = true;
+    }
+    turnReminderOff();
+    if (*flag) turnReminderOn();
+}

@@ -1,0 +1,87 @@
+#include "app/workouts/DXWorkoutsManager.h"
+
+#include <algorithm>
+
+#include "app/core/DXQVCManager.h"
+#include "app/core/DXWorkoutPackageSetting.h"
+#include "app/core/Model.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/Text.h"
+
+namespace {
+std::shared_ptr<DXWorkoutsManager>& slot() {
+    static std::shared_ptr<DXWorkoutsManager> s;
+    return s;
+}
+}  // namespace
+
+std::shared_ptr<DXWorkoutsManager> DXWorkoutsManager::shared() {
+    if (!slot()) {
+        slot() = std::make_shared<DXWorkoutsManager>();
+        slot()->resetWorkoutsToShow();
+        slot()->subscribe();
+    }
+    return slot();
+}
+
+void DXWorkoutsManager::resetShared() {
+    slot().reset();
+}
+
+DXWorkoutsManager::DXWorkoutsManager() = default;
+
+DXWorkoutsManager::~DXWorkoutsManager() {
+    unsubscribe();
+}
+
+void DXWorkoutsManager::subscribe() {
+    auto& center = base::NotificationCenter::defaultCenter();
+    center.addObserver(this, QVCSettingsDidUpdateNotification,
+                       [this](const base::Notification&) { crmSettingsUpdated(); });
+    center.addObserver(this, kDXLanguageChangedNotification,
+                       [this](const base::Notification&) { updateWorkoutsToShow(); });
+}
+
+void DXWorkoutsManager::unsubscribe() {
+    base::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void DXWorkoutsManager::resetWorkoutsToShow() {
+    isUpdating_ = true;
+    workoutsToShow_.clear();
+    List list;
+    const auto& settings = DXQVCManager::defaultManager()->workoutSettings();
+    if (settings) {
+        for (const auto& setting : *settings) {
+            if (!setting || !setting->workoutId()) continue;
+            std::int64_t id = *setting->workoutId();
+            if (id == WorkoutInfo::kMoreAppsId) {
+                list.push_back(WorkoutInfo::moreApps());
+            } else if (id == WorkoutInfo::kComingSoonId) {
+                list.push_back(WorkoutInfo::comingSoon());
+            } else if (auto group = RealtimeLessonsGroup::lessonsGroupByGroupId(id)) {
+                list.push_back(std::make_shared<WorkoutInfo>(group));
+            }
+        }
+    }
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a->groupId() < b->groupId(); });
+    workoutsToShow_ = std::move(list);
+    isUpdating_ = false;
+}
+
+void DXWorkoutsManager::updateWorkoutsToShow() {
+    if (!isUpdating_) resetWorkoutsToShow();
+    if (delegate_ && delegate_->respondsToWorkoutsToShowUpdated())
+        delegate_->workoutsToShowUpdated();
+}
+
+RealtimeLessonsGroup DXWorkoutsManager::workoutById(std::int64_t groupId) const {
+    return RealtimeLessonsGroup::lessonsGroupByGroupId(groupId);
+}
+
+std::string DXWorkoutsManager::truncatedWorkoutTitlewithId(std::int64_t groupId) const {
+    std::string title = workoutById(groupId).title();
+    title = base::text::replaceAll(title, "<span class='bigger'>", "");
+    return base::text::replaceAll(title, "</span>", "");
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "app/workouts/WorkoutInfo.h"
+
+// Told after every rebuild request; the operation is optional.
+class DXWorkoutsManagerDelegate {
+  public:
+    virtual ~DXWorkoutsManagerDelegate() = default;
+    // Whether the delegate answers workoutsToShowUpdated.
+    virtual bool respondsToWorkoutsToShowUpdated() const { return true; }
+    virtual void workoutsToShowUpdated() {}
+};
+
+// The one catalogue: the CRM package list's workouts (and the 99 / 100 tiles) sorted by group
+// id. Rebuilt when made, on QVCSettingsDidUpdateNotification and on
+// kDXLanguageChangedNotification (after the database refill, which registered first).
+class DXWorkoutsManager {
+  public:
+    using List = std::vector<std::shared_ptr<const WorkoutInfo>>;
+
+    static std::shared_ptr<DXWorkoutsManager> shared();
+    // Drops the shared catalogue; for tests.
+    static void resetShared();
+    DXWorkoutsManager();
+    ~DXWorkoutsManager();
+
+    void subscribe();
+    void unsubscribe();
+    void resetWorkoutsToShow();
+    void updateWorkoutsToShow();
+    void crmSettingsUpdated() { updateWorkoutsToShow(); }
+
+    const List& workoutsToShow() const { return workoutsToShow_; }
+    void setWorkoutsToShow(List list) { workoutsToShow_ = std::move(list); }
+    // The catalogue keeps its delegate alive.
+    const std::shared_ptr<DXWorkoutsManagerDelegate>& delegate() const { return delegate_; }
+    void setDelegate(std::shared_ptr<DXWorkoutsManagerDelegate> d) { delegate_ = std::move(d); }
+    bool isUpdating() const { return isUpdating_; }
+
+    RealtimeLessonsGroup workoutById(std::int64_t groupId) const;
+    std::string truncatedWorkoutTitlewithId(std::int64_t groupId) const;
+
+  private:
+    List workoutsToShow_;
+    std::shared_ptr<DXWorkoutsManagerDelegate> delegate_;
+    bool isUpdating_ = false;
+};

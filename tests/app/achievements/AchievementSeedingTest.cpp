@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/achievements/AchivementDOCycled.h"
+#include "app/achievements/AchivementDODays.h"
+#include "app/achievements/AchivementDOTimed.h"
+#include "app/achievements/AchivementInitialization.h"
+#include "app/achievements/AchivementSectionCycled.h"
+#include "app/core/AppDelegate.h"
+#include "app/core/AppSettings.h"
+#include "app/core/Model.h"
+#include "platform/base/NotificationCenter.h"
+
+namespace {
+class Achievements : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        AchivementInitialization::install();
+        Model::instance();
+        language("en_US");
+    }
+    static void language(const char* key) {
+        AppSettings::setCurrentLanguage(key);
+        base::NotificationCenter::defaultCenter().post(kDXLanguageChangedNotification);
+    }
+    static AchivementDODays firstDays() {
+        return AchivementDODays(
+            AchivementSection::achivementSectionByType(0).sectionAchievementById(0).object());
+    }
+    static AchivementDOCycled firstCycled() {
+        return AchivementDOCycled(
+            AchivementSection::achivementSectionByType(1).sectionAchievementById(0).object());
+    }
+};
+}  // namespace
+
+TEST_F(Achievements, FirstFillMakesOneSectionOfEachKind) {
+    auto sections = AchivementSection::allSections();
+    ASSERT_EQ(sections.size(), 3u);
+    EXPECT_EQ(sections[0].sectionTitle(), "Days in a row");
+    EXPECT_EQ(sections[1].object()->entity().name(), "AchivementSectionCycled");
+    auto cycled = AchivementSectionCycled(sections[1].object());
+    EXPECT_EQ(cycled.trainingLastId(), "a");
+    EXPECT_EQ(cycled.trainingLastTime(), base::Time::fromSeconds(0));
+    EXPECT_EQ(cycled.achivementsByTrainingId("1").size(), 2u);
+    EXPECT_EQ(cycled.cycledAchievementById("4").trainigId(), "variety");
+    auto sorted = sections[2].sortedAchivements();
+    ASSERT_EQ(sorted.size(), 4u);
+    EXPECT_EQ(sorted[3].achivementTitle(), "25 hours");
+    EXPECT_EQ(AchivementDOTimed(sorted[3].object()).totalHours(), 25.0f);
+    EXPECT_FALSE(firstCycled().trainingUpdateField());
+    EXPECT_EQ(firstCycled().printUDTField(), "");
+}
+
+TEST_F(Achievements, LanguageChangeRelabelsAndKeepsProgress) {
+    auto days = firstDays();
+    days.setComplitedDays(2);
+    days.setAchivementIsComplite(true);
+    auto cycled = firstCycled();
+    cycled.setTrainigCountIsDone(1);
+    cycled.setTrainingUpdateField(5);
+    AppDelegate::shared()->saveContext();
+
+    language("fr_FR");
+    EXPECT_EQ(AchivementSection::achivementSectionByType(0).sectionTitle(), "Jours d'affilée");
+    EXPECT_EQ(firstDays().achivementTitle(), "3 jours d'affilée");
+    EXPECT_EQ(firstDays().complitedDays(), 2);
+    EXPECT_TRUE(firstDays().achivementIsComplite());
+    EXPECT_EQ(firstCycled().trainigCountIsDone(), 1);
+    EXPECT_EQ(firstCycled().printUDTField(), "101");
+    EXPECT_EQ(AchivementSection::allSections().size(), 3u);
+}
+
+TEST_F(Achievements, VersionChangeKeepsDaysAndResetsCycledAndTimed) {
+    auto days = firstDays();
+    days.setComplitedDays(2);
+    auto cycled = firstCycled();
+    cycled.setTrainigCountIsDone(2);
+    cycled.setAchivementIsComplite(true);
+    AppDelegate::shared()->saveContext();
+
+    AppSettings::setAppVersion("1.0");
+    EXPECT_EQ(firstDays().complitedDays(), 2);
+    EXPECT_EQ(firstCycled().trainigCountIsDone(), 0);
+    EXPECT_FALSE(firstCycled().achivementIsComplite());
+    EXPECT_EQ(AchivementSection::allSections().size(), 3u);
+    EXPECT_EQ(AchivementDO::allObjects().size(), 14u);
+}
+
+TEST_F(Achievements, ProgressDividesInFloat) {
+    auto days = firstDays();
+    days.setComplitedDays(3);
+    EXPECT_FLOAT_EQ(days.achivementProgress(), 1.0f);
+    days.setDaysCount(0);
+    EXPECT_TRUE(std::isinf(days.achivementProgress()));
+    days.setComplitedDays(0);
+    EXPECT_TRUE(std::isnan(days.achivementProgress()));
+}

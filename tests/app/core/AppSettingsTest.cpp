@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "app/core/AppSettings.h"
+#include "app/core/DXULocalizationManager.h"
+#include "app/core/Localization.h"
+#include "app/core/Model.h"
+#include "app/shell/ReminderManager.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/UserDefaults.h"
+#include "social/core/QVSAppManager.h"
+
+namespace {
+int countPosts(const char* name, const std::function<void()>& action) {
+    int count = 0;
+    int owner = 0;
+    base::NotificationCenter::defaultCenter().addObserver(
+        &owner, name, [&](const base::Notification&) { ++count; });
+    action();
+    base::NotificationCenter::defaultCenter().removeObserver(&owner);
+    return count;
+}
+}  // namespace
+
+TEST(AppSettings, FlagsNeverWrittenReadNoExceptReminders) {
+    EXPECT_FALSE(AppSettings::dataImported());
+    EXPECT_FALSE(AppSettings::useMetricSystem());
+    EXPECT_FALSE(AppSettings::bIsBaseTrainingFirstLaunch());
+    EXPECT_EQ(ReminderManager::shared()->turnOnCount(), 0);
+
+    EXPECT_TRUE(AppSettings::bScheduleAlert());
+    EXPECT_EQ(base::UserDefaults::standard()->boolForKey("alertTraining"), true);
+    EXPECT_EQ(ReminderManager::shared()->turnOnCount(), 1);
+    EXPECT_EQ(ReminderManager::shared()->scheduledReminders().size(), 5u);
+    AppSettings::bScheduleAlert();  // stored now: no second scheduling
+    EXPECT_EQ(ReminderManager::shared()->turnOnCount(), 1);
+
+    AppSettings::setBScheduleAlert(false);
+    EXPECT_FALSE(AppSettings::bScheduleAlert());
+    EXPECT_TRUE(ReminderManager::shared()->scheduledReminders().empty());
+}
+
+TEST(AppSettings, SettersWriteThroughToDisk) {
+    AppSettings::setCurrentLanguage("fr_FR");
+    AppSettings::setDataImported(true);
+    base::UserDefaults::resetStandard();
+    EXPECT_EQ(AppSettings::currentLanguage(), "fr_FR");
+    EXPECT_TRUE(AppSettings::dataImported());
+}
+
+TEST(AppSettings, EqualVersionDoesNothingAndAnyNewOnePosts) {
+    EXPECT_EQ(
+        countPosts(kDXAppVersionChangedNotification, [] { AppSettings::setAppVersion("1.0"); }), 1);
+    EXPECT_EQ(
+        countPosts(kDXAppVersionChangedNotification, [] { AppSettings::setAppVersion("1.0"); }), 0);
+    EXPECT_EQ(
+        countPosts(kDXAppVersionChangedNotification, [] { AppSettings::setAppVersion("1.1"); }), 1);
+}
+
+TEST(AppSettings, VersionChangeWithoutLanguageDerivesItFromTheSystem) {
+    base::UserDefaults::standard()->setPreferredLanguages({"ru-RU", "en"});
+    // "ru-RU" is not a two-letter code, so it maps to English.
+    AppSettings::setAppVersion("1.0");
+    EXPECT_EQ(AppSettings::currentLanguage(), "en_US");
+}
+
+TEST(AppSettings, VersionChangeSelectsTheStoredLanguageAgain) {
+    base::UserDefaults::standard()->setPreferredLanguages({"ru"});
+    AppSettings::setCurrentLanguage("de_DE");
+    AppSettings::setAppVersion("2.0");
+    // The fresh copy's root would answer in Russian (the preferred order); the stored key rules.
+    EXPECT_EQ(DXULocalizationManager::shared()->selectionKind(), "folder");
+    EXPECT_EQ(Localization::instance()->stringWithKey("txt_Coming soon"), "Demnächst");
+}
+
+namespace {
+std::string gAlertTitle;
+void recordAlert(const std::string& title, const std::string&) {
+    gAlertTitle = title;
+}
+}  // namespace
+
+TEST(AppSettings, UnknownReachabilityCountsAsOffline) {
+    AppSettings::setAlertPresenter(&recordAlert);
+    DXULocalizationManager::shared()->switchLanguage("en");
+    struct Case {
+        int status;
+        bool online;
+    };
+    for (const Case& c : {Case{-1, false}, Case{0, false}, Case{1, true}, Case{2, true}}) {
+        gAlertTitle.clear();
+        QVSAppManager::manager()->httpClient()->setNetworkReachabilityStatus(c.status);
+        EXPECT_EQ(AppSettings::checkInternetConnection(true), c.online) << c.status;
+        EXPECT_EQ(gAlertTitle.empty(), c.online) << c.status;
+    }
+    QVSAppManager::manager()->httpClient()->setNetworkReachabilityStatus(0);
+    gAlertTitle.clear();
+    EXPECT_FALSE(AppSettings::checkInternetConnection(false));
+    EXPECT_TRUE(gAlertTitle.empty());
+    AppSettings::setAlertPresenter(nullptr);
+}

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "app/core/DXQVCManager.h"
+#include "app/core/DXRedirectURLSetting.h"
+#include "app/core/DXWorkoutPackageSetting.h"
+#include "platform/base/Json.h"
+
+namespace {
+QVCSettingPtr record(const std::string& id, const std::string& json) {
+    return std::make_shared<QVCSetting>(id, base::parseJson(json).value());
+}
+
+std::vector<std::int32_t> ids(const DXQVCManager& m) {
+    std::vector<std::int32_t> out;
+    if (m.workoutSettings())
+        for (const auto& s : *m.workoutSettings()) out.push_back(s->workoutId().value_or(-1));
+    return out;
+}
+}  // namespace
+
+TEST(DXQVCManager, PackagedDefaultsGiveTheCatalogueItsListBeforeAnySync) {
+    auto manager = DXQVCManager::defaultManager();
+    EXPECT_EQ(QVCBaseManager::defaultManager(), manager);
+    EXPECT_FALSE(manager->workoutSettings());
+    manager->setupWithAppId("corvana");
+    EXPECT_EQ(ids(*manager), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 99, 100}));
+    ASSERT_TRUE(manager->redirectURLSetting());
+    EXPECT_TRUE(manager->redirectURLSetting()->redirectURL());
+}
+
+TEST(DXQVCManager, PackageListEdgeCases) {
+    auto manager = DXQVCManager::defaultManager();
+    manager->setupWithAppId("corvana");
+    struct Case {
+        const char* global;
+        std::vector<std::int32_t> expected;
+    };
+    const Case cases[] = {
+        {R"({"type":"global","workouts_packages_list":"p1"})", {}},
+        {R"({"type":"global","workouts_packages_list":["p1","p1","missing","untyped","p12"]})",
+         {1, 1, 12}},
+        {R"({"type":"global"})", {}},
+    };
+    for (const auto& c : cases) {
+        manager->setSettings({{"g", record("g", c.global)},
+                              {"p1", record("p1", R"({"type":"workout_package","id":1})")},
+                              {"p12", record("p12", R"({"type":"workout_package","id":"12"})")},
+                              {"untyped", record("untyped", R"({"id":5})")}});
+        manager->processSettings();
+        EXPECT_EQ(ids(*manager), c.expected) << c.global;
+    }
+    // Without any "global" record the list stays; without a redirect record it is cleared.
+    manager->setSettings({{"p1", record("p1", R"({"type":"workout_package","id":1})")}});
+    manager->processSettings();
+    EXPECT_EQ(ids(*manager), (std::vector<std::int32_t>{}));
+    EXPECT_FALSE(manager->redirectURLSetting());
+}
+
+TEST(DXQVCManager, EventConvenienceFillsMissingLabelAndValueWithEmptyTexts) {
+    DXQVCManager::defaultManager();
+    DXQVCManager::trackEvent("finished", 307, "workout", "finish", std::nullopt, std::nullopt);
+    DXQVCManager::trackEvent("finished", 307, "workout", "finish", "7", 12);
+    const auto& events = QVCBaseManager::defaultManager()->trackedEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].eventId, 307u);
+    EXPECT_FALSE(events[0].settingId);
+    EXPECT_EQ(events[0].params.at("label"), "");
+    EXPECT_EQ(events[0].params.at("value"), "");
+    EXPECT_EQ(events[1].params.at("label"), "7");
+    EXPECT_EQ(events[1].params.at("value"), "12");
+    EXPECT_EQ(events[1].params.at("category"), "workout");
+}
+
+TEST(DXQVCManager, JsonTextIsPrettyPrinted) {
+    auto text =
+        DXQVCManager::jsonStringFromDictionary(base::parseJson(R"({"a":1,"b":[2]})").value());
+    EXPECT_NE(text.find('\n'), std::string::npos);
+    EXPECT_EQ(base::parseJson(text).value(), base::parseJson(R"({"a":1,"b":[2]})").value());
+}

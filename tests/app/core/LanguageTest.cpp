@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "app/core/AppSettings.h"
+#include "app/core/DXULocalizationManager.h"
+#include "app/core/Localization.h"
+#include "app/core/Model.h"
+#include "platform/base/Files.h"
+
+TEST(LanguageTable, CodesMapToKeysAndBack) {
+    struct Case {
+        const char* code;
+        const char* key;
+    };
+    for (const Case& c :
+         {Case{"en", "en_US"}, Case{"ru", "ru_RU"}, Case{"de", "de_DE"}, Case{"es", "sp_SP"},
+          Case{"fr", "fr_FR"}, Case{"it", "it_IT"}, Case{"pt", "en_US"}, Case{"ru_RU", "en_US"},
+          Case{"ru-RU", "en_US"}, Case{"ES", "en_US"}, Case{"", "en_US"}}) {
+        EXPECT_EQ(Model::localizationKeyWithLang(c.code), c.key) << c.code;
+    }
+    struct Back {
+        const char* stored;
+        const char* code;
+    };
+    for (const Back& b : {Back{"de_DE", "de"}, Back{"sp_SP", "es"}, Back{"ru_RU", "ru"},
+                          Back{"en_US", "en"}, Back{"pt_PT", "en"}}) {
+        AppSettings::setCurrentLanguage(b.stored);
+        EXPECT_EQ(Model::instance()->localizatedDownloadedLink(), b.code) << b.stored;
+    }
+}
+
+TEST(LanguageTable, NoStoredLanguageGivesEnglishCodeAndNoName) {
+    EXPECT_EQ(Model::instance()->localizatedDownloadedLink(), "en");
+    EXPECT_FALSE(Model::instance()->localizationLanguage());
+}
+
+TEST(LanguageTable, RowsKeepKeysAndNamesTogether) {
+    const auto& rows = Model::availableLanguages();
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[3].displayName, "Español");
+    EXPECT_EQ(rows[3].key, "sp_SP");
+    EXPECT_TRUE(Model::isLocalizationAvailable("sp_SP"));
+    EXPECT_FALSE(Model::isLocalizationAvailable("es"));
+    AppSettings::setCurrentLanguage("ru_RU");
+    EXPECT_EQ(Model::instance()->localizationLanguage(), "Русский");
+}
+
+TEST(TextLookup, SwitchedLanguageAnswersFromItsFolderAndMissingKeyIsTheKey) {
+    auto manager = DXULocalizationManager::shared();
+    manager->switchLanguage("de");
+    EXPECT_EQ(manager->selectionKind(), "folder");
+    EXPECT_EQ(Localization::instance()->stringWithKey("txt_Coming soon"), "Demnächst");
+    EXPECT_EQ(manager->localizedStringForKey("workout_4_title", "Realtime"), "Beine und Po");
+    EXPECT_EQ(Localization::instance()->stringWithKey("no such key"), "no such key");
+    EXPECT_EQ(manager->currentLanguage(), "de");
+}
+
+TEST(TextLookup, UnknownCodeFallsBackToThePackageButIsStillCurrent) {
+    auto manager = DXULocalizationManager::shared();
+    manager->switchLanguage("xx");
+    EXPECT_EQ(manager->selectionKind(), "package");
+    EXPECT_EQ(manager->currentLanguage(), "xx");
+}
+
+TEST(TextLookup, FindingTheCopyDeletesStrayEntries) {
+    std::string base = DXULocalizationManager::baseFolder();
+    ASSERT_TRUE(base::files::createDirectories(base + "/Localization.bundle/en.lproj").ok());
+    ASSERT_TRUE(base::files::createDirectories(base + "/Another.bundle").ok());
+    FILE* f = fopen((base + "/stray.txt").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+
+    auto best = DXULocalizationManager::localizationBundleFullPath();
+    ASSERT_TRUE(best);
+    EXPECT_EQ(*best, base + "/Localization.bundle");  // "Localization" > "Another"
+    EXPECT_FALSE(base::files::exists(base + "/stray.txt"));
+    // "Another" came first and was displaced; a displaced best stays on disk.
+    EXPECT_TRUE(base::files::exists(base + "/Another.bundle"));
+}
+
+TEST(TextLookup, UpdateBundleReplacesTheCopyWithoutLosingIt) {
+    auto manager = DXULocalizationManager::shared();
+    std::string copy = DXULocalizationManager::baseFolder() + "/Localization.bundle";
+    FILE* f = fopen((copy + "/old-marker").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    manager->updateBundle();
+    EXPECT_EQ(manager->selectionKind(), "root");
+    EXPECT_TRUE(base::files::isDirectory(copy + "/ru.lproj"));
+    EXPECT_FALSE(base::files::exists(copy + "/old-marker"));
+    EXPECT_EQ(base::files::list(DXULocalizationManager::baseFolder()),
+              std::vector<std::string>{"Localization.bundle"});
+}
+
+TEST(TextLookup, MeasurementFollowsTheMetricFlag) {
+    DXULocalizationManager::shared()->switchLanguage("en");
+    AppSettings::setUseMetricSystem(true);
+    EXPECT_EQ(Model::instance()->localizatedMeasurement(), "Metric (kg, cm)");
+    AppSettings::setUseMetricSystem(false);
+    EXPECT_EQ(Model::instance()->localizatedMeasurement(), "Imperial (lb, ft)");
+}

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "app/core/AppDelegate.h"
+#include "app/core/AppSettings.h"
+#include "app/core/CoreDataInitializer.h"
+#include "app/core/FitnessLesson.h"
+#include "app/core/Model.h"
+#include "app/core/RealtimeLesson.h"
+#include "app/core/RealtimeLessonInfo.h"
+#include "app/core/RealtimeLessonsGroup.h"
+#include "app/core/TableLesson.h"
+#include "platform/base/Files.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/store/Context.h"
+#include "platform/store/Store.h"
+
+namespace {
+void changeLanguage(const char* key) {
+    AppSettings::setCurrentLanguage(key);
+    base::NotificationCenter::defaultCenter().post(kDXLanguageChangedNotification);
+}
+
+// Everything the seeding made, as text, for comparing two fills.
+std::string snapshot() {
+    std::vector<std::string> lines;
+    for (auto& l : FitnessLesson::allObjects())
+        lines.push_back(l.lessonId() + "|" + l.title() + "|" + std::to_string(l.videoId()) + "|" +
+                        l.realtimeLesson().id());
+    for (auto& t : TableLesson::allObjects())
+        lines.push_back(t.lessonId() + "|" + t.lessonTitle() + "|" + t.category());
+    for (auto& g : RealtimeLessonsGroup::allObjects()) {
+        std::string s = std::to_string(g.groupId()) + "|" + g.title();
+        for (auto& lesson : g.fitnessLessons()) s += ";" + lesson.lessonId();
+        lines.push_back(s);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (auto& l : lines) out += l + "\n";
+    return out;
+}
+}  // namespace
+
+TEST(Seeding, LanguageNotificationFillsInTheStoredLanguage) {
+    Model::instance();
+    changeLanguage("de_DE");
+    EXPECT_TRUE(AppSettings::dataImported());
+    auto jacks = FitnessLesson::fitnessLessonById("1");
+    ASSERT_TRUE(jacks);
+    EXPECT_EQ(jacks.title(), "Hampelmann");
+    EXPECT_EQ(jacks.timeInSeconds(), 30);
+    EXPECT_EQ(TableLesson::tableLessonById("n12").lessonTitle(), "Seitstütz");
+    auto classic = RealtimeLessonsGroup::lessonsGroupByGroupId(1);
+    ASSERT_TRUE(classic);
+    EXPECT_EQ(classic.title(), "7-Minuten-Training");
+    auto steps = classic.fitnessLessons();
+    ASSERT_EQ(steps.size(), 13u);
+    EXPECT_EQ(steps.front().lessonId(), "1");
+    EXPECT_EQ(steps[11].lessonId(), "12a");
+    EXPECT_EQ(steps[12].lessonId(), "12b");
+    EXPECT_TRUE(steps[12].iconFlip());
+    EXPECT_EQ(RealtimeLessonsGroup::lessonsGroupByGroupId(2).fitnessLessons()[0].lessonId(), "1l");
+
+    changeLanguage("sp_SP");
+    EXPECT_EQ(FitnessLesson::fitnessLessonById("1").title(), "Saltos de tijera");
+    EXPECT_EQ(RealtimeLessonsGroup::lessonsGroupByGroupId(1).title(), "Entrenamiento de 7 minutos");
+}
+
+TEST(Seeding, FirstLaunchFillsTwiceAndEndsAsOneFill) {
+    Model::instance();
+    changeLanguage("ru_RU");
+    std::string once = snapshot();
+    AppSettings::setAppVersion("1.0");  // the version trigger: migrate, then reset
+    EXPECT_EQ(snapshot(), once);
+    EXPECT_EQ(FitnessLesson::allObjects().size(), FitnessLesson::fitnessLessonsWithIds().size());
+    EXPECT_EQ(FitnessLesson::fitnessLessonById("3").title(), "Отжимания");
+    changeLanguage("ru_RU");  // the same language again still rebuilds, to the same content
+    EXPECT_EQ(snapshot(), once);
+}
+
+TEST(Seeding, MissingExerciseFileLeavesTablesWithoutIconsAndSlotsEmpty) {
+    AppSettings::setCurrentLanguage("xx_XX");
+    CoreDataInitializer::initializeCoreData();
+    EXPECT_TRUE(FitnessLesson::allObjects().empty());
+    EXPECT_TRUE(TableLesson::allObjects().empty());  // no table file for that key either
+    auto classic = RealtimeLessonsGroup::lessonsGroupByGroupId(1);
+    ASSERT_TRUE(classic);
+    for (auto& slot : classic.sortedRealtimeItems()) EXPECT_FALSE(slot.realtimeLesson());
+}
+
+TEST(WorkoutStore, FirstUseCreatesTheFileInTheHiddenFolder) {
+    auto app = AppDelegate::shared();
+    ASSERT_TRUE(app->managedObjectContext());
+    EXPECT_TRUE(
+        base::files::exists(base::files::libraryPath() + "/Private Documents/Corvana.sqlite"));
+}
+
+TEST(WorkoutStore, UnreadableFileIsMovedAsideAndAFreshStoreOpens) {
+    std::string folder = base::files::libraryPath() + "/Private Documents";
+    ASSERT_TRUE(base::files::createDirectories(folder).ok());
+    std::ofstream(folder + "/Corvana.sqlite")
+        << "this is not a database, just some bytes that SQLite refuses";
+    auto context = AppDelegate::shared()->managedObjectContext();
+    ASSERT_TRUE(context);
+    auto lesson = FitnessLesson::createObject();
+    lesson.setLessonId("1");
+    AppDelegate::shared()->saveContext();
+    EXPECT_TRUE(FitnessLesson::fitnessLessonById("1"));
+    int aside = 0;
+    for (const auto& name : base::files::list(folder))
+        if (name.find("Corvana.sqlite.unreadable-") == 0) ++aside;
+    EXPECT_EQ(aside, 1);
+}
+
+TEST(WorkoutStore, ClearOfAnEmptyEntitySucceedsAndDeleteOfNothingIsIgnored) {
+    EXPECT_TRUE(FitnessLesson::clearAllLessons());
+    CrManagedObject::deleteObject(FitnessLesson());
+    EXPECT_FALSE(AppDelegate::shared()->managedObjectContext()->hasChanges());
+}

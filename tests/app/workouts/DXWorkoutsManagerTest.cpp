@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "app/achievements/AchivementInitialization.h"
+#include "app/core/AppSettings.h"
+#include "app/core/DXQVCManager.h"
+#include "app/core/Model.h"
+#include "app/workouts/DXWorkoutsManager.h"
+#include "platform/base/Json.h"
+#include "platform/base/NotificationCenter.h"
+
+namespace {
+class CountingDelegate : public DXWorkoutsManagerDelegate {
+  public:
+    explicit CountingDelegate(bool answers) : answers_(answers) {}
+    bool respondsToWorkoutsToShowUpdated() const override { return answers_; }
+    void workoutsToShowUpdated() override { ++calls; }
+    int calls = 0;
+
+  private:
+    bool answers_;
+};
+
+// A catalogue over the packaged database in English, with the given package ids.
+class Catalogue : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        AchivementInitialization::install();
+        Model::instance();
+        AppSettings::setCurrentLanguage("en_US");
+        base::NotificationCenter::defaultCenter().post(kDXLanguageChangedNotification);
+    }
+    static void packages(const std::vector<std::string>& ids) {
+        auto manager = DXQVCManager::defaultManager();
+        std::map<std::string, QVCSettingPtr> records;
+        std::string list = "[";
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            std::string id = "p" + std::to_string(i);
+            records[id] = std::make_shared<QVCSetting>(
+                id, base::parseJson(R"({"type":"workout_package","id":)" + ids[i] + "}").value());
+            list += (i ? ",\"" : "\"") + id + "\"";
+        }
+        list += "]";
+        records["g"] = std::make_shared<QVCSetting>(
+            "g",
+            base::parseJson(R"({"type":"global","workouts_packages_list":)" + list + "}").value());
+        manager->setSettings(records);
+        manager->setupWithAppId("corvana");
+    }
+    static std::vector<std::uint32_t> shown() {
+        std::vector<std::uint32_t> out;
+        for (const auto& w : DXWorkoutsManager::shared()->workoutsToShow())
+            out.push_back(w->groupId());
+        return out;
+    }
+};
+}  // namespace
+
+TEST_F(Catalogue, EntriesAreSortedByGroupIdAndUnknownIdsSkipped) {
+    struct Case {
+        std::vector<std::string> ids;
+        std::vector<std::uint32_t> shown;
+    };
+    const Case cases[] = {
+        {{"3", "100", "1", "99"}, {1, 3, 99, 100}},
+        {{"55", "2"}, {2}},
+        {{"2", "\"2\""}, {2, 2}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        packages(c.ids);
+        DXWorkoutsManager::shared()->updateWorkoutsToShow();
+        EXPECT_EQ(shown(), c.shown);
+    }
+    packages({"3", "100", "1", "99"});
+    DXWorkoutsManager::shared()->updateWorkoutsToShow();
+    const auto& list = DXWorkoutsManager::shared()->workoutsToShow();
+    EXPECT_EQ(list[0]->title(), "7-minute workout");
+    EXPECT_EQ(list[2]->title(), "More from Nevoria");
+    EXPECT_EQ(list[3]->previewImageId(), "100");
+    EXPECT_FALSE(list[3]->realtimeLessonsGroup());
+}
+
+TEST_F(Catalogue, RebuiltAfterTheDatabaseOnLanguageChangeAndOnSettingsUpdate) {
+    packages({"1", "100"});
+    auto catalogue = DXWorkoutsManager::shared();
+    auto delegate = std::make_shared<CountingDelegate>(true);
+    catalogue->setDelegate(delegate);
+    auto held = catalogue->workoutsToShow()[0];
+
+    AppSettings::setCurrentLanguage("it_IT");
+    base::NotificationCenter::defaultCenter().post(kDXLanguageChangedNotification);
+    EXPECT_EQ(delegate->calls, 1);
+    EXPECT_EQ(catalogue->workoutsToShow()[0]->title(), "Allenamento di 7 minuti");
+    EXPECT_EQ(catalogue->workoutsToShow()[1]->title(), "Prossimamente");
+    // An entry from before the rebuild finds the new workout instead of a deleted record.
+    auto group = held->realtimeLessonsGroup();
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group.title(), "Allenamento di 7 minuti");
+
+    packages({"4"});
+    DXQVCManager::defaultManager()->updateSettingsWithCompletion();
+    EXPECT_EQ(delegate->calls, 2);
+    EXPECT_EQ(shown(), (std::vector<std::uint32_t>{4}));
+}
+
+TEST_F(Catalogue, DelegateWithoutTheOperationIsNotSentIt) {
+    packages({});
+    auto delegate = std::make_shared<CountingDelegate>(false);
+    DXWorkoutsManager::shared()->setDelegate(delegate);
+    DXWorkoutsManager::shared()->updateWorkoutsToShow();
+    EXPECT_EQ(delegate->calls, 0);
+    EXPECT_TRUE(DXWorkoutsManager::shared()->workoutsToShow().empty());
+}
