@@ -113,11 +113,11 @@ cairo_matrix_t orientationMatrix(Image::Orientation o) {
         case Image::Orientation::DownMirrored:
             cairo_matrix_init(&m, 1, 0, 0, -1, 0, 1);
             break;
-        case Image::Orientation::LeftMirrored:
-            cairo_matrix_init(&m, 0, -1, -1, 0, 1, 1);
-            break;
-        case Image::Orientation::RightMirrored:
+        case Image::Orientation::LeftMirrored:  // transpose
             cairo_matrix_init(&m, 0, 1, 1, 0, 0, 0);
+            break;
+        case Image::Orientation::RightMirrored:  // transverse
+            cairo_matrix_init(&m, 0, -1, -1, 0, 1, 1);
             break;
         default:
             cairo_matrix_init_identity(&m);

@@ -324,3 +324,23 @@ TEST(Context, UnusableSizesGiveAnEmptyContext) {
     }
     EXPECT_FALSE(log.messages().empty());
 }
+
+// A 2×1 red|blue image shown 1×2: the mirrored turns transpose (left) or transverse (right) it.
+TEST(Context, MirroredOrientationsTransposeAndTransverse) {
+    auto raw = Image::fromRgba(2, 1, {255, 0, 0, 255, 0, 0, 255, 255});
+    ASSERT_TRUE(raw);
+    struct Case {
+        Image::Orientation orientation;
+        std::string top, bottom;
+    } cases[] = {
+        {Image::Orientation::LeftMirrored, "#ff0000", "#0000ff"},
+        {Image::Orientation::RightMirrored, "#0000ff", "#ff0000"},
+    };
+    for (const auto& c : cases) {
+        Context context(Size(1, 2));
+        context.drawImage(*raw->withScale(1, c.orientation), Rect(0, 0, 1, 2));
+        auto image = context.makeImage();
+        EXPECT_EQ(at(*image, 0, 0), c.top) << int(c.orientation);
+        EXPECT_EQ(at(*image, 0, 1), c.bottom) << int(c.orientation);
+    }
+}
