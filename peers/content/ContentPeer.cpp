@@ -1,5 +1,7 @@
 #include "content/ContentPeer.h"
 
+#include "toolkit/Glob.h"
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -19,26 +21,6 @@ namespace peers {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool globMatch(const std::string& pattern, const std::string& text) {
-    std::size_t p = 0, t = 0, star = std::string::npos, mark = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = t;
-        } else if (p < pattern.size() && pattern[p] == text[t]) {
-            ++p;
-            ++t;
-        } else if (star != std::string::npos) {
-            p = star + 1;
-            t = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
-}
 
 std::optional<std::string> readWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -1,5 +1,7 @@
 #include "crm/CrmPeer.h"
 
+#include "toolkit/PeerSockets.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -25,8 +27,6 @@ namespace peers {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr double kMaxWait = 60;
 constexpr std::size_t kMaxFrame = 16u << 20;
 
 struct Connection {
@@ -47,25 +47,6 @@ std::string frameOf(const std::string& envelope) {
     }
     out += char(n);
     return out + envelope;
-}
-
-int listenOnLoopback(int& port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(std::uint16_t(port));
-    socklen_t len = sizeof addr;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, 64) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    port = ntohs(addr.sin_port);
-    return fd;
 }
 
 }  // namespace
@@ -89,23 +70,10 @@ struct CrmPeer::Impl {
         if (ctx) SSL_CTX_free(ctx);
     }
 
-    void sleepFor(double seconds) {
-        auto end = Clock::now() + std::chrono::duration<double>(std::min(seconds, kMaxWait));
-        while (!stopping && Clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    void sleepFor(double seconds) { sleepUnlessStopping(seconds, stopping); }
 
     bool writeAll(Connection& c, std::string_view data) {
-        while (!data.empty() && !stopping) {
-            long n = c.ssl ? SSL_write(c.ssl, data.data(), int(data.size()))
-                           : ::send(c.fd, data.data(), data.size(), MSG_NOSIGNAL);
-            if (n <= 0) {
-                if (!c.ssl && n < 0 && errno == EINTR) continue;
-                return false;
-            }
-            data.remove_prefix(std::size_t(n));
-        }
-        return true;
+        return writeAllTo(c.fd, c.ssl, data, stopping);
     }
 
     CrmReply replyFor(std::uint32_t action) {
@@ -363,15 +331,8 @@ std::unique_ptr<CrmPeer> CrmPeer::startTcp(int port) {
 }
 
 std::unique_ptr<CrmPeer> CrmPeer::startTls(const Certificate& certificate, int port) {
-    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
-    if (!ctx ||
-        SSL_CTX_use_certificate_file(ctx, certificate.certPath.c_str(), SSL_FILETYPE_PEM) != 1 ||
-        SSL_CTX_use_PrivateKey_file(ctx, certificate.keyPath.c_str(), SSL_FILETYPE_PEM) != 1) {
-        std::fprintf(stderr, "crm peer: certificate not accepted\n");
-        if (ctx) SSL_CTX_free(ctx);
-        return nullptr;
-    }
-    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    SSL_CTX* ctx = newServerTlsContext(certificate, "crm peer");
+    if (!ctx) return nullptr;
     std::unique_ptr<CrmPeer> peer(new CrmPeer);
     auto* impl = peer->impl_.get();
     return launch(std::move(peer), impl, ctx, port);

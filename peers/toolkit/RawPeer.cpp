@@ -1,5 +1,7 @@
 #include "toolkit/RawPeer.h"
 
+#include "toolkit/PeerSockets.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -64,7 +66,7 @@ RawAction RawAction::close() {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr double kMaxWait = 60;
+constexpr double kMaxWait = kPeerMaxWait;
 
 struct Connection {
     int fd = -1;
@@ -96,10 +98,7 @@ struct RawPeer::Impl {
         if (ctx) SSL_CTX_free(ctx);
     }
 
-    void sleepFor(double seconds) {
-        auto end = Clock::now() + std::chrono::duration<double>(std::min(seconds, kMaxWait));
-        while (!stopping && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    void sleepFor(double seconds) { sleepUnlessStopping(seconds, stopping); }
 
     // Waits for input for up to `seconds`; false on time-out or stop.
     bool waitReadable(Connection& c, double seconds) {
@@ -145,18 +144,8 @@ struct RawPeer::Impl {
         return true;
     }
 
-    bool writeAll(Connection& c, std::string_view data) {
-        while (!data.empty() && !stopping) {
-            long n = c.ssl ? SSL_write(c.ssl, data.data(), int(data.size()))
-                           : ::send(c.fd, data.data(), data.size(), MSG_NOSIGNAL);
-            if (n <= 0) {
-                if (!c.ssl && n < 0 && errno == EINTR) continue;
-                return false;
-            }
-            data.remove_prefix(size_t(n));
-        }
-        return true;
-    }
+
+    bool writeAll(Connection& c, std::string_view data) { return writeAllTo(c.fd, c.ssl, data, stopping); }
 
     std::size_t receivedCount(Connection& c) {
         std::lock_guard lock(mutex);
@@ -271,24 +260,6 @@ struct RawPeer::Impl {
 
 RawPeer::RawPeer() : impl_(std::make_shared<Impl>()) {}
 
-static int listenOnLoopback(int& port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, 64) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    port = ntohs(addr.sin_port);
-    return fd;
-}
-
 // Listens and starts accepting; `ctx` (owned from here on) makes it a TLS peer.
 static bool launch(RawPeer::Impl* impl, SSL_CTX* ctx, std::vector<RawAction> script) {
     std::signal(SIGPIPE, SIG_IGN);  // a client that has gone gives EPIPE, not the end of the test
@@ -310,14 +281,8 @@ std::unique_ptr<RawPeer> RawPeer::startTcp(std::vector<RawAction> script) {
 }
 
 std::unique_ptr<RawPeer> RawPeer::startTls(const Certificate& certificate, std::vector<RawAction> script) {
-    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
-    if (!ctx || SSL_CTX_use_certificate_file(ctx, certificate.certPath.c_str(), SSL_FILETYPE_PEM) != 1 ||
-        SSL_CTX_use_PrivateKey_file(ctx, certificate.keyPath.c_str(), SSL_FILETYPE_PEM) != 1) {
-        std::fprintf(stderr, "raw peer: certificate not accepted\n");
-        if (ctx) SSL_CTX_free(ctx);
-        return nullptr;
-    }
-    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    SSL_CTX* ctx = newServerTlsContext(certificate, "raw peer");
+    if (!ctx) return nullptr;
     std::unique_ptr<RawPeer> peer(new RawPeer);
     if (!launch(peer->impl_.get(), ctx, std::move(script))) return nullptr;
     return peer;

@@ -1,5 +1,6 @@
 #include "app/core/DXEventTracker.h"
 
+#include "app/core/AppConfiguration.h"
 #include "platform/base/Value.h"
 #include "qv/QVEventsLogger.h"
 
@@ -55,8 +56,10 @@ void DXEventTracker::trackScreen(const std::string& screenName) {
 
 void DXEventTracker::setupWithLaunchOptions(const base::Value&, const std::string& appStoreId) {
     auto logger = QVEventsLogger::logger();
-    logger->startGA(std::string(kGoogleAnalyticsPropertyId), kGoogleAnalyticsDispatchPeriod, false);
-    logger->startMAT(std::string(kMATAdvertiserId), std::string(kMATConversionKey), false);
-    logger->startAppsFlyerWithAppleAppId(appStoreId, std::string(kAppsFlyerDevKey), false);
+    logger->startGA(AppConfiguration::googleAnalyticsPropertyId(), kGoogleAnalyticsDispatchPeriod,
+                    false);
+    logger->startMAT(AppConfiguration::matAdvertiserId(), AppConfiguration::matConversionKey(),
+                     false);
+    logger->startAppsFlyerWithAppleAppId(appStoreId, AppConfiguration::appsFlyerDevKey(), false);
     logger->setFacebookEventsEnabled(true);
 }

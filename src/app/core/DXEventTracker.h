@@ -25,12 +25,9 @@ class DXEventTracker {
                             const std::optional<double>& number);
     static void trackScreen(const std::string& screenName);
 
-    // The start-up of the analytics back-ends (the application's extension of the facade).
-    static constexpr const char* kGoogleAnalyticsPropertyId = "UA-58203917-4";
+    // The start-up of the analytics back-ends (the application's extension of the facade), with
+    // the identifiers of AppConfiguration; none in debug mode.
     static constexpr int kGoogleAnalyticsDispatchPeriod = 10;
-    static constexpr const char* kMATAdvertiserId = "190417";
-    static constexpr const char* kMATConversionKey = "a7f03c9e5b1d84e2c6a0f97b3e5d1c08";
-    static constexpr const char* kAppsFlyerDevKey = "Kp7RnXe3JtLm0YhaUv5Bsz";
     static void setupWithLaunchOptions(const base::Value& launchOptions,
                                        const std::string& appStoreId);
 };

@@ -1,5 +1,8 @@
 #include "app/core/FitnessInitializer.h"
 
+#include <fstream>
+
+#include "app/core/CRFileUtils.h"
 #include "app/core/FitnessLesson.h"
 #include "app/core/RealtimeLesson.h"
 #include "app/core/RealtimeLessonVideo.h"
@@ -48,4 +51,20 @@ bool FitnessInitializer::addFromJSON(std::string_view text) {
     if (incomplete > 0)
         LOG_WARNING("exercise file: skipped {} row(s) with a cell without text", incomplete);
     return true;
+}
+
+bool FitnessInitializer::writeToFile(const std::string& fileName, const std::string& field) {
+    // A caller's name never reaches outside the Documents folder.
+    if (fileName.empty() || fileName == "." || fileName == ".." ||
+        fileName.find('/') != std::string::npos || fileName.find('\0') != std::string::npos) {
+        LOG_WARNING("exercise writer: refused a file name that is not a plain name");
+        return false;
+    }
+    std::ofstream out(CRFileUtils::documentPath(fileName), std::ios::binary | std::ios::app);
+    if (!out) {
+        LOG_WARNING("exercise writer: cannot open {} for appending", fileName);
+        return false;
+    }
+    out << field;
+    return static_cast<bool>(out.flush());
 }

@@ -1,6 +1,7 @@
 #include "app/core/FitnessLesson.h"
 
 #include "app/core/CRFileUtils.h"
+#include "app/core/PlannedFitnessLesson.h"
 #include "app/core/RealtimeLesson.h"
 
 FitnessLesson FitnessLesson::fitnessLessonById(const std::string& lessonId) {
@@ -32,4 +33,8 @@ std::string FitnessLesson::iconPath() const {
 }
 std::string FitnessLesson::imagePath() const {
     return CRFileUtils::resourcePath("i_" + std::to_string(imageId()) + ".jpg");
+}
+
+std::vector<PlannedFitnessLesson> FitnessLesson::plannedFitnessLesson() const {
+    return getRelatedSet<PlannedFitnessLesson>("plannedFitnessLesson");
 }

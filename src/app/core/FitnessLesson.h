@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/core/Lesson.h"
 
+class PlannedFitnessLesson;
 class RealtimeLesson;
 
 // An exercise with its texts, duration and media ids.
@@ -26,6 +28,8 @@ class FitnessLesson : public CrEntity<FitnessLesson, Lesson> {
     void setLight(bool v) { put("light", v); }
     RealtimeLesson realtimeLesson() const;
     void setRealtimeLesson(const RealtimeLesson& lesson);
+    // The day plans that use this exercise.
+    std::vector<PlannedFitnessLesson> plannedFitnessLesson() const;
 
     // Documents/video_<videoId>.mp4, Documents/sound_<soundId>.mp3, package icon_<iconId>.jpg and
     // i_<imageId>.jpg.

@@ -91,3 +91,13 @@ void RealTimeInicializer::resetDataWithLanguage(const std::string&) {
     }
     AppDelegate::shared()->saveContext();
 }
+
+std::optional<std::string> RealTimeInicializer::getDataForCell(std::size_t index,
+                                                               const base::Value& cells) {
+    const auto* list = cells.getArray();
+    if (!list || index >= list->size()) return std::nullopt;
+    const auto* data = (*list)[index].find("Data");
+    const auto* text = data ? data->find("#text") : nullptr;
+    if (!text || !text->isString()) return std::nullopt;
+    return *text->getString();
+}

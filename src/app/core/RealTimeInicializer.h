@@ -1,8 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+namespace base {
+class Value;
+}
 
 // Reads the workout file ("realtime_en_US.json"): rows of exactly 7 cells, each making a
 // RealtimeLessonsGroup with its exercise and table slots; titles and descriptions come from the
@@ -17,4 +23,7 @@ class RealTimeInicializer {
     static bool addFromJSON(std::string_view text);
     // Gives every listed workout its title and description again, then saves.
     void resetDataWithLanguage(const std::string& language);
+    // The "Data" / "#text" of the cell at the index of a row's cell array; none when the index is
+    // out of range or the cell has no text.
+    static std::optional<std::string> getDataForCell(std::size_t index, const base::Value& cells);
 };

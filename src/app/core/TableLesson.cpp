@@ -5,6 +5,7 @@
 #include "app/core/CRFileUtils.h"
 #include "app/core/FitnessLesson.h"
 #include "app/core/NSMutableArrayShuffling.h"
+#include "app/core/PlannedTableLesson.h"
 #include "platform/base/Text.h"
 #include "platform/store/Context.h"
 
@@ -87,4 +88,8 @@ std::vector<FitnessLesson> TableLesson::fitnessLessonsInTableLesson() const {
 
 std::string TableLesson::iconPath() const {
     return CRFileUtils::resourcePath("icon_" + lessonIconId().value_or("") + "@2x.jpg");
+}
+
+std::vector<PlannedTableLesson> TableLesson::plannedTableLesson() const {
+    return getRelatedSet<PlannedTableLesson>("plannedTableLesson");
 }

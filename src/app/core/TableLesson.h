@@ -8,6 +8,7 @@
 #include "app/core/CrManagedObject.h"
 
 class FitnessLesson;
+class PlannedTableLesson;
 
 // A ready-made list of exercises; the table of one exercise has the id "n" + the exercise id
 // without its side marks.
@@ -45,6 +46,8 @@ class TableLesson : public CrEntity<TableLesson> {
     // The category as decimal text (the fifth cell of the table file); empty when absent.
     std::string category() const { return getString("category"); }
     void setCategory(const std::string& v) { put("category", v); }
+    // The day plans that use this table.
+    std::vector<PlannedTableLesson> plannedTableLesson() const;
 
     std::size_t fitnessLessonsCount() const;
     // The exercise of each listed id, in list order; unknown ids are left out.

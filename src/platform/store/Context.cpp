@@ -1,6 +1,7 @@
 #include "platform/store/Context.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 #include "platform/base/Log.h"
@@ -198,6 +199,21 @@ void Context::noteUpdated(Object& object) {
 void Context::link(Object& source, int slot, Object* target) {
     const Relationship& rel = source.entity_->relationships()[std::size_t(slot)];
     auto inverseSlot = [&](const Object& o) { return rel.inverse.empty() ? -1 : o.entity_->relationshipIndex(rel.inverse); };
+    // Points the target's inverse back at the source; a to-one inverse first has `release` run
+    // on whatever other object the target pointed at.
+    auto linkInverse = [&](Object& t, const std::function<void(Object&)>& release) {
+        int inv = inverseSlot(t);
+        if (inv < 0) return;
+        if (t.entity_->relationships()[std::size_t(inv)].toMany) {
+            t.linkAdd(inv, source.id_);
+            return;
+        }
+        t.ensureLoaded();
+        ObjectId previous = t.toOne_[std::size_t(inv)];
+        if (previous.isValid() && previous != source.id_)
+            if (auto p = objectWithId(previous)) release(*p);
+        t.linkOne(inv, source.id_);
+    };
     if (!rel.toMany) {
         source.ensureLoaded();
         ObjectId old = source.toOne_[std::size_t(slot)];
@@ -215,39 +231,21 @@ void Context::link(Object& source, int slot, Object* target) {
             }
         }
         source.linkOne(slot, next);
-        if (!target || rel.inverse.empty()) return;
-        int inv = inverseSlot(*target);
-        if (inv < 0) return;
-        if (target->entity_->relationships()[std::size_t(inv)].toMany) {
-            target->linkAdd(inv, source.id_);
-            return;
-        }
+        if (!target) return;
         // One-to-one: whatever pointed at the target before lets go.
-        target->ensureLoaded();
-        ObjectId holder = target->toOne_[std::size_t(inv)];
-        if (holder.isValid() && holder != source.id_)
-            if (auto h = objectWithId(holder)) h->linkOne(h->entity_->relationshipIndex(rel.name), ObjectId{});
-        target->linkOne(inv, source.id_);
+        linkInverse(*target, [&](Object& holder) {
+            holder.linkOne(holder.entity_->relationshipIndex(rel.name), ObjectId{});
+        });
         return;
     }
     if (!target) return;
     const auto& current = source.loadedSet(slot);
     if (std::find(current.begin(), current.end(), target->id_) != current.end()) return;
     source.linkAdd(slot, target->id_);
-    if (rel.inverse.empty()) return;
-    int inv = inverseSlot(*target);
-    if (inv < 0) return;
-    if (target->entity_->relationships()[std::size_t(inv)].toMany) {
-        target->linkAdd(inv, source.id_);
-        return;
-    }
     // The target moves from its previous owner to this one.
-    target->ensureLoaded();
-    ObjectId owner = target->toOne_[std::size_t(inv)];
-    if (owner.isValid() && owner != source.id_)
-        if (auto previous = objectWithId(owner))
-            previous->linkRemove(previous->entity_->relationshipIndex(rel.name), target->id_);
-    target->linkOne(inv, source.id_);
+    linkInverse(*target, [&](Object& previous) {
+        previous.linkRemove(previous.entity_->relationshipIndex(rel.name), target->id_);
+    });
 }
 
 void Context::unlink(Object& source, int slot, Object& target) {

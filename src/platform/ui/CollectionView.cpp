@@ -1,5 +1,7 @@
 #include "platform/ui/CollectionView.h"
 
+#include "platform/ui/IndexPathRemap.h"
+
 #include <algorithm>
 
 #include "platform/base/Log.h"
@@ -156,30 +158,22 @@ void CollectionView::layoutSubviews() {
 
 std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() {
     layoutIfNeeded();
-    std::vector<std::shared_ptr<CollectionViewCell>> out;
-    for (auto& [ip, c] : visible_) out.push_back(c);
-    return out;
+    return cellsOf(visible_);
 }
 
 std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {
     layoutIfNeeded();
-    std::vector<IndexPath> out;
-    for (auto& [ip, c] : visible_) out.push_back(ip);
-    return out;
+    return indexPathsOf(visible_);
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(const IndexPath& ip) {
     layoutIfNeeded();
-    auto it = visible_.find(ip);
-    return it == visible_.end() ? nullptr : it->second;
+    return cellAt(visible_, ip);
 }
 
 std::optional<IndexPath> CollectionView::indexPathForCell(const std::shared_ptr<CollectionViewCell>& cell) {
     layoutIfNeeded();
-    for (auto& [ip, c] : visible_) {
-        if (c == cell) return ip;
-    }
-    return std::nullopt;
+    return indexPathOfCell(visible_, cell);
 }
 
 std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(gfx::Point p) {
@@ -292,42 +286,12 @@ void CollectionView::apply(Updates u, std::function<void(bool)> completion) {
     if (std::max(0, ds->numberOfSectionsInCollectionView(*this)) != int(old.size())) {
         return fail("the number of sections changed");
     }
-    std::set<IndexPath> removed(u.deletes.begin(), u.deletes.end());
-    for (auto& [from, to] : u.moves) removed.insert(from);
-    for (auto& ip : removed) {
-        if (ip.section < 0 || ip.section >= int(old.size()) || ip.row < 0 || ip.row >= old[std::size_t(ip.section)]) {
-            return fail("deleting an item that does not exist: " + ip.description());
-        }
-    }
-    std::vector<std::vector<std::optional<IndexPath>>> sources(old.size());
-    for (std::size_t s = 0; s < old.size(); ++s) {
-        for (int r = 0; r < old[s]; ++r) {
-            if (!removed.count({int(s), r})) sources[s].push_back(IndexPath{int(s), r});
-        }
-    }
-    std::vector<std::pair<IndexPath, std::optional<IndexPath>>> added;
-    for (auto& ip : u.inserts) added.emplace_back(ip, std::nullopt);
-    for (auto& [from, to] : u.moves) added.emplace_back(to, from);
-    std::sort(added.begin(), added.end(), [](auto& a, auto& b) { return a.first < b.first; });
-    for (auto& [ip, src] : added) {
-        if (ip.section < 0 || ip.section >= int(sources.size()) || ip.row < 0 ||
-            ip.row > int(sources[std::size_t(ip.section)].size())) {
-            return fail("inserting an item out of range: " + ip.description());
-        }
-        auto& list = sources[std::size_t(ip.section)];
-        list.insert(list.begin() + ip.row, src);
-    }
-    for (std::size_t s = 0; s < sources.size(); ++s) {
-        if (std::max(0, ds->numberOfItemsInSection(*this, int(s))) != int(sources[s].size())) {
-            return fail("section " + std::to_string(s) + " does not match the updates");
-        }
-    }
-    std::map<IndexPath, IndexPath> oldToNew;
-    for (std::size_t s = 0; s < sources.size(); ++s) {
-        for (std::size_t r = 0; r < sources[s].size(); ++r) {
-            if (sources[s][r]) oldToNew[*sources[s][r]] = IndexPath{int(s), int(r)};
-        }
-    }
+    std::string error;
+    auto remapped = remapIndexPaths(
+        old, u.deletes, u.inserts, u.moves,
+        [&](int section) { return ds->numberOfItemsInSection(*this, section); }, "item", error);
+    if (!remapped) return fail(error);
+    const auto& oldToNew = *remapped;
     std::set<IndexPath> reloads(u.reloads.begin(), u.reloads.end());
     std::map<IndexPath, std::shared_ptr<CollectionViewCell>> kept;
     for (auto& [ip, cell] : visible_) {
@@ -336,11 +300,7 @@ void CollectionView::apply(Updates u, std::function<void(bool)> completion) {
         else kept[it->second] = cell;
     }
     visible_ = std::move(kept);
-    std::set<IndexPath> sel;
-    for (auto& ip : selected_) {
-        if (auto it = oldToNew.find(ip); it != oldToNew.end()) sel.insert(it->second);
-    }
-    selected_ = std::move(sel);
+    selected_ = remapIndexPathSet(selected_, oldToNew);
     invalidate();
     layoutIfNeeded();
     std::weak_ptr<CollectionView> self = std::static_pointer_cast<CollectionView>(shared_from_this());

@@ -88,18 +88,9 @@ std::vector<std::string> Label::visibleTexts() const {
 }
 
 PropertyResult Label::setProperty(std::string_view key, const base::Value& value) {
-    if (key == "text") {
-        auto s = props::string(value);
-        if (!s) return PropertyResult::BadValue;
-        setText(*s);
-        return PropertyResult::Ok;
-    }
-    if (key == "font") {
-        auto f = props::font(value);
-        if (!f) return PropertyResult::BadValue;
-        setFont(*f);
-        return PropertyResult::Ok;
-    }
+    if (key == "text")
+        return props::apply(value, props::string, [&](const auto& v) { setText(v); });
+    if (key == "font") return props::apply(value, props::font, [&](const auto& v) { setFont(v); });
     if (key == "textColor" || key == "highlightedTextColor" || key == "shadowColor") {
         auto c = props::color(value);
         if (!c) return PropertyResult::BadValue;
@@ -108,18 +99,11 @@ PropertyResult Label::setProperty(std::string_view key, const base::Value& value
         else setShadowColor(*c);
         return PropertyResult::Ok;
     }
-    if (key == "textAlignment") {
-        auto a = props::alignment(value);
-        if (!a) return PropertyResult::BadValue;
-        setTextAlignment(*a);
-        return PropertyResult::Ok;
-    }
-    if (key == "lineBreakMode") {
-        auto m = props::lineBreakMode(value);
-        if (!m) return PropertyResult::BadValue;
-        setLineBreakMode(*m);
-        return PropertyResult::Ok;
-    }
+    if (key == "textAlignment")
+        return props::apply(value, props::alignment, [&](const auto& v) { setTextAlignment(v); });
+    if (key == "lineBreakMode")
+        return props::apply(value, props::lineBreakMode,
+                            [&](const auto& v) { setLineBreakMode(v); });
     if (key == "numberOfLines" || key == "minimumScaleFactor") {
         auto n = props::number(value);
         if (!n) return PropertyResult::BadValue;
@@ -135,12 +119,8 @@ PropertyResult Label::setProperty(std::string_view key, const base::Value& value
         else setEnabled(*b);
         return PropertyResult::Ok;
     }
-    if (key == "shadowOffset") {
-        auto s = props::size(value);
-        if (!s) return PropertyResult::BadValue;
-        setShadowOffset(*s);
-        return PropertyResult::Ok;
-    }
+    if (key == "shadowOffset")
+        return props::apply(value, props::size, [&](const auto& v) { setShadowOffset(v); });
     return View::setProperty(key, value);
 }
 

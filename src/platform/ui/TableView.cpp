@@ -1,5 +1,7 @@
 #include "platform/ui/TableView.h"
 
+#include "platform/ui/IndexPathRemap.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -306,30 +308,22 @@ void TableView::layoutSubviews() {
 
 std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() {
     layoutIfNeeded();
-    std::vector<std::shared_ptr<TableViewCell>> out;
-    for (auto& [ip, cell] : visible_) out.push_back(cell);
-    return out;
+    return cellsOf(visible_);
 }
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() {
     layoutIfNeeded();
-    std::vector<IndexPath> out;
-    for (auto& [ip, cell] : visible_) out.push_back(ip);
-    return out;
+    return indexPathsOf(visible_);
 }
 
 std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(const IndexPath& ip) {
     layoutIfNeeded();
-    auto it = visible_.find(ip);
-    return it == visible_.end() ? nullptr : it->second;
+    return cellAt(visible_, ip);
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const std::shared_ptr<TableViewCell>& cell) {
     layoutIfNeeded();
-    for (auto& [ip, c] : visible_) {
-        if (c == cell) return ip;
-    }
-    return std::nullopt;
+    return indexPathOfCell(visible_, cell);
 }
 
 void TableView::scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosition position,
@@ -515,49 +509,12 @@ void TableView::applyUpdates(Updates u) {
     };
     if (newSectionCount != int(oldCounts.size())) return fail("the number of sections changed");
 
-    // For each new section, the old row each new row comes from (or none for an insert).
-    std::vector<std::vector<std::optional<IndexPath>>> sources(oldCounts.size());
-    std::set<IndexPath> removed(u.deletes.begin(), u.deletes.end());
-    for (auto& [from, to] : u.moves) removed.insert(from);
-    for (const auto& ip : removed) {
-        if (ip.section < 0 || ip.section >= int(oldCounts.size()) || ip.row < 0 ||
-            ip.row >= oldCounts[std::size_t(ip.section)]) {
-            return fail("deleting a row that does not exist: " + ip.description());
-        }
-    }
-    for (std::size_t s = 0; s < oldCounts.size(); ++s) {
-        for (int r = 0; r < oldCounts[s]; ++r) {
-            IndexPath ip{int(s), r};
-            if (!removed.count(ip)) sources[s].push_back(ip);
-        }
-    }
-    std::vector<std::pair<IndexPath, std::optional<IndexPath>>> added;
-    for (const auto& ip : u.inserts) added.emplace_back(ip, std::nullopt);
-    for (auto& [from, to] : u.moves) added.emplace_back(to, from);
-    std::sort(added.begin(), added.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [ip, source] : added) {
-        if (ip.section < 0 || ip.section >= int(sources.size()) || ip.row < 0 ||
-            ip.row > int(sources[std::size_t(ip.section)].size())) {
-            return fail("inserting a row out of range: " + ip.description());
-        }
-        auto& list = sources[std::size_t(ip.section)];
-        list.insert(list.begin() + ip.row, source);
-    }
-    for (std::size_t s = 0; s < sources.size(); ++s) {
-        int now = std::max(0, ds->numberOfRowsInSection(*this, int(s)));
-        if (now != int(sources[s].size())) {
-            return fail("section " + std::to_string(s) + " has " + std::to_string(now) +
-                        " rows, the updates make " + std::to_string(sources[s].size()));
-        }
-    }
-
-    std::map<IndexPath, IndexPath> oldToNew;
-    for (std::size_t s = 0; s < sources.size(); ++s) {
-        for (std::size_t r = 0; r < sources[s].size(); ++r) {
-            if (sources[s][r]) oldToNew[*sources[s][r]] = IndexPath{int(s), int(r)};
-        }
-    }
+    std::string error;
+    auto remapped = remapIndexPaths(
+        oldCounts, u.deletes, u.inserts, u.moves,
+        [&](int section) { return ds->numberOfRowsInSection(*this, section); }, "row", error);
+    if (!remapped) return fail(error);
+    const auto& oldToNew = *remapped;
     std::set<IndexPath> reloads(u.reloads.begin(), u.reloads.end());
     std::map<IndexPath, std::shared_ptr<TableViewCell>> moved;
     bool animated = u.animated && View::areAnimationsEnabled();
@@ -595,11 +552,7 @@ void TableView::applyUpdates(Updates u) {
         }
     }
     visible_ = std::move(moved);
-    std::set<IndexPath> selected;
-    for (const auto& ip : selected_) {
-        if (auto it = oldToNew.find(ip); it != oldToNew.end()) selected.insert(it->second);
-    }
-    selected_ = std::move(selected);
+    selected_ = remapIndexPathSet(selected_, oldToNew);
     invalidate();
     layoutIfNeeded();
     if (animated && !u.inserts.empty()) {

@@ -142,24 +142,11 @@ PropertyResult TextField::setProperty(std::string_view key, const base::Value& v
         else setPlaceholder(*s);
         return PropertyResult::Ok;
     }
-    if (key == "font") {
-        auto f = props::font(value);
-        if (!f) return PropertyResult::BadValue;
-        setFont(*f);
-        return PropertyResult::Ok;
-    }
-    if (key == "textColor") {
-        auto c = props::color(value);
-        if (!c) return PropertyResult::BadValue;
-        setTextColor(*c);
-        return PropertyResult::Ok;
-    }
-    if (key == "textAlignment") {
-        auto a = props::alignment(value);
-        if (!a) return PropertyResult::BadValue;
-        setTextAlignment(*a);
-        return PropertyResult::Ok;
-    }
+    if (key == "font") return props::apply(value, props::font, [&](const auto& v) { setFont(v); });
+    if (key == "textColor")
+        return props::apply(value, props::color, [&](const auto& v) { setTextColor(v); });
+    if (key == "textAlignment")
+        return props::apply(value, props::alignment, [&](const auto& v) { setTextAlignment(v); });
     if (key == "secureTextEntry" || key == "clearsOnBeginEditing") {
         auto b = props::boolean(value);
         if (!b) return PropertyResult::BadValue;

@@ -67,36 +67,15 @@ std::vector<std::string> TextView::visibleTexts() const {
 }
 
 PropertyResult TextView::setProperty(std::string_view key, const base::Value& value) {
-    if (key == "text") {
-        auto s = props::string(value);
-        if (!s) return PropertyResult::BadValue;
-        setText(*s);
-        return PropertyResult::Ok;
-    }
-    if (key == "font") {
-        auto f = props::font(value);
-        if (!f) return PropertyResult::BadValue;
-        setFont(*f);
-        return PropertyResult::Ok;
-    }
-    if (key == "textColor") {
-        auto c = props::color(value);
-        if (!c) return PropertyResult::BadValue;
-        setTextColor(*c);
-        return PropertyResult::Ok;
-    }
-    if (key == "textAlignment") {
-        auto a = props::alignment(value);
-        if (!a) return PropertyResult::BadValue;
-        setTextAlignment(*a);
-        return PropertyResult::Ok;
-    }
-    if (key == "editable") {
-        auto b = props::boolean(value);
-        if (!b) return PropertyResult::BadValue;
-        setEditable(*b);
-        return PropertyResult::Ok;
-    }
+    if (key == "text")
+        return props::apply(value, props::string, [&](const auto& v) { setText(v); });
+    if (key == "font") return props::apply(value, props::font, [&](const auto& v) { setFont(v); });
+    if (key == "textColor")
+        return props::apply(value, props::color, [&](const auto& v) { setTextColor(v); });
+    if (key == "textAlignment")
+        return props::apply(value, props::alignment, [&](const auto& v) { setTextAlignment(v); });
+    if (key == "editable")
+        return props::apply(value, props::boolean, [&](const auto& v) { setEditable(v); });
     return ScrollView::setProperty(key, value);
 }
 

@@ -7,26 +7,16 @@
 #include <filesystem>
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/BaseTestSupport.h"
 
 namespace base {
 namespace {
 
 namespace fs = std::filesystem;
 
-class AtomicFileTest : public ::testing::Test {
+class AtomicFileTest : public basetest::ScratchDirTest {
   protected:
-    void SetUp() override {
-        const char* home = std::getenv("CORVANA_HOME");
-        std::string pattern =
-            (fs::path(home ? home : fs::temp_directory_path().string()) / "atomic-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string path(const std::string& name) const { return (fs::path(dir_) / name).string(); }
+    AtomicFileTest() : ScratchDirTest("atomic") {}
     // Only the named files: a failed write must not leave its temporary behind.
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
@@ -39,8 +29,6 @@ class AtomicFileTest : public ::testing::Test {
         stat(p.c_str(), &st);
         return st.st_mode & 0777;
     }
-
-    std::string dir_;
 };
 
 TEST_F(AtomicFileTest, WritesReplacesAndReads) {

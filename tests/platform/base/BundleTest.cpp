@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/base/Bundle.h"
+#include "platform/base/BaseTestSupport.h"
 #include "platform/base/Files.h"
 #include "platform/base/UserDefaults.h"
 
@@ -13,10 +14,7 @@ using namespace base;
 
 namespace {
 
-void writeText(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using basetest::writeText;
 
 // A bundle with English and Russian folders, a few resources and a secret beside it.
 class BundleTest : public ::testing::Test {

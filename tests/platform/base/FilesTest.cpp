@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/base/BaseTestSupport.h"
 #include "platform/base/Files.h"
 
 namespace fs = std::filesystem;
@@ -13,15 +14,8 @@ using namespace base;
 
 namespace {
 
-void writeText(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using basetest::writeText;
+using basetest::readText;
 
 class FilesTest : public ::testing::Test {
   protected:

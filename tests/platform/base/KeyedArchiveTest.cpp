@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/BaseTestSupport.h"
 #include "platform/base/KeyedArchive.h"
 #include "platform/base/Plist.h"
 
@@ -12,21 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class KeyedArchiveTest : public ::testing::Test {
+class KeyedArchiveTest : public basetest::ScratchDirTest {
   protected:
-    void SetUp() override {
-        const char* home = std::getenv("CORVANA_HOME");
-        std::string pattern =
-            (fs::path(home ? home : fs::temp_directory_path().string()) / "archive-XXXXXX")
-                .string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string path(const std::string& name) const { return (fs::path(dir_) / name).string(); }
+    KeyedArchiveTest() : ScratchDirTest("archive") {}
 
     static Dictionary sampleRecord() {
         return Dictionary{
@@ -40,7 +29,6 @@ class KeyedArchiveTest : public ::testing::Test {
         };
     }
 
-    std::string dir_;
 };
 
 TEST_F(KeyedArchiveTest, SurvivesWriteAndRead) {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/BaseTestSupport.h"
 #include "platform/base/Files.h"
 #include "platform/base/Plist.h"
 #include "platform/base/UserDefaults.h"
@@ -16,10 +17,7 @@ using namespace base;
 
 namespace {
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using basetest::readText;
 
 class UserDefaultsTest : public ::testing::Test {
   protected:

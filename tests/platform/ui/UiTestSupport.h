@@ -4,12 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/base/Bundle.h"
-#include "platform/base/Log.h"
+#include "platform/base/BaseTestSupport.h"
 
 namespace uitest {
 
@@ -31,29 +30,6 @@ class TestBundle {
     std::filesystem::path dir_;
 };
 
-// Collects log lines while alive.
-class LogCapture {
-  public:
-    LogCapture() : sink_(std::make_shared<Sink>()) { base::log::addSink(sink_); }
-    ~LogCapture() { base::log::removeSink(sink_); }
-    bool contains(const std::string& part) const {
-        std::lock_guard lock(sink_->mutex);
-        for (const auto& m : sink_->lines) {
-            if (m.find(part) != std::string::npos) return true;
-        }
-        return false;
-    }
-
-  private:
-    struct Sink : base::log::Sink {
-        void write(const base::log::Record& r) override {
-            std::lock_guard lock(mutex);
-            lines.push_back(r.message);
-        }
-        std::mutex mutex;
-        std::vector<std::string> lines;
-    };
-    std::shared_ptr<Sink> sink_;
-};
+using LogCapture = basetest::LogCapture;
 
 }  // namespace uitest

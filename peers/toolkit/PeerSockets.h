@@ -1,0 +1,33 @@
+#pragma once
+
+#include <atomic>
+#include <string_view>
+
+#include "toolkit/TestCertificates.h"
+
+struct ssl_st;
+struct ssl_ctx_st;
+
+namespace peers {
+
+// Socket plumbing shared by the byte-level peers.
+
+// The longest a peer ever waits or sleeps, in seconds.
+inline constexpr double kPeerMaxWait = 60;
+
+// A listening TCP socket on 127.0.0.1 at `port` (0: any free port); sets `port` to the port
+// it got. -1 when it cannot listen.
+int listenOnLoopback(int& port);
+
+// A TLS 1.2+ server context with the certificate and key, or null (with a line on stderr
+// that starts with `who`) when they are not accepted. The caller frees it.
+ssl_ctx_st* newServerTlsContext(const Certificate& certificate, const char* who);
+
+// Sleeps up to `seconds` (capped at kPeerMaxWait), returning early once `stopping` is set.
+void sleepUnlessStopping(double seconds, const std::atomic<bool>& stopping);
+
+// Writes all of `data` over `ssl` when given, else over the plain socket `fd`.
+// False when the connection fails or `stopping` is set before the end.
+bool writeAllTo(int fd, ssl_st* ssl, std::string_view data, const std::atomic<bool>& stopping);
+
+}  // namespace peers

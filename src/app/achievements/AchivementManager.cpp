@@ -1,0 +1,24 @@
+#include "app/achievements/AchivementManager.h"
+
+std::shared_ptr<AchivementManager> AchivementManager::instance() {
+    static const auto shared = std::make_shared<AchivementManager>();
+    return shared;
+}
+
+AchivementManager::SectionsByIndex AchivementManager::sectionsByIndex() const {
+    SectionsByIndex byIndex;
+    for (auto& section : AchivementSection::allSections())
+        byIndex.insert_or_assign(section.sectionID(), section);
+    return byIndex;
+}
+
+AchivementManager::AchivementsByIndex AchivementManager::achivementsByIndexWithSections(
+    const SectionsByIndex& sections) const {
+    AchivementsByIndex byIndex;
+    // Keyed by the section's own sectionID, not by the key it was filed under.
+    for (const auto& [key, section] : sections) {
+        if (!section) continue;
+        byIndex.insert_or_assign(section.sectionID(), section.sortedAchivements());
+    }
+    return byIndex;
+}

@@ -1,0 +1,111 @@
+#include "app/workouts/DownoadingViewController.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/core/Localization.h"
+#include "app/core/UIColorCustomColor.h"
+#include "app/core/UIFontMyFont.h"
+#include "app/core/UIImageDesignImage.h"
+#include "app/core/WLMSpinnerView.h"
+#include "platform/gfx/Image.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+
+DownoadingViewController::DownoadingViewController(
+    std::weak_ptr<DownloadingAlertViewControllerViewDelegate> delegate, const std::string& nibName)
+    : BaseViewController(ui::Device::current().layoutName(nibName)),
+      delegate_(std::move(delegate)) {}
+
+void DownoadingViewController::bindOutlets(ui::OutletBinder& binder) {
+    binder.outlet("spinnerView", spinnerView_);
+    binder.outlet("lbProgress", lbProgress_);
+    binder.outlet("stopButton", stopButton_);
+    std::weak_ptr<DownoadingViewController> weakSelf =
+        std::static_pointer_cast<DownoadingViewController>(shared_from_this());
+    binder.action("didClose", [weakSelf](const std::shared_ptr<ui::View>& sender) {
+        if (auto self = weakSelf.lock()) self->didClose(sender);
+    });
+}
+
+void DownoadingViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    // No way back from here but the stop button.
+    navigationItem()->setLeftBarButtonItem(nullptr);
+    navigationItem()->setRightBarButtonItem(nullptr);
+    setTitle(Localization::instance()->stringWithKey("txt_wait"));
+
+    const bool pad = ui::Device::current().isPad();
+    if (spinnerView_) {
+        spinnerView_->setColor(UIColorCustomColor::topViewColor());
+        spinnerView_->setWellThickness(kWellThickness);
+    }
+    updatePercents(0);
+    if (lbProgress_) {
+        lbProgress_->setTextAlignment(gfx::TextAlignment::Center);
+        if (auto font = UIFontMyFont::HelveticaNeueLight(pad ? 24 : 20))
+            lbProgress_->setFont(*font);
+        lbProgress_->setTextColor(UIColorCustomColor::textLikeBlackColor());
+    }
+    if (stopButton_) {
+        auto image = pad ? UIImageDesignImage::iPadImageNamed("download_1")
+                         : UIImageDesignImage::iPhoneImageNamed("download_1");
+        stopButton_->setImage(image, ui::ControlState::Normal);
+        auto mark = pad ? UIImageDesignImage::iPadImageNamed("download_3")
+                        : UIImageDesignImage::iPhoneImageNamed("download_3");
+        if (mark) {
+            const gfx::Rect b = stopButton_->frame();
+            const gfx::Size s = mark->size();
+            auto markView = std::make_shared<ui::ImageView>(gfx::Rect{
+                (b.width() - s.width) / 2, (b.height() - s.height) / 2, s.width, s.height});
+            markView->setImage(mark);
+            markView->setUserInteractionEnabled(false);
+            stopButton_->addSubview(markView);
+        }
+    }
+}
+
+void DownoadingViewController::viewWillAppear(bool animated) {
+    BaseViewController::viewWillAppear(animated);
+    if (!spinnerView_ || !lbProgress_) return;
+    gfx::Rect frame = lbProgress_->frame();
+    const gfx::Rect ring = spinnerView_->frame();
+    frame.origin.y = ring.y() + ring.height();
+    lbProgress_->setFrame(frame);
+}
+
+void DownoadingViewController::updatePercents(float progress) {
+    view();  // the outlets exist once the view is loaded
+    indeterminate_ = !std::isfinite(progress) || progress < 0;
+    if (indeterminate_) {
+        // Unknown length: no figure rather than a negative or infinite one.
+        if (lbProgress_) lbProgress_->setText("");
+        return;
+    }
+    if (spinnerView_) spinnerView_->setProgress(progress, true);
+    if (lbProgress_) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f%%", double(progress) * 100.0);
+        lbProgress_->setText(text);
+    }
+}
+
+void DownoadingViewController::showError() {
+    auto loc = Localization::instance();
+    auto self = std::static_pointer_cast<DownoadingViewController>(shared_from_this());
+    errorAlert_ = std::make_shared<ui::AlertView>(loc->stringWithKey("txtError"),
+                                                  loc->stringWithKey("txtTryLater"), self, "OK",
+                                                  std::vector<std::string>{});
+    errorAlert_->show();
+}
+
+void DownoadingViewController::didClose(const std::shared_ptr<ui::View>& /*sender*/) {
+    if (auto d = delegate_.lock()) d->downloadingAlertViewControllerDidClose();
+}
+
+void DownoadingViewController::didDismissWithButtonIndex(ui::AlertView& /*alert*/, int /*index*/) {
+    if (auto d = delegate_.lock()) d->downloadingAlertViewControllerDidClose();
+}

@@ -1,0 +1,104 @@
+#include "app/workouts/GetFileRequest.h"
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "platform/net/HttpClient.h"
+
+namespace {
+
+void removeQuietly(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+}  // namespace
+
+GetFileRequest::GetFileRequest(std::string call, std::string downloadFilePath)
+    : call_(std::move(call)), path_(std::move(downloadFilePath)) {}
+
+GetFileRequest::~GetFileRequest() {
+    // A request dropped mid-transfer must not leave its bytes behind.
+    if (request_ && !cancelled_) {
+        request_->cancel();
+        removeQuietly(partialFilePath());
+    }
+}
+
+void GetFileRequest::send() {
+    if (sent_ || cancelled_) return;
+    sent_ = true;
+    removeQuietly(partialFilePath());
+
+    net::HttpRequest http(call_);
+    http.setCachePolicy(net::CachePolicy::ReturnCacheDataElseLoad);
+    http.setTimeoutInterval(kTimeoutSeconds);
+    http.setDownloadPath(partialFilePath(), false);
+
+    std::weak_ptr<GetFileRequest> weakSelf = weak_from_this();
+    net::HttpClient::Handlers handlers;
+    handlers.completion = [weakSelf](const net::HttpResponse& response,
+                                     const std::optional<base::Error>& error) {
+        auto self = weakSelf.lock();
+        if (!self || self->cancelled_) return;
+        if (error) LOG_INFO("content: {} failed: {}", self->call_, error->description());
+        self->finished(!error, response.expectedContentLength);
+    };
+    handlers.downloadProgress = [weakSelf](std::int64_t done, std::int64_t expected) {
+        auto self = weakSelf.lock();
+        if (!self || self->cancelled_) return;
+        if (expected <= 0) {
+            self->onProgress(kIndeterminateProgress);
+            return;
+        }
+        float fraction = float(done) / float(expected);
+        if (!std::isfinite(fraction)) fraction = kIndeterminateProgress;
+        self->onProgress(fraction > 1.0f ? 1.0f : fraction);
+    };
+    // Redirects are followed as proposed.
+    handlers.redirect = [](const net::HttpResponse&, const net::HttpRequest& proposed) {
+        return std::optional<net::HttpRequest>(proposed);
+    };
+    request_ = net::HttpClient::shared()->send(std::move(http), std::move(handlers));
+}
+
+void GetFileRequest::finished(bool transferOk, std::int64_t expectedLength) {
+    request_.reset();
+    const std::string partial = partialFilePath();
+    bool ok = transferOk;
+    if (ok) {
+        auto size = base::files::fileSize(partial);
+        if (!size) {
+            LOG_WARNING("content: {} left no file", call_);
+            ok = false;
+        } else if (expectedLength >= 0 && *size != std::uint64_t(expectedLength)) {
+            LOG_WARNING("content: {} announced {} bytes but {} arrived", call_, expectedLength,
+                        *size);
+            ok = false;
+        }
+    }
+    if (ok) {
+        std::error_code ec;
+        std::filesystem::rename(partial, path_, ec);  // replaces a leftover at the path
+        if (ec) {
+            LOG_ERROR("content: cannot move the download into place: {}", ec.message());
+            ok = false;
+        }
+    }
+    if (!ok) {
+        removeQuietly(partial);
+        onFailed();
+        return;
+    }
+    onDone();
+}
+
+void GetFileRequest::clearDelegateAndCancel() {
+    cancelled_ = true;
+    if (request_) request_->cancel();
+    request_.reset();
+    removeQuietly(partialFilePath());
+}

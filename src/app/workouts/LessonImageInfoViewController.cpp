@@ -1,0 +1,196 @@
+#include "app/workouts/LessonImageInfoViewController.h"
+
+#include "app/core/CRFileUtils.h"
+#include "app/core/GeneralUtils.h"
+#include "app/core/Localization.h"
+#include "app/core/UIColorCustomColor.h"
+#include "app/core/UIFontMyFont.h"
+#include "platform/base/Log.h"
+#include "platform/base/Text.h"
+#include "platform/base/Timer.h"
+#include "platform/gfx/Image.h"
+#include "platform/media/AudioPlayer.h"
+#include "platform/media/SystemSound.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/View.h"
+
+LessonImageInfoViewController::LessonImageInfoViewController(std::string nibName)
+    : BaseViewController(std::move(nibName)) {}
+
+LessonImageInfoViewController::~LessonImageInfoViewController() {
+    if (timer_) timer_->invalidate();
+}
+
+void LessonImageInfoViewController::bindOutlets(ui::OutletBinder& b) {
+    b.outlet("lessonImage", lessonImage);
+    b.outlet("lbTimer", lbTimer);
+    b.outlet("lbLessonTitle", lbLessonTitle);
+    b.outlet("lbNext", lbNext);
+    std::weak_ptr<LessonImageInfoViewController> weak =
+        std::static_pointer_cast<LessonImageInfoViewController>(shared_from_this());
+    b.action("didInfo", [weak](const std::shared_ptr<ui::View>& sender) {
+        if (auto self = weak.lock()) self->didInfo(sender);
+    });
+}
+
+void LessonImageInfoViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    auto delegate = delegate_.lock();
+    std::uint64_t index = delegate ? delegate->lessonInfoCurrentIndex() : 0;
+    setTitle(base::text::uppercase(
+        Localization::instance()->stringWithKey(index == 0 ? kPrepareKey : kRestKey)));
+
+    if (lbTimer) {
+        lbTimer->setTextAlignment(gfx::TextAlignment::Center);
+        lbTimer->setTextColor(UIColorCustomColor::topViewColor());
+        lbTimer->setBackgroundColor(gfx::Color::clear());
+        lbTimer->setText("");
+    }
+    FitnessLesson fitness = delegate ? delegate->lessonInfoCurrentFitness() : FitnessLesson();
+    TableLesson table = delegate ? delegate->lessonInfoCurrentTableLesson() : TableLesson();
+    if (lbNext) {
+        lbNext->setText(Localization::instance()->stringWithKey(kNextExerciseKey));
+        lbNext->setTextAlignment(gfx::TextAlignment::Center);
+        lbNext->setTextColor(UIColorCustomColor::textRedColor());
+        lbNext->setBackgroundColor(gfx::Color::clear());
+    }
+    if (lbLessonTitle) {
+        lbLessonTitle->setTitle(table ? table.lessonTitle() : std::string());
+        lbLessonTitle->setTitleColor(UIColorCustomColor::textRedColor());
+        lbLessonTitle->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Center);
+    }
+    if (lessonImage) lessonImage->setImage(fitness ? gfx::Image::fromFile(fitness.imagePath()) : nullptr);
+
+    auto whistle = media::AudioPlayer::initWithContentsOfFile(CRFileUtils::resourcePath(kWhistleResource));
+    if (whistle) {
+        player_ = *whistle;
+        player_->setVolume(1.0f);
+        player_->prepareToPlay();
+    }
+    timerValue_ = kPauseSeconds;
+
+    std::weak_ptr<LessonImageInfoViewController> weak =
+        std::static_pointer_cast<LessonImageInfoViewController>(shared_from_this());
+    auto tap = std::make_shared<ui::TapGestureRecognizer>();
+    tap->addTarget(weak_from_this(), [weak](ui::GestureRecognizer&) {
+        if (auto self = weak.lock()) self->didClose();
+    });
+    view()->addGestureRecognizer(tap);
+    view()->setBackgroundColor(gfx::Color::white());
+}
+
+void LessonImageInfoViewController::timerTick() {
+    if (timerValue_ > 0) --timerValue_;
+    if (lbTimer) lbTimer->setText(GeneralUtils::timeToString(timerValue_));
+    if (timerValue_ >= 2 && timerValue_ <= 4) media::SystemSound::play(media::SystemSound::kKeyPressClick);
+    if (timerValue_ == 1) playSvist();
+    if (timerValue_ == 0) didClose();
+}
+
+void LessonImageInfoViewController::playSvist() {
+    if (player_) player_->play();
+}
+
+FitnessLesson LessonImageInfoViewController::currentFitness() {
+    auto d = delegate_.lock();
+    return d ? d->lessonInfoCurrentFitness() : FitnessLesson();
+}
+
+void LessonImageInfoViewController::timerRelease() {
+    if (timer_) timer_->invalidate();
+    timer_.reset();
+}
+
+void LessonImageInfoViewController::viewWillAppear(bool animated) {
+    BaseViewController::viewWillAppear(animated);
+    timerStart();
+    ui::Application::shared().setStatusBarHidden(false);
+}
+
+void LessonImageInfoViewController::timerStart() {
+    // At most one tick: a start while counting replaces the running timer.
+    timerRelease();
+    if (finished_) return;
+    std::weak_ptr<LessonImageInfoViewController> weak =
+        std::static_pointer_cast<LessonImageInfoViewController>(shared_from_this());
+    timer_ = base::Timer::scheduled(1.0, true, [weak](base::Timer&) {
+        if (auto self = weak.lock()) self->timerTick();
+    });
+}
+
+void LessonImageInfoViewController::viewWillDisappear(bool animated) {
+    timerRelease();
+    BaseViewController::viewWillDisappear(animated);
+}
+
+void LessonImageInfoViewController::leftButtonPressed(const std::shared_ptr<ui::Button>&) {
+    timerRelease();
+    if (finished_) return;
+    finished_ = true;
+    if (auto d = delegate_.lock()) d->lessonInfoBackButtonPressed();
+}
+
+void LessonImageInfoViewController::didClose() {
+    timerRelease();
+    // A second tap while the screen is being dismissed must not hand back again.
+    if (finished_) return;
+    finished_ = true;
+    if (auto d = delegate_.lock()) d->lessonInfoDidClose();
+}
+
+// ---- phone ----
+
+namespace {
+std::string pausePhoneLayoutName(const std::string& base) {
+    const auto& device = ui::Device::current();
+    if (!device.isPhone() || device.isTallPhone()) return base + "_5";
+    return base + "_4";
+}
+}  // namespace
+
+LessonImageInfoViewController_iPhone::LessonImageInfoViewController_iPhone(const std::string& nibName)
+    : LessonImageInfoViewController(pausePhoneLayoutName(nibName)) {}
+
+void LessonImageInfoViewController_iPhone::viewDidLoad() {
+    LessonImageInfoViewController::viewDidLoad();
+    if (auto f = UIFontMyFont::HelveticaNeue(26); f && lbTimer) lbTimer->setFont(*f);
+    if (auto f = UIFontMyFont::HelveticaNeueLight(19); f && lbNext) lbNext->setFont(*f);
+    if (auto f = UIFontMyFont::HelveticaNeueLight(23); f && lbLessonTitle) lbLessonTitle->setFont(*f);
+}
+
+// ---- tablet ----
+
+void LessonImageInfoViewController_iPad::bindOutlets(ui::OutletBinder& b) {
+    LessonImageInfoViewController::bindOutlets(b);
+    b.outlet("btnInfo", btnInfo);
+    b.outlet("labelLessonTitle", labelLessonTitle);
+}
+
+void LessonImageInfoViewController_iPad::viewDidLoad() {
+    LessonImageInfoViewController::viewDidLoad();
+    if (auto f = UIFontMyFont::HelveticaNeue(26); f && lbTimer) lbTimer->setFont(*f);
+    if (auto f = UIFontMyFont::HelveticaNeueLight(19); f && lbNext) lbNext->setFont(*f);
+    if (auto f = UIFontMyFont::HelveticaNeueLight(23); f && labelLessonTitle) labelLessonTitle->setFont(*f);
+    if (!labelLessonTitle || !lbLessonTitle) return;
+
+    labelLessonTitle->setText(lbLessonTitle->titleLabel()->text());
+    labelLessonTitle->setTextColor(UIColorCustomColor::textRedColor());
+    lbLessonTitle->setTitle(std::nullopt);
+    labelLessonTitle->sizeToFit();
+    gfx::Rect button = lbLessonTitle->frame();
+    gfx::Rect label = labelLessonTitle->frame();
+    labelLessonTitle->setFrame({button.x() + (button.width() - label.width()) / 2,
+                                button.y() + (button.height() - label.height()) / 2, label.width(),
+                                label.height()});
+    if (btnInfo) {
+        label = labelLessonTitle->frame();
+        gfx::Rect info = btnInfo->frame();
+        btnInfo->setFrame({label.x() + label.width() + info.width(), label.y(), info.width(),
+                           info.height()});
+    }
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/core/BaseViewController.h"
+#include "app/core/FitnessLesson.h"
+#include "app/core/TableLesson.h"
+
+namespace base {
+class Timer;
+}
+namespace media {
+class AudioPlayer;
+}
+namespace ui {
+class Button;
+class ImageView;
+class Label;
+}  // namespace ui
+
+// What the pause screen asks of the player and tells it.
+class LessonImageInfoDelegate {
+  public:
+    virtual ~LessonImageInfoDelegate() = default;
+    virtual FitnessLesson lessonInfoCurrentFitness() = 0;
+    virtual TableLesson lessonInfoCurrentTableLesson() = 0;
+    // 0: the first step of the workout.
+    virtual std::uint64_t lessonInfoCurrentIndex() = 0;
+    virtual void lessonInfoDidClose() = 0;
+    virtual void lessonInfoBackButtonPressed() = 0;
+};
+
+// The ten-second break before an exercise: its name and picture, a clock with three beeps and a
+// whistle, then the screen is handed back to the player (also on a tap anywhere).
+class LessonImageInfoViewController : public BaseViewController {
+  public:
+    static constexpr const char* kClassName = "LessonImageInfoViewController";
+    static constexpr const char* kPrepareKey = "txt_prepare";
+    static constexpr const char* kRestKey = "txt_rest";
+    static constexpr const char* kNextExerciseKey = "txt_nextExercise";
+    static constexpr const char* kWhistleResource = "svist.mp3";
+    static constexpr std::uint64_t kPauseSeconds = 10;
+
+    explicit LessonImageInfoViewController(std::string nibName);
+    ~LessonImageInfoViewController() override;
+    std::string className() const override { return kClassName; }
+
+    std::weak_ptr<LessonImageInfoDelegate> delegate() const { return delegate_; }
+    void setDelegate(std::weak_ptr<LessonImageInfoDelegate> d) { delegate_ = std::move(d); }
+
+    void bindOutlets(ui::OutletBinder& binder) override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void leftButtonPressed(const std::shared_ptr<ui::Button>& sender) override;
+
+    void timerTick();
+    void playSvist();
+    FitnessLesson currentFitness();
+    void timerStart();
+    void timerRelease();
+    void didClose();
+    void goToTableLesson() {}
+    virtual void didInfo(const std::shared_ptr<ui::View>& /*sender*/) {}
+
+    std::uint64_t timerValue() const { return timerValue_; }
+    bool isCounting() const { return timer_ != nullptr; }
+
+    std::shared_ptr<ui::ImageView> lessonImage;
+    std::shared_ptr<ui::Label> lbTimer;
+    std::shared_ptr<ui::Button> lbLessonTitle;
+    std::shared_ptr<ui::Label> lbNext;
+
+  protected:
+    // The hand-back or the back action has happened: nothing more is sent to the player.
+    bool isFinished() const { return finished_; }
+
+  private:
+    std::weak_ptr<LessonImageInfoDelegate> delegate_;
+    std::shared_ptr<media::AudioPlayer> player_;
+    std::shared_ptr<base::Timer> timer_;
+    std::uint64_t timerValue_ = kPauseSeconds;
+    bool finished_ = false;
+};
+
+class LessonImageInfoViewController_iPhone : public LessonImageInfoViewController {
+  public:
+    static constexpr const char* kClassName = "LessonImageInfoViewController_iPhone";
+    // Adds "_5" on a 568-point phone and on any other idiom, "_4" on other phones.
+    explicit LessonImageInfoViewController_iPhone(const std::string& nibName = kClassName);
+    std::string className() const override { return kClassName; }
+    void viewDidLoad() override;
+};
+
+class LessonImageInfoViewController_iPad : public LessonImageInfoViewController {
+  public:
+    static constexpr const char* kClassName = "LessonImageInfoViewController_iPad";
+    explicit LessonImageInfoViewController_iPad(const std::string& nibName = kClassName)
+        : LessonImageInfoViewController(nibName) {}
+    std::string className() const override { return kClassName; }
+
+    void bindOutlets(ui::OutletBinder& binder) override;
+    void viewDidLoad() override;
+    // The exercise screen opened from here has closed: the count goes on.
+    void exerciseViewViewDidClose() { timerStart(); }
+
+    std::shared_ptr<ui::Button> btnInfo;
+    std::shared_ptr<ui::Label> labelLessonTitle;
+};

@@ -1,0 +1,642 @@
+#include "app/workouts/RealtimeLessonsGroupViewController.h"
+
+#include <algorithm>
+
+#include "app/core/AppSettings.h"
+#include "app/core/CRFileUtils.h"
+#include "app/core/DXQVCManager.h"
+#include "app/core/GeneralUtils.h"
+#include "app/core/Localization.h"
+#include "app/core/MyNavigationController.h"
+#include "app/core/RealtimeLesson.h"
+#include "app/core/UIColorCustomColor.h"
+#include "app/core/UIFontMyFont.h"
+#include "app/core/UIImageDesignImage.h"
+#include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/Text.h"
+#include "platform/base/Timer.h"
+#include "platform/media/AudioPlayer.h"
+#include "platform/media/AudioSession.h"
+#include "platform/media/MediaProbe.h"
+#include "platform/media/Player.h"
+#include "platform/media/PlayerItem.h"
+#include "platform/media/SystemSound.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/SwipeGestureRecognizer.h"
+#include "platform/ui/View.h"
+
+namespace {
+bool contains(const std::string& s, char c) { return s.find(c) != std::string::npos; }
+
+RealtimeLesson exerciseOf(const RealtimeTimedLesson& step) {
+    return RealtimeLesson(step.lesson().object());
+}
+}  // namespace
+
+// ---- creation and refusal ----
+
+base::Status RealtimeLessonsGroupViewController::validateLessons(
+    const std::vector<RealtimeTimedLesson>& lessons) {
+    if (lessons.empty())
+        return base::Error::withDescription(kErrorDomain, kNoStepsError,
+                                            "the workout has no exercises");
+    for (std::size_t i = 0; i < lessons.size(); ++i) {
+        RealtimeLesson exercise = exerciseOf(lessons[i]);
+        if (!exercise || exercise.id().empty() || exercise.videoPathes().empty())
+            return base::Error::withDescription(
+                kErrorDomain, kMissingExerciseError,
+                "the exercise of step " + std::to_string(i + 1) + " is missing");
+    }
+    return {};
+}
+
+base::Result<std::shared_ptr<RealtimeLessonsGroupViewController>>
+RealtimeLessonsGroupViewController::playerForDevice(const std::vector<RealtimeTimedLesson>& lessons) {
+    if (auto status = validateLessons(lessons); !status) {
+        LOG_ERROR("workout refused: {}", status.error().description());
+        return status.error();
+    }
+    if (ui::Device::current().isPad())
+        return std::shared_ptr<RealtimeLessonsGroupViewController>(
+            ReltimeLessonsViewController_iPad::create(lessons));
+    return std::shared_ptr<RealtimeLessonsGroupViewController>(
+        RealtimeLessonsViewController_iPhone::create(lessons));
+}
+
+void RealtimeLessonsGroupViewController::showRefusal(const base::Error& error) {
+    auto loc = Localization::instance();
+    auto alert = std::make_shared<ui::AlertView>(loc->stringWithKey(kRefusalTitleKey),
+                                                 error.localizedDescription(), nullptr,
+                                                 loc->stringWithKey("OK"),
+                                                 std::vector<std::string>{});
+    alert->show();
+}
+
+RealtimeLessonsGroupViewController::RealtimeLessonsGroupViewController(const std::string& layoutName)
+    : BaseVideoViewController(layoutName) {}
+
+RealtimeLessonsGroupViewController::~RealtimeLessonsGroupViewController() {
+    base::NotificationCenter::defaultCenter().removeObserver(this);
+    if (timer_) timer_->invalidate();
+}
+
+void RealtimeLessonsGroupViewController::initWithLessons(const std::vector<RealtimeTimedLesson>& lessons) {
+    if (lessons.empty()) {  // callers validate; stay harmless all the same
+        LOG_ERROR("workout player created without steps");
+        return;
+    }
+    auto paths = exerciseOf(lessons.front()).videoPathes();
+    initWithVideoName(paths.empty() ? std::string() : paths.front(), true);
+    currentLessonIndex_ = 0;
+    setVideoDelegate(std::static_pointer_cast<RealtimeLessonsGroupViewController>(shared_from_this()));
+    timedLessons_ = lessons;
+    currentlesson_ = lessons.front();
+    timerValue_ = static_cast<std::int64_t>(lessons.front().duration());
+    manualPauseBeginTime_ = manualPauseStoppingTime_ = manualPauseLessonValue_ = 0;
+    isCurrentPauseManual_ = false;
+    useCurrentMode_ = manualyChangeCurrentMode_ = false;
+    totalLessonsTime_ = 0;
+    for (const auto& step : lessons) totalLessonsTime_ += step.duration();
+    handleIsLightMode_ = contains(exerciseId(lessons.front()), 'l');
+    (void)media::AudioSession::sharedInstance().setCategory(media::kAudioSessionCategoryAmbient);
+    if (auto whistle = media::AudioPlayer::initWithContentsOfFile(CRFileUtils::resourcePath(kWhistleResource))) {
+        audioPlayer_ = *whistle;
+        audioPlayer_->setVolume(1.0f);
+        audioPlayer_->prepareToPlay();
+    } else {
+        LOG_WARNING("whistle {} not loaded: {}", kWhistleResource, whistle.error().description());
+    }
+    checkLessonForManualPause();
+}
+
+unsigned RealtimeLessonsGroupViewController::supportedInterfaceOrientations() const {
+    return ui::InterfaceOrientation::All;
+}
+
+// ---- view ----
+
+void RealtimeLessonsGroupViewController::bindOutlets(ui::OutletBinder& b) {
+    b.outlet("lessonLesftLabel", lessonLesftLabel);
+    b.outlet("timeLeftLable", timeLeftLable);
+    b.outlet("backgroundPause", backgroundPause);
+}
+
+void RealtimeLessonsGroupViewController::viewDidLoad() {
+    BaseVideoViewController::viewDidLoad();
+    // The base screen's swipe back does nothing in the player.
+    auto recognizers = view()->gestureRecognizers();
+    for (const auto& r : recognizers)
+        if (std::dynamic_pointer_cast<ui::SwipeGestureRecognizer>(r)) view()->removeGestureRecognizer(r);
+
+    if (lessonLesftLabel) {
+        lessonLesftLabel->setTextColor(gfx::Color::white());
+        lessonLesftLabel->setMinimumScaleFactor(0.1);
+        lessonLesftLabel->setAdjustsFontSizeToFitWidth(true);
+    }
+    std::weak_ptr<RealtimeLessonsGroupViewController> weak =
+        std::static_pointer_cast<RealtimeLessonsGroupViewController>(shared_from_this());
+    if (backgroundPause)
+        backgroundPause->addTarget(
+            shared_from_this(),
+            [weak](const std::shared_ptr<ui::Control>&) {
+                if (auto self = weak.lock()) self->didPause();
+            },
+            ui::ControlEvent::TouchUpInside);
+    isPaused_ = false;
+    if (timeLeftLable) {
+        view()->bringSubviewToFront(timeLeftLable);
+        timeLeftLable->setTextColor(UIColorCustomColor::textRedColor());
+        timeLeftLable->setTextAlignment(gfx::TextAlignment::Center);
+        timeLeftLable->setAlpha(0);
+    }
+    buildPageMap();
+    scheduleTick();
+    updateInfoView();
+    updateLeftLessonLabel();
+    isWorkoutDone_ = false;
+    DXQVCManager::defaultManager()->trackEvent(kDXCRMPageViewEventId, std::nullopt,
+                                               {{"title", "Workout"}});
+}
+
+void RealtimeLessonsGroupViewController::viewWillAppear(bool animated) {
+    BaseVideoViewController::viewWillAppear(animated);
+    if (showInfo_) {
+        showInfo_ = false;
+        showImagePauseBeforeStartLesson();
+    }
+}
+
+void RealtimeLessonsGroupViewController::buildPageMap() {
+    std::uint64_t page = 0;
+    lessonIndexDictionary_.clear();
+    for (const auto& step : timedLessons_) {
+        if (isLessonHaveRightLeft(step)) {
+            if (contains(exerciseId(step), 'b')) continue;
+            std::uint64_t n = lessonIndexDictionary_.size();
+            lessonIndexDictionary_[n] = page;
+            lessonIndexDictionary_[n + 1] = page;
+            ++page;
+        } else {
+            lessonIndexDictionary_[lessonIndexDictionary_.size()] = page;
+            ++page;
+        }
+    }
+    tableLessonCount_ = page;
+}
+
+std::uint64_t RealtimeLessonsGroupViewController::pageOf(std::uint64_t position) const {
+    auto it = lessonIndexDictionary_.find(position);
+    return it == lessonIndexDictionary_.end() ? 0 : it->second;
+}
+
+void RealtimeLessonsGroupViewController::updateInfoView() {
+    if (timeLeftLable)
+        timeLeftLable->setText(GeneralUtils::timeToString(
+            static_cast<std::uint64_t>(std::max<std::int64_t>(timerValue_, 0))));
+}
+
+void RealtimeLessonsGroupViewController::updateLeftLessonLabel() {
+    if (!pageControl) return;
+    pageControl->setCurrentPage(static_cast<int>(pageOf(currentLessonIndex_)));
+    view()->bringSubviewToFront(pageControl);
+}
+
+std::string RealtimeLessonsGroupViewController::exerciseId(const RealtimeTimedLesson& step) {
+    return exerciseOf(step).id();
+}
+bool RealtimeLessonsGroupViewController::isLessonHaveRightLeft(const RealtimeTimedLesson& step) {
+    std::string id = exerciseId(step);
+    return contains(id, 'a') || contains(id, 'b');
+}
+bool RealtimeLessonsGroupViewController::isLeft(const RealtimeTimedLesson& step) {
+    return !contains(exerciseId(step), 'a');
+}
+bool RealtimeLessonsGroupViewController::isRight(const RealtimeTimedLesson& step) {
+    return !contains(exerciseId(step), 'b');
+}
+
+// ---- the tick ----
+
+void RealtimeLessonsGroupViewController::scheduleTick() {
+    releaseTimer();  // never two ticks at once
+    std::weak_ptr<RealtimeLessonsGroupViewController> weak =
+        std::static_pointer_cast<RealtimeLessonsGroupViewController>(shared_from_this());
+    timer_ = base::Timer::scheduled(1.0, true, [weak](base::Timer&) {
+        if (auto self = weak.lock()) self->onTimer();
+    });
+}
+
+void RealtimeLessonsGroupViewController::releaseTimer() {
+    if (timer_) timer_->invalidate();
+    timer_.reset();
+}
+
+void RealtimeLessonsGroupViewController::pause() { releaseTimer(); }
+
+void RealtimeLessonsGroupViewController::continue_() {
+    if (closed_) return;
+    scheduleTick();
+}
+
+void RealtimeLessonsGroupViewController::onTimer() {
+    auto keep = shared_from_this();
+    --timerValue_;
+    updateInfoView();
+    if (manualPause_) {
+        if (timerValue_ == manualPauseBeginTime_) manualyPauseVideo();
+        if (timerValue_ == manualPauseStoppingTime_) manualyResumeVideo();
+    }
+    if (timerValue_ > 1 && timerValue_ <= 4) media::SystemSound::play(media::SystemSound::kKeyPressClick);
+    if (timerValue_ == 1 && audioPlayer_) audioPlayer_->play();
+    if (timerValue_ > 0) return;
+    if (currentLessonIndex_ + 1 == timedLessons_.size()) {
+        isWorkoutDone_ = true;
+        onBack();
+        return;
+    }
+    if (player()) player()->pause();
+    releaseTimer();
+    if (backgroundPause) backgroundPause->setUserInteractionEnabled(false);
+    dialogsHandlerNextLesson();
+}
+
+void RealtimeLessonsGroupViewController::dialogsHandlerNextLesson() {
+    manualyChangeCurrentMode_ = false;
+    currentlesson_.reset();
+    if (currentLessonIndex_ + 1 >= timedLessons_.size()) {
+        isWorkoutDone_ = true;
+        onBack();
+        return;
+    }
+    ++currentLessonIndex_;
+    currentlesson_ = timedLessons_[currentLessonIndex_];
+    updateInfo();
+}
+
+std::string RealtimeLessonsGroupViewController::currentVideoPath() const {
+    if (currentLessonIndex_ >= timedLessons_.size()) return {};
+    auto paths = exerciseOf(timedLessons_[currentLessonIndex_]).videoPathes();
+    return paths.empty() ? std::string() : paths.front();
+}
+
+void RealtimeLessonsGroupViewController::updateInfo() {
+    if (closed_ || currentLessonIndex_ >= timedLessons_.size()) return;
+    const RealtimeTimedLesson& step = timedLessons_[currentLessonIndex_];
+    removeLayerView();
+    // No light/normal replacement: every opener leaves the mode flags off.
+    timerValue_ = static_cast<std::int64_t>(step.duration());
+    handleIsLightMode_ = contains(exerciseId(step), 'l');
+    reloadWithMovieName(currentVideoPath(), true);
+    // A hold left over from the previous step must not reach this one.
+    manualPauseStoppingTime_ = 0;
+    isCurrentPauseManual_ = false;
+    checkLessonForManualPause();
+    scheduleTick();
+    dialogsHandlerVideoRate();
+    if (isPaused_) {
+        isPaused_ = false;
+        if (backgroundPause) view()->bringSubviewToFront(backgroundPause);
+    }
+    if (backgroundPause) backgroundPause->setUserInteractionEnabled(true);
+    updateInfoView();
+    updateLeftLessonLabel();
+}
+
+// ---- video reports ----
+
+void RealtimeLessonsGroupViewController::baseViewControllerPlayBegan(BaseVideoViewController&) {
+    if (closed_ || currentLessonIndex_ >= timedLessons_.size()) return;
+    RealtimeLesson exercise = exerciseOf(timedLessons_[currentLessonIndex_]);
+    setTitle(base::text::capitalized(exercise.title()));
+    if (timeLeftLable) view()->bringSubviewToFront(timeLeftLable);
+    if (pageControl) view()->bringSubviewToFront(pageControl);
+    if (currentLessonIndex_ == 0) {
+        if (isViewInWindow())
+            showImagePauseBeforeStartLesson();
+        else
+            showInfo_ = true;
+        return;
+    }
+    if (pageOf(currentLessonIndex_) == pageOf(currentLessonIndex_ - 1)) {
+        if (player()) player()->resume();
+    } else {
+        showImagePauseBeforeStartLesson();
+    }
+}
+
+void RealtimeLessonsGroupViewController::baseViewControllerPlayFailed(BaseVideoViewController& c,
+                                                                      const base::Error& error) {
+    // The workout goes on without a picture: the pause screen and the countdown as usual.
+    LOG_ERROR("workout step {} has no playable video: {}", currentLessonIndex_ + 1,
+              error.description());
+    baseViewControllerPlayBegan(c);
+}
+
+void RealtimeLessonsGroupViewController::baseViewControllerPlayItemBegin(BaseVideoViewController&) {
+    if (!isPaused_) dialogsHandlerVideoRate();
+}
+
+// ---- pause screen ----
+
+void RealtimeLessonsGroupViewController::showImagePauseBeforeStartLesson() {
+    if (closed_ || lessonInfo_.lock()) return;
+    pause();
+    if (player()) player()->pause();
+    if (timeLeftLable) timeLeftLable->setAlpha(1.0);
+    presentLessonInfoVC();
+}
+
+void RealtimeLessonsGroupViewController::presentPauseScreen(
+    std::shared_ptr<LessonImageInfoViewController> pauseScreen) {
+    pauseScreen->setDelegate(std::static_pointer_cast<RealtimeLessonsGroupViewController>(shared_from_this()));
+    lessonInfo_ = pauseScreen;
+    lessonInfoClosing_ = false;
+    auto nav = MyNavigationController::create(pauseScreen);
+    nav->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+    presentViewController(nav, false);
+}
+
+void RealtimeLessonsGroupViewController::lessonInfoDidClose() {
+    if (lessonInfoClosing_ || !lessonInfo_.lock()) return;  // hand back once
+    lessonInfoClosing_ = true;
+    std::weak_ptr<RealtimeLessonsGroupViewController> weak =
+        std::static_pointer_cast<RealtimeLessonsGroupViewController>(shared_from_this());
+    dismissViewControllerAnimated(true, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->lessonInfo_.reset();
+        self->lessonInfoClosing_ = false;
+        self->imagePauseDidStop();
+    });
+}
+
+void RealtimeLessonsGroupViewController::lessonInfoBackButtonPressed() {
+    if (lessonInfoClosing_ || !lessonInfo_.lock()) return;
+    lessonInfoClosing_ = true;
+    std::weak_ptr<RealtimeLessonsGroupViewController> weak =
+        std::static_pointer_cast<RealtimeLessonsGroupViewController>(shared_from_this());
+    dismissViewControllerAnimated(false, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->lessonInfo_.reset();
+        self->lessonInfoClosing_ = false;
+        self->leftButtonPressed(nullptr);
+    });
+}
+
+void RealtimeLessonsGroupViewController::imagePauseDidStop() {
+    if (closed_) return;
+    isPaused_ = false;
+    if (player()) player()->resume();
+    dialogsHandlerVideoRate();
+    continue_();
+}
+
+FitnessLesson RealtimeLessonsGroupViewController::lessonInfoCurrentFitness() {
+    if (currentLessonIndex_ >= timedLessons_.size()) return {};
+    return FitnessLesson::fitnessLessonById(exerciseId(timedLessons_[currentLessonIndex_]));
+}
+
+TableLesson RealtimeLessonsGroupViewController::lessonInfoCurrentTableLesson() {
+    if (currentLessonIndex_ >= timedLessons_.size()) return {};
+    return TableLesson::tableLessonByFitnessLessonId(exerciseId(timedLessons_[currentLessonIndex_]));
+}
+
+// ---- tap pause ----
+
+void RealtimeLessonsGroupViewController::didPause() { onPause(); }
+
+void RealtimeLessonsGroupViewController::onPause() {
+    if (closed_) return;
+    if (!isPaused_)
+        dialogsHandlerPause();
+    else
+        dialogsHandlerContinue();
+    if (backgroundPause) view()->bringSubviewToFront(backgroundPause);
+}
+
+void RealtimeLessonsGroupViewController::dialogsHandlerPause() {
+    releaseTimer();
+    if (player()) player()->pause();
+    isPaused_ = true;
+}
+
+void RealtimeLessonsGroupViewController::dialogsHandlerContinue() {
+    continue_();
+    isPaused_ = false;
+    if (!manualPause_) {
+        if (player()) player()->resume();
+        dialogsHandlerVideoRate();
+    } else if (!isCurrentPauseManual_) {
+        if (player()) player()->resume();
+    }
+}
+
+// ---- ending ----
+
+void RealtimeLessonsGroupViewController::handleFirstWorkout() {
+    if (!AppSettings::bIsBaseTrainingFirstLaunch()) return;
+    AppSettings::setBIsBaseTrainingFirstLaunch(false);
+    AppSettings::setBUseVoiceInExercises(false);
+}
+
+void RealtimeLessonsGroupViewController::onBack() {
+    if (closed_) return;
+    releaseTimer();
+    if (player()) player()->pause();
+    isPaused_ = true;
+    handleFirstWorkout();
+    releaseTimer();
+    base::NotificationCenter::defaultCenter().post({kShowRatingAlertNotification, nullptr, {}});
+    leftButtonPressed(nullptr);
+}
+
+void RealtimeLessonsGroupViewController::leftButtonPressed(const std::shared_ptr<ui::Button>&) {
+    if (closed_) return;  // the end is reported once
+    auto keep = shared_from_this();
+    releaseTimer();
+    if (player()) player()->pause();
+    releasePlayer();
+    isPaused_ = true;
+    handleFirstWorkout();
+    closed_ = true;
+    closeScreen();
+}
+
+void RealtimeLessonsGroupViewController::closeScreen() {
+    if (auto nav = navigationController()) nav->popToRootViewControllerAnimated(true);
+    if (delegate_) delegate_->onEndedWorkout(currentRealtimeLessonsGroup_, isWorkoutDone_ ? 0 : 1);
+}
+
+// ---- holds and rate ----
+
+float RealtimeLessonsGroupViewController::videoLength() const {
+    if (!player() || !player()->player()) return 0;
+    auto item = player()->player()->currentItem();
+    if (!item) return 0;
+    if (item->status() == media::PlayerItemStatus::ReadyToPlay) return static_cast<float>(item->duration());
+    // The length is wanted before the item has loaded: read it from the file now.
+    auto info = media::MediaProbe::probe(item->path());
+    return info ? static_cast<float>(info->duration) : 0.0f;
+}
+
+void RealtimeLessonsGroupViewController::checkLessonForManualPause() {
+    manualOffDialogs_ = false;
+    if (currentLessonIndex_ >= timedLessons_.size()) return;
+    const float L = videoLength();
+    setManualPauseBeginTime(static_cast<std::int64_t>(L / 2.0f));
+    const std::string id = exerciseId(timedLessons_[currentLessonIndex_]);
+    auto in = [&](std::initializer_list<const char*> ids) {
+        return std::any_of(ids.begin(), ids.end(), [&](const char* x) { return id == x; });
+    };
+    bool held = true;
+    if (in({"22", "23", "24"})) {
+        manualPauseLessonValue_ = static_cast<std::int64_t>(20.0f - L / 2.0f);
+    } else if (in({"22l", "23l", "24l"})) {
+        manualPauseLessonValue_ = static_cast<std::int64_t>(10.0f - L / 2.0f);
+    } else if (in({"37", "40", "39", "39l", "40l", "54bl", "54al"})) {
+        manualPauseLessonValue_ = static_cast<std::int64_t>(30.0f - L / 2.0f);
+    } else if (id == "35l") {
+        setManualPauseBeginTime(2);
+        manualPauseLessonValue_ = 28;
+    } else if (id == "35") {
+        setManualPauseBeginTime(2);
+        manualPauseLessonValue_ = 58;
+    } else {
+        held = false;
+    }
+    manualPause_ = held;
+    manualOffDialogs_ = held || in({"2", "2l", "3", "3l"});
+    if (voiceHandler_) voiceHandler_->setManualOffDialog(manualOffDialogs_);
+}
+
+void RealtimeLessonsGroupViewController::manualyPauseVideo() {
+    isCurrentPauseManual_ = true;
+    if (player()) player()->pause();
+    setManualStoppingTime(manualPauseLessonValue_);
+}
+
+void RealtimeLessonsGroupViewController::manualyResumeVideo() {
+    isCurrentPauseManual_ = false;
+    if (player()) player()->resume();
+    setManualPauseBeginTime(static_cast<std::int64_t>(videoLength()));
+}
+
+void RealtimeLessonsGroupViewController::dialogsHandlerVideoRate() {
+    if (manualPause_ || !player() || !player()->player()) return;
+    float rate;
+    switch (handleTempoMode_) {
+        case 1: rate = 1.3f; break;
+        case 2: rate = 1.0f; break;
+        case 3: rate = 0.7f; break;
+        default: return;
+    }
+    player()->player()->setRate(rate);
+}
+
+// ---- dialog-handler answers (nothing sends them here) ----
+
+void RealtimeLessonsGroupViewController::dialogsHandlerDisplayTemp() {
+    if (voiceHandler_) handleTempoMode_ = voiceHandler_->tempo();
+}
+
+void RealtimeLessonsGroupViewController::dialogsHandlerStopBeforeNextLesson() {
+    if (player()) player()->pause();
+    releaseTimer();
+}
+
+void RealtimeLessonsGroupViewController::dialogsHandlerSwitchToLight() {
+    manualyChangeCurrentMode_ = true;
+    handleIsLightMode_ = true;
+    handleTempoMode_ = 2;
+    updateInfo();
+}
+
+void RealtimeLessonsGroupViewController::dialogsHandlerSwitchToNormal() {
+    manualyChangeCurrentMode_ = true;
+    dialogsHandlerStopBeforeNextLesson();
+    handleIsLightMode_ = false;
+    handleTempoMode_ = 2;
+    updateInfo();
+}
+
+void RealtimeLessonsGroupViewController::dialogsHandlerStartPlaying() {
+    if (backgroundPause) backgroundPause->setUserInteractionEnabled(false);
+}
+
+void RealtimeLessonsGroupViewController::dialogsHandlerFinishPlaing() {
+    if (backgroundPause) backgroundPause->setUserInteractionEnabled(true);
+}
+
+// ---- device classes ----
+
+namespace {
+void styleForDevice(RealtimeLessonsGroupViewController& vc, bool pad) {
+    if (auto f = UIFontMyFont::HelveticaNeueMedium(20); f && vc.lessonLesftLabel) vc.lessonLesftLabel->setFont(*f);
+    if (auto f = UIFontMyFont::HelveticaNeue(pad ? 30 : 26); f && vc.timeLeftLable) vc.timeLeftLable->setFont(*f);
+    gfx::Rect bounds = vc.view()->frame();
+    vc.pageControl = std::make_shared<ui::PageControl>(
+        gfx::Rect{0, bounds.height() - 50, bounds.width(), 50});
+    vc.pageControl->setNumberOfPages(static_cast<int>(vc.tableLessonCount()));
+    auto image = [pad](const char* name) {
+        return pad ? UIImageDesignImage::iPadImageNamed(name) : UIImageDesignImage::iPhoneImageNamed(name);
+    };
+    vc.pageControl->setDotImages(image("point_grey"), image("point_red"));
+    vc.pageControl->setDotSpacing(pad ? 40 : 19);
+    vc.pageControl->setUserInteractionEnabled(false);  // the dots only show where the workout is
+    vc.view()->addSubview(vc.pageControl);
+    vc.updateInfoView();
+    vc.updateLeftLessonLabel();
+    vc.dialogsHandlerDisplayTemp();
+}
+}  // namespace
+
+std::shared_ptr<RealtimeLessonsViewController_iPhone> RealtimeLessonsViewController_iPhone::create(
+    const std::vector<RealtimeTimedLesson>& lessons) {
+    auto vc = std::make_shared<RealtimeLessonsViewController_iPhone>();
+    vc->initWithLessons(lessons);
+    return vc;
+}
+
+void RealtimeLessonsViewController_iPhone::initWithLessons(const std::vector<RealtimeTimedLesson>& lessons) {
+    RealtimeLessonsGroupViewController::initWithLessons(lessons);
+    setVideoRect(view()->frame());
+}
+
+void RealtimeLessonsViewController_iPhone::viewDidLoad() {
+    RealtimeLessonsGroupViewController::viewDidLoad();
+    styleForDevice(*this, false);
+}
+
+void RealtimeLessonsViewController_iPhone::presentLessonInfoVC() {
+    presentPauseScreen(std::make_shared<LessonImageInfoViewController_iPhone>(
+        LessonImageInfoViewController_iPhone::kClassName));
+}
+
+std::shared_ptr<ReltimeLessonsViewController_iPad> ReltimeLessonsViewController_iPad::create(
+    const std::vector<RealtimeTimedLesson>& lessons) {
+    auto vc = std::make_shared<ReltimeLessonsViewController_iPad>();
+    vc->initWithLessons(lessons);
+    return vc;
+}
+
+void ReltimeLessonsViewController_iPad::initWithLessons(const std::vector<RealtimeTimedLesson>& lessons) {
+    RealtimeLessonsGroupViewController::initWithLessons(lessons);
+    setVideoRect(view()->frame());
+}
+
+void ReltimeLessonsViewController_iPad::viewDidLoad() {
+    RealtimeLessonsGroupViewController::viewDidLoad();
+    styleForDevice(*this, true);
+}
+
+void ReltimeLessonsViewController_iPad::presentLessonInfoVC() {
+    presentPauseScreen(std::make_shared<LessonImageInfoViewController_iPad>(
+        LessonImageInfoViewController_iPad::kClassName));
+}

@@ -1,0 +1,440 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/AppSettings.h"
+#include "app/core/BaseViewController.h"
+#include "app/core/CRFileUtils.h"
+#include "app/core/FitnessLesson.h"
+#include "app/core/Localization.h"
+#include "app/core/MyNavigationController.h"
+#include "app/core/WLMSpinnerView.h"
+#include "app/workouts/DownloadFileManager.h"
+#include "app/workouts/DownoadingViewController.h"
+#include "app/workouts/GetSoundFileRequest.h"
+#include "app/workouts/GetVideoFileRequest.h"
+#include "content/ContentPeer.h"
+#include "platform/base/Files.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+using peers::ContentFault;
+using peers::ContentPeer;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::string& path, std::size_t count) {
+    std::ofstream(path, std::ios::binary) << std::string(count, 'x');
+}
+
+bool exists(const std::string& path) {
+    return base::files::exists(path);
+}
+
+// A window with a home screen, the content peer behind CORVANA_CONTENT_URL, and blocks that
+// count their calls.
+class Downloads : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ui::Device::current().setPhone(568);
+        MyNavigationController::setup();
+        WLMSpinnerView::registerClass();
+        startPeer({});
+        base::files::createDirectories(CRFileUtils::documentsDirectory());
+
+        window = std::make_shared<ui::Window>();
+        home = std::make_shared<BaseViewController>();
+        window->setRootViewController(MyNavigationController::create(home));
+        window->makeKeyAndVisible();
+        manager = DownloadFileManager::sharedManager();
+    }
+
+    // Every id from 1 to 60; the English sounds of `bigSounds` are 200 kB, enough for the
+    // client to report progress part-way.
+    void startPeer(const std::vector<int>& bigSounds) {
+        ContentPeer::Options options;
+        options.resourcesDir.clear();
+        if (!bigSounds.empty()) {
+            options.mediaDir = base::files::join(base::files::tmpPath(), "media");
+            base::files::copyTree(ContentPeer::defaultMediaDir(), options.mediaDir);
+            for (int id : bigSounds)
+                writeBytes(
+                    base::files::join(options.mediaDir, "sound_en_" + std::to_string(id) + ".mp3"),
+                    200000);
+        }
+        peer.reset();
+        peer = ContentPeer::start(options);
+        ASSERT_TRUE(peer);
+        setenv("CORVANA_CONTENT_URL", peer->baseUrl().c_str(), 1);
+    }
+
+    static FitnessLesson lesson(std::int64_t soundId, std::int64_t videoId) {
+        auto l = FitnessLesson::createObject();
+        l.setLessonId(std::to_string(soundId) + "-" + std::to_string(videoId));
+        l.setTitle("Exercise " + std::to_string(soundId));
+        l.setSoundId(soundId);
+        l.setVideoId(videoId);
+        return l;
+    }
+    // A lesson whose video is already on the device, so only its sound is fetched.
+    static FitnessLesson soundOnly(std::int64_t soundId) {
+        auto l = lesson(soundId, 50 + soundId);
+        writeBytes(l.videoPath(), 9001);
+        return l;
+    }
+
+    DownloadFileManager::Block countSuccess() {
+        return [this] { ++successes; };
+    }
+    DownloadFileManager::Block countFailure() {
+        return [this] { ++failures; };
+    }
+    bool ended() const { return successes + failures > 0; }
+
+    // Real transfers run on the loop; screen transitions on the manual clock.
+    static bool waitFor(const std::function<bool()>& done) {
+        return base::RunLoop::main().runUntil(done, 10);
+    }
+    static void settle() { base::RunLoop::main().advance(1); }
+    std::shared_ptr<ui::ViewController> presentedOverHome() const {
+        return window->rootViewController()->presentedViewController();
+    }
+    std::string dialogText() const {
+        auto dialog = manager->downloadingAlert();
+        return dialog && dialog->lbProgress() ? dialog->lbProgress()->text() : std::string();
+    }
+
+    std::unique_ptr<ContentPeer> peer;
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<BaseViewController> home;
+    std::shared_ptr<DownloadFileManager> manager;
+    ui::TestDriver driver;
+    int successes = 0;
+    int failures = 0;
+};
+
+TEST_F(Downloads, SoundsComeFirstAndTheDialogCountsWholeFiles) {
+    std::vector<FitnessLesson> lessons = {soundOnly(1), lesson(2, 7), soundOnly(3)};
+    manager->downloadFilesForLessons(lessons, countSuccess(), countFailure());
+    settle();
+    ASSERT_TRUE(manager->downloadingAlert());
+    EXPECT_EQ(presentedOverHome(), manager->downloadingAlertContainer());
+
+    std::vector<std::string> readings = {dialogText()};
+    ASSERT_TRUE(waitFor([&] {
+        if (dialogText() != readings.back()) readings.push_back(dialogText());
+        return ended();
+    }));
+    settle();
+
+    EXPECT_EQ(readings, (std::vector<std::string>{"0.0%", "25.0%", "50.0%", "75.0%"}));
+    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(failures, 0);
+    EXPECT_FALSE(presentedOverHome());
+    std::vector<std::string> paths;
+    for (const auto& r : peer->requests()) paths.push_back(r.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{
+                         ContentPeer::soundPath("en", 1), ContentPeer::soundPath("en", 2),
+                         ContentPeer::soundPath("en", 3), ContentPeer::videoPath(7)}));
+    for (const auto& l : lessons) {
+        EXPECT_TRUE(DownloadFileManager::isFilePresent(l.soundPath()));
+        EXPECT_EQ(readFile(l.soundPath()),
+                  readFile(*peer->fileFor(ContentPeer::soundPath("en", l.soundId()))));
+    }
+    EXPECT_EQ(readFile(lessons[1].videoPath()),
+              readFile(*peer->fileFor(ContentPeer::videoPath(7))));
+}
+
+TEST_F(Downloads, NothingMissingSucceedsAtOnceWithoutADialog) {
+    auto present = soundOnly(4);
+    writeBytes(present.soundPath(), 9001);
+    auto twin = lesson(4, 54);  // names the same files
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    std::vector<Case> cases = {
+        {"empty list",
+         [&] { manager->downloadFilesForLessons({}, countSuccess(), countFailure()); }},
+        {"all present",
+         [&] {
+             manager->downloadFilesForLessons({present, twin}, countSuccess(), countFailure());
+         }},
+        {"one sound",
+         [&] { manager->downloadSoundForFitnessLesson(present, countSuccess(), countFailure()); }},
+        {"one video",
+         [&] { manager->downloadVideoForFitnessLesson(present, countSuccess(), countFailure()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        successes = failures = 0;
+        c.run();
+        EXPECT_EQ(successes, 1);
+        EXPECT_EQ(failures, 0);
+        EXPECT_FALSE(manager->downloadingAlert());
+        EXPECT_FALSE(presentedOverHome());
+        EXPECT_FALSE(manager->isRunning());
+    }
+    EXPECT_TRUE(peer->requests().empty());
+}
+
+TEST_F(Downloads, TheSizeThresholdDecidesWhatIsFetchedAgain) {
+    struct Case {
+        std::size_t leftover;
+        std::size_t expectedRequests;
+    };
+    std::int64_t id = 20;  // a fresh address each time: the URL cache would answer a repeat
+    for (Case c : {Case{9000, 1}, Case{9001, 0}, Case{100, 1}, Case{0, 1}}) {
+        SCOPED_TRACE(c.leftover);
+        successes = 0;
+        auto l = soundOnly(++id);
+        if (c.leftover) writeBytes(l.soundPath(), c.leftover);
+        manager->downloadFilesForLessons({l}, countSuccess(), countFailure());
+        settle();
+        ASSERT_TRUE(waitFor([&] { return ended(); }));
+        settle();
+        EXPECT_EQ(successes, 1);
+        EXPECT_EQ(peer->requestCount(ContentPeer::soundPath("en", id)), c.expectedRequests);
+        if (c.expectedRequests) {
+            // Replaced, never appended to.
+            EXPECT_EQ(readFile(l.soundPath()),
+                      readFile(*peer->fileFor(ContentPeer::soundPath("en", id))));
+        }
+        EXPECT_FALSE(presentedOverHome());
+    }
+}
+
+TEST_F(Downloads, SharedFilesAreFetchedOnce) {
+    auto a = lesson(11, 21);
+    auto b = lesson(11, 21);
+    manager->downloadFilesForLessons({a, b, a}, countSuccess(), countFailure());
+    settle();
+    ASSERT_TRUE(waitFor([&] { return ended(); }));
+    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(peer->requestCount(ContentPeer::soundPath("en", 11)), 1u);
+    EXPECT_EQ(peer->requestCount(ContentPeer::videoPath(21)), 1u);
+}
+
+TEST_F(Downloads, FourFailuresShowTheErrorAndLeaveNoPartialFile) {
+    auto l = soundOnly(5);
+    peer->script(ContentPeer::soundPath("en", 5), ContentFault::cutAfter(5000, 4));
+    manager->downloadFilesForLessons({l}, countSuccess(), countFailure());
+    settle();
+    ASSERT_TRUE(waitFor([&] { return ended(); }));
+    settle();
+
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(successes, 0);
+    EXPECT_EQ(peer->requestCount(ContentPeer::soundPath("en", 5)), 4u);
+    EXPECT_FALSE(exists(l.soundPath()));
+    EXPECT_FALSE(exists(GetFileRequest::partialFilePathFor(l.soundPath())));
+
+    auto alert = manager->downloadingAlert()->errorAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->title(), Localization::instance()->stringWithKey("txtError"));
+    EXPECT_EQ(alert->message(), Localization::instance()->stringWithKey("txtTryLater"));
+    ASSERT_EQ(alert->numberOfButtons(), 1);
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), "OK");
+    EXPECT_TRUE(presentedOverHome());  // the dialog stays under the alert
+
+    alert->clickButtonAtIndex(0);
+    settle();
+    EXPECT_FALSE(presentedOverHome());
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(successes, 0);
+
+    // The next run starts with fresh retries and fetches what is still missing.
+    peer->clearRequests();
+    manager->downloadFilesForLessons({l}, countSuccess(), countFailure());
+    settle();
+    ASSERT_TRUE(waitFor([&] { return successes == 1; }));
+    EXPECT_EQ(peer->requestCount(ContentPeer::soundPath("en", 5)), 1u);
+}
+
+TEST_F(Downloads, EachFileHasThreeRetriesOfItsOwn) {
+    auto a = soundOnly(6);
+    auto b = soundOnly(8);
+    peer->script(ContentPeer::soundPath("en", 6), ContentFault::failTimes(3));
+    peer->script(ContentPeer::soundPath("en", 8), ContentFault::failTimes(3, 404));
+    manager->downloadFilesForLessons({a, b}, countSuccess(), countFailure());
+    settle();
+    ASSERT_TRUE(waitFor([&] { return ended(); }));
+    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(peer->requestCount(ContentPeer::soundPath("en", 6)), 4u);
+    EXPECT_EQ(peer->requestCount(ContentPeer::soundPath("en", 8)), 4u);
+    EXPECT_TRUE(DownloadFileManager::isFilePresent(a.soundPath()));
+    EXPECT_TRUE(DownloadFileManager::isFilePresent(b.soundPath()));
+}
+
+TEST_F(Downloads, StopDuringTheSecondFileKeepsTheFirstAndCallsNoBlock) {
+    std::vector<FitnessLesson> lessons = {soundOnly(1), soundOnly(2), soundOnly(3)};
+    peer->script(ContentPeer::soundPath("en", 2), ContentFault::slowBody(1000, 0.2));
+    manager->downloadFilesForLessons(lessons, countSuccess(), countFailure());
+    settle();
+    const std::string partial = GetFileRequest::partialFilePathFor(lessons[1].soundPath());
+    ASSERT_TRUE(waitFor([&] { return base::files::fileSize(partial).value_or(0) > 0; }));
+
+    auto dialog = manager->downloadingAlert();
+    ASSERT_TRUE(driver.tap(dialog->stopButton()));
+    settle();
+    base::RunLoop::main().runUntil([] { return false; }, 0.5);  // anything late would land now
+
+    EXPECT_TRUE(DownloadFileManager::isFilePresent(lessons[0].soundPath()));
+    EXPECT_FALSE(exists(lessons[1].soundPath()));
+    EXPECT_FALSE(exists(partial));
+    EXPECT_FALSE(exists(lessons[2].soundPath()));
+    EXPECT_EQ(successes + failures, 0);
+    EXPECT_FALSE(presentedOverHome());
+    EXPECT_FALSE(manager->isRunning());
+    EXPECT_EQ(peer->requestCount(ContentPeer::soundPath("en", 3)), 0u);
+}
+
+TEST_F(Downloads, AOneFileRunShowsItsBytes) {
+    startPeer({9});
+    auto l = soundOnly(9);
+    peer->script(ContentPeer::soundPath("en", 9), ContentFault::slowBody(20000, 0.05));
+    manager->downloadSoundForFitnessLesson(l, countSuccess(), countFailure());
+    settle();
+    std::vector<std::string> readings = {dialogText()};
+    ASSERT_TRUE(waitFor([&] {
+        if (dialogText() != readings.back()) readings.push_back(dialogText());
+        return ended();
+    }));
+    EXPECT_EQ(successes, 1);
+    ASSERT_GE(readings.size(), 3u) << ::testing::PrintToString(readings);
+    EXPECT_EQ(readings.front(), "0.0%");
+    double last = -1;
+    for (const auto& r : readings) {
+        double value = std::atof(r.c_str());
+        EXPECT_GE(value, last) << r;
+        EXPECT_LE(value, 100.0) << r;
+        last = value;
+    }
+}
+
+TEST_F(Downloads, TheDialogComesOverTheTopMostScreenAndGoesAlone) {
+    auto other = std::make_shared<BaseViewController>();
+    home->presentViewController(other, false);
+    ASSERT_EQ(presentedOverHome(), other);
+
+    auto l = soundOnly(12);
+    manager->downloadFilesForLessons({l}, countSuccess(), countFailure());
+    // Finishes while the dialog is still sliding in: it must still go once it is up.
+    ASSERT_TRUE(waitFor([&] { return ended(); }));
+    EXPECT_EQ(other->presentedViewController(), manager->downloadingAlertContainer());
+    settle();
+
+    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(presentedOverHome(), other);
+    EXPECT_FALSE(other->presentedViewController());
+}
+
+TEST_F(Downloads, ASecondRunWhileOneIsGoingIsRefused) {
+    auto l = soundOnly(13);
+    peer->script(ContentPeer::soundPath("en", 13), ContentFault::slow(0.5));
+    manager->downloadFilesForLessons({l}, countSuccess(), countFailure());
+    int refused = 0;
+    manager->downloadFilesForLessons(
+        {soundOnly(14)}, [] {}, [&] { ++refused; });
+    EXPECT_EQ(refused, 1);
+    settle();
+    ASSERT_TRUE(waitFor([&] { return ended(); }));
+    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(peer->requestCount(ContentPeer::soundPath("en", 14)), 0u);
+}
+
+// Requests on their own, with a recording delegate.
+class SoundRequests : public Downloads, public GetSoundFileRequestDelegate {
+  protected:
+    void getSoundFileRequestDone(const std::shared_ptr<GetSoundFileRequest>&) override { ++done; }
+    void getSoundFileRequestFailed(const std::shared_ptr<GetSoundFileRequest>&) override {
+        ++failed;
+    }
+    void getSoundFileRequestProgress(float f) override { progress.push_back(f); }
+    std::shared_ptr<GetSoundFileRequestDelegate> self() {
+        return std::shared_ptr<GetSoundFileRequestDelegate>(this, [](auto*) {});
+    }
+    int done = 0;
+    int failed = 0;
+    std::vector<float> progress;
+};
+
+TEST_F(SoundRequests, TheLanguagePicksTheServerFolder) {
+    struct Case {
+        const char* language;
+        const char* code;
+    };
+    for (Case c : {Case{"sp_SP", "es"}, Case{"de_DE", "de"}, Case{"xx_XX", "en"}}) {
+        SCOPED_TRACE(c.language);
+        AppSettings::setCurrentLanguage(c.language);
+        done = failed = 0;
+        const std::string target = CRFileUtils::documentPath("sound_12.mp3");
+        std::filesystem::remove(target);
+        auto delegate = self();
+        auto request = GetSoundFileRequest::create(delegate, 12, target);
+        EXPECT_EQ(request->call(), peer->baseUrl() + "/corvana/sound/" + c.code + "/sound_12.mp3");
+        request->send();
+        ASSERT_TRUE(waitFor([&] { return done + failed > 0; }));
+        EXPECT_EQ(done, 1);
+        EXPECT_EQ(peer->requestCount(std::string("/corvana/sound/") + c.code + "/sound_12.mp3"),
+                  1u);
+        // The local name carries no language.
+        EXPECT_EQ(readFile(target), readFile(*peer->fileFor(ContentPeer::soundPath(c.code, 12))));
+    }
+}
+
+TEST_F(SoundRequests, A404IsAFailureAndLeavesNothing) {
+    const std::string target =
+        CRFileUtils::documentPath("sound_99.mp3");  // outside the served range
+    auto delegate = self();
+    auto request = GetSoundFileRequest::create(delegate, 99, target);
+    request->send();
+    ASSERT_TRUE(waitFor([&] { return done + failed > 0; }));
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(done, 0);
+    EXPECT_FALSE(exists(target));
+    EXPECT_FALSE(exists(request->partialFilePath()));
+}
+
+TEST_F(SoundRequests, ACancelledRequestReportsNothing) {
+    startPeer({15});
+    peer->script(ContentPeer::soundPath("en", 15), ContentFault::slowBody(20000, 0.1));
+    const std::string target = CRFileUtils::documentPath("sound_15.mp3");
+    auto delegate = self();
+    auto request = GetSoundFileRequest::create(delegate, 15, target);
+    request->send();
+    ASSERT_TRUE(waitFor([&] { return !progress.empty(); }));
+    request->clearDelegateAndCancel();
+    const std::size_t seen = progress.size();
+    base::RunLoop::main().runUntil([] { return false; }, 0.5);
+    EXPECT_EQ(done + failed, 0);
+    EXPECT_EQ(progress.size(), seen);
+    EXPECT_FALSE(exists(target));
+    EXPECT_FALSE(exists(request->partialFilePath()));
+}
+
+TEST(VideoRequest, AddressCarriesTheVideoId) {
+    setenv("CORVANA_CONTENT_URL", "http://content.example.test:8080/", 1);
+    auto request = GetVideoFileRequest::create({}, 7, "/tmp/unused.mp4");
+    EXPECT_EQ(request->call(), "http://content.example.test:8080/corvana/video/video_7.mp4");
+}
+
+}  // namespace
