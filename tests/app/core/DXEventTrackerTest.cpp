@@ -12,6 +12,7 @@
 #include "platform/svc/RecordingFacebookAppEvents.h"
 #include "platform/svc/RecordingGoogleAnalytics.h"
 #include "platform/svc/RecordingMobileAppTracker.h"
+#include "platform/base/BaseTestSupport.h"
 #include "qv/QVEventsLogger.h"
 
 namespace {
@@ -19,38 +20,6 @@ namespace {
 using base::Value;
 
 constexpr const char* kStoreId = "987654321";
-
-// Every log line written while alive, at any level.
-class LogLines {
-  public:
-    LogLines() : sink_(std::make_shared<Sink>()) {
-        previous_ = base::log::level();
-        base::log::setLevel(base::log::Level::Verbose);
-        base::log::addSink(sink_);
-    }
-    ~LogLines() {
-        base::log::removeSink(sink_);
-        base::log::setLevel(previous_);
-    }
-    bool contains(const std::string& part) const {
-        std::lock_guard lock(sink_->mutex);
-        for (const auto& line : sink_->lines)
-            if (line.find(part) != std::string::npos) return true;
-        return false;
-    }
-
-  private:
-    struct Sink : base::log::Sink {
-        void write(const base::log::Record& r) override {
-            std::lock_guard lock(mutex);
-            lines.push_back(r.message);
-        }
-        mutable std::mutex mutex;
-        std::vector<std::string> lines;
-    };
-    std::shared_ptr<Sink> sink_;
-    base::log::Level previous_;
-};
 
 class EventTracker : public ::testing::Test {
   protected:
@@ -125,7 +94,7 @@ TEST_F(EventTracker, EnvironmentOverridesTheIdentifiersAndNoneIsLogged) {
     ::setenv("CORVANA_MAT_ADVERTISER_ID", "4242", 1);
     ::setenv("CORVANA_MAT_CONVERSION_KEY", "secret-conversion-key", 1);
     ::setenv("CORVANA_APPSFLYER_DEV_KEY", "secret-dev-key", 1);
-    LogLines log;
+    basetest::LogCapture log(base::log::Level::Verbose);
     start();
     DXEventTracker::trackAction(1);
     DXEventTracker::trackScreen("home");

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,18 @@
 
 namespace basetest {
 
-// Collects the messages of log lines while alive.
+// Collects the messages of log lines while alive, optionally lowering the level threshold.
 class LogCapture {
   public:
-    LogCapture() : sink_(std::make_shared<Sink>()) { base::log::addSink(sink_); }
-    ~LogCapture() { base::log::removeSink(sink_); }
+    explicit LogCapture(std::optional<base::log::Level> threshold = std::nullopt)
+        : sink_(std::make_shared<Sink>()), previous_(base::log::level()) {
+        if (threshold) base::log::setLevel(*threshold);
+        base::log::addSink(sink_);
+    }
+    ~LogCapture() {
+        base::log::removeSink(sink_);
+        base::log::setLevel(previous_);
+    }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
@@ -44,6 +52,7 @@ class LogCapture {
         std::vector<std::string> lines;
     };
     std::shared_ptr<Sink> sink_;
+    base::log::Level previous_;
 };
 
 // A fixture with a fresh folder of its own below the test home, removed afterwards.
