@@ -583,6 +583,8 @@ void styleForDevice(RealtimeLessonsGroupViewController& vc, bool pad) {
     gfx::Rect bounds = vc.view()->frame();
     vc.pageControl = std::make_shared<ui::PageControl>(
         gfx::Rect{0, bounds.height() - 50, bounds.width(), 50});
+    // Stays on the bottom edge when the navigation stack shortens the view under its bar.
+    vc.pageControl->setAutoresizingMask(ui::Autoresizing::FlexibleTopMargin | ui::Autoresizing::FlexibleWidth);
     vc.pageControl->setNumberOfPages(static_cast<int>(vc.tableLessonCount()));
     auto image = [pad](const char* name) {
         return pad ? UIImageDesignImage::iPadImageNamed(name) : UIImageDesignImage::iPhoneImageNamed(name);
