@@ -388,23 +388,7 @@ bool CrmPeer::clientClosed(std::size_t connection) const {
 }
 
 void CrmPeer::stop() {
-    if (!impl_ || impl_->stopping.exchange(true)) return;
-    if (impl_->acceptThread.joinable()) impl_->acceptThread.join();
-    std::vector<std::shared_ptr<Connection>> all;
-    {
-        std::lock_guard lock(impl_->mutex);
-        all = impl_->connections;
-    }
-    for (auto& c : all) {
-        {
-            std::lock_guard lock(impl_->mutex);
-            if (c->fd >= 0) ::shutdown(c->fd, SHUT_RDWR);
-        }
-        if (c->thread.joinable()) c->thread.join();
-        impl_->closeConnection(*c);
-    }
-    if (impl_->listenFd >= 0) ::close(impl_->listenFd);
-    impl_->listenFd = -1;
+    if (impl_) peers::stopPeer(*impl_);
 }
 
 int CrmPeer::unusedPort() {

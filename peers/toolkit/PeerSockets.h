@@ -1,7 +1,13 @@
 #pragma once
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/TestCertificates.h"
 
@@ -29,5 +35,29 @@ void sleepUnlessStopping(double seconds, const std::atomic<bool>& stopping);
 // Writes all of `data` over `ssl` when given, else over the plain socket `fd`.
 // False when the connection fails or `stopping` is set before the end.
 bool writeAllTo(int fd, ssl_st* ssl, std::string_view data, const std::atomic<bool>& stopping);
+
+// Stops a peer once: joins its accept thread, shuts each connection down and joins its thread,
+// then closes the listening socket. `Impl` has stopping, acceptThread, mutex, connections (each
+// with fd and thread), closeConnection(connection) and listenFd.
+template <class Impl>
+void stopPeer(Impl& impl) {
+    if (impl.stopping.exchange(true)) return;
+    if (impl.acceptThread.joinable()) impl.acceptThread.join();
+    std::vector<typename decltype(impl.connections)::value_type> all;
+    {
+        std::lock_guard lock(impl.mutex);
+        all = impl.connections;
+    }
+    for (auto& c : all) {
+        {
+            std::lock_guard lock(impl.mutex);
+            if (c->fd >= 0) ::shutdown(c->fd, SHUT_RDWR);
+        }
+        if (c->thread.joinable()) c->thread.join();
+        impl.closeConnection(*c);
+    }
+    if (impl.listenFd >= 0) ::close(impl.listenFd);
+    impl.listenFd = -1;
+}
 
 }  // namespace peers
