@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/achievements/AchivementInitialization.h"
-#include "app/core/AppDelegate.h"
+#include "app/core/WorkoutDatabase.h"
 #include "app/core/AppSettings.h"
 #include "app/core/DXULocalizationManager.h"
 #include "app/core/Model.h"
@@ -22,7 +22,7 @@ std::string freshHome() {
     setenv("CORVANA_HOME", dir, 1);
     base::UserDefaults::resetStandard();
     DXULocalizationManager::resetShared();
-    AppDelegate::setShared(nullptr);
+    WorkoutDatabase::setShared(nullptr);
     return dir;
 }
 
@@ -41,7 +41,7 @@ void BM_FirstLaunchTwoFills(benchmark::State& state) {
         postLanguage("de_DE");              // the first fill
         AppSettings::setAppVersion("1.0");  // migration and reset
         state.PauseTiming();
-        AppDelegate::setShared(nullptr);
+        WorkoutDatabase::setShared(nullptr);
         std::filesystem::remove_all(home);
         state.ResumeTiming();
     }
@@ -58,7 +58,7 @@ void BM_LanguageChangeRebuild(benchmark::State& state) {
         russian = !russian;
         postLanguage(russian ? "ru_RU" : "en_US");
     }
-    AppDelegate::setShared(nullptr);
+    WorkoutDatabase::setShared(nullptr);
     std::filesystem::remove_all(home);
 }
 BENCHMARK(BM_LanguageChangeRebuild)->Unit(benchmark::kMillisecond);

@@ -7,7 +7,7 @@
 #include "app/achievements/AchivementSectionDays.h"
 #include "app/achievements/AchivementSectionTimed.h"
 #include "app/core/AchievementSeeding.h"
-#include "app/core/AppDelegate.h"
+#include "app/core/WorkoutDatabase.h"
 #include "app/core/CRFileUtils.h"
 #include "app/core/CoreDataInitializer.h"
 #include "app/core/DXULocalizationManager.h"
@@ -162,7 +162,7 @@ void AchivementInitialization::resetDataInSectionWithId(int sectionId, const bas
 void AchivementInitialization::resetDataWithLanguage(const std::string&) {
     for (const auto& params : sectionEntries()) {
         resetDataInSectionWithId(static_cast<int>(integer(params, "sectionId")), params);
-        AppDelegate::shared()->saveContext();
+        WorkoutDatabase::shared()->saveContext();
     }
 }
 
@@ -191,5 +191,5 @@ void AchivementInitialization::migrateData() {
                 break;
         }
     }
-    AppDelegate::shared()->saveContext();
+    WorkoutDatabase::shared()->saveContext();
 }

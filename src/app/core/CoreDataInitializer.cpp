@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "app/core/AchievementSeeding.h"
-#include "app/core/AppDelegate.h"
+#include "app/core/WorkoutDatabase.h"
 #include "app/core/AppSettings.h"
 #include "app/core/CRFileUtils.h"
 #include "app/core/FitnessInitializer.h"
@@ -40,7 +40,7 @@ std::shared_ptr<AchievementSeeding> CoreDataInitializer::achievementSeeding() {
 }
 
 bool CoreDataInitializer::initializeCoreData() {
-    auto app = AppDelegate::shared();
+    auto app = WorkoutDatabase::shared();
     app->clearAllData();
     std::string language = AppSettings::currentLanguage().value_or("");
     initializeFitnessWithLanguage(language);
@@ -54,7 +54,7 @@ void CoreDataInitializer::resetCoreData() {
     Model::instance()->clearFitnessData();
     initializeFitnessWithLanguage(language);
     if (auto seeding = achievementSeeding()) seeding->resetDataWithLanguage(language);
-    AppDelegate::shared()->saveContext();
+    WorkoutDatabase::shared()->saveContext();
 }
 
 void CoreDataInitializer::migrateCoreData() {
@@ -63,7 +63,7 @@ void CoreDataInitializer::migrateCoreData() {
 }
 
 void CoreDataInitializer::initializeFitnessWithLanguage(const std::string& language) {
-    auto app = AppDelegate::shared();
+    auto app = WorkoutDatabase::shared();
     // The key names files in the package; one that could leave it names nothing.
     bool usable =
         language.find('/') == std::string::npos && language.find("..") == std::string::npos;

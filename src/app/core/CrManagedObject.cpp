@@ -1,10 +1,10 @@
 #include "app/core/CrManagedObject.h"
 
-#include "app/core/AppDelegate.h"
+#include "app/core/WorkoutDatabase.h"
 #include "platform/store/Context.h"
 
 std::shared_ptr<store::Context> CrManagedObject::context() {
-    return AppDelegate::shared()->managedObjectContext();
+    return WorkoutDatabase::shared()->managedObjectContext();
 }
 
 store::ObjectPtr CrManagedObject::createObject(std::string_view entityName) {

@@ -1,6 +1,6 @@
 #include "app/core/Model.h"
 
-#include "app/core/AppDelegate.h"
+#include "app/core/WorkoutDatabase.h"
 #include "app/core/AppSettings.h"
 #include "app/core/CoreDataInitializer.h"
 #include "app/core/DXULocalizationManager.h"
@@ -103,5 +103,5 @@ void Model::clearFitnessData() {
     TableLesson::clearAllLessons();
     RealtimeTableLesson::clearAllLessons();
     RealtimeLessonsGroup::clearAllGroups();
-    AppDelegate::shared()->saveContext();
+    WorkoutDatabase::shared()->saveContext();
 }

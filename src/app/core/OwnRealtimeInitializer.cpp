@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "app/core/AppDelegate.h"
+#include "app/core/WorkoutDatabase.h"
 #include "app/core/CRFileUtils.h"
 #include "app/core/FitnessLesson.h"
 #include "app/core/RealtimeLesson.h"
@@ -105,6 +105,6 @@ bool OwnRealtimeInitializer::addFromPlistText(const std::string& bytes) {
     }
     if (skipped > 0)
         LOG_WARNING("own workouts: skipped {} entry(ies) that are not workouts", skipped);
-    AppDelegate::shared()->saveContext();
+    WorkoutDatabase::shared()->saveContext();
     return true;
 }

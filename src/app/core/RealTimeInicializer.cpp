@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "app/core/AppDelegate.h"
+#include "app/core/WorkoutDatabase.h"
 #include "app/core/CRFileUtils.h"
 #include "app/core/DXULocalizationManager.h"
 #include "app/core/FitnessLesson.h"
@@ -89,7 +89,7 @@ void RealTimeInicializer::resetDataWithLanguage(const std::string&) {
         group.setTitle(realtimeText(*row[3]));
         group.setDescriptionText(realtimeText(*row[4]));
     }
-    AppDelegate::shared()->saveContext();
+    WorkoutDatabase::shared()->saveContext();
 }
 
 std::optional<std::string> RealTimeInicializer::getDataForCell(std::size_t index,

@@ -7,7 +7,7 @@
 #include "app/achievements/AchivementDOTimed.h"
 #include "app/achievements/AchivementInitialization.h"
 #include "app/achievements/AchivementSectionCycled.h"
-#include "app/core/AppDelegate.h"
+#include "app/core/WorkoutDatabase.h"
 #include "app/core/AppSettings.h"
 #include "app/core/Model.h"
 #include "platform/base/NotificationCenter.h"
@@ -60,7 +60,7 @@ TEST_F(Achievements, LanguageChangeRelabelsAndKeepsProgress) {
     auto cycled = firstCycled();
     cycled.setTrainigCountIsDone(1);
     cycled.setTrainingUpdateField(5);
-    AppDelegate::shared()->saveContext();
+    WorkoutDatabase::shared()->saveContext();
 
     language("fr_FR");
     EXPECT_EQ(AchivementSection::achivementSectionByType(0).sectionTitle(), "Jours d'affilée");
@@ -78,7 +78,7 @@ TEST_F(Achievements, VersionChangeKeepsDaysAndResetsCycledAndTimed) {
     auto cycled = firstCycled();
     cycled.setTrainigCountIsDone(2);
     cycled.setAchivementIsComplite(true);
-    AppDelegate::shared()->saveContext();
+    WorkoutDatabase::shared()->saveContext();
 
     AppSettings::setAppVersion("1.0");
     EXPECT_EQ(firstDays().complitedDays(), 2);

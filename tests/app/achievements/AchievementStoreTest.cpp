@@ -8,7 +8,7 @@
 #include "app/achievements/AchivementInitialization.h"
 #include "app/achievements/AchivementManager.h"
 #include "app/achievements/AchivementSectionCycled.h"
-#include "app/core/AppDelegate.h"
+#include "app/core/WorkoutDatabase.h"
 #include "app/core/AppSettings.h"
 #include "app/core/Model.h"
 #include "platform/base/NotificationCenter.h"
@@ -73,7 +73,7 @@ TEST_F(AchievementStore, ItemsAreKeyedByTheSectionsOwnKindNotTheGivenKey) {
 }
 
 TEST_F(AchievementStore, EmptyStoreGivesEmptyGroups) {
-    AppDelegate::shared()->clearAllData();
+    WorkoutDatabase::shared()->clearAllData();
     auto manager = AchivementManager::instance();
     EXPECT_TRUE(manager->sectionsByIndex().empty());
     EXPECT_TRUE(manager->achivementsByIndexWithSections(manager->sectionsByIndex()).empty());

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/AppDelegate.h"
+#include "app/core/WorkoutDatabase.h"
 #include "app/core/CRFileUtils.h"
 #include "app/core/FitnessInitializer.h"
 #include "app/core/FitnessLesson.h"
@@ -48,7 +48,7 @@ void fillSmallDatabase() {
                                            {"2", "Wall sit", "45", "2", "2", "2", "2", "Sit"}}));
     TableLessonInitializer::addFromJSON(sheet({{"n1", "Jacks", "1", "30"}}));
     RealTimeInicializer::addFromJSON(sheet({{"0", "1", "classic", "t", "d", "1;2", "n1"}}));
-    AppDelegate::shared()->saveContext();
+    WorkoutDatabase::shared()->saveContext();
 }
 
 std::string writeOwnList(const Value& list) {
@@ -108,7 +108,7 @@ TEST(DayPlans, PlannedLessonsLinkBothWaysAndPlanSettingsKeepTheirValues) {
     settings.setMinDate(base::Time::fromSeconds(100));
     settings.setWeight(72.5);
     settings.setPrefZone(2);
-    AppDelegate::shared()->saveContext();
+    WorkoutDatabase::shared()->saveContext();
 
     ASSERT_EQ(exercise.plannedFitnessLesson().size(), 1u);
     EXPECT_EQ(exercise.plannedFitnessLesson()[0].duration(), 40);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "app/core/AppDelegate.h"
+#include "app/core/WorkoutDatabase.h"
 #include "app/core/AppSettings.h"
 #include "app/core/CoreDataInitializer.h"
 #include "app/core/FitnessLesson.h"
@@ -91,7 +91,7 @@ TEST(Seeding, MissingExerciseFileLeavesTablesWithoutIconsAndSlotsEmpty) {
 }
 
 TEST(WorkoutStore, FirstUseCreatesTheFileInTheHiddenFolder) {
-    auto app = AppDelegate::shared();
+    auto app = WorkoutDatabase::shared();
     ASSERT_TRUE(app->managedObjectContext());
     EXPECT_TRUE(
         base::files::exists(base::files::libraryPath() + "/Private Documents/Corvana.sqlite"));
@@ -102,11 +102,11 @@ TEST(WorkoutStore, UnreadableFileIsMovedAsideAndAFreshStoreOpens) {
     ASSERT_TRUE(base::files::createDirectories(folder).ok());
     std::ofstream(folder + "/Corvana.sqlite")
         << "this is not a database, just some bytes that SQLite refuses";
-    auto context = AppDelegate::shared()->managedObjectContext();
+    auto context = WorkoutDatabase::shared()->managedObjectContext();
     ASSERT_TRUE(context);
     auto lesson = FitnessLesson::createObject();
     lesson.setLessonId("1");
-    AppDelegate::shared()->saveContext();
+    WorkoutDatabase::shared()->saveContext();
     EXPECT_TRUE(FitnessLesson::fitnessLessonById("1"));
     int aside = 0;
     for (const auto& name : base::files::list(folder))
@@ -117,5 +117,5 @@ TEST(WorkoutStore, UnreadableFileIsMovedAsideAndAFreshStoreOpens) {
 TEST(WorkoutStore, ClearOfAnEmptyEntitySucceedsAndDeleteOfNothingIsIgnored) {
     EXPECT_TRUE(FitnessLesson::clearAllLessons());
     CrManagedObject::deleteObject(FitnessLesson());
-    EXPECT_FALSE(AppDelegate::shared()->managedObjectContext()->hasChanges());
+    EXPECT_FALSE(WorkoutDatabase::shared()->managedObjectContext()->hasChanges());
 }

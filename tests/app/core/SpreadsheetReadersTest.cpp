@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/AppDelegate.h"
+#include "app/core/WorkoutDatabase.h"
 #include "app/core/FitnessInitializer.h"
 #include "app/core/FitnessLesson.h"
 #include "app/core/RealTimeInicializer.h"
@@ -45,7 +45,7 @@ std::size_t count(const char* entity) {
 }
 
 void saved() {
-    AppDelegate::shared()->saveContext();
+    WorkoutDatabase::shared()->saveContext();
 }
 }  // namespace
 

@@ -9,17 +9,18 @@ class Model;
 class Store;
 }  // namespace store
 
-// The application delegate's workout database stack: the model "Corvana", the store
-// "Corvana.sqlite" in Library/"Private Documents" and the one main-thread context, each made on
-// first use. Start-up adds its launch operations to this class.
-class AppDelegate {
+// The workout database stack that the application delegate owns: the model "Corvana", the
+// store "Corvana.sqlite" in Library/"Private Documents" and the one main-thread context, each
+// made on first use. It lives here, below every screen, so that the entities and the seeding
+// reach it without depending on the start-up code.
+class WorkoutDatabase {
   public:
     static constexpr const char* kModelName = "Corvana";
     static constexpr const char* kStoreFileName = "Corvana.sqlite";
 
-    static std::shared_ptr<AppDelegate> shared();
+    static std::shared_ptr<WorkoutDatabase> shared();
     // Replaces the shared delegate (null: make a fresh one on next use); for tests.
-    static void setShared(std::shared_ptr<AppDelegate> delegate);
+    static void setShared(std::shared_ptr<WorkoutDatabase> database);
 
     std::shared_ptr<store::Model> managedObjectModel();
     // The store; null when none could be opened.

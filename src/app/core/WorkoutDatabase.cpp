@@ -1,4 +1,4 @@
-#include "app/core/AppDelegate.h"
+#include "app/core/WorkoutDatabase.h"
 
 #include "app/core/CRFileUtils.h"
 #include "app/core/CorvanaModel.h"
@@ -9,8 +9,8 @@
 #include "platform/store/Store.h"
 
 namespace {
-std::shared_ptr<AppDelegate>& slot() {
-    static std::shared_ptr<AppDelegate> s;
+std::shared_ptr<WorkoutDatabase>& slot() {
+    static std::shared_ptr<WorkoutDatabase> s;
     return s;
 }
 
@@ -19,26 +19,26 @@ void logUnresolved(const base::Error& error) {
 }
 }  // namespace
 
-std::shared_ptr<AppDelegate> AppDelegate::shared() {
-    if (!slot()) slot() = std::make_shared<AppDelegate>();
+std::shared_ptr<WorkoutDatabase> WorkoutDatabase::shared() {
+    if (!slot()) slot() = std::make_shared<WorkoutDatabase>();
     return slot();
 }
 
-void AppDelegate::setShared(std::shared_ptr<AppDelegate> delegate) {
+void WorkoutDatabase::setShared(std::shared_ptr<WorkoutDatabase> delegate) {
     slot() = std::move(delegate);
 }
 
-std::shared_ptr<store::Model> AppDelegate::managedObjectModel() {
+std::shared_ptr<store::Model> WorkoutDatabase::managedObjectModel() {
     if (!model_) model_ = makeCorvanaModel();
     return model_;
 }
 
-std::string AppDelegate::storePath() const {
+std::string WorkoutDatabase::storePath() const {
     auto dir = CRFileUtils::applicationHiddenDocumentsDirectory();
     return dir ? dir.value() + "/" + kStoreFileName : std::string();
 }
 
-void AppDelegate::openStore() {
+void WorkoutDatabase::openStore() {
     storeTried_ = true;
     std::string path = storePath();
     if (path.empty()) {
@@ -66,25 +66,25 @@ void AppDelegate::openStore() {
     store_ = opened.value();
 }
 
-std::shared_ptr<store::Store> AppDelegate::persistentStoreCoordinator() {
+std::shared_ptr<store::Store> WorkoutDatabase::persistentStoreCoordinator() {
     if (!store_ && !storeTried_) openStore();
     return store_;
 }
 
-std::shared_ptr<store::Context> AppDelegate::managedObjectContext() {
+std::shared_ptr<store::Context> WorkoutDatabase::managedObjectContext() {
     if (!context_) {
         if (auto s = persistentStoreCoordinator()) context_ = store::Context::create(s);
     }
     return context_;
 }
 
-void AppDelegate::saveContext() {
+void WorkoutDatabase::saveContext() {
     auto context = managedObjectContext();
     if (!context || !context->hasChanges()) return;
     if (auto saved = context->save(); !saved) logUnresolved(saved.error());
 }
 
-void AppDelegate::clearAllData() {
+void WorkoutDatabase::clearAllData() {
     auto s = persistentStoreCoordinator();
     if (!s) return;
     if (auto wiped = s->wipe(); !wiped) logUnresolved(wiped.error());
@@ -92,6 +92,6 @@ void AppDelegate::clearAllData() {
     if (context_) context_->reset();
 }
 
-std::string AppDelegate::applicationDocumentsDirectory() const {
+std::string WorkoutDatabase::applicationDocumentsDirectory() const {
     return CRFileUtils::documentsDirectory();
 }
