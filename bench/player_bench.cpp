@@ -51,6 +51,7 @@ struct Setup {
         base::RunLoop::main();
         media::PlayerItem::setLoadsOnMainLoop(true);
         ui::Device::current().setPhone(568);
+        MyNavigationController::setup();
 
         Model::instance();
         AppSettings::setCurrentLanguage("en_US");
@@ -102,6 +103,19 @@ Setup& setup() {
     return s;
 }
 
+// A player pushed and past its first pause screen, playing its first step. The pause screen
+// comes once the previous player has left, so it is waited for rather than expected at once.
+std::shared_ptr<RealtimeLessonsGroupViewController> pushPlaying(Setup& s) {
+    auto player = s.push();
+    if (!player) return nullptr;
+    for (int i = 0; i < 100 && !player->lessonInfoViewController(); ++i) ui::TestDriver::advance(0.1);
+    auto pause = player->lessonInfoViewController();
+    if (!pause) return nullptr;
+    pause->didClose();
+    ui::TestDriver::advance(2.4);
+    return player;
+}
+
 // A whole workout: every pause screen counts down, every step runs out, until the player ends.
 void BM_WholeWorkoutWithPauseScreens(benchmark::State& state) {
     auto& s = setup();
@@ -132,14 +146,11 @@ BENCHMARK(BM_WholeWorkoutWithPauseScreens)->Unit(benchmark::kMillisecond)->Measu
 // One player frame (countdown, title, dots) drawn and written as PNG.
 void BM_PlayerFrameToPng(benchmark::State& state) {
     auto& s = setup();
-    auto player = s.push();
+    auto player = pushPlaying(s);
     if (!player) {
-        state.SkipWithError("the workout was refused");
+        state.SkipWithError("the workout was refused or its pause screen did not come");
         return;
     }
-    ui::TestDriver::advance(1.0);
-    if (auto pause = player->lessonInfoViewController()) pause->didClose();
-    ui::TestDriver::advance(2.4);
     std::string png = (fs::path(s.home) / "frame.png").string();
     ui::TestDriver driver;
     for (auto _ : state) {
@@ -157,14 +168,11 @@ BENCHMARK(BM_PlayerFrameToPng)->Unit(benchmark::kMillisecond)->MeasureProcessCPU
 // The same frame split in its two halves: drawing the view tree, and encoding the bitmap as PNG.
 void BM_PlayerFrameParts(benchmark::State& state) {
     auto& s = setup();
-    auto player = s.push();
+    auto player = pushPlaying(s);
     if (!player) {
-        state.SkipWithError("the workout was refused");
+        state.SkipWithError("the workout was refused or its pause screen did not come");
         return;
     }
-    ui::TestDriver::advance(1.0);
-    if (auto pause = player->lessonInfoViewController()) pause->didClose();
-    ui::TestDriver::advance(2.4);
     ui::TestDriver driver;
     auto frame = driver.screenshot();
     for (auto _ : state) {

@@ -1,6 +1,7 @@
 #include "content/ContentPeer.h"
 
 #include "toolkit/Glob.h"
+#include "toolkit/PeerSockets.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -309,6 +310,8 @@ void ContentPeer::stop() {
     impl_->stopping = true;
     if (impl_->thread.joinable()) {
         impl_->server.stop();
+        // Idle keep-alive connections would otherwise hold the stop for their whole timeout.
+        peers::shutdownAcceptedConnections(impl_->port);
         impl_->thread.join();
     }
 }

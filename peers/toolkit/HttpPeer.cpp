@@ -1,6 +1,7 @@
 #include "toolkit/HttpPeer.h"
 
 #include "toolkit/Glob.h"
+#include "toolkit/PeerSockets.h"
 
 #include <httplib.h>
 
@@ -228,6 +229,8 @@ void HttpPeer::stop() {
     impl_->stopping = true;
     if (impl_->thread.joinable()) {
         impl_->server->stop();
+        // Idle keep-alive connections would otherwise hold the stop for their whole timeout.
+        shutdownAcceptedConnections(impl_->port);
         impl_->thread.join();
     }
 }

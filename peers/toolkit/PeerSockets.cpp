@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 namespace peers {
@@ -64,6 +66,31 @@ bool writeAllTo(int fd, ssl_st* ssl, std::string_view data, const std::atomic<bo
         data.remove_prefix(std::size_t(n));
     }
     return true;
+}
+
+void shutdownAcceptedConnections(int port) {
+    if (port <= 0) return;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        int fd = -1;
+        try {
+            fd = std::stoi(entry.path().filename().string());
+        } catch (...) {
+            continue;
+        }
+        sockaddr_in addr{};
+        socklen_t len = sizeof addr;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+            addr.sin_family != AF_INET || ntohs(addr.sin_port) != port)
+            continue;
+        int listening = 0;
+        socklen_t optLen = sizeof listening;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &optLen) != 0 || listening)
+            continue;
+        // A client of this process connected to the port has another local port; what is left
+        // is the server's side of a connection.
+        ::shutdown(fd, SHUT_RDWR);
+    }
 }
 
 }  // namespace peers

@@ -36,6 +36,11 @@ void sleepUnlessStopping(double seconds, const std::atomic<bool>& stopping);
 // False when the connection fails or `stopping` is set before the end.
 bool writeAllTo(int fd, ssl_st* ssl, std::string_view data, const std::atomic<bool>& stopping);
 
+// Shuts down (without closing: the server still owns them) every connection this process has
+// accepted on 127.0.0.1:`port`. A server library whose connections wait out their keep-alive
+// time before a stop can finish stops at once after this.
+void shutdownAcceptedConnections(int port);
+
 // Stops a peer once: joins its accept thread, shuts each connection down and joins its thread,
 // then closes the listening socket. `Impl` has stopping, acceptThread, mutex, connections (each
 // with fd and thread), closeConnection(connection) and listenFd.

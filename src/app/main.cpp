@@ -1,19 +1,70 @@
+// corvana: the workout application on a terminal front end.
 #include <CLI/CLI.hpp>
-#include <iostream>
 
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "app/launch/AppDelegate.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/media/SoundLog.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/TerminalFrontEnd.h"
+
+// Fontconfig keeps its configuration and match results for the life of the process; the leak
+// checker of sanitizer builds reports them at exit. They are not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 
 int main(int argc, char** argv) {
-    CLI::App cli{"Corvana workouts"};
+    CLI::App cli{"Corvana workouts, driven from the terminal (type help for the commands)"};
     bool versionOnly = false;
+    bool fast = false;
+    std::string scriptPath;
+    std::string device;
     cli.add_flag("--version", versionOnly, "Print the version and exit");
+    cli.add_flag("--fast", fast, "Let `wait` move a manual clock instead of waiting in real time");
+    cli.add_option("--script", scriptPath,
+                   "Read the commands from this file instead of the terminal")
+        ->check(CLI::ExistingFile);
+    cli.add_option("--device", device, "The device: phone4 (default), phone35 or tablet")
+        ->check(CLI::IsMember({"phone4", "phone35", "tablet"}));
     CLI11_PARSE(cli, argc, argv);
 
-    std::cout << "corvana " << CORVANA_VERSION << std::endl;
-    if (versionOnly) return 0;
+    if (versionOnly) {
+        std::cout << "corvana " << CORVANA_VERSION << std::endl;
+        return 0;
+    }
+    // The transcript is the screen: records below warnings only when asked for.
+    if (!std::getenv("CORVANA_LOG_LEVEL")) base::log::setLevel(base::log::Level::Warning);
 
-    auto& loop = base::RunLoop::main();
-    loop.post([&loop] { loop.quit(); });
-    loop.run();
-    return 0;
+    if (fast) {
+        base::Clock::setCurrent(std::make_shared<base::ManualClock>(base::RealClock().now()));
+    }
+    base::RunLoop::main();  // the main loop belongs to this thread
+
+    ui::TerminalFrontEnd::Options options;
+    options.fast = fast;
+    ui::TerminalFrontEnd frontEnd(std::cout, options);
+    if (!device.empty()) ui::TerminalFrontEnd::applyDevice(device);
+    if (!scriptPath.empty()) {
+        if (auto loaded = frontEnd.loadScript(scriptPath); !loaded) {
+            std::cerr << loaded.error().localizedDescription() << std::endl;
+            return 1;
+        }
+        frontEnd.applyLeadingDevice();
+    }
+
+    // Sounds play on the main thread; each shows as a line of the transcript.
+    auto soundObserver = media::SoundLog::shared().addObserver(
+        [&frontEnd](const media::SoundLogEntry& entry) { frontEnd.note("\u266a " + entry.what); });
+
+    AppDelegate::registerClass();
+    int status = ui::Application::main(argc, argv, "AppDelegate",
+                                       [&frontEnd](ui::Application&) { return frontEnd.run(0); });
+    media::SoundLog::shared().removeObserver(soundObserver);
+    return status;
 }

@@ -1,5 +1,7 @@
 #include "app/achievements/AchivementManager.h"
 
+#include "app/core/WorkoutDatabase.h"
+
 std::shared_ptr<AchivementManager> AchivementManager::instance() {
     static const auto shared = std::make_shared<AchivementManager>();
     return shared;
@@ -21,4 +23,8 @@ AchivementManager::AchivementsByIndex AchivementManager::achivementsByIndexWithS
         byIndex.insert_or_assign(section.sectionID(), section.sortedAchivements());
     }
     return byIndex;
+}
+
+void AchivementManager::trainingEnd(const RealtimeLessonsGroup& /*workout*/) {
+    WorkoutDatabase::shared()->saveContext();
 }

@@ -8,8 +8,10 @@
 #include "app/achievements/AchivementDO.h"
 #include "app/achievements/AchivementSection.h"
 
-// The achievements' shared object. Holds the grouping queries the achievements list reads;
-// the rules that advance the items on a finished workout come with the achievement screens.
+class RealtimeLessonsGroup;
+
+// The achievements' shared object. Holds the grouping queries the achievements list reads and
+// the check run after a finished workout.
 class AchivementManager {
   public:
     using SectionsByIndex = std::map<std::int64_t, AchivementSection>;
@@ -22,4 +24,8 @@ class AchivementManager {
     SectionsByIndex sectionsByIndex() const;
     // For each entry: the section's sectionID -> its items sorted by achivementID.
     AchivementsByIndex achivementsByIndexWithSections(const SectionsByIndex& sections) const;
+
+    // The check after a finished workout. For now it saves the workout database and completes
+    // nothing, so "AchivementChecked" is not posted; the rules that advance the items come later.
+    void trainingEnd(const RealtimeLessonsGroup& workout);
 };

@@ -16,6 +16,8 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PopupPresenter.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/View.h"
 
@@ -96,9 +98,11 @@ void LessonImageInfoViewController::playSvist() {
     if (player_) player_->play();
 }
 
-FitnessLesson LessonImageInfoViewController::currentFitness() {
+std::shared_ptr<FitnessLesson> LessonImageInfoViewController::currentFitness() {
     auto d = delegate_.lock();
-    return d ? d->lessonInfoCurrentFitness() : FitnessLesson();
+    if (!d) return nullptr;
+    FitnessLesson coming = d->lessonInfoCurrentFitness();
+    return coming ? std::make_shared<FitnessLesson>(coming) : nullptr;
 }
 
 void LessonImageInfoViewController::timerRelease() {
@@ -163,7 +167,45 @@ void LessonImageInfoViewController_iPhone::viewDidLoad() {
     if (auto f = UIFontMyFont::HelveticaNeueLight(23); f && lbLessonTitle) lbLessonTitle->setFont(*f);
 }
 
+namespace {
+// The table of the coming exercise, for the exercise screen opened from the pause screen.
+std::shared_ptr<TableLesson> comingTable(const std::weak_ptr<LessonImageInfoDelegate>& delegate) {
+    auto d = delegate.lock();
+    return std::make_shared<TableLesson>(d ? d->lessonInfoCurrentTableLesson() : TableLesson());
+}
+}  // namespace
+
+void LessonImageInfoViewController_iPhone::didInfo(const std::shared_ptr<ui::View>&) {
+    if (isFinished()) return;
+    auto nav = navigationController();
+    if (!nav) return;
+    auto exercise = ExerciseViewController_iPhone::create("ExerciseViewController_iPhone",
+                                                          comingTable(delegate()));
+    exercise->setDelegate(std::static_pointer_cast<LessonImageInfoViewController>(shared_from_this()));
+    // The push makes this screen disappear (the count holds); coming back restarts it.
+    nav->pushViewController(exercise, true);
+}
+
 // ---- tablet ----
+
+void LessonImageInfoViewController_iPad::didInfo(const std::shared_ptr<ui::View>&) {
+    if (isFinished()) return;
+    timerRelease();
+    vc = ExerciseViewController_iPad::create("NewExerciseViewController_iPad", comingTable(delegate()));
+    auto self = std::static_pointer_cast<LessonImageInfoViewController_iPad>(shared_from_this());
+    vc->setDelegate(std::static_pointer_cast<LessonImageInfoViewController>(self));
+    std::weak_ptr<LessonImageInfoViewController_iPad> weak = self;
+    // However the popup goes (its close action or a tap on the overlay), the count goes on.
+    ui::PopupPresenter::presentPopupViewController(self, vc, ui::PopupAnimation::Fade, [weak] {
+        auto me = weak.lock();
+        if (me && !me->isCounting()) me->timerStart();
+    });
+}
+
+void LessonImageInfoViewController_iPad::exerciseViewViewDidClose() {
+    timerStart();
+    ui::PopupPresenter::dismissPopupViewController(shared_from_this(), ui::PopupAnimation::Fade);
+}
 
 void LessonImageInfoViewController_iPad::bindOutlets(ui::OutletBinder& b) {
     LessonImageInfoViewController::bindOutlets(b);

@@ -7,6 +7,7 @@
 #include "app/core/BaseViewController.h"
 #include "app/core/FitnessLesson.h"
 #include "app/core/TableLesson.h"
+#include "app/workouts/ExerciseViewController.h"
 
 namespace base {
 class Timer;
@@ -33,8 +34,10 @@ class LessonImageInfoDelegate {
 };
 
 // The ten-second break before an exercise: its name and picture, a clock with three beeps and a
-// whistle, then the screen is handed back to the player (also on a tap anywhere).
-class LessonImageInfoViewController : public BaseViewController {
+// whistle, then the screen is handed back to the player (also on a tap anywhere). Its info
+// action opens the exercise screen for the coming exercise; the count holds meanwhile.
+class LessonImageInfoViewController : public BaseViewController,
+                                      public ExerciseViewControllerDelegate {
   public:
     static constexpr const char* kClassName = "LessonImageInfoViewController";
     static constexpr const char* kPrepareKey = "txt_prepare";
@@ -58,7 +61,10 @@ class LessonImageInfoViewController : public BaseViewController {
 
     void timerTick();
     void playSvist();
-    FitnessLesson currentFitness();
+    // The coming exercise, for the exercise screen opened from here; null when there is none.
+    std::shared_ptr<FitnessLesson> currentFitness() override;
+    // Only the tablet's popup closes through its close action.
+    bool respondsToExerciseViewViewDidClose() const override { return false; }
     void timerStart();
     void timerRelease();
     void didClose();
@@ -92,6 +98,9 @@ class LessonImageInfoViewController_iPhone : public LessonImageInfoViewControlle
     explicit LessonImageInfoViewController_iPhone(const std::string& nibName = kClassName);
     std::string className() const override { return kClassName; }
     void viewDidLoad() override;
+    // Pushes the exercise screen on this screen's stack; leaving and coming back stops and
+    // restarts the count.
+    void didInfo(const std::shared_ptr<ui::View>& sender) override;
 };
 
 class LessonImageInfoViewController_iPad : public LessonImageInfoViewController {
@@ -103,9 +112,14 @@ class LessonImageInfoViewController_iPad : public LessonImageInfoViewController 
 
     void bindOutlets(ui::OutletBinder& binder) override;
     void viewDidLoad() override;
-    // The exercise screen opened from here has closed: the count goes on.
-    void exerciseViewViewDidClose() { timerStart(); }
+    // Holds the count and shows the exercise screen as a popup over this one.
+    void didInfo(const std::shared_ptr<ui::View>& sender) override;
+    // The popup's close action: the count goes on, then the popup goes.
+    void exerciseViewViewDidClose() override;
+    bool respondsToExerciseViewViewDidClose() const override { return true; }
 
+    // The exercise screen last opened from the info button; kept after it closes.
+    std::shared_ptr<ExerciseViewController_iPad> vc;
     std::shared_ptr<ui::Button> btnInfo;
     std::shared_ptr<ui::Label> labelLessonTitle;
 };

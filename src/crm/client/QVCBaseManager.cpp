@@ -1,8 +1,12 @@
 #include "crm/client/QVCBaseManager.h"
 
+#include <algorithm>
+
+#include "platform/base/Bundle.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/ui/Application.h"
 
 namespace {
 std::shared_ptr<QVCBaseManager>& sharedSlot() {
@@ -63,8 +67,55 @@ void QVCBaseManager::trackEvent(unsigned eventId, const std::optional<std::strin
 
 void QVCBaseManager::increaseDoubleCounter(const std::string& counterName) {
     counters_[counterName] += 1.0;
+    operations_.push_back({counterName, 1.0});
 }
 
 void QVCBaseManager::processCheckpoint(const std::string& checkpoint, const base::Value&) {
     checkpoints_.push_back(checkpoint);
+}
+
+void QVCBaseManager::initializePushServiceWithAppCode(const std::string& appCode) {
+    auto push = svc::PushService::shared();
+    push->initializeWithAppCode(appCode);
+    push->setDelegate(weak_from_this());
+}
+
+bool QVCBaseManager::handleRemotePushReceived(const base::Value& userInfo) {
+    ui::Application::shared().setApplicationIconBadgeNumber(0);
+    return svc::PushService::shared()->handlePushReceived(userInfo);
+}
+
+void QVCBaseManager::sendAppOpen() {
+    svc::PushService::shared()->sendAppOpen();
+}
+
+void QVCBaseManager::handleRemotePushRegistration(const base::Data& deviceToken) {
+    svc::PushService::shared()->handlePushRegistration(deviceToken);
+    // The social client's push token joins when that client is here.
+    pushToken_ = deviceToken;
+}
+
+void QVCBaseManager::handleRemotePushRegistrationFailure(const base::Error& error) {
+    svc::PushService::shared()->handlePushRegistrationFailure(error);
+    pushToken_.clear();
+    LOG_WARNING("crm: push registration failed: {}", error.description());
+}
+
+std::string QVCBaseManager::runsForVersionAttribute() {
+    std::string version;
+    if (auto bundle = base::Bundle::main())
+        version = bundle->objectForInfoDictionaryKey("CFBundleShortVersionString").stringValue();
+    std::replace(version.begin(), version.end(), '.', '-');
+    return std::string(kRunsAttribute) + "_" + version;
+}
+
+void QVCBaseManager::processRun() {
+    const std::string versionRuns = runsForVersionAttribute();
+    increaseDoubleCounter(versionRuns);
+    increaseDoubleCounter(kRunsAttribute);
+    base::Value operations = base::Value::array(
+        {base::Value::dictionary({{"type", "add"}, {"name", versionRuns}, {"value", 1.0}}),
+         base::Value::dictionary({{"type", "add"}, {"name", kRunsAttribute}, {"value", 1.0}})});
+    processCheckpoint(kAppLaunchedCheckpoint, operations);
+    // Notification settings and URL schemes are reported once the client talks to the server.
 }

@@ -1,6 +1,6 @@
 #include "platform/gfx/Image.h"
 
-#include <cairo.h>
+#include <png.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
 
@@ -281,25 +281,82 @@ std::vector<std::uint8_t> Image::rgba() const {
 
 // ---- encoding ----
 
-std::optional<base::Data> Image::pngData() const {
-    // Cairo's writer (libpng and zlib) is several times faster than stb's for screen-sized images.
-    auto* data =
-        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(bitmap_->pixels.data()));
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        data, CAIRO_FORMAT_ARGB32, bitmap_->width, bitmap_->height, bitmap_->width * 4);
+namespace {
+
+struct PngWriteState {
+    base::Data* out;
+    std::string error;
+};
+
+// libpng reports errors through a long jump; nothing with a destructor lives in the frame that
+// sets it up (encodeRows), so jumping back out of the library leaks nothing.
+void pngError(png_structp png, png_const_charp message) {
+    static_cast<PngWriteState*>(png_get_error_ptr(png))->error = message ? message : "error";
+    png_longjmp(png, 1);
+}
+void pngWarning(png_structp, png_const_charp) {}
+void pngWrite(png_structp png, png_bytep bytes, png_size_t length) {
+    auto* state = static_cast<PngWriteState*>(png_get_io_ptr(png));
+    state->out->insert(state->out->end(), bytes, bytes + length);
+}
+void pngFlush(png_structp) {}
+
+// Writes the bitmap row by row through one row buffer: no second copy of a whole screen.
+bool encodeRows(PngWriteState& state, const Bitmap& bitmap, bool opaque, std::uint8_t* row,
+                PngCompression compression) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_set_write_fn(png, &state, pngWrite, pngFlush);
+    png_set_IHDR(png, info, png_uint_32(bitmap.width), png_uint_32(bitmap.height), 8,
+                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (compression == PngCompression::Fast) {
+        // The fastest deflate with the cheapest useful filter (a row against the one above)
+        // costs a few milliseconds a frame where the default settings cost tens.
+        png_set_compression_level(png, 1);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    } else {
+        png_set_compression_level(png, 9);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+    }
+    png_write_info(png, info);
+    for (int y = 0; y < bitmap.height; ++y) {
+        const std::uint32_t* px = bitmap.pixels.data() + std::size_t(y) * std::size_t(bitmap.width);
+        for (int x = 0; x < bitmap.width; ++x) {
+            if (opaque) {
+                row[3 * x] = std::uint8_t(px[x] >> 16);
+                row[3 * x + 1] = std::uint8_t(px[x] >> 8);
+                row[3 * x + 2] = std::uint8_t(px[x]);
+            } else {
+                unpremultiply(px[x], &row[4 * x]);
+            }
+        }
+        png_write_row(png, row);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+std::optional<base::Data> Image::pngData(PngCompression compression) const {
+    const std::vector<std::uint32_t>& px = bitmap_->pixels;
+    // An opaque bitmap (every screen shot) goes out as RGB: a quarter fewer bytes to compress.
+    const bool opaque =
+        std::all_of(px.begin(), px.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
+    std::vector<std::uint8_t> row(std::size_t(bitmap_->width) * 4);
     base::Data out;
-    const cairo_status_t status = cairo_surface_write_to_png_stream(
-        surface,
-        [](void* closure, const unsigned char* bytes, unsigned int length) {
-            static_cast<base::Data*>(closure)->insert(static_cast<base::Data*>(closure)->end(),
-                                                      bytes, bytes + length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &out);
-    cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
+    out.reserve(px.size() / 4);
+    PngWriteState state{&out, {}};
+    if (!encodeRows(state, *bitmap_, opaque, row.data(), compression)) {
         LOG_ERROR("PNG encoding of a {}x{} image failed: {}", bitmap_->width, bitmap_->height,
-                  cairo_status_to_string(status));
+                  state.error.empty() ? "out of memory" : state.error);
         return std::nullopt;
     }
     return out;
@@ -324,8 +381,8 @@ std::optional<base::Data> Image::jpegData(double quality) const {
     return out;
 }
 
-base::Status Image::writePng(const std::string& path) const {
-    std::optional<base::Data> data = pngData();
+base::Status Image::writePng(const std::string& path, PngCompression compression) const {
+    std::optional<base::Data> data = pngData(compression);
     if (!data) return base::Error::withDescription(kErrorDomain, 1, "PNG encoding failed");
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data->data()), std::streamsize(data->size()));

@@ -18,6 +18,10 @@ namespace detail {
 struct Bitmap;
 }
 
+// How hard the PNG encoder works: Fast (zlib level 1, the "up" row filter) or Small (level 9, the
+// best filter per row).
+enum class PngCompression { Fast, Small };
+
 // An immutable bitmap with a scale (pixels = points * scale), an orientation and optional cap
 // insets for drawing stretched in nine slices. Images are shared; operations return new images.
 class Image {
@@ -70,10 +74,12 @@ class Image {
     // Straight RGBA bytes of the bitmap.
     std::vector<std::uint8_t> rgba() const;
 
-    std::optional<base::Data> pngData() const;
+    // Fast suits frames written often (screen shots); Small takes several times longer.
+    std::optional<base::Data> pngData(PngCompression compression = PngCompression::Fast) const;
     // Quality 0...1. JPEG has no alpha: transparent parts come out black.
     std::optional<base::Data> jpegData(double quality = 0.9) const;
-    base::Status writePng(const std::string& path) const;
+    base::Status writePng(const std::string& path,
+                          PngCompression compression = PngCompression::Fast) const;
 
     // Cap insets in points: corners are drawn as they are, edges and middle stretched or tiled.
     const EdgeInsets& capInsets() const { return capInsets_; }

@@ -34,6 +34,7 @@ enum MediaErrorCode : std::int64_t {
     kMediaNoVideoError = 3,          // readable, but no video stream
     kMediaNoAudioError = 4,          // readable, but no audio stream
     kMediaUnknownCategoryError = 5,  // an audio session category we do not know
+    kMediaUndecodableError = 6,      // the pictures cannot be decoded or converted
 };
 
 }  // namespace media

@@ -17,6 +17,8 @@ class FacebookAppEvents {
     virtual ~FacebookAppEvents() = default;
 
     virtual void logEvent(const std::string& eventName, const base::Dictionary& parameters) = 0;
+    // The application became active: counts an app launch.
+    virtual void activateApp() = 0;
 
     // The library the process uses: a recording stand-in unless one was installed.
     static std::shared_ptr<FacebookAppEvents> shared();

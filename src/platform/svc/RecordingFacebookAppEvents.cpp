@@ -8,4 +8,8 @@ void RecordingFacebookAppEvents::logEvent(const std::string& eventName,
                            {{"event", eventName}, {"parameters", base::Value(parameters)}}));
 }
 
+void RecordingFacebookAppEvents::activateApp() {
+    record("activateApp");
+}
+
 }  // namespace svc

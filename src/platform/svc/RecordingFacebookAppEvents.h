@@ -5,10 +5,12 @@
 
 namespace svc {
 
-// Keeps every app event ("logEvent" {"event", "parameters"}), in order; sends nothing.
+// Keeps every app event ("logEvent" {"event", "parameters"}, "activateApp"), in order; sends
+// nothing.
 class RecordingFacebookAppEvents : public FacebookAppEvents, public CallRecorder {
   public:
     void logEvent(const std::string& eventName, const base::Dictionary& parameters) override;
+    void activateApp() override;
 };
 
 }  // namespace svc

@@ -37,7 +37,11 @@ void Application::registerDelegateClass(const std::string& name, DelegateFactory
     delegateClasses()[name] = std::move(factory);
 }
 
-int Application::main(int, char**, const std::string& delegateClassName) {
+int Application::main(int argc, char** argv, const std::string& delegateClassName) {
+    return main(argc, argv, delegateClassName, {});
+}
+
+int Application::main(int, char**, const std::string& delegateClassName, const LoopRunner& runLoop) {
     auto it = delegateClasses().find(delegateClassName);
     if (it == delegateClasses().end()) {
         LOG_ERROR("ui: no application delegate class named '{}'", delegateClassName);
@@ -46,6 +50,7 @@ int Application::main(int, char**, const std::string& delegateClassName) {
     Application& app = shared();
     app.setDelegate(it->second());
     app.launch();
+    if (runLoop) return runLoop(app);
     base::RunLoop::main().run();
     return 0;
 }

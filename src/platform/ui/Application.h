@@ -71,6 +71,11 @@ class Application {
     // line are none), becomes active and runs the main loop until quit(). Returns 0, or 1 when
     // the class is unknown.
     static int main(int argc, char** argv, const std::string& delegateClassName);
+    // The same, but after the launch `runLoop` drives the main loop (a front end) in place of
+    // running it until quit(); its answer is the exit status.
+    using LoopRunner = std::function<int(Application&)>;
+    static int main(int argc, char** argv, const std::string& delegateClassName,
+                    const LoopRunner& runLoop);
     static void registerDelegateClass(const std::string& name, DelegateFactory factory);
     // Without running the loop: the launch sequence alone (tests).
     bool launch(const base::Value& options = {});

@@ -1,5 +1,9 @@
 #include "social/core/QVSAppManager.h"
 
+#include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
+
 namespace {
 std::shared_ptr<QVSAppManager>& slot() {
     static std::shared_ptr<QVSAppManager> s;
@@ -14,4 +18,23 @@ std::shared_ptr<QVSAppManager> QVSAppManager::manager() {
 
 void QVSAppManager::resetManager() {
     slot().reset();
+}
+
+void QVSAppManager::authorizeDeviceWithCompletion(std::function<void()> completion) {
+    ++deviceAuthorizationRequests_;
+    // No social server yet: the device counts as registered at once. The notification and the
+    // completion come on the main loop, as a server reply would.
+    deviceState_ = DeviceRegistered;
+    base::postToMain([completion = std::move(completion)] {
+        base::NotificationCenter::defaultCenter().post(kQVSDeviceDidAuthorize);
+        if (completion) completion();
+    });
+}
+
+void QVSAppManager::setSessionUserId(std::optional<int64_t> userId) {
+    if (sessionUserId_ == userId) return;
+    sessionUserId_ = userId;
+    LOG_DEBUG("social: session user {}", userId ? "signed in" : "signed out");
+    base::NotificationCenter::defaultCenter().post(userId ? kQVSUserDidAuthorize
+                                                          : kQVSUserDidFailToAuthorize);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -13,6 +15,7 @@
 #include "platform/base/BaseTestSupport.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
+#include "platform/gfx/Image.h"
 #include "platform/media/Player.h"
 #include "platform/media/PlayerItem.h"
 #include "platform/media/SoundLog.h"
@@ -56,6 +59,7 @@ class WorkoutPlayer : public ::testing::Test {
     void SetUp() override {
         media::PlayerItem::setLoadsOnMainLoop(true);
         ui::Device::current().setPhone(568);
+        MyNavigationController::setup();  // the bar look, as at start-up
         media::SoundLog::shared().clear();
         std::string docs = CRFileUtils::documentsDirectory();
         fs::create_directories(docs);
@@ -394,7 +398,89 @@ TEST_F(WorkoutPlayer, LayoutFilesFollowTheDevice) {
     }
 }
 
-// Reference images of the player and its pause screen, rewritten with CORVANA_UPDATE_REFERENCES=1.
+namespace {
+
+// Screens are compared in blocks of 8x8 pixels by their mean colour, so that text rasterised a
+// little differently on another machine still matches while a moved or missing label, dot or
+// picture does not.
+constexpr int kBlock = 8;
+constexpr double kBlockTolerance = 40.0 / 255;   // per channel, on a block's mean
+constexpr double kAllowedBlockShare = 0.002;     // blocks past the tolerance that may differ
+
+std::vector<double> blockMeans(const gfx::Image& image, int& columns, int& rows) {
+    const int w = image.pixelWidth(), h = image.pixelHeight();
+    columns = (w + kBlock - 1) / kBlock;
+    rows = (h + kBlock - 1) / kBlock;
+    std::vector<double> sums(std::size_t(columns * rows) * 3, 0), counts(std::size_t(columns * rows), 0);
+    const auto rgba = image.rgba();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t b = std::size_t((y / kBlock) * columns + x / kBlock);
+            const std::uint8_t* p = &rgba[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
+            const double a = p[3] / 255.0;  // over black, as the screen is
+            for (int c = 0; c < 3; ++c) sums[b * 3 + std::size_t(c)] += p[c] / 255.0 * a;
+            counts[b] += 1;
+        }
+    for (std::size_t b = 0; b < counts.size(); ++b)
+        for (int c = 0; c < 3; ++c) sums[b * 3 + std::size_t(c)] /= counts[b];
+    return sums;
+}
+
+// Compares the screen with data/reference/<name>.png; with CORVANA_UPDATE_REFERENCES=1 writes it
+// instead. A mismatch leaves the screen as "<name>.actual.png" in the test's home.
+::testing::AssertionResult matchesReference(const ui::TestDriver& driver, const std::string& name) {
+    auto shot = driver.screenshot();
+    if (!shot) return ::testing::AssertionFailure() << "nothing to take a screenshot of";
+    const fs::path reference = fs::path(__FILE__).parent_path() / "data" / "reference" / (name + ".png");
+    if (const char* update = std::getenv("CORVANA_UPDATE_REFERENCES"); update && std::string(update) == "1") {
+        if (auto status = shot->writePng(reference.string(), gfx::PngCompression::Small); !status)
+            return ::testing::AssertionFailure() << "cannot write " << reference;
+        return ::testing::AssertionSuccess() << "rewrote " << reference;
+    }
+    const fs::path actual = fs::path(CRFileUtils::documentsDirectory()) / (name + ".actual.png");
+    auto keepActual = [&] {
+        fs::create_directories(actual.parent_path());
+        (void)shot->writePng(actual.string());
+        return actual.string();
+    };
+    if (!fs::exists(reference))
+        return ::testing::AssertionFailure()
+               << "no reference image " << reference << "; make it with CORVANA_UPDATE_REFERENCES=1"
+               << " and look at it before committing (this run's screen: " << keepActual() << ")";
+    auto expected = gfx::Image::fromFile(reference.string());
+    if (!expected) return ::testing::AssertionFailure() << "unreadable reference image " << reference;
+    if (expected->pixelWidth() != shot->pixelWidth() || expected->pixelHeight() != shot->pixelHeight())
+        return ::testing::AssertionFailure()
+               << name << ": the screen is " << shot->pixelWidth() << "x" << shot->pixelHeight()
+               << ", the reference " << expected->pixelWidth() << "x" << expected->pixelHeight()
+               << " (screen kept as " << keepActual() << ")";
+    int columns = 0, rows = 0;
+    const auto want = blockMeans(*expected, columns, rows);
+    const auto got = blockMeans(*shot, columns, rows);
+    int differing = 0, firstX = -1, firstY = -1;
+    double worst = 0;
+    for (std::size_t b = 0; b < want.size() / 3; ++b) {
+        double diff = 0;
+        for (std::size_t c = 0; c < 3; ++c) diff = std::max(diff, std::abs(want[b * 3 + c] - got[b * 3 + c]));
+        worst = std::max(worst, diff);
+        if (diff <= kBlockTolerance) continue;
+        if (differing++ == 0) {
+            firstX = int(b % std::size_t(columns)) * kBlock;
+            firstY = int(b / std::size_t(columns)) * kBlock;
+        }
+    }
+    if (differing > int(kAllowedBlockShare * columns * rows))
+        return ::testing::AssertionFailure()
+               << name << ": " << differing << " of " << columns * rows
+               << " 8x8 blocks differ from the reference (first at pixel " << firstX << "," << firstY
+               << ", worst by " << int(worst * 255) << "/255); screen kept as " << keepActual();
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// The player and its pause screen against their reference images (rewritten with
+// CORVANA_UPDATE_REFERENCES=1).
 TEST_F(WorkoutPlayer, ScreenshotsShowCountdownTitleAndDots) {
     struct Case {
         bool pad;
@@ -402,6 +488,7 @@ TEST_F(WorkoutPlayer, ScreenshotsShowCountdownTitleAndDots) {
     };
     for (const auto& c : {Case{false, "phone_568"}, Case{true, "tablet"}}) {
         if (c.pad) ui::Device::current().setPad(); else ui::Device::current().setPhone(568);
+        MyNavigationController::setup();
         auto win = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
         auto nav = MyNavigationController::create(std::make_shared<ui::ViewController>());
         win->setRootViewController(nav);
@@ -412,17 +499,13 @@ TEST_F(WorkoutPlayer, ScreenshotsShowCountdownTitleAndDots) {
         ui::TestDriver::advance(3.0);  // the pause screen counts
         ui::TestDriver driver;
         EXPECT_TRUE(driver.shows("00:07"));
-        fs::path dir = fs::path(__FILE__).parent_path() / "data" / "reference";
-        bool update = std::getenv("CORVANA_UPDATE_REFERENCES") || !fs::exists(dir / ("pause_" + c.name + ".png"));
-        fs::path out = update ? dir : fs::path(CRFileUtils::documentsDirectory());
-        fs::create_directories(out);
-        EXPECT_TRUE(driver.screenshot((out / ("pause_" + c.name + ".png")).string()));
+        EXPECT_TRUE(matchesReference(driver, "pause_" + c.name));
         (*result)->lessonInfoViewController()->didClose();
         ui::TestDriver::advance(2.4);
         EXPECT_TRUE(driver.shows("00:08"));
         EXPECT_EQ((*result)->pageControl->numberOfPages(), 2);
         EXPECT_EQ((*result)->title(), "Exercise 1");
-        EXPECT_TRUE(driver.screenshot((out / ("player_" + c.name + ".png")).string()));
+        EXPECT_TRUE(matchesReference(driver, "player_" + c.name));
         (*result)->leftButtonPressed(nullptr);
         ui::TestDriver::advance(1.0);
     }

@@ -1,0 +1,129 @@
+// Cold start of the whole corvana process to the home screen, quitting at once: the first launch
+// with a fresh home (both database fills; target under 400 ms) and a later launch with the same
+// home (target under 150 ms).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Folder {
+    Folder() {
+        std::string pattern = (fs::temp_directory_path() / "corvana-bench-XXXXXX").string();
+        if (char* dir = mkdtemp(pattern.data())) path = dir;
+    }
+    ~Folder() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+    fs::path path;
+};
+
+// Runs corvana with the home and a script that quits at once; the wall time in seconds, or a
+// negative number when it failed.
+double launch(const fs::path& home, const fs::path& script, bool versionOnly = false) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string s = *e;
+        if (s.rfind("CORVANA_HOME=", 0) != 0) env.push_back(s);
+    }
+    env.push_back("CORVANA_HOME=" + home.string());
+    env.push_back("CORVANA_CONTENT_URL=http://127.0.0.1:9");  // never asked at once
+    env.push_back("CORVANA_LOG_SYSLOG=0");
+    std::vector<std::string> argv = {CORVANA_BINARY, "--script", script.string()};
+    if (versionOnly) argv = {CORVANA_BINARY, "--version"};
+    std::vector<char*> args, envp;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+fs::path quitScript(const Folder& folder) {
+    fs::path script = folder.path / "quit.script";
+    std::ofstream(script) << "quit\n";
+    return script;
+}
+
+void BM_FirstLaunch(benchmark::State& state) {
+    Folder folder;
+    fs::path script = quitScript(folder);
+    int n = 0;
+    for (auto _ : state) {
+        fs::path home = folder.path / ("home" + std::to_string(n++));
+        fs::create_directories(home);
+        double s = launch(home, script);
+        if (s < 0) {
+            state.SkipWithError("corvana failed");
+            break;
+        }
+        state.SetIterationTime(s);
+    }
+    state.counters["target_ms"] = 400;
+}
+BENCHMARK(BM_FirstLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_LaterLaunch(benchmark::State& state) {
+    Folder folder;
+    fs::path script = quitScript(folder);
+    fs::path home = folder.path / "home";
+    fs::create_directories(home);
+    if (launch(home, script) < 0) {  // the first launch fills the database
+        state.SkipWithError("corvana failed");
+        return;
+    }
+    for (auto _ : state) {
+        double s = launch(home, script);
+        if (s < 0) {
+            state.SkipWithError("corvana failed");
+            break;
+        }
+        state.SetIterationTime(s);
+    }
+    state.counters["target_ms"] = 150;
+}
+BENCHMARK(BM_LaterLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The floor: starting the process and its libraries, printing the version and leaving.
+void BM_ProcessOnly(benchmark::State& state) {
+    Folder folder;
+    for (auto _ : state) {
+        double s = launch(folder.path, {}, true);
+        if (s < 0) {
+            state.SkipWithError("corvana failed");
+            break;
+        }
+        state.SetIterationTime(s);
+    }
+}
+BENCHMARK(BM_ProcessOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace

@@ -1,0 +1,139 @@
+#include "app/achievements/NewAchivementViewController.h"
+
+#include <cmath>
+
+#include "app/achievements/AchivementSection.h"
+#include "app/core/DXULocalizationManager.h"
+#include "app/core/UIColorCustomColor.h"
+#include "app/core/UIImageDesignImage.h"
+#include "platform/gfx/Color.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PopupPresenter.h"
+
+NewAchivementViewController::NewAchivementViewController(const std::string& nibName,
+                                                         std::shared_ptr<AchivementDO> achivement)
+    : BaseViewController(nibName), achivement_(std::move(achivement)) {}
+
+void NewAchivementViewController::bindOutlets(ui::OutletBinder& binder) {
+    binder.outlet("imageAchiveBig", imageAchiveBig_);
+    binder.outlet("lbTitle", lbTitle_);
+    binder.outlet("lbDescription", lbDescription_);
+    binder.outlet("btnClose", btnClose_);
+    std::weak_ptr<NewAchivementViewController> weakSelf =
+        std::static_pointer_cast<NewAchivementViewController>(shared_from_this());
+    binder.action("didClose", [weakSelf](const std::shared_ptr<ui::View>& sender) {
+        if (auto self = weakSelf.lock()) self->didClose(sender);
+    });
+    binder.action("didDismiss", [weakSelf](const std::shared_ptr<ui::View>& sender) {
+        if (auto self = weakSelf.lock()) self->didDismiss(sender);
+    });
+}
+
+void NewAchivementViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    const int kind = achivement_ ? achivement_->achivementSectionType() : -1;
+    if (lbTitle_) {
+        lbTitle_->setText(achivement_ ? achivement_->achivementCompleteText() : std::string());
+        lbTitle_->setTextColor(sectionColor(kind));
+        lbTitle_->setTextAlignment(gfx::TextAlignment::Center);
+    }
+    if (lbDescription_) {
+        lbDescription_->setText(achivement_ ? achivement_->achivementTitle() : std::string());
+        lbDescription_->setTextAlignment(gfx::TextAlignment::Center);
+        lbDescription_->setTextColor(gfx::Color::white());
+        lbDescription_->setNumberOfLines(0);
+    }
+    if (imageAchiveBig_) {
+        // Without the picture in the package the layout's view stays empty.
+        if (auto image = bigAchivementImage()) imageAchiveBig_->setImage(image);
+    }
+    if (btnClose_) {
+        const std::string key = kShareTitleKey;
+        const std::string text = DXULocalizationManager::shared()->localizedStringForKey(key);
+        btnClose_->setTitle(text.empty() ? key : text, ui::ControlState::Normal);
+        btnClose_->setTitleColor(gfx::Color::white(), ui::ControlState::Normal);
+        btnClose_->setBackgroundColor(UIColorCustomColor::colorWith8BitRed(69, 101, 179, 1.0));
+        btnClose_->setCornerRadius(10);
+    }
+}
+
+void NewAchivementViewController::didClose(const std::shared_ptr<ui::View>& sender) {
+    // Posting the achievement to Facebook joins here with the Open Graph poster.
+    didDismiss(sender);
+}
+
+void NewAchivementViewController::didDismiss(const std::shared_ptr<ui::View>&) {
+    auto d = delegate();
+    if (d) d->newAchivementViewControllerDidClose();
+    auto host = popupHost_.lock();
+    if (!host) host = std::dynamic_pointer_cast<ui::ViewController>(d);
+    if (host) ui::PopupPresenter::dismissPopupViewController(host, ui::PopupAnimation::Fade);
+}
+
+std::string NewAchivementViewController::bigAchivementImageName(int sectionType) {
+    switch (sectionType) {
+        case 0:
+            return "ach_train_big";
+        case 1:
+            return "ach_circle_big";
+        default:
+            return "ach_time_big";
+    }
+}
+
+gfx::Color NewAchivementViewController::sectionColor(int sectionType) {
+    switch (sectionType) {
+        case 0:
+            return UIColorCustomColor::myOrangeColor();
+        case 1:
+            return UIColorCustomColor::colorWithHex("#95dd75");
+        case 2:
+            return UIColorCustomColor::myBlueColor();
+        default:
+            return gfx::Color::black();
+    }
+}
+
+std::shared_ptr<gfx::Image> NewAchivementViewController::bigAchivementImage() const {
+    return nullptr;
+}
+
+// Phone
+
+std::shared_ptr<NewAchivementViewController_iPhone> NewAchivementViewController_iPhone::create(
+    const std::string& nibName, std::shared_ptr<AchivementDO> achivement) {
+    return std::make_shared<NewAchivementViewController_iPhone>(nibName, std::move(achivement));
+}
+
+NewAchivementViewController_iPhone::NewAchivementViewController_iPhone(
+    const std::string& nibName, std::shared_ptr<AchivementDO> achivement)
+    : NewAchivementViewController(layoutNameForDevice(nibName), std::move(achivement)) {}
+
+std::string NewAchivementViewController_iPhone::layoutNameForDevice(const std::string& nibName) {
+    const double height = ui::Device::current().screenSize().height;
+    return nibName + (std::fabs(height - 568) < 0.5 ? "_5" : "_4");
+}
+
+std::shared_ptr<gfx::Image> NewAchivementViewController_iPhone::bigAchivementImage() const {
+    const int kind = achivement() ? achivement()->achivementSectionType() : -1;
+    return UIImageDesignImage::iPhoneImageNamed(bigAchivementImageName(kind));
+}
+
+// Tablet
+
+std::shared_ptr<NewAchivementViewController_iPad> NewAchivementViewController_iPad::create(
+    const std::string& nibName, std::shared_ptr<AchivementDO> achivement) {
+    return std::make_shared<NewAchivementViewController_iPad>(nibName, std::move(achivement));
+}
+
+NewAchivementViewController_iPad::NewAchivementViewController_iPad(
+    const std::string& nibName, std::shared_ptr<AchivementDO> achivement)
+    : NewAchivementViewController(nibName, std::move(achivement)) {}
+
+std::shared_ptr<gfx::Image> NewAchivementViewController_iPad::bigAchivementImage() const {
+    const int kind = achivement() ? achivement()->achivementSectionType() : -1;
+    return UIImageDesignImage::iPadImageNamed(bigAchivementImageName(kind));
+}

@@ -1,0 +1,337 @@
+#include "app/launch/AppDelegate.h"
+
+#include <optional>
+
+#include "app/core/AppSettings.h"
+#include "app/core/CRFileUtils.h"
+#include "app/core/CRTextView.h"
+#include "app/core/DXEventTracker.h"
+#include "app/core/DXQVCManager.h"
+#include "app/core/DXQVCURLHandler.h"
+#include "app/core/DXULocalizationManager.h"
+#include "app/core/HighlightedButton.h"
+#include "app/core/Model.h"
+#include "app/core/MyNavigationController.h"
+#include "app/core/NDNSwitchButton.h"
+#include "app/core/PJProgressView.h"
+#include "app/core/UICheckBox.h"
+#include "app/core/WLMSpinnerView.h"
+#include "app/core/WorkoutDatabase.h"
+#include "app/launch/LaunchConfiguration.h"
+#include "app/shell/DXSocialTracker.h"
+#include "app/shell/DXSocialView.h"
+#include "app/shell/MyQVSNavigationController.h"
+#include "app/shell/MyQVSocialCustomization.h"
+#include "app/shell/MyQVSocialFlow.h"
+#include "app/shell/QVFacebookExtension.h"
+#include "app/shell/ReminderManager.h"
+#include "app/shell/menu/LeftViewController_iPad.h"
+#include "app/shell/menu/LeftViewController_iPhone.h"
+#include "app/workouts/DXMainViewController.h"
+#include "app/workouts/DXWorkoutsManager.h"
+#include "platform/base/Bundle.h"
+#include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/net/URLCache.h"
+#include "platform/svc/CrashReportService.h"
+#include "platform/svc/FacebookAppEvents.h"
+#include "platform/svc/FacebookSession.h"
+#include "platform/svc/FacebookSettings.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/Window.h"
+#include "qv/QVEventsLogger.h"
+#include "qv/QVFacebook.h"
+#include "qv/QVRate.h"
+#include "qv/QVRunsCounter.h"
+#include "social/core/QVSAds.h"
+#include "social/core/QVSAppManager.h"
+#include "social/core/QVSLocalizer.h"
+#include "social/core/QVSocialCustomization.h"
+#include "social/core/QVSocialFlow.h"
+
+namespace {
+
+constexpr const char* kShortVersionKey = "CFBundleShortVersionString";
+
+void registerViewClasses() {
+    WLMSpinnerView::registerClass();
+    UICheckBox::registerClass();
+    HighlightedButton::registerClass();
+    CRTextView::registerClass();
+    PJProgressView::registerClass();
+    NDNSwitchButton::registerClass();
+    DXSocialView::registerClass();
+}
+
+// Our own links come back to us the way the system hands them over: on a later turn.
+void registerOwnURLScheme(ui::Application& app) {
+    app.registerURLScheme(LaunchConfiguration::kURLScheme, [](const std::string& url) {
+        base::postToMain([url] { ui::Application::shared().deliverOpenURL(url); });
+        return true;
+    });
+}
+
+// "everLaunched" once for good; "firstLaunch" YES only on the very first launch.
+bool markLaunch() {
+    auto defaults = base::UserDefaults::standard();
+    if (!defaults->boolValue(AppSettings::kEverLaunchedKey)) {
+        defaults->set(AppSettings::kEverLaunchedKey, true);
+        defaults->set(AppSettings::kFirstLaunchKey, true);
+    } else {
+        defaults->set(AppSettings::kFirstLaunchKey, false);
+    }
+    defaults->synchronize();
+    return defaults->boolValue(AppSettings::kFirstLaunchKey);
+}
+
+}  // namespace
+
+void AppDelegate::registerClass() {
+    registerViewClasses();
+    ui::Application::registerDelegateClass(kClassName, [] { return create(); });
+}
+
+std::shared_ptr<AppDelegate> AppDelegate::create() { return std::make_shared<AppDelegate>(); }
+
+// ---- launch
+
+bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application& app,
+                                                           const base::Value& options) {
+    registerViewClasses();
+    registerOwnURLScheme(app);
+
+    if (markLaunch()) {
+        std::string language = systemLanguage();
+        AppSettings::setCurrentLanguage(language);
+        base::NotificationCenter::defaultCenter().post(kDXLanguageChangedNotification);
+        DXULocalizationManager::shared()->switchLanguage(
+            Model::instance()->localizatedDownloadedLink());
+        AppSettings::setBUseVoiceInExercises(true);
+        AppSettings::setUseMetricSystem(language == "ru_RU");
+        AppSettings::setBIsBaseTrainingFirstLaunch(true);
+        app.setApplicationIconBadgeNumber(0);
+    } else {
+        std::string code = Model::instance()->localizatedDownloadedLink();
+        DXULocalizationManager::shared()->switchLanguage(code);
+        QVSLocalizer::localizer()->reloadBundleWithLanguage(code);
+    }
+
+    AppSettings::setAppVersion(
+        base::Bundle::main()->objectForInfoDictionaryKey(kShortVersionKey).stringValue());
+
+    app.setIdleTimerDisabled(true);
+    app.setStatusBarHidden(false, ui::StatusBarAnimation::Fade);
+    if (!CRFileUtils::addSkipBackupAttributeToItemAtURL(CRFileUtils::documentsDirectory())) {
+        LOG_WARNING("start-up: could not exclude Documents from backup");
+    }
+    QVRunsCounter::counter()->updateVersionsAndNumberOfRunsForce(true);
+
+    setupAppWithLaunchOptions(options);
+    processApplicationRun();
+    DXWorkoutsManager::shared()->updateWorkoutsToShow();
+    setupUI();
+
+    net::URLCache::setSharedURLCache(std::make_shared<net::URLCache>(
+        net::URLCache::kDefaultMemoryCapacity, net::URLCache::kDefaultDiskCapacity,
+        net::URLCache::kDefaultDiskPath));
+    DXEventTracker::trackAction(kAppStartedEvent);
+    return true;
+}
+
+std::string AppDelegate::systemLanguage() {
+    Model::instance();  // its triggers must be registered before anything is posted
+    std::vector<std::string> preferred = base::UserDefaults::standard()->preferredLanguages();
+    std::string first = preferred.empty() ? std::string() : preferred.front();
+    if (Model::isLocalizationAvailable(first)) return first;
+    return Model::localizationKeyWithLang(first);
+}
+
+// ---- library set-up
+
+void AppDelegate::setupAppWithLaunchOptions(const base::Value& options) {
+    setupCrmTracker();
+    setupSocial();
+    setupLoggers();
+    setupCrashReports();
+    setupRate();
+    setupAnalyticsWithLaunchOptions(options);
+    ReminderManager::shared()->reset();
+    auto crm = DXQVCManager::defaultManager();
+    crm->handleRemotePushReceived(options);
+    crm->sendAppOpen();
+}
+
+void AppDelegate::setupCrmTracker() {
+    auto crm = DXQVCManager::defaultManager();
+    crm->setupWithAppId(LaunchConfiguration::crmAppId());
+    crm->setAppStoreId(LaunchConfiguration::appStoreId());
+    crm->initializePushServiceWithAppCode(LaunchConfiguration::pushAppCode());
+    QVSAppManager::manager()->setTracker(std::make_shared<DXSocialTracker>());
+}
+
+void AppDelegate::setupSocial() {
+    QVFacebookExtension::setup();
+    QVFacebook::defaultFacebook()->setAppNamespace(LaunchConfiguration::facebookNamespace());
+    svc::FacebookSettings::setDefaultAppID(LaunchConfiguration::facebookAppId());
+}
+
+void AppDelegate::setupLoggers() {
+    // One formatter for the console and the system log, which share the system sink.
+    base::log::setIgnoredContext(kIgnoredLogContext);
+}
+
+void AppDelegate::setupCrashReports() {
+    auto service = svc::CrashReportService::shared();
+    service->configureWithIdentifier(LaunchConfiguration::crashReportIdentifier());
+    service->setSendsCrashReportsAutomatically(true);
+    service->setUpdateChecksEnabled(false);
+    svc::CrashReportService::FeedbackOptions feedback;
+    feedback.showAlertOnIncomingMessages = false;
+    feedback.requireUserName = false;
+    feedback.requireUserEmail = false;
+    service->setFeedbackOptions(feedback);
+    service->start();
+}
+
+void AppDelegate::setupRate() {
+    auto rate = QVRate::sharedInstance();
+    rate->setAppStoreID(LaunchConfiguration::appStoreId());
+    rate->setForceToAppStore(true);
+    rate->setShouldReplaceEUtoUSA(true);
+}
+
+void AppDelegate::setupAnalyticsWithLaunchOptions(const base::Value& options) {
+    DXEventTracker::setupWithLaunchOptions(options, LaunchConfiguration::appStoreId());
+}
+
+void AppDelegate::processApplicationRun() {
+    DXQVCManager::defaultManager()->processRun();
+    base::postToMain([] {
+        ui::Application::shared().setApplicationIconBadgeNumber(0);
+        QVSAppManager::manager()->authorizeDeviceWithCompletion();
+        QVSAds::ads()->processAppLaunch();
+    });
+}
+
+void AppDelegate::setupUI() {
+    MyNavigationController::setup();
+    MyQVSNavigationController::setup();
+    QVSocialFlow::setDefaultFlow(std::make_shared<MyQVSocialFlow>());
+    QVSocialCustomization::setCustomization(std::make_shared<MyQVSocialCustomization>());
+
+    const ui::Device& device = ui::Device::current();
+    window_ = std::make_shared<ui::Window>(device.screenBounds());
+
+    auto home = DXMainViewController::create();
+    std::shared_ptr<ui::ViewController> menu;
+    if (device.isPad()) {
+        menu = LeftViewController_iPad::create(LeftViewController_iPad::kLayoutName);
+    } else {
+        menu = LeftViewController_iPhone::create(LeftViewController_iPhone::kLayoutName);
+    }
+    DXWorkoutsManager::shared()->setDelegate(home);
+
+    auto navigation = MyNavigationController::create(home);
+    navigation->navigationBar()->setBarStyle(ui::NavigationBar::Style::Black);
+
+    viewController_ = std::make_shared<ui::SlideOutViewController>(menu, navigation);
+    viewController_->setRearViewRevealWidth(kRearViewRevealWidth);
+    viewController_->setDelegate(shared_from_this());
+
+    window_->setRootViewController(viewController_);
+    window_->makeKeyAndVisible();
+}
+
+std::shared_ptr<ui::ViewController> AppDelegate::revealVC() const {
+    return window_ ? window_->rootViewController() : nullptr;
+}
+
+// ---- database stack
+
+std::shared_ptr<store::Context> AppDelegate::managedObjectContext() {
+    return WorkoutDatabase::shared()->managedObjectContext();
+}
+std::shared_ptr<store::Model> AppDelegate::managedObjectModel() {
+    return WorkoutDatabase::shared()->managedObjectModel();
+}
+std::shared_ptr<store::Store> AppDelegate::persistentStoreCoordinator() {
+    return WorkoutDatabase::shared()->persistentStoreCoordinator();
+}
+void AppDelegate::saveContext() { WorkoutDatabase::shared()->saveContext(); }
+
+// ---- life cycle
+
+void AppDelegate::applicationWillResignActive(ui::Application&) {}
+
+void AppDelegate::applicationDidEnterBackground(ui::Application& app) {
+    app.setIdleTimerDisabled(false);
+    saveContext();
+    base::UserDefaults::standard()->synchronize();
+}
+
+void AppDelegate::applicationWillEnterForeground(ui::Application& app) {
+    app.setIdleTimerDisabled(true);
+}
+
+void AppDelegate::applicationDidBecomeActive(ui::Application& app) {
+    svc::FacebookSession::activeSession()->handleDidBecomeActive();
+    svc::FacebookAppEvents::shared()->activateApp();
+    app.setIdleTimerDisabled(true);
+    if (QVRunsCounter::counter()->updateVersionsAndNumberOfRunsForce(false)) {
+        processApplicationRun();
+    }
+    QVEventsLogger::logger()->logDidBecomeActive();
+}
+
+void AppDelegate::applicationWillTerminate(ui::Application&) {
+    svc::FacebookSession::activeSession()->close();
+    saveContext();
+}
+
+void AppDelegate::applicationDidReceiveMemoryWarning(ui::Application&) {
+    net::URLCache::sharedURLCache()->removeAllCachedResponses();
+}
+
+// ---- URLs
+
+bool AppDelegate::applicationHandleOpenURL(ui::Application&, const std::string& url) {
+    if (!svc::FacebookSession::activeSession()->handleOpenURL(url)) {
+        DXQVCURLHandler::handleInternalURL(url);
+    }
+    return true;
+}
+
+bool AppDelegate::applicationOpenURL(ui::Application&, const std::string& url,
+                                     const std::string& sourceApplication, const base::Value&) {
+    if (svc::FacebookSession::activeSession()->handleOpenURL(url)) return true;
+    if (DXQVCURLHandler::handleInternalURL(url)) return true;
+    QVEventsLogger::logger()->applicationOpenURL(url, sourceApplication);
+    return true;
+}
+
+// ---- pushes and reminders
+
+void AppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(
+    ui::Application&, const base::Data& deviceToken) {
+    DXQVCManager::defaultManager()->handleRemotePushRegistration(deviceToken);
+}
+
+void AppDelegate::applicationDidFailToRegisterForRemoteNotificationsWithError(
+    ui::Application&, const base::Error& error) {
+    DXQVCManager::defaultManager()->handleRemotePushRegistrationFailure(error);
+}
+
+void AppDelegate::applicationDidReceiveRemoteNotification(ui::Application&,
+                                                          const base::Value& userInfo) {
+    DXQVCManager::defaultManager()->handleRemotePushReceived(userInfo);
+}
+
+void AppDelegate::applicationDidReceiveLocalNotification(ui::Application& app,
+                                                         const base::Value&) {
+    // Only a reminder that opened the application counts; in the foreground it is ignored.
+    if (app.applicationState() == ui::ApplicationState::Active) return;
+    DXQVCManager::defaultManager()->trackEvent(DXCRMAppOpenedFromPushEventId, std::nullopt);
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "social/core/QVSocialCustomization.h"
+
+// The application's values for the social library's flags and colours.
+class MyQVSocialCustomization : public QVSocialCustomization {
+  public:
+    MyQVSocialCustomization();
+};

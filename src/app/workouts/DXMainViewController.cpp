@@ -1,0 +1,304 @@
+#include "app/workouts/DXMainViewController.h"
+
+#include "app/achievements/AchivementDO.h"
+#include "app/achievements/AchivementManager.h"
+#include "app/core/DXEventTracker.h"
+#include "app/core/DXQVCManager.h"
+#include "app/core/UIFontMyFont.h"
+#include "app/workouts/DXWorkoutInfoViewController.h"
+#include "crm/client/QVCBaseManager.h"
+#include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/PopupPresenter.h"
+#include "platform/ui/SwipeGestureRecognizer.h"
+#include "platform/ui/UiTypes.h"
+#include "social/core/QVSocialFlow.h"
+
+namespace {
+constexpr const char* kMainScreenCheckpoint = "main_screen_opened";
+constexpr const char* kWorkoutFinishedCheckpoint = "workout_finished";
+constexpr const char* kFinishedWorkoutsCounter = "finished_workouts_count";
+constexpr double kSectionTopInset = 30;
+// The tile size of the grid on each device.
+constexpr gfx::Size kPhoneTileSize{320, 180};
+constexpr gfx::Size kTabletTileSize{448, 252};
+}  // namespace
+
+std::shared_ptr<DXMainViewController> DXMainViewController::create() {
+    return std::make_shared<DXMainViewController>();
+}
+
+DXMainViewController::DXMainViewController() = default;
+
+DXMainViewController::~DXMainViewController() {
+    base::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+std::shared_ptr<DXMainViewController> DXMainViewController::self() {
+    return std::static_pointer_cast<DXMainViewController>(shared_from_this());
+}
+
+void DXMainViewController::bindOutlets(ui::OutletBinder& b) {
+    b.outlet("socialView", socialView_);
+    b.outlet("workoutsCollectionView", workoutsCollectionView_);
+}
+
+void DXMainViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+
+    auto flow = QVSocialFlow::defaultFlow();
+    if (!flow->isAuthorized()) {
+        std::weak_ptr<DXMainViewController> weak = self();
+        flow->autoLogin(kAutoLoginUserKey, kSilentLoginStrategy, [weak] {
+            auto& center = base::NotificationCenter::defaultCenter();
+            center.post(kSocialUserLoginCompletedNotification);
+            auto me = weak.lock();
+            if (!me) return;
+            center.removeObserver(me.get(), QVCSettingsDidUpdateNotification);
+            center.addObserver(me.get(), QVCSettingsDidUpdateNotification,
+                               [weak](const base::Notification&) {
+                                   if (auto m = weak.lock()) m->onCRMSettingsUpdated();
+                               });
+        });
+    }
+
+    logHomeScreen();
+    setupSocial();
+    setupNavigationBar();
+    setupWorkoutsCollectionView();
+    if (workoutsCollectionView_) workoutsCollectionView_->reloadData();
+}
+
+void DXMainViewController::viewWillAppear(bool animated) {
+    BaseViewController::viewWillAppear(animated);
+    setupRightBarButton();
+    if (auto nav = navigationController()) nav->navigationBar()->setUserInteractionEnabled(true);
+    ui::Application::shared().setStatusBarHidden(false);
+}
+
+void DXMainViewController::didReceiveMemoryWarning() {
+    BaseViewController::didReceiveMemoryWarning();
+}
+
+void DXMainViewController::setupWorkoutsCollectionView() {
+    if (!workoutsCollectionView_) return;
+    const bool pad = ui::Device::current().isPad();
+    const double side = pad ? kDXMainCollectionViewOffsetIpad : 0;
+    const double bottom = socialView_ ? socialView_->frame().size.height : 0;
+    ui::CollectionViewFlowLayout layout = workoutsCollectionView_->collectionViewLayout();
+    layout.sectionInset = {kSectionTopInset, side, bottom, side};
+    layout.itemSize = pad ? kTabletTileSize : kPhoneTileSize;
+    workoutsCollectionView_->setCollectionViewLayout(layout);
+    workoutsCollectionView_->registerClass(DXWorkoutButtonView::cellIdentifier(),
+                                           [] { return DXWorkoutButtonView::create(); });
+    workoutsCollectionView_->setShowsHorizontalScrollIndicator(false);
+    workoutsCollectionView_->setDataSource(self());
+    workoutsCollectionView_->setDelegate(self());
+}
+
+void DXMainViewController::logHomeScreen() {
+    DXEventTracker::trackScreen("workouts (home)");
+    auto manager = DXQVCManager::defaultManager();
+    manager->processCheckpoint(kMainScreenCheckpoint);
+    manager->trackEvent(kDXCRMPageViewEventId, std::nullopt, {{"title", "Home"}});
+}
+
+std::shared_ptr<ui::SlideOutViewController> DXMainViewController::revealViewController() const {
+    for (auto p = parentViewController(); p; p = p->parentViewController())
+        if (auto reveal = std::dynamic_pointer_cast<ui::SlideOutViewController>(p)) return reveal;
+    return nullptr;
+}
+
+void DXMainViewController::setupNavigationBar() {
+    isLeftActive_ = false;
+    auto reveal = revealViewController();
+    if (reveal) {
+        if (auto nav = navigationController())
+            nav->navigationBar()->addGestureRecognizer(reveal->panGestureRecognizer());
+        reveal->setDelegate(self());
+    }
+    std::weak_ptr<ui::SlideOutViewController> weakReveal = reveal;
+
+    auto menu = ui::Button::create(ui::Button::Type::Custom, {0, 0, 60, 40});
+    menu->setTitle(std::string(kMenuGlyph), ui::ControlState::Normal);
+    menu->setTitle(std::string(kMenuGlyph), ui::ControlState::Selected);
+    if (auto font = UIFontMyFont::iconsFont(35)) menu->setFont(*font);
+    menu->setTitleColor(gfx::Color::white());
+    menu->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
+    menu->setTitleEdgeInsets({0, -35, 0, 0});
+    std::weak_ptr<DXMainViewController> weak = self();
+    menu->addTarget(
+        shared_from_this(),
+        [weak](const std::shared_ptr<ui::Control>&) {
+            if (auto me = weak.lock()) me->leftButtonPressed(nullptr);
+        },
+        ui::ControlEvent::TouchUpInside);
+    navigationItem()->setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(menu));
+
+    // The base screen's right swipe already runs leftButtonPressed, which toggles the menu here.
+    auto left = std::make_shared<ui::SwipeGestureRecognizer>();
+    left->setDirection(ui::SwipeGestureRecognizer::Direction::Left);
+    left->addTarget(shared_from_this(), [weakReveal](ui::GestureRecognizer&) {
+        if (auto r = weakReveal.lock()) r->rightRevealToggle(true);
+    });
+    view()->addGestureRecognizer(left);
+
+    setupRightBarButton();
+}
+
+void DXMainViewController::leftButtonPressed(const std::shared_ptr<ui::Button>&) {
+    if (auto reveal = revealViewController()) reveal->revealToggle(true);
+}
+
+void DXMainViewController::setupRightBarButton() {
+    navigationItem()->setRightBarButtonItems({});
+}
+
+void DXMainViewController::setupSocial() {
+    if (!socialView_) return;
+    socialStrip_ = DXSocialView::create(socialView_->frame());
+    if (!socialStrip_) return;
+    socialStrip_->setDelegate(self());
+    socialView_->addSubview(socialStrip_);
+}
+
+void DXMainViewController::workoutsToShowUpdated() {
+    if (workoutsCollectionView_) workoutsCollectionView_->reloadData();
+}
+
+int DXMainViewController::numberOfItemsInSection(ui::CollectionView&, int) {
+    return static_cast<int>(DXWorkoutsManager::shared()->workoutsToShow().size());
+}
+
+std::shared_ptr<ui::CollectionViewCell> DXMainViewController::cellForItemAtIndexPath(
+    ui::CollectionView& grid, const ui::IndexPath& ip) {
+    auto cell = grid.dequeueReusableCellWithReuseIdentifier(DXWorkoutButtonView::cellIdentifier(), ip);
+    const auto& list = DXWorkoutsManager::shared()->workoutsToShow();
+    auto tile = std::dynamic_pointer_cast<DXWorkoutButtonView>(cell);
+    if (tile && ip.item() >= 0 && static_cast<std::size_t>(ip.item()) < list.size()) {
+        tile->setWorkout(list[ip.item()]);
+        tile->setDelegate(self());
+    }
+    return cell;
+}
+
+void DXMainViewController::willMoveToPosition(ui::SlideOutViewController&,
+                                              ui::FrontViewPosition position) {
+    isLeftActive_ = position == ui::FrontViewPosition::Right;
+}
+
+void DXMainViewController::didSelectPhoto(const std::shared_ptr<QVSPhoto>& photo) {
+    if (!photo) return;
+    QVSocialFlow::defaultFlow()->processInspireLink(
+        QVSocialFlow::kPhotoLinkPrefix + std::to_string(photo->photoId()), base::Value());
+}
+
+void DXMainViewController::didSelectTakePhotoButton() {
+    auto flow = QVSocialFlow::defaultFlow();
+    std::weak_ptr<QVSocialFlow> weakFlow = flow;
+    if (flow->isAuthorized()) {
+        flow->showCaptureControllerFromController(
+            shared_from_this(), gfx::Rect{}, [weakFlow](std::shared_ptr<gfx::Image> image) {
+                if (auto f = weakFlow.lock()) f->showShareControllerWithImage(image);
+            });
+        return;
+    }
+    std::weak_ptr<DXMainViewController> weak = self();
+    flow->showSocialLoginViewControllerWithCompletion([weak, weakFlow] {
+        auto f = weakFlow.lock();
+        auto me = weak.lock();
+        if (f && me && f->isAuthorized()) me->didSelectTakePhotoButton();
+    });
+}
+
+void DXMainViewController::onButtonClickedWithState(std::int32_t state,
+                                                    const RealtimeLessonsGroup& workout) {
+    if (isLeftActive_ || state != 0) return;
+    if (!workout) {
+        LOG_WARNING("tile without a workout");
+        return;
+    }
+    auto info = DXWorkoutInfoViewController::create(std::make_shared<RealtimeLessonsGroup>(workout));
+    if (auto nav = navigationController()) nav->pushViewController(info, true);
+}
+
+void DXMainViewController::trackFinishingWorkout(const RealtimeLessonsGroup& workout) {
+    auto manager = DXQVCManager::defaultManager();
+    manager->processCheckpoint(kWorkoutFinishedCheckpoint);
+    manager->increaseDoubleCounter(kFinishedWorkoutsCounter);
+    DXQVCManager::trackEvent("workout", kDXCRMWorkoutEventId, "finished", workout.title(),
+                             std::nullopt, std::nullopt);
+}
+
+void DXMainViewController::showShareViewController() {
+    if (ui::Device::current().isPad()) {
+        auto share = DXShareViewController_iPad::create(DXShareViewController::kIPadNibName);
+        share->setDelegate(self());
+        share->setPopupHost(shared_from_this());
+        ui::PopupPresenter::presentPopupViewController(shared_from_this(), share,
+                                                       ui::PopupAnimation::Fade);
+        return;
+    }
+    auto share = DXShareViewController_iPhone::create(DXShareViewController::kIPhoneNibName);
+    share->setDelegate(self());
+    presentViewController(share, true);
+}
+
+void DXMainViewController::showCompleteAchievement(const std::shared_ptr<AchivementDO>& achivement) {
+    std::shared_ptr<NewAchivementViewController> popup;
+    if (ui::Device::current().isPad())
+        popup = NewAchivementViewController_iPad::create(NewAchivementViewController::kIPadNibName,
+                                                         achivement);
+    else
+        popup = NewAchivementViewController_iPhone::create(
+            NewAchivementViewController::kIPhoneNibName, achivement);
+    popup->setDelegate(self());
+    popup->setPopupHost(shared_from_this());
+    ui::PopupPresenter::presentPopupViewController(shared_from_this(), popup,
+                                                   ui::PopupAnimation::Fade);
+}
+
+void DXMainViewController::runAchievementCheck(const RealtimeLessonsGroup& workout) {
+    AchivementManager::instance()->trainingEnd(workout);
+}
+
+void DXMainViewController::onEndedWorkout(const RealtimeLessonsGroup& workout, std::int32_t state) {
+    if (state != 0) return;
+    showShareViewController();
+    // Only the announcement's registration is renewed; the settings one made at load stays.
+    auto& center = base::NotificationCenter::defaultCenter();
+    center.removeObserver(this, kAchivementCheckedNotification);
+    std::weak_ptr<DXMainViewController> weak = self();
+    center.addObserver(this, kAchivementCheckedNotification, [weak](const base::Notification& n) {
+        if (auto me = weak.lock()) me->achivementChecked(n);
+    });
+    runAchievementCheck(workout);
+    trackFinishingWorkout(workout);
+}
+
+void DXMainViewController::shareViewControllerDidClose() {
+    if (presentedViewController()) dismissViewControllerAnimated(true);
+}
+
+void DXMainViewController::achivementChecked(const base::Notification& notification) {
+    const base::Value* value = notification.userInfo.find(kAchivementKey);
+    auto achivement = value ? value->getObject<AchivementDO>() : nullptr;
+    if (achivement) showCompleteAchievement(achivement);
+}
+
+void DXMainViewController::newAchivementViewControllerDidClose() {
+    base::NotificationCenter::defaultCenter().removeObserver(this, kAchivementCheckedNotification);
+}
+
+void DXMainViewController::onCRMSettingsUpdated() {
+    setupRightBarButton();
+    if (workoutsCollectionView_) workoutsCollectionView_->reloadData();
+}

@@ -1,0 +1,89 @@
+#include "app/workouts/DXWorkoutButtonView.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "app/core/DXEventTracker.h"
+#include "app/core/DXQVCManager.h"
+#include "platform/base/Log.h"
+#include "platform/base/Text.h"
+#include "platform/gfx/Image.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/LayoutLoader.h"
+#include "platform/ui/ViewRegistry.h"
+
+namespace {
+constexpr const char* kDefaultStoreLinkHost = "apps.store.corvana.test";  // placeholder
+constexpr const char* kStoreLinkHostVariable = "CORVANA_STORE_LINK_HOST";
+}  // namespace
+
+DXWorkoutButtonView::DXWorkoutButtonView() = default;
+
+std::shared_ptr<DXWorkoutButtonView> DXWorkoutButtonView::create() {
+    static std::once_flag registered;
+    std::call_once(registered,
+                   [] { ui::ViewRegistry::registerClass<DXWorkoutButtonView>(kClassName); });
+    auto loaded = ui::LayoutLoader::load(kClassName, nullptr);
+    if (!loaded) {
+        LOG_ERROR("tile layout: {}", loaded.error().description());
+        return std::make_shared<DXWorkoutButtonView>();
+    }
+    auto tile = std::dynamic_pointer_cast<DXWorkoutButtonView>(*loaded);
+    if (!tile) {
+        LOG_ERROR("tile layout {} has another root class", kClassName);
+        return std::make_shared<DXWorkoutButtonView>();
+    }
+    tile->setReuseIdentifier(kCellIdentifier);
+    return tile;
+}
+
+std::string DXWorkoutButtonView::moreAppsURL() {
+    const char* env = std::getenv(kStoreLinkHostVariable);
+    std::string host = env && *env ? env : kDefaultStoreLinkHost;
+    return "https://" + host + kMoreAppsLinkPath + "?" + kMoreAppsLinkQuery;
+}
+
+void DXWorkoutButtonView::bindOutlets(ui::OutletBinder& b) {
+    b.outlet("workoutIcon", workoutIcon_);
+    b.outlet("workoutTitleLabel", workoutTitleLabel_);
+    b.outlet("workoutEnabledView", workoutEnabledView_);
+    b.outlet("startButton", startButton_, false);
+    // The cell is its own owner: a weak reference keeps the action from holding it.
+    std::weak_ptr<DXWorkoutButtonView> weak =
+        std::static_pointer_cast<DXWorkoutButtonView>(shared_from_this());
+    b.action("onStartWorkoutButton", [weak](const std::shared_ptr<ui::View>&) {
+        if (auto self = weak.lock()) self->onStartWorkoutButton();
+    });
+}
+
+void DXWorkoutButtonView::setWorkout(std::shared_ptr<const WorkoutInfo> workout) {
+    workout_ = std::move(workout);
+    if (workoutTitleLabel_)
+        workoutTitleLabel_->setText(workout_ ? base::text::uppercase(workout_->title()) : "");
+    if (workoutIcon_)
+        workoutIcon_->setImage(workout_ ? gfx::Image::named("photo_" + workout_->previewImageId())
+                                        : nullptr);
+    if (workoutEnabledView_) workoutEnabledView_->setHidden(false);
+}
+
+void DXWorkoutButtonView::onStartWorkoutButton() {
+    if (!workout_) return;
+    switch (workout_->groupId()) {
+        case WorkoutInfo::kMoreAppsId:
+            DXQVCManager::defaultManager()->trackEvent(kDXCRMWorkoutMoreAppsClickedEventId,
+                                                       std::nullopt);
+            ui::Application::shared().openURL(moreAppsURL());
+            DXEventTracker::trackAction(2);
+            return;
+        case WorkoutInfo::kComingSoonId:
+            DXQVCManager::defaultManager()->trackEvent(kDXCRMWorkoutComingSoonClickedEventId,
+                                                       std::nullopt);
+            DXEventTracker::trackAction(3);
+            return;
+        default:
+            if (auto d = delegate_.lock()) d->onButtonClickedWithState(0, workout_->realtimeLessonsGroup());
+    }
+}

@@ -1,0 +1,435 @@
+#include "app/workouts/ExerciseViewController.h"
+
+#include "app/core/CRFileUtils.h"
+#include "app/core/CRTextView.h"
+#include "app/core/DXEventTracker.h"
+#include "app/core/DXQVCManager.h"
+#include "app/core/Localization.h"
+#include "app/core/UIColorCustomColor.h"
+#include "app/core/UIFontMyFont.h"
+#include "app/core/UIImageDesignImage.h"
+#include "app/workouts/DownloadFileManager.h"
+#include "app/workouts/ExerciseVideoViewController.h"
+#include "platform/base/Log.h"
+#include "platform/base/Text.h"
+#include "platform/gfx/Image.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/View.h"
+
+namespace {
+
+std::string replaced(std::string s, char from, char to) {
+    for (char& c : s)
+        if (c == from) c = to;
+    return s;
+}
+
+std::string capitalizedText(const char* key) {
+    return base::text::capitalized(Localization::instance()->stringWithKey(key));
+}
+
+void trackExerciseEvent(const char* category, const std::string& action) {
+    DXQVCManager::defaultManager();  // the application's manager, where the counters go too
+    DXQVCManager::trackEvent("exercise", ExerciseViewController::kCRMExerciseEventId, category,
+                             action, std::nullopt, std::nullopt);
+}
+
+}  // namespace
+
+ExerciseViewController::ExerciseViewController(std::string nibName,
+                                               std::shared_ptr<TableLesson> tableLesson)
+    : BaseViewController(std::move(nibName)), tableLesson_(std::move(tableLesson)) {
+    CRTextView::registerClass();
+    if (tableLesson_ && *tableLesson_) fitnessLessons_ = tableLesson_->fitnessLessonsInTableLesson();
+}
+
+ExerciseViewController::~ExerciseViewController() {
+    if (audioPlayer_) audioPlayer_->stop();
+}
+
+void ExerciseViewController::bindOutlets(ui::OutletBinder& b) {
+    b.outlet("contentView", contentView);
+    b.outlet("imageLesson", imageLesson);
+    b.outlet("lessonDescription", lessonDescription);
+    b.outlet("btnVideo", btnVideo);
+    b.outlet("btnSound", btnSound);
+    b.outlet("leftRightControls", leftRightControls);
+    b.outlet("lbLeft", lbLeft);
+    b.outlet("lbRight", lbRight);
+    b.outlet("leftCorner", leftCorner);
+    b.outlet("rightCorner", rightCorner);
+    auto weak = weakSelf<ExerciseViewController>();
+    auto bind = [&](const char* name, void (ExerciseViewController::*fn)(const std::shared_ptr<ui::View>&)) {
+        b.action(name, [weak, fn](const std::shared_ptr<ui::View>& sender) {
+            if (auto self = weak.lock()) ((*self).*fn)(sender);
+        });
+    };
+    bind("didVideo", &ExerciseViewController::didVideo);
+    bind("didSound", &ExerciseViewController::didSound);
+    bind("didLeft", &ExerciseViewController::didLeft);
+    bind("didRight", &ExerciseViewController::didRight);
+}
+
+void ExerciseViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    if (lessonDescription) {
+        lessonDescription->setTextColor(UIColorCustomColor::colorWithHex("#676a80"));
+        lessonDescription->setTextAlignment(gfx::TextAlignment::Left);
+        lessonDescription->setBackgroundColor(gfx::Color::clear());
+    }
+    if (leftRightControls)
+        leftRightControls->setBackgroundColor(UIColorCustomColor::colorWithHex("#ededf0"));
+
+    if (fitnessLessons_.empty()) {
+        LOG_WARNING("exercise screen: table '{}' lists no known exercise",
+                 tableLesson_ ? tableLesson_->lessonId() : std::string());
+    } else {
+        updateWithLesson(fitnessLessons_.front());
+    }
+    bool left = isLeft();
+
+    if (fitnessLessons_.size() < 2) {
+        if (leftRightControls) leftRightControls->setHidden(true);
+        updateContentViewFrame();
+    } else {
+        if (leftCorner) leftCorner->setText("");
+        if (rightCorner) rightCorner->setText("");
+        for (const auto& [label, key] : {std::pair{lbLeft, kLeftKey}, std::pair{lbRight, kRightKey}}) {
+            if (!label) continue;
+            label->setText(capitalizedText(key));
+            label->setTextAlignment(gfx::TextAlignment::Center);
+            label->setTextColor(UIColorCustomColor::colorWithHex("#483f3c"));
+            label->setHighlightedTextColor(UIColorCustomColor::textRedColor());
+        }
+        chooseSide(left);
+        std::string tableId = tableLesson_ ? tableLesson_->lessonId() : std::string();
+        if (tableId == "n4" || tableId == "n4l") {
+            if (lbLeft) lbLeft->setText(capitalizedText(kCyclesBackKey));
+            if (lbRight) lbRight->setText(capitalizedText(kCyclesForwardKey));
+        }
+        if (auto d = delegate_.lock()) {
+            if (auto wanted = d->currentFitness(); wanted && *wanted)
+                updateWithCurrentFitnessLesson(*wanted);
+        }
+    }
+
+    if (btnVideo) view()->bringSubviewToFront(btnVideo);
+    trackExerciseEvent("viewed", tableLesson_ ? tableLesson_->lessonTitle() : std::string());
+}
+
+void ExerciseViewController::viewDidAppear(bool animated) {
+    BaseViewController::viewDidAppear(animated);
+    if (isTracked_) return;
+    DXEventTracker::trackScreen(kScreenName);
+    DXEventTracker::trackAction(kScreenEvent, tableLesson_ ? tableLesson_->lessonId() : std::string(),
+                                std::nullopt);
+    isTracked_ = true;
+}
+
+void ExerciseViewController::leftButtonPressed(const std::shared_ptr<ui::Button>&) {
+    stopPlayers();
+    if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+void ExerciseViewController::updateWithLesson(const FitnessLesson& lesson) {
+    currentSelectedLesson_ = lesson;
+    if (imageLesson) imageLesson->setImage(lesson ? gfx::Image::fromFile(lesson.imagePath()) : nullptr);
+    if (lessonDescription) lessonDescription->setText(lesson.descriptionText());
+    setTitle(lesson.title());
+}
+
+std::size_t ExerciseViewController::currentSelectedIndex() const {
+    for (std::size_t i = 0; i < fitnessLessons_.size(); ++i)
+        if (fitnessLessons_[i] == currentSelectedLesson_) return i;
+    return fitnessLessons_.size();
+}
+
+bool ExerciseViewController::isFitnessLessonLeft(const FitnessLesson& lesson) {
+    return lesson.lessonId().find('a') == std::string::npos;
+}
+
+FitnessLesson ExerciseViewController::leftFitnessLesson() const {
+    return FitnessLesson::fitnessLessonById(replaced(currentSelectedLesson_.lessonId(), 'a', 'b'));
+}
+
+FitnessLesson ExerciseViewController::rightFintessLesson() const {
+    return FitnessLesson::fitnessLessonById(replaced(currentSelectedLesson_.lessonId(), 'b', 'a'));
+}
+
+void ExerciseViewController::didVideo(const std::shared_ptr<ui::View>&) {
+    if (CRFileUtils::fileExistsAtPath(currentSelectedLesson_.videoPath())) {
+        showVideo();
+        return;
+    }
+    auto weak = weakSelf<ExerciseViewController>();
+    DownloadFileManager::sharedManager()->downloadVideoForFitnessLesson(
+        currentSelectedLesson_,
+        [weak] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (self->audioPlayer_ && self->audioPlayer_->isPlaying()) {
+                self->audioPlayer_->stop();
+                self->audioPlayer_.reset();
+                if (self->btnSound) self->btnSound->setSelected(false);
+            }
+            self->showVideo();
+        },
+        [] { LOG_INFO("exercise video download failed"); });
+}
+
+void ExerciseViewController::showVideo() {
+    DXQVCManager::defaultManager()->increaseDoubleCounter(kCounterVideosViewed);
+    trackExerciseEvent("view video", tableLesson_ ? tableLesson_->lessonTitle() : std::string());
+}
+
+void ExerciseViewController::didSound(const std::shared_ptr<ui::View>&) {
+    if (audioPlayer_) {
+        if (audioPlayer_->isPlaying()) {
+            audioPlayer_->pause();
+            if (btnSound) btnSound->setSelected(false);
+        } else {
+            playAudio();
+            trackAudioListening();
+        }
+        return;
+    }
+    loadAudio();
+    trackAudioListening();
+}
+
+void ExerciseViewController::stopPlayers() {
+    if (audioPlayer_) audioPlayer_->stop();
+    audioPlayer_.reset();
+    if (btnSound) btnSound->setSelected(false);
+    stopVideo();
+}
+
+void ExerciseViewController::updateWithCurrentFitnessLesson(const FitnessLesson& lesson) {
+    if (fitnessLessons_.size() < 2) return;
+    if (isFitnessLessonLeft(lesson) && !isLeft()) didLeft(nullptr);
+}
+
+void ExerciseViewController::didLeft(const std::shared_ptr<ui::View>&) {
+    stopPlayers();
+    if (!isLeft()) {
+        FitnessLesson other = leftFitnessLesson();
+        if (other)
+            updateWithLesson(other);
+        else
+            LOG_WARNING("exercise screen: no left side for '{}'", currentSelectedLesson_.lessonId());
+    }
+    chooseSide(true);
+}
+
+void ExerciseViewController::didRight(const std::shared_ptr<ui::View>&) {
+    stopPlayers();
+    if (isLeft()) {
+        FitnessLesson other = rightFintessLesson();
+        if (other)
+            updateWithLesson(other);
+        else
+            LOG_WARNING("exercise screen: no right side for '{}'", currentSelectedLesson_.lessonId());
+    }
+    chooseSide(false);
+}
+
+void ExerciseViewController::chooseSide(bool left) {
+    if (leftCorner)
+        leftCorner->setBackgroundColor(left ? UIColorCustomColor::textRedColor() : gfx::Color::clear());
+    if (rightCorner)
+        rightCorner->setBackgroundColor(left ? gfx::Color::clear() : UIColorCustomColor::textRedColor());
+    if (lbLeft) lbLeft->setHighlighted(left);
+    if (lbRight) lbRight->setHighlighted(!left);
+}
+
+void ExerciseViewController::loadAudio() {
+    if (CRFileUtils::fileExistsAtPath(currentSelectedLesson_.soundPath())) {
+        auto player = media::AudioPlayer::initWithContentsOfFile(currentSelectedLesson_.soundPath());
+        if (player) {
+            audioPlayer_ = *player;
+            audioPlayer_->prepareToPlay();
+            audioPlayer_->setVolume(1.0f);
+            audioPlayer_->setDelegate(weakSelf<ExerciseViewController>());
+            audioPlayer_->play();
+        }
+        // An unreadable file gives no player; the button still shows the voice as on and the
+        // next tap loads again.
+        if (btnSound) btnSound->setSelected(true);
+        return;
+    }
+    auto weak = weakSelf<ExerciseViewController>();
+    std::string expected = currentSelectedLesson_.soundPath();
+    DownloadFileManager::sharedManager()->downloadSoundForFitnessLesson(
+        currentSelectedLesson_,
+        [weak, expected] {
+            LOG_INFO("Done");
+            auto self = weak.lock();
+            // Only a file that is really there now is loaded: no second download from here.
+            if (self && CRFileUtils::fileExistsAtPath(expected)) self->loadAudio();
+        },
+        [] { LOG_INFO("Failde"); });
+}
+
+void ExerciseViewController::playAudio() {
+    if (!audioPlayer_) loadAudio();
+    if (audioPlayer_) audioPlayer_->play();
+    if (btnSound) btnSound->setSelected(true);
+}
+
+void ExerciseViewController::trackAudioListening() {
+    DXQVCManager::defaultManager()->increaseDoubleCounter(kCounterAudiosListened);
+    DXEventTracker::trackAction(kAudioEvent);
+}
+
+void ExerciseViewController::audioPlayerDidFinishPlaying(media::AudioPlayer&, bool) {
+    stopPlayers();
+}
+
+// ---- phone ----
+
+namespace {
+std::string phoneLayoutName(const std::string& base) {
+    const auto& device = ui::Device::current();
+    if (!device.isPhone() || device.isTallPhone()) return base + "_5";
+    return base + "_4";
+}
+}  // namespace
+
+std::shared_ptr<ExerciseViewController_iPhone> ExerciseViewController_iPhone::create(
+    const std::string& nibName, std::shared_ptr<TableLesson> tableLesson) {
+    return std::make_shared<ExerciseViewController_iPhone>(nibName, std::move(tableLesson));
+}
+
+ExerciseViewController_iPhone::ExerciseViewController_iPhone(const std::string& nibName,
+                                                             std::shared_ptr<TableLesson> tableLesson)
+    : ExerciseViewController(phoneLayoutName(nibName), std::move(tableLesson)) {}
+
+void ExerciseViewController_iPhone::viewDidLoad() {
+    view()->setBackgroundColor(gfx::Color::white());
+    ExerciseViewController::viewDidLoad();
+    if (btnVideo) {
+        btnVideo->setImage(UIImageDesignImage::iPhoneImageNamed("btn_video"), ui::ControlState::Normal);
+        btnVideo->setImage(UIImageDesignImage::iPhoneImageNamed("btn_video_active"),
+                           ui::ControlState::Highlighted);
+    }
+    if (btnSound) {
+        btnSound->setImage(UIImageDesignImage::iPhoneImageNamed("btn_audio"), ui::ControlState::Normal);
+        auto active = UIImageDesignImage::iPhoneImageNamed("btn_audio_active");
+        btnSound->setImage(active, ui::ControlState::Selected);
+        btnSound->setImage(active, ui::ControlState::Highlighted);
+    }
+    if (auto f = UIFontMyFont::HelveticaNeueLight(18)) {
+        if (lbLeft) lbLeft->setFont(*f);
+        if (lbRight) lbRight->setFont(*f);
+    }
+    if (auto f = UIFontMyFont::HelveticaNeueLight(15); f && lessonDescription)
+        lessonDescription->setFont(*f);
+}
+
+void ExerciseViewController_iPhone::updateContentViewFrame() {
+    if (!btnVideo) return;
+    gfx::Rect r = btnVideo->frame();
+    btnVideo->setFrame({r.x(), r.y() - 50, r.width(), r.height()});
+}
+
+void ExerciseViewController_iPhone::showVideo() {
+    ExerciseViewController::showVideo();
+    auto video = ExerciseVideoViewController::initWithLesson(currentSelectedLesson());
+    if (auto nav = navigationController()) nav->pushViewController(video, true);
+}
+
+// ---- tablet ----
+
+std::shared_ptr<ExerciseViewController_iPad> ExerciseViewController_iPad::create(
+    const std::string& nibName, std::shared_ptr<TableLesson> tableLesson) {
+    return std::make_shared<ExerciseViewController_iPad>(nibName, std::move(tableLesson));
+}
+
+ExerciseViewController_iPad::ExerciseViewController_iPad(const std::string& nibName,
+                                                         std::shared_ptr<TableLesson> tableLesson)
+    : ExerciseViewController(nibName, std::move(tableLesson)) {}
+
+ExerciseViewController_iPad::~ExerciseViewController_iPad() {
+    // Not virtual dispatch here on purpose: this class's own stop.
+    ExerciseViewController_iPad::stopVideo();
+}
+
+void ExerciseViewController_iPad::bindOutlets(ui::OutletBinder& b) {
+    ExerciseViewController::bindOutlets(b);
+    b.outlet("topViewImage", topViewImage);
+    b.outlet("topViewButton", topViewButton);
+    b.outlet("exeTitleLabel", exeTitleLabel);
+    b.outlet("videoPositionView", videoPositionView);
+    b.outlet("lbVerticalCorner", lbVerticalCorner);
+    auto weak = weakSelf<ExerciseViewController_iPad>();
+    b.action("didCloseView", [weak](const std::shared_ptr<ui::View>& sender) {
+        if (auto self = weak.lock()) self->didCloseView(sender);
+    });
+}
+
+void ExerciseViewController_iPad::viewDidLoad() {
+    ExerciseViewController::viewDidLoad();
+    if (topViewImage) topViewImage->setBackgroundColor(UIColorCustomColor::topViewColor());
+    if (topViewButton)
+        topViewButton->setImage(UIImageDesignImage::iPadImageNamed("arrow_back"), ui::ControlState::Normal);
+    if (exeTitleLabel) exeTitleLabel->setText(tableLesson() ? tableLesson()->lessonTitle() : std::string());
+    auto icons = UIFontMyFont::iconsFont(65);
+    auto glyphs = [&](const std::shared_ptr<ui::Button>& button, const char* normal, const char* selected) {
+        if (!button) return;
+        if (icons) button->setFont(*icons);
+        button->setTitle(std::string(normal), ui::ControlState::Normal);
+        button->setTitle(std::string(selected), ui::ControlState::Selected);
+    };
+    glyphs(btnSound, "Q", "R");
+    glyphs(btnVideo, "O", "P");
+    if (auto f = UIFontMyFont::HelveticaNeue(22)) {
+        if (lbLeft) lbLeft->setFont(*f);
+        if (lbRight) lbRight->setFont(*f);
+    }
+    if (auto f = UIFontMyFont::HelveticaNeue(15); f && lessonDescription) lessonDescription->setFont(*f);
+}
+
+void ExerciseViewController_iPad::showVideo() {
+    ExerciseViewController::showVideo();
+    if (videoView) {
+        videoView->removeFromSuperview();
+        videoView.reset();
+        if (btnVideo) btnVideo->setSelected(false);
+        return;
+    }
+    gfx::Rect frame = imageLesson ? imageLesson->frame() : gfx::Rect{};
+    videoView = LessonVideoView::initWithFrame(frame, currentSelectedLesson().videoPath(), true);
+    videoView->setVideoDelegate(weakSelf<ExerciseViewController_iPad>());
+    if (videoPositionView) videoPositionView->addSubview(videoView);
+    if (btnVideo) {
+        btnVideo->setSelected(true);
+        if (contentView) contentView->bringSubviewToFront(btnVideo);
+    }
+}
+
+void ExerciseViewController_iPad::stopVideo() {
+    if (btnVideo) btnVideo->setSelected(false);
+    if (videoView) videoView->removeFromSuperview();
+    videoView.reset();
+}
+
+void ExerciseViewController_iPad::didCloseView(const std::shared_ptr<ui::View>&) {
+    auto d = delegate().lock();
+    if (!d || !d->respondsToExerciseViewViewDidClose()) return;
+    stopPlayers();
+    d->exerciseViewViewDidClose();
+}
+
+void ExerciseViewController_iPad::lessonViewControllerPlayBegan() {
+    if (btnVideo) btnVideo->setSelected(true);
+}
+
+void ExerciseViewController_iPad::lessonViewControllerPlayFinished() {
+    if (videoView) videoView->removeFromSuperview();
+    videoView.reset();
+    if (btnVideo) btnVideo->setSelected(false);
+}

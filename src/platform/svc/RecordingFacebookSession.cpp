@@ -1,0 +1,48 @@
+#include "platform/svc/RecordingFacebookSession.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/svc/FacebookSettings.h"
+
+namespace svc {
+
+namespace {
+
+std::string asciiLower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// The URL's scheme, lower-cased; empty when it has none.
+std::string schemeOf(const std::string& url) {
+    const auto colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return {};
+    const std::string scheme = url.substr(0, colon);
+    const bool valid = std::isalpha(static_cast<unsigned char>(scheme[0])) &&
+                       std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
+                           return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+                       });
+    return valid ? asciiLower(scheme) : std::string();
+}
+
+}  // namespace
+
+bool RecordingFacebookSession::handleOpenURL(const std::string& url) {
+    const std::string appId = FacebookSettings::defaultAppID();
+    const bool handled = !appId.empty() && schemeOf(url) == asciiLower("fb" + appId);
+    record("handleOpenURL", base::Value::dictionary({{"url", url}, {"handled", handled}}));
+    return handled;
+}
+
+void RecordingFacebookSession::handleDidBecomeActive() {
+    record("handleDidBecomeActive");
+}
+
+void RecordingFacebookSession::close() {
+    closed_ = true;
+    record("close");
+}
+
+}  // namespace svc

@@ -1,0 +1,543 @@
+#include "platform/ui/TerminalFrontEnd.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "platform/base/Clock.h"
+#include "platform/base/Log.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/SlideOutViewController.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+namespace {
+
+constexpr const char* kDomain = "ui.terminal";
+// A wait longer than a day is a typing mistake rather than a plan.
+constexpr double kLongestWait = 86400;
+
+std::string trim(const std::string& s) {
+    auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+// Splits off the first word; a word in double quotes may hold spaces.
+std::pair<std::string, std::string> firstWord(const std::string& s) {
+    std::string t = trim(s);
+    if (t.empty()) return {};
+    if (t[0] == '"') {
+        auto close = t.find('"', 1);
+        if (close != std::string::npos) return {t.substr(1, close - 1), trim(t.substr(close + 1))};
+    }
+    auto space = t.find_first_of(" \t");
+    if (space == std::string::npos) return {t, {}};
+    return {t.substr(0, space), trim(t.substr(space + 1))};
+}
+
+// The rest of a line as one argument, without surrounding double quotes.
+std::string unquote(const std::string& s) {
+    std::string t = trim(s);
+    if (t.size() >= 2 && t.front() == '"' && t.back() == '"') return t.substr(1, t.size() - 2);
+    return t;
+}
+
+std::optional<double> parseSeconds(const std::string& s) {
+    if (s.empty()) return std::nullopt;
+    try {
+        std::size_t used = 0;
+        double v = std::stod(s, &used);
+        if (used != s.size() || !std::isfinite(v) || v < 0 || v > kLongestWait) return std::nullopt;
+        return v;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+base::Error usage(const std::string& message) {
+    return base::Error::withDescription(kDomain, 1, message);
+}
+
+// The screen in front: through presentations, navigation stacks and the slide-out container.
+std::shared_ptr<ViewController> frontScreen(std::shared_ptr<NavigationController>& nav) {
+    nav.reset();
+    auto window = Application::shared().keyWindow();
+    if (!window) return nullptr;
+    auto vc = window->rootViewController();
+    for (int depth = 0; vc && depth < 64; ++depth) {
+        if (auto presented = vc->presentedViewController(); presented && presented != vc) {
+            vc = presented;
+            nav.reset();
+            continue;
+        }
+        if (auto stack = std::dynamic_pointer_cast<NavigationController>(vc)) {
+            nav = stack;
+            auto top = stack->topViewController();
+            if (!top || top == vc) break;
+            vc = top;
+            continue;
+        }
+        if (auto slide = std::dynamic_pointer_cast<SlideOutViewController>(vc)) {
+            if (!slide->frontViewController()) break;
+            vc = slide->frontViewController();
+            nav.reset();
+            continue;
+        }
+        break;
+    }
+    return vc;
+}
+
+}  // namespace
+
+base::Result<TerminalCommand> TerminalCommand::parse(const std::string& line) {
+    TerminalCommand c;
+    std::string t = trim(line);
+    if (t.empty() || t[0] == '#') return c;
+    auto [word, rest] = firstWord(t);
+    using K = Kind;
+    auto noArgs = [&](K kind) -> base::Result<TerminalCommand> {
+        if (!rest.empty()) return usage(word + " takes no arguments");
+        c.kind = kind;
+        return c;
+    };
+    if (word == "tap") {
+        c.kind = K::Tap;
+        c.target = unquote(rest);
+        if (c.target.empty()) return usage("usage: tap <text|outlet|accessibility label>");
+        return c;
+    }
+    if (word == "back") return noArgs(K::Back);
+    if (word == "type") {
+        auto [query, text] = firstWord(rest);
+        if (query.empty()) return usage("usage: type <query> <text>");
+        c.kind = K::Type;
+        c.target = query;
+        c.text = unquote(text);
+        return c;
+    }
+    if (word == "wait") {
+        auto s = parseSeconds(rest);
+        if (!s) return usage("usage: wait <seconds> (0 to 86400)");
+        c.kind = K::Wait;
+        c.seconds = *s;
+        return c;
+    }
+    if (word == "until") {
+        auto [limit, text] = firstWord(rest);
+        auto s = parseSeconds(limit);
+        c.target = unquote(text);
+        if (!s || c.target.empty())
+            return usage("usage: until <seconds> <text|outlet|accessibility label>");
+        c.kind = K::Until;
+        c.seconds = *s;
+        return c;
+    }
+    if (word == "expect") {
+        c.kind = K::Expect;
+        c.target = unquote(rest);
+        if (c.target.empty()) return usage("usage: expect <text|outlet|accessibility label>");
+        return c;
+    }
+    if (word == "background") return noArgs(K::Background);
+    if (word == "foreground") return noArgs(K::Foreground);
+    if (word == "open") {
+        c.kind = K::Open;
+        c.target = unquote(rest);
+        if (c.target.empty()) return usage("usage: open <url>");
+        return c;
+    }
+    if (word == "screenshot") {
+        c.kind = K::Screenshot;
+        c.target = unquote(rest);
+        if (c.target.empty()) return usage("usage: screenshot <file.png>");
+        return c;
+    }
+    if (word == "device") {
+        c.kind = K::Device;
+        c.target = unquote(rest);
+        if (c.target != "phone4" && c.target != "phone35" && c.target != "tablet")
+            return usage("usage: device <phone4|phone35|tablet>");
+        return c;
+    }
+    if (word == "help") return noArgs(K::Help);
+    if (word == "quit" || word == "exit") return noArgs(K::Quit);
+    return usage("unknown command '" + word + "' (try help)");
+}
+
+TerminalFrontEnd::TerminalFrontEnd(std::ostream& out) : TerminalFrontEnd(out, Options{}) {}
+
+TerminalFrontEnd::TerminalFrontEnd(std::ostream& out, Options options)
+    : out_(out), options_(options), startUptime_(base::Clock::current()->uptime()) {}
+
+TerminalFrontEnd::~TerminalFrontEnd() {
+    if (inputSource_) base::RunLoop::main().removeFd(inputSource_);
+}
+
+std::string TerminalFrontEnd::helpText() {
+    return "commands:\n"
+           "  tap <text|outlet|accessibility label>   tap the view in front that shows it\n"
+           "  back                                     go back (the screen's back button)\n"
+           "  type <query> <text>                      type into a text field\n"
+           "  wait <seconds>                           let time pass (--fast: on the manual "
+           "clock)\n"
+           "  until <seconds> <text>                   wait until the screen shows it (fails "
+           "after)\n"
+           "  expect <text>                            fail unless the screen shows it\n"
+           "  background | foreground                  leave / come back to the application\n"
+           "  open <url>                               open an internal URL\n"
+           "  screenshot <file.png>                    write the screen as a PNG\n"
+           "  device <phone4|phone35|tablet>           only before the first screen (--device)\n"
+           "  help | quit\n";
+}
+
+bool TerminalFrontEnd::applyDevice(const std::string& name) {
+    auto& device = Device::current();
+    if (name == "phone4") {
+        device.setPhone(568, 2);
+    } else if (name == "phone35") {
+        device.setPhone(480, 2);
+    } else if (name == "tablet") {
+        device.setPad(1);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+base::Status TerminalFrontEnd::loadScript(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return usage("cannot read the script " + path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    setScript(std::move(lines));
+    return {};
+}
+
+void TerminalFrontEnd::setScript(std::vector<std::string> lines) {
+    script_ = std::move(lines);
+}
+
+base::Status TerminalFrontEnd::applyLeadingDevice() {
+    if (!script_) return {};
+    for (auto it = script_->begin(); it != script_->end(); ++it) {
+        auto command = TerminalCommand::parse(*it);
+        if (!command) return {};  // the run reports it
+        if (command->kind == TerminalCommand::Kind::None) continue;
+        if (command->kind != TerminalCommand::Kind::Device) return {};
+        applyDevice(command->target);
+        if (options_.echoCommands) out_ << "> " << trim(*it) << "\n";
+        script_->erase(it);
+        return {};
+    }
+    return {};
+}
+
+int TerminalFrontEnd::run(int inputFd) {
+    return script_ ? runScript() : runInteractive(inputFd);
+}
+
+int TerminalFrontEnd::runScript() {
+    base::RunLoop::main().runPending();
+    screenShown_ = true;
+    printScreenIfChanged();
+    if (script_) {
+        for (const auto& line : *script_) {
+            if (quit_) break;
+            if (trim(line).empty() || trim(line)[0] == '#') continue;
+            if (options_.echoCommands) out_ << "> " << trim(line) << "\n";
+            execute(line);
+        }
+    }
+    finish();
+    if (failures_ > 0) out_ << failures_ << " command(s) failed\n";
+    out_.flush();
+    return failures_ > 0 ? 1 : 0;
+}
+
+int TerminalFrontEnd::runInteractive(int inputFd) {
+    auto& loop = base::RunLoop::main();
+    loop.runPending();
+    screenShown_ = true;
+    printScreenIfChanged();
+    if (::isatty(inputFd)) out_ << "type help for the commands\n" << std::flush;
+    inputFd_ = inputFd;
+    inputSource_ = loop.addFd(inputFd, base::RunLoop::kRead, [this](unsigned) { readInput(); });
+    while (!quit_ && !(inputEnded_ && pendingLines_.empty())) {
+        loop.runUntil(nullptr, options_.pollSeconds);
+        printScreenIfChanged();
+    }
+    if (inputSource_) {
+        loop.removeFd(inputSource_);
+        inputSource_ = 0;
+    }
+    finish();
+    out_.flush();
+    return 0;
+}
+
+void TerminalFrontEnd::readInput() {
+    char buffer[4096];
+    ssize_t n = ::read(inputFd_, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {
+        if (n < 0) LOG_WARNING("terminal: reading the input failed: {}", std::strerror(errno));
+        inputEnded_ = true;
+        if (!inputBuffer_.empty()) pendingLines_.push_back(std::exchange(inputBuffer_, {}));
+        base::RunLoop::main().removeFd(inputSource_);
+        inputSource_ = 0;
+    } else {
+        inputBuffer_.append(buffer, std::size_t(n));
+        for (auto nl = inputBuffer_.find('\n'); nl != std::string::npos;
+             nl = inputBuffer_.find('\n')) {
+            pendingLines_.push_back(inputBuffer_.substr(0, nl));
+            inputBuffer_.erase(0, nl + 1);
+        }
+    }
+    drainInput();
+}
+
+void TerminalFrontEnd::drainInput() {
+    // A command that waits runs the loop, which may read more lines: those queue up behind it.
+    if (busy_) return;
+    busy_ = true;
+    while (!pendingLines_.empty() && !quit_) {
+        std::string line = pendingLines_.front();
+        pendingLines_.pop_front();
+        execute(line);
+        out_.flush();
+    }
+    busy_ = false;
+}
+
+bool TerminalFrontEnd::execute(const std::string& line) {
+    auto command = TerminalCommand::parse(line);
+    if (!command) {
+        fail(command.error().localizedDescription());
+        return false;
+    }
+    if (command->kind == TerminalCommand::Kind::None) return true;
+    bool ok = perform(*command);
+    base::RunLoop::main().runPending();
+    printScreenIfChanged();
+    return ok;
+}
+
+bool TerminalFrontEnd::perform(const TerminalCommand& c) {
+    using K = TerminalCommand::Kind;
+    auto& app = Application::shared();
+    switch (c.kind) {
+        case K::None:
+            return true;
+        case K::Tap:
+            return tap(c.target);
+        case K::Back:
+            return back();
+        case K::Type:
+            return type(c.target, c.text);
+        case K::Wait:
+            wait(c.seconds);
+            return true;
+        case K::Until:
+            return waitUntilShown(c.target, c.seconds);
+        case K::Expect:
+            if (shows(c.target)) return true;
+            fail("the screen does not show '" + c.target + "'");
+            return false;
+        case K::Background:
+            app.resignActive();
+            app.enterBackground();
+            return true;
+        case K::Foreground:
+            app.enterForeground();
+            app.becomeActive();
+            return true;
+        case K::Open:
+            app.deliverOpenURL(c.target);
+            return true;
+        case K::Screenshot: {
+            auto written = TestDriver().screenshot(c.target);
+            if (!written) {
+                fail("screenshot: " + written.error().localizedDescription());
+                return false;
+            }
+            out_ << "wrote " << c.target << "\n";
+            return true;
+        }
+        case K::Device:
+            // Screens pick their layout files when they are made: switching under them would
+            // leave them half in one device and half in the other.
+            if (screenShown_) {
+                fail("device: only before the first screen (--device or the script's first line)");
+                return false;
+            }
+            applyDevice(c.target);
+            return true;
+        case K::Help:
+            out_ << helpText();
+            return true;
+        case K::Quit:
+            quit_ = true;
+            return true;
+    }
+    return true;
+}
+
+bool TerminalFrontEnd::tap(const std::string& query) {
+    TestDriver driver;
+    auto view = driver.find(query);
+    if (!view) {
+        fail("tap: no view shows '" + query + "'");
+        return false;
+    }
+    // A person taps where the text shows, whatever lies on top of it there (a tile's button
+    // over its title).
+    auto root = driver.root();
+    if (!root || !view->isVisibleOnScreen() || !view->isDescendantOfView(root.get())) {
+        fail("tap: '" + query + "' is not on the screen");
+        return false;
+    }
+    gfx::Point at = view->convertPointToView(view->bounds().center(), root.get());
+    if (!driver.tapAt(at)) {
+        fail("tap: nothing at '" + query + "' takes a tap");
+        return false;
+    }
+    return true;
+}
+
+bool TerminalFrontEnd::back() {
+    std::shared_ptr<NavigationController> nav;
+    auto screen = frontScreen(nav);
+    if (!screen) {
+        fail("back: no screen");
+        return false;
+    }
+    // The root of a stack has nothing behind it (its left button is something else: a menu).
+    if (nav && nav->viewControllers().size() <= 1) {
+        fail("back: nothing to go back from");
+        return false;
+    }
+    // A screen's own left button knows what going back means for it.
+    if (auto item = screen->navigationItem()->leftBarButtonItem(); item && item->isEnabled()) {
+        if (auto control = std::dynamic_pointer_cast<Control>(item->customView())) {
+            control->sendActionsForControlEvents(ControlEvent::TouchUpInside);
+            return true;
+        }
+        if (item->hasAction()) {
+            item->perform();
+            return true;
+        }
+    }
+    if (nav && nav->viewControllers().size() > 1 && !screen->navigationItem()->hidesBackButton()) {
+        nav->popViewControllerAnimated(true);
+        return true;
+    }
+    fail("back: nothing to go back from");
+    return false;
+}
+
+bool TerminalFrontEnd::type(const std::string& query, const std::string& text) {
+    TestDriver driver;
+    auto view = driver.find(query);
+    if (!view) {
+        fail("type: no view shows '" + query + "'");
+        return false;
+    }
+    if (!driver.type(view, text)) {
+        fail("type: '" + query + "' takes no text");
+        return false;
+    }
+    return true;
+}
+
+void TerminalFrontEnd::step(double seconds) {
+    auto& loop = base::RunLoop::main();
+    if (options_.fast) {
+        loop.advance(seconds);
+        // Downloads and media probes finish on other threads in real time.
+        loop.runUntil(nullptr, options_.fastSliceSeconds);
+    } else {
+        loop.runUntil(nullptr, seconds);
+    }
+    printScreenIfChanged();
+}
+
+void TerminalFrontEnd::wait(double seconds) {
+    double stepLength = options_.fast ? 1.0 : options_.pollSeconds;
+    double left = seconds;
+    while (left > 1e-9 && !quit_) {
+        double s = std::min(stepLength, left);
+        step(s);
+        left -= s;
+    }
+}
+
+bool TerminalFrontEnd::waitUntilShown(const std::string& text, double seconds) {
+    double stepLength = options_.fast ? 1.0 : options_.pollSeconds;
+    double left = seconds;
+    while (!shows(text)) {
+        if (left <= 1e-9 || quit_) {
+            fail("until: the screen did not show '" + text + "' in time");
+            return false;
+        }
+        double s = std::min(stepLength, left);
+        step(s);
+        left -= s;
+    }
+    return true;
+}
+
+bool TerminalFrontEnd::shows(const std::string& text) const {
+    return TestDriver().find(text) != nullptr;
+}
+
+void TerminalFrontEnd::printScreenIfChanged() {
+    auto window = Application::shared().keyWindow();
+    std::string screen = window ? Renderer::describe(window) : std::string("(no key window)\n");
+    if (printedOnce_ && screen == lastScreen_) return;
+    printedOnce_ = true;
+    lastScreen_ = screen;
+    double at = base::Clock::current()->uptime() - startUptime_;
+    char header[64];
+    std::snprintf(header, sizeof header, "--- screen at %.1f s ---\n", at);
+    out_ << header << screen;
+    out_.flush();
+}
+
+void TerminalFrontEnd::note(const std::string& line) {
+    out_ << line << "\n";
+    out_.flush();
+}
+
+void TerminalFrontEnd::fail(const std::string& message) {
+    ++failures_;
+    out_ << "error: " << message << "\n";
+    out_.flush();
+}
+
+void TerminalFrontEnd::finish() {
+    if (finished_) return;
+    finished_ = true;
+    Application::shared().terminate();
+    base::RunLoop::main().runPending();
+}
+
+}  // namespace ui

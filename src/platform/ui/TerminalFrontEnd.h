@@ -1,0 +1,132 @@
+#pragma once
+
+#include <deque>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/Error.h"
+#include "platform/base/RunLoop.h"
+
+namespace ui {
+
+class NavigationController;
+class ViewController;
+
+// One line of the front end's command language, parsed.
+struct TerminalCommand {
+    enum class Kind {
+        None,  // a blank line or a comment ("# ...")
+        Tap,
+        Back,
+        Type,
+        Wait,
+        Until,
+        Expect,
+        Background,
+        Foreground,
+        Open,
+        Screenshot,
+        Device,
+        Help,
+        Quit,
+    };
+    Kind kind = Kind::None;
+    std::string target;  // tap/type/until/expect: the view or text; open: the URL; screenshot: the
+                         // file; device: its name
+    std::string text;    // type: what is typed
+    double seconds = 0;  // wait / until
+
+    // The command, or a line saying what is wrong with it.
+    static base::Result<TerminalCommand> parse(const std::string& line);
+};
+
+// Drives the key window as a person would, from a terminal or a script: reads commands line by
+// line, prints the key window's screen as `Renderer::describe` text whenever it differs from the
+// last one printed, and prints extra lines (sounds) as they come. Main thread only.
+class TerminalFrontEnd {
+  public:
+    struct Options {
+        // `wait` moves the manual clock in one-second steps instead of waiting in real time.
+        bool fast = false;
+        // Real time given to other threads' work (downloads, media probes) after each fast step.
+        double fastSliceSeconds = 0.005;
+        // How often the screen is looked at while waiting in real time.
+        double pollSeconds = 0.1;
+        // Script runs echo each command as "> command".
+        bool echoCommands = true;
+    };
+
+    explicit TerminalFrontEnd(std::ostream& out);
+    TerminalFrontEnd(std::ostream& out, Options options);
+    ~TerminalFrontEnd();
+    TerminalFrontEnd(const TerminalFrontEnd&) = delete;
+    TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
+
+    // The commands, one a line, for `help` and the README.
+    static std::string helpText();
+    // "phone4" (320x568), "phone35" (320x480) or "tablet" (768x1024); false for another name.
+    static bool applyDevice(const std::string& name);
+
+    // A script to run instead of reading the terminal; read whole, so that a leading "device"
+    // line can choose the device before the first screen exists.
+    base::Status loadScript(const std::string& path);
+    void setScript(std::vector<std::string> lines);
+    bool hasScript() const { return script_.has_value(); }
+    // Applies and drops a leading "device" line of the script. Call before the launch.
+    base::Status applyLeadingDevice();
+
+    // After the launch: runs the script, or reads the file descriptor on the main run loop
+    // (timers keep running meanwhile) until `quit` or the end of input. Returns the exit status:
+    // 1 when a script command failed, else 0.
+    int run(int inputFd = 0);
+    int runScript();
+    int runInteractive(int inputFd);
+
+    // One command line; false (after an error line) when it failed.
+    bool execute(const std::string& line);
+    // Prints the key window's screen when it differs from the last one printed.
+    void printScreenIfChanged();
+    // A line of its own (a sound), printed at once.
+    void note(const std::string& line);
+
+    bool isQuitRequested() const { return quit_; }
+    int failedCount() const { return failures_; }
+
+  private:
+    bool perform(const TerminalCommand& command);
+    bool tap(const std::string& query);
+    bool back();
+    bool type(const std::string& query, const std::string& text);
+    void wait(double seconds);
+    bool waitUntilShown(const std::string& text, double seconds);
+    bool shows(const std::string& text) const;
+    void step(double seconds);
+    void fail(const std::string& message);
+    void finish();
+    void readInput();
+    void drainInput();
+
+    std::ostream& out_;
+    Options options_;
+    std::optional<std::vector<std::string>> script_;
+    std::string lastScreen_;
+    bool printedOnce_ = false;
+    double startUptime_ = 0;
+    bool quit_ = false;
+    bool finished_ = false;
+    bool screenShown_ = false;
+    int failures_ = 0;
+
+    // Terminal input.
+    int inputFd_ = -1;
+    base::RunLoop::SourceId inputSource_ = 0;
+    std::string inputBuffer_;
+    std::deque<std::string> pendingLines_;
+    bool inputEnded_ = false;
+    bool busy_ = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,142 @@
+#include "social/core/QVSocialFlow.h"
+
+#include "platform/base/Format.h"
+#include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "social/core/QVSAppManager.h"
+#include "social/core/QVSLoginViewController.h"
+
+namespace {
+std::shared_ptr<QVSocialFlow>& slot() {
+    static std::shared_ptr<QVSocialFlow> s;
+    return s;
+}
+}  // namespace
+
+std::shared_ptr<QVSocialFlow> QVSocialFlow::defaultFlow() {
+    if (!slot()) slot() = std::make_shared<QVSocialFlow>();
+    return slot();
+}
+
+void QVSocialFlow::setDefaultFlow(std::shared_ptr<QVSocialFlow> flow) {
+    slot() = std::move(flow);
+}
+
+bool QVSocialFlow::isAuthorized() const {
+    return QVSAppManager::manager()->isUserAuthorized();
+}
+
+void QVSocialFlow::autoLogin(const std::string& userKey, int withLoginStrategy,
+                             std::function<void()> completion) {
+    // No session is kept in the secure store yet, so the silent sign-in always fails.
+    std::string key = userKey.empty() ? std::string("QVSocialClientUser")
+                                      : base::text::format(kSessionUserKeyFormat, userKey);
+    LOG_DEBUG("social: no kept session under {}", key);
+
+    bool present = withLoginStrategy == kLoginStrategyPresent ||
+                   (withLoginStrategy == kLoginStrategyPresentUnlessShowing && !isLoginShowing());
+    if (!present) {
+        if (completion) completion();
+        return;
+    }
+    // The completion becomes the login completion: it runs once the login screen is done with.
+    std::weak_ptr<QVSocialFlow> weak = weak_from_this();
+    base::postToMain([weak, completion = std::move(completion)]() mutable {
+        auto self = weak.lock();
+        if (!self) return;
+        self->showSocialLoginViewControllerWithCompletion(std::move(completion));
+    });
+}
+
+void QVSocialFlow::showSocialLoginViewControllerWithCompletion(std::function<void()> completion) {
+    if (isAuthorized()) {
+        if (completion) completion();
+        return;
+    }
+    loginCompletion_ = std::move(completion);
+    if (!presentLoginScreen(false)) runLoginCompletion();
+}
+
+void QVSocialFlow::processInspireLink(const std::string& path, const base::Value& /*parameters*/) {
+    // The feed and detail screens come with the social screens; until then the link is kept.
+    afterLogin([weak = weak_from_this(), path] {
+        if (auto self = weak.lock()) self->openedLinks_.push_back(path);
+    });
+}
+
+void QVSocialFlow::showCaptureControllerFromController(
+    const std::shared_ptr<ui::ViewController>& /*controller*/, gfx::Rect /*andRect*/,
+    std::function<void(std::shared_ptr<gfx::Image>)> /*completion*/) {
+    // No camera or albums yet: the capture is asked for and nothing is chosen.
+    ++captureRequests_;
+}
+
+void QVSocialFlow::showShareControllerWithImage(const std::shared_ptr<gfx::Image>& image) {
+    afterLogin([weak = weak_from_this(), image] {
+        if (auto self = weak.lock()) self->sharedImages_.push_back(image);
+    });
+}
+
+void QVSocialFlow::loginViewControllerDidFinish(const std::shared_ptr<ui::ViewController>& login) {
+    std::weak_ptr<QVSocialFlow> weak = weak_from_this();
+    auto done = [weak] {
+        if (auto self = weak.lock()) self->runLoginCompletion();
+    };
+    auto root = rootController();
+    if (root && login && login->presentingViewController()) {
+        root->dismissViewControllerAnimated(true, done);
+    } else {
+        done();
+    }
+}
+
+bool QVSocialFlow::isLoginShowing() const {
+    auto login = login_.lock();
+    return login && login->presentingViewController() && !login->isBeingDismissed();
+}
+
+void QVSocialFlow::loginViewControllerDidClose() {
+    runLoginCompletion();
+}
+
+std::shared_ptr<ui::ViewController> QVSocialFlow::rootController() const {
+    auto window = ui::Application::shared().keyWindow();
+    return window ? window->rootViewController() : nullptr;
+}
+
+void QVSocialFlow::runLoginCompletion() {
+    auto completion = std::move(loginCompletion_);
+    loginCompletion_ = nullptr;
+    if (completion) completion();
+}
+
+bool QVSocialFlow::presentLoginScreen(bool animated) {
+    auto root = rootController();
+    if (!root) {
+        LOG_WARNING("social: no root screen to present the login from");
+        return false;
+    }
+    auto login = std::make_shared<QVSLoginViewController>();
+    login->setDelegate(weak_from_this());
+    login_ = login;
+    // Present from the topmost presented screen so the login shows above everything.
+    auto host = root;
+    while (auto presented = host->presentedViewController()) host = presented;
+    host->presentViewController(login, animated);
+    return true;
+}
+
+void QVSocialFlow::afterLogin(std::function<void()> action) {
+    if (isAuthorized()) {
+        action();
+        return;
+    }
+    std::weak_ptr<QVSocialFlow> weak = weak_from_this();
+    showSocialLoginViewControllerWithCompletion([weak, action = std::move(action)] {
+        auto self = weak.lock();
+        if (self && self->isAuthorized()) action();
+    });
+}

@@ -1,0 +1,426 @@
+#include "app/launch/AppDelegate.h"
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/core/AppSettings.h"
+#include "app/core/CRFileUtils.h"
+#include "app/core/DXQVCManager.h"
+#include "app/core/DXQVCURLHandler.h"
+#include "app/core/Model.h"
+#include "app/core/MyNavigationController.h"
+#include "app/core/RealtimeLessonsGroup.h"
+#include "app/core/WorkoutDatabase.h"
+#include "app/launch/LaunchConfiguration.h"
+#include "app/shell/DXSocialTracker.h"
+#include "app/shell/MyQVSocialFlow.h"
+#include "app/shell/ReminderManager.h"
+#include "app/shell/menu/LeftViewController_iPhone.h"
+#include "app/workouts/DXMainViewController.h"
+#include "app/workouts/DXWorkoutsManager.h"
+#include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/net/URLCache.h"
+#include "platform/store/Context.h"
+#include "platform/svc/FacebookSettings.h"
+#include "platform/svc/RecordingCrashReportService.h"
+#include "platform/svc/RecordingFacebookAppEvents.h"
+#include "platform/svc/RecordingFacebookSession.h"
+#include "platform/svc/RecordingGoogleAnalytics.h"
+#include "platform/svc/RecordingMobileAppTracker.h"
+#include "platform/svc/RecordingPushService.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/Window.h"
+#include "qv/QVFacebook.h"
+#include "qv/QVRate.h"
+#include "social/core/QVSAds.h"
+#include "social/core/QVSAppManager.h"
+#include "social/core/QVSLocalizer.h"
+#include "social/core/QVSocialFlow.h"
+
+namespace {
+
+using ui::Application;
+
+// What the database held each time one of the two triggers had run, and whether the window
+// was up by then.
+struct Fill {
+    std::string notification;
+    std::size_t workouts = 0;
+    bool windowShown = false;
+};
+
+class Launch : public ::testing::Test {
+  protected:
+    // The system's preferred language comes from the environment, read when the defaults load.
+    void setSystemLanguage(const char* language) {
+        setenv("LANGUAGE", language, 1);
+        base::UserDefaults::resetStandard();
+    }
+
+    void SetUp() override {
+        setSystemLanguage("de");
+        svc::GoogleAnalytics::setShared(ga);
+        svc::MobileAppTracker::setShared(mat);
+        svc::FacebookSession::setActiveSession(facebook);
+        svc::FacebookAppEvents::setShared(facebookEvents);
+        svc::CrashReportService::setShared(crashReports);
+        svc::PushService::setShared(push);
+    }
+    void TearDown() override {
+        base::NotificationCenter::defaultCenter().removeObserver(this);
+        Application::shared().reset();
+    }
+
+    // Records every trigger post after the triggers themselves have run.
+    void watchTriggers() {
+        Model::instance();
+        for (const char* name : {kDXLanguageChangedNotification, kDXAppVersionChangedNotification}) {
+            base::NotificationCenter::defaultCenter().addObserver(
+                this, name, [this](const base::Notification& n) {
+                    fills.push_back({n.name, RealtimeLessonsGroup::allObjects().size(),
+                                     Application::shared().keyWindow() != nullptr});
+                });
+        }
+    }
+
+    // One launch as the system runs it, up to the first turn of the main loop.
+    std::shared_ptr<AppDelegate> launch() {
+        Application::shared().reset();
+        auto delegate = AppDelegate::create();
+        Application::shared().setDelegate(delegate);
+        Application::shared().launch();
+        return delegate;
+    }
+
+    static std::shared_ptr<DXQVCManager> crm() { return DXQVCManager::defaultManager(); }
+    static std::size_t processedRuns() {
+        std::size_t runs = 0;
+        for (const auto& c : crm()->processedCheckpoints()) runs += c == "app_launched";
+        return runs;
+    }
+    static std::size_t eventsWithId(unsigned id) {
+        std::size_t n = 0;
+        for (const auto& e : crm()->trackedEvents()) n += e.eventId == id;
+        return n;
+    }
+    bool reportedAppStarted() const {
+        for (const auto& hit : ga->hits()) {
+            auto category = hit.find("&ec");
+            if (category != hit.end() && category->second.stringValue() == "app started") return true;
+        }
+        return false;
+    }
+
+    std::vector<Fill> fills;
+    std::shared_ptr<svc::RecordingGoogleAnalytics> ga =
+        std::make_shared<svc::RecordingGoogleAnalytics>();
+    std::shared_ptr<svc::RecordingMobileAppTracker> mat =
+        std::make_shared<svc::RecordingMobileAppTracker>();
+    std::shared_ptr<svc::RecordingFacebookSession> facebook =
+        std::make_shared<svc::RecordingFacebookSession>();
+    std::shared_ptr<svc::RecordingFacebookAppEvents> facebookEvents =
+        std::make_shared<svc::RecordingFacebookAppEvents>();
+    std::shared_ptr<svc::RecordingCrashReportService> crashReports =
+        std::make_shared<svc::RecordingCrashReportService>();
+    std::shared_ptr<svc::RecordingPushService> push = std::make_shared<svc::RecordingPushService>();
+};
+
+TEST_F(Launch, FirstLaunchInGermanFillsTheDatabaseTwiceThenShowsTheHomeScreen) {
+    watchTriggers();
+    auto delegate = launch();
+
+    EXPECT_EQ(AppSettings::currentLanguage(), "de_DE");
+    EXPECT_FALSE(AppSettings::useMetricSystem());
+    EXPECT_TRUE(AppSettings::bUseVoiceInExercises());
+    EXPECT_TRUE(AppSettings::bIsBaseTrainingFirstLaunch());
+    EXPECT_TRUE(AppSettings::dataImported());
+    auto defaults = base::UserDefaults::standard();
+    EXPECT_TRUE(defaults->boolValue(AppSettings::kEverLaunchedKey));
+    EXPECT_TRUE(defaults->boolValue(AppSettings::kFirstLaunchKey));
+    EXPECT_EQ(AppSettings::appVersion(), "1.0");
+
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_EQ(fills[0].notification, kDXLanguageChangedNotification);
+    EXPECT_EQ(fills[1].notification, kDXAppVersionChangedNotification);
+    for (const Fill& fill : fills) {
+        EXPECT_GT(fill.workouts, 0u) << fill.notification;
+        EXPECT_FALSE(fill.windowShown) << fill.notification;
+    }
+    EXPECT_TRUE(reportedAppStarted());
+
+    auto window = Application::shared().keyWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window, delegate->window());
+    EXPECT_TRUE(window->isVisible());
+    auto container = std::dynamic_pointer_cast<ui::SlideOutViewController>(window->rootViewController());
+    ASSERT_TRUE(container);
+    EXPECT_EQ(container, delegate->viewController());
+    EXPECT_EQ(delegate->revealVC(), container);
+    EXPECT_EQ(container->rearViewRevealWidth(), 272);
+    EXPECT_EQ(container->delegate(), delegate);
+    EXPECT_TRUE(std::dynamic_pointer_cast<LeftViewController_iPhone>(container->rearViewController()));
+    auto navigation = std::dynamic_pointer_cast<MyNavigationController>(container->frontViewController());
+    ASSERT_TRUE(navigation);
+    EXPECT_EQ(navigation->navigationBar()->barStyle(), ui::NavigationBar::Style::Black);
+    ASSERT_FALSE(navigation->viewControllers().empty());
+    auto home = std::dynamic_pointer_cast<DXMainViewController>(navigation->viewControllers().front());
+    ASSERT_TRUE(home);
+    EXPECT_EQ(DXWorkoutsManager::shared()->delegate(), home);
+    EXPECT_TRUE(std::dynamic_pointer_cast<MyQVSocialFlow>(QVSocialFlow::defaultFlow()));
+}
+
+struct LanguageCase {
+    const char* system;
+    const char* storedKey;
+    bool metric;
+};
+
+void PrintTo(const LanguageCase& c, std::ostream* out) { *out << c.system; }
+
+class FirstLaunchLanguage : public Launch, public ::testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(FirstLaunchLanguage, StoresTheKeyOfTheSystemLanguage) {
+    setSystemLanguage(GetParam().system);
+    launch();
+    EXPECT_EQ(AppSettings::currentLanguage(), GetParam().storedKey);
+    EXPECT_EQ(AppSettings::useMetricSystem(), GetParam().metric);
+}
+
+INSTANTIATE_TEST_SUITE_P(SystemLanguages, FirstLaunchLanguage,
+                         ::testing::Values(LanguageCase{"ru", "ru_RU", true},
+                                           LanguageCase{"pt", "en_US", false},
+                                           LanguageCase{"es", "sp_SP", false}),
+                         [](const auto& info) { return std::string(info.param.system); });
+
+TEST(SystemLanguage, MapsThePreferredLanguageToALanguageKey) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"de", "en"}, "de_DE"}, {{"pt"}, "en_US"},    {{"it_IT"}, "it_IT"},
+        {{"fr"}, "fr_FR"},       {{"de-DE"}, "en_US"}, {{"xx", "de"}, "en_US"},
+    };
+    for (const auto& [preferred, key] : cases) {
+        base::UserDefaults::standard()->setPreferredLanguages(preferred);
+        EXPECT_EQ(AppDelegate::systemLanguage(), key) << preferred.front();
+    }
+}
+
+TEST_F(Launch, ConfiguresTheLibrariesWithTheApplicationsIdentifiers) {
+    launch();
+
+    EXPECT_EQ(crm()->appId(), LaunchConfiguration::kDefaultCrmAppId);
+    EXPECT_EQ(crm()->appStoreId(), LaunchConfiguration::kDefaultAppStoreId);
+    EXPECT_EQ(push->calls("initializeWithAppCode").size(), 1u);
+    EXPECT_EQ(push->calls("initializeWithAppCode").front().args["appCode"].stringValue(),
+              LaunchConfiguration::kDefaultPushAppCode);
+    EXPECT_FALSE(push->calls("sendAppOpen").empty());
+    EXPECT_TRUE(std::dynamic_pointer_cast<DXSocialTracker>(QVSAppManager::manager()->tracker()));
+
+    EXPECT_EQ(QVFacebook::defaultFacebook()->appNamespace(), LaunchConfiguration::kDefaultFacebookNamespace);
+    EXPECT_EQ(svc::FacebookSettings::defaultAppID(), LaunchConfiguration::kDefaultFacebookAppId);
+
+    auto filter = std::dynamic_pointer_cast<base::log::ContextFilterFormatter>(
+        base::log::systemSink()->formatter());
+    ASSERT_TRUE(filter);
+    EXPECT_TRUE(filter->isOnBlacklist(AppDelegate::kIgnoredLogContext));
+
+    EXPECT_EQ(crashReports->identifier(), LaunchConfiguration::kDefaultCrashReportIdentifier);
+    EXPECT_TRUE(crashReports->sendsCrashReportsAutomatically());
+    EXPECT_FALSE(crashReports->updateChecksEnabled());
+    EXPECT_EQ(crashReports->feedbackOptions(),
+              (svc::CrashReportService::FeedbackOptions{false, false, false}));
+    EXPECT_TRUE(crashReports->isStarted());
+
+    auto rate = QVRate::sharedInstance();
+    EXPECT_EQ(rate->appStoreID(), LaunchConfiguration::kDefaultAppStoreId);
+    EXPECT_TRUE(rate->forceToAppStore());
+    EXPECT_TRUE(rate->shouldReplaceEUtoUSA());
+
+    EXPECT_EQ(ReminderManager::shared()->scheduledReminders().size(), 5u);
+    EXPECT_TRUE(Application::shared().isIdleTimerDisabled());
+    EXPECT_FALSE(Application::shared().isStatusBarHidden());
+
+    auto cache = net::URLCache::sharedURLCache();
+    EXPECT_EQ(cache->memoryCapacity(), 4194304u);
+    EXPECT_EQ(cache->diskCapacity(), 33554432u);
+    EXPECT_EQ(cache->diskPath(), CRFileUtils::cachesPath("app_cache"));
+}
+
+TEST_F(Launch, ProcessesTheRunAndQueuesTheSocialWorkForTheNextTurn) {
+    Application::shared().setApplicationIconBadgeNumber(3);
+    launch();
+    EXPECT_EQ(processedRuns(), 1u);  // the activation right after launch counts nothing
+    EXPECT_EQ(QVSAppManager::manager()->deviceAuthorizationRequests(), 0);
+    EXPECT_EQ(QVSAds::ads()->appLaunchCount(), 0);
+
+    base::RunLoop::main().runPending();
+    EXPECT_EQ(QVSAppManager::manager()->deviceAuthorizationRequests(), 1);
+    EXPECT_EQ(QVSAds::ads()->appLaunchCount(), 1);
+    EXPECT_EQ(Application::shared().applicationIconBadgeNumber(), 0);
+}
+
+TEST_F(Launch, ALaterLaunchOfTheSameVersionFiresNoTrigger) {
+    launch();
+    watchTriggers();
+    launch();
+
+    EXPECT_TRUE(fills.empty());
+    EXPECT_FALSE(base::UserDefaults::standard()->boolValue(AppSettings::kFirstLaunchKey));
+    EXPECT_EQ(AppSettings::currentLanguage(), "de_DE");
+    EXPECT_EQ(QVSLocalizer::localizer()->language(), "de");
+    EXPECT_EQ(processedRuns(), 2u);  // each launch counts a forced run
+    ASSERT_TRUE(Application::shared().keyWindow());
+}
+
+TEST_F(Launch, BecomingActiveCountsARunOnlyAfterTheQuietPeriod) {
+    launch();
+    base::RunLoop::main().runPending();
+    auto& app = Application::shared();
+
+    app.enterBackground();
+    base::RunLoop::main().advance(1700);
+    app.becomeActive();
+    base::RunLoop::main().runPending();
+    EXPECT_EQ(processedRuns(), 1u);
+    EXPECT_EQ(QVSAppManager::manager()->deviceAuthorizationRequests(), 1);
+
+    app.enterBackground();
+    base::RunLoop::main().advance(1801);
+    app.becomeActive();
+    EXPECT_EQ(processedRuns(), 2u);
+    base::RunLoop::main().runPending();
+    EXPECT_EQ(QVSAppManager::manager()->deviceAuthorizationRequests(), 2);
+}
+
+TEST_F(Launch, AReminderSendsEvent315OnlyWhenItOpenedTheApplication) {
+    launch();
+    auto& app = Application::shared();
+
+    app.deliverLocalNotification(base::Value::dictionary({{"alertBody", "Workout time"}}));
+    EXPECT_EQ(eventsWithId(AppDelegate::DXCRMAppOpenedFromPushEventId), 0u);
+
+    app.enterBackground();
+    app.deliverLocalNotification(base::Value::dictionary({{"alertBody", "Workout time"}}));
+    ASSERT_EQ(eventsWithId(315), 1u);
+    const auto& event = crm()->trackedEvents().back();
+    EXPECT_FALSE(event.settingId.has_value());
+    EXPECT_TRUE(event.params.empty());
+
+    app.enterForeground();  // inactive: opened from the notification
+    app.deliverLocalNotification(base::Value());
+    EXPECT_EQ(eventsWithId(315), 2u);
+}
+
+TEST_F(Launch, EveryOpenedURLIsAnsweredYes) {
+    launch();
+    std::vector<std::int64_t> openedWorkouts;
+    base::NotificationCenter::defaultCenter().addObserver(
+        this, kDeepLinkOpenWorkout, [&](const base::Notification& n) {
+            openedWorkouts.push_back(n.userInfo["workout_id"].intValue());
+        });
+    auto& app = Application::shared();
+    const std::string facebookURL =
+        std::string("fb") + LaunchConfiguration::kDefaultFacebookAppId + "://authorize#token=x";
+
+    struct URLCase {
+        const char* what;
+        std::string url;
+        std::size_t workouts;    // posts of kDeepLinkOpenWorkout
+        std::size_t attributed;  // passed on to install attribution
+    };
+    const URLCase cases[] = {
+        {"Facebook's", facebookURL, 0, 0},
+        {"a workout link", "corvana://x/open/workouts?workout_id=4", 1, 0},
+        {"an internal link without a command", "corvana://x/open", 0, 0},
+        {"an internal link with a bad id", "corvana://x/open/workouts?workout_id=4x", 0, 0},
+        {"nobody's", "elsewhere://campaign?id=1", 0, 1},
+    };
+    for (const URLCase& c : cases) {
+        openedWorkouts.clear();
+        mat->clearCalls();
+        EXPECT_TRUE(app.deliverOpenURL(c.url, "com.example.source")) << c.what;
+        EXPECT_EQ(openedWorkouts.size(), c.workouts) << c.what;
+        EXPECT_EQ(mat->calls("applicationDidOpenURL").size(), c.attributed) << c.what;
+        // the short form offers it to Facebook and the internal handler only
+        EXPECT_TRUE(app.delegate()->applicationHandleOpenURL(app, c.url)) << c.what;
+        EXPECT_EQ(openedWorkouts.size(), 2 * c.workouts) << c.what;
+        EXPECT_EQ(mat->calls("applicationDidOpenURL").size(), c.attributed) << c.what;
+    }
+    auto offeredToFacebook = facebook->calls("handleOpenURL");
+    ASSERT_FALSE(offeredToFacebook.empty());
+    EXPECT_TRUE(offeredToFacebook.front().args["handled"].boolValue());
+
+    // A link the application opens itself arrives through the system on a later turn.
+    EXPECT_TRUE(app.openURL("corvana://x/open/workouts?workout_id=9"));
+    base::RunLoop::main().runPending();
+    EXPECT_EQ(openedWorkouts.back(), 9);
+}
+
+TEST_F(Launch, LifeCycleEventsReachTheirOwners) {
+    launch();
+    auto& app = Application::shared();
+    auto context = WorkoutDatabase::shared()->managedObjectContext();
+    ASSERT_TRUE(context);
+
+    // Background: the screen may sleep, the database and the defaults reach the disk.
+    auto workouts = RealtimeLessonsGroup::allObjects();
+    ASSERT_FALSE(workouts.empty());
+    CrManagedObject::deleteObject(workouts.front());
+    ASSERT_TRUE(context->hasChanges());
+    auto defaults = base::UserDefaults::standard();
+    defaults->set("probe", 7);
+    app.enterBackground();
+    EXPECT_FALSE(app.isIdleTimerDisabled());
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(base::UserDefaults(defaults->path()).integerForKey("probe"), 7);
+
+    app.enterForeground();
+    EXPECT_TRUE(app.isIdleTimerDisabled());
+    facebookEvents->clearCalls();
+    facebook->clearCalls();
+    app.becomeActive();
+    EXPECT_EQ(facebook->calls("handleDidBecomeActive").size(), 1u);
+    EXPECT_EQ(facebookEvents->calls("activateApp").size(), 1u);
+
+    // Memory warning: the shared URL cache lets go of everything.
+    auto cache = net::URLCache::sharedURLCache();
+    net::HttpRequest request("http://content.example/list.json");
+    net::HttpResponse response;
+    response.url = request.url();
+    response.statusCode = 200;
+    response.body = "[1,2,3]";
+    cache->storeCachedResponse(response, request);
+    ASSERT_TRUE(cache->cachedResponseForRequest(request));
+    app.receiveMemoryWarning();
+    EXPECT_FALSE(cache->cachedResponseForRequest(request));
+    EXPECT_EQ(cache->currentMemoryUsage(), 0u);
+
+    // Terminate: the Facebook session closes and the database is saved.
+    CrManagedObject::deleteObject(RealtimeLessonsGroup::allObjects().front());
+    app.terminate();
+    EXPECT_TRUE(facebook->isClosed());
+    EXPECT_FALSE(context->hasChanges());
+}
+
+TEST_F(Launch, PushesGoToTheCRMManager) {
+    launch();
+    auto& app = Application::shared();
+    base::Data token{0xde, 0xad, 0xbe, 0xef};
+    app.delegate()->applicationDidRegisterForRemoteNotificationsWithDeviceToken(app, token);
+    EXPECT_EQ(crm()->pushToken(), token);
+    app.delegate()->applicationDidFailToRegisterForRemoteNotificationsWithError(
+        app, base::Error::withDescription("push", 3, "no entitlement"));
+    EXPECT_TRUE(crm()->pushToken().empty());
+
+    app.setApplicationIconBadgeNumber(4);
+    app.deliverRemoteNotification(base::Value::dictionary({{"aps", base::Value::dictionary({})}}));
+    EXPECT_EQ(app.applicationIconBadgeNumber(), 0);
+    EXPECT_FALSE(push->calls("handlePushReceived").empty());
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "crm/client/QVCBaseManager.h"
+#include "platform/base/Bundle.h"
+#include "platform/svc/PushService.h"
+#include "platform/svc/RecordingPushService.h"
+#include "platform/ui/Application.h"
+
+namespace {
+
+class Manager : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        push = std::make_shared<svc::RecordingPushService>();
+        svc::PushService::setShared(push);
+        manager = QVCBaseManager::defaultManager();
+    }
+    // A package whose short version is the given one.
+    static void useVersion(const std::string& version) {
+        const auto dir = std::filesystem::path(std::getenv("CORVANA_HOME")) / "Package.app";
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "Info.json")
+            << R"({"CFBundleIdentifier": "t", "CFBundleShortVersionString": ")" << version
+            << "\"}";
+        base::Bundle::setMain(std::make_shared<base::Bundle>(dir.string()));
+    }
+    std::shared_ptr<svc::RecordingPushService> push;
+    std::shared_ptr<QVCBaseManager> manager;
+};
+
+TEST_F(Manager, PushServiceGetsTheCodeAndTheManagerAsDelegate) {
+    manager->initializePushServiceWithAppCode("E42B0-7A3C8");
+    EXPECT_EQ(push->appCode(), "E42B0-7A3C8");
+    EXPECT_EQ(push->delegate().get(), static_cast<svc::PushServiceDelegate*>(manager.get()));
+}
+
+TEST_F(Manager, ReceivedPushClearsTheBadgeAndAnswersWhatThePushServiceAnswers) {
+    auto& app = ui::Application::shared();
+    const auto payload = base::Value::dictionary({{"aps", base::Value::dictionary({{"badge", 2}})}});
+    for (bool answer : {true, false}) {
+        SCOPED_TRACE(answer);
+        app.setApplicationIconBadgeNumber(5);
+        push->setScriptedAnswer(answer);
+        EXPECT_EQ(manager->handleRemotePushReceived(payload), answer);
+        EXPECT_EQ(app.applicationIconBadgeNumber(), 0);
+    }
+    // Launch options with no push in them: the service declines, the badge is still cleared.
+    push->setScriptedAnswer(std::nullopt);
+    app.setApplicationIconBadgeNumber(1);
+    EXPECT_FALSE(manager->handleRemotePushReceived(base::Value()));
+    EXPECT_EQ(app.applicationIconBadgeNumber(), 0);
+    EXPECT_EQ(push->calls("handlePushReceived").size(), 3u);
+}
+
+TEST_F(Manager, AppOpenAndRegistrationReachThePushService) {
+    manager->sendAppOpen();
+    manager->handleRemotePushRegistration({1, 2, 3});
+    EXPECT_EQ(manager->pushToken(), (base::Data{1, 2, 3}));
+    EXPECT_EQ(push->deviceToken(), (base::Data{1, 2, 3}));
+
+    manager->handleRemotePushRegistrationFailure(base::Error("NSCocoaErrorDomain", 3010));
+    EXPECT_TRUE(manager->pushToken().empty());
+    EXPECT_EQ(push->callNames(),
+              (std::vector<std::string>{"sendAppOpen", "handlePushRegistration",
+                                        "handlePushRegistrationFailure"}));
+}
+
+TEST_F(Manager, RunRaisesBothRunAttributesThenProcessesTheLaunchCheckpoint) {
+    useVersion("2.10.1");
+    manager->processRun();
+    using Op = QVCBaseManager::CounterOperation;
+    EXPECT_EQ(manager->counterOperations(),
+              (std::vector<Op>{{"runs_2-10-1", 1.0}, {"runs", 1.0}}));
+    EXPECT_EQ(manager->processedCheckpoints(), (std::vector<std::string>{"app_launched"}));
+
+    manager->processRun();
+    EXPECT_DOUBLE_EQ(manager->doubleCounters().at("runs"), 2.0);
+    EXPECT_DOUBLE_EQ(manager->doubleCounters().at("runs_2-10-1"), 2.0);
+    EXPECT_EQ(manager->processedCheckpoints().size(), 2u);
+}
+
+TEST_F(Manager, RunAttributeFollowsThePackagedVersion) {
+    useVersion("1.0");
+    EXPECT_EQ(QVCBaseManager::runsForVersionAttribute(), "runs_1-0");
+    useVersion("3");
+    EXPECT_EQ(QVCBaseManager::runsForVersionAttribute(), "runs_3");
+}
+
+TEST_F(Manager, StoreIdIsAPlainSetting) {
+    EXPECT_EQ(manager->appStoreId(), "");
+    manager->setAppStoreId("1029384756");
+    EXPECT_EQ(QVCBaseManager::defaultManager()->appStoreId(), "1029384756");
+}
+
+}  // namespace

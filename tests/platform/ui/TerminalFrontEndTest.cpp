@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "UiTestSupport.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Timer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TerminalFrontEnd.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+using namespace ui;
+
+namespace {
+
+using Journal = std::vector<std::string>;
+
+// Counts down from 3 once a second on its label; its own left button goes back.
+class CountdownScreen : public ViewController {
+  public:
+    explicit CountdownScreen(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {
+        setTitle("Countdown");
+    }
+    void viewDidLoad() override {
+        label_ = std::make_shared<Label>(gfx::Rect{20, 100, 280, 40});
+        label_->setText("3");
+        view()->addSubview(label_);
+        auto back = Button::create(Button::Type::Custom, {0, 0, 60, 40});
+        back->setTitle("<");
+        std::weak_ptr<CountdownScreen> weak =
+            std::static_pointer_cast<CountdownScreen>(shared_from_this());
+        back->addAction(
+            [weak](const std::shared_ptr<Control>&) {
+                if (auto self = weak.lock()) {
+                    self->journal_->push_back("leftButton");
+                    self->navigationController()->popViewControllerAnimated(true);
+                }
+            },
+            ControlEvent::TouchUpInside);
+        navigationItem()->setLeftBarButtonItem(std::make_shared<BarButtonItem>(back));
+        timer_ = base::Timer::scheduled(1.0, true, [weak](base::Timer& t) {
+            auto self = weak.lock();
+            if (!self) return t.invalidate();
+            if (--self->left_ <= 0) {
+                t.invalidate();
+                self->label_->setText("Done");
+            } else {
+                self->label_->setText(std::to_string(self->left_));
+            }
+        });
+    }
+    ~CountdownScreen() override {
+        if (timer_) timer_->invalidate();
+    }
+
+  private:
+    std::shared_ptr<Journal> journal_;
+    std::shared_ptr<Label> label_;
+    std::shared_ptr<base::Timer> timer_;
+    int left_ = 3;
+};
+
+// A home screen with a start button and a name field.
+class HomeScreen : public ViewController {
+  public:
+    explicit HomeScreen(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {
+        setTitle("Home");
+    }
+    void viewDidLoad() override {
+        auto start = Button::create(Button::Type::Custom, {20, 100, 280, 44});
+        start->setTitle("Start");
+        std::weak_ptr<HomeScreen> weak = std::static_pointer_cast<HomeScreen>(shared_from_this());
+        start->addAction(
+            [weak](const std::shared_ptr<Control>&) {
+                if (auto self = weak.lock())
+                    self->navigationController()->pushViewController(
+                        std::make_shared<CountdownScreen>(self->journal_), true);
+            },
+            ControlEvent::TouchUpInside);
+        view()->addSubview(start);
+        // A menu button, as the application's home screen has: not a way back.
+        auto menu = Button::create(Button::Type::Custom, {0, 0, 40, 40});
+        menu->setTitle("=");
+        menu->addAction(
+            [journal = journal_](const std::shared_ptr<Control>&) { journal->push_back("menu"); },
+            ControlEvent::TouchUpInside);
+        navigationItem()->setLeftBarButtonItem(std::make_shared<BarButtonItem>(menu));
+        field = std::make_shared<TextField>(gfx::Rect{20, 200, 280, 30});
+        field->setOutletName("nameField");
+        view()->addSubview(field);
+    }
+    std::shared_ptr<TextField> field;
+
+  private:
+    std::shared_ptr<Journal> journal_;
+};
+
+class TestDelegate : public ApplicationDelegate {
+  public:
+    explicit TestDelegate(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
+    bool applicationDidFinishLaunchingWithOptions(Application&, const base::Value&) override {
+        journal_->push_back(Device::current().isPad() ? "launch pad" : "launch phone");
+        home = std::make_shared<HomeScreen>(journal_);
+        window = std::make_shared<Window>(Device::current().screenBounds());
+        window->setRootViewController(NavigationController::create(home));
+        window->makeKeyAndVisible();
+        return true;
+    }
+    void applicationWillResignActive(Application&) override { journal_->push_back("resign"); }
+    void applicationDidEnterBackground(Application&) override { journal_->push_back("background"); }
+    void applicationWillEnterForeground(Application&) override {
+        journal_->push_back("foreground");
+    }
+    void applicationDidBecomeActive(Application&) override { journal_->push_back("active"); }
+    void applicationWillTerminate(Application&) override { journal_->push_back("terminate"); }
+    bool applicationHandleOpenURL(Application&, const std::string& url) override {
+        journal_->push_back("open " + url);
+        return true;
+    }
+
+    std::shared_ptr<HomeScreen> home;
+    std::shared_ptr<Window> window;
+
+  private:
+    std::shared_ptr<Journal> journal_;
+};
+
+class FrontEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Device::current().setPhone();
+        options.fast = true;
+        options.fastSliceSeconds = 0;
+    }
+    void TearDown() override { Application::shared().reset(); }
+
+    void launch() {
+        delegate = std::make_shared<TestDelegate>(journal);
+        Application::shared().setDelegate(delegate);
+        Application::shared().launch();
+        journal->clear();
+    }
+    // Runs a whole script the way main does: leading device line, launch, commands.
+    int runScript(const std::vector<std::string>& lines) {
+        front = std::make_unique<TerminalFrontEnd>(out, options);
+        front->setScript(lines);
+        front->applyLeadingDevice();
+        launch();
+        return front->runScript();
+    }
+    std::size_t screensPrinted() const {
+        std::size_t n = 0;
+        std::string s = out.str();
+        for (auto at = s.find("--- screen"); at != std::string::npos;
+             at = s.find("--- screen", at + 1))
+            ++n;
+        return n;
+    }
+    bool printed(const std::string& text) const {
+        return out.str().find(text) != std::string::npos;
+    }
+
+    std::shared_ptr<Journal> journal = std::make_shared<Journal>();
+    std::shared_ptr<TestDelegate> delegate;
+    TerminalFrontEnd::Options options;
+    std::ostringstream out;
+    std::unique_ptr<TerminalFrontEnd> front;
+};
+
+}  // namespace
+
+TEST(TerminalCommandParse, ReadsEveryCommandAndRejectsMalformedOnes) {
+    using K = TerminalCommand::Kind;
+    struct Case {
+        std::string line;
+        K kind;
+        std::string target;
+        std::string text;
+        double seconds;
+    };
+    const Case good[] = {
+        {"", K::None, "", "", 0},
+        {"   # a comment", K::None, "", "", 0},
+        {"tap Start workout", K::Tap, "Start workout", "", 0},
+        {"tap \"Start\"", K::Tap, "Start", "", 0},
+        {"  back  ", K::Back, "", "", 0},
+        {"type nameField Anna Berg", K::Type, "nameField", "Anna Berg", 0},
+        {"type \"Your name\" Anna", K::Type, "Your name", "Anna", 0},
+        {"type nameField", K::Type, "nameField", "", 0},
+        {"wait 2.5", K::Wait, "", "", 2.5},
+        {"wait 0", K::Wait, "", "", 0},
+        {"until 30 Well done!", K::Until, "Well done!", "", 30},
+        {"expect Home", K::Expect, "Home", "", 0},
+        {"background", K::Background, "", "", 0},
+        {"foreground", K::Foreground, "", "", 0},
+        {"open corvana://open/workout?id=3", K::Open, "corvana://open/workout?id=3", "", 0},
+        {"screenshot /tmp/a b.png", K::Screenshot, "/tmp/a b.png", "", 0},
+        {"device phone35", K::Device, "phone35", "", 0},
+        {"help", K::Help, "", "", 0},
+        {"quit", K::Quit, "", "", 0},
+    };
+    for (const auto& c : good) {
+        auto parsed = TerminalCommand::parse(c.line);
+        ASSERT_TRUE(parsed.ok()) << c.line << ": " << parsed.error().localizedDescription();
+        EXPECT_EQ(parsed->kind, c.kind) << c.line;
+        EXPECT_EQ(parsed->target, c.target) << c.line;
+        EXPECT_EQ(parsed->text, c.text) << c.line;
+        EXPECT_DOUBLE_EQ(parsed->seconds, c.seconds) << c.line;
+    }
+    const char* bad[] = {"tap",      "wait",        "wait -1",    "wait 3s",
+                         "wait nan", "wait 1e9",    "until 5",    "until soon Home",
+                         "type",     "open",        "screenshot", "device phone6",
+                         "back now", "quit please", "rm -rf /",   "Tap Start"};
+    for (const char* line : bad) {
+        auto parsed = TerminalCommand::parse(line);
+        EXPECT_FALSE(parsed.ok()) << line;
+        if (!parsed.ok()) {
+            EXPECT_FALSE(parsed.error().localizedDescription().empty());
+        }
+    }
+}
+
+TEST_F(FrontEnd, ScriptTapsWaitsOnTheManualClockAndGoesBack) {
+    int status = runScript({"tap Start", "wait 1", "expect Countdown", "wait 3", "expect Done",
+                            "back", "wait 1", "expect Start", "quit", "tap Never reached"});
+    EXPECT_EQ(status, 0) << out.str();
+    EXPECT_EQ(front->failedCount(), 0);
+    EXPECT_TRUE(printed("> tap Start\n"));
+    // Each countdown second shows up as a screen of its own, in order.
+    auto s = out.str();
+    auto two = s.find("\"2\""), one = s.find("\"1\""), done = s.find("\"Done\"");
+    ASSERT_NE(two, std::string::npos) << s;
+    ASSERT_NE(one, std::string::npos);
+    ASSERT_NE(done, std::string::npos);
+    EXPECT_LT(two, one);
+    EXPECT_LT(one, done);
+    EXPECT_FALSE(printed("Never reached"));
+    EXPECT_EQ(*journal, (Journal{"leftButton", "terminate"}));
+}
+
+TEST_F(FrontEnd, PrintsTheScreenOnlyWhenItChanged) {
+    front = std::make_unique<TerminalFrontEnd>(out, options);
+    launch();
+    front->printScreenIfChanged();
+    EXPECT_EQ(screensPrinted(), 1u);
+    front->execute("wait 5");  // nothing on the home screen moves
+    front->execute("help");
+    EXPECT_EQ(screensPrinted(), 1u);
+    front->execute("tap Start");
+    EXPECT_EQ(screensPrinted(), 2u);
+    front->execute("wait 1");  // the push settles and the countdown shows 2
+    front->execute("wait 1");  // 1
+    front->execute("wait 1");  // Done
+    front->execute("wait 3");  // still Done
+    EXPECT_EQ(screensPrinted(), 5u) << out.str();
+}
+
+TEST_F(FrontEnd, AFailedCommandPrintsAnErrorGoesOnAndFailsTheRun) {
+    int status = runScript({"tap Nowhere", "jump", "back", "device tablet", "tap Start", "wait 1",
+                            "expect Countdown", "until 2 Never", "quit"});
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(front->failedCount(), 5);
+    EXPECT_TRUE(printed("error: tap: no view shows 'Nowhere'"));
+    EXPECT_TRUE(printed("error: unknown command 'jump'"));
+    EXPECT_TRUE(printed("error: back: nothing to go back from"));
+    EXPECT_EQ(std::count(journal->begin(), journal->end(), "menu"), 0);
+    EXPECT_TRUE(printed("error: device: only before the first screen"));
+    EXPECT_TRUE(printed("error: until: the screen did not show 'Never'"));
+    EXPECT_TRUE(printed("5 command(s) failed"));
+    EXPECT_FALSE(Device::current().isPad());
+}
+
+TEST_F(FrontEnd, ALeadingDeviceLineChoosesTheDeviceBeforeTheLaunch) {
+    int status = runScript({"# on the tablet", "device tablet", "expect Start", "quit"});
+    EXPECT_EQ(status, 0) << out.str();
+    EXPECT_TRUE(Device::current().isPad());
+    EXPECT_EQ(delegate->window->frame().size, (gfx::Size{768, 1024}));
+    Device::current().setPhone();
+}
+
+TEST_F(FrontEnd, UntilWaitsOnlyAsLongAsNeeded) {
+    int status = runScript({"tap Start", "until 10 Done", "expect Done"});
+    EXPECT_EQ(status, 0) << out.str();
+    EXPECT_EQ(journal->back(), "terminate");
+    // Done shows after three steps; no more were taken (the header says the clock's time).
+    EXPECT_TRUE(printed("--- screen at 3.0 s ---")) << out.str();
+    EXPECT_FALSE(printed("at 4.0 s"));
+}
+
+TEST_F(FrontEnd, LifeCycleTypingAndURLsReachTheApplication) {
+    int status = runScript({"background", "foreground", "open corvana://workout/3",
+                            "type nameField Anna Berg", "type Start nothing", "quit"});
+    EXPECT_EQ(status, 1);  // a button takes no text
+    EXPECT_EQ(*journal, (Journal{"resign", "background", "foreground", "active",
+                                 "open corvana://workout/3", "terminate"}));
+    EXPECT_EQ(delegate->home->field->text(), "Anna Berg");
+    EXPECT_TRUE(printed("error: type: 'Start' takes no text"));
+}
+
+TEST_F(FrontEnd, ScreenshotWritesAPngFile) {
+    std::string path = std::string(std::getenv("CORVANA_HOME")) + "/shot.png";
+    std::string missing = std::string(std::getenv("CORVANA_HOME")) + "/no/such/folder/shot.png";
+    int status = runScript({"screenshot " + path, "screenshot " + missing});
+    EXPECT_EQ(status, 1);
+    std::ifstream png(path, std::ios::binary);
+    char magic[4] = {};
+    png.read(magic, 4);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+    EXPECT_TRUE(printed("error: screenshot:"));
+}
+
+TEST_F(FrontEnd, ReadsTerminalLinesOnTheRunLoopUntilQuit) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::string input = "tap Start\nwait 4\nexpect Done\nquit\nback\n";
+    ASSERT_EQ(::write(fds[1], input.data(), input.size()), ssize_t(input.size()));
+    front = std::make_unique<TerminalFrontEnd>(out, options);
+    launch();
+    int status = front->runInteractive(fds[0]);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(front->isQuitRequested());
+    EXPECT_EQ(front->failedCount(), 0) << out.str();
+    EXPECT_TRUE(printed("\"Done\""));
+    EXPECT_EQ(*journal, (Journal{"terminate"}));  // "back" after quit was not run
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+TEST_F(FrontEnd, TheEndOfInputEndsAnInteractiveRun) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::string input = "tap Start\nwait 1\nexpect Countdown";  // no newline at the end
+    ASSERT_EQ(::write(fds[1], input.data(), input.size()), ssize_t(input.size()));
+    ::close(fds[1]);
+    front = std::make_unique<TerminalFrontEnd>(out, options);
+    launch();
+    EXPECT_EQ(front->runInteractive(fds[0]), 0);
+    EXPECT_EQ(front->failedCount(), 0) << out.str();
+    EXPECT_EQ(*journal, (Journal{"terminate"}));
+    ::close(fds[0]);
+}
+
+TEST(ApplicationMain, HandsTheLoopToTheRunnerAfterTheLaunch) {
+    auto journal = std::make_shared<Journal>();
+    Application::registerDelegateClass(
+        "TestDelegate", [journal] { return std::make_shared<TestDelegate>(journal); });
+    int status = Application::main(0, nullptr, "TestDelegate", [&](Application& app) {
+        journal->push_back(app.keyWindow() ? "runner with window" : "runner without window");
+        return 7;
+    });
+    EXPECT_EQ(status, 7);
+    EXPECT_EQ(*journal, (Journal{"launch phone", "active", "runner with window"}));
+    EXPECT_EQ(Application::main(0, nullptr, "NoSuchDelegate", [](Application&) { return 0; }), 1);
+    Application::shared().reset();
+}
