@@ -21,11 +21,7 @@ void setTextForKey(ui::Label& label, const std::string& key) {
 void DXShareViewController::bindOutlets(ui::OutletBinder& binder) {
     binder.outlet("titleLabel", titleLabel_);
     binder.outlet("closeButton", closeButton_);
-    std::weak_ptr<DXShareViewController> weakSelf =
-        std::static_pointer_cast<DXShareViewController>(shared_from_this());
-    binder.action("didClose", [weakSelf](const std::shared_ptr<ui::View>&) {
-        if (auto self = weakSelf.lock()) self->didClose();
-    });
+    binder.action("didClose", this, &DXShareViewController::didClose);
 }
 
 void DXShareViewController::viewDidLoad() {

@@ -22,14 +22,8 @@ void NewAchivementViewController::bindOutlets(ui::OutletBinder& binder) {
     binder.outlet("lbTitle", lbTitle_);
     binder.outlet("lbDescription", lbDescription_);
     binder.outlet("btnClose", btnClose_);
-    std::weak_ptr<NewAchivementViewController> weakSelf =
-        std::static_pointer_cast<NewAchivementViewController>(shared_from_this());
-    binder.action("didClose", [weakSelf](const std::shared_ptr<ui::View>& sender) {
-        if (auto self = weakSelf.lock()) self->didClose(sender);
-    });
-    binder.action("didDismiss", [weakSelf](const std::shared_ptr<ui::View>& sender) {
-        if (auto self = weakSelf.lock()) self->didDismiss(sender);
-    });
+    binder.action("didClose", this, &NewAchivementViewController::didClose);
+    binder.action("didDismiss", this, &NewAchivementViewController::didDismiss);
 }
 
 void NewAchivementViewController::viewDidLoad() {

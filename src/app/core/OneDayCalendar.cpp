@@ -53,14 +53,8 @@ void OneDayCalendar::bindOutlets(ui::OutletBinder& binder) {
     binder.outlet("buttonRight", buttonRight_);
     binder.outlet("label", label_);
     binder.outlet("lbBorder", lbBorder_);
-    std::weak_ptr<OneDayCalendar> weak =
-        std::static_pointer_cast<OneDayCalendar>(shared_from_this());
-    binder.action("didButtonLeft", [weak](const std::shared_ptr<ui::View>&) {
-        if (auto self = weak.lock()) self->didButtonLeft();
-    });
-    binder.action("didButtonRight", [weak](const std::shared_ptr<ui::View>&) {
-        if (auto self = weak.lock()) self->didButtonRight();
-    });
+    binder.action("didButtonLeft", this, &OneDayCalendar::didButtonLeft);
+    binder.action("didButtonRight", this, &OneDayCalendar::didButtonRight);
 }
 
 void OneDayCalendar::styleViews() {

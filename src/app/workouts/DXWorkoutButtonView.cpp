@@ -51,12 +51,7 @@ void DXWorkoutButtonView::bindOutlets(ui::OutletBinder& b) {
     b.outlet("workoutTitleLabel", workoutTitleLabel_);
     b.outlet("workoutEnabledView", workoutEnabledView_);
     b.outlet("startButton", startButton_, false);
-    // The cell is its own owner: a weak reference keeps the action from holding it.
-    std::weak_ptr<DXWorkoutButtonView> weak =
-        std::static_pointer_cast<DXWorkoutButtonView>(shared_from_this());
-    b.action("onStartWorkoutButton", [weak](const std::shared_ptr<ui::View>&) {
-        if (auto self = weak.lock()) self->onStartWorkoutButton();
-    });
+    b.action("onStartWorkoutButton", this, &DXWorkoutButtonView::onStartWorkoutButton);
 }
 
 void DXWorkoutButtonView::setWorkout(std::shared_ptr<const WorkoutInfo> workout) {

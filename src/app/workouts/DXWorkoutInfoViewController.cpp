@@ -64,11 +64,7 @@ void DXWorkoutInfoViewController::bindOutlets(ui::OutletBinder& b) {
     b.outlet("startButton", startButton_);
     b.outlet("workoutIcon", workoutIcon_);
     b.outlet("workoutDesc", workoutDesc_, false);
-    std::weak_ptr<DXWorkoutInfoViewController> weak =
-        std::static_pointer_cast<DXWorkoutInfoViewController>(shared_from_this());
-    b.action("onStartButton", [weak](const std::shared_ptr<ui::View>&) {
-        if (auto self = weak.lock()) self->onStartButton();
-    });
+    b.action("onStartButton", this, &DXWorkoutInfoViewController::onStartButton);
 }
 
 void DXWorkoutInfoViewController::viewDidLoad() {

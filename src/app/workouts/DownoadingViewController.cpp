@@ -24,11 +24,7 @@ void DownoadingViewController::bindOutlets(ui::OutletBinder& binder) {
     binder.outlet("spinnerView", spinnerView_);
     binder.outlet("lbProgress", lbProgress_);
     binder.outlet("stopButton", stopButton_);
-    std::weak_ptr<DownoadingViewController> weakSelf =
-        std::static_pointer_cast<DownoadingViewController>(shared_from_this());
-    binder.action("didClose", [weakSelf](const std::shared_ptr<ui::View>& sender) {
-        if (auto self = weakSelf.lock()) self->didClose(sender);
-    });
+    binder.action("didClose", this, &DownoadingViewController::didClose);
 }
 
 void DownoadingViewController::viewDidLoad() {

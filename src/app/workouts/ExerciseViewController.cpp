@@ -213,28 +213,21 @@ void ExerciseViewController::updateWithCurrentFitnessLesson(const FitnessLesson&
     if (isFitnessLessonLeft(lesson) && !isLeft()) didLeft(nullptr);
 }
 
-void ExerciseViewController::didLeft(const std::shared_ptr<ui::View>&) {
-    stopPlayers();
-    if (!isLeft()) {
-        FitnessLesson other = leftFitnessLesson();
-        if (other)
-            updateWithLesson(other);
-        else
-            LOG_WARNING("exercise screen: no left side for '{}'", currentSelectedLesson_.lessonId());
-    }
-    chooseSide(true);
-}
+void ExerciseViewController::didLeft(const std::shared_ptr<ui::View>&) { switchToSide(true); }
 
-void ExerciseViewController::didRight(const std::shared_ptr<ui::View>&) {
+void ExerciseViewController::didRight(const std::shared_ptr<ui::View>&) { switchToSide(false); }
+
+void ExerciseViewController::switchToSide(bool left) {
     stopPlayers();
-    if (isLeft()) {
-        FitnessLesson other = rightFintessLesson();
+    if (isLeft() != left) {
+        FitnessLesson other = left ? leftFitnessLesson() : rightFintessLesson();
         if (other)
             updateWithLesson(other);
         else
-            LOG_WARNING("exercise screen: no right side for '{}'", currentSelectedLesson_.lessonId());
+            LOG_WARNING("exercise screen: no {} side for '{}'", left ? "left" : "right",
+                        currentSelectedLesson_.lessonId());
     }
-    chooseSide(false);
+    chooseSide(left);
 }
 
 void ExerciseViewController::chooseSide(bool left) {
@@ -365,10 +358,7 @@ void ExerciseViewController_iPad::bindOutlets(ui::OutletBinder& b) {
     b.outlet("exeTitleLabel", exeTitleLabel);
     b.outlet("videoPositionView", videoPositionView);
     b.outlet("lbVerticalCorner", lbVerticalCorner);
-    auto weak = weakSelf<ExerciseViewController_iPad>();
-    b.action("didCloseView", [weak](const std::shared_ptr<ui::View>& sender) {
-        if (auto self = weak.lock()) self->didCloseView(sender);
-    });
+    b.action("didCloseView", this, &ExerciseViewController_iPad::didCloseView);
 }
 
 void ExerciseViewController_iPad::viewDidLoad() {

@@ -107,6 +107,8 @@ class ExerciseViewController : public BaseViewController, public media::AudioPla
     }
 
   private:
+    // Stops the players and shows the other side of a two-sided exercise when asked for it.
+    void switchToSide(bool left);
     void chooseSide(bool left);
 
     std::shared_ptr<TableLesson> tableLesson_;

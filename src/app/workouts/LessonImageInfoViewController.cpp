@@ -33,11 +33,7 @@ void LessonImageInfoViewController::bindOutlets(ui::OutletBinder& b) {
     b.outlet("lbTimer", lbTimer);
     b.outlet("lbLessonTitle", lbLessonTitle);
     b.outlet("lbNext", lbNext);
-    std::weak_ptr<LessonImageInfoViewController> weak =
-        std::static_pointer_cast<LessonImageInfoViewController>(shared_from_this());
-    b.action("didInfo", [weak](const std::shared_ptr<ui::View>& sender) {
-        if (auto self = weak.lock()) self->didInfo(sender);
-    });
+    b.action("didInfo", this, &LessonImageInfoViewController::didInfo);
 }
 
 void LessonImageInfoViewController::viewDidLoad() {

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "platform/base/Error.h"
 #include "platform/base/Value.h"
@@ -49,6 +50,20 @@ class OutletBinder {
                           }};
     }
     void action(const std::string& name, ActionFn fn) { actions_[name] = std::move(fn); }
+    // An action that calls `method` (taking the sender, or nothing) on `owner` while it lives.
+    // The binding holds the owner weakly, so a screen's own views never keep it alive.
+    template <class T, class Method>
+    void action(const std::string& name, T* owner, Method method) {
+        std::weak_ptr<T> weak = std::static_pointer_cast<T>(owner->shared_from_this());
+        actions_[name] = [weak, method](const std::shared_ptr<View>& sender) {
+            auto self = weak.lock();
+            if (!self) return;
+            if constexpr (std::is_invocable_v<Method, T&, const std::shared_ptr<View>&>)
+                std::invoke(method, *self, sender);
+            else
+                std::invoke(method, *self);
+        };
+    }
 
     const std::map<std::string, Outlet>& outlets() const { return outlets_; }
     const std::map<std::string, ActionFn>& actions() const { return actions_; }

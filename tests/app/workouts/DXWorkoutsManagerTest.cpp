@@ -6,6 +6,7 @@
 #include "app/core/Model.h"
 #include "app/workouts/DXWorkoutsManager.h"
 #include "platform/base/Json.h"
+#include "WorkoutPackages.h"
 #include "platform/base/NotificationCenter.h"
 
 namespace {
@@ -30,21 +31,7 @@ class Catalogue : public ::testing::Test {
         base::NotificationCenter::defaultCenter().post(kDXLanguageChangedNotification);
     }
     static void packages(const std::vector<std::string>& ids) {
-        auto manager = DXQVCManager::defaultManager();
-        std::map<std::string, QVCSettingPtr> records;
-        std::string list = "[";
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            std::string id = "p" + std::to_string(i);
-            records[id] = std::make_shared<QVCSetting>(
-                id, base::parseJson(R"({"type":"workout_package","id":)" + ids[i] + "}").value());
-            list += (i ? ",\"" : "\"") + id + "\"";
-        }
-        list += "]";
-        records["g"] = std::make_shared<QVCSetting>(
-            "g",
-            base::parseJson(R"({"type":"global","workouts_packages_list":)" + list + "}").value());
-        manager->setSettings(records);
-        manager->setupWithAppId("corvana");
+        workouttest::installWorkoutPackages(ids);
     }
     static std::vector<std::uint32_t> shown() {
         std::vector<std::uint32_t> out;

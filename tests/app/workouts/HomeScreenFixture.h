@@ -22,6 +22,7 @@
 #include "app/workouts/DXMainViewController.h"
 #include "app/workouts/DXWorkoutsManager.h"
 #include "platform/base/Json.h"
+#include "WorkoutPackages.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/media/PlayerItem.h"
 #include "platform/svc/RecordingGoogleAnalytics.h"
@@ -89,21 +90,7 @@ class HomeFixture : public ::testing::Test {
 
     // The CRM package list: these ids, then the catalogue rebuilt.
     static void packages(const std::vector<std::string>& ids) {
-        auto manager = DXQVCManager::defaultManager();
-        std::map<std::string, QVCSettingPtr> records;
-        std::string list = "[";
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            std::string id = "p" + std::to_string(i);
-            records[id] = std::make_shared<QVCSetting>(
-                id, base::parseJson(R"({"type":"workout_package","id":)" + ids[i] + "}").value());
-            list += (i ? ",\"" : "\"") + id + "\"";
-        }
-        list += "]";
-        records["g"] = std::make_shared<QVCSetting>(
-            "g",
-            base::parseJson(R"({"type":"global","workouts_packages_list":)" + list + "}").value());
-        manager->setSettings(records);
-        manager->setupWithAppId("corvana");
+        workouttest::installWorkoutPackages(ids);
         DXWorkoutsManager::shared()->updateWorkoutsToShow();
     }
 
