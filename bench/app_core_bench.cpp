@@ -7,10 +7,10 @@
 #include <string>
 
 #include "app/achievements/AchivementInitialization.h"
-#include "app/core/WorkoutDatabase.h"
 #include "app/core/AppSettings.h"
 #include "app/core/DXULocalizationManager.h"
 #include "app/core/Model.h"
+#include "app/core/WorkoutDatabase.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
 

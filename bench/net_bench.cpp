@@ -26,7 +26,8 @@ struct Loopback {
     Loopback() {
         base::RunLoop::main();
         peer = peers::HttpPeer::startHttps(ca->issue({"localhost"}));
-        peer->route("GET", "/ping", peers::PeerReply::json(R"({"status":0,"payload":{"ok":true}})"));
+        peer->route("GET", "/ping",
+                    peers::PeerReply::json(R"({"status":0,"payload":{"ok":true}})"));
         peer->route("GET", "/big", peers::PeerReply::generated(100ull * 1000 * 1000));
         net::NetworkSettings::setCAFile(ca->caFile());
         folder = ca->folder();
@@ -42,10 +43,11 @@ Loopback& loopback() {
 bool runOne(net::HttpClient& client, net::HttpRequest request) {
     bool done = false;
     bool ok = false;
-    client.send(std::move(request), [&](const net::HttpResponse&, const std::optional<base::Error>& error) {
-        done = true;
-        ok = !error;
-    });
+    client.send(std::move(request),
+                [&](const net::HttpResponse&, const std::optional<base::Error>& error) {
+                    done = true;
+                    ok = !error;
+                });
     base::RunLoop::main().runUntil([&] { return done; }, 60);
     return ok;
 }
@@ -85,7 +87,8 @@ BENCHMARK(BM_Download100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 void BM_Download100MBCurlCommand(benchmark::State& state) {
     auto& lb = loopback();
     std::string path = lb.folder + "/curl.bin";
-    std::string command = "curl -s -f -o '" + path + "' --cacert '" + lb.ca->caFile() + "' '" + lb.url("/big") + "'";
+    std::string command =
+        "curl -s -f -o '" + path + "' --cacert '" + lb.ca->caFile() + "' '" + lb.url("/big") + "'";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
     }

@@ -108,7 +108,8 @@ Setup& setup() {
 std::shared_ptr<RealtimeLessonsGroupViewController> pushPlaying(Setup& s) {
     auto player = s.push();
     if (!player) return nullptr;
-    for (int i = 0; i < 100 && !player->lessonInfoViewController(); ++i) ui::TestDriver::advance(0.1);
+    for (int i = 0; i < 100 && !player->lessonInfoViewController(); ++i)
+        ui::TestDriver::advance(0.1);
     auto pause = player->lessonInfoViewController();
     if (!pause) return nullptr;
     pause->didClose();
@@ -131,7 +132,8 @@ void BM_WholeWorkoutWithPauseScreens(benchmark::State& state) {
             return;
         }
         int seconds = 0;
-        for (; seconds < 2000 && s.delegate->ended == before; ++seconds) ui::TestDriver::advance(1.0);
+        for (; seconds < 2000 && s.delegate->ended == before; ++seconds)
+            ui::TestDriver::advance(1.0);
         if (s.delegate->ended == before) {
             state.SkipWithError("the workout did not end");
             return;
@@ -185,6 +187,10 @@ void BM_PlayerFrameParts(benchmark::State& state) {
     player->leftButtonPressed(nullptr);
     ui::TestDriver::advance(1.0);
 }
-BENCHMARK(BM_PlayerFrameParts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_PlayerFrameParts)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 }  // namespace

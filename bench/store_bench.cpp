@@ -15,7 +15,8 @@ store::Model benchModel() {
     store::Model m;
     m.entity("Sample")
         .attribute("sampleId", AttributeType::Integer64)
-        .attribute("bucket", AttributeType::Integer32).indexed()
+        .attribute("bucket", AttributeType::Integer32)
+        .indexed()
         .attribute("name", AttributeType::String)
         .attribute("score", AttributeType::Double)
         .attribute("done", AttributeType::Boolean)
@@ -65,7 +66,8 @@ void BM_Fetch10kByIndexedEquality(benchmark::State& state) {
     int bucket = 0;
     for (auto _ : state) {
         auto ctx = store::Context::create(db);  // a cold context: every row becomes an object
-        auto found = ctx->fetch(store::FetchRequest("Sample").where(store::Predicate::eq("bucket", bucket++ % 10)));
+        auto found = ctx->fetch(
+            store::FetchRequest("Sample").where(store::Predicate::eq("bucket", bucket++ % 10)));
         if (!found.ok() || found->size() != 10000) state.SkipWithError("unexpected result");
         benchmark::DoNotOptimize(found);
     }

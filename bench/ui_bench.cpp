@@ -46,7 +46,8 @@ BENCHMARK(BM_RenderScreenToPng)->Unit(benchmark::kMillisecond);
 
 struct Rows : ui::TableViewDataSource {
     int numberOfRowsInSection(ui::TableView&, int) override { return 1000; }
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& t, const ui::IndexPath& ip) override {
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& t,
+                                                             const ui::IndexPath& ip) override {
         auto cell = t.dequeueReusableCellWithIdentifier("Row", ip);
         cell->textLabel()->setText("Workout " + std::to_string(ip.row));
         return cell;
@@ -73,7 +74,8 @@ BENCHMARK(BM_TableScrolledEndToEnd)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    base::Clock::setCurrent(std::make_shared<base::ManualClock>(base::Time::fromSeconds(1768471200)));
+    base::Clock::setCurrent(
+        std::make_shared<base::ManualClock>(base::Time::fromSeconds(1768471200)));
     base::RunLoop::main();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

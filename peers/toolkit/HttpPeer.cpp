@@ -6,10 +6,10 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <csignal>
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -19,7 +19,8 @@ namespace peers {
 namespace {
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return s;
 }
 
@@ -91,7 +92,8 @@ struct HttpPeer::Impl {
 
     // Sleeps in small steps so that a stopping server never waits out a long delay.
     void pause(double seconds) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::min(seconds, 60.0));
+        auto end = std::chrono::steady_clock::now() +
+                   std::chrono::duration<double>(std::min(seconds, 60.0));
         while (!stopping && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -105,14 +107,16 @@ struct HttpPeer::Impl {
         r.remotePort = req.remote_port;
         for (const auto& [k, v] : req.headers) r.headers.emplace_back(lower(k), v);
         for (const auto& [k, v] : req.params) r.params.emplace_back(k, v);
-        for (const auto& [k, f] : req.files) r.parts.push_back({f.name, f.filename, f.content_type, f.content});
+        for (const auto& [k, f] : req.files)
+            r.parts.push_back({f.name, f.filename, f.content_type, f.content});
 
         Handler handler;
         {
             std::lock_guard lock(mutex);
             log.push_back(r);
             for (const auto& route : routes) {
-                if ((route.method == "*" || route.method == r.method) && globMatch(route.pattern, r.path)) {
+                if ((route.method == "*" || route.method == r.method) &&
+                    globMatch(route.pattern, r.path)) {
                     handler = route.handler;
                     break;
                 }
@@ -143,9 +147,12 @@ struct HttpPeer::Impl {
                 if (stopping) return false;
                 if (shared->dropAfterBytes && offset >= *shared->dropAfterBytes) return false;
                 if (offset > 0 && shared->chunkDelaySeconds > 0) pause(shared->chunkDelaySeconds);
-                std::size_t n = std::min<std::size_t>(length, std::max<std::size_t>(shared->chunkSize, 1));
-                if (shared->dropAfterBytes) n = std::min<std::size_t>(n, *shared->dropAfterBytes - offset);
-                std::string piece = generated ? patternBytes(offset, n) : shared->body.substr(offset, n);
+                std::size_t n =
+                    std::min<std::size_t>(length, std::max<std::size_t>(shared->chunkSize, 1));
+                if (shared->dropAfterBytes)
+                    n = std::min<std::size_t>(n, *shared->dropAfterBytes - offset);
+                std::string piece =
+                    generated ? patternBytes(offset, n) : shared->body.substr(offset, n);
                 return sink.write(piece.data(), piece.size());
             });
     }
@@ -180,18 +187,24 @@ std::unique_ptr<HttpPeer> HttpPeer::start(std::unique_ptr<httplib::Server> serve
         return nullptr;
     }
     impl->thread = std::thread([impl] { impl->server->listen_after_bind(); });
-    for (int i = 0; i < 500 && !s.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !s.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return peer;
 }
 
-std::unique_ptr<HttpPeer> HttpPeer::startHttp() { return start(std::make_unique<httplib::Server>(), false); }
+std::unique_ptr<HttpPeer> HttpPeer::startHttp() {
+    return start(std::make_unique<httplib::Server>(), false);
+}
 
 std::unique_ptr<HttpPeer> HttpPeer::startHttps(const Certificate& certificate) {
-    return start(std::make_unique<httplib::SSLServer>(certificate.certPath.c_str(), certificate.keyPath.c_str()),
+    return start(std::make_unique<httplib::SSLServer>(certificate.certPath.c_str(),
+                                                      certificate.keyPath.c_str()),
                  true);
 }
 
-HttpPeer::~HttpPeer() { stop(); }
+HttpPeer::~HttpPeer() {
+    stop();
+}
 
 void HttpPeer::route(const std::string& method, const std::string& pathPattern, Handler handler) {
     std::lock_guard lock(impl_->mutex);
@@ -202,11 +215,16 @@ void HttpPeer::route(const std::string& method, const std::string& pathPattern, 
     route(method, pathPattern, [reply](const PeerRequest&) { return reply; });
 }
 
-int HttpPeer::port() const { return impl_->port; }
-bool HttpPeer::isTls() const { return impl_->tls; }
+int HttpPeer::port() const {
+    return impl_->port;
+}
+bool HttpPeer::isTls() const {
+    return impl_->tls;
+}
 
 std::string HttpPeer::baseUrl(const std::string& host) const {
-    return std::string(impl_->tls ? "https://" : "http://") + host + ":" + std::to_string(impl_->port);
+    return std::string(impl_->tls ? "https://" : "http://") + host + ":" +
+           std::to_string(impl_->port);
 }
 
 std::vector<PeerRequest> HttpPeer::requests() const {

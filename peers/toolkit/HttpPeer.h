@@ -18,7 +18,9 @@ class Server;
 namespace peers {
 
 // Byte i of every generated body; tests check downloads against it without keeping a copy.
-inline char patternByte(std::uint64_t i) { return char('a' + (i * 7 + i / 251) % 26); }
+inline char patternByte(std::uint64_t i) {
+    return char('a' + (i * 7 + i / 251) % 26);
+}
 std::string patternBytes(std::uint64_t offset, std::size_t count);
 
 // One part of a multipart body as the peer received it.
@@ -51,10 +53,10 @@ struct PeerReply {
     std::string contentType = "text/plain";
     std::vector<std::pair<std::string, std::string>> headers;
 
-    double delaySeconds = 0;           // wait before answering (capped at 60 s)
-    std::uint64_t generatedSize = 0;   // when set, the body is patternBytes(0, generatedSize)
-    std::size_t chunkSize = 64 * 1024; // body pieces
-    double chunkDelaySeconds = 0;      // pause between pieces
+    double delaySeconds = 0;            // wait before answering (capped at 60 s)
+    std::uint64_t generatedSize = 0;    // when set, the body is patternBytes(0, generatedSize)
+    std::size_t chunkSize = 64 * 1024;  // body pieces
+    double chunkDelaySeconds = 0;       // pause between pieces
     std::optional<std::uint64_t> dropAfterBytes;  // cut the connection after this many body bytes
 
     static PeerReply json(std::string body, int status = 200);
@@ -69,7 +71,7 @@ struct PeerReply {
 // matches none gets 404. Handlers run on the server's threads. The server stops in its
 // destructor; every wait it makes is bounded.
 class HttpPeer {
-public:
+  public:
     using Handler = std::function<PeerReply(const PeerRequest&)>;
 
     static std::unique_ptr<HttpPeer> startHttp();
@@ -92,7 +94,7 @@ public:
 
     void stop();
 
-private:
+  private:
     HttpPeer();
     static std::unique_ptr<HttpPeer> start(std::unique_ptr<httplib::Server> server, bool tls);
     struct Impl;

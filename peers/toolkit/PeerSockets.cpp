@@ -52,7 +52,8 @@ ssl_ctx_st* newServerTlsContext(const Certificate& certificate, const char* who)
 void sleepUnlessStopping(double seconds, const std::atomic<bool>& stopping) {
     using Clock = std::chrono::steady_clock;
     auto end = Clock::now() + std::chrono::duration<double>(std::min(seconds, kPeerMaxWait));
-    while (!stopping && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (!stopping && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 bool writeAllTo(int fd, ssl_st* ssl, std::string_view data, const std::atomic<bool>& stopping) {

@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -144,8 +144,9 @@ struct RawPeer::Impl {
         return true;
     }
 
-
-    bool writeAll(Connection& c, std::string_view data) { return writeAllTo(c.fd, c.ssl, data, stopping); }
+    bool writeAll(Connection& c, std::string_view data) {
+        return writeAllTo(c.fd, c.ssl, data, stopping);
+    }
 
     std::size_t receivedCount(Connection& c) {
         std::lock_guard lock(mutex);
@@ -183,40 +184,41 @@ struct RawPeer::Impl {
         for (const auto& step : steps) {
             if (stopping || !open) break;
             switch (step.kind) {
-            case RawAction::Kind::Send: {
-                std::size_t piece = (step.data.size() + step.pieces - 1) / step.pieces;
-                for (std::size_t off = 0; off < step.data.size() && !stopping; off += piece) {
-                    if (off > 0 && step.seconds > 0) sleepFor(step.seconds);
-                    if (!writeAll(*c, std::string_view(step.data).substr(off, piece))) break;
+                case RawAction::Kind::Send: {
+                    std::size_t piece = (step.data.size() + step.pieces - 1) / step.pieces;
+                    for (std::size_t off = 0; off < step.data.size() && !stopping; off += piece) {
+                        if (off > 0 && step.seconds > 0) sleepFor(step.seconds);
+                        if (!writeAll(*c, std::string_view(step.data).substr(off, piece))) break;
+                    }
+                    break;
                 }
-                break;
-            }
-            case RawAction::Kind::Delay:
-                sleepFor(step.seconds);
-                break;
-            case RawAction::Kind::ReadBytes: {
-                auto end = Clock::now() + std::chrono::duration<double>(std::min(step.seconds, kMaxWait));
-                while (!stopping && receivedCount(*c) < step.count && Clock::now() < end) {
-                    double left = std::chrono::duration<double>(end - Clock::now()).count();
-                    if (!waitReadable(*c, left)) break;
-                    if (!readOnce(*c)) break;
+                case RawAction::Kind::Delay:
+                    sleepFor(step.seconds);
+                    break;
+                case RawAction::Kind::ReadBytes: {
+                    auto end = Clock::now() +
+                               std::chrono::duration<double>(std::min(step.seconds, kMaxWait));
+                    while (!stopping && receivedCount(*c) < step.count && Clock::now() < end) {
+                        double left = std::chrono::duration<double>(end - Clock::now()).count();
+                        if (!waitReadable(*c, left)) break;
+                        if (!readOnce(*c)) break;
+                    }
+                    break;
                 }
-                break;
-            }
-            case RawAction::Kind::HalfClose:
-                if (c->ssl) SSL_shutdown(c->ssl);
-                ::shutdown(c->fd, SHUT_WR);
-                break;
-            case RawAction::Kind::Reset: {
-                linger l{1, 0};
-                setsockopt(c->fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-                open = false;
-                break;
-            }
-            case RawAction::Kind::Close:
-                if (c->ssl) SSL_shutdown(c->ssl);
-                open = false;
-                break;
+                case RawAction::Kind::HalfClose:
+                    if (c->ssl) SSL_shutdown(c->ssl);
+                    ::shutdown(c->fd, SHUT_WR);
+                    break;
+                case RawAction::Kind::Reset: {
+                    linger l{1, 0};
+                    setsockopt(c->fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+                    open = false;
+                    break;
+                }
+                case RawAction::Kind::Close:
+                    if (c->ssl) SSL_shutdown(c->ssl);
+                    open = false;
+                    break;
             }
         }
         {
@@ -280,7 +282,8 @@ std::unique_ptr<RawPeer> RawPeer::startTcp(std::vector<RawAction> script) {
     return peer;
 }
 
-std::unique_ptr<RawPeer> RawPeer::startTls(const Certificate& certificate, std::vector<RawAction> script) {
+std::unique_ptr<RawPeer> RawPeer::startTls(const Certificate& certificate,
+                                           std::vector<RawAction> script) {
     SSL_CTX* ctx = newServerTlsContext(certificate, "raw peer");
     if (!ctx) return nullptr;
     std::unique_ptr<RawPeer> peer(new RawPeer);
@@ -288,7 +291,9 @@ std::unique_ptr<RawPeer> RawPeer::startTls(const Certificate& certificate, std::
     return peer;
 }
 
-RawPeer::~RawPeer() { stop(); }
+RawPeer::~RawPeer() {
+    stop();
+}
 
 void RawPeer::setScript(std::vector<RawAction> script) {
     std::lock_guard lock(impl_->mutex);
@@ -300,26 +305,36 @@ void RawPeer::setEcho(bool echo) {
     impl_->echo = echo;
 }
 
-int RawPeer::port() const { return impl_->port; }
+int RawPeer::port() const {
+    return impl_->port;
+}
 
 std::size_t RawPeer::connectionCount() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->connections.size();
 }
 
-#define RAW_PEER_FIELD(expr, fallback)                                 \
-    std::lock_guard lock(impl_->mutex);                                \
-    if (connection >= impl_->connections.size()) return fallback;      \
-    const Connection& c = *impl_->connections[connection];             \
+#define RAW_PEER_FIELD(expr, fallback)                            \
+    std::lock_guard lock(impl_->mutex);                           \
+    if (connection >= impl_->connections.size()) return fallback; \
+    const Connection& c = *impl_->connections[connection];        \
     return expr;
 
-std::string RawPeer::received(std::size_t connection) const { RAW_PEER_FIELD(c.received, std::string()) }
-std::vector<std::size_t> RawPeer::receivedChunkSizes(std::size_t connection) const {
+std::string RawPeer::received(std::size_t connection) const {RAW_PEER_FIELD(
+    c.received,
+    std::string())} std::vector<std::size_t> RawPeer::receivedChunkSizes(std::size_t connection)
+    const {
     RAW_PEER_FIELD(c.chunks, std::vector<std::size_t>())
 }
-bool RawPeer::clientClosed(std::size_t connection) const { RAW_PEER_FIELD(c.clientClosed, false) }
-bool RawPeer::handshakeFailed(std::size_t connection) const { RAW_PEER_FIELD(c.handshakeFailed, false) }
-bool RawPeer::scriptFinished(std::size_t connection) const { RAW_PEER_FIELD(c.scriptFinished, false) }
+bool RawPeer::clientClosed(std::size_t connection) const {
+    RAW_PEER_FIELD(c.clientClosed, false)
+}
+bool RawPeer::handshakeFailed(std::size_t connection) const {
+    RAW_PEER_FIELD(c.handshakeFailed, false)
+}
+bool RawPeer::scriptFinished(std::size_t connection) const {
+    RAW_PEER_FIELD(c.scriptFinished, false)
+}
 
 #undef RAW_PEER_FIELD
 

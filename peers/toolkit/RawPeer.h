@@ -23,8 +23,9 @@ struct RawAction {
     static RawAction delay(double seconds);
     // Waits until the connection has received `count` bytes in all (or the time-out passed).
     static RawAction readBytes(std::size_t count, double timeoutSeconds = 10);
-    static RawAction halfClose();  // end of our sending side (TLS: close_notify first); reading goes on
-    static RawAction reset();      // abortive close (RST)
+    static RawAction
+    halfClose();               // end of our sending side (TLS: close_notify first); reading goes on
+    static RawAction reset();  // abortive close (RST)
     static RawAction close();
 };
 
@@ -33,27 +34,28 @@ struct RawAction {
 // client closes, the connection fails, or the peer stops. Every wait is bounded; the peer
 // stops in its destructor.
 class RawPeer {
-public:
+  public:
     static std::unique_ptr<RawPeer> startTcp(std::vector<RawAction> script = {});
-    static std::unique_ptr<RawPeer> startTls(const Certificate& certificate, std::vector<RawAction> script = {});
+    static std::unique_ptr<RawPeer> startTls(const Certificate& certificate,
+                                             std::vector<RawAction> script = {});
     ~RawPeer();
 
     void setScript(std::vector<RawAction> script);  // for connections accepted from now on
-    void setEcho(bool echo);                         // after the script, send back what arrives
+    void setEcho(bool echo);                        // after the script, send back what arrives
 
     int port() const;
     std::size_t connectionCount() const;
     std::string received(std::size_t connection = 0) const;
     std::vector<std::size_t> receivedChunkSizes(std::size_t connection = 0) const;
-    bool clientClosed(std::size_t connection = 0) const;    // we saw the client's end of stream
-    bool handshakeFailed(std::size_t connection = 0) const; // TLS only
+    bool clientClosed(std::size_t connection = 0) const;     // we saw the client's end of stream
+    bool handshakeFailed(std::size_t connection = 0) const;  // TLS only
     bool scriptFinished(std::size_t connection = 0) const;
 
     void stop();
 
     struct Impl;
 
-private:
+  private:
     RawPeer();
     std::shared_ptr<Impl> impl_;
 };

@@ -70,7 +70,8 @@ CertPtr newCertificate(EVP_PKEY* key, const std::string& commonName, int serial)
     X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
                                reinterpret_cast<const unsigned char*>("Corvana Tests"), -1, -1, 0);
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
+                               reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1,
+                               0);
     return cert;
 }
 
@@ -87,7 +88,8 @@ struct TestCertificateAuthority::Keys {
     CertPtr cert{nullptr, X509_free};
 };
 
-std::shared_ptr<TestCertificateAuthority> TestCertificateAuthority::create(const std::string& name) {
+std::shared_ptr<TestCertificateAuthority> TestCertificateAuthority::create(
+    const std::string& name) {
     std::shared_ptr<TestCertificateAuthority> ca(new TestCertificateAuthority);
     std::string pattern = (std::filesystem::temp_directory_path() / "corvana-ca-XXXXXX").string();
     if (!mkdtemp(pattern.data())) fail("creating the certificate folder");
@@ -115,7 +117,8 @@ TestCertificateAuthority::~TestCertificateAuthority() {
 }
 
 Certificate TestCertificateAuthority::issue(const std::vector<std::string>& hostNames) {
-    std::vector<std::string> names = hostNames.empty() ? std::vector<std::string>{"localhost"} : hostNames;
+    std::vector<std::string> names =
+        hostNames.empty() ? std::vector<std::string>{"localhost"} : hostNames;
     KeyPtr key = newKey();
     int serial = serial_++;
     CertPtr cert = newCertificate(key.get(), names.front(), serial);
@@ -125,7 +128,8 @@ Certificate TestCertificateAuthority::issue(const std::vector<std::string>& host
     for (const auto& n : names) altNames += "DNS:" + n + ",";
     altNames += "IP:127.0.0.1";
     addExtension(cert.get(), keys_->cert.get(), NID_basic_constraints, "critical,CA:FALSE");
-    addExtension(cert.get(), keys_->cert.get(), NID_key_usage, "critical,digitalSignature,keyEncipherment");
+    addExtension(cert.get(), keys_->cert.get(), NID_key_usage,
+                 "critical,digitalSignature,keyEncipherment");
     addExtension(cert.get(), keys_->cert.get(), NID_ext_key_usage, "serverAuth");
     addExtension(cert.get(), keys_->cert.get(), NID_subject_alt_name, altNames);
     addExtension(cert.get(), keys_->cert.get(), NID_authority_key_identifier, "keyid");

@@ -18,10 +18,11 @@ struct Certificate {
 // certificates for "localhost" and for named test hosts. Its files live in a temporary
 // folder that goes with the object.
 class TestCertificateAuthority {
-public:
+  public:
     // `name` becomes the authority's common name. Never null: a failure aborts the test run
     // with a message, since no TLS test can go on without certificates.
-    static std::shared_ptr<TestCertificateAuthority> create(const std::string& name = "Corvana Test CA");
+    static std::shared_ptr<TestCertificateAuthority> create(
+        const std::string& name = "Corvana Test CA");
     ~TestCertificateAuthority();
 
     const std::string& caPem() const { return caPem_; }
@@ -35,7 +36,7 @@ public:
     // Sets CORVANA_CA_FILE to this authority's file, for code that reads the environment.
     void exportToEnvironment() const;
 
-private:
+  private:
     TestCertificateAuthority() = default;
     struct Keys;
     std::shared_ptr<Keys> keys_;

@@ -19,8 +19,8 @@ TEST(QVFacebook, OneSharedWrapperWithItsNamespace) {
 
 TEST(QVFacebook, PermissionsSplitIntoReadAndPublish) {
     QVFacebook facebook;
-    facebook.prepareWithPermissions({"email", "publish_actions", "public_profile", "publish_stream"},
-                                    "http://host/object.php");
+    facebook.prepareWithPermissions(
+        {"email", "publish_actions", "public_profile", "publish_stream"}, "http://host/object.php");
     EXPECT_EQ(facebook.ogObjectURL(), "http://host/object.php");
     EXPECT_EQ(facebook.readPermissions(), (Names{"email", "public_profile"}));
     EXPECT_EQ(facebook.publishPermissions(), (Names{"publish_actions", "publish_stream"}));
@@ -31,7 +31,9 @@ TEST(QVFacebook, ApplicationPermissionsWinForEveryWrapper) {
     given.setAppPermissions({"email"});
     EXPECT_EQ(given.appPermissions(), (Names{"email"}));
 
-    QVFacebook::setAppPermissionsProvider([] { return Names{"public_profile", "publish_actions"}; });
+    QVFacebook::setAppPermissionsProvider([] {
+        return Names{"public_profile", "publish_actions"};
+    });
     QVFacebook fresh;
     for (const QVFacebook* wrapper : {&given, &fresh, QVFacebook::defaultFacebook().get()}) {
         EXPECT_EQ(wrapper->appPermissions(), (Names{"public_profile", "publish_actions"}));

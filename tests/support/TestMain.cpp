@@ -11,9 +11,10 @@ namespace {
 
 // Each test process gets an application home of its own, removed when the process ends.
 class FreshHome : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvana-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "corvana-test-XXXXXX").string();
         if (char* dir = mkdtemp(pattern.data())) {
             home_ = dir;
             setenv("CORVANA_HOME", dir, 1);
@@ -24,7 +25,7 @@ public:
         if (!home_.empty()) std::filesystem::remove_all(home_, ec);
     }
 
-private:
+  private:
     std::string home_;
 };
 

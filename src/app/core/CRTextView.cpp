@@ -2,9 +2,13 @@
 
 #include "platform/ui/ViewRegistry.h"
 
-CRTextView::CRTextView() { setEditable(false); }
+CRTextView::CRTextView() {
+    setEditable(false);
+}
 
-CRTextView::CRTextView(gfx::Rect frame) : ui::TextView(frame) { setEditable(false); }
+CRTextView::CRTextView(gfx::Rect frame) : ui::TextView(frame) {
+    setEditable(false);
+}
 
 void CRTextView::registerClass() {
     ui::ViewRegistry::registerClass<CRTextView>("CRTextView");

@@ -4,13 +4,13 @@
 #include <cstdlib>
 
 #include "app/core/AchievementSeeding.h"
-#include "app/core/WorkoutDatabase.h"
 #include "app/core/AppSettings.h"
 #include "app/core/CRFileUtils.h"
 #include "app/core/FitnessInitializer.h"
 #include "app/core/Model.h"
 #include "app/core/RealTimeInicializer.h"
 #include "app/core/TableLessonInitializer.h"
+#include "app/core/WorkoutDatabase.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"

@@ -7,9 +7,9 @@
 // Posted when an internal link asks to open a workout; user info {"workout_id": number}.
 constexpr const char* kDeepLinkOpenWorkout = "urlHandlerGotOpenWorkoutCommand";
 
-// Internal links of the application's own scheme: "<scheme>://<any host>/<action>/<object>?k=v&...".
-// The one command it knows, open/workouts with "workout_id", becomes kDeepLinkOpenWorkout.
-// Main thread.
+// Internal links of the application's own scheme: "<scheme>://<any
+// host>/<action>/<object>?k=v&...". The one command it knows, open/workouts with "workout_id",
+// becomes kDeepLinkOpenWorkout. Main thread.
 class DXQVCURLHandler {
   public:
     static constexpr const char* kWorkoutIdKey = "workout_id";

@@ -1,6 +1,5 @@
 #include "app/core/Model.h"
 
-#include "app/core/WorkoutDatabase.h"
 #include "app/core/AppSettings.h"
 #include "app/core/CoreDataInitializer.h"
 #include "app/core/DXULocalizationManager.h"
@@ -12,6 +11,7 @@
 #include "app/core/RealtimeLessonsGroup.h"
 #include "app/core/RealtimeTableLesson.h"
 #include "app/core/TableLesson.h"
+#include "app/core/WorkoutDatabase.h"
 #include "platform/base/NotificationCenter.h"
 #include "qv/QVLocalization.h"
 

@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include "app/core/WorkoutDatabase.h"
 #include "app/core/CRFileUtils.h"
 #include "app/core/FitnessLesson.h"
 #include "app/core/RealtimeLesson.h"
@@ -10,6 +9,7 @@
 #include "app/core/RealtimeLessonsGroup.h"
 #include "app/core/RealtimeTableLesson.h"
 #include "app/core/TableLesson.h"
+#include "app/core/WorkoutDatabase.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Log.h"
 #include "platform/base/Plist.h"

@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include "app/core/WorkoutDatabase.h"
 #include "app/core/CRFileUtils.h"
 #include "app/core/DXULocalizationManager.h"
 #include "app/core/FitnessLesson.h"
@@ -12,6 +11,7 @@
 #include "app/core/RealtimeTableLesson.h"
 #include "app/core/SpreadsheetReader.h"
 #include "app/core/TableLesson.h"
+#include "app/core/WorkoutDatabase.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"

@@ -94,7 +94,9 @@ void AppDelegate::registerClass() {
     ui::Application::registerDelegateClass(kClassName, [] { return create(); });
 }
 
-std::shared_ptr<AppDelegate> AppDelegate::create() { return std::make_shared<AppDelegate>(); }
+std::shared_ptr<AppDelegate> AppDelegate::create() {
+    return std::make_shared<AppDelegate>();
+}
 
 // ---- launch
 
@@ -260,7 +262,9 @@ std::shared_ptr<store::Model> AppDelegate::managedObjectModel() {
 std::shared_ptr<store::Store> AppDelegate::persistentStoreCoordinator() {
     return WorkoutDatabase::shared()->persistentStoreCoordinator();
 }
-void AppDelegate::saveContext() { WorkoutDatabase::shared()->saveContext(); }
+void AppDelegate::saveContext() {
+    WorkoutDatabase::shared()->saveContext();
+}
 
 // ---- life cycle
 
@@ -329,8 +333,7 @@ void AppDelegate::applicationDidReceiveRemoteNotification(ui::Application&,
     DXQVCManager::defaultManager()->handleRemotePushReceived(userInfo);
 }
 
-void AppDelegate::applicationDidReceiveLocalNotification(ui::Application& app,
-                                                         const base::Value&) {
+void AppDelegate::applicationDidReceiveLocalNotification(ui::Application& app, const base::Value&) {
     // Only a reminder that opened the application counts; in the foreground it is ignored.
     if (app.applicationState() == ui::ApplicationState::Active) return;
     DXQVCManager::defaultManager()->trackEvent(DXCRMAppOpenedFromPushEventId, std::nullopt);

@@ -17,10 +17,10 @@ class LaunchConfiguration {
     // The application's own URL scheme for internal links.
     static constexpr const char* kURLScheme = "corvana";
 
-    static std::string crmAppId();             // CORVANA_CRM_APP_ID
-    static std::string pushAppCode();          // CORVANA_PUSH_APP_CODE
+    static std::string crmAppId();               // CORVANA_CRM_APP_ID
+    static std::string pushAppCode();            // CORVANA_PUSH_APP_CODE
     static std::string crashReportIdentifier();  // CORVANA_CRASH_REPORT_ID
-    static std::string appStoreId();           // CORVANA_APP_STORE_ID
-    static std::string facebookAppId();        // CORVANA_FACEBOOK_APP_ID
-    static std::string facebookNamespace();    // CORVANA_FACEBOOK_NAMESPACE
+    static std::string appStoreId();             // CORVANA_APP_STORE_ID
+    static std::string facebookAppId();          // CORVANA_FACEBOOK_APP_ID
+    static std::string facebookNamespace();      // CORVANA_FACEBOOK_NAMESPACE
 };

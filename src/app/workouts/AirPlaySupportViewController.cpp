@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "app/core/DXQVCManager.h"
 #include "app/core/DXULocalizationManager.h"
 #include "app/core/Localization.h"
 #include "app/core/UIColorCustomColor.h"
 #include "app/core/UIFontMyFont.h"
 #include "app/core/UIImageDesignImage.h"
-#include "app/core/DXQVCManager.h"
 #include "platform/base/Format.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Device.h"
@@ -60,7 +60,7 @@ void AirPlaySupportViewController::viewDidLoad() {
     view()->addSubview(instructionsTable_);
 
     DXQVCManager::defaultManager()->trackEvent(kPageViewEventId, std::nullopt,
-                                                 {{"title", "AirPlaySupport"}});
+                                               {{"title", "AirPlaySupport"}});
 }
 
 std::string AirPlaySupportViewController::instructionText(int n) {
@@ -85,10 +85,14 @@ int AirPlaySupportViewController::stepOfRow(int row) {
 
 const char* AirPlaySupportViewController::pictureOfRow(int row) {
     switch (row) {
-        case 0: return "airPlay1";
-        case 5: return "airPlay2";
-        case 7: return "airPlay3";
-        default: return nullptr;
+        case 0:
+            return "airPlay1";
+        case 5:
+            return "airPlay2";
+        case 7:
+            return "airPlay3";
+        default:
+            return nullptr;
     }
 }
 
@@ -96,8 +100,8 @@ void AirPlaySupportViewController::configureInstructionCell(
     const std::shared_ptr<ui::TableViewCell>& cell, int index) const {
     const double m = static_cast<double>(margin_);
     const double w = static_cast<double>(width_);
-    auto number = std::make_shared<ui::Label>(
-        gfx::Rect{m, 0, kNumberWidth, cell->frame().height()});
+    auto number =
+        std::make_shared<ui::Label>(gfx::Rect{m, 0, kNumberWidth, cell->frame().height()});
     number->setTextColor(UIColorCustomColor::textRedColor());
     number->setTextAlignment(gfx::TextAlignment::Right);
     number->setText(base::text::format("%d.", index));
@@ -106,7 +110,8 @@ void AirPlaySupportViewController::configureInstructionCell(
 
     std::string text = instructionText(index);
     double h = heightForText(text, m);
-    auto label = std::make_shared<ui::Label>(gfx::Rect{m + kNumberWidth, 0, w - 2 * m - kNumberWidth, h});
+    auto label =
+        std::make_shared<ui::Label>(gfx::Rect{m + kNumberWidth, 0, w - 2 * m - kNumberWidth, h});
     label->setLineBreakMode(gfx::LineBreakMode::WordWrap);
     label->setFont(lightFont());
     label->setNumberOfLines(0);
@@ -137,7 +142,8 @@ std::shared_ptr<ui::TableViewCell> AirPlaySupportViewController::cellForRowAtInd
         std::string text = instructionText(0);
         auto label = std::make_shared<ui::Label>(
             gfx::Rect{m, 0, static_cast<double>(width_) - 2 * m, heightForText(text, 0)});
-        label->setFont(UIFontMyFont::HelveticaNeue(kTextFontSize).value_or(gfx::Font::systemFont(kTextFontSize)));
+        label->setFont(UIFontMyFont::HelveticaNeue(kTextFontSize)
+                           .value_or(gfx::Font::systemFont(kTextFontSize)));
         label->setLineBreakMode(gfx::LineBreakMode::WordWrap);
         label->setNumberOfLines(0);
         label->setText(text);
@@ -148,8 +154,8 @@ std::shared_ptr<ui::TableViewCell> AirPlaySupportViewController::cellForRowAtInd
     return cell;
 }
 
-std::optional<double> AirPlaySupportViewController::heightForRowAtIndexPath(ui::TableView&,
-                                                                           const ui::IndexPath& ip) {
+std::optional<double> AirPlaySupportViewController::heightForRowAtIndexPath(
+    ui::TableView&, const ui::IndexPath& ip) {
     if (const char* picture = pictureOfRow(ip.row)) {
         auto image = devicePicture(picture);
         return image ? image->size().height : 0.0;

@@ -33,7 +33,8 @@ void BaseVideoViewController::initWithVideosName(const std::vector<std::string>&
 void BaseVideoViewController::reloadWithMovieName(const std::string& path, bool bRepeated) {
     if (player_) {
         player_->reloadWithFile(path, bRepeated);
-        player_->setFrame({videoRect_.x(), videoRect_.y(), videoRect_.width(), videoRect_.height()});
+        player_->setFrame(
+            {videoRect_.x(), videoRect_.y(), videoRect_.width(), videoRect_.height()});
     } else {
         initWithVideoName(path, bRepeated);
         setVideoRect(videoRect_);

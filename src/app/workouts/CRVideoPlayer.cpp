@@ -23,7 +23,9 @@ std::shared_ptr<CRVideoPlayer> CRVideoPlayer::initWithFiles(
     return player;
 }
 
-CRVideoPlayer::~CRVideoPlayer() { releasePlayer(); }
+CRVideoPlayer::~CRVideoPlayer() {
+    releasePlayer();
+}
 
 void CRVideoPlayer::reloadWithFile(const std::string& path, bool bRepeatable) {
     std::int64_t range = bRepeatable ? 0 : -1;
@@ -50,9 +52,15 @@ void CRVideoPlayer::build(const std::vector<std::string>& files, std::int64_t be
     }
     // One item per file is enough here: only single-file ranges are ever built.
     currentItem_ = media::PlayerItem::playerItemWithPath(files_[0]);
-    auto inRange = [&](std::int64_t i) { return i >= 0 && static_cast<std::size_t>(i) < files_.size(); };
-    if (inRange(begin)) cycleBeginItem_ = begin == 0 ? currentItem_ : media::PlayerItem::playerItemWithPath(files_[begin]);
-    if (inRange(end)) cycleEndItem_ = end == begin ? cycleBeginItem_ : media::PlayerItem::playerItemWithPath(files_[end]);
+    auto inRange = [&](std::int64_t i) {
+        return i >= 0 && static_cast<std::size_t>(i) < files_.size();
+    };
+    if (inRange(begin))
+        cycleBeginItem_ =
+            begin == 0 ? currentItem_ : media::PlayerItem::playerItemWithPath(files_[begin]);
+    if (inRange(end))
+        cycleEndItem_ =
+            end == begin ? cycleBeginItem_ : media::PlayerItem::playerItemWithPath(files_[end]);
     player_ = media::Player::playerWithPlayerItem(currentItem_);
     player_->setActionAtItemEnd(media::PlayerActionAtItemEnd::None);
     player_->pause();
@@ -91,8 +99,9 @@ void CRVideoPlayer::statusChanged() {
             break;
         }
         case media::PlayerItemStatus::Failed:
-            failed(currentItem_->error().value_or(base::Error::withDescription(
-                media::kMediaErrorDomain, media::kMediaUnreadableError, "the video cannot be played")));
+            failed(currentItem_->error().value_or(
+                base::Error::withDescription(media::kMediaErrorDomain, media::kMediaUnreadableError,
+                                             "the video cannot be played")));
             break;
         case media::PlayerItemStatus::Unknown:
             break;
@@ -112,7 +121,8 @@ void CRVideoPlayer::subscribe() {
     std::weak_ptr<CRVideoPlayer> weak = weak_from_this();
     std::vector<const void*> items;
     for (const auto* item : {currentItem_.get(), cycleBeginItem_.get(), cycleEndItem_.get()})
-        if (item && std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
+        if (item && std::find(items.begin(), items.end(), item) == items.end())
+            items.push_back(item);
     for (const void* item : items) {
         center.addObserver(this, media::kPlayerItemDidPlayToEndTimeNotification, item,
                            [weak](const base::Notification&) {
@@ -125,7 +135,8 @@ void CRVideoPlayer::subscribe() {
                 if (!self) return;
                 std::string why = "playback failed";
                 if (n.userInfo.isDictionary())
-                    if (const auto* text = n.userInfo[media::kPlayerItemFailedToPlayToEndTimeErrorKey].getString())
+                    if (const auto* text =
+                            n.userInfo[media::kPlayerItemFailedToPlayToEndTimeErrorKey].getString())
                         why = *text;
                 self->failed(base::Error::withDescription(media::kMediaErrorDomain,
                                                           media::kMediaUnreadableError, why));
@@ -133,13 +144,16 @@ void CRVideoPlayer::subscribe() {
     }
 }
 
-void CRVideoPlayer::unsubscribe() { base::NotificationCenter::defaultCenter().removeObserver(this); }
+void CRVideoPlayer::unsubscribe() {
+    base::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 void CRVideoPlayer::playedToEnd() {
     if (!bPlaying_ || !player_) return;
     auto keep = shared_from_this();
     if (repeating()) {
-        if (auto d = delegate_.lock()) d->crVideoPlayerItemFinished(cycleBeginIndex_ != cycleEndIndex_);
+        if (auto d = delegate_.lock())
+            d->crVideoPlayerItemFinished(cycleBeginIndex_ != cycleEndIndex_);
         if (!player_) return;
         player_->seekToTime(0);
         if (!bPaused_) {

@@ -34,9 +34,8 @@ class CRVideoPlayerDelegate {
 class CRVideoPlayer : public std::enable_shared_from_this<CRVideoPlayer> {
   public:
     // A repeating file gets the range 0-0, a one-time file -1 - -1.
-    static std::shared_ptr<CRVideoPlayer> initWithFile(const std::string& path,
-                                                       std::weak_ptr<CRVideoPlayerDelegate> delegate,
-                                                       bool bRepeatable);
+    static std::shared_ptr<CRVideoPlayer> initWithFile(
+        const std::string& path, std::weak_ptr<CRVideoPlayerDelegate> delegate, bool bRepeatable);
     static std::shared_ptr<CRVideoPlayer> initWithFiles(
         const std::vector<std::string>& files, std::weak_ptr<CRVideoPlayerDelegate> delegate,
         std::int64_t cycleBeginIndex, std::int64_t cycleEndIndex);

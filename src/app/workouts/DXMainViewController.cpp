@@ -180,7 +180,8 @@ int DXMainViewController::numberOfItemsInSection(ui::CollectionView&, int) {
 
 std::shared_ptr<ui::CollectionViewCell> DXMainViewController::cellForItemAtIndexPath(
     ui::CollectionView& grid, const ui::IndexPath& ip) {
-    auto cell = grid.dequeueReusableCellWithReuseIdentifier(DXWorkoutButtonView::cellIdentifier(), ip);
+    auto cell =
+        grid.dequeueReusableCellWithReuseIdentifier(DXWorkoutButtonView::cellIdentifier(), ip);
     const auto& list = DXWorkoutsManager::shared()->workoutsToShow();
     auto tile = std::dynamic_pointer_cast<DXWorkoutButtonView>(cell);
     if (tile && ip.item() >= 0 && static_cast<std::size_t>(ip.item()) < list.size()) {
@@ -205,10 +206,11 @@ void DXMainViewController::didSelectTakePhotoButton() {
     auto flow = QVSocialFlow::defaultFlow();
     std::weak_ptr<QVSocialFlow> weakFlow = flow;
     if (flow->isAuthorized()) {
-        flow->showCaptureControllerFromController(
-            shared_from_this(), gfx::Rect{}, [weakFlow](std::shared_ptr<gfx::Image> image) {
-                if (auto f = weakFlow.lock()) f->showShareControllerWithImage(image);
-            });
+        flow->showCaptureControllerFromController(shared_from_this(), gfx::Rect{},
+                                                  [weakFlow](std::shared_ptr<gfx::Image> image) {
+                                                      if (auto f = weakFlow.lock())
+                                                          f->showShareControllerWithImage(image);
+                                                  });
         return;
     }
     std::weak_ptr<DXMainViewController> weak = self();
@@ -226,7 +228,8 @@ void DXMainViewController::onButtonClickedWithState(std::int32_t state,
         LOG_WARNING("tile without a workout");
         return;
     }
-    auto info = DXWorkoutInfoViewController::create(std::make_shared<RealtimeLessonsGroup>(workout));
+    auto info =
+        DXWorkoutInfoViewController::create(std::make_shared<RealtimeLessonsGroup>(workout));
     if (auto nav = navigationController()) nav->pushViewController(info, true);
 }
 
@@ -252,7 +255,8 @@ void DXMainViewController::showShareViewController() {
     presentViewController(share, true);
 }
 
-void DXMainViewController::showCompleteAchievement(const std::shared_ptr<AchivementDO>& achivement) {
+void DXMainViewController::showCompleteAchievement(
+    const std::shared_ptr<AchivementDO>& achivement) {
     std::shared_ptr<NewAchivementViewController> popup;
     if (ui::Device::current().isPad())
         popup = NewAchivementViewController_iPad::create(NewAchivementViewController::kIPadNibName,

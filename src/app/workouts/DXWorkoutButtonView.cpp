@@ -79,6 +79,7 @@ void DXWorkoutButtonView::onStartWorkoutButton() {
             DXEventTracker::trackAction(3);
             return;
         default:
-            if (auto d = delegate_.lock()) d->onButtonClickedWithState(0, workout_->realtimeLessonsGroup());
+            if (auto d = delegate_.lock())
+                d->onButtonClickedWithState(0, workout_->realtimeLessonsGroup());
     }
 }

@@ -12,7 +12,8 @@
 
 std::shared_ptr<DXWorkoutInfoCell> DXWorkoutInfoCell::create(const std::string& reuseIdentifier) {
     static std::once_flag registered;
-    std::call_once(registered, [] { ui::ViewRegistry::registerClass<DXWorkoutInfoCell>(kClassName); });
+    std::call_once(registered,
+                   [] { ui::ViewRegistry::registerClass<DXWorkoutInfoCell>(kClassName); });
     std::shared_ptr<DXWorkoutInfoCell> cell;
     if (auto loaded = ui::LayoutLoader::load(kClassName, nullptr)) {
         cell = std::dynamic_pointer_cast<DXWorkoutInfoCell>(*loaded);
@@ -32,6 +33,7 @@ void DXWorkoutInfoCell::bindOutlets(ui::OutletBinder& b) {
 
 void DXWorkoutInfoCell::configureWithLesson(const RealtimeTableLesson& lesson) {
     TableLesson table = lesson ? lesson.tableLesson() : TableLesson();
-    if (lessonIcon_) lessonIcon_->setImage(table ? gfx::Image::fromFile(table.iconPath()) : nullptr);
+    if (lessonIcon_)
+        lessonIcon_->setImage(table ? gfx::Image::fromFile(table.iconPath()) : nullptr);
     if (lessonTitle_) lessonTitle_->setText(table ? table.lessonTitle() : std::string());
 }

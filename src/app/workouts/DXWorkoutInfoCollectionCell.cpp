@@ -37,7 +37,8 @@ void DXWorkoutInfoCollectionCell::bindOutlets(ui::OutletBinder& b) {
 void DXWorkoutInfoCollectionCell::configureWithLesson(const RealtimeTableLesson& lesson,
                                                       std::uint64_t index) {
     TableLesson table = lesson ? lesson.tableLesson() : TableLesson();
-    if (lessonIcon_) lessonIcon_->setImage(table ? gfx::Image::fromFile(table.iconPath()) : nullptr);
+    if (lessonIcon_)
+        lessonIcon_->setImage(table ? gfx::Image::fromFile(table.iconPath()) : nullptr);
     if (!lessonTitle_) return;
     gfx::TextAttributes number;
     number.font = UIFontMyFont::HelveticaNeue(15);

@@ -72,7 +72,8 @@ void DXWorkoutInfoViewController::viewDidLoad() {
     auto self = std::static_pointer_cast<DXWorkoutInfoViewController>(shared_from_this());
 
     headerLabel_ = setupHeaderForWorkoutTableView();
-    if (workoutDesc_ && headerLabel_) workoutDesc_->setAttributedText(headerLabel_->attributedText());
+    if (workoutDesc_ && headerLabel_)
+        workoutDesc_->setAttributedText(headerLabel_->attributedText());
     if (workoutIcon_ && workout_ && *workout_)
         workoutIcon_->setImage(gfx::Image::named("photo_" + workout_->previewImageId()));
 
@@ -88,9 +89,9 @@ void DXWorkoutInfoViewController::viewDidLoad() {
         layout.itemSize = DXWorkoutInfoCollectionCell::create()->frame().size;
         layout.sectionInset = {20, 20, kListBottomInset + 20, 20};
         exercisesCollectionView_->setCollectionViewLayout(layout);
-        exercisesCollectionView_->registerClass(
-            DXWorkoutInfoCollectionCell::cellIdentifier(),
-            [] { return DXWorkoutInfoCollectionCell::create(); });
+        exercisesCollectionView_->registerClass(DXWorkoutInfoCollectionCell::cellIdentifier(), [] {
+            return DXWorkoutInfoCollectionCell::create();
+        });
         exercisesCollectionView_->setDataSource(self);
         exercisesCollectionView_->setDelegate(self);
         exercisesCollectionView_->reloadData();
@@ -119,8 +120,8 @@ void DXWorkoutInfoViewController::trackWorkoutScreen() {
 void DXWorkoutInfoViewController::setupStartButton() {
     if (!startButton_) return;
     startButton_->setCornerRadius(3);
-    std::string title = base::text::capitalized(
-        DXULocalizationManager::shared()->localizedStringForKey(kStartKey));
+    std::string title =
+        base::text::capitalized(DXULocalizationManager::shared()->localizedStringForKey(kStartKey));
     startButton_->setTitle(title, ui::ControlState::Normal);
     startButton_->setTitle(title, ui::ControlState::Selected);
 }
@@ -144,8 +145,8 @@ std::shared_ptr<ui::Label> DXWorkoutInfoViewController::setupHeaderForWorkoutTab
                 descriptionAttributes);
 
     // The tablet has no list: the label is measured for the screen's width instead.
-    double listWidth = exercisesTableView_ ? exercisesTableView_->frame().size.width
-                                           : view()->bounds().size.width;
+    double listWidth =
+        exercisesTableView_ ? exercisesTableView_->frame().size.width : view()->bounds().size.width;
     double width = std::max(0.0, listWidth - 2.0 * kWorkoutInfoLabelInset);
     gfx::Size size = text.boundingSize(width);
 
@@ -172,7 +173,8 @@ std::vector<RealtimeTimedLesson> DXWorkoutInfoViewController::timedLessons() con
     if (!workout_ || !*workout_) return steps;
     for (const auto& slot : workout_->sortedRealtimeItems()) {
         auto seconds = std::max<std::int64_t>(0, slot.duration().value_or(0));
-        steps.emplace_back(slot.realtimeLesson(), static_cast<std::uint64_t>(seconds), slot.index());
+        steps.emplace_back(slot.realtimeLesson(), static_cast<std::uint64_t>(seconds),
+                           slot.index());
     }
     return steps;
 }
@@ -190,7 +192,8 @@ void DXWorkoutInfoViewController::onStartButton() {
 
     std::vector<FitnessLesson> exercises;
     for (const auto& step : steps) {
-        FitnessLesson exercise = FitnessLesson::fitnessLessonById(RealtimeLesson(step.lesson().object()).id());
+        FitnessLesson exercise =
+            FitnessLesson::fitnessLessonById(RealtimeLesson(step.lesson().object()).id());
         if (exercise) exercises.push_back(exercise);
     }
 
@@ -296,7 +299,8 @@ std::shared_ptr<ui::CollectionViewCell> DXWorkoutInfoViewController::cellForItem
         DXWorkoutInfoCollectionCell::cellIdentifier(), ip);
     auto item = std::dynamic_pointer_cast<DXWorkoutInfoCollectionCell>(cell);
     if (item && ip.item() >= 0 && static_cast<std::size_t>(ip.item()) < workoutLessons_.size())
-        item->configureWithLesson(workoutLessons_[ip.item()], static_cast<std::uint64_t>(ip.item()));
+        item->configureWithLesson(workoutLessons_[ip.item()],
+                                  static_cast<std::uint64_t>(ip.item()));
     return cell;
 }
 
@@ -304,8 +308,10 @@ void DXWorkoutInfoViewController::didSelectItemAtIndexPath(ui::CollectionView&,
                                                            const ui::IndexPath& ip) {
     if (ip.item() < 0 || static_cast<std::size_t>(ip.item()) >= workoutLessons_.size()) return;
     auto exercise = ExerciseViewController_iPad::create(
-        kExerciseTabletLayout, std::make_shared<TableLesson>(workoutLessons_[ip.item()].tableLesson()));
-    exercise->setDelegate(std::static_pointer_cast<DXWorkoutInfoViewController>(shared_from_this()));
+        kExerciseTabletLayout,
+        std::make_shared<TableLesson>(workoutLessons_[ip.item()].tableLesson()));
+    exercise->setDelegate(
+        std::static_pointer_cast<DXWorkoutInfoViewController>(shared_from_this()));
     ui::PopupPresenter::presentPopupViewController(shared_from_this(), exercise,
                                                    ui::PopupAnimation::Fade);
 }

@@ -9,7 +9,7 @@ class FitnessLesson;
 
 // One exercise's video full screen, played once; the screen pops itself at the end.
 class ExerciseVideoViewController : public BaseVideoViewController,
-                                   public BaseVideoControllerProtocol {
+                                    public BaseVideoControllerProtocol {
   public:
     static constexpr const char* kClassName = "ExerciseVideoViewController";
 

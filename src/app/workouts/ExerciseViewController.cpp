@@ -44,7 +44,8 @@ ExerciseViewController::ExerciseViewController(std::string nibName,
                                                std::shared_ptr<TableLesson> tableLesson)
     : BaseViewController(std::move(nibName)), tableLesson_(std::move(tableLesson)) {
     CRTextView::registerClass();
-    if (tableLesson_ && *tableLesson_) fitnessLessons_ = tableLesson_->fitnessLessonsInTableLesson();
+    if (tableLesson_ && *tableLesson_)
+        fitnessLessons_ = tableLesson_->fitnessLessonsInTableLesson();
 }
 
 ExerciseViewController::~ExerciseViewController() {
@@ -63,7 +64,8 @@ void ExerciseViewController::bindOutlets(ui::OutletBinder& b) {
     b.outlet("leftCorner", leftCorner);
     b.outlet("rightCorner", rightCorner);
     auto weak = weakSelf<ExerciseViewController>();
-    auto bind = [&](const char* name, void (ExerciseViewController::*fn)(const std::shared_ptr<ui::View>&)) {
+    auto bind = [&](const char* name,
+                    void (ExerciseViewController::*fn)(const std::shared_ptr<ui::View>&)) {
         b.action(name, [weak, fn](const std::shared_ptr<ui::View>& sender) {
             if (auto self = weak.lock()) ((*self).*fn)(sender);
         });
@@ -86,7 +88,7 @@ void ExerciseViewController::viewDidLoad() {
 
     if (fitnessLessons_.empty()) {
         LOG_WARNING("exercise screen: table '{}' lists no known exercise",
-                 tableLesson_ ? tableLesson_->lessonId() : std::string());
+                    tableLesson_ ? tableLesson_->lessonId() : std::string());
     } else {
         updateWithLesson(fitnessLessons_.front());
     }
@@ -98,7 +100,8 @@ void ExerciseViewController::viewDidLoad() {
     } else {
         if (leftCorner) leftCorner->setText("");
         if (rightCorner) rightCorner->setText("");
-        for (const auto& [label, key] : {std::pair{lbLeft, kLeftKey}, std::pair{lbRight, kRightKey}}) {
+        for (const auto& [label, key] :
+             {std::pair{lbLeft, kLeftKey}, std::pair{lbRight, kRightKey}}) {
             if (!label) continue;
             label->setText(capitalizedText(key));
             label->setTextAlignment(gfx::TextAlignment::Center);
@@ -125,8 +128,8 @@ void ExerciseViewController::viewDidAppear(bool animated) {
     BaseViewController::viewDidAppear(animated);
     if (isTracked_) return;
     DXEventTracker::trackScreen(kScreenName);
-    DXEventTracker::trackAction(kScreenEvent, tableLesson_ ? tableLesson_->lessonId() : std::string(),
-                                std::nullopt);
+    DXEventTracker::trackAction(
+        kScreenEvent, tableLesson_ ? tableLesson_->lessonId() : std::string(), std::nullopt);
     isTracked_ = true;
 }
 
@@ -137,7 +140,8 @@ void ExerciseViewController::leftButtonPressed(const std::shared_ptr<ui::Button>
 
 void ExerciseViewController::updateWithLesson(const FitnessLesson& lesson) {
     currentSelectedLesson_ = lesson;
-    if (imageLesson) imageLesson->setImage(lesson ? gfx::Image::fromFile(lesson.imagePath()) : nullptr);
+    if (imageLesson)
+        imageLesson->setImage(lesson ? gfx::Image::fromFile(lesson.imagePath()) : nullptr);
     if (lessonDescription) lessonDescription->setText(lesson.descriptionText());
     setTitle(lesson.title());
 }
@@ -213,9 +217,13 @@ void ExerciseViewController::updateWithCurrentFitnessLesson(const FitnessLesson&
     if (isFitnessLessonLeft(lesson) && !isLeft()) didLeft(nullptr);
 }
 
-void ExerciseViewController::didLeft(const std::shared_ptr<ui::View>&) { switchToSide(true); }
+void ExerciseViewController::didLeft(const std::shared_ptr<ui::View>&) {
+    switchToSide(true);
+}
 
-void ExerciseViewController::didRight(const std::shared_ptr<ui::View>&) { switchToSide(false); }
+void ExerciseViewController::didRight(const std::shared_ptr<ui::View>&) {
+    switchToSide(false);
+}
 
 void ExerciseViewController::switchToSide(bool left) {
     stopPlayers();
@@ -232,16 +240,19 @@ void ExerciseViewController::switchToSide(bool left) {
 
 void ExerciseViewController::chooseSide(bool left) {
     if (leftCorner)
-        leftCorner->setBackgroundColor(left ? UIColorCustomColor::textRedColor() : gfx::Color::clear());
+        leftCorner->setBackgroundColor(left ? UIColorCustomColor::textRedColor()
+                                            : gfx::Color::clear());
     if (rightCorner)
-        rightCorner->setBackgroundColor(left ? gfx::Color::clear() : UIColorCustomColor::textRedColor());
+        rightCorner->setBackgroundColor(left ? gfx::Color::clear()
+                                             : UIColorCustomColor::textRedColor());
     if (lbLeft) lbLeft->setHighlighted(left);
     if (lbRight) lbRight->setHighlighted(!left);
 }
 
 void ExerciseViewController::loadAudio() {
     if (CRFileUtils::fileExistsAtPath(currentSelectedLesson_.soundPath())) {
-        auto player = media::AudioPlayer::initWithContentsOfFile(currentSelectedLesson_.soundPath());
+        auto player =
+            media::AudioPlayer::initWithContentsOfFile(currentSelectedLesson_.soundPath());
         if (player) {
             audioPlayer_ = *player;
             audioPlayer_->prepareToPlay();
@@ -297,20 +308,22 @@ std::shared_ptr<ExerciseViewController_iPhone> ExerciseViewController_iPhone::cr
     return std::make_shared<ExerciseViewController_iPhone>(nibName, std::move(tableLesson));
 }
 
-ExerciseViewController_iPhone::ExerciseViewController_iPhone(const std::string& nibName,
-                                                             std::shared_ptr<TableLesson> tableLesson)
+ExerciseViewController_iPhone::ExerciseViewController_iPhone(
+    const std::string& nibName, std::shared_ptr<TableLesson> tableLesson)
     : ExerciseViewController(phoneLayoutName(nibName), std::move(tableLesson)) {}
 
 void ExerciseViewController_iPhone::viewDidLoad() {
     view()->setBackgroundColor(gfx::Color::white());
     ExerciseViewController::viewDidLoad();
     if (btnVideo) {
-        btnVideo->setImage(UIImageDesignImage::iPhoneImageNamed("btn_video"), ui::ControlState::Normal);
+        btnVideo->setImage(UIImageDesignImage::iPhoneImageNamed("btn_video"),
+                           ui::ControlState::Normal);
         btnVideo->setImage(UIImageDesignImage::iPhoneImageNamed("btn_video_active"),
                            ui::ControlState::Highlighted);
     }
     if (btnSound) {
-        btnSound->setImage(UIImageDesignImage::iPhoneImageNamed("btn_audio"), ui::ControlState::Normal);
+        btnSound->setImage(UIImageDesignImage::iPhoneImageNamed("btn_audio"),
+                           ui::ControlState::Normal);
         auto active = UIImageDesignImage::iPhoneImageNamed("btn_audio_active");
         btnSound->setImage(active, ui::ControlState::Selected);
         btnSound->setImage(active, ui::ControlState::Highlighted);
@@ -365,10 +378,13 @@ void ExerciseViewController_iPad::viewDidLoad() {
     ExerciseViewController::viewDidLoad();
     if (topViewImage) topViewImage->setBackgroundColor(UIColorCustomColor::topViewColor());
     if (topViewButton)
-        topViewButton->setImage(UIImageDesignImage::iPadImageNamed("arrow_back"), ui::ControlState::Normal);
-    if (exeTitleLabel) exeTitleLabel->setText(tableLesson() ? tableLesson()->lessonTitle() : std::string());
+        topViewButton->setImage(UIImageDesignImage::iPadImageNamed("arrow_back"),
+                                ui::ControlState::Normal);
+    if (exeTitleLabel)
+        exeTitleLabel->setText(tableLesson() ? tableLesson()->lessonTitle() : std::string());
     auto icons = UIFontMyFont::iconsFont(65);
-    auto glyphs = [&](const std::shared_ptr<ui::Button>& button, const char* normal, const char* selected) {
+    auto glyphs = [&](const std::shared_ptr<ui::Button>& button, const char* normal,
+                      const char* selected) {
         if (!button) return;
         if (icons) button->setFont(*icons);
         button->setTitle(std::string(normal), ui::ControlState::Normal);
@@ -380,7 +396,8 @@ void ExerciseViewController_iPad::viewDidLoad() {
         if (lbLeft) lbLeft->setFont(*f);
         if (lbRight) lbRight->setFont(*f);
     }
-    if (auto f = UIFontMyFont::HelveticaNeue(15); f && lessonDescription) lessonDescription->setFont(*f);
+    if (auto f = UIFontMyFont::HelveticaNeue(15); f && lessonDescription)
+        lessonDescription->setFont(*f);
 }
 
 void ExerciseViewController_iPad::showVideo() {

@@ -62,9 +62,11 @@ void LessonImageInfoViewController::viewDidLoad() {
         lbLessonTitle->setTitleColor(UIColorCustomColor::textRedColor());
         lbLessonTitle->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Center);
     }
-    if (lessonImage) lessonImage->setImage(fitness ? gfx::Image::fromFile(fitness.imagePath()) : nullptr);
+    if (lessonImage)
+        lessonImage->setImage(fitness ? gfx::Image::fromFile(fitness.imagePath()) : nullptr);
 
-    auto whistle = media::AudioPlayer::initWithContentsOfFile(CRFileUtils::resourcePath(kWhistleResource));
+    auto whistle =
+        media::AudioPlayer::initWithContentsOfFile(CRFileUtils::resourcePath(kWhistleResource));
     if (whistle) {
         player_ = *whistle;
         player_->setVolume(1.0f);
@@ -85,7 +87,8 @@ void LessonImageInfoViewController::viewDidLoad() {
 void LessonImageInfoViewController::timerTick() {
     if (timerValue_ > 0) --timerValue_;
     if (lbTimer) lbTimer->setText(GeneralUtils::timeToString(timerValue_));
-    if (timerValue_ >= 2 && timerValue_ <= 4) media::SystemSound::play(media::SystemSound::kKeyPressClick);
+    if (timerValue_ >= 2 && timerValue_ <= 4)
+        media::SystemSound::play(media::SystemSound::kKeyPressClick);
     if (timerValue_ == 1) playSvist();
     if (timerValue_ == 0) didClose();
 }
@@ -153,14 +156,16 @@ std::string pausePhoneLayoutName(const std::string& base) {
 }
 }  // namespace
 
-LessonImageInfoViewController_iPhone::LessonImageInfoViewController_iPhone(const std::string& nibName)
+LessonImageInfoViewController_iPhone::LessonImageInfoViewController_iPhone(
+    const std::string& nibName)
     : LessonImageInfoViewController(pausePhoneLayoutName(nibName)) {}
 
 void LessonImageInfoViewController_iPhone::viewDidLoad() {
     LessonImageInfoViewController::viewDidLoad();
     if (auto f = UIFontMyFont::HelveticaNeue(26); f && lbTimer) lbTimer->setFont(*f);
     if (auto f = UIFontMyFont::HelveticaNeueLight(19); f && lbNext) lbNext->setFont(*f);
-    if (auto f = UIFontMyFont::HelveticaNeueLight(23); f && lbLessonTitle) lbLessonTitle->setFont(*f);
+    if (auto f = UIFontMyFont::HelveticaNeueLight(23); f && lbLessonTitle)
+        lbLessonTitle->setFont(*f);
 }
 
 namespace {
@@ -177,7 +182,8 @@ void LessonImageInfoViewController_iPhone::didInfo(const std::shared_ptr<ui::Vie
     if (!nav) return;
     auto exercise = ExerciseViewController_iPhone::create("ExerciseViewController_iPhone",
                                                           comingTable(delegate()));
-    exercise->setDelegate(std::static_pointer_cast<LessonImageInfoViewController>(shared_from_this()));
+    exercise->setDelegate(
+        std::static_pointer_cast<LessonImageInfoViewController>(shared_from_this()));
     // The push makes this screen disappear (the count holds); coming back restarts it.
     nav->pushViewController(exercise, true);
 }
@@ -187,7 +193,8 @@ void LessonImageInfoViewController_iPhone::didInfo(const std::shared_ptr<ui::Vie
 void LessonImageInfoViewController_iPad::didInfo(const std::shared_ptr<ui::View>&) {
     if (isFinished()) return;
     timerRelease();
-    vc = ExerciseViewController_iPad::create("NewExerciseViewController_iPad", comingTable(delegate()));
+    vc = ExerciseViewController_iPad::create("NewExerciseViewController_iPad",
+                                             comingTable(delegate()));
     auto self = std::static_pointer_cast<LessonImageInfoViewController_iPad>(shared_from_this());
     vc->setDelegate(std::static_pointer_cast<LessonImageInfoViewController>(self));
     std::weak_ptr<LessonImageInfoViewController_iPad> weak = self;
@@ -213,7 +220,8 @@ void LessonImageInfoViewController_iPad::viewDidLoad() {
     LessonImageInfoViewController::viewDidLoad();
     if (auto f = UIFontMyFont::HelveticaNeue(26); f && lbTimer) lbTimer->setFont(*f);
     if (auto f = UIFontMyFont::HelveticaNeueLight(19); f && lbNext) lbNext->setFont(*f);
-    if (auto f = UIFontMyFont::HelveticaNeueLight(23); f && labelLessonTitle) labelLessonTitle->setFont(*f);
+    if (auto f = UIFontMyFont::HelveticaNeueLight(23); f && labelLessonTitle)
+        labelLessonTitle->setFont(*f);
     if (!labelLessonTitle || !lbLessonTitle) return;
 
     labelLessonTitle->setText(lbLessonTitle->titleLabel()->text());
@@ -228,7 +236,7 @@ void LessonImageInfoViewController_iPad::viewDidLoad() {
     if (btnInfo) {
         label = labelLessonTitle->frame();
         gfx::Rect info = btnInfo->frame();
-        btnInfo->setFrame({label.x() + label.width() + info.width(), label.y(), info.width(),
-                           info.height()});
+        btnInfo->setFrame(
+            {label.x() + label.width() + info.width(), label.y(), info.width(), info.height()});
     }
 }

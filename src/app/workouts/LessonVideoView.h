@@ -30,7 +30,9 @@ class LessonVideoView : public ui::View, public CRVideoPlayerDelegate {
     gfx::Rect videoRect() const { return videoRect_; }
     void setVideoRect(const gfx::Rect& rect);
     gfx::Size videoSizeFitToSize(gfx::Size size) const;
-    void setVideoDelegate(std::weak_ptr<LessonVideoViewDelegate> d) { videoDelegate_ = std::move(d); }
+    void setVideoDelegate(std::weak_ptr<LessonVideoViewDelegate> d) {
+        videoDelegate_ = std::move(d);
+    }
     const std::shared_ptr<PlayerLayerView>& layerView() const { return layerView_; }
 
     void releasePlayer();

@@ -32,7 +32,9 @@
 #include "platform/ui/View.h"
 
 namespace {
-bool contains(const std::string& s, char c) { return s.find(c) != std::string::npos; }
+bool contains(const std::string& s, char c) {
+    return s.find(c) != std::string::npos;
+}
 
 RealtimeLesson exerciseOf(const RealtimeTimedLesson& step) {
     return RealtimeLesson(step.lesson().object());
@@ -57,7 +59,8 @@ base::Status RealtimeLessonsGroupViewController::validateLessons(
 }
 
 base::Result<std::shared_ptr<RealtimeLessonsGroupViewController>>
-RealtimeLessonsGroupViewController::playerForDevice(const std::vector<RealtimeTimedLesson>& lessons) {
+RealtimeLessonsGroupViewController::playerForDevice(
+    const std::vector<RealtimeTimedLesson>& lessons) {
     if (auto status = validateLessons(lessons); !status) {
         LOG_ERROR("workout refused: {}", status.error().description());
         return status.error();
@@ -71,14 +74,14 @@ RealtimeLessonsGroupViewController::playerForDevice(const std::vector<RealtimeTi
 
 void RealtimeLessonsGroupViewController::showRefusal(const base::Error& error) {
     auto loc = Localization::instance();
-    auto alert = std::make_shared<ui::AlertView>(loc->stringWithKey(kRefusalTitleKey),
-                                                 error.localizedDescription(), nullptr,
-                                                 loc->stringWithKey("OK"),
-                                                 std::vector<std::string>{});
+    auto alert = std::make_shared<ui::AlertView>(
+        loc->stringWithKey(kRefusalTitleKey), error.localizedDescription(), nullptr,
+        loc->stringWithKey("OK"), std::vector<std::string>{});
     alert->show();
 }
 
-RealtimeLessonsGroupViewController::RealtimeLessonsGroupViewController(const std::string& layoutName)
+RealtimeLessonsGroupViewController::RealtimeLessonsGroupViewController(
+    const std::string& layoutName)
     : BaseVideoViewController(layoutName) {}
 
 RealtimeLessonsGroupViewController::~RealtimeLessonsGroupViewController() {
@@ -86,7 +89,8 @@ RealtimeLessonsGroupViewController::~RealtimeLessonsGroupViewController() {
     if (timer_) timer_->invalidate();
 }
 
-void RealtimeLessonsGroupViewController::initWithLessons(const std::vector<RealtimeTimedLesson>& lessons) {
+void RealtimeLessonsGroupViewController::initWithLessons(
+    const std::vector<RealtimeTimedLesson>& lessons) {
     if (lessons.empty()) {  // callers validate; stay harmless all the same
         LOG_ERROR("workout player created without steps");
         return;
@@ -94,7 +98,8 @@ void RealtimeLessonsGroupViewController::initWithLessons(const std::vector<Realt
     auto paths = exerciseOf(lessons.front()).videoPathes();
     initWithVideoName(paths.empty() ? std::string() : paths.front(), true);
     currentLessonIndex_ = 0;
-    setVideoDelegate(std::static_pointer_cast<RealtimeLessonsGroupViewController>(shared_from_this()));
+    setVideoDelegate(
+        std::static_pointer_cast<RealtimeLessonsGroupViewController>(shared_from_this()));
     timedLessons_ = lessons;
     currentlesson_ = lessons.front();
     timerValue_ = static_cast<std::int64_t>(lessons.front().duration());
@@ -105,7 +110,8 @@ void RealtimeLessonsGroupViewController::initWithLessons(const std::vector<Realt
     for (const auto& step : lessons) totalLessonsTime_ += step.duration();
     handleIsLightMode_ = contains(exerciseId(lessons.front()), 'l');
     (void)media::AudioSession::sharedInstance().setCategory(media::kAudioSessionCategoryAmbient);
-    if (auto whistle = media::AudioPlayer::initWithContentsOfFile(CRFileUtils::resourcePath(kWhistleResource))) {
+    if (auto whistle = media::AudioPlayer::initWithContentsOfFile(
+            CRFileUtils::resourcePath(kWhistleResource))) {
         audioPlayer_ = *whistle;
         audioPlayer_->setVolume(1.0f);
         audioPlayer_->prepareToPlay();
@@ -132,7 +138,8 @@ void RealtimeLessonsGroupViewController::viewDidLoad() {
     // The base screen's swipe back does nothing in the player.
     auto recognizers = view()->gestureRecognizers();
     for (const auto& r : recognizers)
-        if (std::dynamic_pointer_cast<ui::SwipeGestureRecognizer>(r)) view()->removeGestureRecognizer(r);
+        if (std::dynamic_pointer_cast<ui::SwipeGestureRecognizer>(r))
+            view()->removeGestureRecognizer(r);
 
     if (lessonLesftLabel) {
         lessonLesftLabel->setTextColor(gfx::Color::white());
@@ -237,7 +244,9 @@ void RealtimeLessonsGroupViewController::releaseTimer() {
     timer_.reset();
 }
 
-void RealtimeLessonsGroupViewController::pause() { releaseTimer(); }
+void RealtimeLessonsGroupViewController::pause() {
+    releaseTimer();
+}
 
 void RealtimeLessonsGroupViewController::continue_() {
     if (closed_) return;
@@ -252,7 +261,8 @@ void RealtimeLessonsGroupViewController::onTimer() {
         if (timerValue_ == manualPauseBeginTime_) manualyPauseVideo();
         if (timerValue_ == manualPauseStoppingTime_) manualyResumeVideo();
     }
-    if (timerValue_ > 1 && timerValue_ <= 4) media::SystemSound::play(media::SystemSound::kKeyPressClick);
+    if (timerValue_ > 1 && timerValue_ <= 4)
+        media::SystemSound::play(media::SystemSound::kKeyPressClick);
     if (timerValue_ == 1 && audioPlayer_) audioPlayer_->play();
     if (timerValue_ > 0) return;
     if (currentLessonIndex_ + 1 == timedLessons_.size()) {
@@ -354,7 +364,8 @@ void RealtimeLessonsGroupViewController::showImagePauseBeforeStartLesson() {
 
 void RealtimeLessonsGroupViewController::presentPauseScreen(
     std::shared_ptr<LessonImageInfoViewController> pauseScreen) {
-    pauseScreen->setDelegate(std::static_pointer_cast<RealtimeLessonsGroupViewController>(shared_from_this()));
+    pauseScreen->setDelegate(
+        std::static_pointer_cast<RealtimeLessonsGroupViewController>(shared_from_this()));
     lessonInfo_ = pauseScreen;
     lessonInfoClosing_ = false;
     auto nav = MyNavigationController::create(pauseScreen);
@@ -405,12 +416,15 @@ FitnessLesson RealtimeLessonsGroupViewController::lessonInfoCurrentFitness() {
 
 TableLesson RealtimeLessonsGroupViewController::lessonInfoCurrentTableLesson() {
     if (currentLessonIndex_ >= timedLessons_.size()) return {};
-    return TableLesson::tableLessonByFitnessLessonId(exerciseId(timedLessons_[currentLessonIndex_]));
+    return TableLesson::tableLessonByFitnessLessonId(
+        exerciseId(timedLessons_[currentLessonIndex_]));
 }
 
 // ---- tap pause ----
 
-void RealtimeLessonsGroupViewController::didPause() { onPause(); }
+void RealtimeLessonsGroupViewController::didPause() {
+    onPause();
+}
 
 void RealtimeLessonsGroupViewController::onPause() {
     if (closed_) return;
@@ -480,7 +494,8 @@ float RealtimeLessonsGroupViewController::videoLength() const {
     if (!player() || !player()->player()) return 0;
     auto item = player()->player()->currentItem();
     if (!item) return 0;
-    if (item->status() == media::PlayerItemStatus::ReadyToPlay) return static_cast<float>(item->duration());
+    if (item->status() == media::PlayerItemStatus::ReadyToPlay)
+        return static_cast<float>(item->duration());
     // The length is wanted before the item has loaded: read it from the file now.
     auto info = media::MediaProbe::probe(item->path());
     return info ? static_cast<float>(info->duration) : 0.0f;
@@ -532,10 +547,17 @@ void RealtimeLessonsGroupViewController::dialogsHandlerVideoRate() {
     if (manualPause_ || !player() || !player()->player()) return;
     float rate;
     switch (handleTempoMode_) {
-        case 1: rate = 1.3f; break;
-        case 2: rate = 1.0f; break;
-        case 3: rate = 0.7f; break;
-        default: return;
+        case 1:
+            rate = 1.3f;
+            break;
+        case 2:
+            rate = 1.0f;
+            break;
+        case 3:
+            rate = 0.7f;
+            break;
+        default:
+            return;
     }
     player()->player()->setRate(rate);
 }
@@ -578,16 +600,20 @@ void RealtimeLessonsGroupViewController::dialogsHandlerFinishPlaing() {
 
 namespace {
 void styleForDevice(RealtimeLessonsGroupViewController& vc, bool pad) {
-    if (auto f = UIFontMyFont::HelveticaNeueMedium(20); f && vc.lessonLesftLabel) vc.lessonLesftLabel->setFont(*f);
-    if (auto f = UIFontMyFont::HelveticaNeue(pad ? 30 : 26); f && vc.timeLeftLable) vc.timeLeftLable->setFont(*f);
+    if (auto f = UIFontMyFont::HelveticaNeueMedium(20); f && vc.lessonLesftLabel)
+        vc.lessonLesftLabel->setFont(*f);
+    if (auto f = UIFontMyFont::HelveticaNeue(pad ? 30 : 26); f && vc.timeLeftLable)
+        vc.timeLeftLable->setFont(*f);
     gfx::Rect bounds = vc.view()->frame();
-    vc.pageControl = std::make_shared<ui::PageControl>(
-        gfx::Rect{0, bounds.height() - 50, bounds.width(), 50});
+    vc.pageControl =
+        std::make_shared<ui::PageControl>(gfx::Rect{0, bounds.height() - 50, bounds.width(), 50});
     // Stays on the bottom edge when the navigation stack shortens the view under its bar.
-    vc.pageControl->setAutoresizingMask(ui::Autoresizing::FlexibleTopMargin | ui::Autoresizing::FlexibleWidth);
+    vc.pageControl->setAutoresizingMask(ui::Autoresizing::FlexibleTopMargin |
+                                        ui::Autoresizing::FlexibleWidth);
     vc.pageControl->setNumberOfPages(static_cast<int>(vc.tableLessonCount()));
     auto image = [pad](const char* name) {
-        return pad ? UIImageDesignImage::iPadImageNamed(name) : UIImageDesignImage::iPhoneImageNamed(name);
+        return pad ? UIImageDesignImage::iPadImageNamed(name)
+                   : UIImageDesignImage::iPhoneImageNamed(name);
     };
     vc.pageControl->setDotImages(image("point_grey"), image("point_red"));
     vc.pageControl->setDotSpacing(pad ? 40 : 19);
@@ -606,7 +632,8 @@ std::shared_ptr<RealtimeLessonsViewController_iPhone> RealtimeLessonsViewControl
     return vc;
 }
 
-void RealtimeLessonsViewController_iPhone::initWithLessons(const std::vector<RealtimeTimedLesson>& lessons) {
+void RealtimeLessonsViewController_iPhone::initWithLessons(
+    const std::vector<RealtimeTimedLesson>& lessons) {
     RealtimeLessonsGroupViewController::initWithLessons(lessons);
     setVideoRect(view()->frame());
 }
@@ -628,7 +655,8 @@ std::shared_ptr<ReltimeLessonsViewController_iPad> ReltimeLessonsViewController_
     return vc;
 }
 
-void ReltimeLessonsViewController_iPad::initWithLessons(const std::vector<RealtimeTimedLesson>& lessons) {
+void ReltimeLessonsViewController_iPad::initWithLessons(
+    const std::vector<RealtimeTimedLesson>& lessons) {
     RealtimeLessonsGroupViewController::initWithLessons(lessons);
     setVideoRect(view()->frame());
 }

@@ -64,10 +64,18 @@ class RealtimeLessonsGroupViewController : public BaseVideoViewController,
     std::int32_t tempo() const { return handleTempoMode_; }
     void setChangeLightMode(bool on) { changeLightMode_ = on; }
     void setUseCurrentLessonMode(bool on) { useCurrentMode_ = on; }
-    void setDelegate(std::shared_ptr<RealtimeLessonsViewControllerDelegate> d) { delegate_ = std::move(d); }
-    const std::shared_ptr<RealtimeLessonsViewControllerDelegate>& delegate() const { return delegate_; }
-    void setCurrentRealtimeLessonsGroup(RealtimeLessonsGroup g) { currentRealtimeLessonsGroup_ = std::move(g); }
-    const RealtimeLessonsGroup& currentRealtimeLessonsGroup() const { return currentRealtimeLessonsGroup_; }
+    void setDelegate(std::shared_ptr<RealtimeLessonsViewControllerDelegate> d) {
+        delegate_ = std::move(d);
+    }
+    const std::shared_ptr<RealtimeLessonsViewControllerDelegate>& delegate() const {
+        return delegate_;
+    }
+    void setCurrentRealtimeLessonsGroup(RealtimeLessonsGroup g) {
+        currentRealtimeLessonsGroup_ = std::move(g);
+    }
+    const RealtimeLessonsGroup& currentRealtimeLessonsGroup() const {
+        return currentRealtimeLessonsGroup_;
+    }
 
     // Life cycle.
     void bindOutlets(ui::OutletBinder& binder) override;
@@ -101,7 +109,9 @@ class RealtimeLessonsGroupViewController : public BaseVideoViewController,
     // Holds and rate.
     void checkLessonForManualPause();
     void setManualPauseBeginTime(std::int64_t x) { manualPauseBeginTime_ = timerValue_ - x; }
-    void setManualStoppingTime(std::int64_t x) { manualPauseStoppingTime_ = manualPauseBeginTime_ - x; }
+    void setManualStoppingTime(std::int64_t x) {
+        manualPauseStoppingTime_ = manualPauseBeginTime_ - x;
+    }
     void manualyPauseVideo();
     void manualyResumeVideo();
     float videoLength() const;
@@ -143,7 +153,9 @@ class RealtimeLessonsGroupViewController : public BaseVideoViewController,
     std::uint64_t currentLessonIndex() const { return currentLessonIndex_; }
     const std::vector<RealtimeTimedLesson>& timedLessons() const { return timedLessons_; }
     std::uint64_t tableLessonCount() const { return tableLessonCount_; }
-    const std::map<std::uint64_t, std::uint64_t>& lessonIndexDictionary() const { return lessonIndexDictionary_; }
+    const std::map<std::uint64_t, std::uint64_t>& lessonIndexDictionary() const {
+        return lessonIndexDictionary_;
+    }
     std::uint64_t totalLessonsTime() const { return totalLessonsTime_; }
     bool isPaused() const { return isPaused_; }
     bool isWorkoutDone() const { return isWorkoutDone_; }
@@ -155,7 +167,9 @@ class RealtimeLessonsGroupViewController : public BaseVideoViewController,
     std::int64_t manualPauseStoppingTime() const { return manualPauseStoppingTime_; }
     std::int64_t manualPauseLessonValue() const { return manualPauseLessonValue_; }
     // The pause screen on show, if any.
-    std::shared_ptr<LessonImageInfoViewController> lessonInfoViewController() const { return lessonInfo_.lock(); }
+    std::shared_ptr<LessonImageInfoViewController> lessonInfoViewController() const {
+        return lessonInfo_.lock();
+    }
 
     std::shared_ptr<ui::Label> lessonLesftLabel;
     std::shared_ptr<ui::Label> timeLeftLable;
@@ -185,7 +199,8 @@ class RealtimeLessonsGroupViewController : public BaseVideoViewController,
     bool useCurrentMode_ = false, manualyChangeCurrentMode_ = false, changeLightMode_ = false;
     bool isPaused_ = false;
     bool manualPause_ = false, isCurrentPauseManual_ = false, manualOffDialogs_ = false;
-    std::int64_t manualPauseBeginTime_ = 0, manualPauseStoppingTime_ = 0, manualPauseLessonValue_ = 0;
+    std::int64_t manualPauseBeginTime_ = 0, manualPauseStoppingTime_ = 0,
+                 manualPauseLessonValue_ = 0;
     bool isWorkoutDone_ = false;
     bool showInfo_ = false;
     bool closed_ = false;

@@ -29,7 +29,8 @@ struct DateFormatter::Impl {
             LOG_ERROR("bad date pattern '{}': {}", pattern, u_errorName(status));
             return nullptr;
         }
-        auto calendar = std::make_unique<icu::GregorianCalendar>(makeIcuZone(zone), icuLocale, status);
+        auto calendar =
+            std::make_unique<icu::GregorianCalendar>(makeIcuZone(zone), icuLocale, status);
         if (U_FAILURE(status)) {
             LOG_ERROR("no calendar for {}: {}", locale.identifier(), u_errorName(status));
             return nullptr;

@@ -16,18 +16,18 @@ constexpr const char* kFilePathErrorKey = "NSFilePath";
 // Errors of this library: files, JSON, property lists and archives.
 constexpr const char* kBaseErrorDomain = "CorvanaBaseErrorDomain";
 enum BaseErrorCode : std::int64_t {
-    kFileNotFoundError = 1,    // the file does not exist
-    kFileReadError = 2,        // it exists but cannot be read
-    kFileWriteError = 3,       // writing, syncing or renaming failed; the old file is untouched
-    kMalformedJsonError = 10,  // bytes that are not JSON
-    kMalformedPlistError = 11, // bytes that are neither an XML nor a binary property list
+    kFileNotFoundError = 1,       // the file does not exist
+    kFileReadError = 2,           // it exists but cannot be read
+    kFileWriteError = 3,          // writing, syncing or renaming failed; the old file is untouched
+    kMalformedJsonError = 10,     // bytes that are not JSON
+    kMalformedPlistError = 11,    // bytes that are neither an XML nor a binary property list
     kUnsupportedValueError = 12,  // a value the target format cannot hold (null, object, ...)
     kMalformedArchiveError = 13,  // a property list that is not a keyed archive
 };
 
 // An error as the system passes them around: a domain, a numeric code and user info.
 class Error {
-public:
+  public:
     Error() = default;
     Error(std::string domain, std::int64_t code, Value userInfo = {})
         : domain_(std::move(domain)), code_(code), userInfo_(std::move(userInfo)) {}
@@ -44,7 +44,7 @@ public:
 
     bool operator==(const Error& o) const { return domain_ == o.domain_ && code_ == o.code_; }
 
-private:
+  private:
     std::string domain_;
     std::int64_t code_ = 0;
     Value userInfo_;
@@ -53,7 +53,7 @@ private:
 // A value or an error.
 template <class T>
 class Result {
-public:
+  public:
     Result(T value) : v_(std::move(value)) {}
     Result(Error error) : v_(std::move(error)) {}
 
@@ -68,13 +68,13 @@ public:
     const Error& error() const { return std::get<1>(v_); }
     T valueOr(T fallback) const { return ok() ? value() : std::move(fallback); }
 
-private:
+  private:
     std::variant<T, Error> v_;
 };
 
 template <>
 class Result<void> {
-public:
+  public:
     Result() = default;
     Result(Error error) : error_(std::move(error)), ok_(false) {}
 
@@ -82,7 +82,7 @@ public:
     explicit operator bool() const { return ok_; }
     const Error& error() const { return error_; }
 
-private:
+  private:
     Error error_;
     bool ok_ = true;
 };
@@ -92,8 +92,8 @@ using Status = Result<void>;
 }  // namespace base
 
 // Returns the error of a failed Result from the enclosing function.
-#define BASE_TRY(expr)                               \
-    do {                                             \
-        auto&& base_try_result_ = (expr);            \
+#define BASE_TRY(expr)                                          \
+    do {                                                        \
+        auto&& base_try_result_ = (expr);                       \
         if (!base_try_result_) return base_try_result_.error(); \
     } while (0)

@@ -25,7 +25,7 @@ using Dictionary = std::map<std::string, Value, std::less<>>;
 // An opaque reference to a live object carried inside a Value (notification user info and the
 // like). It never survives a conversion to JSON or a property list.
 class ObjectHandle {
-public:
+  public:
     ObjectHandle() = default;
     template <class T>
     explicit ObjectHandle(std::shared_ptr<T> object)
@@ -40,14 +40,14 @@ public:
     bool matches(const std::type_info& type) const;
     bool operator==(const ObjectHandle& o) const { return object_ == o.object_; }
 
-private:
+  private:
     std::shared_ptr<void> object_;
     std::type_index type_ = typeid(void);
 };
 
 // The dynamic value of JSON, property lists, user info, settings and archives.
 class Value {
-public:
+  public:
     enum class Type { Null, Bool, Integer, Double, String, Data, Date, Array, Dictionary, Object };
 
     Value() = default;
@@ -71,8 +71,12 @@ public:
     Value(ObjectHandle o) : v_(std::move(o)) {}
 
     template <class T>
-    static Value object(std::shared_ptr<T> object) { return Value(ObjectHandle(std::move(object))); }
-    static Value array(std::initializer_list<Value> items = {}) { return Value(base::Array(items)); }
+    static Value object(std::shared_ptr<T> object) {
+        return Value(ObjectHandle(std::move(object)));
+    }
+    static Value array(std::initializer_list<Value> items = {}) {
+        return Value(base::Array(items));
+    }
     static Value dictionary(std::initializer_list<std::pair<const std::string, Value>> items = {}) {
         return Value(base::Dictionary(items));
     }
@@ -124,7 +128,7 @@ public:
 
     // Array access; out-of-range reads give null.
     const Value& at(std::size_t index) const;
-    void append(Value v);  // makes this an array when null
+    void append(Value v);      // makes this an array when null
     std::size_t size() const;  // elements of an array or dictionary, else 0
     bool empty() const { return size() == 0; }
 
@@ -133,7 +137,7 @@ public:
     // A short, readable rendering for logs and descriptions.
     std::string description() const;
 
-private:
+  private:
     std::variant<std::monostate, bool, std::int64_t, double, std::string, base::Data, Time,
                  base::Array, base::Dictionary, ObjectHandle>
         v_;

@@ -24,7 +24,9 @@ base::Error readerError(MediaErrorCode code, const std::string& path, const std:
     return base::Error(kMediaErrorDomain, code, std::move(info));
 }
 
-std::uint8_t clampByte(int v) { return std::uint8_t(std::clamp(v, 0, 255)); }
+std::uint8_t clampByte(int v) {
+    return std::uint8_t(std::clamp(v, 0, 255));
+}
 
 // Planar 8-bit YUV to RGBA, ITU-R BT.601 (limited range unless the stream says full), with
 // chroma planes subsampled by 2 or not at all.
@@ -77,7 +79,8 @@ struct VideoFrameReader::Impl {
     }
 
     double timeOf(const AVFrame& f) const {
-        std::int64_t ts = f.best_effort_timestamp != AV_NOPTS_VALUE ? f.best_effort_timestamp : f.pts;
+        std::int64_t ts =
+            f.best_effort_timestamp != AV_NOPTS_VALUE ? f.best_effort_timestamp : f.pts;
         return ts == AV_NOPTS_VALUE ? last->time : double(ts) * timeBase;
     }
 
@@ -107,16 +110,18 @@ struct VideoFrameReader::Impl {
 
     base::Status keep(const std::string& path) {
         const auto* desc = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
-        const bool planarYuv = desc && !(desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) &&
+        const bool planarYuv = desc &&
+                               !(desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) &&
                                desc->nb_components >= 3 && desc->comp[0].depth == 8 &&
                                (desc->flags & AV_PIX_FMT_FLAG_PLANAR) && desc->log2_chroma_w <= 1 &&
                                desc->log2_chroma_h <= 1;
         if (!planarYuv)
-            return readerError(kMediaUndecodableError, path,
-                               std::string("unsupported picture format ") +
-                                   (desc ? desc->name : "unknown"));
+            return readerError(
+                kMediaUndecodableError, path,
+                std::string("unsupported picture format ") + (desc ? desc->name : "unknown"));
         const bool full = frame->color_range == AVCOL_RANGE_JPEG ||
-                          frame->format == AV_PIX_FMT_YUVJ420P || frame->format == AV_PIX_FMT_YUVJ444P;
+                          frame->format == AV_PIX_FMT_YUVJ420P ||
+                          frame->format == AV_PIX_FMT_YUVJ444P;
         // A new object per picture: whoever holds the previous one keeps it unchanged.
         auto next = std::make_shared<VideoFrame>();
         next->width = frame->width;
@@ -184,7 +189,8 @@ base::Result<std::shared_ptr<const VideoFrame>> VideoFrameReader::frameAt(double
         av_frame_unref(d.frame);
         if (d.last->time > seconds + kSlack) break;
     }
-    if (!d.haveDecoded) return readerError(kMediaUndecodableError, path_, "The video has no picture.");
+    if (!d.haveDecoded)
+        return readerError(kMediaUndecodableError, path_, "The video has no picture.");
     return std::shared_ptr<const VideoFrame>(d.last);
 }
 

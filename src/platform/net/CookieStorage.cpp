@@ -20,14 +20,16 @@ std::string trim(std::string_view s) {
 }
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return s;
 }
 
 // "Wdy, DD Mon YYYY HH:MM:SS GMT" and its common variants.
 std::optional<base::Time> parseHttpDate(const std::string& text) {
-    static const char* formats[] = {"%a, %d %b %Y %H:%M:%S", "%a, %d-%b-%Y %H:%M:%S", "%a, %d-%b-%y %H:%M:%S",
-                                    "%A, %d-%b-%y %H:%M:%S", "%a %b %d %H:%M:%S %Y"};
+    static const char* formats[] = {"%a, %d %b %Y %H:%M:%S", "%a, %d-%b-%Y %H:%M:%S",
+                                    "%a, %d-%b-%y %H:%M:%S", "%A, %d-%b-%y %H:%M:%S",
+                                    "%a %b %d %H:%M:%S %Y"};
     for (const char* format : formats) {
         std::tm tm{};
         const char* end = strptime(text.c_str(), format, &tm);
@@ -56,7 +58,9 @@ std::string defaultPath(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-double now() { return base::Clock::current()->now().seconds(); }
+double now() {
+    return base::Clock::current()->now().seconds();
+}
 
 }  // namespace
 
@@ -77,7 +81,9 @@ void CookieStorage::setCookieAcceptPolicy(HTTPCookieAcceptPolicy policy) {
 
 void CookieStorage::purgeExpiredLocked() const {
     double t = now();
-    std::erase_if(cookies_, [t](const HTTPCookie& c) { return c.expiresDate && c.expiresDate->seconds() <= t; });
+    std::erase_if(cookies_, [t](const HTTPCookie& c) {
+        return c.expiresDate && c.expiresDate->seconds() <= t;
+    });
 }
 
 std::vector<HTTPCookie> CookieStorage::cookies() const {
@@ -97,7 +103,8 @@ std::vector<HTTPCookie> CookieStorage::cookiesForURL(const std::string& url) con
         if (domainMatches(c, parts->host) && pathMatches(c.path, parts->path)) out.push_back(c);
     }
     // Longer paths first, as browsers send them.
-    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.path.size() > b.path.size(); });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return a.path.size() > b.path.size(); });
     return out;
 }
 
@@ -122,7 +129,8 @@ void CookieStorage::removeAllCookies() {
     cookies_.clear();
 }
 
-void CookieStorage::setCookiesFromResponseHeaders(const HeaderList& headers, const std::string& url) {
+void CookieStorage::setCookiesFromResponseHeaders(const HeaderList& headers,
+                                                  const std::string& url) {
     if (cookieAcceptPolicy() == HTTPCookieAcceptPolicy::Never) return;
     for (const auto& [name, value] : headers) {
         if (!equalsIgnoringCase(name, "Set-Cookie")) continue;
@@ -139,7 +147,8 @@ std::string CookieStorage::cookieHeaderForURL(const std::string& url) const {
     return out;
 }
 
-std::optional<HTTPCookie> CookieStorage::parseSetCookie(const std::string& header, const std::string& url) {
+std::optional<HTTPCookie> CookieStorage::parseSetCookie(const std::string& header,
+                                                        const std::string& url) {
     auto parts = URLParts::parse(url);
     if (!parts) return std::nullopt;
     std::string_view rest = header;
@@ -162,7 +171,8 @@ std::optional<HTTPCookie> CookieStorage::parseSetCookie(const std::string& heade
         rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
         std::size_t aeq = attr.find('=');
         std::string key = lower(trim(std::string_view(attr).substr(0, aeq)));
-        std::string value = aeq == std::string::npos ? std::string() : trim(std::string_view(attr).substr(aeq + 1));
+        std::string value =
+            aeq == std::string::npos ? std::string() : trim(std::string_view(attr).substr(aeq + 1));
         if (key == "domain" && !value.empty()) {
             std::string domain = lower(value);
             if (domain.front() == '.') domain.erase(0, 1);
@@ -170,7 +180,8 @@ std::optional<HTTPCookie> CookieStorage::parseSetCookie(const std::string& heade
             probe.domain = domain;
             probe.hostOnly = false;
             if (domain.empty() || !domainMatches(probe, parts->host)) {
-                LOG_WARNING("cookie {} for domain {} refused from host {}", c.name, domain, parts->host);
+                LOG_WARNING("cookie {} for domain {} refused from host {}", c.name, domain,
+                            parts->host);
                 return std::nullopt;
             }
             c.domain = domain;

@@ -30,7 +30,7 @@ enum class HTTPCookieAcceptPolicy { Always, Never, OnlyFromMainDocumentDomain };
 // base::Clock. "Only from the main document domain" accepts like "always": requests here have no
 // main document.
 class CookieStorage {
-public:
+  public:
     static std::shared_ptr<CookieStorage> sharedHTTPCookieStorage();
 
     HTTPCookieAcceptPolicy cookieAcceptPolicy() const;
@@ -48,9 +48,10 @@ public:
     std::string cookieHeaderForURL(const std::string& url) const;
 
     // One Set-Cookie value as received from `url`; none when malformed or for another domain.
-    static std::optional<HTTPCookie> parseSetCookie(const std::string& header, const std::string& url);
+    static std::optional<HTTPCookie> parseSetCookie(const std::string& header,
+                                                    const std::string& url);
 
-private:
+  private:
     void purgeExpiredLocked() const;
     mutable std::mutex mutex_;
     mutable std::vector<HTTPCookie> cookies_;

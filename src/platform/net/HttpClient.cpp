@@ -43,7 +43,8 @@ bool isToken(const std::string& method) {
 }
 
 std::string trimmed(std::string_view s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
+    while (!s.empty() &&
+           (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
         s.remove_suffix(1);
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     return std::string(s);
@@ -52,25 +53,44 @@ std::string trimmed(std::string_view s) {
 base::Error errorForCurl(CURLcode code, const char* detail, const std::string& url) {
     std::int64_t mapped = kURLErrorUnknown;
     switch (code) {
-    case CURLE_OPERATION_TIMEDOUT: mapped = kURLErrorTimedOut; break;
-    case CURLE_COULDNT_RESOLVE_HOST: mapped = kURLErrorCannotFindHost; break;
-    case CURLE_COULDNT_CONNECT: mapped = kURLErrorCannotConnectToHost; break;
-    case CURLE_URL_MALFORMAT: mapped = kURLErrorBadURL; break;
-    case CURLE_PARTIAL_FILE:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_GOT_NOTHING: mapped = kURLErrorNetworkConnectionLost; break;
-    case CURLE_PEER_FAILED_VERIFICATION: mapped = kURLErrorServerCertificateUntrusted; break;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER: mapped = kURLErrorSecureConnectionFailed; break;
-    case CURLE_UNSUPPORTED_PROTOCOL:  // the scheme was checked before: the server spoke no HTTP
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM: mapped = kURLErrorBadServerResponse; break;
-    case CURLE_BAD_CONTENT_ENCODING: mapped = kURLErrorCannotDecodeContentData; break;
-    default: break;
+        case CURLE_OPERATION_TIMEDOUT:
+            mapped = kURLErrorTimedOut;
+            break;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            mapped = kURLErrorCannotFindHost;
+            break;
+        case CURLE_COULDNT_CONNECT:
+            mapped = kURLErrorCannotConnectToHost;
+            break;
+        case CURLE_URL_MALFORMAT:
+            mapped = kURLErrorBadURL;
+            break;
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+            mapped = kURLErrorNetworkConnectionLost;
+            break;
+        case CURLE_PEER_FAILED_VERIFICATION:
+            mapped = kURLErrorServerCertificateUntrusted;
+            break;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+            mapped = kURLErrorSecureConnectionFailed;
+            break;
+        case CURLE_UNSUPPORTED_PROTOCOL:  // the scheme was checked before: the server spoke no HTTP
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            mapped = kURLErrorBadServerResponse;
+            break;
+        case CURLE_BAD_CONTENT_ENCODING:
+            mapped = kURLErrorCannotDecodeContentData;
+            break;
+        default:
+            break;
     }
     std::string text = (detail && *detail) ? detail : curl_easy_strerror(code);
     base::Error e = urlError(mapped, text, url);
@@ -216,7 +236,8 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         curl_multi_remove_handle(multi, easy);
         t->result = code;
         char* url = nullptr;
-        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) t->effectiveUrl = url;
+        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+            t->effectiveUrl = url;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &t->status);
         if (t->fd >= 0) {
             ::close(t->fd);
@@ -224,7 +245,9 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         }
         curl_easy_cleanup(t->easy);
         t->easy = nullptr;
-        if (t->wantProgress && code == CURLE_OK && !t->discardBody && t->received != t->lastProgress) postProgress(*t);
+        if (t->wantProgress && code == CURLE_OK && !t->discardBody &&
+            t->received != t->lastProgress)
+            postProgress(*t);
         base::postToMain([w = t->owner, t] {
             if (auto owner = w.lock()) owner->completeHop(t);
         });
@@ -232,9 +255,10 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
 
     static void postProgress(Transfer& t) {
         t.lastProgress = t.received;
-        base::postToMain([w = t.owner, id = t.id, done = std::int64_t(t.received), expected = t.expected] {
-            if (auto owner = w.lock()) owner->deliverProgress(id, done, expected, false);
-        });
+        base::postToMain(
+            [w = t.owner, id = t.id, done = std::int64_t(t.received), expected = t.expected] {
+                if (auto owner = w.lock()) owner->deliverProgress(id, done, expected, false);
+            });
     }
 
     static size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -244,7 +268,9 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
             t.replyHeaders.clear();
             t.discardBody = false;
             std::size_t sp = line.find(' ');
-            t.status = sp == std::string_view::npos ? 0 : std::atol(std::string(line.substr(sp + 1, 3)).c_str());
+            t.status = sp == std::string_view::npos
+                           ? 0
+                           : std::atol(std::string(line.substr(sp + 1, 3)).c_str());
             return line.size();
         }
         std::string text = trimmed(line);
@@ -254,16 +280,19 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
             curl_off_t length = -1;
             curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             t.expected = length;
-            t.discardBody = isRedirectStatus(t.status) && !headerValue(t.replyHeaders, "Location").empty();
+            t.discardBody =
+                isRedirectStatus(t.status) && !headerValue(t.replyHeaders, "Location").empty();
             if (!t.discardBody && length > 0 && std::uint64_t(length) > t.maxBytes) {
-                t.abortError = urlError(kURLErrorDataLengthExceedsMaximum, "The reply is larger than allowed.", t.url);
+                t.abortError = urlError(kURLErrorDataLengthExceedsMaximum,
+                                        "The reply is larger than allowed.", t.url);
                 return 0;
             }
             return line.size();
         }
         std::size_t colon = text.find(':');
         if (colon != std::string::npos)
-            t.replyHeaders.emplace_back(text.substr(0, colon), trimmed(std::string_view(text).substr(colon + 1)));
+            t.replyHeaders.emplace_back(text.substr(0, colon),
+                                        trimmed(std::string_view(text).substr(colon + 1)));
         return line.size();
     }
 
@@ -273,7 +302,8 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         if (t.discardBody) return n;
         t.received += n;
         if (t.received > t.maxBytes) {
-            t.abortError = urlError(kURLErrorDataLengthExceedsMaximum, "The reply is larger than allowed.", t.url);
+            t.abortError = urlError(kURLErrorDataLengthExceedsMaximum,
+                                    "The reply is larger than allowed.", t.url);
             return 0;
         }
         if (t.fd >= 0) {
@@ -282,8 +312,9 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
                 ssize_t w = ::write(t.fd, data + off, n - off);
                 if (w < 0 && errno == EINTR) continue;
                 if (w <= 0) {
-                    t.abortError = urlError(kURLErrorCannotWriteToFile,
-                                            std::string("Cannot write the download: ") + std::strerror(errno), t.url);
+                    t.abortError = urlError(
+                        kURLErrorCannotWriteToFile,
+                        std::string("Cannot write the download: ") + std::strerror(errno), t.url);
                     return 0;
                 }
                 off += std::size_t(w);
@@ -302,18 +333,22 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         if (t.wantProgress) {
             // About a hundred reports per transfer, and always the last one.
             std::uint64_t step =
-                t.expected > 0 ? std::max<std::uint64_t>(std::uint64_t(t.expected) / 100, 16384) : 65536;
-            if (t.received - t.lastProgress >= step || (t.expected > 0 && t.received == std::uint64_t(t.expected)))
+                t.expected > 0 ? std::max<std::uint64_t>(std::uint64_t(t.expected) / 100, 16384)
+                               : 65536;
+            if (t.received - t.lastProgress >= step ||
+                (t.expected > 0 && t.received == std::uint64_t(t.expected)))
                 postProgress(t);
         }
         return n;
     }
 
-    static int onTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
+    static int onTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t ultotal,
+                              curl_off_t ulnow) {
         auto& t = *static_cast<Transfer*>(user);
         if (t.wantUploadProgress && ulnow != t.lastUpload && ultotal > 0) {
             t.lastUpload = ulnow;
-            base::postToMain([w = t.owner, id = t.id, done = std::int64_t(ulnow), total = std::int64_t(ultotal)] {
+            base::postToMain([w = t.owner, id = t.id, done = std::int64_t(ulnow),
+                              total = std::int64_t(ultotal)] {
                 if (auto owner = w.lock()) owner->deliverProgress(id, done, total, true);
             });
         }
@@ -331,21 +366,24 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
                         r.cachePolicy() == CachePolicy::ReturnCacheDataDontLoad;
         if (cache && useCache && r.method() == "GET") {
             if (auto cached = cache->cachedResponseForRequest(r)) {
-                base::postToMain([w = weak_from_this(), id, response = std::move(*cached)]() mutable {
-                    if (auto owner = w.lock()) owner->deliverCached(id, std::move(response));
-                });
+                base::postToMain(
+                    [w = weak_from_this(), id, response = std::move(*cached)]() mutable {
+                        if (auto owner = w.lock()) owner->deliverCached(id, std::move(response));
+                    });
                 return handle;
             }
         }
         auto parts = URLParts::parse(r.url());
         if (!parts || (parts->scheme != "http" && parts->scheme != "https")) {
-            bool otherScheme = r.url().find("://") != std::string::npos && (!parts || !parts->scheme.empty());
+            bool otherScheme =
+                r.url().find("://") != std::string::npos && (!parts || !parts->scheme.empty());
             failSoon(id, urlError(otherScheme ? kURLErrorUnsupportedURL : kURLErrorBadURL,
                                   "Only http and https addresses are fetched.", r.url()));
             return handle;
         }
         if (r.cachePolicy() == CachePolicy::ReturnCacheDataDontLoad) {
-            failSoon(id, urlError(kURLErrorResourceUnavailable, "No cached reply for this request.", r.url()));
+            failSoon(id, urlError(kURLErrorResourceUnavailable, "No cached reply for this request.",
+                                  r.url()));
             return handle;
         }
         submit(id);
@@ -374,7 +412,9 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
             }
             if (fd >= 0) ::close(fd);
             if (!ok) {
-                finishTask(id, response, urlError(kURLErrorCannotWriteToFile, "Cannot write the download.", r.url()));
+                finishTask(
+                    id, response,
+                    urlError(kURLErrorCannotWriteToFile, "Cannot write the download.", r.url()));
                 return;
             }
             response.receivedBytes = response.body.size();
@@ -398,11 +438,14 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         bool toFile = !r.downloadPath().empty();
         t->maxBytes = toFile ? maxFileBytes : maxMemoryBytes;
         if (toFile) {
-            int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (r.appendsToFile() || s.hops > 0 ? O_APPEND : O_TRUNC);
+            int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
+                        (r.appendsToFile() || s.hops > 0 ? O_APPEND : O_TRUNC);
             t->fd = ::open(r.downloadPath().c_str(), flags, 0644);
             if (t->fd < 0) {
-                LOG_ERROR("cannot open download file {}: {}", r.downloadPath(), std::strerror(errno));
-                failSoon(id, urlError(kURLErrorCannotCreateFile, "Cannot create the download file.", r.url()));
+                LOG_ERROR("cannot open download file {}: {}", r.downloadPath(),
+                          std::strerror(errno));
+                failSoon(id, urlError(kURLErrorCannotCreateFile, "Cannot create the download file.",
+                                      r.url()));
                 return;
             }
             bool storable = cache && r.method() == "GET" &&
@@ -429,7 +472,8 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         std::string caFile = NetworkSettings::caFile();
         if (!caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, caFile.c_str());
         for (const auto& o : NetworkSettings::resolveOverrides()) {
-            std::string address = o.address.find(':') != std::string::npos ? "[" + o.address + "]" : o.address;
+            std::string address =
+                o.address.find(':') != std::string::npos ? "[" + o.address + "]" : o.address;
             std::string entry = o.host + ":" + std::to_string(o.port) + ":" + address;
             t->resolve = curl_slist_append(t->resolve, entry.c_str());
         }
@@ -449,8 +493,11 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         } else if (method == "HEAD") {
             curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
         } else {
-            if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, isToken(method) ? method.c_str() : "GET");
-            if (method == "POST" || method == "PUT" || method == "PATCH" || !t->requestBody.empty()) {
+            if (method != "POST")
+                curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST,
+                                 isToken(method) ? method.c_str() : "GET");
+            if (method == "POST" || method == "PUT" || method == "PATCH" ||
+                !t->requestBody.empty()) {
                 curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->requestBody.size()));
                 curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->requestBody.data());
             }
@@ -465,7 +512,8 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         }
         if (cookies && r.HTTPShouldHandleCookies() && !hasCookieHeader) {
             std::string cookie = cookies->cookieHeaderForURL(r.url());
-            if (!cookie.empty()) t->headers = curl_slist_append(t->headers, ("Cookie: " + cookie).c_str());
+            if (!cookie.empty())
+                t->headers = curl_slist_append(t->headers, ("Cookie: " + cookie).c_str());
         }
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
 
@@ -504,7 +552,8 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
     void deliverProgress(std::uint64_t id, std::int64_t done, std::int64_t expected, bool upload) {
         auto it = tasks.find(id);
         if (it == tasks.end()) return;
-        auto fn = upload ? it->second.handlers.uploadProgress : it->second.handlers.downloadProgress;
+        auto fn =
+            upload ? it->second.handlers.uploadProgress : it->second.handlers.downloadProgress;
         if (fn) fn(done, expected);  // a copy: the handler may cancel its own task
     }
 
@@ -531,17 +580,20 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         r.expectedContentLength = t->expected;
         r.receivedBytes = t->received;
 
-        if (cookies && s.current.HTTPShouldHandleCookies()) cookies->setCookiesFromResponseHeaders(r.headers, r.url);
+        if (cookies && s.current.HTTPShouldHandleCookies())
+            cookies->setCookiesFromResponseHeaders(r.headers, r.url);
         if (t->abortError) return finishTask(id, std::move(r), t->abortError);
-        if (t->result != CURLE_OK) return finishTask(id, std::move(r), errorForCurl(t->result, t->errorText, t->url));
+        if (t->result != CURLE_OK)
+            return finishTask(id, std::move(r), errorForCurl(t->result, t->errorText, t->url));
 
         std::string location = r.valueForHTTPHeaderField("Location");
         if (isRedirectStatus(r.statusCode) && !location.empty()) {
             HttpRequest next = s.current;
             next.setURL(URLParts::resolve(r.url, location));
             if (!next.url().empty()) {
-                bool becomesGet = r.statusCode == 303 ||
-                                  ((r.statusCode == 301 || r.statusCode == 302) && next.method() == "POST");
+                bool becomesGet =
+                    r.statusCode == 303 ||
+                    ((r.statusCode == 301 || r.statusCode == 302) && next.method() == "POST");
                 if (becomesGet && next.method() != "HEAD") {
                     next.setHTTPMethod("GET");
                     next.setHTTPBody(std::string());
@@ -552,8 +604,9 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
                 auto to = URLParts::parse(next.url());
                 if (!from || !to || from->host != to->host) next.removeValue("Authorization");
                 if (++s.hops > maxRedirects)
-                    return finishTask(id, std::move(r),
-                                      urlError(kURLErrorHTTPTooManyRedirects, "Too many redirects.", t->url));
+                    return finishTask(
+                        id, std::move(r),
+                        urlError(kURLErrorHTTPTooManyRedirects, "Too many redirects.", t->url));
                 if (s.handlers.redirect) {
                     auto handler = s.handlers.redirect;
                     std::optional<HttpRequest> decided = handler(r, next);
@@ -568,16 +621,18 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         }
 
         if (!r.isSuccess()) {
-            base::Error e = urlError(kURLErrorBadServerResponse,
-                                     "Request failed: unacceptable status code " + std::to_string(r.statusCode), t->url);
+            base::Error e = urlError(
+                kURLErrorBadServerResponse,
+                "Request failed: unacceptable status code " + std::to_string(r.statusCode), t->url);
             e.userInfo()[kStatusCodeKey] = r.statusCode;
             return finishTask(id, std::move(r), e);
         }
 
         const HttpRequest& req = s.current;
-        bool storable = cache && req.method() == "GET" && r.statusCode == 200 &&
-                        req.cachePolicy() != CachePolicy::ReloadIgnoringLocalAndRemoteCacheData &&
-                        r.valueForHTTPHeaderField("Cache-Control").find("no-store") == std::string::npos;
+        bool storable =
+            cache && req.method() == "GET" && r.statusCode == 200 &&
+            req.cachePolicy() != CachePolicy::ReloadIgnoringLocalAndRemoteCacheData &&
+            r.valueForHTTPHeaderField("Cache-Control").find("no-store") == std::string::npos;
         if (storable) {
             if (req.downloadPath().empty()) {
                 if (cache->accepts(r.body.size())) cache->storeCachedResponse(r, req);
@@ -598,7 +653,9 @@ void HttpTask::cancel() {
 
 HttpClient::HttpClient() : owner_(std::make_shared<HttpTask::Owner>()) {}
 
-HttpClient::~HttpClient() { owner_->shutdown(); }
+HttpClient::~HttpClient() {
+    owner_->shutdown();
+}
 
 std::shared_ptr<HttpClient> HttpClient::shared() {
     static std::shared_ptr<HttpClient> client = std::make_shared<HttpClient>();
@@ -615,14 +672,32 @@ std::shared_ptr<HttpTask> HttpClient::send(HttpRequest request, Completion compl
     return send(std::move(request), std::move(handlers));
 }
 
-void HttpClient::cancelAllTasks() { owner_->cancelAll(); }
-std::size_t HttpClient::runningTaskCount() const { return owner_->tasks.size(); }
-void HttpClient::setMaxMemoryReplyBytes(std::uint64_t bytes) { owner_->maxMemoryBytes = bytes; }
-void HttpClient::setMaxFileReplyBytes(std::uint64_t bytes) { owner_->maxFileBytes = bytes; }
-void HttpClient::setMaxRedirects(int hops) { owner_->maxRedirects = hops; }
-int HttpClient::maxRedirects() const { return owner_->maxRedirects; }
-void HttpClient::setCookieStorage(std::shared_ptr<CookieStorage> storage) { owner_->cookies = std::move(storage); }
-void HttpClient::setURLCache(std::shared_ptr<URLCache> cache) { owner_->cache = std::move(cache); }
-std::shared_ptr<URLCache> HttpClient::urlCache() const { return owner_->cache; }
+void HttpClient::cancelAllTasks() {
+    owner_->cancelAll();
+}
+std::size_t HttpClient::runningTaskCount() const {
+    return owner_->tasks.size();
+}
+void HttpClient::setMaxMemoryReplyBytes(std::uint64_t bytes) {
+    owner_->maxMemoryBytes = bytes;
+}
+void HttpClient::setMaxFileReplyBytes(std::uint64_t bytes) {
+    owner_->maxFileBytes = bytes;
+}
+void HttpClient::setMaxRedirects(int hops) {
+    owner_->maxRedirects = hops;
+}
+int HttpClient::maxRedirects() const {
+    return owner_->maxRedirects;
+}
+void HttpClient::setCookieStorage(std::shared_ptr<CookieStorage> storage) {
+    owner_->cookies = std::move(storage);
+}
+void HttpClient::setURLCache(std::shared_ptr<URLCache> cache) {
+    owner_->cache = std::move(cache);
+}
+std::shared_ptr<URLCache> HttpClient::urlCache() const {
+    return owner_->cache;
+}
 
 }  // namespace net

@@ -16,14 +16,14 @@ class URLCache;
 
 // A request in flight. Cancelling it (main thread) means no callback of it ever runs again.
 class HttpTask {
-public:
+  public:
     void cancel();
     bool isCancelled() const { return cancelled_; }
     std::uint64_t taskIdentifier() const { return id_; }
 
     struct Owner;  // the client's state, opaque
 
-private:
+  private:
     friend class HttpClient;
     HttpTask(std::weak_ptr<Owner> owner, std::uint64_t id) : owner_(std::move(owner)), id_(id) {}
     std::weak_ptr<Owner> owner_;
@@ -41,14 +41,15 @@ private:
 // Redirects are followed hop by hop up to maxRedirects(); with a redirect handler each hop is
 // put to it first, and a refused hop ends the request with the redirect reply and no error.
 class HttpClient {
-public:
-    using Completion = std::function<void(const HttpResponse& response, const std::optional<base::Error>& error)>;
+  public:
+    using Completion =
+        std::function<void(const HttpResponse& response, const std::optional<base::Error>& error)>;
     // Bytes so far and bytes expected (-1 when unknown).
     using Progress = std::function<void(std::int64_t done, std::int64_t expected)>;
     // The redirect reply and the request that would follow it; return it (changed or not) to
     // follow, or nothing to stop there.
-    using RedirectHandler =
-        std::function<std::optional<HttpRequest>(const HttpResponse& redirect, const HttpRequest& proposed)>;
+    using RedirectHandler = std::function<std::optional<HttpRequest>(const HttpResponse& redirect,
+                                                                     const HttpRequest& proposed)>;
 
     struct Handlers {
         Completion completion;
@@ -84,7 +85,7 @@ public:
     void setURLCache(std::shared_ptr<URLCache> cache);
     std::shared_ptr<URLCache> urlCache() const;
 
-private:
+  private:
     std::shared_ptr<HttpTask::Owner> owner_;
 };
 

@@ -11,7 +11,8 @@ namespace net {
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -22,7 +23,8 @@ std::string headerValue(const HeaderList& headers, std::string_view name) {
     return {};
 }
 
-HttpRequest::HttpRequest(std::string url, std::string method) : url_(std::move(url)), method_(std::move(method)) {}
+HttpRequest::HttpRequest(std::string url, std::string method)
+    : url_(std::move(url)), method_(std::move(method)) {}
 
 // Header text may not carry line breaks: they would smuggle extra headers into the request.
 static std::string headerSafe(const std::string& text) {
@@ -48,7 +50,9 @@ void HttpRequest::removeValue(const std::string& field) {
     std::erase_if(headers_, [&](const auto& h) { return equalsIgnoringCase(h.first, field); });
 }
 
-std::string HttpRequest::valueForHTTPHeaderField(const std::string& field) const { return headerValue(headers_, field); }
+std::string HttpRequest::valueForHTTPHeaderField(const std::string& field) const {
+    return headerValue(headers_, field);
+}
 
 void HttpRequest::setJSONBody(const base::Value& value) {
     body_ = base::toJson(value);
@@ -80,7 +84,8 @@ std::string HttpRequest::percentEncode(std::string_view text) {
     return out;
 }
 
-std::string HttpRequest::formEncode(const std::vector<std::pair<std::string, std::string>>& fields) {
+std::string HttpRequest::formEncode(
+    const std::vector<std::pair<std::string, std::string>>& fields) {
     std::string out;
     for (const auto& [k, v] : fields) {
         if (!out.empty()) out += '&';

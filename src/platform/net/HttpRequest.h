@@ -13,10 +13,10 @@ class MultipartFormData;
 
 // Where a reply may come from.
 enum class CachePolicy {
-    UseProtocolCachePolicy = 0,            // load; successful GET replies are stored
+    UseProtocolCachePolicy = 0,  // load; successful GET replies are stored
     ReloadIgnoringLocalCacheData = 1,
-    ReturnCacheDataElseLoad = 2,           // a cached reply when there is one, else load
-    ReturnCacheDataDontLoad = 3,           // a cached reply or an error, never the network
+    ReturnCacheDataElseLoad = 2,                // a cached reply when there is one, else load
+    ReturnCacheDataDontLoad = 3,                // a cached reply or an error, never the network
     ReloadIgnoringLocalAndRemoteCacheData = 4,  // load and store nothing
 };
 
@@ -24,7 +24,7 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 // An HTTP request: address, method, headers, body and transfer options. A value.
 class HttpRequest {
-public:
+  public:
     HttpRequest() = default;
     explicit HttpRequest(std::string url, std::string method = "GET");
 
@@ -69,7 +69,7 @@ public:
     static std::string percentEncode(std::string_view text);
     static std::string formEncode(const std::vector<std::pair<std::string, std::string>>& fields);
 
-private:
+  private:
     std::string url_;
     std::string method_ = "GET";
     HeaderList headers_;

@@ -18,7 +18,9 @@ struct HttpResponse {
     std::uint64_t receivedBytes = 0;
     bool fromCache = false;
 
-    std::string valueForHTTPHeaderField(std::string_view field) const { return headerValue(headers, field); }
+    std::string valueForHTTPHeaderField(std::string_view field) const {
+        return headerValue(headers, field);
+    }
     std::string MIMEType() const;  // the content type without parameters, lower case
     bool isSuccess() const { return statusCode >= 200 && statusCode <= 299; }
 };

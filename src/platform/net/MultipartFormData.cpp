@@ -22,10 +22,14 @@ MultipartFormData::MultipartFormData(std::string boundary) : boundary_(std::move
 std::string MultipartFormData::quoted(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
-        if (c == '"') out += "%22";
-        else if (c == '\r') out += "%0D";
-        else if (c == '\n') out += "%0A";
-        else out += c;
+        if (c == '"')
+            out += "%22";
+        else if (c == '\r')
+            out += "%0D";
+        else if (c == '\n')
+            out += "%0A";
+        else
+            out += c;
     }
     return out + "\"";
 }
@@ -36,8 +40,8 @@ void MultipartFormData::appendField(const std::string& name, const std::string& 
     parts_ += value + "\r\n";
 }
 
-void MultipartFormData::appendPart(const std::string& name, const std::string& bytes, const std::string& fileName,
-                                   const std::string& mimeType) {
+void MultipartFormData::appendPart(const std::string& name, const std::string& bytes,
+                                   const std::string& fileName, const std::string& mimeType) {
     parts_ += "--" + boundary_ + "\r\n";
     parts_ += "Content-Disposition: form-data; name=" + quoted(name);
     if (!fileName.empty()) parts_ += "; filename=" + quoted(fileName);
@@ -45,12 +49,17 @@ void MultipartFormData::appendPart(const std::string& name, const std::string& b
     std::string type;
     for (char c : mimeType)
         if (c != '\r' && c != '\n') type += c;
-    parts_ += "Content-Type: " + (type.empty() ? std::string("application/octet-stream") : type) + "\r\n\r\n";
+    parts_ += "Content-Type: " + (type.empty() ? std::string("application/octet-stream") : type) +
+              "\r\n\r\n";
     parts_ += bytes + "\r\n";
 }
 
-std::string MultipartFormData::contentType() const { return "multipart/form-data; boundary=" + boundary_; }
+std::string MultipartFormData::contentType() const {
+    return "multipart/form-data; boundary=" + boundary_;
+}
 
-std::string MultipartFormData::body() const { return parts_ + "--" + boundary_ + "--\r\n"; }
+std::string MultipartFormData::body() const {
+    return parts_ + "--" + boundary_ + "--\r\n";
+}
 
 }  // namespace net

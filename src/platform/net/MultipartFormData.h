@@ -6,7 +6,7 @@ namespace net {
 
 // Builds a "multipart/form-data" body part by part.
 class MultipartFormData {
-public:
+  public:
     MultipartFormData();  // with a random boundary
     explicit MultipartFormData(std::string boundary);
 
@@ -18,7 +18,7 @@ public:
     std::string contentType() const;  // with the boundary
     std::string body() const;         // the parts and the closing delimiter
 
-private:
+  private:
     static std::string quoted(const std::string& text);
     std::string boundary_;
     std::string parts_;

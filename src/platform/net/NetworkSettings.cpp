@@ -27,7 +27,8 @@ void loadLocked(State& s) {
     const char* ca = std::getenv("CORVANA_CA_FILE");
     s.caFile = ca ? ca : "";
     const char* resolve = std::getenv("CORVANA_RESOLVE");
-    s.overrides = resolve ? NetworkSettings::parseResolveList(resolve) : std::vector<ResolveOverride>{};
+    s.overrides =
+        resolve ? NetworkSettings::parseResolveList(resolve) : std::vector<ResolveOverride>{};
 }
 
 }  // namespace
@@ -57,7 +58,9 @@ void NetworkSettings::addResolveOverride(const ResolveOverride& entry) {
     State& s = state();
     std::lock_guard lock(s.mutex);
     loadLocked(s);
-    std::erase_if(s.overrides, [&](const ResolveOverride& o) { return o.host == entry.host && o.port == entry.port; });
+    std::erase_if(s.overrides, [&](const ResolveOverride& o) {
+        return o.host == entry.host && o.port == entry.port;
+    });
     s.overrides.push_back(entry);
 }
 

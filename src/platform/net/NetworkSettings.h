@@ -18,13 +18,14 @@ struct ResolveOverride {
 // the environment on first use (CORVANA_CA_FILE, CORVANA_RESOLVE="host:port:address,...") and
 // settable in code. Thread-safe. Certificate verification itself cannot be switched off.
 class NetworkSettings {
-public:
+  public:
     // PEM file of trusted authorities; empty means the system's store.
     static std::string caFile();
     static void setCAFile(const std::string& path);
 
     static std::vector<ResolveOverride> resolveOverrides();
-    static void addResolveOverride(const ResolveOverride& entry);  // replaces one for the same host:port
+    static void addResolveOverride(
+        const ResolveOverride& entry);  // replaces one for the same host:port
     static void clearResolveOverrides();
     // Parses "host:port:address,..." (IPv6 addresses in brackets); malformed entries are skipped
     // with a log line.

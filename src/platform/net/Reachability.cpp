@@ -19,7 +19,8 @@ namespace {
 
 Reachability::Status statusForInterface(const std::string& name, const std::string& sysClassNet) {
     std::error_code ec;
-    if (std::filesystem::exists(sysClassNet + "/" + name + "/wireless", ec) || name.starts_with("wl"))
+    if (std::filesystem::exists(sysClassNet + "/" + name + "/wireless", ec) ||
+        name.starts_with("wl"))
         return Reachability::kReachableViaWiFi;
     if (name.starts_with("ww") || name.starts_with("ppp") || name.starts_with("rmnet"))
         return Reachability::kReachableViaWWAN;
@@ -53,7 +54,8 @@ std::string defaultRouteInterface(const std::string& procNet, bool& readable) {
             while (in >> f) fields.push_back(f);
             if (fields.size() < 10) continue;
             unsigned long flags = std::strtoul(fields[8].c_str(), nullptr, 16);
-            if (fields[0] == std::string(32, '0') && fields[1] == "00" && (flags & 1) && fields[9] != "lo")
+            if (fields[0] == std::string(32, '0') && fields[1] == "00" && (flags & 1) &&
+                fields[9] != "lo")
                 return fields[9];
         }
     }
@@ -67,9 +69,12 @@ std::shared_ptr<Reachability> Reachability::shared() {
     return shared;
 }
 
-Reachability::~Reachability() { stopMonitoring(); }
+Reachability::~Reachability() {
+    stopMonitoring();
+}
 
-Reachability::Status Reachability::measure(const std::string& procNet, const std::string& sysClassNet) {
+Reachability::Status Reachability::measure(const std::string& procNet,
+                                           const std::string& sysClassNet) {
     bool readable = false;
     std::string iface = defaultRouteInterface(procNet, readable);
     if (!readable) return kUnknown;
@@ -101,7 +106,9 @@ Reachability::ObserverId Reachability::addObserver(Observer observer) {
     return id;
 }
 
-void Reachability::removeObserver(ObserverId id) { observers_.erase(id); }
+void Reachability::removeObserver(ObserverId id) {
+    observers_.erase(id);
+}
 
 void Reachability::startMonitoring() {
     refresh();

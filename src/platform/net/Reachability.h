@@ -13,8 +13,13 @@ namespace net {
 // A default route over a wireless or a wired interface counts as Wi-Fi, over a mobile modem
 // (wwan, ppp, rmnet) as mobile data. Main thread.
 class Reachability {
-public:
-    enum Status : int { kUnknown = -1, kNotReachable = 0, kReachableViaWWAN = 1, kReachableViaWiFi = 2 };
+  public:
+    enum Status : int {
+        kUnknown = -1,
+        kNotReachable = 0,
+        kReachableViaWWAN = 1,
+        kReachableViaWiFi = 2
+    };
     using Observer = std::function<void(Status)>;
     using ObserverId = std::uint64_t;
 
@@ -26,7 +31,9 @@ public:
 
     // Unknown until the first refresh or monitoring start.
     Status networkReachabilityStatus() const { return status_; }
-    bool isReachable() const { return status_ == kReachableViaWWAN || status_ == kReachableViaWiFi; }
+    bool isReachable() const {
+        return status_ == kReachableViaWWAN || status_ == kReachableViaWiFi;
+    }
 
     // Measures now; observers hear of a change.
     Status refresh();
@@ -43,9 +50,10 @@ public:
 
     // The status from the routing tables in `procNet` (normally /proc/net) and the interface
     // descriptions in `sysClassNet` (normally /sys/class/net).
-    static Status measure(const std::string& procNet = "/proc/net", const std::string& sysClassNet = "/sys/class/net");
+    static Status measure(const std::string& procNet = "/proc/net",
+                          const std::string& sysClassNet = "/sys/class/net");
 
-private:
+  private:
     void update(Status status);
     Status status_ = kUnknown;
     std::optional<Status> override_;

@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
-#include <mutex>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "platform/base/Log.h"
@@ -28,7 +28,9 @@ namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-SSL* asSsl(void* p) { return static_cast<SSL*>(p); }
+SSL* asSsl(void* p) {
+    return static_cast<SSL*>(p);
+}
 
 base::Error posixError(int code, const std::string& what) {
     return base::Error::withDescription(kPOSIXErrorDomain, code, what + ": " + std::strerror(code));
@@ -46,7 +48,8 @@ std::string sslErrorText() {
 bool isNumericAddress(const std::string& host) {
     in6_addr a6;
     in_addr a4;
-    return inet_pton(AF_INET, host.c_str(), &a4) == 1 || inet_pton(AF_INET6, host.c_str(), &a6) == 1;
+    return inet_pton(AF_INET, host.c_str(), &a4) == 1 ||
+           inet_pton(AF_INET6, host.c_str(), &a6) == 1;
 }
 
 }  // namespace
@@ -57,8 +60,9 @@ std::shared_ptr<SocketStreamPair> SocketStreamPair::create(std::string host, int
     // the process. Left alone when the application installed a handler of its own.
     static std::once_flag once;
     std::call_once(once, [] {
-        struct sigaction current{};
-        if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
+        struct sigaction current {};
+        if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            signal(SIGPIPE, SIG_IGN);
     });
     return std::shared_ptr<SocketStreamPair>(new SocketStreamPair(std::move(host), port, tls));
 }
@@ -66,7 +70,9 @@ std::shared_ptr<SocketStreamPair> SocketStreamPair::create(std::string host, int
 SocketStreamPair::SocketStreamPair(std::string host, int port, bool tls)
     : host_(std::move(host)), port_(port), tls_(tls) {}
 
-SocketStreamPair::~SocketStreamPair() { releaseConnection(); }
+SocketStreamPair::~SocketStreamPair() {
+    releaseConnection();
+}
 
 bool SocketStreamPair::open() {
     if (phase_ != Phase::Idle && phase_ != Phase::Failed) return false;
@@ -84,7 +90,8 @@ bool SocketStreamPair::open() {
 
     if (port_ <= 0 || port_ > 65535 || host_.empty()) {
         phase_ = Phase::Resolving;
-        failLater(base::Error::withDescription(kStreamNetDBErrorDomain, EAI_NONAME, "Bad host or port"));
+        failLater(
+            base::Error::withDescription(kStreamNetDBErrorDomain, EAI_NONAME, "Bad host or port"));
         return true;
     }
     std::string address = NetworkSettings::resolvedAddress(host_, port_);
@@ -107,17 +114,21 @@ bool SocketStreamPair::open() {
         if (rc == 0 && result) {
             char text[INET6_ADDRSTRLEN] = {};
             if (result->ai_family == AF_INET)
-                inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr, text, sizeof text);
+                inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr, text,
+                          sizeof text);
             else
-                inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(result->ai_addr)->sin6_addr, text, sizeof text);
+                inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(result->ai_addr)->sin6_addr,
+                          text, sizeof text);
             address = text;
         }
         if (result) freeaddrinfo(result);
         base::postToMain([weak, generation, address, rc] {
             auto self = weak.lock();
-            if (!self || !self->stillCurrent(generation) || self->phase_ != Phase::Resolving) return;
+            if (!self || !self->stillCurrent(generation) || self->phase_ != Phase::Resolving)
+                return;
             if (address.empty()) {
-                self->fail(base::Error::withDescription(kStreamNetDBErrorDomain, rc ? rc : EAI_NONAME,
+                self->fail(base::Error::withDescription(kStreamNetDBErrorDomain,
+                                                        rc ? rc : EAI_NONAME,
                                                         "Cannot resolve " + self->host_));
                 return;
             }
@@ -144,7 +155,8 @@ void SocketStreamPair::connectTo(const std::string& address) {
         v6->sin6_port = htons(std::uint16_t(port_));
         length = sizeof(sockaddr_in6);
     } else {
-        failLater(base::Error::withDescription(kStreamNetDBErrorDomain, EAI_NONAME, "Bad address " + address));
+        failLater(base::Error::withDescription(kStreamNetDBErrorDomain, EAI_NONAME,
+                                               "Bad address " + address));
         return;
     }
     fd_ = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -154,7 +166,8 @@ void SocketStreamPair::connectTo(const std::string& address) {
     }
     int one = 1;
     setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&storage), length) != 0 && errno != EINPROGRESS) {
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&storage), length) != 0 &&
+        errno != EINPROGRESS) {
         failLater(posixError(errno, "connect to " + host_ + ":" + std::to_string(port_)));
         return;
     }
@@ -188,7 +201,8 @@ void SocketStreamPair::updateInterest() {
     if (phase_ != Phase::Open) return;
     unsigned events = 0;
     if (readArmed_ && readStatus_ == StreamStatus::Open) events |= base::RunLoop::kRead;
-    if (writeStatus_ == StreamStatus::Open && (!outBuffer_.empty() || !queue_.empty() || wantSpaceEvent_))
+    if (writeStatus_ == StreamStatus::Open &&
+        (!outBuffer_.empty() || !queue_.empty() || wantSpaceEvent_))
         events |= base::RunLoop::kWrite;
     // A TLS write that waits for the peer needs to hear when it can read.
     if (tlsRetryLength_ && ssl_ && SSL_want_read(asSsl(ssl_))) events |= base::RunLoop::kRead;
@@ -199,43 +213,45 @@ void SocketStreamPair::onFd(unsigned events) {
     auto keep = shared_from_this();
     std::uint64_t generation = generation_;
     switch (phase_) {
-    case Phase::Connecting: {
-        int err = 0;
-        socklen_t len = sizeof err;
-        getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len);
-        if (err != 0) {
-            fail(posixError(err, "connect to " + host_ + ":" + std::to_string(port_)));
+        case Phase::Connecting: {
+            int err = 0;
+            socklen_t len = sizeof err;
+            getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len);
+            if (err != 0) {
+                fail(posixError(err, "connect to " + host_ + ":" + std::to_string(port_)));
+                return;
+            }
+            if (!(events & base::RunLoop::kWrite)) return;
+            if (tls_) {
+                phase_ = Phase::Handshaking;
+                handshake();
+            } else {
+                opened();
+            }
             return;
         }
-        if (!(events & base::RunLoop::kWrite)) return;
-        if (tls_) {
-            phase_ = Phase::Handshaking;
+        case Phase::Handshaking:
             handshake();
-        } else {
-            opened();
-        }
-        return;
-    }
-    case Phase::Handshaking:
-        handshake();
-        return;
-    case Phase::Open:
-        break;
-    default:
-        return;
+            return;
+        case Phase::Open:
+            break;
+        default:
+            return;
     }
 
-    if ((events & (base::RunLoop::kRead | base::RunLoop::kError | base::RunLoop::kHangUp)) && readArmed_ &&
-        readStatus_ == StreamStatus::Open) {
+    if ((events & (base::RunLoop::kRead | base::RunLoop::kError | base::RunLoop::kHangUp)) &&
+        readArmed_ && readStatus_ == StreamStatus::Open) {
         fillReadBuffer();
         if (!stillCurrent(generation) || phase_ != Phase::Open) return;
     }
-    if (writeStatus_ == StreamStatus::Open && (events & (base::RunLoop::kWrite | base::RunLoop::kRead))) {
+    if (writeStatus_ == StreamStatus::Open &&
+        (events & (base::RunLoop::kWrite | base::RunLoop::kRead))) {
         if (!flush()) return;
         pumpQueue();
         if (!stillCurrent(generation) || phase_ != Phase::Open) return;
-        if (wantSpaceEvent_ && (events & base::RunLoop::kWrite) && outBuffer_.size() < writeCapacity_ &&
-            queue_.empty() && writeStatus_ == StreamStatus::Open) {
+        if (wantSpaceEvent_ && (events & base::RunLoop::kWrite) &&
+            outBuffer_.size() < writeCapacity_ && queue_.empty() &&
+            writeStatus_ == StreamStatus::Open) {
             wantSpaceEvent_ = false;
             emit(StreamSide::Write, StreamEvent::HasSpaceAvailable);
             if (!stillCurrent(generation)) return;
@@ -249,14 +265,16 @@ void SocketStreamPair::handshake() {
     if (!ssl) {
         SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
         if (!ctx) {
-            fail(base::Error::withDescription(kStreamSSLErrorDomain, kStreamSSLHandshakeFailed, sslErrorText()));
+            fail(base::Error::withDescription(kStreamSSLErrorDomain, kStreamSSLHandshakeFailed,
+                                              sslErrorText()));
             return;
         }
         SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
         SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
         std::string caFile = NetworkSettings::caFile();
-        bool trusted = caFile.empty() ? SSL_CTX_set_default_verify_paths(ctx) == 1
-                                      : SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr) == 1;
+        bool trusted = caFile.empty()
+                           ? SSL_CTX_set_default_verify_paths(ctx) == 1
+                           : SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr) == 1;
         if (!trusted) LOG_ERROR("cannot load trusted certificates from '{}'", caFile);
         ssl = SSL_new(ctx);
         SSL_CTX_free(ctx);  // the connection keeps its own reference
@@ -288,8 +306,9 @@ void SocketStreamPair::handshake() {
     }
     long verify = SSL_get_verify_result(ssl);
     if (verify != X509_V_OK) {
-        fail(base::Error::withDescription(kStreamSSLErrorDomain, kStreamSSLCertificateRefused,
-                                          std::string("Certificate refused: ") + X509_verify_cert_error_string(verify)));
+        fail(base::Error::withDescription(
+            kStreamSSLErrorDomain, kStreamSSLCertificateRefused,
+            std::string("Certificate refused: ") + X509_verify_cert_error_string(verify)));
     } else {
         fail(base::Error::withDescription(kStreamSSLErrorDomain, kStreamSSLHandshakeFailed,
                                           "TLS handshake failed: " + sslErrorText()));
@@ -335,7 +354,8 @@ void SocketStreamPair::fillReadBuffer() {
                 if (e == SSL_ERROR_SYSCALL) {
                     fail(posixError(errno, "read"));
                 } else {
-                    fail(base::Error::withDescription(kStreamSSLErrorDomain, kStreamSSLHandshakeFailed,
+                    fail(base::Error::withDescription(kStreamSSLErrorDomain,
+                                                      kStreamSSLHandshakeFailed,
                                                       "TLS read failed: " + sslErrorText()));
                 }
                 return;
@@ -376,7 +396,8 @@ void SocketStreamPair::fillReadBuffer() {
 }
 
 bool SocketStreamPair::hasBytesAvailable() const {
-    return inOffset_ < inBuffer_.size() || (ssl_ && phase_ == Phase::Open && SSL_pending(asSsl(ssl_)) > 0);
+    return inOffset_ < inBuffer_.size() ||
+           (ssl_ && phase_ == Phase::Open && SSL_pending(asSsl(ssl_)) > 0);
 }
 
 long SocketStreamPair::read(std::uint8_t* buffer, std::size_t maxLength) {
@@ -399,7 +420,8 @@ long SocketStreamPair::read(std::uint8_t* buffer, std::size_t maxLength) {
             std::weak_ptr<SocketStreamPair> weak = weak_from_this();
             base::RunLoop::main().post([weak, generation = generation_] {
                 auto self = weak.lock();
-                if (self && self->stillCurrent(generation)) self->emit(StreamSide::Read, StreamEvent::EndEncountered);
+                if (self && self->stillCurrent(generation))
+                    self->emit(StreamSide::Read, StreamEvent::EndEncountered);
             });
         } else if (!readArmed_ && readStatus_ == StreamStatus::Open) {
             readArmed_ = true;
@@ -408,7 +430,8 @@ long SocketStreamPair::read(std::uint8_t* buffer, std::size_t maxLength) {
                 std::weak_ptr<SocketStreamPair> weak = weak_from_this();
                 base::RunLoop::main().post([weak, generation = generation_] {
                     auto self = weak.lock();
-                    if (self && self->stillCurrent(generation) && self->phase_ == Phase::Open && self->readArmed_)
+                    if (self && self->stillCurrent(generation) && self->phase_ == Phase::Open &&
+                        self->readArmed_)
                         self->fillReadBuffer();
                 });
             }
@@ -449,7 +472,8 @@ std::size_t SocketStreamPair::pendingBytes() const {
 }
 
 void SocketStreamPair::pumpQueue() {
-    while (!queue_.empty() && writeStatus_ == StreamStatus::Open && outBuffer_.size() < writeCapacity_) {
+    while (!queue_.empty() && writeStatus_ == StreamStatus::Open &&
+           outBuffer_.size() < writeCapacity_) {
         std::string& front = queue_.front();
         std::size_t n = std::min(writeCapacity_ - outBuffer_.size(), front.size());
         outBuffer_.append(front, 0, n);
@@ -466,7 +490,8 @@ bool SocketStreamPair::flush() {
         if (ssl_) {
             // After a "want" OpenSSL needs the same length again; the buffer itself may move.
             std::size_t length =
-                tlsRetryLength_ ? tlsRetryLength_ : std::min<std::size_t>(outBuffer_.size(), std::size_t(1) << 30);
+                tlsRetryLength_ ? tlsRetryLength_
+                                : std::min<std::size_t>(outBuffer_.size(), std::size_t(1) << 30);
             ERR_clear_error();
             errno = 0;
             n = SSL_write(asSsl(ssl_), outBuffer_.data(), int(length));
@@ -478,8 +503,9 @@ bool SocketStreamPair::flush() {
                 }
                 base::Error error = e == SSL_ERROR_SYSCALL
                                         ? posixError(errno ? errno : EPIPE, "write")
-                                        : base::Error::withDescription(kStreamSSLErrorDomain, kStreamSSLHandshakeFailed,
-                                                                       "TLS write failed: " + sslErrorText());
+                                        : base::Error::withDescription(
+                                              kStreamSSLErrorDomain, kStreamSSLHandshakeFailed,
+                                              "TLS write failed: " + sslErrorText());
                 writeStatus_ = StreamStatus::Error;
                 failLater(std::move(error));
                 return false;
@@ -562,7 +588,9 @@ bool SocketStreamPair::setKeepAlive(bool on, int timeoutSeconds) {
         timeval tv{timeoutSeconds, 0};
         ok = setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0 && ok;
         ok = setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0 && ok;
-        ok = setsockopt(fd_, IPPROTO_TCP, TCP_KEEPIDLE, &timeoutSeconds, sizeof timeoutSeconds) == 0 && ok;
+        ok = setsockopt(fd_, IPPROTO_TCP, TCP_KEEPIDLE, &timeoutSeconds, sizeof timeoutSeconds) ==
+                 0 &&
+             ok;
     }
     return ok;
 }

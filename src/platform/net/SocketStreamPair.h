@@ -12,7 +12,13 @@
 
 namespace net {
 
-enum class StreamEvent { OpenCompleted, HasBytesAvailable, HasSpaceAvailable, ErrorOccurred, EndEncountered };
+enum class StreamEvent {
+    OpenCompleted,
+    HasBytesAvailable,
+    HasSpaceAvailable,
+    ErrorOccurred,
+    EndEncountered
+};
 enum class StreamSide { Read, Write };
 enum class StreamStatus { NotOpen, Opening, Open, AtEnd, Closed, Error };
 
@@ -28,7 +34,7 @@ constexpr const char* kStreamNetDBErrorDomain = "kCFStreamErrorDomainNetDB";
 // Writes are buffered up to a limit and may be partial: write() returns how much it took, and the
 // rest of the buffer goes out as the socket accepts it. Main thread only.
 class SocketStreamPair : public std::enable_shared_from_this<SocketStreamPair> {
-public:
+  public:
     using EventHandler = std::function<void(StreamSide side, StreamEvent event)>;
     static constexpr std::size_t kDefaultWriteBufferSize = 64 * 1024;
 
@@ -67,7 +73,7 @@ public:
     // SO_KEEPALIVE; when on, also the receive and send time-outs and the keep-alive idle time.
     bool setKeepAlive(bool on, int timeoutSeconds);
 
-private:
+  private:
     SocketStreamPair(std::string host, int port, bool tls);
     enum class Phase { Idle, Resolving, Connecting, Handshaking, Open, Failed };
 

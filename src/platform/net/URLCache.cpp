@@ -32,7 +32,9 @@ std::string sha256Hex(const std::string& text) {
     return out;
 }
 
-void putU64(std::string& out, std::uint64_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
+void putU64(std::string& out, std::uint64_t v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
 void putString(std::string& out, const std::string& s) {
     putU64(out, s.size());
     out += s;
@@ -102,16 +104,20 @@ std::optional<HttpResponse> decode(const std::string& key, std::string_view byte
 
 }  // namespace
 
-URLCache::URLCache(std::uint64_t memoryCapacity, std::uint64_t diskCapacity, const std::string& diskPath)
+URLCache::URLCache(std::uint64_t memoryCapacity, std::uint64_t diskCapacity,
+                   const std::string& diskPath)
     : memoryCapacity_(memoryCapacity), diskCapacity_(diskCapacity) {
     if (!diskPath.empty())
-        diskPath_ = diskPath.front() == '/' ? diskPath : base::files::join(base::files::cachesPath(), diskPath);
+        diskPath_ = diskPath.front() == '/'
+                        ? diskPath
+                        : base::files::join(base::files::cachesPath(), diskPath);
 }
 
 std::shared_ptr<URLCache> URLCache::sharedURLCache() {
     std::lock_guard lock(sharedMutex);
     if (!sharedCache)
-        sharedCache = std::make_shared<URLCache>(kDefaultMemoryCapacity, kDefaultDiskCapacity, kDefaultDiskPath);
+        sharedCache = std::make_shared<URLCache>(kDefaultMemoryCapacity, kDefaultDiskCapacity,
+                                                 kDefaultDiskPath);
     return sharedCache;
 }
 
@@ -120,9 +126,13 @@ void URLCache::setSharedURLCache(std::shared_ptr<URLCache> cache) {
     sharedCache = std::move(cache);
 }
 
-std::string URLCache::keyFor(const HttpRequest& request) { return "GET " + request.url(); }
+std::string URLCache::keyFor(const HttpRequest& request) {
+    return "GET " + request.url();
+}
 
-std::string URLCache::fileFor(const std::string& key) const { return diskPath_ + "/" + sha256Hex(key); }
+std::string URLCache::fileFor(const std::string& key) const {
+    return diskPath_ + "/" + sha256Hex(key);
+}
 
 bool URLCache::accepts(std::uint64_t bytes) const {
     return bytes <= memoryCapacity_ / 20 || (!diskPath_.empty() && bytes <= diskCapacity_ / 20);
@@ -164,7 +174,9 @@ std::optional<HttpResponse> URLCache::cachedResponseForRequest(const HttpRequest
     if (!diskSizes_.count(name)) return std::nullopt;
     auto bytes = base::readFile(file);
     std::optional<HttpResponse> r;
-    if (bytes) r = decode(key, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (bytes)
+        r = decode(key,
+                   std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     if (!r) {
         LOG_WARNING("dropping unreadable cache entry {}", file);
         dropDiskLocked(name);
@@ -240,7 +252,8 @@ std::uint64_t URLCache::currentDiskUsage() const {
 }
 
 void URLCache::trimMemoryLocked() {
-    while (memoryUsage_ > memoryCapacity_ && !memoryOrder_.empty()) dropMemoryLocked(memoryOrder_.back());
+    while (memoryUsage_ > memoryCapacity_ && !memoryOrder_.empty())
+        dropMemoryLocked(memoryOrder_.back());
 }
 
 // The disk index is the folder itself: file sizes, most recently written first.
@@ -258,7 +271,8 @@ void URLCache::loadDiskIndexLocked() {
         diskUsage_ += size;
         files.emplace_back(entry.last_write_time(ec), name);
     }
-    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::sort(files.begin(), files.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
     for (auto& [time, name] : files) diskOrder_.push_back(name);
 }
 

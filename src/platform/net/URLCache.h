@@ -17,7 +17,7 @@ namespace net {
 // capacity in bytes and evicts the least recently used entries beyond it; an entry larger
 // than a twentieth of a capacity is not kept there. Thread-safe.
 class URLCache {
-public:
+  public:
     static constexpr std::uint64_t kDefaultMemoryCapacity = 4 * 1024 * 1024;
     static constexpr std::uint64_t kDefaultDiskCapacity = 32 * 1024 * 1024;
     static constexpr const char* kDefaultDiskPath = "app_cache";
@@ -43,7 +43,7 @@ public:
     // Whether a reply of `bytes` bytes would be kept at all.
     bool accepts(std::uint64_t bytes) const;
 
-private:
+  private:
     struct MemoryEntry {
         HttpResponse response;
         std::uint64_t cost = 0;

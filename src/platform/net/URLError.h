@@ -40,7 +40,8 @@ enum URLErrorCode : std::int64_t {
 constexpr std::int64_t kStreamSSLHandshakeFailed = -9806;
 constexpr std::int64_t kStreamSSLCertificateRefused = -9807;
 
-inline base::Error urlError(std::int64_t code, const std::string& description, const std::string& url = {}) {
+inline base::Error urlError(std::int64_t code, const std::string& description,
+                            const std::string& url = {}) {
     base::Error e = base::Error::withDescription(kURLErrorDomain, code, description);
     if (!url.empty()) e.userInfo()[kErrorFailingURLStringKey] = url;
     return e;

@@ -21,7 +21,8 @@ std::string part(CURLU* u, CURLUPart which, unsigned flags = 0) {
 }
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return s;
 }
 
@@ -29,7 +30,8 @@ std::string lower(std::string s) {
 
 std::optional<URLParts> URLParts::parse(const std::string& url) {
     UrlPtr u(curl_url(), curl_url_cleanup);
-    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    if (!u ||
+        curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
         return std::nullopt;
     URLParts p;
     p.scheme = lower(part(u.get(), CURLUPART_SCHEME));

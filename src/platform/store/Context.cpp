@@ -28,7 +28,8 @@ const Attribute* keyAttribute(const Entity& e, const std::string& key) {
     auto dot = key.find('.');
     if (dot == std::string::npos) return e.attribute(key);
     const Relationship* rel = e.relationship(std::string_view(key).substr(0, dot));
-    return rel ? findAttribute(*rel->destinationEntity, std::string_view(key).substr(dot + 1)) : nullptr;
+    return rel ? findAttribute(*rel->destinationEntity, std::string_view(key).substr(dot + 1))
+               : nullptr;
 }
 
 // The values a key reads on an object: one for an attribute, one per related object for a
@@ -57,12 +58,14 @@ bool leafMatches(const Predicate::Node& n, const Attribute& attr, const base::Va
     switch (n.op) {
         case Op::Equal:
         case Op::NotEqual:
-            if (attr.type == AttributeType::Transformable) return (v == operand) == (n.op == Op::Equal);
+            if (attr.type == AttributeType::Transformable)
+                return (v == operand) == (n.op == Op::Equal);
             return matching::compareOp(n.op, v, operand, ci);
         case Op::Less:
         case Op::LessOrEqual:
         case Op::Greater:
-        case Op::GreaterOrEqual: return matching::compareOp(n.op, v, operand, ci);
+        case Op::GreaterOrEqual:
+            return matching::compareOp(n.op, v, operand, ci);
         case Op::In:
             if (v.isNull()) return false;
             for (const auto& item : n.values) {
@@ -74,15 +77,18 @@ bool leafMatches(const Predicate::Node& n, const Attribute& attr, const base::Va
         case Op::Contains:
         case Op::EndsWith:
             return v.isString() && n.operand.value.isString() &&
-                   matching::textMatch(n.op, *v.getString(), *n.operand.value.getString(), n.caseInsensitive);
-        default: return false;
+                   matching::textMatch(n.op, *v.getString(), *n.operand.value.getString(),
+                                       n.caseInsensitive);
+        default:
+            return false;
     }
 }
 
 bool evaluate(const Object& o, const Predicate& p) {
     const Predicate::Node& n = p.node();
     switch (n.op) {
-        case Op::True: return true;
+        case Op::True:
+            return true;
         case Op::And:
             for (const auto& c : n.children)
                 if (!evaluate(o, c)) return false;
@@ -91,10 +97,12 @@ bool evaluate(const Object& o, const Predicate& p) {
             for (const auto& c : n.children)
                 if (evaluate(o, c)) return true;
             return false;
-        case Op::Not: return !evaluate(o, n.children.front());
+        case Op::Not:
+            return !evaluate(o, n.children.front());
         case Op::Count: {
             base::Value count(std::int64_t(o.relatedCount(n.key)));
-            auto limit = matching::coerce(n.operand.value, AttributeType::Integer64).value_or(base::Value());
+            auto limit =
+                matching::coerce(n.operand.value, AttributeType::Integer64).value_or(base::Value());
             return matching::compareOp(n.cmp, count, limit, false);
         }
         default: {
@@ -127,7 +135,8 @@ std::shared_ptr<Context> Context::create(std::shared_ptr<Store> store) {
     return std::shared_ptr<Context>(new Context(std::move(store)));
 }
 
-Context::Context(std::shared_ptr<Store> store) : store_(std::move(store)), model_(store_->model()) {}
+Context::Context(std::shared_ptr<Store> store)
+    : store_(std::move(store)), model_(store_->model()) {}
 
 Context::~Context() {
     for (auto& [id, o] : objects_) o->detached_ = true;
@@ -181,7 +190,8 @@ ObjectPtr Context::insert(std::string_view entityName) {
     auto o = std::make_shared<Object>(weak_from_this(), *e, id);
     for (std::size_t i = 0; i < e->attributes().size(); ++i) {
         const Attribute& a = e->attributes()[i];
-        if (!a.defaultValue.isNull()) o->values_[i] = matching::coerce(a.defaultValue, a.type).value_or(base::Value());
+        if (!a.defaultValue.isNull())
+            o->values_[i] = matching::coerce(a.defaultValue, a.type).value_or(base::Value());
     }
     o->toManyLoaded_.assign(e->relationships().size(), true);
     o->inserted_ = true;
@@ -198,7 +208,9 @@ void Context::noteUpdated(Object& object) {
 
 void Context::link(Object& source, int slot, Object* target) {
     const Relationship& rel = source.entity_->relationships()[std::size_t(slot)];
-    auto inverseSlot = [&](const Object& o) { return rel.inverse.empty() ? -1 : o.entity_->relationshipIndex(rel.inverse); };
+    auto inverseSlot = [&](const Object& o) {
+        return rel.inverse.empty() ? -1 : o.entity_->relationshipIndex(rel.inverse);
+    };
     // Points the target's inverse back at the source; a to-one inverse first has `release` run
     // on whatever other object the target pointed at.
     auto linkInverse = [&](Object& t, const std::function<void(Object&)>& release) {
@@ -314,7 +326,9 @@ ObjectPtr Context::objectWithId(ObjectId id) {
     return o;
 }
 
-bool Context::hasChanges() const { return !inserted_.empty() || !updated_.empty() || !deleted_.empty(); }
+bool Context::hasChanges() const {
+    return !inserted_.empty() || !updated_.empty() || !deleted_.empty();
+}
 
 base::Result<std::vector<ObjectPtr>> Context::fetch(const FetchRequest& request) {
     const Entity* e = model_->findEntity(request.entity);
@@ -338,7 +352,8 @@ base::Result<std::vector<ObjectPtr>> Context::fetch(const FetchRequest& request)
 
 // With unsaved changes the database alone cannot answer: its rows are checked against the
 // objects' current state, unsaved objects join in, and sorting and paging happen here.
-base::Result<std::vector<ObjectPtr>> Context::fetchInMemory(const FetchRequest& request, const Entity& entity) {
+base::Result<std::vector<ObjectPtr>> Context::fetchInMemory(const FetchRequest& request,
+                                                            const Entity& entity) {
     FetchRequest wide = request;
     wide.sortDescriptors.clear();
     wide.limit = 0;
@@ -348,10 +363,14 @@ base::Result<std::vector<ObjectPtr>> Context::fetchInMemory(const FetchRequest& 
     if (!rows) return rows.error();
     for (const auto& s : request.sortDescriptors) {
         auto dot = s.key.find('.');
-        const Relationship* rel = dot == std::string::npos ? nullptr : entity.relationship(s.key.substr(0, dot));
-        bool ok = dot == std::string::npos ? entity.attribute(s.key) != nullptr
-                                           : rel && !rel->toMany && findAttribute(*rel->destinationEntity, s.key.substr(dot + 1));
-        if (!ok) return contextError(Store::BadRequest, "cannot sort " + entity.name() + " by " + s.key);
+        const Relationship* rel =
+            dot == std::string::npos ? nullptr : entity.relationship(s.key.substr(0, dot));
+        bool ok = dot == std::string::npos
+                      ? entity.attribute(s.key) != nullptr
+                      : rel && !rel->toMany &&
+                            findAttribute(*rel->destinationEntity, s.key.substr(dot + 1));
+        if (!ok)
+            return contextError(Store::BadRequest, "cannot sort " + entity.name() + " by " + s.key);
     }
     bool keyPaths = request.predicate.usesKeyPaths();
     auto wanted = [&](const Object& o) {
@@ -393,20 +412,23 @@ base::Result<std::vector<ObjectPtr>> Context::fetchInMemory(const FetchRequest& 
         }
         return a->id_.pk < b->id_.pk;
     });
-    if (request.offset) out.erase(out.begin(), out.begin() + std::ptrdiff_t(std::min(request.offset, out.size())));
+    if (request.offset)
+        out.erase(out.begin(), out.begin() + std::ptrdiff_t(std::min(request.offset, out.size())));
     if (request.limit && out.size() > request.limit) out.resize(request.limit);
     return out;
 }
 
 base::Result<std::size_t> Context::count(const FetchRequest& request) {
-    if (!model_->findEntity(request.entity)) return contextError(Store::BadRequest, "no entity " + request.entity);
+    if (!model_->findEntity(request.entity))
+        return contextError(Store::BadRequest, "no entity " + request.entity);
     if (!hasChanges()) return store_->sql().count(request);
     auto objects = fetch(request);
     if (!objects) return objects.error();
     return objects->size();
 }
 
-base::Result<std::vector<ObjectPtr>> Context::fetch(std::string_view templateName, const base::Dictionary& variables,
+base::Result<std::vector<ObjectPtr>> Context::fetch(std::string_view templateName,
+                                                    const base::Dictionary& variables,
                                                     std::string_view entity) {
     auto request = model_->fetchRequestFromTemplate(templateName, variables);
     if (!request) {
@@ -416,7 +438,8 @@ base::Result<std::vector<ObjectPtr>> Context::fetch(std::string_view templateNam
     if (!entity.empty()) {
         const Entity* narrowed = model_->findEntity(entity);
         if (!narrowed || !narrowed->isKindOf(request->entity))
-            return contextError(Store::BadRequest, std::string(entity) + " is not a " + request->entity);
+            return contextError(Store::BadRequest,
+                                std::string(entity) + " is not a " + request->entity);
         request->entity = std::string(entity);
     }
     return fetch(*request);
@@ -434,8 +457,8 @@ base::Status Context::checkDeny() const {
                 held = !r->deleted_;
             }
             if (held)
-                return contextError(Store::DeleteDenied,
-                                    o->entity_->name() + "." + rels[i].name + " still holds objects; delete denied");
+                return contextError(Store::DeleteDenied, o->entity_->name() + "." + rels[i].name +
+                                                             " still holds objects; delete denied");
         }
     }
     return {};

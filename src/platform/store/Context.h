@@ -25,7 +25,7 @@ struct ChangeSet {
 // The main-thread unit of work over a store: one Object per row (identity map), changes kept in
 // memory until `save` writes them in one transaction. Fetches see unsaved changes.
 class Context : public std::enable_shared_from_this<Context> {
-public:
+  public:
     using ChangeObserver = std::function<void(const ChangeSet&)>;
 
     static std::shared_ptr<Context> create(std::shared_ptr<Store> store);
@@ -44,7 +44,8 @@ public:
     base::Result<std::vector<ObjectPtr>> fetch(const FetchRequest& request);
     base::Result<std::size_t> count(const FetchRequest& request);
     // Runs a model fetch template; `entity`, when given, narrows it to a subentity.
-    base::Result<std::vector<ObjectPtr>> fetch(std::string_view templateName, const base::Dictionary& variables,
+    base::Result<std::vector<ObjectPtr>> fetch(std::string_view templateName,
+                                               const base::Dictionary& variables,
                                                std::string_view entity = {});
     // The object of an id, loading it when needed; null when it is not in the store.
     ObjectPtr objectWithId(ObjectId id);
@@ -66,7 +67,7 @@ public:
     int addChangeObserver(ChangeObserver observer);
     void removeChangeObserver(int id);
 
-private:
+  private:
     friend class Object;
     explicit Context(std::shared_ptr<Store> store);
 
@@ -81,7 +82,8 @@ private:
     void link(Object& source, int slot, Object* target);
     void unlink(Object& source, int slot, Object& target);
     base::Status checkDeny() const;
-    base::Result<std::vector<ObjectPtr>> fetchInMemory(const FetchRequest& request, const Entity& entity);
+    base::Result<std::vector<ObjectPtr>> fetchInMemory(const FetchRequest& request,
+                                                       const Entity& entity);
 
     std::shared_ptr<Store> store_;
     std::shared_ptr<const Model> model_;

@@ -4,15 +4,24 @@ namespace store {
 
 const char* attributeTypeName(AttributeType type) {
     switch (type) {
-        case AttributeType::Integer16: return "int16";
-        case AttributeType::Integer32: return "int32";
-        case AttributeType::Integer64: return "int64";
-        case AttributeType::Double: return "double";
-        case AttributeType::Boolean: return "bool";
-        case AttributeType::String: return "string";
-        case AttributeType::Date: return "date";
-        case AttributeType::Binary: return "binary";
-        case AttributeType::Transformable: return "transformable";
+        case AttributeType::Integer16:
+            return "int16";
+        case AttributeType::Integer32:
+            return "int32";
+        case AttributeType::Integer64:
+            return "int64";
+        case AttributeType::Double:
+            return "double";
+        case AttributeType::Boolean:
+            return "bool";
+        case AttributeType::String:
+            return "string";
+        case AttributeType::Date:
+            return "date";
+        case AttributeType::Binary:
+            return "binary";
+        case AttributeType::Transformable:
+            return "transformable";
     }
     return "?";
 }

@@ -49,7 +49,7 @@ struct Relationship {
 // One entity of a model. Properties of the parent chain are visible on subentities; slots index
 // attributes() and relationships(), parents' first.
 class Entity {
-public:
+  public:
     explicit Entity(std::string name) : name_(std::move(name)) {}
 
     const std::string& name() const { return name_; }
@@ -76,7 +76,7 @@ public:
     // (name, destination, kind, inverse). Defaults, indexes and delete rules do not count.
     const std::string& versionHash() const { return versionHash_; }
 
-private:
+  private:
     friend class Model;
     friend class EntityBuilder;
 

@@ -19,7 +19,7 @@ namespace store {
 //       std::string lessonId() const { return getString("lessonId"); }
 //   };
 class EntityObject {
-public:
+  public:
     EntityObject() = default;
     explicit EntityObject(ObjectPtr object) : object_(std::move(object)) {}
     virtual ~EntityObject() = default;
@@ -37,8 +37,10 @@ public:
         return out;
     }
 
-protected:
-    base::Value get(std::string_view key) const { return object_ ? object_->value(key) : base::Value(); }
+  protected:
+    base::Value get(std::string_view key) const {
+        return object_ ? object_->value(key) : base::Value();
+    }
     std::int64_t getInt(std::string_view key, std::int64_t fallback = 0) const {
         return object_ ? object_->intValue(key, fallback) : fallback;
     }
@@ -48,7 +50,9 @@ protected:
     bool getBool(std::string_view key, bool fallback = false) const {
         return object_ ? object_->boolValue(key, fallback) : fallback;
     }
-    std::string getString(std::string_view key) const { return object_ ? object_->stringValue(key) : std::string(); }
+    std::string getString(std::string_view key) const {
+        return object_ ? object_->stringValue(key) : std::string();
+    }
     std::optional<base::Time> getDate(std::string_view key) const {
         return object_ ? object_->dateValue(key) : std::nullopt;
     }
@@ -70,7 +74,7 @@ protected:
         if (object_) (void)object_->addRelated(rel, other.object_);
     }
 
-private:
+  private:
     ObjectPtr object_;
 };
 

@@ -29,14 +29,26 @@ struct FetchRequest {
     FetchRequest() = default;
     explicit FetchRequest(std::string entityName) : entity(std::move(entityName)) {}
 
-    FetchRequest& where(Predicate p) { predicate = std::move(p); return *this; }
+    FetchRequest& where(Predicate p) {
+        predicate = std::move(p);
+        return *this;
+    }
     FetchRequest& sortedBy(std::string key, bool ascending = true, bool caseInsensitive = false) {
         sortDescriptors.push_back({std::move(key), ascending, caseInsensitive});
         return *this;
     }
-    FetchRequest& limitTo(std::size_t n) { limit = n; return *this; }
-    FetchRequest& offsetBy(std::size_t n) { offset = n; return *this; }
-    FetchRequest& identitiesOnly() { includesPropertyValues = false; return *this; }
+    FetchRequest& limitTo(std::size_t n) {
+        limit = n;
+        return *this;
+    }
+    FetchRequest& offsetBy(std::size_t n) {
+        offset = n;
+        return *this;
+    }
+    FetchRequest& identitiesOnly() {
+        includesPropertyValues = false;
+        return *this;
+    }
 };
 
 }  // namespace store

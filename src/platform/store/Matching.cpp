@@ -13,13 +13,17 @@ namespace {
 
 int rank(const base::Value& v) {
     switch (v.type()) {
-        case base::Value::Type::Null: return 0;
+        case base::Value::Type::Null:
+            return 0;
         case base::Value::Type::Bool:
         case base::Value::Type::Integer:
         case base::Value::Type::Double:
-        case base::Value::Type::Date: return 1;
-        case base::Value::Type::String: return 2;
-        default: return 3;
+        case base::Value::Type::Date:
+            return 1;
+        case base::Value::Type::String:
+            return 2;
+        default:
+            return 3;
     }
 }
 
@@ -70,7 +74,8 @@ std::optional<base::Value> coerce(const base::Value& value, AttributeType type) 
             return std::nullopt;
         case AttributeType::Date:
             if (value.isDate()) return value;
-            if (value.isInteger() || value.isDouble()) return base::Value(base::Time::fromSeconds(value.doubleValue()));
+            if (value.isInteger() || value.isDouble())
+                return base::Value(base::Time::fromSeconds(value.doubleValue()));
             return std::nullopt;
         case AttributeType::Binary:
             if (value.isData()) return value;
@@ -86,7 +91,8 @@ int compare(const base::Value& a, const base::Value& b) {
     int ra = rank(a), rb = rank(b);
     if (ra != rb) return three(ra, rb);
     switch (ra) {
-        case 0: return 0;
+        case 0:
+            return 0;
         case 1:
             if (a.isInteger() && b.isInteger()) return three(*a.getInteger(), *b.getInteger());
             return three(number(a), number(b));
@@ -106,9 +112,12 @@ int compare(const base::Value& a, const base::Value& b) {
     }
 }
 
-std::string fold(std::string_view s) { return base::text::foldCase(s); }
+std::string fold(std::string_view s) {
+    return base::text::foldCase(s);
+}
 
-bool textMatch(Predicate::Op op, std::string_view text, std::string_view pattern, bool caseInsensitive) {
+bool textMatch(Predicate::Op op, std::string_view text, std::string_view pattern,
+               bool caseInsensitive) {
     std::string ft, fp;
     if (caseInsensitive) {
         ft = fold(text);
@@ -117,11 +126,15 @@ bool textMatch(Predicate::Op op, std::string_view text, std::string_view pattern
         pattern = fp;
     }
     switch (op) {
-        case Predicate::Op::BeginsWith: return text.substr(0, pattern.size()) == pattern;
+        case Predicate::Op::BeginsWith:
+            return text.substr(0, pattern.size()) == pattern;
         case Predicate::Op::EndsWith:
-            return text.size() >= pattern.size() && text.substr(text.size() - pattern.size()) == pattern;
-        case Predicate::Op::Contains: return text.find(pattern) != std::string_view::npos;
-        default: return false;
+            return text.size() >= pattern.size() &&
+                   text.substr(text.size() - pattern.size()) == pattern;
+        case Predicate::Op::Contains:
+            return text.find(pattern) != std::string_view::npos;
+        default:
+            return false;
     }
 }
 
@@ -132,17 +145,25 @@ bool compareOp(Predicate::Op op, const base::Value& a, const base::Value& b, boo
     else
         c = compare(a, b);
     switch (op) {
-        case Predicate::Op::Equal: return c == 0;
-        case Predicate::Op::NotEqual: return c != 0;
-        default: break;
+        case Predicate::Op::Equal:
+            return c == 0;
+        case Predicate::Op::NotEqual:
+            return c != 0;
+        default:
+            break;
     }
     if (a.isNull() || b.isNull()) return false;
     switch (op) {
-        case Predicate::Op::Less: return c < 0;
-        case Predicate::Op::LessOrEqual: return c <= 0;
-        case Predicate::Op::Greater: return c > 0;
-        case Predicate::Op::GreaterOrEqual: return c >= 0;
-        default: return false;
+        case Predicate::Op::Less:
+            return c < 0;
+        case Predicate::Op::LessOrEqual:
+            return c <= 0;
+        case Predicate::Op::Greater:
+            return c > 0;
+        case Predicate::Op::GreaterOrEqual:
+            return c >= 0;
+        default:
+            return false;
     }
 }
 
@@ -150,7 +171,18 @@ bool compareOp(Predicate::Op op, const base::Value& a, const base::Value& b, boo
 // a length and bytes. Own format because property lists cannot hold null.
 namespace {
 
-enum Tag : std::uint8_t { TNull, TFalse, TTrue, TInt, TDouble, TString, TData, TDate, TArray, TDict };
+enum Tag : std::uint8_t {
+    TNull,
+    TFalse,
+    TTrue,
+    TInt,
+    TDouble,
+    TString,
+    TData,
+    TDate,
+    TArray,
+    TDict
+};
 
 void putU64(base::Data& out, std::uint64_t v) {
     for (int i = 0; i < 8; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
@@ -170,7 +202,9 @@ void putDouble(base::Data& out, double d) {
 
 void encodeInto(base::Data& out, const base::Value& v) {
     switch (v.type()) {
-        case base::Value::Type::Bool: out.push_back(*v.getBool() ? TTrue : TFalse); return;
+        case base::Value::Type::Bool:
+            out.push_back(*v.getBool() ? TTrue : TFalse);
+            return;
         case base::Value::Type::Integer:
             out.push_back(TInt);
             putU64(out, std::uint64_t(*v.getInteger()));
@@ -204,7 +238,9 @@ void encodeInto(base::Data& out, const base::Value& v) {
                 encodeInto(out, item);
             }
             return;
-        default: out.push_back(TNull); return;  // null; live objects never persist
+        default:
+            out.push_back(TNull);
+            return;  // null; live objects never persist
     }
 }
 
@@ -246,13 +282,20 @@ struct Reader {
         }
         std::uint8_t tag = in[pos++];
         switch (tag) {
-            case TNull: return {};
-            case TFalse: return false;
-            case TTrue: return true;
-            case TInt: return base::Value(std::int64_t(u64()));
-            case TDouble: return base::Value(f64());
-            case TDate: return base::Value(base::Time::fromSeconds(f64()));
-            case TString: return base::Value(bytes());
+            case TNull:
+                return {};
+            case TFalse:
+                return false;
+            case TTrue:
+                return true;
+            case TInt:
+                return base::Value(std::int64_t(u64()));
+            case TDouble:
+                return base::Value(f64());
+            case TDate:
+                return base::Value(base::Time::fromSeconds(f64()));
+            case TString:
+                return base::Value(bytes());
             case TData: {
                 std::string s = bytes();
                 return base::Value(base::Data(s.begin(), s.end()));
@@ -272,7 +315,9 @@ struct Reader {
                 }
                 return base::Value(std::move(items));
             }
-            default: ok = false; return {};
+            default:
+                ok = false;
+                return {};
         }
     }
 };

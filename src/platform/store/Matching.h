@@ -19,7 +19,8 @@ std::optional<base::Value> coerce(const base::Value& value, AttributeType type);
 int compare(const base::Value& a, const base::Value& b);
 std::string fold(std::string_view s);
 // BeginsWith / Contains / EndsWith over UTF-8 text.
-bool textMatch(Predicate::Op op, std::string_view text, std::string_view pattern, bool caseInsensitive);
+bool textMatch(Predicate::Op op, std::string_view text, std::string_view pattern,
+               bool caseInsensitive);
 // `a op b` for Equal ... GreaterOrEqual; a null operand makes ordering comparisons false.
 bool compareOp(Predicate::Op op, const base::Value& a, const base::Value& b, bool caseInsensitive);
 

@@ -50,7 +50,8 @@ std::string declaringEntity(const Entity* e, const std::string& relationship,
         for (const auto& candidate : all) {
             if (candidate.get() != p) continue;
             // A relationship is declared where the parent does not have it yet.
-            if (p->relationship(relationship) && (!p->parent() || !p->parent()->relationship(relationship)))
+            if (p->relationship(relationship) &&
+                (!p->parent() || !p->parent()->relationship(relationship)))
                 owner = p->name();
         }
     }
@@ -69,8 +70,10 @@ EntityBuilder& EntityBuilder::abstract() {
     return *this;
 }
 
-EntityBuilder& EntityBuilder::attribute(std::string name, AttributeType type, base::Value defaultValue) {
-    entity_->ownAttributes_.push_back(Attribute{std::move(name), type, std::move(defaultValue), false});
+EntityBuilder& EntityBuilder::attribute(std::string name, AttributeType type,
+                                        base::Value defaultValue) {
+    entity_->ownAttributes_.push_back(
+        Attribute{std::move(name), type, std::move(defaultValue), false});
     return *this;
 }
 
@@ -178,37 +181,46 @@ base::Status Model::resolve() {
         for (const auto& r : e->ownRelationships_) e->relationships_.push_back(r);
         std::set<std::string> props;
         for (const auto& a : e->attributes_) {
-            if (!isPlainName(a.name)) return modelError(e->name() + ": bad attribute name '" + a.name + "'");
-            if (!props.insert(a.name).second) return modelError(e->name() + ": duplicate property " + a.name);
+            if (!isPlainName(a.name))
+                return modelError(e->name() + ": bad attribute name '" + a.name + "'");
+            if (!props.insert(a.name).second)
+                return modelError(e->name() + ": duplicate property " + a.name);
         }
         for (const auto& r : e->relationships_) {
-            if (!isPlainName(r.name)) return modelError(e->name() + ": bad relationship name '" + r.name + "'");
-            if (!props.insert(r.name).second) return modelError(e->name() + ": duplicate property " + r.name);
+            if (!isPlainName(r.name))
+                return modelError(e->name() + ": bad relationship name '" + r.name + "'");
+            if (!props.insert(r.name).second)
+                return modelError(e->name() + ": duplicate property " + r.name);
         }
     }
     for (Entity* e : ordered)
-        for (const Entity* p = e; p; p = p->parent_) const_cast<Entity*>(p)->hierarchy_.push_back(e);
+        for (const Entity* p = e; p; p = p->parent_)
+            const_cast<Entity*>(p)->hierarchy_.push_back(e);
     // Siblings share the root table: a column name must mean one thing everywhere in it.
     for (const auto& e : entities_) {
         for (const auto& other : entities_) {
             if (other->root_ != e->root_ || other == e) continue;
             for (const auto& a : e->attributes_) {
                 if (const Attribute* b = other->attribute(a.name); b && b->type != a.type)
-                    return modelError(a.name + " has two types in the hierarchy of " + e->root_->name());
+                    return modelError(a.name + " has two types in the hierarchy of " +
+                                      e->root_->name());
                 if (other->relationship(a.name))
-                    return modelError(a.name + " is both attribute and relationship in " + e->root_->name());
+                    return modelError(a.name + " is both attribute and relationship in " +
+                                      e->root_->name());
             }
             for (const auto& r : e->relationships_)
                 if (const Relationship* s = other->relationship(r.name);
                     s && (s->toMany != r.toMany || s->destination != r.destination))
-                    return modelError(r.name + " has two shapes in the hierarchy of " + e->root_->name());
+                    return modelError(r.name + " has two shapes in the hierarchy of " +
+                                      e->root_->name());
         }
     }
     for (Entity* e : ordered) {
         for (auto& r : e->relationships_) {
             r.destinationEntity = findEntity(r.destination);
             if (!r.destinationEntity)
-                return modelError(e->name() + "." + r.name + ": unknown destination " + r.destination);
+                return modelError(e->name() + "." + r.name + ": unknown destination " +
+                                  r.destination);
         }
     }
     // Inverses: one declared only on the other side still pairs them.
@@ -217,18 +229,22 @@ base::Status Model::resolve() {
             if (r.inverse.empty()) {
                 for (const Entity* d : r.destinationEntity->hierarchy_)
                     for (const auto& dr : d->ownRelationships_)
-                        if (dr.inverse == r.name && e->isKindOf(dr.destination)) r.inverse = dr.name;
+                        if (dr.inverse == r.name && e->isKindOf(dr.destination))
+                            r.inverse = dr.name;
             }
             if (r.inverse.empty()) continue;
             const Relationship* inv = r.destinationEntity->relationship(r.inverse);
-            if (!inv) return modelError(e->name() + "." + r.name + ": unknown inverse " + r.inverse);
+            if (!inv)
+                return modelError(e->name() + "." + r.name + ": unknown inverse " + r.inverse);
             if (!inv->inverse.empty() && inv->inverse != r.name)
-                return modelError(e->name() + "." + r.name + ": inverse " + r.inverse + " points elsewhere");
+                return modelError(e->name() + "." + r.name + ": inverse " + r.inverse +
+                                  " points elsewhere");
         }
     }
     for (Entity* e : ordered)
         for (auto& r : e->relationships_)
-            r.inverseRelationship = r.inverse.empty() ? nullptr : r.destinationEntity->relationship(r.inverse);
+            r.inverseRelationship =
+                r.inverse.empty() ? nullptr : r.destinationEntity->relationship(r.inverse);
     // Link tables for to-many relationships without a to-one inverse.
     for (Entity* e : ordered) {
         for (auto& r : e->relationships_) {
@@ -243,23 +259,27 @@ base::Status Model::resolve() {
                 r.ownsJoinRows = true;
                 continue;
             }
-            std::string theirs = declaringEntity(r.destinationEntity, inv->name, entities_) + "_" + inv->name;
+            std::string theirs =
+                declaringEntity(r.destinationEntity, inv->name, entities_) + "_" + inv->name;
             r.ownsJoinRows = mine <= theirs;
             r.joinTable = "Z_J_" + (r.ownsJoinRows ? mine : theirs);
         }
     }
     for (Entity* e : ordered) {
         std::vector<std::string> parts;
-        for (const auto& a : e->attributes_) parts.push_back("a:" + a.name + ":" + attributeTypeName(a.type));
+        for (const auto& a : e->attributes_)
+            parts.push_back("a:" + a.name + ":" + attributeTypeName(a.type));
         for (const auto& r : e->relationships_)
-            parts.push_back("r:" + r.name + ":" + r.destination + ":" + (r.toMany ? "many" : "one") + ":" + r.inverse);
+            parts.push_back("r:" + r.name + ":" + r.destination + ":" +
+                            (r.toMany ? "many" : "one") + ":" + r.inverse);
         std::sort(parts.begin(), parts.end());
         std::string text = "entity:" + e->name() + ";parent:" + e->parentName_;
         for (const auto& p : parts) text += ";" + p;
         e->versionHash_ = hexDigest(text);
     }
     for (const auto& [name, t] : templates_)
-        if (!findEntity(t.entity)) return modelError("template " + name + ": unknown entity " + t.entity);
+        if (!findEntity(t.entity))
+            return modelError("template " + name + ": unknown entity " + t.entity);
     return {};
 }
 
@@ -274,8 +294,8 @@ std::map<std::string, std::string> Model::versionHashes() const {
     return out;
 }
 
-base::Result<FetchRequest> Model::fetchRequestFromTemplate(std::string_view name,
-                                                           const base::Dictionary& variables) const {
+base::Result<FetchRequest> Model::fetchRequestFromTemplate(
+    std::string_view name, const base::Dictionary& variables) const {
     auto it = templates_.find(name);
     if (it == templates_.end())
         return base::Error::withDescription(Store::kErrorDomain, Store::BadRequest,

@@ -17,7 +17,7 @@ class Model;
 
 // Chained declaration of one entity's properties: model.entity("A").attribute(...).toMany(...).
 class EntityBuilder {
-public:
+  public:
     EntityBuilder& parent(std::string parentEntity);
     EntityBuilder& abstract();
     EntityBuilder& attribute(std::string name, AttributeType type, base::Value defaultValue = {});
@@ -27,7 +27,7 @@ public:
     EntityBuilder& toMany(std::string name, std::string destination, std::string inverse = {},
                           DeleteRule rule = DeleteRule::Nullify);
 
-private:
+  private:
     friend class Model;
     EntityBuilder(Model& model, Entity& entity) : model_(&model), entity_(&entity) {}
     Model* model_;
@@ -37,7 +37,7 @@ private:
 // Entities and named fetch templates. Declared in code, then validated once (Store::open does
 // it); a validated model does not change.
 class Model {
-public:
+  public:
     Model() = default;
     Model(Model&&) = default;
     Model& operator=(Model&&) = default;
@@ -58,10 +58,10 @@ public:
 
     // The template's request with its variables substituted. Unknown name or missing variable:
     // an error.
-    base::Result<FetchRequest> fetchRequestFromTemplate(std::string_view name,
-                                                        const base::Dictionary& variables = {}) const;
+    base::Result<FetchRequest> fetchRequestFromTemplate(
+        std::string_view name, const base::Dictionary& variables = {}) const;
 
-private:
+  private:
     friend class EntityBuilder;
     struct Template {
         std::string entity;

@@ -79,13 +79,21 @@ base::Status Object::set(std::string_view attribute, base::Value value) {
     return {};
 }
 
-std::int64_t Object::intValue(std::string_view a, std::int64_t fallback) const { return value(a).intValue(fallback); }
-double Object::doubleValue(std::string_view a, double fallback) const { return value(a).doubleValue(fallback); }
-bool Object::boolValue(std::string_view a, bool fallback) const { return value(a).boolValue(fallback); }
+std::int64_t Object::intValue(std::string_view a, std::int64_t fallback) const {
+    return value(a).intValue(fallback);
+}
+double Object::doubleValue(std::string_view a, double fallback) const {
+    return value(a).doubleValue(fallback);
+}
+bool Object::boolValue(std::string_view a, bool fallback) const {
+    return value(a).boolValue(fallback);
+}
 std::string Object::stringValue(std::string_view a, std::string fallback) const {
     return value(a).stringValue(std::move(fallback));
 }
-std::optional<base::Time> Object::dateValue(std::string_view a) const { return value(a).getDate(); }
+std::optional<base::Time> Object::dateValue(std::string_view a) const {
+    return value(a).getDate();
+}
 base::Data Object::dataValue(std::string_view a) const {
     base::Value v = value(a);
     const base::Data* d = v.getData();
@@ -142,13 +150,15 @@ base::Status Object::setRelated(std::string_view relationship, ObjectPtr object)
     BASE_TRY(checkWritable(ctx));
     int i = entity_->relationshipIndex(relationship);
     if (i < 0 || entity_->relationships()[std::size_t(i)].toMany)
-        return objectError(entity_->name() + " has no to-one relationship " + std::string(relationship));
+        return objectError(entity_->name() + " has no to-one relationship " +
+                           std::string(relationship));
     const Relationship& rel = entity_->relationships()[std::size_t(i)];
     if (object) {
         std::shared_ptr<Context> other;
         BASE_TRY(object->checkWritable(other));
         if (other != ctx) return objectError("related object is in another context");
-        if (!object->isKindOf(rel.destination)) return objectError(object->entity().name() + " is not a " + rel.destination);
+        if (!object->isKindOf(rel.destination))
+            return objectError(object->entity().name() + " is not a " + rel.destination);
     }
     ctx->link(*this, i, object.get());
     return {};
@@ -159,13 +169,15 @@ base::Status Object::addRelated(std::string_view relationship, ObjectPtr object)
     BASE_TRY(checkWritable(ctx));
     int i = entity_->relationshipIndex(relationship);
     if (i < 0 || !entity_->relationships()[std::size_t(i)].toMany)
-        return objectError(entity_->name() + " has no to-many relationship " + std::string(relationship));
+        return objectError(entity_->name() + " has no to-many relationship " +
+                           std::string(relationship));
     if (!object) return objectError("no object to add");
     std::shared_ptr<Context> other;
     BASE_TRY(object->checkWritable(other));
     if (other != ctx) return objectError("related object is in another context");
     const Relationship& rel = entity_->relationships()[std::size_t(i)];
-    if (!object->isKindOf(rel.destination)) return objectError(object->entity().name() + " is not a " + rel.destination);
+    if (!object->isKindOf(rel.destination))
+        return objectError(object->entity().name() + " is not a " + rel.destination);
     ctx->link(*this, i, object.get());
     return {};
 }
@@ -175,7 +187,8 @@ base::Status Object::removeRelated(std::string_view relationship, ObjectPtr obje
     BASE_TRY(checkWritable(ctx));
     int i = entity_->relationshipIndex(relationship);
     if (i < 0 || !entity_->relationships()[std::size_t(i)].toMany)
-        return objectError(entity_->name() + " has no to-many relationship " + std::string(relationship));
+        return objectError(entity_->name() + " has no to-many relationship " +
+                           std::string(relationship));
     if (!object) return {};
     ctx->unlink(*this, i, *object);
     return {};

@@ -25,7 +25,7 @@ using ObjectPtr = std::shared_ptr<Object>;
 // or that the context reset or rolled back out, is invalid: it still reads what it last held
 // and refuses changes.
 class Object : public std::enable_shared_from_this<Object> {
-public:
+  public:
     Object(std::weak_ptr<Context> context, const Entity& entity, ObjectId id);
 
     ObjectId id() const { return id_; }
@@ -55,14 +55,15 @@ public:
     ObjectPtr related(std::string_view relationship) const;                  // to-one
     std::vector<ObjectPtr> relatedSet(std::string_view relationship) const;  // to-many
     std::size_t relatedCount(std::string_view relationship) const;
-    base::Status setRelated(std::string_view relationship, ObjectPtr object);  // to-one; null clears
+    base::Status setRelated(std::string_view relationship,
+                            ObjectPtr object);  // to-one; null clears
     base::Status setRelatedSet(std::string_view relationship, std::vector<ObjectPtr> objects);
     base::Status addRelated(std::string_view relationship, ObjectPtr object);
     base::Status removeRelated(std::string_view relationship, ObjectPtr object);
 
     std::string description() const;
 
-private:
+  private:
     friend class Context;
 
     void ensureLoaded() const;

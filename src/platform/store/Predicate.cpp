@@ -9,17 +9,28 @@ namespace {
 const char* opText(Predicate::Op op) {
     using Op = Predicate::Op;
     switch (op) {
-        case Op::Equal: return "==";
-        case Op::NotEqual: return "!=";
-        case Op::Less: return "<";
-        case Op::LessOrEqual: return "<=";
-        case Op::Greater: return ">";
-        case Op::GreaterOrEqual: return ">=";
-        case Op::In: return "IN";
-        case Op::BeginsWith: return "BEGINSWITH";
-        case Op::Contains: return "CONTAINS";
-        case Op::EndsWith: return "ENDSWITH";
-        default: return "?";
+        case Op::Equal:
+            return "==";
+        case Op::NotEqual:
+            return "!=";
+        case Op::Less:
+            return "<";
+        case Op::LessOrEqual:
+            return "<=";
+        case Op::Greater:
+            return ">";
+        case Op::GreaterOrEqual:
+            return ">=";
+        case Op::In:
+            return "IN";
+        case Op::BeginsWith:
+            return "BEGINSWITH";
+        case Op::Contains:
+            return "CONTAINS";
+        case Op::EndsWith:
+            return "ENDSWITH";
+        default:
+            return "?";
     }
 }
 
@@ -30,7 +41,9 @@ const Predicate::Node& Predicate::node() const {
     return node_ ? *node_ : always;
 }
 
-Predicate Predicate::make(Node node) { return Predicate(std::make_shared<const Node>(std::move(node))); }
+Predicate Predicate::make(Node node) {
+    return Predicate(std::make_shared<const Node>(std::move(node)));
+}
 
 Predicate Predicate::compare(Op op, std::string key, Operand v, bool caseInsensitive) {
     Node n;
@@ -41,12 +54,24 @@ Predicate Predicate::compare(Op op, std::string key, Operand v, bool caseInsensi
     return make(std::move(n));
 }
 
-Predicate Predicate::eq(std::string key, Operand v) { return compare(Op::Equal, std::move(key), std::move(v)); }
-Predicate Predicate::ne(std::string key, Operand v) { return compare(Op::NotEqual, std::move(key), std::move(v)); }
-Predicate Predicate::lt(std::string key, Operand v) { return compare(Op::Less, std::move(key), std::move(v)); }
-Predicate Predicate::le(std::string key, Operand v) { return compare(Op::LessOrEqual, std::move(key), std::move(v)); }
-Predicate Predicate::gt(std::string key, Operand v) { return compare(Op::Greater, std::move(key), std::move(v)); }
-Predicate Predicate::ge(std::string key, Operand v) { return compare(Op::GreaterOrEqual, std::move(key), std::move(v)); }
+Predicate Predicate::eq(std::string key, Operand v) {
+    return compare(Op::Equal, std::move(key), std::move(v));
+}
+Predicate Predicate::ne(std::string key, Operand v) {
+    return compare(Op::NotEqual, std::move(key), std::move(v));
+}
+Predicate Predicate::lt(std::string key, Operand v) {
+    return compare(Op::Less, std::move(key), std::move(v));
+}
+Predicate Predicate::le(std::string key, Operand v) {
+    return compare(Op::LessOrEqual, std::move(key), std::move(v));
+}
+Predicate Predicate::gt(std::string key, Operand v) {
+    return compare(Op::Greater, std::move(key), std::move(v));
+}
+Predicate Predicate::ge(std::string key, Operand v) {
+    return compare(Op::GreaterOrEqual, std::move(key), std::move(v));
+}
 Predicate Predicate::eqIgnoringCase(std::string key, Operand v) {
     return compare(Op::Equal, std::move(key), std::move(v), true);
 }
@@ -99,9 +124,15 @@ Predicate Predicate::anyOf(std::vector<Predicate> parts) {
     return make(std::move(n));
 }
 
-Predicate Predicate::operator&&(const Predicate& o) const { return allOf({*this, o}); }
-Predicate Predicate::operator||(const Predicate& o) const { return anyOf({*this, o}); }
-Predicate Predicate::operator!() const { return negate(*this); }
+Predicate Predicate::operator&&(const Predicate& o) const {
+    return allOf({*this, o});
+}
+Predicate Predicate::operator||(const Predicate& o) const {
+    return anyOf({*this, o});
+}
+Predicate Predicate::operator!() const {
+    return negate(*this);
+}
 
 Predicate Predicate::negate(Predicate p) {
     Node n;
@@ -148,10 +179,12 @@ std::string Predicate::description() const {
     if (!node_) return "TRUEPREDICATE";
     const Node& n = *node_;
     auto operand = [&] {
-        return n.operand.variable.empty() ? n.operand.value.description() : "$" + n.operand.variable;
+        return n.operand.variable.empty() ? n.operand.value.description()
+                                          : "$" + n.operand.variable;
     };
     switch (n.op) {
-        case Op::True: return "TRUEPREDICATE";
+        case Op::True:
+            return "TRUEPREDICATE";
         case Op::And:
         case Op::Or: {
             std::string out = "(";
@@ -161,14 +194,18 @@ std::string Predicate::description() const {
             }
             return out + ")";
         }
-        case Op::Not: return "NOT " + n.children.front().description();
-        case Op::Count: return n.key + ".@count " + opText(n.cmp) + " " + operand();
+        case Op::Not:
+            return "NOT " + n.children.front().description();
+        case Op::Count:
+            return n.key + ".@count " + opText(n.cmp) + " " + operand();
         case Op::In: {
             std::string out = n.key + " IN {";
-            for (std::size_t i = 0; i < n.values.size(); ++i) out += (i ? ", " : "") + n.values[i].description();
+            for (std::size_t i = 0; i < n.values.size(); ++i)
+                out += (i ? ", " : "") + n.values[i].description();
             return out + "}";
         }
-        default: return n.key + " " + opText(n.op) + (n.caseInsensitive ? "[c] " : " ") + operand();
+        default:
+            return n.key + " " + opText(n.op) + (n.caseInsensitive ? "[c] " : " ") + operand();
     }
 }
 

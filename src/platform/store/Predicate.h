@@ -15,7 +15,7 @@ namespace store {
 // "relationship.attribute"; over a to-many relationship a key path matches when any related
 // object matches. An empty Predicate matches everything.
 class Predicate {
-public:
+  public:
     enum class Op {
         True,
         Equal,
@@ -100,7 +100,7 @@ public:
     bool usesKeyPaths() const;  // any "rel.attr" key or Count
     std::string description() const;
 
-private:
+  private:
     explicit Predicate(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
     static Predicate make(Node node);
     static Predicate compare(Op op, std::string key, Operand v, bool caseInsensitive = false);

@@ -25,7 +25,9 @@ base::Error storeError(int code, const std::string& text) {
 
 // Names are checked plain identifiers (Model::validate); quoting keeps keywords such as
 // "index" and "order" usable.
-std::string ident(const std::string& name) { return "\"" + name + "\""; }
+std::string ident(const std::string& name) {
+    return "\"" + name + "\"";
+}
 
 const char* declType(const SqlStore::Column& c) {
     if (c.isForeignKey) return "INTEGER";
@@ -33,22 +35,32 @@ const char* declType(const SqlStore::Column& c) {
         case AttributeType::Integer16:
         case AttributeType::Integer32:
         case AttributeType::Integer64:
-        case AttributeType::Boolean: return "INTEGER";
+        case AttributeType::Boolean:
+            return "INTEGER";
         case AttributeType::Double:
-        case AttributeType::Date: return "REAL";
-        case AttributeType::String: return "TEXT";
-        default: return "BLOB";
+        case AttributeType::Date:
+            return "REAL";
+        case AttributeType::String:
+            return "TEXT";
+        default:
+            return "BLOB";
     }
 }
 
 const char* sqlOp(Op op) {
     switch (op) {
-        case Op::Less: return "<";
-        case Op::LessOrEqual: return "<=";
-        case Op::Greater: return ">";
-        case Op::GreaterOrEqual: return ">=";
-        case Op::NotEqual: return "<>";
-        default: return "=";
+        case Op::Less:
+            return "<";
+        case Op::LessOrEqual:
+            return "<=";
+        case Op::Greater:
+            return ">";
+        case Op::GreaterOrEqual:
+            return ">=";
+        case Op::NotEqual:
+            return "<>";
+        default:
+            return "=";
     }
 }
 
@@ -85,7 +97,8 @@ void textFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 SqlStore::SqlStore(std::shared_ptr<const Model> model, std::string path)
     : model_(std::move(model)), path_(std::move(path)) {}
 
-base::Result<std::unique_ptr<SqlStore>> SqlStore::open(std::shared_ptr<const Model> model, const std::string& path) {
+base::Result<std::unique_ptr<SqlStore>> SqlStore::open(std::shared_ptr<const Model> model,
+                                                       const std::string& path) {
     std::unique_ptr<SqlStore> store(new SqlStore(std::move(model), path));
     store->buildSchema();
     auto status = store->openDatabase();
@@ -97,7 +110,9 @@ base::Status SqlStore::removeFiles(const std::string& path) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         std::error_code ec;
         std::filesystem::remove(path + suffix, ec);
-        if (ec) return storeError(Store::OpenFailed, "cannot remove " + path + suffix + ": " + ec.message());
+        if (ec)
+            return storeError(Store::OpenFailed,
+                              "cannot remove " + path + suffix + ": " + ec.message());
     }
     return {};
 }
@@ -131,7 +146,8 @@ void SqlStore::buildSchema() {
         }
         for (const Entity* e : root->hierarchy()) {
             Layout layout;
-            for (const auto& a : e->attributes()) layout.attributeColumn.push_back(index.at(a.name));
+            for (const auto& a : e->attributes())
+                layout.attributeColumn.push_back(index.at(a.name));
             for (const auto& r : e->relationships()) {
                 layout.relationshipColumn.push_back(r.toMany ? -1 : index.at(r.name));
                 if (!r.joinTable.empty() && r.ownsJoinRows)
@@ -159,7 +175,8 @@ base::Status SqlStore::openDatabase() {
     clearStatements();
     db_.reset();
     try {
-        db_ = std::make_unique<SQLite::Database>(path_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db_ =
+            std::make_unique<SQLite::Database>(path_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db_->setBusyTimeout(2000);
         // A file that is not a database fails here, on its first read.
         db_->exec("PRAGMA journal_mode=WAL");
@@ -181,7 +198,8 @@ void SqlStore::migrate() {
     db_->exec("CREATE TABLE IF NOT EXISTS Z_METADATA (Z_KEY TEXT PRIMARY KEY, Z_VALUE)");
     for (auto& t : tables_) {
         if (!db_->tableExists(t.name)) {
-            std::string sql = "CREATE TABLE " + ident(t.name) + " (Z_PK INTEGER PRIMARY KEY, Z_ENT TEXT NOT NULL";
+            std::string sql =
+                "CREATE TABLE " + ident(t.name) + " (Z_PK INTEGER PRIMARY KEY, Z_ENT TEXT NOT NULL";
             for (const auto& c : t.columns) sql += ", " + ident(c.name) + " " + declType(c);
             db_->exec(sql + ")");
         } else {
@@ -190,20 +208,24 @@ void SqlStore::migrate() {
             while (info.executeStep()) existing.insert(info.getColumn(1).getString());
             for (const auto& c : t.columns) {
                 if (existing.count(c.name)) continue;
-                db_->exec("ALTER TABLE " + ident(t.name) + " ADD COLUMN " + ident(c.name) + " " + declType(c));
+                db_->exec("ALTER TABLE " + ident(t.name) + " ADD COLUMN " + ident(c.name) + " " +
+                          declType(c));
                 LOG_INFO("store {}: added column {}.{}", path_, t.name, c.name);
                 if (!c.defaultValue.isNull()) {
                     // Old rows read the new attribute's default; the value is bound, not spliced.
-                    SQLite::Statement fill(*db_, "UPDATE " + ident(t.name) + " SET " + ident(c.name) + " = ?");
-                    bindValue(fill, 1, matching::coerce(c.defaultValue, c.type).value_or(base::Value()), c.type);
+                    SQLite::Statement fill(
+                        *db_, "UPDATE " + ident(t.name) + " SET " + ident(c.name) + " = ?");
+                    bindValue(fill, 1,
+                              matching::coerce(c.defaultValue, c.type).value_or(base::Value()),
+                              c.type);
                     fill.exec();
                 }
             }
         }
         for (const auto& c : t.columns) {
             if (!c.indexed) continue;
-            db_->exec("CREATE INDEX IF NOT EXISTS " + ident("Z_I_" + t.name + "_" + c.name) + " ON " +
-                      ident(t.name) + " (" + ident(c.name) + ")");
+            db_->exec("CREATE INDEX IF NOT EXISTS " + ident("Z_I_" + t.name + "_" + c.name) +
+                      " ON " + ident(t.name) + " (" + ident(c.name) + ")");
         }
         std::int64_t next = 1;
         {
@@ -220,8 +242,10 @@ void SqlStore::migrate() {
     }
     for (const auto& [name, roots] : linkTables_) {
         db_->exec("CREATE TABLE IF NOT EXISTS " + ident(name) +
-                  " (Z_SRC INTEGER NOT NULL, Z_DST INTEGER NOT NULL, PRIMARY KEY (Z_SRC, Z_DST)) WITHOUT ROWID");
-        db_->exec("CREATE INDEX IF NOT EXISTS " + ident("Z_I_" + name + "_DST") + " ON " + ident(name) + " (Z_DST)");
+                  " (Z_SRC INTEGER NOT NULL, Z_DST INTEGER NOT NULL, PRIMARY KEY (Z_SRC, Z_DST)) "
+                  "WITHOUT ROWID");
+        db_->exec("CREATE INDEX IF NOT EXISTS " + ident("Z_I_" + name + "_DST") + " ON " +
+                  ident(name) + " (Z_DST)");
     }
     db_->exec("DELETE FROM Z_METADATA WHERE Z_KEY LIKE 'hash:%'");
     SQLite::Statement hash(*db_, "INSERT INTO Z_METADATA (Z_KEY, Z_VALUE) VALUES (?, ?)");
@@ -246,7 +270,8 @@ base::Status SqlStore::wipe() {
 SQLite::Statement& SqlStore::statement(const std::string& sql) {
     if (!db_) throw std::runtime_error("store is not open");
     auto it = statements_.find(sql);
-    if (it == statements_.end()) it = statements_.emplace(sql, std::make_unique<SQLite::Statement>(*db_, sql)).first;
+    if (it == statements_.end())
+        it = statements_.emplace(sql, std::make_unique<SQLite::Statement>(*db_, sql)).first;
     it->second->reset();
     it->second->clearBindings();
     return *it->second;
@@ -257,7 +282,8 @@ void SqlStore::clearStatements() {
     statements_.clear();
 }
 
-void SqlStore::bindValue(SQLite::Statement& st, int index, const base::Value& v, AttributeType type, bool borrow) {
+void SqlStore::bindValue(SQLite::Statement& st, int index, const base::Value& v, AttributeType type,
+                         bool borrow) {
     if (v.isNull()) {
         st.bind(index);
         return;
@@ -268,10 +294,18 @@ void SqlStore::bindValue(SQLite::Statement& st, int index, const base::Value& v,
         return;
     }
     switch (v.type()) {
-        case base::Value::Type::Bool: st.bind(index, *v.getBool() ? 1 : 0); return;
-        case base::Value::Type::Integer: st.bind(index, static_cast<std::int64_t>(*v.getInteger())); return;
-        case base::Value::Type::Double: st.bind(index, *v.getDouble()); return;
-        case base::Value::Type::Date: st.bind(index, v.getDate()->seconds()); return;
+        case base::Value::Type::Bool:
+            st.bind(index, *v.getBool() ? 1 : 0);
+            return;
+        case base::Value::Type::Integer:
+            st.bind(index, static_cast<std::int64_t>(*v.getInteger()));
+            return;
+        case base::Value::Type::Double:
+            st.bind(index, *v.getDouble());
+            return;
+        case base::Value::Type::Date:
+            st.bind(index, v.getDate()->seconds());
+            return;
         case base::Value::Type::String:
             if (borrow)
                 st.bindNoCopy(index, *v.getString());
@@ -299,12 +333,17 @@ base::Value SqlStore::readValue(const SQLite::Column& c, AttributeType type) con
         case AttributeType::Integer32:
         case AttributeType::Integer64:
             if (c.isInteger()) return base::Value(static_cast<std::int64_t>(c.getInt64()));
-            if (c.isFloat()) return matching::coerce(base::Value(c.getDouble()), type).value_or(base::Value());
+            if (c.isFloat())
+                return matching::coerce(base::Value(c.getDouble()), type).value_or(base::Value());
             return {};
-        case AttributeType::Double: return numeric ? base::Value(c.getDouble()) : base::Value();
-        case AttributeType::Boolean: return numeric ? base::Value(c.getInt64() != 0) : base::Value();
-        case AttributeType::Date: return numeric ? base::Value(base::Time::fromSeconds(c.getDouble())) : base::Value();
-        case AttributeType::String: return c.isBlob() ? base::Value() : base::Value(c.getString());
+        case AttributeType::Double:
+            return numeric ? base::Value(c.getDouble()) : base::Value();
+        case AttributeType::Boolean:
+            return numeric ? base::Value(c.getInt64() != 0) : base::Value();
+        case AttributeType::Date:
+            return numeric ? base::Value(base::Time::fromSeconds(c.getDouble())) : base::Value();
+        case AttributeType::String:
+            return c.isBlob() ? base::Value() : base::Value(c.getString());
         case AttributeType::Binary: {
             auto* p = static_cast<const std::uint8_t*>(c.getBlob());
             return base::Value(base::Data(p, p + c.getBytes()));
@@ -334,7 +373,8 @@ const Entity* SqlStore::entityNamed(int root, const char* name) const {
 std::string SqlStore::relatedCondition(const Relationship& rel) const {
     if (!rel.toMany) return "d.Z_PK = t." + ident(rel.name);
     if (rel.joinTable.empty()) return "d." + ident(rel.inverse) + " = t.Z_PK";
-    if (rel.ownsJoinRows) return "d.Z_PK IN (SELECT Z_DST FROM " + ident(rel.joinTable) + " WHERE Z_SRC = t.Z_PK)";
+    if (rel.ownsJoinRows)
+        return "d.Z_PK IN (SELECT Z_DST FROM " + ident(rel.joinTable) + " WHERE Z_SRC = t.Z_PK)";
     return "d.Z_PK IN (SELECT Z_SRC FROM " + ident(rel.joinTable) + " WHERE Z_DST = t.Z_PK)";
 }
 
@@ -342,7 +382,9 @@ base::Status SqlStore::compile(const Entity& e, const Predicate& p, std::string&
                                std::vector<base::Value>& binds) const {
     const Predicate::Node& n = p.node();
     switch (n.op) {
-        case Op::True: sql += "1"; return {};
+        case Op::True:
+            sql += "1";
+            return {};
         case Op::And:
         case Op::Or:
             sql += "(";
@@ -357,7 +399,8 @@ base::Status SqlStore::compile(const Entity& e, const Predicate& p, std::string&
             BASE_TRY(compile(e, n.children.front(), sql, binds));
             sql += ")";
             return {};
-        default: return compileLeaf(e, n, sql, binds);
+        default:
+            return compileLeaf(e, n, sql, binds);
     }
 }
 
@@ -371,8 +414,9 @@ base::Status SqlStore::compileLeaf(const Entity& e, const Predicate::Node& n, st
         if (!rel) return storeError(Store::BadRequest, e.name() + " has no relationship " + n.key);
         auto count = matching::coerce(n.operand.value, AttributeType::Integer64);
         if (!count || count->isNull()) return storeError(Store::BadRequest, "count needs a number");
-        sql += "((SELECT COUNT(*) FROM " + ident(tables_[std::size_t(rel->destinationEntity->rootIndex())].name) +
-               " d WHERE " + relatedCondition(*rel) + ") " + sqlOp(n.cmp) + " ?)";
+        sql += "((SELECT COUNT(*) FROM " +
+               ident(tables_[std::size_t(rel->destinationEntity->rootIndex())].name) + " d WHERE " +
+               relatedCondition(*rel) + ") " + sqlOp(n.cmp) + " ?)";
         binds.push_back(*count);
         return {};
     }
@@ -381,7 +425,9 @@ base::Status SqlStore::compileLeaf(const Entity& e, const Predicate::Node& n, st
     const Relationship* via = nullptr;
     if (auto dot = n.key.find('.'); dot != std::string::npos) {
         via = e.relationship(std::string_view(n.key).substr(0, dot));
-        if (!via) return storeError(Store::BadRequest, e.name() + " has no relationship for key " + n.key);
+        if (!via)
+            return storeError(Store::BadRequest,
+                              e.name() + " has no relationship for key " + n.key);
         std::string name = n.key.substr(dot + 1);
         for (const Entity* d : via->destinationEntity->hierarchy())
             if ((attr = d->attribute(name))) break;
@@ -390,12 +436,16 @@ base::Status SqlStore::compileLeaf(const Entity& e, const Predicate::Node& n, st
         attr = e.attribute(n.key);
         column = "t." + ident(n.key);
     }
-    if (!attr) return storeError(Store::BadRequest, e.name() + " has no attribute for key " + n.key);
+    if (!attr)
+        return storeError(Store::BadRequest, e.name() + " has no attribute for key " + n.key);
 
     auto coerced = [&](const base::Value& v) -> base::Result<base::Value> {
         auto c = matching::coerce(v, attr->type);
-        if (!c) return storeError(Store::BadRequest, "value " + v.description() + " does not fit " + n.key);
-        if (attr->type == AttributeType::Transformable && !c->isNull()) return base::Value(matching::encodeValue(*c));
+        if (!c)
+            return storeError(Store::BadRequest,
+                              "value " + v.description() + " does not fit " + n.key);
+        if (attr->type == AttributeType::Transformable && !c->isNull())
+            return base::Value(matching::encodeValue(*c));
         return *c;
     };
     bool ci = n.caseInsensitive && attr->type == AttributeType::String;
@@ -434,7 +484,9 @@ base::Status SqlStore::compileLeaf(const Entity& e, const Predicate::Node& n, st
                 list += list.empty() ? "?" : ", ?";
                 binds.push_back(*v);
             }
-            leaf = list.empty() ? "0" : "(" + column + " IS NOT NULL AND " + column + " IN (" + list + "))";
+            leaf = list.empty()
+                       ? "0"
+                       : "(" + column + " IS NOT NULL AND " + column + " IN (" + list + "))";
             break;
         }
         case Op::BeginsWith:
@@ -446,23 +498,26 @@ base::Status SqlStore::compileLeaf(const Entity& e, const Predicate::Node& n, st
                 leaf = "0";
                 break;
             }
-            leaf = "z_text(" + std::to_string(int(n.op)) + ", " + column + ", ?, " + (n.caseInsensitive ? "1" : "0") + ")";
+            leaf = "z_text(" + std::to_string(int(n.op)) + ", " + column + ", ?, " +
+                   (n.caseInsensitive ? "1" : "0") + ")";
             binds.push_back(n.operand.value);
             break;
         }
-        default: return storeError(Store::BadRequest, "unsupported predicate on " + n.key);
+        default:
+            return storeError(Store::BadRequest, "unsupported predicate on " + n.key);
     }
     if (!via) {
         sql += leaf;
         return {};
     }
-    sql += "EXISTS (SELECT 1 FROM " + ident(tables_[std::size_t(via->destinationEntity->rootIndex())].name) +
-           " d WHERE " + relatedCondition(*via) + " AND " + leaf + ")";
+    sql += "EXISTS (SELECT 1 FROM " +
+           ident(tables_[std::size_t(via->destinationEntity->rootIndex())].name) + " d WHERE " +
+           relatedCondition(*via) + " AND " + leaf + ")";
     return {};
 }
 
-base::Status SqlStore::selectSql(const FetchRequest& request, const Entity& e, bool countOnly, std::string& sql,
-                                 std::vector<base::Value>& binds) const {
+base::Status SqlStore::selectSql(const FetchRequest& request, const Entity& e, bool countOnly,
+                                 std::string& sql, std::vector<base::Value>& binds) const {
     const Table& t = tables_[std::size_t(e.rootIndex())];
     if (countOnly)
         sql = "SELECT COUNT(*)";
@@ -490,13 +545,14 @@ base::Status SqlStore::selectSql(const FetchRequest& request, const Entity& e, b
         const Attribute* attr = nullptr;
         if (auto dot = s.key.find('.'); dot != std::string::npos) {
             const Relationship* rel = e.relationship(std::string_view(s.key).substr(0, dot));
-            if (!rel || rel->toMany) return storeError(Store::BadRequest, "cannot sort " + e.name() + " by " + s.key);
+            if (!rel || rel->toMany)
+                return storeError(Store::BadRequest, "cannot sort " + e.name() + " by " + s.key);
             std::string name = s.key.substr(dot + 1);
             for (const Entity* d : rel->destinationEntity->hierarchy())
                 if ((attr = d->attribute(name))) break;
             expr = "(SELECT d." + ident(name) + " FROM " +
-                   ident(tables_[std::size_t(rel->destinationEntity->rootIndex())].name) + " d WHERE d.Z_PK = t." +
-                   ident(rel->name) + ")";
+                   ident(tables_[std::size_t(rel->destinationEntity->rootIndex())].name) +
+                   " d WHERE d.Z_PK = t." + ident(rel->name) + ")";
         } else {
             attr = e.attribute(s.key);
             expr = "t." + ident(s.key);
@@ -508,7 +564,8 @@ base::Status SqlStore::selectSql(const FetchRequest& request, const Entity& e, b
     sql += "t.Z_PK";
     if (request.limit || request.offset) {
         sql += " LIMIT ? OFFSET ?";
-        binds.push_back(base::Value(request.limit ? std::int64_t(request.limit) : std::int64_t(-1)));
+        binds.push_back(
+            base::Value(request.limit ? std::int64_t(request.limit) : std::int64_t(-1)));
         binds.push_back(base::Value(std::int64_t(request.offset)));
     }
     return {};
@@ -525,7 +582,8 @@ void SqlStore::readRowInto(SQLite::Statement& st, int first, Row& row) const {
     for (std::size_t i = 0; i < rels.size(); ++i) {
         if (layout.relationshipColumn[i] < 0) continue;
         auto c = st.getColumn(first + layout.relationshipColumn[i]);
-        if (c.isInteger()) row.toOne[i] = ObjectId{rels[i].destinationEntity->rootIndex(), c.getInt64()};
+        if (c.isInteger())
+            row.toOne[i] = ObjectId{rels[i].destinationEntity->rootIndex(), c.getInt64()};
     }
 }
 
@@ -537,7 +595,8 @@ base::Result<std::vector<SqlStore::Row>> SqlStore::fetch(const FetchRequest& req
     BASE_TRY(selectSql(request, *e, false, sql, binds));
     try {
         auto& st = statement(sql);
-        for (std::size_t i = 0; i < binds.size(); ++i) bindValue(st, int(i + 1), binds[i], AttributeType::Integer64, true);
+        for (std::size_t i = 0; i < binds.size(); ++i)
+            bindValue(st, int(i + 1), binds[i], AttributeType::Integer64, true);
         std::vector<Row> rows;
         while (st.executeStep()) {
             Row row;
@@ -562,7 +621,8 @@ base::Result<std::size_t> SqlStore::count(const FetchRequest& request) {
     BASE_TRY(selectSql(request, *e, true, sql, binds));
     try {
         auto& st = statement(sql);
-        for (std::size_t i = 0; i < binds.size(); ++i) bindValue(st, int(i + 1), binds[i], AttributeType::Integer64, true);
+        for (std::size_t i = 0; i < binds.size(); ++i)
+            bindValue(st, int(i + 1), binds[i], AttributeType::Integer64, true);
         std::size_t total = st.executeStep() ? std::size_t(st.getColumn(0).getInt64()) : 0;
         total = total > request.offset ? total - request.offset : 0;
         if (request.limit) total = std::min(total, request.limit);
@@ -593,8 +653,8 @@ base::Result<std::optional<SqlStore::Row>> SqlStore::row(ObjectId id) {
     }
 }
 
-base::Result<std::vector<std::pair<ObjectId, const Entity*>>> SqlStore::relatedIds(const Entity& entity, ObjectId id,
-                                                                                   const Relationship& rel) {
+base::Result<std::vector<std::pair<ObjectId, const Entity*>>> SqlStore::relatedIds(
+    const Entity& entity, ObjectId id, const Relationship& rel) {
     int destRoot = rel.destinationEntity->rootIndex();
     const Table& d = tables_[std::size_t(destRoot)];
     std::string sql = "SELECT d.Z_PK, d.Z_ENT FROM " + ident(d.name) + " d WHERE ";
@@ -686,7 +746,8 @@ void SqlStore::deleteRow(ObjectId id) {
     st.bind(1, static_cast<std::int64_t>(id.pk));
     st.exec();
     for (const auto& [name, roots] : linkTables_) {
-        for (const auto& [root, column] : {std::pair{roots.first, "Z_SRC"}, std::pair{roots.second, "Z_DST"}}) {
+        for (const auto& [root, column] :
+             {std::pair{roots.first, "Z_SRC"}, std::pair{roots.second, "Z_DST"}}) {
             if (root != id.root) continue;
             auto& del = statement("DELETE FROM " + ident(name) + " WHERE " + column + " = ?");
             del.bind(1, static_cast<std::int64_t>(id.pk));
@@ -695,13 +756,15 @@ void SqlStore::deleteRow(ObjectId id) {
     }
 }
 
-void SqlStore::replaceLinks(const Relationship& rel, ObjectId source, const std::vector<ObjectId>& targets) {
+void SqlStore::replaceLinks(const Relationship& rel, ObjectId source,
+                            const std::vector<ObjectId>& targets) {
     if (rel.joinTable.empty() || !rel.ownsJoinRows) return;
     auto& del = statement("DELETE FROM " + ident(rel.joinTable) + " WHERE Z_SRC = ?");
     del.bind(1, static_cast<std::int64_t>(source.pk));
     del.exec();
     for (const ObjectId& target : targets) {
-        auto& ins = statement("INSERT OR IGNORE INTO " + ident(rel.joinTable) + " (Z_SRC, Z_DST) VALUES (?, ?)");
+        auto& ins = statement("INSERT OR IGNORE INTO " + ident(rel.joinTable) +
+                              " (Z_SRC, Z_DST) VALUES (?, ?)");
         ins.bind(1, static_cast<std::int64_t>(source.pk));
         ins.bind(2, static_cast<std::int64_t>(target.pk));
         ins.exec();

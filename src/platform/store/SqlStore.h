@@ -27,7 +27,7 @@ namespace store {
 // relationships use link tables (Z_SRC, Z_DST). Z_METADATA keeps version hashes and the next
 // primary key of each table.
 class SqlStore {
-public:
+  public:
     struct Column {
         std::string name;
         bool isForeignKey = false;
@@ -42,7 +42,7 @@ public:
         std::int64_t nextPk = 1;
         bool pkDirty = false;
         std::string insertSql, updateSql, deleteSql, rowSql;  // prepared once, reused
-        SQLite::Statement* insertStatement = nullptr;        // owned by the statement cache
+        SQLite::Statement* insertStatement = nullptr;         // owned by the statement cache
     };
     // Column of each attribute and relationship slot of one entity (-1: none).
     struct Layout {
@@ -57,7 +57,8 @@ public:
         std::vector<ObjectId> toOne;      // by relationship slot
     };
 
-    static base::Result<std::unique_ptr<SqlStore>> open(std::shared_ptr<const Model> model, const std::string& path);
+    static base::Result<std::unique_ptr<SqlStore>> open(std::shared_ptr<const Model> model,
+                                                        const std::string& path);
     static base::Status removeFiles(const std::string& path);
 
     const std::string& path() const { return path_; }
@@ -70,8 +71,8 @@ public:
     base::Result<std::size_t> count(const FetchRequest& request);
     base::Result<std::optional<Row>> row(ObjectId id);
     // Identities (and entities) of the objects related through a to-many relationship.
-    base::Result<std::vector<std::pair<ObjectId, const Entity*>>> relatedIds(const Entity& entity, ObjectId id,
-                                                                             const Relationship& rel);
+    base::Result<std::vector<std::pair<ObjectId, const Entity*>>> relatedIds(
+        const Entity& entity, ObjectId id, const Relationship& rel);
 
     // Writes; they throw on failure, between begin() and commit().
     void begin();
@@ -83,26 +84,29 @@ public:
     void updateRow(const Entity& e, ObjectId id, const std::vector<base::Value>& values,
                    const std::vector<ObjectId>& toOne);
     void deleteRow(ObjectId id);
-    void replaceLinks(const Relationship& rel, ObjectId source, const std::vector<ObjectId>& targets);
+    void replaceLinks(const Relationship& rel, ObjectId source,
+                      const std::vector<ObjectId>& targets);
     void savePkCounters();
 
-private:
+  private:
     SqlStore(std::shared_ptr<const Model> model, std::string path);
     base::Status openDatabase();
     void buildSchema();
     void migrate();
     SQLite::Statement& statement(const std::string& sql);
     // `borrow`: the value outlives the statement's next step, so text and bytes are not copied.
-    void bindValue(SQLite::Statement& st, int index, const base::Value& v, AttributeType type, bool borrow = false);
+    void bindValue(SQLite::Statement& st, int index, const base::Value& v, AttributeType type,
+                   bool borrow = false);
     void clearStatements();
     base::Value readValue(const SQLite::Column& column, AttributeType type) const;
     const Entity* entityNamed(int root, const char* name) const;
-    base::Status compile(const Entity& e, const Predicate& p, std::string& sql, std::vector<base::Value>& binds) const;
+    base::Status compile(const Entity& e, const Predicate& p, std::string& sql,
+                         std::vector<base::Value>& binds) const;
     base::Status compileLeaf(const Entity& e, const Predicate::Node& n, std::string& sql,
                              std::vector<base::Value>& binds) const;
     std::string relatedCondition(const Relationship& rel) const;
-    base::Status selectSql(const FetchRequest& request, const Entity& e, bool countOnly, std::string& sql,
-                           std::vector<base::Value>& binds) const;
+    base::Status selectSql(const FetchRequest& request, const Entity& e, bool countOnly,
+                           std::string& sql, std::vector<base::Value>& binds) const;
     void readRowInto(SQLite::Statement& st, int firstColumn, Row& row) const;
     std::string columnList(const Table& t) const;
 
@@ -111,7 +115,8 @@ private:
     std::unique_ptr<SQLite::Database> db_;
     std::vector<Table> tables_;
     std::unordered_map<const Entity*, Layout> layouts_;
-    std::map<std::string, std::pair<int, int>> linkTables_;  // name -> (source root, destination root)
+    std::map<std::string, std::pair<int, int>>
+        linkTables_;  // name -> (source root, destination root)
     std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
     bool inTransaction_ = false;
 };

@@ -13,7 +13,8 @@ namespace store {
 Store::Store(std::unique_ptr<SqlStore> sql) : sql_(std::move(sql)) {}
 Store::~Store() = default;
 
-base::Result<std::shared_ptr<Store>> Store::open(std::shared_ptr<Model> model, const std::string& path) {
+base::Result<std::shared_ptr<Store>> Store::open(std::shared_ptr<Model> model,
+                                                 const std::string& path) {
     if (!model) return base::Error::withDescription(kErrorDomain, InvalidModel, "no model");
     auto valid = model->validate();
     if (!valid) return valid.error();
@@ -26,9 +27,12 @@ base::Result<std::shared_ptr<Store>> Store::open(Model model, const std::string&
     return open(std::make_shared<Model>(std::move(model)), path);
 }
 
-base::Status Store::destroyFiles(const std::string& path) { return SqlStore::removeFiles(path); }
+base::Status Store::destroyFiles(const std::string& path) {
+    return SqlStore::removeFiles(path);
+}
 
-base::Result<std::map<std::string, std::string>> Store::storedVersionHashes(const std::string& path) {
+base::Result<std::map<std::string, std::string>> Store::storedVersionHashes(
+    const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return base::Error::withDescription(kErrorDomain, NotFound, "no store at " + path);
@@ -36,16 +40,24 @@ base::Result<std::map<std::string, std::string>> Store::storedVersionHashes(cons
         SQLite::Database db(path, SQLite::OPEN_READONLY);
         SQLite::Statement st(db, "SELECT Z_KEY, Z_VALUE FROM Z_METADATA WHERE Z_KEY LIKE 'hash:%'");
         std::map<std::string, std::string> out;
-        while (st.executeStep()) out[st.getColumn(0).getString().substr(5)] = st.getColumn(1).getString();
+        while (st.executeStep())
+            out[st.getColumn(0).getString().substr(5)] = st.getColumn(1).getString();
         return out;
     } catch (const std::exception& e) {
         LOG_WARNING("no store metadata in {}: {}", path, e.what());
-        return base::Error::withDescription(kErrorDomain, OpenFailed, std::string("not a store: ") + e.what());
+        return base::Error::withDescription(kErrorDomain, OpenFailed,
+                                            std::string("not a store: ") + e.what());
     }
 }
 
-const std::string& Store::path() const { return sql_->path(); }
-std::shared_ptr<const Model> Store::model() const { return sql_->model(); }
-base::Status Store::wipe() { return sql_->wipe(); }
+const std::string& Store::path() const {
+    return sql_->path();
+}
+std::shared_ptr<const Model> Store::model() const {
+    return sql_->model();
+}
+base::Status Store::wipe() {
+    return sql_->wipe();
+}
 
 }  // namespace store

@@ -15,18 +15,20 @@ class SqlStore;
 // attributes and relationships appear; rows that still fit keep their values; a new attribute
 // reads its default in old rows.
 class Store {
-public:
+  public:
     static constexpr const char* kErrorDomain = "store";
     enum ErrorCode { OpenFailed = 1, InvalidModel, BadRequest, SaveFailed, DeleteDenied, NotFound };
 
-    static base::Result<std::shared_ptr<Store>> open(std::shared_ptr<Model> model, const std::string& path);
+    static base::Result<std::shared_ptr<Store>> open(std::shared_ptr<Model> model,
+                                                     const std::string& path);
     static base::Result<std::shared_ptr<Store>> open(Model model, const std::string& path);
 
     // Removes a store's files (database, journal, WAL) without opening it.
     static base::Status destroyFiles(const std::string& path);
     // The per-entity version hashes recorded in the store at `path`, read without migrating.
     // No file or not a store: an error.
-    static base::Result<std::map<std::string, std::string>> storedVersionHashes(const std::string& path);
+    static base::Result<std::map<std::string, std::string>> storedVersionHashes(
+        const std::string& path);
 
     ~Store();
     Store(const Store&) = delete;
@@ -39,7 +41,7 @@ public:
     // they hold are no longer in the store.
     base::Status wipe();
 
-private:
+  private:
     friend class Context;
     explicit Store(std::unique_ptr<SqlStore> sql);
     SqlStore& sql() { return *sql_; }

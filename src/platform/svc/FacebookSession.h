@@ -17,7 +17,8 @@ class FacebookSession {
 
     // The session the process uses: a recording stand-in unless one was installed.
     static std::shared_ptr<FacebookSession> activeSession();
-    static void setActiveSession(std::shared_ptr<FacebookSession> session);  // null: a fresh stand-in
+    static void setActiveSession(
+        std::shared_ptr<FacebookSession> session);  // null: a fresh stand-in
 };
 
 }  // namespace svc

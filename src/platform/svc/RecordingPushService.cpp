@@ -40,7 +40,8 @@ bool RecordingPushService::handlePushReceived(const base::Value& payload) {
     } else if (const auto* inner = payload.find(kLaunchOptionsRemoteNotificationKey)) {
         handled = isPushPayload(*inner);
     }
-    record("handlePushReceived", base::Value::dictionary({{"payload", payload}, {"handled", handled}}));
+    record("handlePushReceived",
+           base::Value::dictionary({{"payload", payload}, {"handled", handled}}));
     return handled;
 }
 

@@ -63,8 +63,10 @@ void ActionSheet::dismissWithClickedButtonIndex(int index, bool animated) {
         if (auto d = self->delegate()) d->didDismissWithButtonIndex(*self, index);
         self->keepAlive_.reset();
     };
-    if (animated) base::RunLoop::main().postDelayed(kDismissDuration, finish);
-    else finish();
+    if (animated)
+        base::RunLoop::main().postDelayed(kDismissDuration, finish);
+    else
+        finish();
 }
 
 void ActionSheet::layoutSubviews() {
@@ -92,9 +94,11 @@ void ActionSheet::layoutSubviews() {
         button->setTitle(buttons_[std::size_t(i)]);
         if (i == destructiveIndex_) button->setTitleColor(gfx::Color::red());
         button->setBackgroundColor(gfx::Color::white());
-        button->addAction([weak, i](const std::shared_ptr<Control>&) {
-            if (auto s = weak.lock()) s->clickButtonAtIndex(i);
-        }, ControlEvent::TouchUpInside);
+        button->addAction(
+            [weak, i](const std::shared_ptr<Control>&) {
+                if (auto s = weak.lock()) s->clickButtonAtIndex(i);
+            },
+            ControlEvent::TouchUpInside);
         panel_->addSubview(button);
         y += rowH;
     }

@@ -33,7 +33,8 @@ void ActivityIndicatorView::setHidesWhenStopped(bool h) {
 
 void ActivityIndicatorView::drawContent(gfx::Context& ctx) const {
     gfx::Rect b = bounds();
-    gfx::Color c = color_.value_or(style_ == Style::Gray ? gfx::Color::gray() : gfx::Color::white());
+    gfx::Color c =
+        color_.value_or(style_ == Style::Gray ? gfx::Color::gray() : gfx::Color::white());
     double r = std::min(b.width(), b.height()) / 2;
     ctx.setStrokeColor(c);
     ctx.setLineWidth(std::max(1.5, r / 6));
@@ -55,9 +56,12 @@ PropertyResult ActivityIndicatorView::setProperty(std::string_view key, const ba
     if (key == "animating" || key == "hidesWhenStopped") {
         auto b = props::boolean(value);
         if (!b) return PropertyResult::BadValue;
-        if (key == "hidesWhenStopped") setHidesWhenStopped(*b);
-        else if (*b) startAnimating();
-        else stopAnimating();
+        if (key == "hidesWhenStopped")
+            setHidesWhenStopped(*b);
+        else if (*b)
+            startAnimating();
+        else
+            stopAnimating();
         return PropertyResult::Ok;
     }
     if (key == "color") {
@@ -69,10 +73,14 @@ PropertyResult ActivityIndicatorView::setProperty(std::string_view key, const ba
     if (key == "style") {
         auto s = props::string(value);
         if (!s) return PropertyResult::BadValue;
-        if (*s == "whiteLarge") setStyle(Style::WhiteLarge);
-        else if (*s == "white") setStyle(Style::White);
-        else if (*s == "gray") setStyle(Style::Gray);
-        else return PropertyResult::BadValue;
+        if (*s == "whiteLarge")
+            setStyle(Style::WhiteLarge);
+        else if (*s == "white")
+            setStyle(Style::White);
+        else if (*s == "gray")
+            setStyle(Style::Gray);
+        else
+            return PropertyResult::BadValue;
         return PropertyResult::Ok;
     }
     return View::setProperty(key, value);

@@ -60,7 +60,8 @@ void AlertView::setAlertViewStyle(Style s) {
     for (int i = 0; i < count; ++i) {
         auto f = std::make_shared<TextField>(gfx::Rect{0, 0, 240, 28});
         f->setBorderStyle(TextField::BorderStyle::RoundedRect);
-        f->setSecureTextEntry(s == Style::SecureTextInput || (s == Style::LoginAndPasswordInput && i == 1));
+        f->setSecureTextEntry(s == Style::SecureTextInput ||
+                              (s == Style::LoginAndPasswordInput && i == 1));
         f->setOutletName("alertTextField" + std::to_string(i));
         fields_.push_back(f);
     }
@@ -110,11 +111,15 @@ void AlertView::dismissWithClickedButtonIndex(int index, bool animated) {
         list.erase(std::remove(list.begin(), list.end(), self), list.end());
         if (auto d = self->delegate()) d->didDismissWithButtonIndex(*self, index);
     };
-    if (animated) base::RunLoop::main().postDelayed(kDismissDuration, finish);
-    else finish();
+    if (animated)
+        base::RunLoop::main().postDelayed(kDismissDuration, finish);
+    else
+        finish();
 }
 
-std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() { return shown(); }
+std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() {
+    return shown();
+}
 
 void AlertView::layoutSubviews() {
     if (box_) box_->removeFromSuperview();
@@ -150,17 +155,22 @@ void AlertView::layoutSubviews() {
         if (i != cancelIndex_) order.push_back(i);
     }
     if (cancelIndex_ >= 0) {
-        if (numberOfButtons() == 2) order.insert(order.begin(), cancelIndex_);
-        else order.push_back(cancelIndex_);
+        if (numberOfButtons() == 2)
+            order.insert(order.begin(), cancelIndex_);
+        else
+            order.push_back(cancelIndex_);
     }
     std::weak_ptr<AlertView> weak = std::static_pointer_cast<AlertView>(shared_from_this());
     auto make = [&](int index, gfx::Rect r) {
         auto b = Button::create(Button::Type::System, r);
         b->setTitle(buttons_[std::size_t(index)]);
-        b->setFont(index == cancelIndex_ ? gfx::Font::boldSystemFont(17) : gfx::Font::systemFont(17));
-        b->addAction([weak, index](const std::shared_ptr<Control>&) {
-            if (auto a = weak.lock()) a->clickButtonAtIndex(index);
-        }, ControlEvent::TouchUpInside);
+        b->setFont(index == cancelIndex_ ? gfx::Font::boldSystemFont(17)
+                                         : gfx::Font::systemFont(17));
+        b->addAction(
+            [weak, index](const std::shared_ptr<Control>&) {
+                if (auto a = weak.lock()) a->clickButtonAtIndex(index);
+            },
+            ControlEvent::TouchUpInside);
         box_->addSubview(b);
         buttonViews_.push_back(b);
     };
@@ -183,6 +193,8 @@ void AlertView::describeState(std::vector<std::string>& parts) const {
     parts.push_back("title=" + quoteForDescription(title_));
 }
 
-std::vector<std::string> AlertView::visibleTexts() const { return {}; }
+std::vector<std::string> AlertView::visibleTexts() const {
+    return {};
+}
 
 }  // namespace ui

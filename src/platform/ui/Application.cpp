@@ -22,7 +22,8 @@ std::string schemeOf(const std::string& url) {
     if (colon == std::string::npos || colon == 0) return {};
     std::string scheme = url.substr(0, colon);
     for (char c : scheme) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return {};
     }
     return base::text::lowercase(scheme);
 }
@@ -41,7 +42,8 @@ int Application::main(int argc, char** argv, const std::string& delegateClassNam
     return main(argc, argv, delegateClassName, {});
 }
 
-int Application::main(int, char**, const std::string& delegateClassName, const LoopRunner& runLoop) {
+int Application::main(int, char**, const std::string& delegateClassName,
+                      const LoopRunner& runLoop) {
     auto it = delegateClasses().find(delegateClassName);
     if (it == delegateClasses().end()) {
         LOG_ERROR("ui: no application delegate class named '{}'", delegateClassName);
@@ -64,7 +66,9 @@ bool Application::launch(const base::Value& options) {
     return ok;
 }
 
-void Application::quit() { base::RunLoop::main().quit(); }
+void Application::quit() {
+    base::RunLoop::main().quit();
+}
 
 void Application::post(const char* name) {
     base::NotificationCenter::defaultCenter().post(name, this);
@@ -164,8 +168,12 @@ bool Application::openURL(const std::string& url) {
     return it->second ? it->second(url) : true;
 }
 
-void Application::setStatusBarHidden(bool hidden, StatusBarAnimation) { statusBarHidden_ = hidden; }
-void Application::setStatusBarStyle(StatusBarStyle s, bool) { statusBarStyle_ = s; }
+void Application::setStatusBarHidden(bool hidden, StatusBarAnimation) {
+    statusBarHidden_ = hidden;
+}
+void Application::setStatusBarStyle(StatusBarStyle s, bool) {
+    statusBarStyle_ = s;
+}
 
 void Application::reset() {
     delegate_.reset();

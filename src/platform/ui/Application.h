@@ -18,7 +18,8 @@ class Window;
 class ApplicationDelegate {
   public:
     virtual ~ApplicationDelegate() = default;
-    virtual bool applicationDidFinishLaunchingWithOptions(Application&, const base::Value& /*options*/) {
+    virtual bool applicationDidFinishLaunchingWithOptions(Application&,
+                                                          const base::Value& /*options*/) {
         return true;
     }
     virtual void applicationWillResignActive(Application&) {}
@@ -27,7 +28,9 @@ class ApplicationDelegate {
     virtual void applicationDidBecomeActive(Application&) {}
     virtual void applicationWillTerminate(Application&) {}
     virtual void applicationDidReceiveMemoryWarning(Application&) {}
-    virtual bool applicationHandleOpenURL(Application&, const std::string& /*url*/) { return false; }
+    virtual bool applicationHandleOpenURL(Application&, const std::string& /*url*/) {
+        return false;
+    }
     virtual bool applicationOpenURL(Application& app, const std::string& url,
                                     const std::string& /*sourceApplication*/,
                                     const base::Value& /*annotation*/) {
@@ -49,11 +52,16 @@ enum class StatusBarAnimation { None, Fade, Slide };
 // (opening URLs, badge, idle timer, status bar).
 class Application {
   public:
-    static constexpr const char* kDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
-    static constexpr const char* kWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
-    static constexpr const char* kDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
-    static constexpr const char* kWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
-    static constexpr const char* kWillTerminateNotification = "UIApplicationWillTerminateNotification";
+    static constexpr const char* kDidBecomeActiveNotification =
+        "UIApplicationDidBecomeActiveNotification";
+    static constexpr const char* kWillResignActiveNotification =
+        "UIApplicationWillResignActiveNotification";
+    static constexpr const char* kDidEnterBackgroundNotification =
+        "UIApplicationDidEnterBackgroundNotification";
+    static constexpr const char* kWillEnterForegroundNotification =
+        "UIApplicationWillEnterForegroundNotification";
+    static constexpr const char* kWillTerminateNotification =
+        "UIApplicationWillTerminateNotification";
     static constexpr const char* kDidReceiveMemoryWarningNotification =
         "UIApplicationDidReceiveMemoryWarningNotification";
     static constexpr const char* kDidFinishLaunchingNotification =

@@ -56,8 +56,10 @@ std::optional<T> Button::lookup(const std::map<unsigned, T>& m, unsigned state) 
 }
 
 void Button::setTitle(std::optional<std::string> title, unsigned state) {
-    if (title) titles_[state] = std::move(*title);
-    else titles_.erase(state);
+    if (title)
+        titles_[state] = std::move(*title);
+    else
+        titles_.erase(state);
 }
 
 std::optional<std::string> Button::titleForState(unsigned state) const {
@@ -65,8 +67,10 @@ std::optional<std::string> Button::titleForState(unsigned state) const {
 }
 
 void Button::setTitleColor(std::optional<gfx::Color> color, unsigned state) {
-    if (color) titleColors_[state] = *color;
-    else titleColors_.erase(state);
+    if (color)
+        titleColors_[state] = *color;
+    else
+        titleColors_.erase(state);
 }
 
 std::optional<gfx::Color> Button::titleColorForState(unsigned state) const {
@@ -74,8 +78,10 @@ std::optional<gfx::Color> Button::titleColorForState(unsigned state) const {
 }
 
 void Button::setImage(std::shared_ptr<gfx::Image> image, unsigned state) {
-    if (image) images_[state] = std::move(image);
-    else images_.erase(state);
+    if (image)
+        images_[state] = std::move(image);
+    else
+        images_.erase(state);
 }
 
 std::shared_ptr<gfx::Image> Button::imageForState(unsigned state) const {
@@ -83,25 +89,32 @@ std::shared_ptr<gfx::Image> Button::imageForState(unsigned state) const {
 }
 
 void Button::setBackgroundImage(std::shared_ptr<gfx::Image> image, unsigned state) {
-    if (image) backgrounds_[state] = std::move(image);
-    else backgrounds_.erase(state);
+    if (image)
+        backgrounds_[state] = std::move(image);
+    else
+        backgrounds_.erase(state);
 }
 
 std::shared_ptr<gfx::Image> Button::backgroundImageForState(unsigned state) const {
     return lookup(backgrounds_, state).value_or(nullptr);
 }
 
-std::string Button::currentTitle() const { return titleForState(state()).value_or(""); }
+std::string Button::currentTitle() const {
+    return titleForState(state()).value_or("");
+}
 
 gfx::Color Button::currentTitleColor() const {
     if (auto c = titleColorForState(state())) return *c;
-    gfx::Color base = type_ == Type::System ? tintColor().value_or(kSystemTint) : gfx::Color::white();
+    gfx::Color base =
+        type_ == Type::System ? tintColor().value_or(kSystemTint) : gfx::Color::white();
     if (!isEnabled()) return base.withAlpha(0.35);
     if (isHighlighted() && type_ == Type::System) return base.withAlpha(0.2);
     return base;
 }
 
-std::shared_ptr<gfx::Image> Button::currentImage() const { return imageForState(state()); }
+std::shared_ptr<gfx::Image> Button::currentImage() const {
+    return imageForState(state());
+}
 std::shared_ptr<gfx::Image> Button::currentBackgroundImage() const {
     return backgroundImageForState(state());
 }
@@ -118,7 +131,8 @@ void Button::layoutContent(gfx::Rect& imageOut, gfx::Rect& titleOut) const {
 
     auto place = [&](gfx::Rect area, gfx::Size size, double leftShift) {
         // Positions `size` in `area` by the content alignments, `leftShift` points into it.
-        double w = hAlign == ContentHorizontalAlignment::Fill ? area.width() - leftShift : size.width;
+        double w =
+            hAlign == ContentHorizontalAlignment::Fill ? area.width() - leftShift : size.width;
         double h = vAlign == ContentVerticalAlignment::Fill ? area.height() : size.height;
         double x = area.x() + leftShift;
         if (hAlign == ContentHorizontalAlignment::Center) x = area.midX() - w / 2 + leftShift;
@@ -140,7 +154,8 @@ void Button::layoutContent(gfx::Rect& imageOut, gfx::Rect& titleOut) const {
         return;
     }
     // Image then title side by side as one block.
-    gfx::Size block{imageSize.width + titleSize.width, std::max(imageSize.height, titleSize.height)};
+    gfx::Size block{imageSize.width + titleSize.width,
+                    std::max(imageSize.height, titleSize.height)};
     gfx::Rect b = place(content, block, 0);
     double shift = hAlign == ContentHorizontalAlignment::Center ? 0.5 : 1.0;
     imageOut = {b.x() + (imageInsets_.left - imageInsets_.right) * shift,
@@ -258,8 +273,10 @@ PropertyResult Button::setProperty(std::string_view key, const base::Value& valu
                 return img;
             },
             [&](const std::shared_ptr<gfx::Image>& img, unsigned st) {
-                if (bg) setBackgroundImage(img, st);
-                else setImage(img, st);
+                if (bg)
+                    setBackgroundImage(img, st);
+                else
+                    setImage(img, st);
             });
     }
     if (key == "font") {
@@ -271,9 +288,12 @@ PropertyResult Button::setProperty(std::string_view key, const base::Value& valu
     if (key == "contentEdgeInsets" || key == "titleEdgeInsets" || key == "imageEdgeInsets") {
         auto i = props::insets(value);
         if (!i) return PropertyResult::BadValue;
-        if (key == "contentEdgeInsets") setContentEdgeInsets(*i);
-        else if (key == "titleEdgeInsets") setTitleEdgeInsets(*i);
-        else setImageEdgeInsets(*i);
+        if (key == "contentEdgeInsets")
+            setContentEdgeInsets(*i);
+        else if (key == "titleEdgeInsets")
+            setTitleEdgeInsets(*i);
+        else
+            setImageEdgeInsets(*i);
         return PropertyResult::Ok;
     }
     if (key == "titleShadowColor") {
@@ -285,8 +305,10 @@ PropertyResult Button::setProperty(std::string_view key, const base::Value& valu
     if (key == "adjustsImageWhenHighlighted" || key == "showsTouchWhenHighlighted") {
         auto b = props::boolean(value);
         if (!b) return PropertyResult::BadValue;
-        if (key == "adjustsImageWhenHighlighted") setAdjustsImageWhenHighlighted(*b);
-        else setShowsTouchWhenHighlighted(*b);
+        if (key == "adjustsImageWhenHighlighted")
+            setAdjustsImageWhenHighlighted(*b);
+        else
+            setShowsTouchWhenHighlighted(*b);
         return PropertyResult::Ok;
     }
     if (key == "buttonType") {

@@ -78,7 +78,8 @@ void CollectionView::ensureLayout() {
     auto ds = dataSource();
     if (!ds) return;
     int sections = std::max(0, ds->numberOfSectionsInCollectionView(*this));
-    for (int s = 0; s < sections; ++s) counts_.push_back(std::max(0, ds->numberOfItemsInSection(*this, s)));
+    for (int s = 0; s < sections; ++s)
+        counts_.push_back(std::max(0, ds->numberOfItemsInSection(*this, s)));
     CollectionViewFlowLayout::Answers answers;
     if (auto d = delegate()) {
         std::weak_ptr<CollectionViewDelegate> weak = d;
@@ -89,7 +90,8 @@ void CollectionView::ensureLayout() {
         };
     }
     gfx::Size content;
-    for (auto& a : layout_.layout(counts_, bounds().size, answers, &content)) frames_[a.indexPath] = a.frame;
+    for (auto& a : layout_.layout(counts_, bounds().size, answers, &content))
+        frames_[a.indexPath] = a.frame;
     setContentSize(content);
 }
 
@@ -171,7 +173,8 @@ std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(const
     return cellAt(visible_, ip);
 }
 
-std::optional<IndexPath> CollectionView::indexPathForCell(const std::shared_ptr<CollectionViewCell>& cell) {
+std::optional<IndexPath> CollectionView::indexPathForCell(
+    const std::shared_ptr<CollectionViewCell>& cell) {
     layoutIfNeeded();
     return indexPathOfCell(visible_, cell);
 }
@@ -258,15 +261,18 @@ void CollectionView::performBatchUpdates(const std::function<void()>& updates,
 }
 
 void CollectionView::insertItemsAtIndexPaths(const std::vector<IndexPath>& ips) {
-    performBatchUpdates([&] { pending_.inserts.insert(pending_.inserts.end(), ips.begin(), ips.end()); });
+    performBatchUpdates(
+        [&] { pending_.inserts.insert(pending_.inserts.end(), ips.begin(), ips.end()); });
 }
 
 void CollectionView::deleteItemsAtIndexPaths(const std::vector<IndexPath>& ips) {
-    performBatchUpdates([&] { pending_.deletes.insert(pending_.deletes.end(), ips.begin(), ips.end()); });
+    performBatchUpdates(
+        [&] { pending_.deletes.insert(pending_.deletes.end(), ips.begin(), ips.end()); });
 }
 
 void CollectionView::reloadItemsAtIndexPaths(const std::vector<IndexPath>& ips) {
-    performBatchUpdates([&] { pending_.reloads.insert(pending_.reloads.end(), ips.begin(), ips.end()); });
+    performBatchUpdates(
+        [&] { pending_.reloads.insert(pending_.reloads.end(), ips.begin(), ips.end()); });
 }
 
 void CollectionView::moveItemAtIndexPath(const IndexPath& from, const IndexPath& to) {
@@ -296,14 +302,17 @@ void CollectionView::apply(Updates u, std::function<void(bool)> completion) {
     std::map<IndexPath, std::shared_ptr<CollectionViewCell>> kept;
     for (auto& [ip, cell] : visible_) {
         auto it = oldToNew.find(ip);
-        if (it == oldToNew.end() || reloads.count(ip)) enqueue(cell);
-        else kept[it->second] = cell;
+        if (it == oldToNew.end() || reloads.count(ip))
+            enqueue(cell);
+        else
+            kept[it->second] = cell;
     }
     visible_ = std::move(kept);
     selected_ = remapIndexPathSet(selected_, oldToNew);
     invalidate();
     layoutIfNeeded();
-    std::weak_ptr<CollectionView> self = std::static_pointer_cast<CollectionView>(shared_from_this());
+    std::weak_ptr<CollectionView> self =
+        std::static_pointer_cast<CollectionView>(shared_from_this());
     ++animating_;
     View::animate(kUpdateAnimationDuration, {}, [self, completion](bool finished) {
         if (auto c = self.lock()) --c->animating_;

@@ -23,7 +23,8 @@ class CollectionViewDataSource {
     virtual ~CollectionViewDataSource() = default;
     virtual int numberOfSectionsInCollectionView(CollectionView&) { return 1; }
     virtual int numberOfItemsInSection(CollectionView&, int section) = 0;
-    virtual std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView&, const IndexPath&) = 0;
+    virtual std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView&,
+                                                                       const IndexPath&) = 0;
 };
 
 // Optional answers are none when the delegate gives none (the layout's values are used).
@@ -62,8 +63,8 @@ class CollectionView : public ScrollView, public CellTemplateHost {
     void registerClass(const std::string& identifier, CellFactory factory);
     void registerNib(const std::string& layoutName, const std::string& identifier);
     void registerCellFactory(const std::string& identifier, CellFactory factory) override;
-    std::shared_ptr<CollectionViewCell> dequeueReusableCellWithReuseIdentifier(const std::string& id,
-                                                                              const IndexPath& ip);
+    std::shared_ptr<CollectionViewCell> dequeueReusableCellWithReuseIdentifier(
+        const std::string& id, const IndexPath& ip);
     int createdCellCount() const { return created_; }
 
     void reloadData();
@@ -81,7 +82,9 @@ class CollectionView : public ScrollView, public CellTemplateHost {
     void setAllowsSelection(bool on) { allowsSelection_ = on; }
     bool allowsMultipleSelection() const { return allowsMultiple_; }
     void setAllowsMultipleSelection(bool on) { allowsMultiple_ = on; }
-    std::vector<IndexPath> indexPathsForSelectedItems() const { return {selected_.begin(), selected_.end()}; }
+    std::vector<IndexPath> indexPathsForSelectedItems() const {
+        return {selected_.begin(), selected_.end()};
+    }
     void selectItemAtIndexPath(const IndexPath& ip, bool animated);
     void deselectItemAtIndexPath(const IndexPath& ip, bool animated);
     bool tapItem(const IndexPath& ip);

@@ -11,7 +11,9 @@ void CollectionViewCell::didMoveToSuperview() {
     if (!contentView_->superview()) insertSubview(contentView_, 0);
 }
 
-void CollectionViewCell::layoutSubviews() { contentView_->setFrame(bounds()); }
+void CollectionViewCell::layoutSubviews() {
+    contentView_->setFrame(bounds());
+}
 
 void CollectionViewCell::describeState(std::vector<std::string>& parts) const {
     if (!reuseIdentifier_.empty()) parts.push_back("id=" + reuseIdentifier_);

@@ -16,7 +16,8 @@ std::vector<CollectionViewFlowLayout::Attributes> CollectionViewFlowLayout::layo
         return vertical ? gfx::Rect{a, b, s.width, s.height} : gfx::Rect{b, a, s.width, s.height};
     };
     for (std::size_t s = 0; s < counts.size(); ++s) {
-        gfx::EdgeInsets in = answers.insetForSection ? answers.insetForSection(int(s)) : sectionInset;
+        gfx::EdgeInsets in =
+            answers.insetForSection ? answers.insetForSection(int(s)) : sectionInset;
         double startA = vertical ? in.left : in.top;
         double endA = acrossExtent - (vertical ? in.right : in.bottom);
         double avail = std::max(0.0, endA - startA);
@@ -25,7 +26,8 @@ std::vector<CollectionViewFlowLayout::Attributes> CollectionViewFlowLayout::layo
         bool fixed = !answers.sizeForItem;
         double itemA = vertical ? itemSize.width : itemSize.height;
         int perLine = itemA > 0 ? std::max(1, int((avail + minimumInteritemSpacing) /
-                                                  (itemA + minimumInteritemSpacing) + 1e-9))
+                                                      (itemA + minimumInteritemSpacing) +
+                                                  1e-9))
                                 : 1;
         double gridGap = perLine > 1 ? (avail - perLine * itemA) / (perLine - 1) : 0;
         std::vector<std::pair<IndexPath, gfx::Size>> line;
@@ -41,8 +43,10 @@ std::vector<CollectionViewFlowLayout::Attributes> CollectionViewFlowLayout::layo
             double a = startA;
             if (fixed) {
                 // Items of one size keep to columns: the spacing of a full line everywhere.
-                if (perLine == 1) a = startA + (avail - used) / 2;
-                else gap = gridGap;
+                if (perLine == 1)
+                    a = startA + (avail - used) / 2;
+                else
+                    gap = gridGap;
             } else if (!last && line.size() > 1) {
                 gap = (avail - used) / double(line.size() - 1);
             } else if (line.size() == 1 && !last) {

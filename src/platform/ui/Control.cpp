@@ -40,7 +40,9 @@ std::uint32_t Control::allControlEvents() const {
     return all;
 }
 
-bool Control::hasActions(std::uint32_t events) const { return (allControlEvents() & events) != 0; }
+bool Control::hasActions(std::uint32_t events) const {
+    return (allControlEvents() & events) != 0;
+}
 
 void Control::sendActionsForControlEvents(std::uint32_t events) {
     auto self = std::static_pointer_cast<Control>(shared_from_this());
@@ -90,9 +92,12 @@ PropertyResult Control::setProperty(std::string_view key, const base::Value& val
     if (key == "enabled" || key == "selected" || key == "highlighted") {
         auto b = props::boolean(value);
         if (!b) return PropertyResult::BadValue;
-        if (key == "enabled") setEnabled(*b);
-        else if (key == "selected") setSelected(*b);
-        else setHighlighted(*b);
+        if (key == "enabled")
+            setEnabled(*b);
+        else if (key == "selected")
+            setSelected(*b);
+        else
+            setHighlighted(*b);
         return PropertyResult::Ok;
     }
     if (key == "contentHorizontalAlignment") {

@@ -6,7 +6,8 @@
 
 namespace ui {
 
-DatePicker::DatePicker() : Control(gfx::Rect{0, 0, 320, 216}), date_(base::Clock::current()->now()) {}
+DatePicker::DatePicker()
+    : Control(gfx::Rect{0, 0, 320, 216}), date_(base::Clock::current()->now()) {}
 
 base::Time DatePicker::clamp(base::Time t) const {
     if (min_ && t.seconds() < min_->seconds()) t = *min_;
@@ -14,7 +15,9 @@ base::Time DatePicker::clamp(base::Time t) const {
     return t;
 }
 
-void DatePicker::setDate(base::Time t, bool) { date_ = clamp(t); }
+void DatePicker::setDate(base::Time t, bool) {
+    date_ = clamp(t);
+}
 
 void DatePicker::setMinimumDate(std::optional<base::Time> t) {
     min_ = t;
@@ -30,7 +33,8 @@ void DatePicker::pick(base::Time t) {
     if (!isEnabled()) return;
     base::Time before = date_;
     date_ = clamp(t);
-    if (date_.seconds() != before.seconds()) sendActionsForControlEvents(ControlEvent::ValueChanged);
+    if (date_.seconds() != before.seconds())
+        sendActionsForControlEvents(ControlEvent::ValueChanged);
 }
 
 void DatePicker::describeState(std::vector<std::string>& parts) const {
@@ -42,11 +46,16 @@ PropertyResult DatePicker::setProperty(std::string_view key, const base::Value& 
     if (key == "datePickerMode") {
         auto s = props::string(value);
         if (!s) return PropertyResult::BadValue;
-        if (*s == "time") setDatePickerMode(Mode::Time);
-        else if (*s == "date") setDatePickerMode(Mode::Date);
-        else if (*s == "dateAndTime") setDatePickerMode(Mode::DateAndTime);
-        else if (*s == "countDownTimer") setDatePickerMode(Mode::CountDownTimer);
-        else return PropertyResult::BadValue;
+        if (*s == "time")
+            setDatePickerMode(Mode::Time);
+        else if (*s == "date")
+            setDatePickerMode(Mode::Date);
+        else if (*s == "dateAndTime")
+            setDatePickerMode(Mode::DateAndTime);
+        else if (*s == "countDownTimer")
+            setDatePickerMode(Mode::CountDownTimer);
+        else
+            return PropertyResult::BadValue;
         return PropertyResult::Ok;
     }
     if (key == "minuteInterval") {

@@ -7,14 +7,18 @@
 
 namespace ui {
 
-Device::Device() { gfx::Image::setPreferredScale(scale_); }
+Device::Device() {
+    gfx::Image::setPreferredScale(scale_);
+}
 
 Device& Device::current() {
     static Device device;
     return device;
 }
 
-double Device::systemVersionNumber() const { return base::text::doubleValue(systemVersion_); }
+double Device::systemVersionNumber() const {
+    return base::text::doubleValue(systemVersion_);
+}
 
 void Device::setPhone(double screenHeight, double scale) {
     idiom_ = DeviceIdiom::Phone;
@@ -30,14 +34,18 @@ void Device::setPad(double scale) {
     setScale(scale);
 }
 
-void Device::setScreenSize(gfx::Size size) { screen_ = size; }
+void Device::setScreenSize(gfx::Size size) {
+    screen_ = size;
+}
 
 void Device::setScale(double scale) {
     scale_ = scale > 0 && std::isfinite(scale) ? scale : 1;
     gfx::Image::setPreferredScale(scale_);
 }
 
-bool Device::isTallPhone() const { return isPhone() && std::fabs(screen_.height - 568) < 0.5; }
+bool Device::isTallPhone() const {
+    return isPhone() && std::fabs(screen_.height - 568) < 0.5;
+}
 
 std::string Device::layoutName(const std::string& base) const {
     if (isPad()) return base;

@@ -4,7 +4,9 @@
 
 namespace ui {
 
-GestureRecognizer::GestureRecognizer(Action action) { addAction(std::move(action)); }
+GestureRecognizer::GestureRecognizer(Action action) {
+    addAction(std::move(action));
+}
 
 void GestureRecognizer::addTarget(std::weak_ptr<const void> owner, Action action) {
     if (!action) return;

@@ -8,8 +8,12 @@
 
 namespace ui {
 
-ImageView::ImageView() { setUserInteractionEnabled(false); }
-ImageView::ImageView(gfx::Rect frame) : View(frame) { setUserInteractionEnabled(false); }
+ImageView::ImageView() {
+    setUserInteractionEnabled(false);
+}
+ImageView::ImageView(gfx::Rect frame) : View(frame) {
+    setUserInteractionEnabled(false);
+}
 ImageView::ImageView(std::shared_ptr<gfx::Image> image) : image_(std::move(image)) {
     setUserInteractionEnabled(false);
     if (image_) setFrame({{0, 0}, image_->size()});
@@ -38,15 +42,36 @@ gfx::Rect placeContent(const gfx::Rect& b, gfx::Size s, ContentMode mode) {
     }
     double x = b.midX() - s.width / 2, y = b.midY() - s.height / 2;
     switch (mode) {
-        case ContentMode::Top: y = b.y(); break;
-        case ContentMode::Bottom: y = b.maxY() - s.height; break;
-        case ContentMode::Left: x = b.x(); break;
-        case ContentMode::Right: x = b.maxX() - s.width; break;
-        case ContentMode::TopLeft: x = b.x(); y = b.y(); break;
-        case ContentMode::TopRight: x = b.maxX() - s.width; y = b.y(); break;
-        case ContentMode::BottomLeft: x = b.x(); y = b.maxY() - s.height; break;
-        case ContentMode::BottomRight: x = b.maxX() - s.width; y = b.maxY() - s.height; break;
-        default: break;
+        case ContentMode::Top:
+            y = b.y();
+            break;
+        case ContentMode::Bottom:
+            y = b.maxY() - s.height;
+            break;
+        case ContentMode::Left:
+            x = b.x();
+            break;
+        case ContentMode::Right:
+            x = b.maxX() - s.width;
+            break;
+        case ContentMode::TopLeft:
+            x = b.x();
+            y = b.y();
+            break;
+        case ContentMode::TopRight:
+            x = b.maxX() - s.width;
+            y = b.y();
+            break;
+        case ContentMode::BottomLeft:
+            x = b.x();
+            y = b.maxY() - s.height;
+            break;
+        case ContentMode::BottomRight:
+            x = b.maxX() - s.width;
+            y = b.maxY() - s.height;
+            break;
+        default:
+            break;
     }
     return {x, y, s.width, s.height};
 }
@@ -79,8 +104,10 @@ PropertyResult ImageView::setProperty(std::string_view key, const base::Value& v
     if (key == "image" || key == "highlightedImage") {
         auto img = props::image(value);
         if (!img) return PropertyResult::BadValue;
-        if (key == "image") setImage(img);
-        else setHighlightedImage(img);
+        if (key == "image")
+            setImage(img);
+        else
+            setHighlightedImage(img);
         return PropertyResult::Ok;
     }
     if (key == "highlighted") {

@@ -30,7 +30,8 @@ std::set<IndexPath> remapIndexPathSet(const std::set<IndexPath>& paths,
 
 // Lookups over the index-path-to-cell map of the cells on screen.
 template <class Cell>
-std::vector<std::shared_ptr<Cell>> cellsOf(const std::map<IndexPath, std::shared_ptr<Cell>>& visible) {
+std::vector<std::shared_ptr<Cell>> cellsOf(
+    const std::map<IndexPath, std::shared_ptr<Cell>>& visible) {
     std::vector<std::shared_ptr<Cell>> out;
     for (const auto& [ip, cell] : visible) out.push_back(cell);
     return out;
@@ -44,7 +45,8 @@ std::vector<IndexPath> indexPathsOf(const std::map<IndexPath, std::shared_ptr<Ce
 }
 
 template <class Cell>
-std::shared_ptr<Cell> cellAt(const std::map<IndexPath, std::shared_ptr<Cell>>& visible, const IndexPath& ip) {
+std::shared_ptr<Cell> cellAt(const std::map<IndexPath, std::shared_ptr<Cell>>& visible,
+                             const IndexPath& ip) {
     auto it = visible.find(ip);
     return it == visible.end() ? nullptr : it->second;
 }

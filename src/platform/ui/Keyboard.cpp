@@ -11,7 +11,9 @@ namespace {
 std::weak_ptr<View> gResponder;
 bool gVisible = false;
 
-double keyboardHeight() { return Device::current().isPad() ? 264 : 216; }
+double keyboardHeight() {
+    return Device::current().isPad() ? 264 : 216;
+}
 
 base::Value rectValue(const gfx::Rect& r) {
     return base::Value::array({r.x(), r.y(), r.width(), r.height()});
@@ -30,8 +32,12 @@ void post(const char* name, bool showing) {
 }
 }  // namespace
 
-std::shared_ptr<View> Keyboard::firstResponder() { return gResponder.lock(); }
-bool Keyboard::isVisible() { return gVisible; }
+std::shared_ptr<View> Keyboard::firstResponder() {
+    return gResponder.lock();
+}
+bool Keyboard::isVisible() {
+    return gVisible;
+}
 
 gfx::Rect Keyboard::frame() {
     if (!gVisible) return gfx::Rect::null();

@@ -19,7 +19,8 @@ class Keyboard {
     static constexpr const char* kDidHideNotification = "UIKeyboardDidHideNotification";
     static constexpr const char* kFrameBeginUserInfoKey = "UIKeyboardFrameBeginUserInfoKey";
     static constexpr const char* kFrameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKey";
-    static constexpr const char* kAnimationDurationUserInfoKey = "UIKeyboardAnimationDurationUserInfoKey";
+    static constexpr const char* kAnimationDurationUserInfoKey =
+        "UIKeyboardAnimationDurationUserInfoKey";
     static constexpr const char* kAnimationCurveUserInfoKey = "UIKeyboardAnimationCurveUserInfoKey";
     static constexpr double kAnimationDuration = 0.25;
 

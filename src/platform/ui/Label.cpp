@@ -10,8 +10,12 @@
 
 namespace ui {
 
-Label::Label() { setUserInteractionEnabled(false); }
-Label::Label(gfx::Rect frame) : View(frame) { setUserInteractionEnabled(false); }
+Label::Label() {
+    setUserInteractionEnabled(false);
+}
+Label::Label(gfx::Rect frame) : View(frame) {
+    setUserInteractionEnabled(false);
+}
 
 void Label::setText(std::string text) {
     text_ = std::move(text);
@@ -94,9 +98,12 @@ PropertyResult Label::setProperty(std::string_view key, const base::Value& value
     if (key == "textColor" || key == "highlightedTextColor" || key == "shadowColor") {
         auto c = props::color(value);
         if (!c) return PropertyResult::BadValue;
-        if (key == "textColor") setTextColor(*c);
-        else if (key == "highlightedTextColor") setHighlightedTextColor(*c);
-        else setShadowColor(*c);
+        if (key == "textColor")
+            setTextColor(*c);
+        else if (key == "highlightedTextColor")
+            setHighlightedTextColor(*c);
+        else
+            setShadowColor(*c);
         return PropertyResult::Ok;
     }
     if (key == "textAlignment")
@@ -107,16 +114,21 @@ PropertyResult Label::setProperty(std::string_view key, const base::Value& value
     if (key == "numberOfLines" || key == "minimumScaleFactor") {
         auto n = props::number(value);
         if (!n) return PropertyResult::BadValue;
-        if (key == "numberOfLines") setNumberOfLines(int(*n));
-        else setMinimumScaleFactor(*n);
+        if (key == "numberOfLines")
+            setNumberOfLines(int(*n));
+        else
+            setMinimumScaleFactor(*n);
         return PropertyResult::Ok;
     }
     if (key == "adjustsFontSizeToFitWidth" || key == "highlighted" || key == "enabled") {
         auto b = props::boolean(value);
         if (!b) return PropertyResult::BadValue;
-        if (key == "adjustsFontSizeToFitWidth") setAdjustsFontSizeToFitWidth(*b);
-        else if (key == "highlighted") setHighlighted(*b);
-        else setEnabled(*b);
+        if (key == "adjustsFontSizeToFitWidth")
+            setAdjustsFontSizeToFitWidth(*b);
+        else if (key == "highlighted")
+            setHighlighted(*b);
+        else
+            setEnabled(*b);
         return PropertyResult::Ok;
     }
     if (key == "shadowOffset")

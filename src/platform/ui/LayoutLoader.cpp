@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "platform/base/Bundle.h"
 #include "platform/base/AtomicFile.h"
+#include "platform/base/Bundle.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/ui/Control.h"
@@ -18,9 +18,9 @@ namespace ui {
 
 namespace {
 
-const std::set<std::string> kStructuralKeys = {"class",   "frame", "outlet",   "subviews",
-                                               "actions", "cells", "gestures", "reuseIdentifier",
-                                               "comment"};
+const std::set<std::string> kStructuralKeys = {"class",    "frame",           "outlet",
+                                               "subviews", "actions",         "cells",
+                                               "gestures", "reuseIdentifier", "comment"};
 
 std::optional<std::uint32_t> eventNamed(const std::string& name) {
     static const std::map<std::string, std::uint32_t> names = {
@@ -90,7 +90,8 @@ class Builder {
             }
         }
         if (const base::Value* outlet = node.find("outlet")) {
-            if (!outlet->isString()) return layoutError(kLayoutMalformed, file_, path_ + ": bad outlet");
+            if (!outlet->isString())
+                return layoutError(kLayoutMalformed, file_, path_ + ": bad outlet");
             const std::string& name = *outlet->getString();
             if (outlets_.count(name)) {
                 return layoutError(kLayoutMalformed, file_, "outlet '" + name + "' named twice");
@@ -99,14 +100,16 @@ class Builder {
             view->setOutletName(name);
         }
         if (const base::Value* actions = node.find("actions")) {
-            if (!actions->isDictionary()) return layoutError(kLayoutMalformed, file_, path_ + ": bad actions");
+            if (!actions->isDictionary())
+                return layoutError(kLayoutMalformed, file_, path_ + ": bad actions");
             if (!std::dynamic_pointer_cast<Control>(view)) {
                 return layoutError(kLayoutMalformed, file_, path_ + ": actions on a non-control");
             }
             for (const auto& [event, name] : *actions->getDictionary()) {
                 auto mask = eventNamed(event);
                 if (!mask || !name.isString()) {
-                    return layoutError(kLayoutMalformed, file_, path_ + ": bad action '" + event + "'");
+                    return layoutError(kLayoutMalformed, file_,
+                                       path_ + ": bad action '" + event + "'");
                 }
                 actions_.push_back({view, nullptr, *mask, *name.getString()});
             }
@@ -117,13 +120,15 @@ class Builder {
         if (const base::Value* cells = node.find("cells")) {
             auto host = std::dynamic_pointer_cast<CellTemplateHost>(view);
             if (!host || !cells->isArray()) {
-                return layoutError(kLayoutMalformed, file_, path_ + ": cells on a view that has none");
+                return layoutError(kLayoutMalformed, file_,
+                                   path_ + ": cells on a view that has none");
             }
             for (std::size_t i = 0; i < cells->size(); ++i) {
                 const base::Value& cell = cells->at(i);
                 std::string id = cell["reuseIdentifier"].stringValue();
                 if (id.empty()) {
-                    return layoutError(kLayoutMalformed, file_, path_ + ": a cell has no reuseIdentifier");
+                    return layoutError(kLayoutMalformed, file_,
+                                       path_ + ": a cell has no reuseIdentifier");
                 }
                 // Check the template now so that a broken cell fails the whole file.
                 Builder probe(file_);
@@ -141,7 +146,8 @@ class Builder {
             }
         }
         if (const base::Value* subviews = node.find("subviews")) {
-            if (!subviews->isArray()) return layoutError(kLayoutMalformed, file_, path_ + ": bad subviews");
+            if (!subviews->isArray())
+                return layoutError(kLayoutMalformed, file_, path_ + ": bad subviews");
             std::string here = path_;
             for (std::size_t i = 0; i < subviews->size(); ++i) {
                 auto child = build(subviews->at(i), here + ".subviews[" + std::to_string(i) + "]");
@@ -171,7 +177,8 @@ class Builder {
                     {"up", SwipeGestureRecognizer::Direction::Up},
                     {"down", SwipeGestureRecognizer::Direction::Down}};
                 auto it = dirs.find(g["direction"].stringValue("right"));
-                if (it == dirs.end()) return layoutError(kLayoutMalformed, file_, path_ + ": bad swipe direction");
+                if (it == dirs.end())
+                    return layoutError(kLayoutMalformed, file_, path_ + ": bad swipe direction");
                 swipe->setDirection(it->second);
                 r = swipe;
             } else if (cls == "PanGestureRecognizer") {
@@ -181,7 +188,8 @@ class Builder {
                 lp->setMinimumPressDuration(g["minimumPressDuration"].doubleValue(0.5));
                 r = lp;
             } else {
-                return layoutError(kLayoutUnknownClass, file_, path_ + ": unknown gesture '" + cls + "'");
+                return layoutError(kLayoutUnknownClass, file_,
+                                   path_ + ": unknown gesture '" + cls + "'");
             }
             view->addGestureRecognizer(r);
             std::string action = g["action"].stringValue();
@@ -279,8 +287,8 @@ base::Result<std::shared_ptr<View>> LayoutLoader::loadFromString(const std::stri
     return instantiate(*tree, fileName, owner);
 }
 
-std::optional<std::string> LayoutLoader::pathForLayout(const std::string& name,
-                                                       const std::shared_ptr<base::Bundle>& bundle) {
+std::optional<std::string> LayoutLoader::pathForLayout(
+    const std::string& name, const std::shared_ptr<base::Bundle>& bundle) {
     auto b = bundle ? bundle : base::Bundle::main();
     if (!b) return std::nullopt;
     return b->pathForResource(name, "json", "layouts");
@@ -290,8 +298,8 @@ bool LayoutLoader::exists(const std::string& name, const std::shared_ptr<base::B
     return pathForLayout(name, bundle).has_value();
 }
 
-base::Result<std::shared_ptr<View>> LayoutLoader::load(const std::string& name, LayoutOwner* owner,
-                                                       const std::shared_ptr<base::Bundle>& bundle) {
+base::Result<std::shared_ptr<View>> LayoutLoader::load(
+    const std::string& name, LayoutOwner* owner, const std::shared_ptr<base::Bundle>& bundle) {
     std::string file = "layouts/" + name + ".json";
     auto path = pathForLayout(name, bundle);
     if (!path) {

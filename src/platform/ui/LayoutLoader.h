@@ -101,16 +101,17 @@ class LayoutLoader {
   public:
     // Loads `name` from the bundle (the main one when null), binding to `owner`; with no owner
     // a root view that is itself a LayoutOwner (a cell, a custom view) is bound to itself.
-    static base::Result<std::shared_ptr<View>> load(const std::string& name, LayoutOwner* owner,
-                                                    const std::shared_ptr<base::Bundle>& bundle = {});
+    static base::Result<std::shared_ptr<View>> load(
+        const std::string& name, LayoutOwner* owner,
+        const std::shared_ptr<base::Bundle>& bundle = {});
     static base::Result<std::shared_ptr<View>> loadFromString(const std::string& json,
                                                               const std::string& fileName,
                                                               LayoutOwner* owner);
     static base::Result<std::shared_ptr<View>> instantiate(const base::Value& tree,
                                                            const std::string& fileName,
                                                            LayoutOwner* owner);
-    static std::optional<std::string> pathForLayout(const std::string& name,
-                                                    const std::shared_ptr<base::Bundle>& bundle = {});
+    static std::optional<std::string> pathForLayout(
+        const std::string& name, const std::shared_ptr<base::Bundle>& bundle = {});
     static bool exists(const std::string& name, const std::shared_ptr<base::Bundle>& bundle = {});
 };
 

@@ -33,7 +33,9 @@ void NavigationBar::resetAppearance() {
     containedAppearances().clear();
 }
 
-NavigationBar::NavigationBar() { setFrame({0, 0, 320, kHeight}); }
+NavigationBar::NavigationBar() {
+    setFrame({0, 0, 320, kHeight});
+}
 
 void NavigationBar::applyAppearance(const std::string& containerClassName) {
     auto apply = [this](const Appearance& a) {
@@ -83,9 +85,11 @@ void NavigationBar::layoutSubviews() {
         b->sizeToFit();
         b->setFrame({0, 0, std::max(44.0, b->frame().width() + 10), 30});
         std::weak_ptr<BarButtonItem> weakItem = bi;
-        b->addAction([weakItem](const std::shared_ptr<Control>&) {
-            if (auto i = weakItem.lock()) i->perform();
-        }, ControlEvent::TouchUpInside);
+        b->addAction(
+            [weakItem](const std::shared_ptr<Control>&) {
+                if (auto i = weakItem.lock()) i->perform();
+            },
+            ControlEvent::TouchUpInside);
         return b;
     };
 
@@ -118,9 +122,11 @@ void NavigationBar::layoutSubviews() {
         b->sizeToFit();
         b->setFrame({8, (h - 30) / 2, std::min(120.0, b->frame().width() + 8), 30});
         std::weak_ptr<NavigationController> weakNav = nav;
-        b->addAction([weakNav](const std::shared_ptr<Control>&) {
-            if (auto n = weakNav.lock()) n->popViewControllerAnimated(true);
-        }, ControlEvent::TouchUpInside);
+        b->addAction(
+            [weakNav](const std::shared_ptr<Control>&) {
+                if (auto n = weakNav.lock()) n->popViewControllerAnimated(true);
+            },
+            ControlEvent::TouchUpInside);
         addSubview(b);
         itemViews_.push_back(b);
         backButton_ = b;
@@ -137,7 +143,8 @@ void NavigationBar::layoutSubviews() {
     }
     if (auto tv = item->titleView()) {
         gfx::Rect f = tv->frame();
-        tv->setFrame({(bounds().width() - f.width()) / 2, (h - f.height()) / 2, f.width(), f.height()});
+        tv->setFrame(
+            {(bounds().width() - f.width()) / 2, (h - f.height()) / 2, f.width(), f.height()});
         addSubview(tv);
         itemViews_.push_back(tv);
     } else if (!item->title().empty()) {

@@ -32,7 +32,8 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
     if (root) stack_.push_back(std::move(root));
 }
 
-std::shared_ptr<NavigationController> NavigationController::create(std::shared_ptr<ViewController> root) {
+std::shared_ptr<NavigationController> NavigationController::create(
+    std::shared_ptr<ViewController> root) {
     auto nav = std::make_shared<NavigationController>(std::move(root));
     nav->adoptRoot();
     return nav;
@@ -182,8 +183,8 @@ void NavigationController::pushViewController(const std::shared_ptr<ViewControll
     transition(from, vc, {}, animated, std::move(completion));
 }
 
-std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated,
-                                                                               Completion completion) {
+std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(
+    bool animated, Completion completion) {
     adoptRoot();
     if (stack_.size() <= 1) {
         if (completion) completion();

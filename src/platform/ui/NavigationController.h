@@ -15,10 +15,11 @@ class NavigationController;
 class NavigationControllerDelegate {
   public:
     virtual ~NavigationControllerDelegate() = default;
-    virtual void willShowViewController(NavigationController&, const std::shared_ptr<ViewController>&,
-                                        bool /*animated*/) {}
-    virtual void didShowViewController(NavigationController&, const std::shared_ptr<ViewController>&,
-                                       bool /*animated*/) {}
+    virtual void willShowViewController(NavigationController&,
+                                        const std::shared_ptr<ViewController>&, bool /*animated*/) {
+    }
+    virtual void didShowViewController(NavigationController&,
+                                       const std::shared_ptr<ViewController>&, bool /*animated*/) {}
 };
 
 // A stack of screens under a navigation bar. The root never pops. Completions run after the

@@ -26,7 +26,8 @@ void NavigationItem::setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item, b
     changed();
 }
 
-void NavigationItem::setLeftBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool) {
+void NavigationItem::setLeftBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items,
+                                           bool) {
     left_ = std::move(items);
     changed();
 }
@@ -42,7 +43,7 @@ void NavigationItem::setRightBarButtonItem(std::shared_ptr<BarButtonItem> item, 
 }
 
 void NavigationItem::setRightBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items,
-                                           bool) {
+                                            bool) {
     right_ = std::move(items);
     changed();
 }

@@ -30,7 +30,9 @@ class NavigationItem {
                                bool animated = false);
     std::shared_ptr<BarButtonItem> rightBarButtonItem() const;
     void setRightBarButtonItem(std::shared_ptr<BarButtonItem> item, bool animated = false);
-    const std::vector<std::shared_ptr<BarButtonItem>>& rightBarButtonItems() const { return right_; }
+    const std::vector<std::shared_ptr<BarButtonItem>>& rightBarButtonItems() const {
+        return right_;
+    }
     void setRightBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items,
                                 bool animated = false);
     const std::shared_ptr<BarButtonItem>& backBarButtonItem() const { return back_; }

@@ -16,14 +16,19 @@ void PageControl::setNumberOfPages(int n) {
     current_ = std::clamp(current_, 0, std::max(0, pages_ - 1));
 }
 
-void PageControl::setCurrentPage(int page) { current_ = std::clamp(page, 0, std::max(0, pages_ - 1)); }
+void PageControl::setCurrentPage(int page) {
+    current_ = std::clamp(page, 0, std::max(0, pages_ - 1));
+}
 
-void PageControl::setDotImages(std::shared_ptr<gfx::Image> normal, std::shared_ptr<gfx::Image> current) {
+void PageControl::setDotImages(std::shared_ptr<gfx::Image> normal,
+                               std::shared_ptr<gfx::Image> current) {
     dotImage_ = std::move(normal);
     currentDotImage_ = std::move(current);
 }
 
-double PageControl::dotSize() const { return dotImage_ ? dotImage_->size().width : 7; }
+double PageControl::dotSize() const {
+    return dotImage_ ? dotImage_->size().width : 7;
+}
 
 gfx::Rect PageControl::dotRect(int page) const {
     double d = dotSize();
@@ -40,8 +45,10 @@ gfx::Size PageControl::sizeThatFits(gfx::Size) const {
 
 void PageControl::tapped(gfx::Point p) {
     int before = current_;
-    if (p.x < dotRect(current_).x()) setCurrentPage(current_ - 1);
-    else if (p.x > dotRect(current_).maxX()) setCurrentPage(current_ + 1);
+    if (p.x < dotRect(current_).x())
+        setCurrentPage(current_ - 1);
+    else if (p.x > dotRect(current_).maxX())
+        setCurrentPage(current_ + 1);
     if (current_ != before) sendActionsForControlEvents(ControlEvent::ValueChanged);
 }
 
@@ -68,16 +75,21 @@ PropertyResult PageControl::setProperty(std::string_view key, const base::Value&
     if (key == "numberOfPages" || key == "currentPage" || key == "dotSpacing") {
         auto n = props::number(value);
         if (!n) return PropertyResult::BadValue;
-        if (key == "numberOfPages") setNumberOfPages(int(*n));
-        else if (key == "currentPage") setCurrentPage(int(*n));
-        else setDotSpacing(*n);
+        if (key == "numberOfPages")
+            setNumberOfPages(int(*n));
+        else if (key == "currentPage")
+            setCurrentPage(int(*n));
+        else
+            setDotSpacing(*n);
         return PropertyResult::Ok;
     }
     if (key == "pageIndicatorTintColor" || key == "currentPageIndicatorTintColor") {
         auto c = props::color(value);
         if (!c) return PropertyResult::BadValue;
-        if (key == "pageIndicatorTintColor") setPageIndicatorTintColor(*c);
-        else setCurrentPageIndicatorTintColor(*c);
+        if (key == "pageIndicatorTintColor")
+            setPageIndicatorTintColor(*c);
+        else
+            setCurrentPageIndicatorTintColor(*c);
         return PropertyResult::Ok;
     }
     if (key == "hidesForSinglePage") {

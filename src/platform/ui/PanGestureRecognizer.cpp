@@ -2,9 +2,15 @@
 
 namespace ui {
 
-gfx::Point PanGestureRecognizer::translationInView(const View*) const { return translation_; }
-void PanGestureRecognizer::setTranslation(gfx::Point t, const View*) { translation_ = t; }
-gfx::Point PanGestureRecognizer::velocityInView(const View*) const { return velocity_; }
+gfx::Point PanGestureRecognizer::translationInView(const View*) const {
+    return translation_;
+}
+void PanGestureRecognizer::setTranslation(gfx::Point t, const View*) {
+    translation_ = t;
+}
+gfx::Point PanGestureRecognizer::velocityInView(const View*) const {
+    return velocity_;
+}
 
 bool PanGestureRecognizer::begin(gfx::Point start) {
     if (active_ || !canFire()) return false;

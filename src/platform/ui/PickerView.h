@@ -34,7 +34,10 @@ class PickerView : public View {
     std::string className() const override { return "PickerView"; }
 
     std::shared_ptr<PickerViewDataSource> dataSource() const { return dataSource_.lock(); }
-    void setDataSource(const std::shared_ptr<PickerViewDataSource>& d) { dataSource_ = d; reloadAllComponents(); }
+    void setDataSource(const std::shared_ptr<PickerViewDataSource>& d) {
+        dataSource_ = d;
+        reloadAllComponents();
+    }
     std::shared_ptr<PickerViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<PickerViewDelegate>& d) { delegate_ = d; }
 

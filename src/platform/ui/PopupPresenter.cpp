@@ -65,14 +65,17 @@ void PopupPresenter::presentPopupViewController(const std::shared_ptr<ViewContro
     dim->setBackgroundColor(gfx::Color::black().withAlpha(0.5));
     dim->setAccessibilityLabel("popupBackground");
     std::weak_ptr<ViewController> weakHost = host;
-    dim->addAction([weakHost, animation](const std::shared_ptr<Control>&) {
-        if (auto h = weakHost.lock()) dismissPopupViewController(h, animation);
-    }, ControlEvent::TouchUpInside);
+    dim->addAction(
+        [weakHost, animation](const std::shared_ptr<Control>&) {
+            if (auto h = weakHost.lock()) dismissPopupViewController(h, animation);
+        },
+        ControlEvent::TouchUpInside);
     overlay->addSubview(dim);
     auto pv = popup->view();
     gfx::Rect f = pv->frame();
     gfx::Rect area = overlay->bounds();
-    gfx::Rect finalFrame{area.midX() - f.width() / 2, area.midY() - f.height() / 2, f.width(), f.height()};
+    gfx::Rect finalFrame{area.midX() - f.width() / 2, area.midY() - f.height() / 2, f.width(),
+                         f.height()};
     pv->setFrame(finalFrame);
     overlay->addSubview(pv);
     cover->addSubview(overlay);
@@ -94,23 +97,27 @@ void PopupPresenter::dismissPopupViewController(const std::shared_ptr<ViewContro
     const ViewController* key = host.get();
     auto overlay = it->second.overlay;
     auto pv = it->second.popup->viewIfLoaded();
-    View::animate(kAnimationDuration,
-                  [&] {
-                      if (animation == PopupAnimation::Fade || !pv) overlay->setAlpha(0);
-                      else pv->setFrame(offscreen(pv->frame(), overlay->bounds(), animation, false));
-                  },
-                  [key](bool) {
-                      auto found = popups().find(key);
-                      if (found == popups().end()) return;
-                      Popup p = std::move(found->second);
-                      popups().erase(found);
-                      p.overlay->removeFromSuperview();
-                      if (auto v = p.popup->viewIfLoaded()) v->removeFromSuperview();
-                      if (p.dismissed) p.dismissed();
-                  });
+    View::animate(
+        kAnimationDuration,
+        [&] {
+            if (animation == PopupAnimation::Fade || !pv)
+                overlay->setAlpha(0);
+            else
+                pv->setFrame(offscreen(pv->frame(), overlay->bounds(), animation, false));
+        },
+        [key](bool) {
+            auto found = popups().find(key);
+            if (found == popups().end()) return;
+            Popup p = std::move(found->second);
+            popups().erase(found);
+            p.overlay->removeFromSuperview();
+            if (auto v = p.popup->viewIfLoaded()) v->removeFromSuperview();
+            if (p.dismissed) p.dismissed();
+        });
 }
 
-std::shared_ptr<ViewController> PopupPresenter::popupViewController(const std::shared_ptr<ViewController>& host) {
+std::shared_ptr<ViewController> PopupPresenter::popupViewController(
+    const std::shared_ptr<ViewController>& host) {
     auto it = popups().find(host.get());
     return it == popups().end() ? nullptr : it->second.popup;
 }

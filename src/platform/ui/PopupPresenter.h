@@ -34,7 +34,8 @@ class PopupPresenter {
                                            std::function<void()> dismissed = {});
     static void dismissPopupViewController(const std::shared_ptr<ViewController>& host,
                                            PopupAnimation animation);
-    static std::shared_ptr<ViewController> popupViewController(const std::shared_ptr<ViewController>& host);
+    static std::shared_ptr<ViewController> popupViewController(
+        const std::shared_ptr<ViewController>& host);
     // The dimmed overlay behind the popup, while it shows.
     static std::shared_ptr<View> overlayView(const std::shared_ptr<ViewController>& host);
 };

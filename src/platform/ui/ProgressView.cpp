@@ -8,8 +8,12 @@
 
 namespace ui {
 
-ProgressView::ProgressView() : View(gfx::Rect{0, 0, 150, 2}) { setUserInteractionEnabled(false); }
-ProgressView::ProgressView(gfx::Rect frame) : View(frame) { setUserInteractionEnabled(false); }
+ProgressView::ProgressView() : View(gfx::Rect{0, 0, 150, 2}) {
+    setUserInteractionEnabled(false);
+}
+ProgressView::ProgressView(gfx::Rect frame) : View(frame) {
+    setUserInteractionEnabled(false);
+}
 
 void ProgressView::setProgress(double p, bool) {
     if (!std::isfinite(p)) return;
@@ -20,7 +24,8 @@ void ProgressView::drawContent(gfx::Context& ctx) const {
     gfx::Rect b = bounds();
     ctx.setFillColor(trackTint_.value_or(gfx::Color::whiteLevel(0.72)));
     ctx.fillRect(b);
-    ctx.setFillColor(progressTint_.value_or(tintColor().value_or(gfx::Color::from8Bit(0, 122, 255))));
+    ctx.setFillColor(
+        progressTint_.value_or(tintColor().value_or(gfx::Color::from8Bit(0, 122, 255))));
     ctx.fillRect({b.x(), b.y(), b.width() * progress_, b.height()});
 }
 
@@ -38,8 +43,10 @@ PropertyResult ProgressView::setProperty(std::string_view key, const base::Value
     if (key == "progressTintColor" || key == "trackTintColor") {
         auto c = props::color(value);
         if (!c) return PropertyResult::BadValue;
-        if (key == "progressTintColor") setProgressTintColor(*c);
-        else setTrackTintColor(*c);
+        if (key == "progressTintColor")
+            setProgressTintColor(*c);
+        else
+            setTrackTintColor(*c);
         return PropertyResult::Ok;
     }
     return View::setProperty(key, value);

@@ -129,8 +129,8 @@ std::optional<gfx::Font> font(const base::Value& v) {
 
 std::optional<gfx::TextAlignment> alignment(const base::Value& v) {
     static const std::map<std::string, gfx::TextAlignment> names = {
-        {"left", gfx::TextAlignment::Left},          {"center", gfx::TextAlignment::Center},
-        {"right", gfx::TextAlignment::Right},        {"justified", gfx::TextAlignment::Justified},
+        {"left", gfx::TextAlignment::Left},       {"center", gfx::TextAlignment::Center},
+        {"right", gfx::TextAlignment::Right},     {"justified", gfx::TextAlignment::Justified},
         {"natural", gfx::TextAlignment::Natural},
     };
     if (v.isString()) {
@@ -142,11 +142,16 @@ std::optional<gfx::TextAlignment> alignment(const base::Value& v) {
 
 const char* alignmentName(gfx::TextAlignment a) {
     switch (a) {
-        case gfx::TextAlignment::Left: return "left";
-        case gfx::TextAlignment::Center: return "center";
-        case gfx::TextAlignment::Right: return "right";
-        case gfx::TextAlignment::Justified: return "justified";
-        case gfx::TextAlignment::Natural: return "natural";
+        case gfx::TextAlignment::Left:
+            return "left";
+        case gfx::TextAlignment::Center:
+            return "center";
+        case gfx::TextAlignment::Right:
+            return "right";
+        case gfx::TextAlignment::Justified:
+            return "justified";
+        case gfx::TextAlignment::Natural:
+            return "natural";
     }
     return "natural";
 }

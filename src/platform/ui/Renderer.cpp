@@ -37,8 +37,10 @@ void drawView(gfx::Context& ctx, const View& v, double parentAlpha, bool isRoot)
     }
     if (auto bg = v.backgroundColor(); bg && !bg->isClear()) {
         ctx.setFillColor(*bg);
-        if (radius > 0) ctx.fillRoundedRect(local, radius);
-        else ctx.fillRect(local);
+        if (radius > 0)
+            ctx.fillRoundedRect(local, radius);
+        else
+            ctx.fillRect(local);
     }
     // Content and subviews are drawn in bounds coordinates.
     ctx.save();
@@ -56,15 +58,18 @@ void drawView(gfx::Context& ctx, const View& v, double parentAlpha, bool isRoot)
         ctx.setLineWidth(v.borderWidth());
         gfx::Rect r = local.insetBy(v.borderWidth() / 2, v.borderWidth() / 2);
         if (!r.isNull()) {
-            if (radius > 0) ctx.strokeRoundedRect(r, std::max(0.0, radius - v.borderWidth() / 2));
-            else ctx.strokeRect(r);
+            if (radius > 0)
+                ctx.strokeRoundedRect(r, std::max(0.0, radius - v.borderWidth() / 2));
+            else
+                ctx.strokeRect(r);
         }
     }
     ctx.restore();
 }
 
 std::string number(double d) {
-    if (std::fabs(d - std::round(d)) < 1e-6) return std::to_string(static_cast<long long>(std::round(d)));
+    if (std::fabs(d - std::round(d)) < 1e-6)
+        return std::to_string(static_cast<long long>(std::round(d)));
     std::ostringstream s;
     s.precision(1);
     s << std::fixed << d;
@@ -74,8 +79,10 @@ std::string number(double d) {
 void describeView(std::ostringstream& out, const View& v, int depth) {
     if (v.isHidden() || v.alpha() <= 0.001) return;
     out << std::string(std::size_t(depth) * 2, ' ') << v.className();
-    if (!v.outletName().empty()) out << " '" << v.outletName() << "'";
-    else if (!v.accessibilityLabel().empty()) out << " [" << v.accessibilityLabel() << "]";
+    if (!v.outletName().empty())
+        out << " '" << v.outletName() << "'";
+    else if (!v.accessibilityLabel().empty())
+        out << " [" << v.accessibilityLabel() << "]";
     gfx::Rect f = v.frame();
     out << " (" << number(f.x()) << "," << number(f.y()) << " " << number(f.width()) << "x"
         << number(f.height()) << ")";

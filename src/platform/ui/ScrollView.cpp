@@ -8,15 +8,21 @@
 
 namespace ui {
 
-ScrollView::ScrollView() { setClipsToBounds(true); }
-ScrollView::ScrollView(gfx::Rect frame) : View(frame) { setClipsToBounds(true); }
+ScrollView::ScrollView() {
+    setClipsToBounds(true);
+}
+ScrollView::ScrollView(gfx::Rect frame) : View(frame) {
+    setClipsToBounds(true);
+}
 
 void ScrollView::setContentSize(gfx::Size s) {
     contentSize_ = {std::max(0.0, s.width), std::max(0.0, s.height)};
     setNeedsLayout();
 }
 
-gfx::Point ScrollView::minimumContentOffset() const { return {-inset_.left, -inset_.top}; }
+gfx::Point ScrollView::minimumContentOffset() const {
+    return {-inset_.left, -inset_.top};
+}
 
 gfx::Point ScrollView::maximumContentOffset() const {
     gfx::Point min = minimumContentOffset();
@@ -54,10 +60,14 @@ void ScrollView::setContentOffset(gfx::Point p, bool animated) {
 void ScrollView::scrollRectToVisible(const gfx::Rect& r, bool animated) {
     gfx::Rect b = bounds();
     gfx::Point o = b.origin;
-    if (r.minY() < b.minY()) o.y = r.minY();
-    else if (r.maxY() > b.maxY()) o.y = r.maxY() - b.height();
-    if (r.minX() < b.minX()) o.x = r.minX();
-    else if (r.maxX() > b.maxX()) o.x = r.maxX() - b.width();
+    if (r.minY() < b.minY())
+        o.y = r.minY();
+    else if (r.maxY() > b.maxY())
+        o.y = r.maxY() - b.height();
+    if (r.minX() < b.minX())
+        o.x = r.minX();
+    else if (r.maxX() > b.maxX())
+        o.x = r.maxX() - b.width();
     setContentOffset(clampOffset(o), animated);
 }
 
@@ -107,12 +117,18 @@ PropertyResult ScrollView::setProperty(std::string_view key, const base::Value& 
         key == "scrollsToTop") {
         auto b = props::boolean(value);
         if (!b) return PropertyResult::BadValue;
-        if (key == "scrollEnabled") setScrollEnabled(*b);
-        else if (key == "pagingEnabled") setPagingEnabled(*b);
-        else if (key == "bounces") setBounces(*b);
-        else if (key == "showsHorizontalScrollIndicator") setShowsHorizontalScrollIndicator(*b);
-        else if (key == "showsVerticalScrollIndicator") setShowsVerticalScrollIndicator(*b);
-        else setScrollsToTop(*b);
+        if (key == "scrollEnabled")
+            setScrollEnabled(*b);
+        else if (key == "pagingEnabled")
+            setPagingEnabled(*b);
+        else if (key == "bounces")
+            setBounces(*b);
+        else if (key == "showsHorizontalScrollIndicator")
+            setShowsHorizontalScrollIndicator(*b);
+        else if (key == "showsVerticalScrollIndicator")
+            setShowsVerticalScrollIndicator(*b);
+        else
+            setScrollsToTop(*b);
         return PropertyResult::Ok;
     }
     return View::setProperty(key, value);

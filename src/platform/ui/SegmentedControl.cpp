@@ -28,8 +28,10 @@ void SegmentedControl::removeSegmentAtIndex(int index, bool) {
     titles_.erase(titles_.begin() + index);
     images_.erase(images_.begin() + index);
     enabled_.erase(enabled_.begin() + index);
-    if (selected_ == index) selected_ = kNoSegment;
-    else if (selected_ > index) --selected_;
+    if (selected_ == index)
+        selected_ = kNoSegment;
+    else if (selected_ > index)
+        --selected_;
 }
 
 void SegmentedControl::removeAllSegments() {
@@ -104,10 +106,12 @@ void SegmentedControl::drawContent(gfx::Context& ctx) const {
         if (i > 0) ctx.strokeLine({r.x(), r.y()}, {r.x(), r.maxY()});
         if (auto& img = images_[std::size_t(i)]) {
             gfx::Size s = img->size();
-            ctx.drawImage(*img, gfx::Rect{r.midX() - s.width / 2, r.midY() - s.height / 2, s.width, s.height});
+            ctx.drawImage(*img, gfx::Rect{r.midX() - s.width / 2, r.midY() - s.height / 2, s.width,
+                                          s.height});
         } else {
             gfx::Font f = gfx::Font::systemFont(13);
-            ctx.drawText(titles_[std::size_t(i)], gfx::Rect{r.x(), r.midY() - f.lineHeight() / 2, r.width(), f.lineHeight()},
+            ctx.drawText(titles_[std::size_t(i)],
+                         gfx::Rect{r.x(), r.midY() - f.lineHeight() / 2, r.width(), f.lineHeight()},
                          f, on ? gfx::Color::white() : tint, gfx::TextAlignment::Center,
                          gfx::LineBreakMode::TruncateTail, 1);
         }
@@ -125,7 +129,9 @@ void SegmentedControl::describeState(std::vector<std::string>& parts) const {
     Control::describeState(parts);
 }
 
-std::vector<std::string> SegmentedControl::visibleTexts() const { return titles_; }
+std::vector<std::string> SegmentedControl::visibleTexts() const {
+    return titles_;
+}
 
 PropertyResult SegmentedControl::setProperty(std::string_view key, const base::Value& value) {
     if (key == "segments") {

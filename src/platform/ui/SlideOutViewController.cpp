@@ -22,15 +22,23 @@ void SlideOutViewController::adopt() {
 }
 
 double SlideOutViewController::frontX(FrontViewPosition p) const {
-    double w = viewIfLoaded() ? viewIfLoaded()->bounds().width() : Device::current().screenSize().width;
+    double w =
+        viewIfLoaded() ? viewIfLoaded()->bounds().width() : Device::current().screenSize().width;
     switch (p) {
-        case FrontViewPosition::LeftSideMostRemoved: return -w - rightWidth_;
-        case FrontViewPosition::LeftSideMost: return -w;
-        case FrontViewPosition::LeftSide: return -rightWidth_;
-        case FrontViewPosition::Left: return 0;
-        case FrontViewPosition::Right: return rearWidth_;
-        case FrontViewPosition::RightMost: return w;
-        case FrontViewPosition::RightMostRemoved: return w + rearWidth_;
+        case FrontViewPosition::LeftSideMostRemoved:
+            return -w - rightWidth_;
+        case FrontViewPosition::LeftSideMost:
+            return -w;
+        case FrontViewPosition::LeftSide:
+            return -rightWidth_;
+        case FrontViewPosition::Left:
+            return 0;
+        case FrontViewPosition::Right:
+            return rearWidth_;
+        case FrontViewPosition::RightMost:
+            return w;
+        case FrontViewPosition::RightMostRemoved:
+            return w + rearWidth_;
     }
     return 0;
 }
@@ -80,7 +88,8 @@ void SlideOutViewController::setFrontViewPosition(FrontViewPosition p, bool anim
     bool rearWasShown = position_ > FrontViewPosition::Left;
     bool rearShown = p > FrontViewPosition::Left;
     bool onScreen = appearanceState() == AppearanceState::Appeared;
-    if (rear_ && onScreen && rearShown != rearWasShown) rear_->beginAppearanceTransition(rearShown, animated);
+    if (rear_ && onScreen && rearShown != rearWasShown)
+        rear_->beginAppearanceTransition(rearShown, animated);
     position_ = p;
     place();
     std::weak_ptr<SlideOutViewController> weak = self;
@@ -98,9 +107,9 @@ void SlideOutViewController::setFrontViewPosition(FrontViewPosition p, bool anim
 }
 
 void SlideOutViewController::revealToggle(bool animated) {
-    setFrontViewPosition(position_ == FrontViewPosition::Left ? FrontViewPosition::Right
-                                                              : FrontViewPosition::Left,
-                         animated);
+    setFrontViewPosition(
+        position_ == FrontViewPosition::Left ? FrontViewPosition::Right : FrontViewPosition::Left,
+        animated);
 }
 
 void SlideOutViewController::rightRevealToggle(bool animated) {
@@ -138,7 +147,8 @@ void SlideOutViewController::setFrontViewController(std::shared_ptr<ViewControll
 void SlideOutViewController::pushFrontViewController(std::shared_ptr<ViewController> front,
                                                      bool animated) {
     setFrontViewController(std::move(front), animated);
-    if (position_ != FrontViewPosition::Left) setFrontViewPosition(FrontViewPosition::Left, animated);
+    if (position_ != FrontViewPosition::Left)
+        setFrontViewPosition(FrontViewPosition::Left, animated);
 }
 
 const std::shared_ptr<PanGestureRecognizer>& SlideOutViewController::panGestureRecognizer() {
@@ -166,7 +176,8 @@ const std::shared_ptr<PanGestureRecognizer>& SlideOutViewController::panGestureR
                 FrontViewPosition to = FrontViewPosition::Left;
                 if (x > s->rearWidth_ / 2 || v > 250) to = FrontViewPosition::Right;
                 if (x < -s->rightWidth_ / 2 || v < -250) to = FrontViewPosition::LeftSide;
-                if (s->position_ == FrontViewPosition::Right && v < -250) to = FrontViewPosition::Left;
+                if (s->position_ == FrontViewPosition::Right && v < -250)
+                    to = FrontViewPosition::Left;
                 s->setFrontViewPosition(to, true);
                 break;
             }

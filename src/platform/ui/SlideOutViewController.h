@@ -33,7 +33,8 @@ class SlideOutViewController : public ViewController {
   public:
     static constexpr double kAnimationDuration = 0.25;
 
-    SlideOutViewController(std::shared_ptr<ViewController> rear, std::shared_ptr<ViewController> front);
+    SlideOutViewController(std::shared_ptr<ViewController> rear,
+                           std::shared_ptr<ViewController> front);
     std::string className() const override { return "SlideOutViewController"; }
 
     const std::shared_ptr<ViewController>& frontViewController() const { return front_; }

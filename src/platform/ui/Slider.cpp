@@ -47,19 +47,22 @@ void Slider::drawContent(gfx::Context& ctx) const {
     double f = max_ > min_ ? (value_ - min_) / (max_ - min_) : 0;
     double x = b.x() + b.width() * f;
     gfx::Rect left{b.x(), b.midY() - 1, x - b.x(), 2}, right{x, b.midY() - 1, b.maxX() - x, 2};
-    if (minTrack_) ctx.drawImage(*minTrack_, left);
+    if (minTrack_)
+        ctx.drawImage(*minTrack_, left);
     else {
         ctx.setFillColor(tintColor().value_or(gfx::Color::from8Bit(0, 122, 255)));
         ctx.fillRect(left);
     }
-    if (maxTrack_) ctx.drawImage(*maxTrack_, right);
+    if (maxTrack_)
+        ctx.drawImage(*maxTrack_, right);
     else {
         ctx.setFillColor(gfx::Color::whiteLevel(0.7));
         ctx.fillRect(right);
     }
     if (thumb_) {
         gfx::Size s = thumb_->size();
-        ctx.drawImage(*thumb_, gfx::Rect{x - s.width / 2, b.midY() - s.height / 2, s.width, s.height});
+        ctx.drawImage(*thumb_,
+                      gfx::Rect{x - s.width / 2, b.midY() - s.height / 2, s.width, s.height});
     } else {
         double d = std::min(b.height(), 22.0);
         ctx.setFillColor(gfx::Color::white());
@@ -80,9 +83,12 @@ PropertyResult Slider::setProperty(std::string_view key, const base::Value& valu
     if (key == "value" || key == "minimumValue" || key == "maximumValue") {
         auto n = props::number(value);
         if (!n) return PropertyResult::BadValue;
-        if (key == "value") setValue(*n);
-        else if (key == "minimumValue") setMinimumValue(*n);
-        else setMaximumValue(*n);
+        if (key == "value")
+            setValue(*n);
+        else if (key == "minimumValue")
+            setMinimumValue(*n);
+        else
+            setMaximumValue(*n);
         return PropertyResult::Ok;
     }
     if (key == "continuous") {
@@ -94,9 +100,12 @@ PropertyResult Slider::setProperty(std::string_view key, const base::Value& valu
     if (key == "thumbImage" || key == "minimumTrackImage" || key == "maximumTrackImage") {
         auto img = props::image(value);
         if (!img) return PropertyResult::BadValue;
-        if (key == "thumbImage") setThumbImage(img);
-        else if (key == "minimumTrackImage") setMinimumTrackImage(img);
-        else setMaximumTrackImage(img);
+        if (key == "thumbImage")
+            setThumbImage(img);
+        else if (key == "minimumTrackImage")
+            setMinimumTrackImage(img);
+        else
+            setMaximumTrackImage(img);
         return PropertyResult::Ok;
     }
     return Control::setProperty(key, value);

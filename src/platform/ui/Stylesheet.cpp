@@ -119,7 +119,9 @@ Stylesheet::Properties Stylesheet::propertiesFor(const std::string& styleClass) 
     return it == classes_.end() ? Properties{} : it->second;
 }
 
-bool Stylesheet::hasClass(const std::string& styleClass) const { return classes_.count(styleClass) > 0; }
+bool Stylesheet::hasClass(const std::string& styleClass) const {
+    return classes_.count(styleClass) > 0;
+}
 
 void Stylesheet::apply(View& view, const std::string& styleClass) const {
     Properties p = propertiesFor(styleClass);
@@ -131,15 +133,17 @@ void Stylesheet::apply(View& view, const std::string& styleClass) const {
     auto* field = dynamic_cast<TextField*>(&view);
     // Fonts take name and size together.
     if (p.count("font-name") || p.count("font-size")) {
-        gfx::Font current = label ? label->font()
+        gfx::Font current = label    ? label->font()
                             : button ? button->titleLabel()->font()
-                            : field ? field->font()
-                                    : gfx::Font::systemFont(17);
+                            : field  ? field->font()
+                                     : gfx::Font::systemFont(17);
         double size = p.count("font-size") ? number(p["font-size"]) : current.pointSize();
         gfx::Font f = current.withSize(size);
         if (p.count("font-name")) {
-            if (auto named = gfx::Font::named(p["font-name"], size)) f = *named;
-            else LOG_WARNING("ui: stylesheet font '{}' not found", p["font-name"]);
+            if (auto named = gfx::Font::named(p["font-name"], size))
+                f = *named;
+            else
+                LOG_WARNING("ui: stylesheet font '{}' not found", p["font-name"]);
         }
         if (label) label->setFont(f);
         if (button) button->setFont(f);
@@ -170,8 +174,10 @@ void Stylesheet::apply(View& view, const std::string& styleClass) const {
             if (field) field->setTextAlignment(*a);
         } else if (key == "height" || key == "width") {
             gfx::Rect f = view.frame();
-            if (key == "height") f.size.height = number(value);
-            else f.size.width = number(value);
+            if (key == "height")
+                f.size.height = number(value);
+            else
+                f.size.width = number(value);
             view.setFrame(f);
         } else {
             LOG_DEBUG("ui: stylesheet property '{}' is not supported", key);

@@ -8,7 +8,9 @@ namespace ui {
 Switch::Switch() : Control(gfx::Rect{0, 0, 51, 31}) {}
 Switch::Switch(gfx::Rect frame) : Control({frame.origin, {51, 31}}) {}
 
-void Switch::setOn(bool on, bool) { on_ = on; }
+void Switch::setOn(bool on, bool) {
+    on_ = on;
+}
 
 void Switch::tapped(gfx::Point) {
     on_ = !on_;
@@ -18,7 +20,8 @@ void Switch::tapped(gfx::Point) {
 void Switch::drawContent(gfx::Context& ctx) const {
     gfx::Rect b = bounds();
     double r = b.height() / 2;
-    ctx.setFillColor(on_ ? onTint_.value_or(gfx::Color::from8Bit(76, 217, 100)) : gfx::Color::whiteLevel(0.9));
+    ctx.setFillColor(on_ ? onTint_.value_or(gfx::Color::from8Bit(76, 217, 100))
+                         : gfx::Color::whiteLevel(0.9));
     ctx.fillRoundedRect(b, r);
     ctx.setFillColor(gfx::Color::white());
     double d = b.height() - 4;

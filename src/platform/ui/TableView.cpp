@@ -126,8 +126,8 @@ void TableView::ensureGeometry() {
         bool hasHeader = (dg && dg->viewForHeaderInSection(*this, s)) ||
                          ds->titleForHeaderInSection(*this, s).has_value();
         std::optional<double> hh = dg ? dg->heightForHeaderInSection(*this, s) : std::nullopt;
-        sec.headerHeight = hh ? std::max(0.0, *hh)
-                              : (hasHeader || style_ == Style::Grouped ? headerHeight_ : 0);
+        sec.headerHeight =
+            hh ? std::max(0.0, *hh) : (hasHeader || style_ == Style::Grouped ? headerHeight_ : 0);
         std::optional<double> fh = dg ? dg->heightForFooterInSection(*this, s) : std::nullopt;
         sec.footerHeight = fh ? std::max(0.0, *fh) : (style_ == Style::Grouped ? footerHeight_ : 0);
         y += sec.headerHeight;
@@ -336,9 +336,15 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosit
     double h = bounds().height();
     gfx::Point o = contentOffset();
     switch (position) {
-        case TableViewScrollPosition::Top: o.y = r.minY(); break;
-        case TableViewScrollPosition::Middle: o.y = r.midY() - h / 2; break;
-        case TableViewScrollPosition::Bottom: o.y = r.maxY() - h; break;
+        case TableViewScrollPosition::Top:
+            o.y = r.minY();
+            break;
+        case TableViewScrollPosition::Middle:
+            o.y = r.midY() - h / 2;
+            break;
+        case TableViewScrollPosition::Bottom:
+            o.y = r.maxY() - h;
+            break;
         case TableViewScrollPosition::None:
             scrollRectToVisible(r, animated);
             return;
@@ -524,24 +530,26 @@ void TableView::applyUpdates(Updates u) {
             if (animated) {
                 // Fades out where it was, then goes.
                 disappearing_.push_back(cell);
-                std::weak_ptr<TableView> self = std::static_pointer_cast<TableView>(shared_from_this());
+                std::weak_ptr<TableView> self =
+                    std::static_pointer_cast<TableView>(shared_from_this());
                 std::shared_ptr<View> gone = cell;
                 ++animating_;
-                View::animate(kUpdateAnimationDuration, [gone] { gone->setAlpha(0); },
-                              [self, gone](bool) {
-                                  auto t = self.lock();
-                                  if (!t) return;
-                                  --t->animating_;
-                                  gone->removeFromSuperview();
-                                  gone->setAlpha(1);
-                                  auto& d = t->disappearing_;
-                                  d.erase(std::remove(d.begin(), d.end(), gone), d.end());
-                                  if (auto c = std::dynamic_pointer_cast<TableViewCell>(gone)) {
-                                      if (!c->reuseIdentifier().empty()) {
-                                          t->pool_[c->reuseIdentifier()].push_back(c);
-                                      }
-                                  }
-                              });
+                View::animate(
+                    kUpdateAnimationDuration, [gone] { gone->setAlpha(0); },
+                    [self, gone](bool) {
+                        auto t = self.lock();
+                        if (!t) return;
+                        --t->animating_;
+                        gone->removeFromSuperview();
+                        gone->setAlpha(1);
+                        auto& d = t->disappearing_;
+                        d.erase(std::remove(d.begin(), d.end(), gone), d.end());
+                        if (auto c = std::dynamic_pointer_cast<TableViewCell>(gone)) {
+                            if (!c->reuseIdentifier().empty()) {
+                                t->pool_[c->reuseIdentifier()].push_back(c);
+                            }
+                        }
+                    });
             } else {
                 enqueue(cell);
             }
@@ -575,9 +583,12 @@ PropertyResult TableView::setProperty(std::string_view key, const base::Value& v
     if (key == "rowHeight" || key == "sectionHeaderHeight" || key == "sectionFooterHeight") {
         auto n = props::number(value);
         if (!n) return PropertyResult::BadValue;
-        if (key == "rowHeight") setRowHeight(*n);
-        else if (key == "sectionHeaderHeight") setSectionHeaderHeight(*n);
-        else setSectionFooterHeight(*n);
+        if (key == "rowHeight")
+            setRowHeight(*n);
+        else if (key == "sectionHeaderHeight")
+            setSectionHeaderHeight(*n);
+        else
+            setSectionFooterHeight(*n);
         return PropertyResult::Ok;
     }
     if (key == "style") {
@@ -595,8 +606,10 @@ PropertyResult TableView::setProperty(std::string_view key, const base::Value& v
     if (key == "allowsSelection" || key == "allowsMultipleSelection") {
         auto b = props::boolean(value);
         if (!b) return PropertyResult::BadValue;
-        if (key == "allowsSelection") setAllowsSelection(*b);
-        else setAllowsMultipleSelection(*b);
+        if (key == "allowsSelection")
+            setAllowsSelection(*b);
+        else
+            setAllowsMultipleSelection(*b);
         return PropertyResult::Ok;
     }
     return ScrollView::setProperty(key, value);

@@ -27,12 +27,17 @@ class TableViewDataSource {
     virtual int numberOfSectionsInTableView(TableView&) { return 1; }
     virtual int numberOfRowsInSection(TableView&, int section) = 0;
     virtual std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, const IndexPath&) = 0;
-    virtual std::optional<std::string> titleForHeaderInSection(TableView&, int) { return std::nullopt; }
-    virtual std::optional<std::string> titleForFooterInSection(TableView&, int) { return std::nullopt; }
+    virtual std::optional<std::string> titleForHeaderInSection(TableView&, int) {
+        return std::nullopt;
+    }
+    virtual std::optional<std::string> titleForFooterInSection(TableView&, int) {
+        return std::nullopt;
+    }
     virtual bool canEditRowAtIndexPath(TableView&, const IndexPath&) { return true; }
     virtual bool canMoveRowAtIndexPath(TableView&, const IndexPath&) { return false; }
     virtual void commitEditingStyle(TableView&, TableViewEditingStyle, const IndexPath&) {}
-    virtual void moveRowAtIndexPath(TableView&, const IndexPath& /*from*/, const IndexPath& /*to*/) {}
+    virtual void moveRowAtIndexPath(TableView&, const IndexPath& /*from*/,
+                                    const IndexPath& /*to*/) {}
 };
 
 // Optional answers are none when the delegate does not give one (the table's default is used).
@@ -45,7 +50,8 @@ class TableViewDelegate : public ScrollViewDelegate {
     virtual std::optional<double> heightForFooterInSection(TableView&, int) { return std::nullopt; }
     virtual std::shared_ptr<View> viewForHeaderInSection(TableView&, int) { return nullptr; }
     virtual std::shared_ptr<View> viewForFooterInSection(TableView&, int) { return nullptr; }
-    virtual void willDisplayCell(TableView&, const std::shared_ptr<TableViewCell>&, const IndexPath&) {}
+    virtual void willDisplayCell(TableView&, const std::shared_ptr<TableViewCell>&,
+                                 const IndexPath&) {}
     virtual bool shouldHighlightRowAtIndexPath(TableView&, const IndexPath&) { return true; }
     virtual void didHighlightRowAtIndexPath(TableView&, const IndexPath&) {}
     virtual void didUnhighlightRowAtIndexPath(TableView&, const IndexPath&) {}
@@ -82,9 +88,15 @@ class TableView : public ScrollView, public CellTemplateHost {
     double rowHeight() const { return rowHeight_; }
     void setRowHeight(double h);
     double sectionHeaderHeight() const { return headerHeight_; }
-    void setSectionHeaderHeight(double h) { headerHeight_ = h; invalidate(); }
+    void setSectionHeaderHeight(double h) {
+        headerHeight_ = h;
+        invalidate();
+    }
     double sectionFooterHeight() const { return footerHeight_; }
-    void setSectionFooterHeight(double h) { footerHeight_ = h; invalidate(); }
+    void setSectionFooterHeight(double h) {
+        footerHeight_ = h;
+        invalidate();
+    }
     const std::shared_ptr<View>& tableHeaderView() const { return tableHeader_; }
     void setTableHeaderView(std::shared_ptr<View> v);
     const std::shared_ptr<View>& tableFooterView() const { return tableFooter_; }
@@ -117,7 +129,8 @@ class TableView : public ScrollView, public CellTemplateHost {
     std::optional<IndexPath> indexPathForRowAtPoint(gfx::Point p);
     gfx::Rect rectForRowAtIndexPath(const IndexPath& ip);
     gfx::Rect rectForHeaderInSection(int section);
-    void scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosition position, bool animated);
+    void scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosition position,
+                                bool animated);
 
     // Selection.
     bool allowsSelection() const { return allowsSelection_; }

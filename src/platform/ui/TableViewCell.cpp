@@ -117,11 +117,16 @@ PropertyResult TableViewCell::setProperty(std::string_view key, const base::Valu
     if (key == "selectionStyle") {
         auto s = props::string(value);
         if (!s) return PropertyResult::BadValue;
-        if (*s == "none") setSelectionStyle(SelectionStyle::None);
-        else if (*s == "blue") setSelectionStyle(SelectionStyle::Blue);
-        else if (*s == "gray") setSelectionStyle(SelectionStyle::Gray);
-        else if (*s == "default") setSelectionStyle(SelectionStyle::Default);
-        else return PropertyResult::BadValue;
+        if (*s == "none")
+            setSelectionStyle(SelectionStyle::None);
+        else if (*s == "blue")
+            setSelectionStyle(SelectionStyle::Blue);
+        else if (*s == "gray")
+            setSelectionStyle(SelectionStyle::Gray);
+        else if (*s == "default")
+            setSelectionStyle(SelectionStyle::Default);
+        else
+            return PropertyResult::BadValue;
         return PropertyResult::Ok;
     }
     return View::setProperty(key, value);

@@ -19,7 +19,8 @@
 namespace ui {
 
 namespace {
-void walk(const std::shared_ptr<View>& v, const std::function<void(const std::shared_ptr<View>&)>& fn) {
+void walk(const std::shared_ptr<View>& v,
+          const std::function<void(const std::shared_ptr<View>&)>& fn) {
     if (!v || v->isHidden() || v->alpha() <= 0.001) return;
     fn(v);
     auto subs = v->subviews();
@@ -140,7 +141,8 @@ bool TestDriver::swipe(const std::shared_ptr<View>& view, unsigned direction) {
     for (auto v = view; v; v = v->superview()) {
         for (auto& g : v->gestureRecognizers()) {
             if (auto s = std::dynamic_pointer_cast<SwipeGestureRecognizer>(g)) {
-                if (s->swipe(direction, s->numberOfTouchesRequired(), v->bounds().center())) return true;
+                if (s->swipe(direction, s->numberOfTouchesRequired(), v->bounds().center()))
+                    return true;
             }
         }
     }
@@ -198,8 +200,10 @@ bool TestDriver::scrollTableTo(const std::shared_ptr<View>& view, const IndexPat
     if (r.isNull()) return false;
     gfx::Rect b = table->bounds();
     double dy = 0;
-    if (r.minY() < b.minY()) dy = r.minY() - b.minY();
-    else if (r.maxY() > b.maxY()) dy = r.maxY() - b.maxY();
+    if (r.minY() < b.minY())
+        dy = r.minY() - b.minY();
+    else if (r.maxY() > b.maxY())
+        dy = r.maxY() - b.maxY();
     table->drag({0, dy});
     table->layoutIfNeeded();
     return true;
@@ -216,16 +220,24 @@ std::vector<std::string> TestDriver::texts() const {
     return out;
 }
 
-bool TestDriver::shows(const std::string& text) const { return findByText(text) != nullptr; }
+bool TestDriver::shows(const std::string& text) const {
+    return findByText(text) != nullptr;
+}
 
-std::string TestDriver::describe() const { return Renderer::describe(root()); }
+std::string TestDriver::describe() const {
+    return Renderer::describe(root());
+}
 
-std::shared_ptr<gfx::Image> TestDriver::screenshot() const { return Renderer::render(root()); }
+std::shared_ptr<gfx::Image> TestDriver::screenshot() const {
+    return Renderer::render(root());
+}
 
 base::Status TestDriver::screenshot(const std::string& pngPath) const {
     return Renderer::writePng(root(), pngPath);
 }
 
-void TestDriver::advance(double seconds) { base::RunLoop::main().advance(seconds); }
+void TestDriver::advance(double seconds) {
+    base::RunLoop::main().advance(seconds);
+}
 
 }  // namespace ui

@@ -12,7 +12,9 @@ namespace ui {
 TextField::TextField() = default;
 TextField::TextField(gfx::Rect frame) : Control(frame) {}
 
-bool TextField::isFirstResponder() const { return Keyboard::firstResponder().get() == this; }
+bool TextField::isFirstResponder() const {
+    return Keyboard::firstResponder().get() == this;
+}
 
 bool TextField::becomeFirstResponder() {
     if (isFirstResponder()) return true;
@@ -45,7 +47,9 @@ bool TextField::resignFirstResponder() {
     return true;
 }
 
-void TextField::tapped(gfx::Point) { becomeFirstResponder(); }
+void TextField::tapped(gfx::Point) {
+    becomeFirstResponder();
+}
 
 bool TextField::replace(gfx::TextRange range, const std::string& with) {
     if (auto d = delegate(); d && !d->shouldChangeCharactersInRange(*this, range, with)) {
@@ -53,8 +57,9 @@ bool TextField::replace(gfx::TextRange range, const std::string& with) {
     }
     std::string before = base::text::utf16Substring(text_, 0, range.location);
     std::size_t len = base::text::utf16Length(text_);
-    std::string after = range.end() < len ? base::text::utf16Substring(text_, range.end(), len - range.end())
-                                          : std::string();
+    std::string after = range.end() < len
+                            ? base::text::utf16Substring(text_, range.end(), len - range.end())
+                            : std::string();
     text_ = before + with + after;
     sendActionsForControlEvents(ControlEvent::EditingChanged);
     base::NotificationCenter::defaultCenter().post(kTextDidChangeNotification, this);
@@ -120,7 +125,8 @@ void TextField::drawContent(gfx::Context& ctx) const {
 }
 
 void TextField::describeState(std::vector<std::string>& parts) const {
-    parts.push_back("text=" + quoteForDescription(secure_ ? std::string(text_.empty() ? "" : "***") : text_));
+    parts.push_back("text=" +
+                    quoteForDescription(secure_ ? std::string(text_.empty() ? "" : "***") : text_));
     if (text_.empty() && !placeholder_.empty()) {
         parts.push_back("placeholder=" + quoteForDescription(placeholder_));
     }
@@ -138,8 +144,10 @@ PropertyResult TextField::setProperty(std::string_view key, const base::Value& v
     if (key == "text" || key == "placeholder") {
         auto s = props::string(value);
         if (!s) return PropertyResult::BadValue;
-        if (key == "text") setText(*s);
-        else setPlaceholder(*s);
+        if (key == "text")
+            setText(*s);
+        else
+            setPlaceholder(*s);
         return PropertyResult::Ok;
     }
     if (key == "font") return props::apply(value, props::font, [&](const auto& v) { setFont(v); });
@@ -150,18 +158,25 @@ PropertyResult TextField::setProperty(std::string_view key, const base::Value& v
     if (key == "secureTextEntry" || key == "clearsOnBeginEditing") {
         auto b = props::boolean(value);
         if (!b) return PropertyResult::BadValue;
-        if (key == "secureTextEntry") setSecureTextEntry(*b);
-        else setClearsOnBeginEditing(*b);
+        if (key == "secureTextEntry")
+            setSecureTextEntry(*b);
+        else
+            setClearsOnBeginEditing(*b);
         return PropertyResult::Ok;
     }
     if (key == "borderStyle") {
         auto s = props::string(value);
         if (!s) return PropertyResult::BadValue;
-        if (*s == "none") setBorderStyle(BorderStyle::None);
-        else if (*s == "line") setBorderStyle(BorderStyle::Line);
-        else if (*s == "bezel") setBorderStyle(BorderStyle::Bezel);
-        else if (*s == "roundedRect") setBorderStyle(BorderStyle::RoundedRect);
-        else return PropertyResult::BadValue;
+        if (*s == "none")
+            setBorderStyle(BorderStyle::None);
+        else if (*s == "line")
+            setBorderStyle(BorderStyle::Line);
+        else if (*s == "bezel")
+            setBorderStyle(BorderStyle::Bezel);
+        else if (*s == "roundedRect")
+            setBorderStyle(BorderStyle::RoundedRect);
+        else
+            return PropertyResult::BadValue;
         return PropertyResult::Ok;
     }
     if (key == "keyboardType" || key == "returnKeyType") {

@@ -11,7 +11,16 @@ namespace ui {
 
 class TextField;
 
-enum class KeyboardType { Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, EmailAddress, DecimalPad };
+enum class KeyboardType {
+    Default,
+    ASCIICapable,
+    NumbersAndPunctuation,
+    URL,
+    NumberPad,
+    PhonePad,
+    EmailAddress,
+    DecimalPad
+};
 enum class ReturnKeyType { Default, Go, Google, Join, Next, Route, Search, Send, Done };
 
 class TextFieldDelegate {
@@ -33,7 +42,8 @@ class TextFieldDelegate {
 // A one-line editable text with a placeholder. Typing goes through the delegate.
 class TextField : public Control {
   public:
-    static constexpr const char* kTextDidChangeNotification = "UITextFieldTextDidChangeNotification";
+    static constexpr const char* kTextDidChangeNotification =
+        "UITextFieldTextDidChangeNotification";
     enum class BorderStyle { None, Line, Bezel, RoundedRect };
 
     TextField();

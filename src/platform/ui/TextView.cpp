@@ -11,7 +11,9 @@ namespace ui {
 TextView::TextView() = default;
 TextView::TextView(gfx::Rect frame) : ScrollView(frame) {}
 
-bool TextView::isFirstResponder() const { return Keyboard::firstResponder().get() == this; }
+bool TextView::isFirstResponder() const {
+    return Keyboard::firstResponder().get() == this;
+}
 
 bool TextView::becomeFirstResponder() {
     if (isFirstResponder()) return true;

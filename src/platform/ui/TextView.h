@@ -18,7 +18,9 @@ class TextViewDelegate {
     virtual void textViewDidBeginEditing(TextView&) {}
     virtual bool textViewShouldEndEditing(TextView&) { return true; }
     virtual void textViewDidEndEditing(TextView&) {}
-    virtual bool shouldChangeTextInRange(TextView&, gfx::TextRange, const std::string&) { return true; }
+    virtual bool shouldChangeTextInRange(TextView&, gfx::TextRange, const std::string&) {
+        return true;
+    }
     virtual void textViewDidChange(TextView&) {}
 };
 

@@ -14,9 +14,15 @@ std::deque<std::function<void()>>& queue() {
 }
 }  // namespace
 
-bool TransitionQueue::isBusy() { return gRunning > 0; }
-int TransitionQueue::runningCount() { return gRunning; }
-void TransitionQueue::begin() { ++gRunning; }
+bool TransitionQueue::isBusy() {
+    return gRunning > 0;
+}
+int TransitionQueue::runningCount() {
+    return gRunning;
+}
+void TransitionQueue::begin() {
+    ++gRunning;
+}
 
 void TransitionQueue::end(const std::function<void()>& completion) {
     if (gRunning > 0) --gRunning;
@@ -39,6 +45,8 @@ void TransitionQueue::enqueue(std::function<void()> request) {
     queue().push_back(std::move(request));
 }
 
-std::size_t TransitionQueue::pendingCount() { return queue().size(); }
+std::size_t TransitionQueue::pendingCount() {
+    return queue().size();
+}
 
 }  // namespace ui

@@ -41,8 +41,8 @@ void View::setBounds(const gfx::Rect& bounds) {
     bool moved = bounds.origin != boundsOrigin_;
     boundsOrigin_ = bounds.origin;
     if (bounds.size != frame_.size) {
-        setFrame({c.x - bounds.width() / 2, c.y - bounds.height() / 2, bounds.width(),
-                  bounds.height()});
+        setFrame(
+            {c.x - bounds.width() / 2, c.y - bounds.height() / 2, bounds.width(), bounds.height()});
     }
     if (moved) {
         setNeedsLayout();
@@ -54,7 +54,9 @@ void View::setCenter(gfx::Point center) {
     frame_.origin = {center.x - frame_.width() / 2, center.y - frame_.height() / 2};
 }
 
-void View::setAlpha(double a) { alpha_ = std::clamp(std::isfinite(a) ? a : 1.0, 0.0, 1.0); }
+void View::setAlpha(double a) {
+    alpha_ = std::clamp(std::isfinite(a) ? a : 1.0, 0.0, 1.0);
+}
 
 std::optional<gfx::Color> View::tintColor() const {
     if (tintColor_) return tintColor_;
@@ -110,7 +112,9 @@ void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& rec
     gestureRecognizers_.erase(it);
 }
 
-bool View::pointInside(gfx::Point p) const { return bounds().contains(p); }
+bool View::pointInside(gfx::Point p) const {
+    return bounds().contains(p);
+}
 
 std::shared_ptr<View> View::hitTest(gfx::Point p) {
     if (hidden_ || !userInteractionEnabled_ || alpha_ < 0.01) return nullptr;
@@ -224,7 +228,9 @@ std::shared_ptr<Window> View::window() const {
     return nullptr;
 }
 
-void View::setNeedsLayout() { needsLayout_ = true; }
+void View::setNeedsLayout() {
+    needsLayout_ = true;
+}
 
 void View::layoutIfNeeded() {
     if (needsLayout_) {
@@ -237,7 +243,9 @@ void View::layoutIfNeeded() {
     for (auto& sub : subs) sub->layoutIfNeeded();
 }
 
-gfx::Size View::sizeThatFits(gfx::Size) const { return frame_.size; }
+gfx::Size View::sizeThatFits(gfx::Size) const {
+    return frame_.size;
+}
 
 void View::sizeToFit() {
     gfx::Size s = sizeThatFits(frame_.size);
@@ -338,8 +346,10 @@ PropertyResult View::setProperty(std::string_view key, const base::Value& value)
     if (key == "accessibilityLabel" || key == "styleClass") {
         auto s = props::string(value);
         if (!s) return PropertyResult::BadValue;
-        if (key == "accessibilityLabel") setAccessibilityLabel(*s);
-        else setStyleClass(*s);
+        if (key == "accessibilityLabel")
+            setAccessibilityLabel(*s);
+        else
+            setStyleClass(*s);
         return PropertyResult::Ok;
     }
     if (key == "contentMode") {
@@ -381,8 +391,14 @@ void View::animate(double duration, const std::function<void()>& changes,
     base::RunLoop::main().postDelayed(duration, finish);
 }
 
-void View::setAnimationsEnabled(bool enabled) { gAnimationsEnabled = enabled; }
-bool View::areAnimationsEnabled() { return gAnimationsEnabled; }
-int View::runningAnimationCount() { return gRunningAnimations; }
+void View::setAnimationsEnabled(bool enabled) {
+    gAnimationsEnabled = enabled;
+}
+bool View::areAnimationsEnabled() {
+    return gAnimationsEnabled;
+}
+int View::runningAnimationCount() {
+    return gRunningAnimations;
+}
 
 }  // namespace ui

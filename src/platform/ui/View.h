@@ -103,8 +103,10 @@ class View : public std::enable_shared_from_this<View> {
     const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
     void addSubview(const std::shared_ptr<View>& view);
     void insertSubview(const std::shared_ptr<View>& view, std::size_t index);
-    void insertSubviewBelow(const std::shared_ptr<View>& view, const std::shared_ptr<View>& sibling);
-    void insertSubviewAbove(const std::shared_ptr<View>& view, const std::shared_ptr<View>& sibling);
+    void insertSubviewBelow(const std::shared_ptr<View>& view,
+                            const std::shared_ptr<View>& sibling);
+    void insertSubviewAbove(const std::shared_ptr<View>& view,
+                            const std::shared_ptr<View>& sibling);
     void removeFromSuperview();
     void bringSubviewToFront(const std::shared_ptr<View>& view);
     void sendSubviewToBack(const std::shared_ptr<View>& view);

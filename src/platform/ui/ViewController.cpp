@@ -75,7 +75,9 @@ void ViewController::loadView() {
     view_ = placeholder;
 }
 
-bool ViewController::isViewInWindow() const { return view_ && view_->window() != nullptr; }
+bool ViewController::isViewInWindow() const {
+    return view_ && view_->window() != nullptr;
+}
 
 void ViewController::setTitle(std::string title) {
     title_ = title;
@@ -191,8 +193,8 @@ std::shared_ptr<ViewController> ViewController::presentingViewController() const
     return nullptr;
 }
 
-void ViewController::presentViewController(const std::shared_ptr<ViewController>& vc,
-                                           bool animated, std::function<void()> completion) {
+void ViewController::presentViewController(const std::shared_ptr<ViewController>& vc, bool animated,
+                                           std::function<void()> completion) {
     if (!vc) return;
     if (TransitionQueue::isBusy()) {
         std::weak_ptr<ViewController> self = weak_from_this();
@@ -230,8 +232,8 @@ void ViewController::performPresent(const std::shared_ptr<ViewController>& vc, b
     if (sheet) {
         gfx::Size s = vc->modalStyle_ == ModalPresentationStyle::PageSheet ? gfx::Size{540, 620}
                                                                            : gfx::Size{540, 620};
-        presentedView->setFrame({area.midX() - s.width / 2, area.midY() - s.height / 2, s.width,
-                                 s.height});
+        presentedView->setFrame(
+            {area.midX() - s.width / 2, area.midY() - s.height / 2, s.width, s.height});
     } else {
         presentedView->setFrame(area);
     }
@@ -252,7 +254,8 @@ void ViewController::performPresent(const std::shared_ptr<ViewController>& vc, b
         auto host = weakHost.lock();
         if (host && covers && host->view_) {
             // The covered screen leaves the window, as on the device.
-            if (auto parent = host->view_->superview(); parent && vc->view_ && vc->view_->window()) {
+            if (auto parent = host->view_->superview();
+                parent && vc->view_ && vc->view_->window()) {
                 const auto& subs = parent->subviews();
                 auto it = std::find(subs.begin(), subs.end(), host->view_);
                 host->coveredSuperview_ = parent;
@@ -272,7 +275,8 @@ void ViewController::performPresent(const std::shared_ptr<ViewController>& vc, b
     }
 }
 
-void ViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {
+void ViewController::dismissViewControllerAnimated(bool animated,
+                                                   std::function<void()> completion) {
     if (TransitionQueue::isBusy()) {
         std::weak_ptr<ViewController> self = weak_from_this();
         TransitionQueue::enqueue([self, animated, completion] {

@@ -21,13 +21,18 @@ bool WebView::start(Load load) {
     return true;
 }
 
-bool WebView::loadRequest(const std::string& url) { return start({url, {}, WebViewNavigationType::Other}); }
-
-void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
-    start({baseURL.empty() ? std::string("about:blank") : baseURL, html, WebViewNavigationType::Other});
+bool WebView::loadRequest(const std::string& url) {
+    return start({url, {}, WebViewNavigationType::Other});
 }
 
-void WebView::stopLoading() { loading_ = false; }
+void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
+    start({baseURL.empty() ? std::string("about:blank") : baseURL, html,
+           WebViewNavigationType::Other});
+}
+
+void WebView::stopLoading() {
+    loading_ = false;
+}
 
 void WebView::reload() {
     if (loads_.empty()) return;
@@ -59,8 +64,9 @@ bool WebView::clickLink(const std::string& url) {
 
 void WebView::drawContent(gfx::Context& ctx) const {
     if (loads_.empty()) return;
-    ctx.drawText(loads_.back().url, gfx::Rect{8, 8, bounds().width() - 16, 40}, gfx::Font::systemFont(11),
-                 gfx::Color::gray(), gfx::TextAlignment::Left, gfx::LineBreakMode::TruncateMiddle, 2);
+    ctx.drawText(loads_.back().url, gfx::Rect{8, 8, bounds().width() - 16, 40},
+                 gfx::Font::systemFont(11), gfx::Color::gray(), gfx::TextAlignment::Left,
+                 gfx::LineBreakMode::TruncateMiddle, 2);
 }
 
 void WebView::describeState(std::vector<std::string>& parts) const {

@@ -13,12 +13,20 @@ namespace ui {
 
 class WebView;
 
-enum class WebViewNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
+enum class WebViewNavigationType {
+    LinkClicked,
+    FormSubmitted,
+    BackForward,
+    Reload,
+    FormResubmitted,
+    Other
+};
 
 class WebViewDelegate {
   public:
     virtual ~WebViewDelegate() = default;
-    virtual bool shouldStartLoadWithRequest(WebView&, const std::string& /*url*/, WebViewNavigationType) {
+    virtual bool shouldStartLoadWithRequest(WebView&, const std::string& /*url*/,
+                                            WebViewNavigationType) {
         return true;
     }
     virtual void webViewDidStartLoad(WebView&) {}
@@ -55,7 +63,9 @@ class WebView : public ScrollView {
 
     // Scripts asked for are recorded; answers come from `setScriptAnswer`.
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
-    void setScriptAnswer(std::function<std::string(const std::string&)> answer) { scriptAnswer_ = std::move(answer); }
+    void setScriptAnswer(std::function<std::string(const std::string&)> answer) {
+        scriptAnswer_ = std::move(answer);
+    }
     const std::vector<std::string>& scripts() const { return scripts_; }
 
     // Test controls: the page finishes or fails, or the person taps a link in it.

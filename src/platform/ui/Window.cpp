@@ -43,7 +43,9 @@ void Window::makeKeyWindow() {
     Application::shared().setKeyWindow(std::static_pointer_cast<Window>(shared_from_this()));
 }
 
-bool Window::isKeyWindow() const { return Application::shared().keyWindow().get() == this; }
+bool Window::isKeyWindow() const {
+    return Application::shared().keyWindow().get() == this;
+}
 
 void Window::layoutSubviews() {
     if (root_ && root_->viewIfLoaded() && root_->viewIfLoaded()->superview().get() == this) {

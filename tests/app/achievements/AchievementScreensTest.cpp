@@ -163,8 +163,8 @@ TEST_F(Screens, AchievementPopupShowsTheItemAndPicksItsLayout) {
         EXPECT_FALSE(item->achivementTitle().empty());
     }
     ui::Device::current().setPad();
-    auto pad = NewAchivementViewController_iPad::create(NewAchivementViewController::kIPadNibName,
-                                                        item);
+    auto pad =
+        NewAchivementViewController_iPad::create(NewAchivementViewController::kIPadNibName, item);
     EXPECT_EQ(pad->nibName(), "NewAchivementViewController_iPad");
     pad->view();
     EXPECT_FALSE(pad->loadError());

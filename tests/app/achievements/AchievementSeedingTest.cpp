@@ -7,9 +7,9 @@
 #include "app/achievements/AchivementDOTimed.h"
 #include "app/achievements/AchivementInitialization.h"
 #include "app/achievements/AchivementSectionCycled.h"
-#include "app/core/WorkoutDatabase.h"
 #include "app/core/AppSettings.h"
 #include "app/core/Model.h"
+#include "app/core/WorkoutDatabase.h"
 #include "platform/base/NotificationCenter.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "app/achievements/AchivementInitialization.h"
 #include "app/achievements/AchivementManager.h"
 #include "app/achievements/AchivementSectionCycled.h"
-#include "app/core/WorkoutDatabase.h"
 #include "app/core/AppSettings.h"
 #include "app/core/Model.h"
+#include "app/core/WorkoutDatabase.h"
 #include "platform/base/NotificationCenter.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "app/core/AppConfiguration.h"
+#include "platform/base/BaseTestSupport.h"
 #include "platform/base/Log.h"
 #include "platform/svc/RecordingAppsFlyerTracker.h"
 #include "platform/svc/RecordingFacebookAppEvents.h"
 #include "platform/svc/RecordingGoogleAnalytics.h"
 #include "platform/svc/RecordingMobileAppTracker.h"
-#include "platform/base/BaseTestSupport.h"
 #include "qv/QVEventsLogger.h"
 
 namespace {

@@ -13,9 +13,8 @@ class DeepLinkTest : public ::testing::Test {
   protected:
     void SetUp() override {
         base::NotificationCenter::defaultCenter().addObserver(
-            this, kDeepLinkOpenWorkout, [this](const base::Notification& n) {
-                posted.push_back(n.userInfo);
-            });
+            this, kDeepLinkOpenWorkout,
+            [this](const base::Notification& n) { posted.push_back(n.userInfo); });
     }
     void TearDown() override { base::NotificationCenter::defaultCenter().removeObserver(this); }
 

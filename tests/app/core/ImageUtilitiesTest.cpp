@@ -127,8 +127,8 @@ TEST(Scaling, ResizingTurnsEveryOrientationUpright) {
     auto raw = marked();
     for (const auto& c : cases) {
         auto image = raw->withScale(1, c.orientation);
-        auto got = UIImageScaling::resizedImage(*image, image->size(),
-                                                gfx::InterpolationQuality::None);
+        auto got =
+            UIImageScaling::resizedImage(*image, image->size(), gfx::InterpolationQuality::None);
         ASSERT_TRUE(got);
         EXPECT_EQ(got->orientation(), Orientation::Up);
         ASSERT_EQ(got->size(), image->size()) << int(c.orientation);

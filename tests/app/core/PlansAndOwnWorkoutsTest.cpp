@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/core/WorkoutDatabase.h"
 #include "app/core/CRFileUtils.h"
 #include "app/core/FitnessInitializer.h"
 #include "app/core/FitnessLesson.h"
@@ -21,6 +20,7 @@
 #include "app/core/RealtimeTableLesson.h"
 #include "app/core/TableLesson.h"
 #include "app/core/TableLessonInitializer.h"
+#include "app/core/WorkoutDatabase.h"
 #include "platform/base/Files.h"
 #include "platform/base/Json.h"
 #include "platform/base/Plist.h"

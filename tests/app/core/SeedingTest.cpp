@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fstream>
 
-#include "app/core/WorkoutDatabase.h"
 #include "app/core/AppSettings.h"
 #include "app/core/CoreDataInitializer.h"
 #include "app/core/FitnessLesson.h"
@@ -12,6 +11,7 @@
 #include "app/core/RealtimeLessonInfo.h"
 #include "app/core/RealtimeLessonsGroup.h"
 #include "app/core/TableLesson.h"
+#include "app/core/WorkoutDatabase.h"
 #include "platform/base/Files.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/store/Context.h"

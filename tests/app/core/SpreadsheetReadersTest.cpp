@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/core/WorkoutDatabase.h"
 #include "app/core/FitnessInitializer.h"
 #include "app/core/FitnessLesson.h"
 #include "app/core/RealTimeInicializer.h"
@@ -15,6 +14,7 @@
 #include "app/core/RealtimeTableLesson.h"
 #include "app/core/TableLesson.h"
 #include "app/core/TableLessonInitializer.h"
+#include "app/core/WorkoutDatabase.h"
 #include "platform/base/Json.h"
 
 namespace {

@@ -81,7 +81,8 @@ class Launch : public ::testing::Test {
     // Records every trigger post after the triggers themselves have run.
     void watchTriggers() {
         Model::instance();
-        for (const char* name : {kDXLanguageChangedNotification, kDXAppVersionChangedNotification}) {
+        for (const char* name :
+             {kDXLanguageChangedNotification, kDXAppVersionChangedNotification}) {
             base::NotificationCenter::defaultCenter().addObserver(
                 this, name, [this](const base::Notification& n) {
                     fills.push_back({n.name, RealtimeLessonsGroup::allObjects().size(),
@@ -113,7 +114,8 @@ class Launch : public ::testing::Test {
     bool reportedAppStarted() const {
         for (const auto& hit : ga->hits()) {
             auto category = hit.find("&ec");
-            if (category != hit.end() && category->second.stringValue() == "app started") return true;
+            if (category != hit.end() && category->second.stringValue() == "app started")
+                return true;
         }
         return false;
     }
@@ -159,18 +161,22 @@ TEST_F(Launch, FirstLaunchInGermanFillsTheDatabaseTwiceThenShowsTheHomeScreen) {
     ASSERT_TRUE(window);
     EXPECT_EQ(window, delegate->window());
     EXPECT_TRUE(window->isVisible());
-    auto container = std::dynamic_pointer_cast<ui::SlideOutViewController>(window->rootViewController());
+    auto container =
+        std::dynamic_pointer_cast<ui::SlideOutViewController>(window->rootViewController());
     ASSERT_TRUE(container);
     EXPECT_EQ(container, delegate->viewController());
     EXPECT_EQ(delegate->revealVC(), container);
     EXPECT_EQ(container->rearViewRevealWidth(), 272);
     EXPECT_EQ(container->delegate(), delegate);
-    EXPECT_TRUE(std::dynamic_pointer_cast<LeftViewController_iPhone>(container->rearViewController()));
-    auto navigation = std::dynamic_pointer_cast<MyNavigationController>(container->frontViewController());
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<LeftViewController_iPhone>(container->rearViewController()));
+    auto navigation =
+        std::dynamic_pointer_cast<MyNavigationController>(container->frontViewController());
     ASSERT_TRUE(navigation);
     EXPECT_EQ(navigation->navigationBar()->barStyle(), ui::NavigationBar::Style::Black);
     ASSERT_FALSE(navigation->viewControllers().empty());
-    auto home = std::dynamic_pointer_cast<DXMainViewController>(navigation->viewControllers().front());
+    auto home =
+        std::dynamic_pointer_cast<DXMainViewController>(navigation->viewControllers().front());
     ASSERT_TRUE(home);
     EXPECT_EQ(DXWorkoutsManager::shared()->delegate(), home);
     EXPECT_TRUE(std::dynamic_pointer_cast<MyQVSocialFlow>(QVSocialFlow::defaultFlow()));
@@ -182,7 +188,9 @@ struct LanguageCase {
     bool metric;
 };
 
-void PrintTo(const LanguageCase& c, std::ostream* out) { *out << c.system; }
+void PrintTo(const LanguageCase& c, std::ostream* out) {
+    *out << c.system;
+}
 
 class FirstLaunchLanguage : public Launch, public ::testing::WithParamInterface<LanguageCase> {};
 
@@ -221,7 +229,8 @@ TEST_F(Launch, ConfiguresTheLibrariesWithTheApplicationsIdentifiers) {
     EXPECT_FALSE(push->calls("sendAppOpen").empty());
     EXPECT_TRUE(std::dynamic_pointer_cast<DXSocialTracker>(QVSAppManager::manager()->tracker()));
 
-    EXPECT_EQ(QVFacebook::defaultFacebook()->appNamespace(), LaunchConfiguration::kDefaultFacebookNamespace);
+    EXPECT_EQ(QVFacebook::defaultFacebook()->appNamespace(),
+              LaunchConfiguration::kDefaultFacebookNamespace);
     EXPECT_EQ(svc::FacebookSettings::defaultAppID(), LaunchConfiguration::kDefaultFacebookAppId);
 
     auto filter = std::dynamic_pointer_cast<base::log::ContextFilterFormatter>(

@@ -5,8 +5,8 @@
 
 #include "app/core/DXQVCManager.h"
 #include "app/core/Localization.h"
-#include "app/core/UIFontMyFont.h"
 #include "app/core/MyNavigationController.h"
+#include "app/core/UIFontMyFont.h"
 #include "app/workouts/AirPlaySupportViewController.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
@@ -71,7 +71,8 @@ TEST(AirPlaySupport, StepTextsAreMeasuredAtTheWidthLessThreeMargins) {
         ASSERT_TRUE(table);
         EXPECT_EQ(table->numberOfRowsInSection(0), 8);
 
-        auto intro = table->dataSource()->cellForRowAtIndexPath(*table, ui::IndexPath::forRow(1, 0));
+        auto intro =
+            table->dataSource()->cellForRowAtIndexPath(*table, ui::IndexPath::forRow(1, 0));
         auto introFrames = labelFrames(intro);
         ASSERT_EQ(introFrames.size(), 1u);
         EXPECT_EQ(introFrames[0].x(), c.margin);
@@ -80,7 +81,8 @@ TEST(AirPlaySupport, StepTextsAreMeasuredAtTheWidthLessThreeMargins) {
         for (int row : {2, 3, 4, 6}) {
             SCOPED_TRACE(row);
             int step = row == 6 ? 4 : row - 1;
-            auto cell = table->dataSource()->cellForRowAtIndexPath(*table, ui::IndexPath::forRow(row, 0));
+            auto cell =
+                table->dataSource()->cellForRowAtIndexPath(*table, ui::IndexPath::forRow(row, 0));
             auto frames = labelFrames(cell);
             ASSERT_EQ(frames.size(), 2u);
             EXPECT_EQ(frames[0].x(), c.margin);  // the number, right-aligned in 25 points
@@ -88,7 +90,8 @@ TEST(AirPlaySupport, StepTextsAreMeasuredAtTheWidthLessThreeMargins) {
             EXPECT_LE(frames[1].width(), c.stepWidth);
             std::string text = AirPlaySupportViewController::instructionText(step);
             EXPECT_NE(text, "airPlayInstruction_" + std::to_string(step));  // a real text
-            double rowHeight = *table->delegate()->heightForRowAtIndexPath(*table, ui::IndexPath::forRow(row, 0));
+            double rowHeight =
+                *table->delegate()->heightForRowAtIndexPath(*table, ui::IndexPath::forRow(row, 0));
             EXPECT_DOUBLE_EQ(rowHeight, textHeightAt(text, c.measuredAt) + 16);
         }
     }
@@ -103,7 +106,8 @@ TEST(AirPlaySupport, StepNumbersAndOnePageViewPerScreen) {
     auto number = std::dynamic_pointer_cast<ui::Label>(cell->subviews().front());
     ASSERT_TRUE(number);
     EXPECT_EQ(number->text(), "4.");
-    EXPECT_FALSE(table->delegate()->shouldHighlightRowAtIndexPath(*table, ui::IndexPath::forRow(2, 0)));
+    EXPECT_FALSE(
+        table->delegate()->shouldHighlightRowAtIndexPath(*table, ui::IndexPath::forRow(2, 0)));
     EXPECT_FALSE(table->tapRow(ui::IndexPath::forRow(2, 0)) && table->indexPathForSelectedRow());
 
     auto second = std::make_shared<AirPlaySupportViewController>();

@@ -28,8 +28,9 @@ class RecordingHome : public DXMainViewController {
   public:
     void runAchievementCheck(const RealtimeLessonsGroup& workout) override {
         order.push_back("check");
-        shareShownAtCheck = static_cast<bool>(presentedViewController()) ||
-                            static_cast<bool>(ui::PopupPresenter::popupViewController(shared_from_this()));
+        shareShownAtCheck =
+            static_cast<bool>(presentedViewController()) ||
+            static_cast<bool>(ui::PopupPresenter::popupViewController(shared_from_this()));
         crmRecordsAtCheck = DXQVCManager::defaultManager()->processedCheckpoints().size() +
                             DXQVCManager::defaultManager()->trackedEvents().size();
         if (announce) {
@@ -158,9 +159,10 @@ TEST_F(HomeScreen, SpecialTilesRecordTheirTapsAndOnlyMoreAppsOpensTheStore) {
     ASSERT_TRUE(driver.tap(tileFor(99)->startButton()));
     ASSERT_EQ(ui::Application::shared().openedURLs().size(), 1u);
     EXPECT_EQ(ui::Application::shared().openedURLs()[0],
-              "https://apps.store.corvana.test/WebObjects/MZContentLink.woa/wa/link?mt=8&path=apps%2fnevoria");
-    EXPECT_EQ(crmAtOpen, crmBefore + 1);                    // 316 before the open
-    EXPECT_EQ(analytics().size(), analyticsAtOpen + 1);     // event 2 after it
+              "https://apps.store.corvana.test/WebObjects/MZContentLink.woa/wa/"
+              "link?mt=8&path=apps%2fnevoria");
+    EXPECT_EQ(crmAtOpen, crmBefore + 1);                 // 316 before the open
+    EXPECT_EQ(analytics().size(), analyticsAtOpen + 1);  // event 2 after it
     EXPECT_EQ(analytics().back(), "event:workouts/select/Nevoria apps");
 
     ASSERT_TRUE(driver.tap(tileFor(100)->startButton()));
@@ -193,11 +195,13 @@ TEST_F(HomeScreen, MenuButtonAndSwipeToggleTheSideMenu) {
     packages({"1"});
     showHome();
     auto menu = home->navigationItem()->leftBarButtonItem()->customView();
-    std::dynamic_pointer_cast<ui::Button>(menu)->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    std::dynamic_pointer_cast<ui::Button>(menu)->sendActionsForControlEvents(
+        ui::ControlEvent::TouchUpInside);
     settle();
     EXPECT_EQ(reveal->frontViewPosition(), ui::FrontViewPosition::Right);
     EXPECT_TRUE(home->isLeftActive());
-    std::dynamic_pointer_cast<ui::Button>(menu)->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    std::dynamic_pointer_cast<ui::Button>(menu)->sendActionsForControlEvents(
+        ui::ControlEvent::TouchUpInside);
     settle();
     EXPECT_FALSE(home->isLeftActive());
     EXPECT_TRUE(driver.swipe(home->view(), ui::SwipeGestureRecognizer::Direction::Right));
@@ -215,7 +219,8 @@ TEST_F(HomeScreen, FinishedWorkoutSharesChecksAchievementsThenRecordsInThatOrder
     EXPECT_EQ(screen->order, (std::vector<std::string>{"check"}));
     EXPECT_TRUE(screen->shareShownAtCheck);
     EXPECT_EQ(screen->crmRecordsAtCheck, checkpoints().size() - 1 + eventsBefore);
-    EXPECT_TRUE(std::dynamic_pointer_cast<DXShareViewController_iPhone>(screen->presentedViewController()));
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<DXShareViewController_iPhone>(screen->presentedViewController()));
     EXPECT_EQ(checkpoints(), (std::vector<std::string>{"main_screen_opened", "workout_finished"}));
     EXPECT_EQ(counter("finished_workouts_count"), 1);
     ASSERT_EQ(crmEvents().size(), eventsBefore + 1);
@@ -258,7 +263,8 @@ TEST_F(HomeScreen, AnnouncedAchievementShowsItsPopupOnTheHomeScreen) {
         ui::PopupPresenter::popupViewController(screen));
     ASSERT_TRUE(popup);
     EXPECT_TRUE(*popup->achivement() == items.front());
-    EXPECT_EQ(popup->delegate().get(), static_cast<NewAchivementViewControllerDelegate*>(screen.get()));
+    EXPECT_EQ(popup->delegate().get(),
+              static_cast<NewAchivementViewControllerDelegate*>(screen.get()));
 }
 
 TEST_F(HomeScreen, SettingsAreStillFollowedAfterAFinishedWorkout) {
@@ -277,8 +283,8 @@ TEST_F(HomeScreen, SettingsAreStillFollowedAfterAFinishedWorkout) {
     base::Value info;
     info[DXMainViewController::kAchivementKey] =
         base::Value::object(std::make_shared<AchivementDO>(AchivementDO::allObjects().front()));
-    base::NotificationCenter::defaultCenter().post(DXMainViewController::kAchivementCheckedNotification,
-                                                   nullptr, info);
+    base::NotificationCenter::defaultCenter().post(
+        DXMainViewController::kAchivementCheckedNotification, nullptr, info);
     EXPECT_FALSE(ui::PopupPresenter::popupViewController(screen));
 }
 
@@ -308,8 +314,10 @@ TEST_F(HomeScreen, GridKeepsTheSidesFreeOnlyOnTheTablet) {
         double side;
     };
     for (const Case& c : {Case{false, 0}, Case{true, 160}}) {
-        if (c.pad) ui::Device::current().setPad();
-        else ui::Device::current().setPhone(568);
+        if (c.pad)
+            ui::Device::current().setPad();
+        else
+            ui::Device::current().setPhone(568);
         packages({"1", "2"});
         showHome();
         const auto& inset = home->workoutsCollectionView()->collectionViewLayout().sectionInset;

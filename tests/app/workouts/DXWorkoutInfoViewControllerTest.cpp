@@ -36,8 +36,8 @@ namespace {
 // Notes what had been counted when a screen was pushed.
 class PushWatcher : public ui::NavigationControllerDelegate {
   public:
-    void willShowViewController(ui::NavigationController&, const std::shared_ptr<ui::ViewController>& vc,
-                                bool) override {
+    void willShowViewController(ui::NavigationController&,
+                                const std::shared_ptr<ui::ViewController>& vc, bool) override {
         if (std::dynamic_pointer_cast<RealtimeLessonsGroupViewController>(vc))
             startedAtPush.push_back(
                 DXQVCManager::defaultManager()->doubleCounters().count("started_workouts_count"));
@@ -88,11 +88,16 @@ class WorkoutInfoScreen : public HomeFixture {
         return group;
     }
     static std::string tableTitle(std::size_t i) {
-        return RealtimeLessonsGroup::lessonsGroupByGroupId(1).sortedTableLessons().at(i).tableLesson().lessonTitle();
+        return RealtimeLessonsGroup::lessonsGroupByGroupId(1)
+            .sortedTableLessons()
+            .at(i)
+            .tableLesson()
+            .lessonTitle();
     }
 
     std::shared_ptr<DXWorkoutInfoViewController> open(const RealtimeLessonsGroup& workout) {
-        auto info = DXWorkoutInfoViewController::create(std::make_shared<RealtimeLessonsGroup>(workout));
+        auto info =
+            DXWorkoutInfoViewController::create(std::make_shared<RealtimeLessonsGroup>(workout));
         nav->pushViewController(info, false);
         settle();
         return info;
@@ -100,7 +105,8 @@ class WorkoutInfoScreen : public HomeFixture {
     static std::vector<FitnessLesson> exercisesOf(const RealtimeLessonsGroup& workout) {
         std::vector<FitnessLesson> out;
         for (const auto& slot : workout.sortedRealtimeItems())
-            if (auto f = FitnessLesson::fitnessLessonById(slot.realtimeLesson().id())) out.push_back(f);
+            if (auto f = FitnessLesson::fitnessLessonById(slot.realtimeLesson().id()))
+                out.push_back(f);
         return out;
     }
     static void putFiles(const RealtimeLessonsGroup& workout) {
@@ -130,7 +136,8 @@ class WorkoutInfoScreen : public HomeFixture {
         int n = 0;
         for (const auto& e : DXQVCManager::defaultManager()->trackedEvents()) {
             auto title = e.params.find("title");
-            if (e.eventId == 100 && title != e.params.end() && title->second == "Exercise info") ++n;
+            if (e.eventId == 100 && title != e.params.end() && title->second == "Exercise info")
+                ++n;
         }
         return n;
     }
@@ -179,7 +186,8 @@ TEST_F(WorkoutInfoScreen, ExerciseSetsFollowTheirLessonIndexOnPhoneAndTablet) {
     std::vector<std::string> items;
     for (int i = 0; i < 3; ++i) {
         auto cell = std::dynamic_pointer_cast<DXWorkoutInfoCollectionCell>(
-            tablet->exercisesCollectionView()->cellForItemAtIndexPath(ui::IndexPath::forItem(i, 0)));
+            tablet->exercisesCollectionView()->cellForItemAtIndexPath(
+                ui::IndexPath::forItem(i, 0)));
         ASSERT_TRUE(cell);
         items.push_back(cell->lessonTitle()->attributedText()->string());
     }
@@ -211,14 +219,16 @@ TEST_F(WorkoutInfoScreen, StartWithEveryFilePresentPushesThePlayerThenCounts) {
 
     ASSERT_TRUE(driver.tap(info->startButton()));
     EXPECT_FALSE(DownloadFileManager::sharedManager()->downloadingAlertContainer());
-    auto player = std::dynamic_pointer_cast<RealtimeLessonsGroupViewController>(nav->topViewController());
+    auto player =
+        std::dynamic_pointer_cast<RealtimeLessonsGroupViewController>(nav->topViewController());
     ASSERT_TRUE(player);
     EXPECT_EQ(watcher->startedAtPush, (std::vector<std::size_t>{0}));  // counted after the push
     EXPECT_EQ(counter("started_workouts_count"), 1);
     EXPECT_TRUE(sent("event:workout/select/start"));
     EXPECT_EQ(player->tempo(), 2);
     EXPECT_EQ(player->currentRealtimeLessonsGroup().groupId(), 1);
-    EXPECT_EQ(player->delegate().get(), static_cast<RealtimeLessonsViewControllerDelegate*>(home.get()));
+    EXPECT_EQ(player->delegate().get(),
+              static_cast<RealtimeLessonsViewControllerDelegate*>(home.get()));
     EXPECT_EQ(player->timedLessons().size(), workout.sortedRealtimeItems().size());
 }
 
@@ -226,7 +236,8 @@ TEST_F(WorkoutInfoScreen, StoppedDownloadOpensNoPlayerAndRecordsNothing) {
     startPeer();
     auto workout = makeWorkout({{0, 30}}, {0});
     auto exercise = exercisesOf(workout).at(0);
-    peer->script(ContentPeer::soundPath("en", exercise.soundId()), ContentFault::slowBody(1000, 0.2));
+    peer->script(ContentPeer::soundPath("en", exercise.soundId()),
+                 ContentFault::slowBody(1000, 0.2));
     auto info = open(workout);
 
     ASSERT_TRUE(driver.tap(info->startButton()));
@@ -282,10 +293,12 @@ TEST_F(WorkoutInfoScreen, BackReturnsToTheHomeScreen) {
 
 TEST_F(WorkoutInfoScreen, PhoneRowOpensTheExerciseScreenAndRecordsTheView) {
     auto info = open(makeWorkout({{0, 30}}, {0}));
-    const auto tableLesson = RealtimeLessonsGroup::lessonsGroupByGroupId(1).sortedTableLessons().at(0).tableLesson();
+    const auto tableLesson =
+        RealtimeLessonsGroup::lessonsGroupByGroupId(1).sortedTableLessons().at(0).tableLesson();
     ASSERT_TRUE(info->exercisesTableView()->tapRow(ui::IndexPath::forRow(0, 0)));
     settle();
-    auto exercise = std::dynamic_pointer_cast<ExerciseViewController_iPhone>(nav->topViewController());
+    auto exercise =
+        std::dynamic_pointer_cast<ExerciseViewController_iPhone>(nav->topViewController());
     ASSERT_TRUE(exercise);
     EXPECT_EQ(exercise->tableLesson()->lessonId(), tableLesson.lessonId());
     EXPECT_FALSE(info->exercisesTableView()->indexPathForSelectedRow());
@@ -303,11 +316,13 @@ TEST_F(WorkoutInfoScreen, TabletGridOpensAPopupAndRecordsNothing) {
     auto popup = std::dynamic_pointer_cast<ExerciseViewController_iPad>(
         ui::PopupPresenter::popupViewController(info));
     ASSERT_TRUE(popup);
-    EXPECT_EQ(popup->delegate().lock().get(), static_cast<ExerciseViewControllerDelegate*>(info.get()));
+    EXPECT_EQ(popup->delegate().lock().get(),
+              static_cast<ExerciseViewControllerDelegate*>(info.get()));
     // The exercise screen records its own page view; this path adds none of the row's records.
     EXPECT_EQ(exerciseInfoEvents(), 0);
     EXPECT_EQ(counter("viewed_exercises_count"), 0);
-    for (const auto& hit : analytics()) EXPECT_EQ(hit.rfind("screen:ExerciseScreen_", 0), std::string::npos);
+    for (const auto& hit : analytics())
+        EXPECT_EQ(hit.rfind("screen:ExerciseScreen_", 0), std::string::npos);
 
     info->exerciseViewViewDidClose();
     settle();

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "WorkoutPackages.h"
 #include "app/achievements/AchivementInitialization.h"
 #include "app/core/AppSettings.h"
 #include "app/core/DXQVCManager.h"
 #include "app/core/Model.h"
 #include "app/workouts/DXWorkoutsManager.h"
 #include "platform/base/Json.h"
-#include "WorkoutPackages.h"
 #include "platform/base/NotificationCenter.h"
 
 namespace {

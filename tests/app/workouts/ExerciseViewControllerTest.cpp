@@ -60,7 +60,8 @@ std::shared_ptr<TableLesson> table(const std::string& id, const std::string& ids
 
 void copyMedia(const std::string& name, const std::string& to) {
     base::files::createDirectories(CRFileUtils::documentsDirectory());
-    fs::copy_file(ContentPeer::defaultMediaDir() + "/" + name, to, fs::copy_options::overwrite_existing);
+    fs::copy_file(ContentPeer::defaultMediaDir() + "/" + name, to,
+                  fs::copy_options::overwrite_existing);
 }
 
 // Answers currentFitness with a fixed exercise, or not at all; counts closes.
@@ -108,7 +109,8 @@ class ExerciseScreen : public ::testing::Test {
 
     std::shared_ptr<ExerciseViewController_iPhone> push(std::shared_ptr<TableLesson> t,
                                                         std::shared_ptr<Opener> opener = nullptr) {
-        auto vc = ExerciseViewController_iPhone::create("ExerciseViewController_iPhone", std::move(t));
+        auto vc =
+            ExerciseViewController_iPhone::create("ExerciseViewController_iPhone", std::move(t));
         if (opener) vc->setDelegate(opener);
         nav->pushViewController(vc, false);
         EXPECT_FALSE(vc->loadError()) << vc->nibName();
@@ -150,7 +152,8 @@ class ExerciseScreen : public ::testing::Test {
         return out;
     }
 
-    std::shared_ptr<svc::RecordingGoogleAnalytics> ga = std::make_shared<svc::RecordingGoogleAnalytics>();
+    std::shared_ptr<svc::RecordingGoogleAnalytics> ga =
+        std::make_shared<svc::RecordingGoogleAnalytics>();
     std::unique_ptr<ContentPeer> peer;
     FitnessLesson right, left, single;
     std::shared_ptr<ui::Window> window;
@@ -177,7 +180,8 @@ TEST_F(ExerciseScreen, ATwoSidedTableOpensOnTheSideTheOpenerAsksFor) {
         SCOPED_TRACE(c.name);
         auto opener = std::make_shared<Opener>();
         if (!c.wanted.empty())
-            opener->wanted = std::make_shared<FitnessLesson>(FitnessLesson::fitnessLessonById(c.wanted));
+            opener->wanted =
+                std::make_shared<FitnessLesson>(FitnessLesson::fitnessLessonById(c.wanted));
         auto vc = push(table("n12", c.ids), opener);
         EXPECT_EQ(vc->currentSelectedLesson().lessonId(), c.shown);
         EXPECT_EQ(vc->title(), "Exercise " + c.shown);
@@ -307,7 +311,8 @@ TEST_F(ExerciseScreen, AMissingVideoIsFetchedThenShownFullScreenAndCounted) {
     settle();
     EXPECT_EQ(peer->requests().back().path, ContentPeer::videoPath(31));
     EXPECT_TRUE(std::dynamic_pointer_cast<ExerciseVideoViewController>(nav->topViewController()));
-    EXPECT_EQ(exerciseEvents(), (std::vector<std::string>{"viewed/Table n12", "view video/Table n12"}));
+    EXPECT_EQ(exerciseEvents(),
+              (std::vector<std::string>{"viewed/Table n12", "view video/Table n12"}));
 }
 
 TEST_F(ExerciseScreen, TheVideoDownloadStopsAPlayingVoiceButAPresentVideoDoesNot) {
@@ -337,7 +342,8 @@ TEST_F(ExerciseScreen, TheScreenIsReportedOnceEvenAfterTheVideoScreen) {
     nav->popViewControllerAnimated(false);
     settle();
     EXPECT_EQ(analytics(), (std::vector<std::string>{"screen:exercise", "workout/select/n12"}));
-    EXPECT_EQ(exerciseEvents(), (std::vector<std::string>{"viewed/Table n12", "view video/Table n12"}));
+    EXPECT_EQ(exerciseEvents(),
+              (std::vector<std::string>{"viewed/Table n12", "view video/Table n12"}));
     EXPECT_TRUE(vc->isTracked());
 }
 
@@ -365,10 +371,12 @@ TEST_F(ExerciseScreen, LayoutFilesFollowTheDevice) {
         std::shared_ptr<ExerciseViewController> vc;
         if (c.pad) {
             ui::Device::current().setPad();
-            vc = ExerciseViewController_iPad::create("NewExerciseViewController_iPad", table("n12", "12a;12b"));
+            vc = ExerciseViewController_iPad::create("NewExerciseViewController_iPad",
+                                                     table("n12", "12a;12b"));
         } else {
             ui::Device::current().setPhone(c.height);
-            vc = ExerciseViewController_iPhone::create("ExerciseViewController_iPhone", table("n12", "12a;12b"));
+            vc = ExerciseViewController_iPhone::create("ExerciseViewController_iPhone",
+                                                       table("n12", "12a;12b"));
         }
         EXPECT_EQ(vc->nibName(), c.nib);
         vc->view();
@@ -510,7 +518,8 @@ TEST_F(PauseScreenInfo, PhoneHoldsTheCountWhileTheExerciseIsOpenAndResumesAtTheS
     ASSERT_TRUE(driver().tap("info"));
     settle();
     auto pauseNav = pause->navigationController();
-    auto exercise = std::dynamic_pointer_cast<ExerciseViewController_iPhone>(pauseNav->topViewController());
+    auto exercise =
+        std::dynamic_pointer_cast<ExerciseViewController_iPhone>(pauseNav->topViewController());
     ASSERT_TRUE(exercise);
     EXPECT_EQ(exercise->currentSelectedLesson().lessonId(), "12b");  // the side that comes next
     EXPECT_FALSE(pause->isCounting());

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "WorkoutPackages.h"
 #include "app/achievements/AchivementInitialization.h"
 #include "app/core/AppSettings.h"
 #include "app/core/DXEventTracker.h"
@@ -22,7 +23,6 @@
 #include "app/workouts/DXMainViewController.h"
 #include "app/workouts/DXWorkoutsManager.h"
 #include "platform/base/Json.h"
-#include "WorkoutPackages.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/media/PlayerItem.h"
 #include "platform/svc/RecordingGoogleAnalytics.h"
@@ -50,9 +50,9 @@ class ScriptedFlow : public QVSocialFlow {
     void processInspireLink(const std::string& path, const base::Value&) override {
         links.push_back(path);
     }
-    void showCaptureControllerFromController(const std::shared_ptr<ui::ViewController>& from,
-                                             gfx::Rect,
-                                             std::function<void(std::shared_ptr<gfx::Image>)>) override {
+    void showCaptureControllerFromController(
+        const std::shared_ptr<ui::ViewController>& from, gfx::Rect,
+        std::function<void(std::shared_ptr<gfx::Image>)>) override {
         captureFrom.push_back(from);
     }
 
@@ -116,7 +116,8 @@ class HomeFixture : public ::testing::Test {
                 auto found = hit.find(key);
                 return found == hit.end() ? std::string("-") : found->second.stringValue();
             };
-            if (field("&t") == "screenview") out.push_back("screen:" + field("&cd"));
+            if (field("&t") == "screenview")
+                out.push_back("screen:" + field("&cd"));
             else if (field("&t") == "event")
                 out.push_back("event:" + field("&ec") + "/" + field("&ea") + "/" + field("&el"));
         }
@@ -128,7 +129,8 @@ class HomeFixture : public ::testing::Test {
     }
     static std::vector<unsigned> crmEvents() {
         std::vector<unsigned> out;
-        for (const auto& e : DXQVCManager::defaultManager()->trackedEvents()) out.push_back(e.eventId);
+        for (const auto& e : DXQVCManager::defaultManager()->trackedEvents())
+            out.push_back(e.eventId);
         return out;
     }
     static double counter(const std::string& name) {

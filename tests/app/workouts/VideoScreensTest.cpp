@@ -15,8 +15,8 @@
 #include "platform/base/BaseTestSupport.h"
 #include "platform/gfx/Image.h"
 #include "platform/media/Player.h"
-#include "platform/media/PlayerLayer.h"
 #include "platform/media/PlayerItem.h"
+#include "platform/media/PlayerLayer.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
@@ -32,11 +32,14 @@ std::string videoFile() {
     std::string docs = CRFileUtils::documentsDirectory();
     fs::create_directories(docs);
     std::string path = docs + "/video_1.mp4";
-    if (!fs::exists(path)) fs::copy_file(peers::ContentPeer::defaultMediaDir() + "/video.mp4", path);
+    if (!fs::exists(path))
+        fs::copy_file(peers::ContentPeer::defaultMediaDir() + "/video.mp4", path);
     return path;
 }
 
-std::string missingFile() { return CRFileUtils::documentsDirectory() + "/video_404.mp4"; }
+std::string missingFile() {
+    return CRFileUtils::documentsDirectory() + "/video_404.mp4";
+}
 
 // Writes down every report of the player, in order.
 class Recorder : public CRVideoPlayerDelegate {
@@ -180,9 +183,9 @@ TEST_F(VideoScreens, ThePlayerViewDrawsTheVideoPictureInsideItsFrame) {
             }
         return double(lit) / all;
     };
-    EXPECT_EQ(litShare(0, 209), 0.0);     // above the picture
-    EXPECT_GT(litShare(212, 388), 0.5);   // the test picture: colour bars and a pattern
-    EXPECT_EQ(litShare(391, 568), 0.0);   // below it
+    EXPECT_EQ(litShare(0, 209), 0.0);    // above the picture
+    EXPECT_GT(litShare(212, 388), 0.5);  // the test picture: colour bars and a pattern
+    EXPECT_EQ(litShare(391, 568), 0.0);  // below it
 }
 
 TEST_F(VideoScreens, AVideoWhosePicturesCannotBeDecodedShowsAPlainPicture) {

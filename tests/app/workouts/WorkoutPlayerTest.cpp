@@ -106,7 +106,8 @@ class WorkoutPlayer : public ::testing::Test {
 
     // Lets time run until the player shows a pause screen, then until it has handed back.
     static void passPauseScreen(const std::shared_ptr<RecordingPlayer>& player) {
-        for (int i = 0; i < 200 && !player->lessonInfoViewController(); ++i) ui::TestDriver::advance(0.1);
+        for (int i = 0; i < 200 && !player->lessonInfoViewController(); ++i)
+            ui::TestDriver::advance(0.1);
         ASSERT_TRUE(player->lessonInfoViewController());
         ui::TestDriver::advance(10.0);  // its own countdown
         ui::TestDriver::advance(ui::ViewController::kModalTransitionDuration);
@@ -174,7 +175,8 @@ TEST_F(WorkoutPlayer, CuesFallOnTheSecondsLeftOfATenSecondStep) {
         }
     }
     using P = std::pair<std::int64_t, std::string>;
-    EXPECT_EQ(heard, (std::vector<P>{{4, "1104"}, {3, "1104"}, {2, "1104"}, {1, "smallSvist.m4a"}}));
+    EXPECT_EQ(heard,
+              (std::vector<P>{{4, "1104"}, {3, "1104"}, {2, "1104"}, {1, "smallSvist.m4a"}}));
     EXPECT_EQ(player->currentLessonIndex(), 1u);  // switched at the tenth second
 }
 
@@ -260,7 +262,9 @@ TEST_F(WorkoutPlayer, HeldExercisesStopTheirVideoAtFixedCountdownValues) {
         std::vector<std::pair<std::int64_t, bool>> heldAt;  // seconds left -> picture still
     };
     const Case cases[] = {
-        {"22", 40, kSixSecondVideo,
+        {"22",
+         40,
+         kSixSecondVideo,
          {{38, false}, {37, true}, {21, true}, {20, false}, {15, false}, {14, true}, {1, true}}},
         {"35", 60, kFourSecondVideo, {{59, false}, {58, true}, {1, true}}},
         {"22a", 40, kSixSecondVideo, {{37, false}, {14, false}}},
@@ -286,7 +290,8 @@ TEST_F(WorkoutPlayer, AStepLoadClearsTheHoldOfThePreviousStep) {
     passPauseScreen(player);
     advanceTo(player, 2);
     EXPECT_TRUE(player->isCurrentPauseManual());
-    for (int i = 0; i < 100 && player->currentLessonIndex() == 0; ++i) ui::TestDriver::advance(0.05);
+    for (int i = 0; i < 100 && player->currentLessonIndex() == 0; ++i)
+        ui::TestDriver::advance(0.05);
     EXPECT_EQ(player->currentLessonIndex(), 1u);
     EXPECT_FALSE(player->isCurrentPauseManual());
     EXPECT_EQ(player->manualPauseStoppingTime(), 0);
@@ -305,7 +310,7 @@ TEST_F(WorkoutPlayer, FastTempoPlaysAtOnePointThreeOnlyWithoutAHold) {
         passPauseScreen(player);
         ui::TestDriver::advance(0.5);
         EXPECT_FLOAT_EQ(player->player()->player()->rate(), c.rate) << c.id;
-        if (!player->manualPause()) {  // a held step stands still 3 s in
+        if (!player->manualPause()) {      // a held step stands still 3 s in
             ui::TestDriver::advance(4.0);  // past a loop restart of the video
             EXPECT_FLOAT_EQ(player->player()->player()->rate(), c.rate) << c.id;
         }
@@ -372,8 +377,10 @@ TEST_F(WorkoutPlayer, LayoutFilesFollowTheDevice) {
         std::string player, pause;
     };
     const Case cases[] = {
-        {false, 568, "RealtimeLessonsViewController_iPhone_5", "LessonImageInfoViewController_iPhone_5"},
-        {false, 480, "RealtimeLessonsViewController_iPhone_4", "LessonImageInfoViewController_iPhone_4"},
+        {false, 568, "RealtimeLessonsViewController_iPhone_5",
+         "LessonImageInfoViewController_iPhone_5"},
+        {false, 480, "RealtimeLessonsViewController_iPhone_4",
+         "LessonImageInfoViewController_iPhone_4"},
         {true, 1024, "ReltimeLessonsViewController_iPad", "LessonImageInfoViewController_iPad"},
     };
     for (const auto& c : cases) {
@@ -404,14 +411,15 @@ namespace {
 // little differently on another machine still matches while a moved or missing label, dot or
 // picture does not.
 constexpr int kBlock = 8;
-constexpr double kBlockTolerance = 40.0 / 255;   // per channel, on a block's mean
-constexpr double kAllowedBlockShare = 0.002;     // blocks past the tolerance that may differ
+constexpr double kBlockTolerance = 40.0 / 255;  // per channel, on a block's mean
+constexpr double kAllowedBlockShare = 0.002;    // blocks past the tolerance that may differ
 
 std::vector<double> blockMeans(const gfx::Image& image, int& columns, int& rows) {
     const int w = image.pixelWidth(), h = image.pixelHeight();
     columns = (w + kBlock - 1) / kBlock;
     rows = (h + kBlock - 1) / kBlock;
-    std::vector<double> sums(std::size_t(columns * rows) * 3, 0), counts(std::size_t(columns * rows), 0);
+    std::vector<double> sums(std::size_t(columns * rows) * 3, 0),
+        counts(std::size_t(columns * rows), 0);
     const auto rgba = image.rgba();
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -431,8 +439,10 @@ std::vector<double> blockMeans(const gfx::Image& image, int& columns, int& rows)
 ::testing::AssertionResult matchesReference(const ui::TestDriver& driver, const std::string& name) {
     auto shot = driver.screenshot();
     if (!shot) return ::testing::AssertionFailure() << "nothing to take a screenshot of";
-    const fs::path reference = fs::path(__FILE__).parent_path() / "data" / "reference" / (name + ".png");
-    if (const char* update = std::getenv("CORVANA_UPDATE_REFERENCES"); update && std::string(update) == "1") {
+    const fs::path reference =
+        fs::path(__FILE__).parent_path() / "data" / "reference" / (name + ".png");
+    if (const char* update = std::getenv("CORVANA_UPDATE_REFERENCES");
+        update && std::string(update) == "1") {
         if (auto status = shot->writePng(reference.string(), gfx::PngCompression::Small); !status)
             return ::testing::AssertionFailure() << "cannot write " << reference;
         return ::testing::AssertionSuccess() << "rewrote " << reference;
@@ -448,8 +458,10 @@ std::vector<double> blockMeans(const gfx::Image& image, int& columns, int& rows)
                << "no reference image " << reference << "; make it with CORVANA_UPDATE_REFERENCES=1"
                << " and look at it before committing (this run's screen: " << keepActual() << ")";
     auto expected = gfx::Image::fromFile(reference.string());
-    if (!expected) return ::testing::AssertionFailure() << "unreadable reference image " << reference;
-    if (expected->pixelWidth() != shot->pixelWidth() || expected->pixelHeight() != shot->pixelHeight())
+    if (!expected)
+        return ::testing::AssertionFailure() << "unreadable reference image " << reference;
+    if (expected->pixelWidth() != shot->pixelWidth() ||
+        expected->pixelHeight() != shot->pixelHeight())
         return ::testing::AssertionFailure()
                << name << ": the screen is " << shot->pixelWidth() << "x" << shot->pixelHeight()
                << ", the reference " << expected->pixelWidth() << "x" << expected->pixelHeight()
@@ -461,7 +473,8 @@ std::vector<double> blockMeans(const gfx::Image& image, int& columns, int& rows)
     double worst = 0;
     for (std::size_t b = 0; b < want.size() / 3; ++b) {
         double diff = 0;
-        for (std::size_t c = 0; c < 3; ++c) diff = std::max(diff, std::abs(want[b * 3 + c] - got[b * 3 + c]));
+        for (std::size_t c = 0; c < 3; ++c)
+            diff = std::max(diff, std::abs(want[b * 3 + c] - got[b * 3 + c]));
         worst = std::max(worst, diff);
         if (diff <= kBlockTolerance) continue;
         if (differing++ == 0) {
@@ -472,8 +485,9 @@ std::vector<double> blockMeans(const gfx::Image& image, int& columns, int& rows)
     if (differing > int(kAllowedBlockShare * columns * rows))
         return ::testing::AssertionFailure()
                << name << ": " << differing << " of " << columns * rows
-               << " 8x8 blocks differ from the reference (first at pixel " << firstX << "," << firstY
-               << ", worst by " << int(worst * 255) << "/255); screen kept as " << keepActual();
+               << " 8x8 blocks differ from the reference (first at pixel " << firstX << ","
+               << firstY << ", worst by " << int(worst * 255) << "/255); screen kept as "
+               << keepActual();
     return ::testing::AssertionSuccess();
 }
 
@@ -487,13 +501,17 @@ TEST_F(WorkoutPlayer, ScreenshotsShowCountdownTitleAndDots) {
         std::string name;
     };
     for (const auto& c : {Case{false, "phone_568"}, Case{true, "tablet"}}) {
-        if (c.pad) ui::Device::current().setPad(); else ui::Device::current().setPhone(568);
+        if (c.pad)
+            ui::Device::current().setPad();
+        else
+            ui::Device::current().setPhone(568);
         MyNavigationController::setup();
         auto win = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
         auto nav = MyNavigationController::create(std::make_shared<ui::ViewController>());
         win->setRootViewController(nav);
         win->makeKeyAndVisible();
-        auto result = RealtimeLessonsGroupViewController::playerForDevice({step("1", 10), step("9", 3)});
+        auto result =
+            RealtimeLessonsGroupViewController::playerForDevice({step("1", 10), step("9", 3)});
         ASSERT_TRUE(result);
         nav->pushViewController(*result, false);
         ui::TestDriver::advance(3.0);  // the pause screen counts

@@ -26,8 +26,7 @@ class Manager : public ::testing::Test {
         const auto dir = std::filesystem::path(std::getenv("CORVANA_HOME")) / "Package.app";
         std::filesystem::create_directories(dir);
         std::ofstream(dir / "Info.json")
-            << R"({"CFBundleIdentifier": "t", "CFBundleShortVersionString": ")" << version
-            << "\"}";
+            << R"({"CFBundleIdentifier": "t", "CFBundleShortVersionString": ")" << version << "\"}";
         base::Bundle::setMain(std::make_shared<base::Bundle>(dir.string()));
     }
     std::shared_ptr<svc::RecordingPushService> push;
@@ -42,7 +41,8 @@ TEST_F(Manager, PushServiceGetsTheCodeAndTheManagerAsDelegate) {
 
 TEST_F(Manager, ReceivedPushClearsTheBadgeAndAnswersWhatThePushServiceAnswers) {
     auto& app = ui::Application::shared();
-    const auto payload = base::Value::dictionary({{"aps", base::Value::dictionary({{"badge", 2}})}});
+    const auto payload =
+        base::Value::dictionary({{"aps", base::Value::dictionary({{"badge", 2}})}});
     for (bool answer : {true, false}) {
         SCOPED_TRACE(answer);
         app.setApplicationIconBadgeNumber(5);
@@ -66,17 +66,15 @@ TEST_F(Manager, AppOpenAndRegistrationReachThePushService) {
 
     manager->handleRemotePushRegistrationFailure(base::Error("NSCocoaErrorDomain", 3010));
     EXPECT_TRUE(manager->pushToken().empty());
-    EXPECT_EQ(push->callNames(),
-              (std::vector<std::string>{"sendAppOpen", "handlePushRegistration",
-                                        "handlePushRegistrationFailure"}));
+    EXPECT_EQ(push->callNames(), (std::vector<std::string>{"sendAppOpen", "handlePushRegistration",
+                                                           "handlePushRegistrationFailure"}));
 }
 
 TEST_F(Manager, RunRaisesBothRunAttributesThenProcessesTheLaunchCheckpoint) {
     useVersion("2.10.1");
     manager->processRun();
     using Op = QVCBaseManager::CounterOperation;
-    EXPECT_EQ(manager->counterOperations(),
-              (std::vector<Op>{{"runs_2-10-1", 1.0}, {"runs", 1.0}}));
+    EXPECT_EQ(manager->counterOperations(), (std::vector<Op>{{"runs_2-10-1", 1.0}, {"runs", 1.0}}));
     EXPECT_EQ(manager->processedCheckpoints(), (std::vector<std::string>{"app_launched"}));
 
     manager->processRun();

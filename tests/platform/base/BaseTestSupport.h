@@ -64,7 +64,8 @@ class ScratchDirTest : public ::testing::Test {
         namespace fs = std::filesystem;
         const char* home = std::getenv("CORVANA_HOME");
         std::string pattern =
-            (fs::path(home ? home : fs::temp_directory_path().string()) / (prefix_ + "-XXXXXX")).string();
+            (fs::path(home ? home : fs::temp_directory_path().string()) / (prefix_ + "-XXXXXX"))
+                .string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
@@ -72,7 +73,9 @@ class ScratchDirTest : public ::testing::Test {
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
-    std::string path(const std::string& name) const { return (std::filesystem::path(dir_) / name).string(); }
+    std::string path(const std::string& name) const {
+        return (std::filesystem::path(dir_) / name).string();
+    }
 
     std::string dir_;
 

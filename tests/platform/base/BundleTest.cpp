@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/base/Bundle.h"
 #include "platform/base/BaseTestSupport.h"
+#include "platform/base/Bundle.h"
 #include "platform/base/Files.h"
 #include "platform/base/UserDefaults.h"
 

@@ -14,8 +14,8 @@ using namespace base;
 
 namespace {
 
-using basetest::writeText;
 using basetest::readText;
+using basetest::writeText;
 
 class FilesTest : public ::testing::Test {
   protected:

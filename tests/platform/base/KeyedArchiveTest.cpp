@@ -28,7 +28,6 @@ class KeyedArchiveTest : public basetest::ScratchDirTest {
             {"events", Value::array({Value::dictionary({{"event_id", 3}})})},
         };
     }
-
 };
 
 TEST_F(KeyedArchiveTest, SurvivesWriteAndRead) {

@@ -35,8 +35,8 @@ TEST(VideoFrameReader, GivesThePictureOnShowAtEachTime) {
         double frameTime;  // ten pictures a second
     };
     // In order, then back in time (a rewind), then past the end.
-    const Case cases[] = {{0, 0}, {0.05, 0}, {0.1, 0.1}, {1.25, 1.2}, {3.99, 3.9},
-                          {0.35, 0.3}, {-1, 0}, {60, 3.9}};
+    const Case cases[] = {{0, 0},      {0.05, 0},   {0.1, 0.1}, {1.25, 1.2},
+                          {3.99, 3.9}, {0.35, 0.3}, {-1, 0},    {60, 3.9}};
     for (const auto& c : cases) {
         auto frame = (*reader)->frameAt(c.at);
         ASSERT_TRUE(frame) << c.at;

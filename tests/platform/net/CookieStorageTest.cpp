@@ -42,7 +42,8 @@ TEST(CookieStorageTest, RefusesCookiesForOtherDomains) {
         {"novalue", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CookieStorage::parseSetCookie(c.header, "https://sso.corvana.test/").has_value(), c.accepted)
+        EXPECT_EQ(CookieStorage::parseSetCookie(c.header, "https://sso.corvana.test/").has_value(),
+                  c.accepted)
             << c.header;
 }
 
@@ -51,10 +52,11 @@ TEST(CookieStorageTest, ExpiryFollowsTheClock) {
     auto previous = base::Clock::current();
     base::Clock::setCurrent(clock);
     CookieStorage storage;
-    storage.setCookiesFromResponseHeaders({{"Set-Cookie", "short=1; Max-Age=60"},
-                                           {"Set-Cookie", "dated=2; Expires=Wed, 15 Nov 2023 00:00:00 GMT"},
-                                           {"Set-Cookie", "session=3"}},
-                                          "https://sso.corvana.test/");
+    storage.setCookiesFromResponseHeaders(
+        {{"Set-Cookie", "short=1; Max-Age=60"},
+         {"Set-Cookie", "dated=2; Expires=Wed, 15 Nov 2023 00:00:00 GMT"},
+         {"Set-Cookie", "session=3"}},
+        "https://sso.corvana.test/");
     EXPECT_EQ(storage.cookies().size(), 3u);
     clock->advanceBy(61);
     EXPECT_EQ(storage.cookieHeaderForURL("https://sso.corvana.test/"), "dated=2; session=3");
@@ -63,7 +65,8 @@ TEST(CookieStorageTest, ExpiryFollowsTheClock) {
     EXPECT_TRUE(storage.cookies().front().isSessionOnly());
 
     // A cookie set again with a past date is deleted.
-    storage.setCookiesFromResponseHeaders({{"Set-Cookie", "session=; Max-Age=0"}}, "https://sso.corvana.test/");
+    storage.setCookiesFromResponseHeaders({{"Set-Cookie", "session=; Max-Age=0"}},
+                                          "https://sso.corvana.test/");
     EXPECT_TRUE(storage.cookies().empty());
     base::Clock::setCurrent(previous);
 }
@@ -75,8 +78,10 @@ TEST(CookieStorageTest, NeverPolicyStoresNothingAndDeleteRemovesOne) {
     EXPECT_TRUE(storage.cookies().empty());
 
     storage.setCookieAcceptPolicy(HTTPCookieAcceptPolicy::Always);
-    storage.setCookiesFromResponseHeaders({{"Set-Cookie", "a=1"}, {"Set-Cookie", "b=2"}}, "https://sso.corvana.test/");
-    storage.setCookiesFromResponseHeaders({{"Set-Cookie", "a=9"}}, "https://sso.corvana.test/");  // replaces
+    storage.setCookiesFromResponseHeaders({{"Set-Cookie", "a=1"}, {"Set-Cookie", "b=2"}},
+                                          "https://sso.corvana.test/");
+    storage.setCookiesFromResponseHeaders({{"Set-Cookie", "a=9"}},
+                                          "https://sso.corvana.test/");  // replaces
     auto forHost = storage.cookiesForURL("https://sso.corvana.test/");
     ASSERT_EQ(forHost.size(), 2u);
     storage.deleteCookie(forHost[1].name == "b" ? forHost[1] : forHost[0]);

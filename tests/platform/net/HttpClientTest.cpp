@@ -36,7 +36,7 @@ std::string readFile(const std::string& path) {
 }
 
 class HttpClientTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         base::RunLoop::main();
         ca_ = nettest::trustedAuthority();
@@ -55,7 +55,8 @@ protected:
     // Sends and waits for the one completion.
     Outcome run(HttpRequest request, HttpClient::Handlers handlers = {}) {
         auto outcome = std::make_shared<Outcome>();
-        handlers.completion = [outcome](const HttpResponse& r, const std::optional<base::Error>& e) {
+        handlers.completion = [outcome](const HttpResponse& r,
+                                        const std::optional<base::Error>& e) {
             ++outcome->calls;
             outcome->response = r;
             outcome->error = e;
@@ -177,7 +178,9 @@ TEST_F(HttpClientTest, CancelledMidTransferNeverCallsBack) {
     bool cancelled = false;
     std::shared_ptr<HttpTask> task;
     HttpClient::Handlers handlers;
-    handlers.completion = [&](const HttpResponse&, const std::optional<base::Error>&) { ++completions; };
+    handlers.completion = [&](const HttpResponse&, const std::optional<base::Error>&) {
+        ++completions;
+    };
     handlers.downloadProgress = [&](std::int64_t done, std::int64_t) {
         if (cancelled) ++progressAfterCancel;
         if (done > 0 && !cancelled) {
@@ -201,7 +204,8 @@ TEST_F(HttpClientTest, DestroyedClientNeverCallsBack) {
         return r;
     });
     int completions = 0;
-    client_->send(HttpRequest(url("/late")), [&](const HttpResponse&, const std::optional<base::Error>&) { ++completions; });
+    client_->send(HttpRequest(url("/late")),
+                  [&](const HttpResponse&, const std::optional<base::Error>&) { ++completions; });
     client_.reset();
     settle(0.5);
     EXPECT_EQ(completions, 0);
@@ -235,7 +239,8 @@ TEST_F(HttpClientTest, RedirectHandedToTheCallerCanBeRefused) {
     peer_->route("GET", "/track", peers::PeerReply::redirect("https://store.example/app/42"));
     std::vector<std::string> offered;
     HttpClient::Handlers handlers;
-    handlers.redirect = [&](const HttpResponse& redirect, const HttpRequest& proposed) -> std::optional<HttpRequest> {
+    handlers.redirect = [&](const HttpResponse& redirect,
+                            const HttpRequest& proposed) -> std::optional<HttpRequest> {
         offered.push_back(redirect.valueForHTTPHeaderField("location") + " -> " + proposed.url());
         return std::nullopt;
     };
@@ -278,7 +283,8 @@ TEST_F(HttpClientTest, CookiesAreKeptAcrossRequests) {
 }
 
 TEST_F(HttpClientTest, CacheServesUnderReturnCacheDataElseLoadUntilRemoveAll) {
-    peer_->route("GET", "/settings", [](const peers::PeerRequest&) { return peers::PeerReply::json(R"({"v":1})"); });
+    peer_->route("GET", "/settings",
+                 [](const peers::PeerRequest&) { return peers::PeerReply::json(R"({"v":1})"); });
     HttpRequest request(url("/settings"));
     request.setCachePolicy(CachePolicy::ReturnCacheDataElseLoad);
     ASSERT_FALSE(run(request).error);
@@ -367,7 +373,8 @@ TEST_F(HttpClientTest, UntrustedAuthorityIsRefused) {
     auto other = peers::HttpPeer::startHttps(stranger->issue({"localhost", kTestHost}));
     other->route("GET", "/x", peers::PeerReply::text("should not be read"));
     NetworkSettings::addResolveOverride({kTestHost, other->port(), "127.0.0.1"});
-    Outcome out = run(HttpRequest("https://" + std::string(kTestHost) + ":" + std::to_string(other->port()) + "/x"));
+    Outcome out = run(HttpRequest("https://" + std::string(kTestHost) + ":" +
+                                  std::to_string(other->port()) + "/x"));
     ASSERT_TRUE(out.error);
     EXPECT_EQ(out.error->code(), kURLErrorServerCertificateUntrusted);
     EXPECT_EQ(other->requestCount(), 0u);
@@ -377,7 +384,8 @@ TEST_F(HttpClientTest, CertificateForAnotherHostIsRefused) {
     auto other = peers::HttpPeer::startHttps(ca_->issue({"someone-else.test"}));
     other->route("GET", "/x", peers::PeerReply::text("should not be read"));
     NetworkSettings::addResolveOverride({kTestHost, other->port(), "127.0.0.1"});
-    Outcome out = run(HttpRequest("https://" + std::string(kTestHost) + ":" + std::to_string(other->port()) + "/x"));
+    Outcome out = run(HttpRequest("https://" + std::string(kTestHost) + ":" +
+                                  std::to_string(other->port()) + "/x"));
     ASSERT_TRUE(out.error);
     EXPECT_EQ(out.error->code(), kURLErrorServerCertificateUntrusted);
     EXPECT_EQ(other->requestCount(), 0u);
@@ -394,12 +402,19 @@ struct BadPeerCase {
 TEST_F(HttpClientTest, BadPeersEndInOneError) {
     std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n";
     BadPeerCase cases[] = {
-        {"garbage", {peers::RawAction::readBytes(10), peers::RawAction::send("\x16\x03garbage that is no HTTP\r\n\r\n"),
-                     peers::RawAction::close()}, kURLErrorBadServerResponse},
+        {"garbage",
+         {peers::RawAction::readBytes(10),
+          peers::RawAction::send("\x16\x03garbage that is no HTTP\r\n\r\n"),
+          peers::RawAction::close()},
+         kURLErrorBadServerResponse},
         {"closes at once", {peers::RawAction::close()}, kURLErrorNetworkConnectionLost},
-        {"stops mid-body", {peers::RawAction::readBytes(10), peers::RawAction::send(head + std::string(300, 'x')),
-                            peers::RawAction::close()}, kURLErrorNetworkConnectionLost},
-        {"resets", {peers::RawAction::readBytes(10), peers::RawAction::reset()}, kURLErrorNetworkConnectionLost},
+        {"stops mid-body",
+         {peers::RawAction::readBytes(10), peers::RawAction::send(head + std::string(300, 'x')),
+          peers::RawAction::close()},
+         kURLErrorNetworkConnectionLost},
+        {"resets",
+         {peers::RawAction::readBytes(10), peers::RawAction::reset()},
+         kURLErrorNetworkConnectionLost},
     };
     for (auto& c : cases) {
         auto raw = peers::RawPeer::startTcp(c.script);
@@ -427,8 +442,9 @@ TEST_F(HttpClientTest, DownloadCutMidBodyFailsAndKeepsThePart) {
 }
 
 TEST_F(HttpClientTest, FailedHandshakeEndsInOneError) {
-    auto raw = peers::RawPeer::startTcp({peers::RawAction::readBytes(5), peers::RawAction::send("not tls at all\r\n"),
-                                        peers::RawAction::close()});
+    auto raw = peers::RawPeer::startTcp({peers::RawAction::readBytes(5),
+                                         peers::RawAction::send("not tls at all\r\n"),
+                                         peers::RawAction::close()});
     Outcome out = run(HttpRequest("https://127.0.0.1:" + std::to_string(raw->port()) + "/"));
     ASSERT_TRUE(out.error);
     EXPECT_EQ(out.calls, 1);
@@ -454,7 +470,8 @@ TEST_F(HttpClientTest, OversizedRepliesAreRefused) {
     EXPECT_EQ(out.error->code(), kURLErrorDataLengthExceedsMaximum);
 
     // Without a length up front the limit still holds as the bytes come in.
-    peer_->route("GET", "/chunked", [](const peers::PeerRequest&) { return peers::PeerReply::generated(300000); });
+    peer_->route("GET", "/chunked",
+                 [](const peers::PeerRequest&) { return peers::PeerReply::generated(300000); });
     client_->setMaxFileReplyBytes(100000);
     HttpRequest download(url("/chunked"));
     download.setDownloadPath(base::files::documentsPath() + "/big.bin");

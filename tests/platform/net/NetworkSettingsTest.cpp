@@ -10,7 +10,8 @@ namespace {
 
 TEST(NetworkSettingsTest, ParsesResolveLists) {
     auto list = NetworkSettings::parseResolveList(
-        "api.corvana.test:443:127.0.0.1,,crm.corvana.test:7778:[::1],bad,nohost::1.2.3.4,x:99999:1.1.1.1,"
+        "api.corvana.test:443:127.0.0.1,,crm.corvana.test:7778:[::1],bad,nohost::1.2.3.4,x:99999:1."
+        "1.1.1,"
         "y:80:,z:8x:1.1.1.1,inj/ect:80:1.1.1.1");
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0], (ResolveOverride{"api.corvana.test", 443, "127.0.0.1"}));

@@ -11,22 +11,26 @@ using namespace net;
 namespace {
 
 class ReachabilityTest : public ::testing::Test {
-protected:
+  protected:
     // A fake /proc/net and /sys/class/net with one default route over `iface` (none when empty).
     void writeTables(const std::string& iface, bool wireless) {
         root_ = base::files::tmpPath() + "/net";
         std::filesystem::create_directories(root_ + "/proc");
         std::filesystem::create_directories(root_ + "/sys/lo");
         std::ofstream route(root_ + "/proc/route");
-        route << "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+        route << "Iface\tDestination\tGateway "
+                 "\tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
         route << "lo\t0000007F\t00000000\t0001\t0\t0\t0\t000000FF\t0\t0\t0\n";
         if (!iface.empty()) {
             route << iface << "\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n";
             std::filesystem::create_directories(root_ + "/sys/" + iface);
-            if (wireless) std::filesystem::create_directories(root_ + "/sys/" + iface + "/wireless");
+            if (wireless)
+                std::filesystem::create_directories(root_ + "/sys/" + iface + "/wireless");
         }
     }
-    Reachability::Status measure() { return Reachability::measure(root_ + "/proc", root_ + "/sys"); }
+    Reachability::Status measure() {
+        return Reachability::measure(root_ + "/proc", root_ + "/sys");
+    }
     std::string root_;
 };
 

@@ -28,7 +28,8 @@ struct Recorder {
         pair->setEventHandler([this, weak](StreamSide side, StreamEvent event) {
             events.emplace_back(side, event);
             auto p = weak.lock();
-            if (p && readWhenAvailable && side == StreamSide::Read && event == StreamEvent::HasBytesAvailable) {
+            if (p && readWhenAvailable && side == StreamSide::Read &&
+                event == StreamEvent::HasBytesAvailable) {
                 std::uint8_t buf[4096];
                 while (p->hasBytesAvailable()) {
                     long n = p->read(buf, sizeof buf);
@@ -45,7 +46,7 @@ struct Recorder {
 };
 
 class SocketStreamPairTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         base::RunLoop::main();
         ca_ = nettest::trustedAuthority();
@@ -64,7 +65,8 @@ TEST_F(SocketStreamPairTest, TlsOpensBothSidesAndOffersSpace) {
     rec.attach(pair);
     ASSERT_TRUE(pair->open());
     EXPECT_FALSE(pair->open());  // already opening
-    ASSERT_TRUE(waitFor([&] { return rec.has(StreamSide::Write, StreamEvent::HasSpaceAvailable); }));
+    ASSERT_TRUE(
+        waitFor([&] { return rec.has(StreamSide::Write, StreamEvent::HasSpaceAvailable); }));
     ASSERT_GE(rec.events.size(), 3u);
     EXPECT_EQ(rec.events[0], std::make_pair(StreamSide::Read, StreamEvent::OpenCompleted));
     EXPECT_EQ(rec.events[1], std::make_pair(StreamSide::Write, StreamEvent::OpenCompleted));
@@ -72,7 +74,8 @@ TEST_F(SocketStreamPairTest, TlsOpensBothSidesAndOffersSpace) {
     EXPECT_EQ(pair->writeStatus(), StreamStatus::Open);
     EXPECT_GE(pair->socket(), 0);
     settle(0.1);
-    EXPECT_EQ(rec.count(StreamSide::Write, StreamEvent::HasSpaceAvailable), 1);  // once until we write
+    EXPECT_EQ(rec.count(StreamSide::Write, StreamEvent::HasSpaceAvailable),
+              1);  // once until we write
 }
 
 struct TransportCase {
@@ -80,10 +83,13 @@ struct TransportCase {
     bool tls;
 };
 
-void PrintTo(const TransportCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TransportCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-class SocketStreamPairTransportTest : public SocketStreamPairTest, public ::testing::WithParamInterface<TransportCase> {
-protected:
+class SocketStreamPairTransportTest : public SocketStreamPairTest,
+                                      public ::testing::WithParamInterface<TransportCase> {
+  protected:
     std::unique_ptr<peers::RawPeer> startPeer(std::vector<peers::RawAction> script = {}) {
         return GetParam().tls ? peers::RawPeer::startTls(cert_, std::move(script))
                               : peers::RawPeer::startTcp(std::move(script));
@@ -98,14 +104,17 @@ TEST_P(SocketStreamPairTransportTest, MegabyteArrivesWholeAcrossPartialWrites) {
     std::size_t offset = 0;
     int writes = 0;
     pair->setEventHandler([&](StreamSide side, StreamEvent event) {
-        if (side != StreamSide::Write || event != StreamEvent::HasSpaceAvailable || offset == kSize) return;
-        long n = pair->write(reinterpret_cast<const std::uint8_t*>(chunk.data()) + offset, kSize - offset);
+        if (side != StreamSide::Write || event != StreamEvent::HasSpaceAvailable || offset == kSize)
+            return;
+        long n = pair->write(reinterpret_cast<const std::uint8_t*>(chunk.data()) + offset,
+                             kSize - offset);
         ASSERT_GE(n, 0);
         offset += std::size_t(n);
         ++writes;
     });
     ASSERT_TRUE(pair->open());
-    ASSERT_TRUE(waitFor([&] { return peer->received().size() >= kSize; }, 20)) << peer->received().size();
+    ASSERT_TRUE(waitFor([&] { return peer->received().size() >= kSize; }, 20))
+        << peer->received().size();
     EXPECT_GT(writes, 1);  // the buffer took it in parts
     EXPECT_TRUE(peer->received() == chunk);
 }
@@ -170,7 +179,8 @@ TEST_P(SocketStreamPairTransportTest, CloseStopsEventsAndReopenConnectsAgain) {
     EXPECT_EQ(rec.events.size(), before);
 
     ASSERT_TRUE(pair->open());
-    ASSERT_TRUE(waitFor([&] { return rec.count(StreamSide::Write, StreamEvent::OpenCompleted) == 2; }));
+    ASSERT_TRUE(
+        waitFor([&] { return rec.count(StreamSide::Write, StreamEvent::OpenCompleted) == 2; }));
     pair->send("again");
     ASSERT_TRUE(waitFor([&] { return peer->received(1) == "again"; }));
     EXPECT_EQ(peer->connectionCount(), 2u);
@@ -218,10 +228,13 @@ struct RefusedCertificateCase {
     std::vector<std::string> certificateHosts;
 };
 
-void PrintTo(const RefusedCertificateCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusedCertificateCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-class SocketStreamPairCertificateTest : public SocketStreamPairTest,
-                                        public ::testing::WithParamInterface<RefusedCertificateCase> {};
+class SocketStreamPairCertificateTest
+    : public SocketStreamPairTest,
+      public ::testing::WithParamInterface<RefusedCertificateCase> {};
 
 TEST_P(SocketStreamPairCertificateTest, IsRefused) {
     auto stranger = peers::TestCertificateAuthority::create("Stranger CA");
@@ -237,19 +250,22 @@ TEST_P(SocketStreamPairCertificateTest, IsRefused) {
     EXPECT_FALSE(rec.has(StreamSide::Read, StreamEvent::OpenCompleted));
     ASSERT_TRUE(pair->streamError());
     EXPECT_EQ(pair->streamError()->domain(), kStreamSSLErrorDomain);
-    EXPECT_EQ(pair->streamError()->code(), kStreamSSLCertificateRefused) << pair->streamError()->description();
+    EXPECT_EQ(pair->streamError()->code(), kStreamSSLCertificateRefused)
+        << pair->streamError()->description();
     settle(0.1);
     EXPECT_EQ(peer->received(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Certificates, SocketStreamPairCertificateTest,
-                         ::testing::Values(RefusedCertificateCase{"UntrustedAuthority", true, {kCrmHost}},
-                                           RefusedCertificateCase{"OtherHostName", false, {"other.corvana.test"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Certificates, SocketStreamPairCertificateTest,
+    ::testing::Values(RefusedCertificateCase{"UntrustedAuthority", true, {kCrmHost}},
+                      RefusedCertificateCase{"OtherHostName", false, {"other.corvana.test"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SocketStreamPairTest, PlainTextPeerFailsTheHandshake) {
-    auto peer = peers::RawPeer::startTcp({peers::RawAction::readBytes(5), peers::RawAction::send("HTTP/1.0 400\r\n\r\n"),
-                                         peers::RawAction::close()});
+    auto peer = peers::RawPeer::startTcp({peers::RawAction::readBytes(5),
+                                          peers::RawAction::send("HTTP/1.0 400\r\n\r\n"),
+                                          peers::RawAction::close()});
     auto pair = SocketStreamPair::create("localhost", peer->port(), true);
     Recorder rec;
     rec.attach(pair);
@@ -282,7 +298,8 @@ TEST_F(SocketStreamPairTest, UnknownHostIsAnError) {
     Recorder rec;
     rec.attach(pair);
     ASSERT_TRUE(pair->open());
-    ASSERT_TRUE(waitFor([&] { return rec.has(StreamSide::Write, StreamEvent::ErrorOccurred); }, 20));
+    ASSERT_TRUE(
+        waitFor([&] { return rec.has(StreamSide::Write, StreamEvent::ErrorOccurred); }, 20));
     EXPECT_EQ(pair->streamError()->domain(), kStreamNetDBErrorDomain);
 }
 

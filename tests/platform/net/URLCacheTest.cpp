@@ -46,7 +46,8 @@ TEST(URLCacheTest, EvictsLeastRecentlyUsedBeyondCapacity) {
     for (int i = 0; i < 40; ++i) {
         HttpRequest r("https://h.test/" + std::to_string(i));
         cache.storeCachedResponse(reply(r.url(), body), r);
-        ASSERT_TRUE(cache.cachedResponseForRequest(HttpRequest("https://h.test/0")));  // keeps 0 in use
+        ASSERT_TRUE(
+            cache.cachedResponseForRequest(HttpRequest("https://h.test/0")));  // keeps 0 in use
     }
     EXPECT_LE(cache.currentMemoryUsage(), 20000u);
     EXPECT_TRUE(cache.cachedResponseForRequest(HttpRequest("https://h.test/0")));

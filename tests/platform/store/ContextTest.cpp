@@ -20,7 +20,7 @@ std::vector<std::int64_t> ints(const std::vector<ObjectPtr>& objects, const char
 }
 
 class FitnessLesson : public store::EntityObject {
-public:
+  public:
     static constexpr const char* kEntityName = "FitnessLesson";
     using EntityObject::EntityObject;
     std::string lessonId() const { return getString("lessonId"); }
@@ -33,20 +33,28 @@ public:
 using ContextTest = StoreFixture;
 
 TEST_F(ContextTest, EveryAttributeTypeAndRelationshipSurvivesAReopen) {
-    base::Value tags = base::Value::dictionary(
-        {{"ids", base::Value::array({1, 2.5, "x", true})}, {"when", base::Time::fromSeconds(12.25)},
-         {"raw", base::Data{0, 255, 7}}, {"none", nullptr}});
-    auto lesson = insert("FitnessLesson", {{"lessonId", "22l"}, {"title", "Wall sit \"quoted\""},
-                                           {"timeInSeconds", 30}, {"iconFlip", true}, {"videoId", 7}});
+    base::Value tags = base::Value::dictionary({{"ids", base::Value::array({1, 2.5, "x", true})},
+                                                {"when", base::Time::fromSeconds(12.25)},
+                                                {"raw", base::Data{0, 255, 7}},
+                                                {"none", nullptr}});
+    auto lesson = insert("FitnessLesson", {{"lessonId", "22l"},
+                                           {"title", "Wall sit \"quoted\""},
+                                           {"timeInSeconds", 30},
+                                           {"iconFlip", true},
+                                           {"videoId", 7}});
     auto realtime = insert("RealtimeLesson", {{"id", "22l"}});
     ASSERT_TRUE(lesson->setRelated("realtimeLesson", realtime).ok());
     auto v1 = insert("RealtimeLessonVideo", {{"videoId", 10}});
     auto v2 = insert("RealtimeLessonVideo", {{"videoId", 9}});
     ASSERT_TRUE(realtime->addRelated("videos", v1).ok());
     ASSERT_TRUE(v2->setRelated("lesson", realtime).ok());  // the other side of the same pair
-    auto item = insert("AchivementDO", {{"achivementID", 4}, {"trainigLastDay", base::Time::fromSeconds(1.5e9 + 0.125)},
-                                        {"complitedHours", 2.75}, {"achivementIsComplite", false}});
-    auto photo = insert("QVSPhoto", {{"photoId", std::int64_t(1) << 40}, {"tags", tags}, {"thumb", base::Data{1, 0, 2}}});
+    auto item = insert("AchivementDO", {{"achivementID", 4},
+                                        {"trainigLastDay", base::Time::fromSeconds(1.5e9 + 0.125)},
+                                        {"complitedHours", 2.75},
+                                        {"achivementIsComplite", false}});
+    auto photo = insert(
+        "QVSPhoto",
+        {{"photoId", std::int64_t(1) << 40}, {"tags", tags}, {"thumb", base::Data{1, 0, 2}}});
     auto feed = insert("QVSFeed", {{"feedId", "popular"}});
     ASSERT_TRUE(feed->addRelated("photos", photo).ok());
     EXPECT_EQ(photo->relatedSet("feeds").size(), 1u);  // many-to-many kept in step
@@ -135,13 +143,16 @@ TEST_F(ContextTest, WrongKindsAndUnknownNamesAreRefused) {
     EXPECT_FALSE(lesson->set("videoId", "seven").ok());
     EXPECT_TRUE(lesson->set("videoId", 7.9).ok());  // numbers convert to the attribute's type
     EXPECT_EQ(lesson->value("videoId"), base::Value(7));
-    EXPECT_FALSE(ctx->insert("Lesson"));   // abstract
+    EXPECT_FALSE(ctx->insert("Lesson"));  // abstract
     EXPECT_FALSE(ctx->insert("Nobody"));
 }
 
 TEST_F(ContextTest, CascadeDeletesChildren) {
     auto group = insert("RealtimeLessonsGroup", {{"groupId", 3}});
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(group->addRelated("realtimeLessonIds", insert("RealtimeLessonInfo", {{"index", i}})).ok());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(
+            group->addRelated("realtimeLessonIds", insert("RealtimeLessonInfo", {{"index", i}}))
+                .ok());
     insert("RealtimeLessonInfo", {{"index", 99}});  // belongs to nobody
     ASSERT_TRUE(ctx->save().ok());
     ctx->deleteObject(group);
@@ -181,7 +192,8 @@ TEST_F(ContextTest, DenyRefusesTheSaveWhileChildrenRemain) {
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().code(), store::Store::DeleteDenied);
     EXPECT_TRUE(ctx->hasChanges());
-    EXPECT_EQ(*store::Context::create(db)->count(FetchRequest("AchivementSection")), 1u);  // nothing written
+    EXPECT_EQ(*store::Context::create(db)->count(FetchRequest("AchivementSection")),
+              1u);  // nothing written
 
     ctx->deleteObject(item);  // nullify takes it out of the section
     ASSERT_TRUE(ctx->save().ok());
@@ -250,7 +262,8 @@ TEST_F(ContextTest, EntityObjectWrapsTypedAccess) {
     lesson.setLessonId("54al");
     lesson.object()->set("videoId", 3);
     ASSERT_TRUE(ctx->save().ok());
-    auto found = store::EntityObject::wrap<FitnessLesson>(*ctx->fetch("lesson_by_id", {{"lessonId", "54al"}}));
+    auto found = store::EntityObject::wrap<FitnessLesson>(
+        *ctx->fetch("lesson_by_id", {{"lessonId", "54al"}}));
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0], lesson);
     EXPECT_EQ(found[0].videoId(), 3);

@@ -11,7 +11,8 @@ using store::Predicate;
 
 namespace {
 
-std::vector<std::string> strings(const std::vector<ObjectPtr>& objects, const char* key, bool sorted = true) {
+std::vector<std::string> strings(const std::vector<ObjectPtr>& objects, const char* key,
+                                 bool sorted = true) {
     std::vector<std::string> out;
     for (const auto& o : objects) out.push_back(o->stringValue(key));
     if (sorted) std::sort(out.begin(), out.end());
@@ -21,7 +22,7 @@ std::vector<std::string> strings(const std::vector<ObjectPtr>& objects, const ch
 using Names = std::vector<std::string>;
 
 class FetchTest : public StoreFixture {
-protected:
+  protected:
     // Lessons with ids, titles and durations; two of them linked to realtime lessons with videos.
     void fill() {
         struct L {
@@ -35,7 +36,9 @@ protected:
                                                    {"54al", "Side plank", 45, true},
                                                    {"7", "Ümlaut Übung", base::Value(), false},
                                                    {"100", "Push-up 100%", 60, false}}) {
-            auto o = insert("FitnessLesson", {{"lessonId", l.id}, {"title", l.title}, {"timeInSeconds", l.seconds},
+            auto o = insert("FitnessLesson", {{"lessonId", l.id},
+                                              {"title", l.title},
+                                              {"timeInSeconds", l.seconds},
                                               {"light", l.light}});
             if (std::string(l.id) == "22" || std::string(l.id) == "54al") {
                 auto rt = insert("RealtimeLesson", {{"id", l.id}});
@@ -79,8 +82,9 @@ TEST_F(FetchTest, PredicatesMatchTheSameInSqlAndInMemory) {
         {"contains ci", Predicate::contains("title", "WALL", true), {"22", "22l"}},
         {"eq ci unicode", Predicate::eqIgnoringCase("title", "ümlaut übung"), {"7"}},
         {"percent literal", Predicate::contains("title", "100%"), {"100"}},
-        {"and/or", (Predicate::eq("light", true) && Predicate::gt("timeInSeconds", 30)) ||
-                       Predicate::eq("lessonId", "7"),
+        {"and/or",
+         (Predicate::eq("light", true) && Predicate::gt("timeInSeconds", 30)) ||
+             Predicate::eq("lessonId", "7"),
          {"54al", "7"}},
         {"key path to-one", Predicate::eq("realtimeLesson.id", "54al"), {"54al"}},
         {"key path none", Predicate::notNull("realtimeLesson.id"), {"22", "54al"}},
@@ -92,7 +96,8 @@ TEST_F(FetchTest, PredicatesMatchTheSameInSqlAndInMemory) {
         for (const auto& c : cases) {
             auto found = ctx->fetch(FetchRequest("FitnessLesson").where(c.predicate));
             ASSERT_TRUE(found.ok()) << c.name << ": " << found.error().description();
-            EXPECT_EQ(strings(*found, "lessonId"), c.ids) << c.name << (pending ? " (in memory)" : " (sql)");
+            EXPECT_EQ(strings(*found, "lessonId"), c.ids)
+                << c.name << (pending ? " (in memory)" : " (sql)");
             auto n = ctx->count(FetchRequest("FitnessLesson").where(c.predicate));
             ASSERT_TRUE(n.ok());
             EXPECT_EQ(*n, c.ids.size()) << c.name;
@@ -102,15 +107,25 @@ TEST_F(FetchTest, PredicatesMatchTheSameInSqlAndInMemory) {
 
 TEST_F(FetchTest, ToManyKeyPathsAndCounts) {
     fill();
-    auto withVideo1 = fetch(FetchRequest("RealtimeLesson").where(Predicate::eq("videos.videoId", 1)));
+    auto withVideo1 =
+        fetch(FetchRequest("RealtimeLesson").where(Predicate::eq("videos.videoId", 1)));
     EXPECT_EQ(strings(withVideo1, "id"), Names{"22"});
-    auto twoVideos = fetch(FetchRequest("RealtimeLesson").where(Predicate::count("videos", Predicate::Op::GreaterOrEqual, 2)));
+    auto twoVideos =
+        fetch(FetchRequest("RealtimeLesson")
+                  .where(Predicate::count("videos", Predicate::Op::GreaterOrEqual, 2)));
     EXPECT_EQ(strings(twoVideos, "id"), Names{"22"});
 }
 
 TEST_F(FetchTest, HostileTextMatchesOnlyItself) {
-    const std::vector<std::string> hostile = {"O'Brien", "a\"b", "100%", "_", "%", "x' OR '1'='1",
-                                              "'); DROP TABLE \"RealtimeLesson\"; --", "\\", ""};
+    const std::vector<std::string> hostile = {"O'Brien",
+                                              "a\"b",
+                                              "100%",
+                                              "_",
+                                              "%",
+                                              "x' OR '1'='1",
+                                              "'); DROP TABLE \"RealtimeLesson\"; --",
+                                              "\\",
+                                              ""};
     for (const auto& text : hostile) insert("RealtimeLesson", {{"id", text}});
     insert("RealtimeLesson", {{"id", "plain"}});
     ASSERT_TRUE(ctx->save().ok());
@@ -119,7 +134,8 @@ TEST_F(FetchTest, HostileTextMatchesOnlyItself) {
         for (const auto& text : hostile) {
             auto eq = fetch(FetchRequest("RealtimeLesson").where(Predicate::eq("id", text)));
             EXPECT_EQ(strings(eq, "id"), Names{text}) << text;
-            auto begins = fetch(FetchRequest("RealtimeLesson").where(Predicate::beginsWith("id", text)));
+            auto begins =
+                fetch(FetchRequest("RealtimeLesson").where(Predicate::beginsWith("id", text)));
             if (!text.empty()) {
                 EXPECT_EQ(strings(begins, "id"), Names{text}) << text;
             }
@@ -130,22 +146,28 @@ TEST_F(FetchTest, HostileTextMatchesOnlyItself) {
 
 TEST_F(FetchTest, KeysMustBelongToTheModel) {
     fill();
-    for (const auto& bad : {Predicate::eq("nope", 1), Predicate::eq("lessonId\" OR 1=1 --", 1),
-                            Predicate::eq("realtimeLesson.nope", 1), Predicate::eq("timeInSeconds", "thirty"),
-                            Predicate::contains("timeInSeconds", "3")}) {
+    for (const auto& bad :
+         {Predicate::eq("nope", 1), Predicate::eq("lessonId\" OR 1=1 --", 1),
+          Predicate::eq("realtimeLesson.nope", 1), Predicate::eq("timeInSeconds", "thirty"),
+          Predicate::contains("timeInSeconds", "3")}) {
         auto r = ctx->fetch(FetchRequest("FitnessLesson").where(bad));
         EXPECT_FALSE(r.ok()) << bad.description();
     }
     EXPECT_FALSE(ctx->fetch(FetchRequest("FitnessLesson").sortedBy("nope")).ok());
     EXPECT_FALSE(ctx->fetch(FetchRequest("Nobody")).ok());
-    EXPECT_FALSE(ctx->fetch(FetchRequest("FitnessLesson").where(Predicate::eq("lessonId", Predicate::variable("v")))).ok());
+    EXPECT_FALSE(ctx->fetch(FetchRequest("FitnessLesson")
+                                .where(Predicate::eq("lessonId", Predicate::variable("v"))))
+                     .ok());
 }
 
 TEST_F(FetchTest, SortLimitAndOffset) {
     fill();
     for (bool pending : {false, true}) {
-        if (pending) insert("FitnessLesson", {{"lessonId", "zz"}, {"title", "aardvark"}, {"timeInSeconds", 1}});
-        auto byTime = fetch(FetchRequest("FitnessLesson").sortedBy("timeInSeconds", false).limitTo(2).offsetBy(1));
+        if (pending)
+            insert("FitnessLesson",
+                   {{"lessonId", "zz"}, {"title", "aardvark"}, {"timeInSeconds", 1}});
+        auto byTime = fetch(
+            FetchRequest("FitnessLesson").sortedBy("timeInSeconds", false).limitTo(2).offsetBy(1));
         EXPECT_EQ(strings(byTime, "lessonId", false), (Names{"54al", "22"}));
         auto nullsFirst = fetch(FetchRequest("FitnessLesson").sortedBy("timeInSeconds").limitTo(1));
         EXPECT_EQ(strings(nullsFirst, "lessonId", false), Names{"7"});
@@ -154,7 +176,8 @@ TEST_F(FetchTest, SortLimitAndOffset) {
         auto wall = std::find(titles.begin(), titles.end(), "22");
         ASSERT_NE(wall, titles.end());
         EXPECT_EQ(*(wall + 1), "22l");  // "Wall sit" < "wall sit light" ignoring case
-        auto viaRelation = fetch(FetchRequest("RealtimeLessonVideo").sortedBy("lesson.id", false).sortedBy("videoId"));
+        auto viaRelation = fetch(
+            FetchRequest("RealtimeLessonVideo").sortedBy("lesson.id", false).sortedBy("videoId"));
         ASSERT_EQ(viaRelation.size(), 3u);
         EXPECT_EQ(viaRelation[0]->related("lesson")->stringValue("id"), "54al");
         EXPECT_EQ(*ctx->count(FetchRequest("FitnessLesson").limitTo(2)), 2u);
@@ -166,9 +189,12 @@ TEST_F(FetchTest, UnsavedChangesAreVisible) {
     auto lesson = fetch(FetchRequest("FitnessLesson").where(Predicate::eq("lessonId", "22")))[0];
     lesson->set("lessonId", "23");
     auto added = insert("FitnessLesson", {{"lessonId", "22"}});
-    ctx->deleteObject(fetch(FetchRequest("FitnessLesson").where(Predicate::eq("lessonId", "7")))[0]);
-    EXPECT_EQ(fetch(FetchRequest("FitnessLesson").where(Predicate::eq("lessonId", "22"))), std::vector<ObjectPtr>{added});
-    EXPECT_EQ(fetch(FetchRequest("FitnessLesson").where(Predicate::eq("lessonId", "23"))), std::vector<ObjectPtr>{lesson});
+    ctx->deleteObject(
+        fetch(FetchRequest("FitnessLesson").where(Predicate::eq("lessonId", "7")))[0]);
+    EXPECT_EQ(fetch(FetchRequest("FitnessLesson").where(Predicate::eq("lessonId", "22"))),
+              std::vector<ObjectPtr>{added});
+    EXPECT_EQ(fetch(FetchRequest("FitnessLesson").where(Predicate::eq("lessonId", "23"))),
+              std::vector<ObjectPtr>{lesson});
     EXPECT_TRUE(fetch(FetchRequest("FitnessLesson").where(Predicate::eq("lessonId", "7"))).empty());
     EXPECT_EQ(*ctx->count(FetchRequest("FitnessLesson")), 5u);
 }
@@ -184,7 +210,8 @@ TEST_F(FetchTest, TemplatesMatchTheirPredicate) {
 
     EXPECT_FALSE(ctx->fetch("lesson_by_nothing", {{"lessonId", "22"}}).ok());
     EXPECT_FALSE(ctx->fetch("lesson_by_id", {}).ok());  // variable missing
-    EXPECT_FALSE(ctx->fetch("lesson_by_id", {{"lessonId", "22"}}, "RealtimeLesson").ok());  // not a Lesson
+    EXPECT_FALSE(
+        ctx->fetch("lesson_by_id", {{"lessonId", "22"}}, "RealtimeLesson").ok());  // not a Lesson
 }
 
 TEST_F(FetchTest, ParentEntitiesFetchTheirSubentities) {

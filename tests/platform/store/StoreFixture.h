@@ -7,7 +7,7 @@
 namespace storetest {
 
 class StoreFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         (void)store::Store::destroyFiles(storePath());  // also when tests share one process
         open();
@@ -22,7 +22,8 @@ protected:
         ctx = store::Context::create(db);
     }
 
-    store::ObjectPtr insert(const std::string& entity, std::initializer_list<std::pair<const char*, base::Value>> values) {
+    store::ObjectPtr insert(const std::string& entity,
+                            std::initializer_list<std::pair<const char*, base::Value>> values) {
         auto o = ctx->insert(entity);
         EXPECT_TRUE(o) << entity;
         for (const auto& [key, value] : values) EXPECT_TRUE(o->set(key, value).ok()) << key;

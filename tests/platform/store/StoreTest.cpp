@@ -24,7 +24,10 @@ TEST_F(StoreTest, AdditiveMigrationKeepsRowsAndFillsDefaults) {
     auto plan = insert("PlanSettings", {});
     EXPECT_EQ(plan->value("pauseTime"), base::Value(30));
     ASSERT_TRUE(ctx->save().ok());
-    EXPECT_EQ(fetch(FetchRequest("RealtimeLessonsGroup").where(Predicate::eq("bIsInCollection", true))).size(), 1u);
+    EXPECT_EQ(
+        fetch(FetchRequest("RealtimeLessonsGroup").where(Predicate::eq("bIsInCollection", true)))
+            .size(),
+        1u);
 
     auto after = store::Store::storedVersionHashes(storePath());
     ASSERT_TRUE(after.ok());

@@ -18,7 +18,8 @@ inline store::Model workoutModel(bool version2 = false) {
     store::Model m;
     m.entity("Lesson")
         .abstract()
-        .attribute("lessonId", AttributeType::String).indexed()
+        .attribute("lessonId", AttributeType::String)
+        .indexed()
         .attribute("title", AttributeType::String)
         .attribute("timeInSeconds", AttributeType::Integer32)
         .attribute("iconFlip", AttributeType::Boolean);
@@ -36,9 +37,11 @@ inline store::Model workoutModel(bool version2 = false) {
         .attribute("videoId", AttributeType::Integer32)
         .toOne("lesson", "RealtimeLesson", "videos");
     m.entity("RealtimeLessonsGroup")
-        .attribute("groupId", AttributeType::Integer32).indexed()
+        .attribute("groupId", AttributeType::Integer32)
+        .indexed()
         .attribute("title", AttributeType::String)
-        .toMany("realtimeLessonIds", "RealtimeLessonInfo", "realtimeLessonsGroup", DeleteRule::Cascade);
+        .toMany("realtimeLessonIds", "RealtimeLessonInfo", "realtimeLessonsGroup",
+                DeleteRule::Cascade);
     m.entity("RealtimeLessonInfo")
         .attribute("index", AttributeType::Integer16)
         .attribute("duration", AttributeType::Integer32)
@@ -54,7 +57,8 @@ inline store::Model workoutModel(bool version2 = false) {
         .attribute("complitedHours", AttributeType::Double)
         .toOne("section", "AchivementSection", "achivements");
     m.entity("QVSPhoto")
-        .attribute("photoId", AttributeType::Integer64).indexed()
+        .attribute("photoId", AttributeType::Integer64)
+        .indexed()
         .attribute("tags", AttributeType::Transformable)
         .attribute("thumb", AttributeType::Binary)
         .attribute("createdAt", AttributeType::Date)

@@ -22,15 +22,14 @@ TEST(FacebookSession, TakesOnlyUrlsOfItsOwnScheme) {
         const char* url;
         bool taken;
     };
-    for (const Case& c : {Case{"fb4817203395://authorize#access_token=x", true},
-                          Case{"FB4817203395://authorize", true},
-                          Case{"fb4817203395:", true},
-                          Case{"fb48172033950://authorize", false},  // another application
-                          Case{"fb481720339://authorize", false},
-                          Case{"corvana://workout/3", false},
-                          Case{"https://fb4817203395.example/", false},
-                          Case{"fb4817203395", false},  // no scheme at all
-                          Case{"", false}}) {
+    for (const Case& c :
+         {Case{"fb4817203395://authorize#access_token=x", true},
+          Case{"FB4817203395://authorize", true}, Case{"fb4817203395:", true},
+          Case{"fb48172033950://authorize", false},  // another application
+          Case{"fb481720339://authorize", false}, Case{"corvana://workout/3", false},
+          Case{"https://fb4817203395.example/", false},
+          Case{"fb4817203395", false},  // no scheme at all
+          Case{"", false}}) {
         SCOPED_TRACE(c.url);
         EXPECT_EQ(session->handleOpenURL(c.url), c.taken);
     }
@@ -86,7 +85,8 @@ TEST(FacebookAppEvents, ActivationIsRecordedInOrderWithEvents) {
 
 TEST(PushService, AnswersForPushPayloadsAndLaunchOptionsHoldingOne) {
     auto push = std::make_shared<svc::RecordingPushService>();
-    const auto payload = base::Value::dictionary({{"aps", base::Value::dictionary({{"badge", 3}})}});
+    const auto payload =
+        base::Value::dictionary({{"aps", base::Value::dictionary({{"badge", 3}})}});
     struct Case {
         const char* name;
         base::Value value;
@@ -149,7 +149,8 @@ TEST(CrashReportService, KeepsConfigurationWithoutRecordingTheIdentifier) {
     EXPECT_EQ(service->identifier(), id);
     EXPECT_TRUE(service->sendsCrashReportsAutomatically());
     EXPECT_FALSE(service->updateChecksEnabled());
-    EXPECT_EQ(service->feedbackOptions(), (svc::CrashReportService::FeedbackOptions{false, false, false}));
+    EXPECT_EQ(service->feedbackOptions(),
+              (svc::CrashReportService::FeedbackOptions{false, false, false}));
     EXPECT_TRUE(service->isStarted());
     EXPECT_EQ(service->callNames().back(), "start");
     for (const auto& call : service->calls())

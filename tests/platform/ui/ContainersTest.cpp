@@ -32,7 +32,9 @@ struct Positions : SlideOutViewControllerDelegate {
     std::vector<int> will, did;
 };
 
-void advance(double s) { base::RunLoop::main().advance(s); }
+void advance(double s) {
+    base::RunLoop::main().advance(s);
+}
 
 }  // namespace
 
@@ -76,7 +78,8 @@ TEST(SlideOut, TogglesReplacesFrontAndTellsPositionCodes) {
 
 TEST(SlideOut, PanRecogniserWorksFromAnotherView) {
     auto front = NavigationController::create(std::make_shared<ViewController>());
-    auto container = std::make_shared<SlideOutViewController>(std::make_shared<ViewController>(), front);
+    auto container =
+        std::make_shared<SlideOutViewController>(std::make_shared<ViewController>(), front);
     auto window = std::make_shared<Window>();
     window->setRootViewController(container);
     window->makeKeyAndVisible();
@@ -98,7 +101,8 @@ TEST(Popup, ShowsOverADimmedOverlayWithoutAppearanceCalls) {
     popup->view()->setFrame({0, 0, 200, 100});
     popup->view()->setAccessibilityLabel("popupContent");
     int dismissed = 0;
-    PopupPresenter::presentPopupViewController(host, popup, PopupAnimation::Fade, [&] { dismissed++; });
+    PopupPresenter::presentPopupViewController(host, popup, PopupAnimation::Fade,
+                                               [&] { dismissed++; });
     EXPECT_EQ(PopupPresenter::popupViewController(host), popup);
     EXPECT_EQ(popup->appears, 0);
     EXPECT_EQ(host->disappears, 0);
@@ -121,9 +125,15 @@ TEST(Alerts, ButtonsReportToDelegateAndHandler) {
     window->setRootViewController(std::make_shared<ViewController>());
     window->makeKeyAndVisible();
     struct Delegate : AlertViewDelegate {
-        void clickedButtonAtIndex(AlertView&, int i) override { log.push_back("clicked" + std::to_string(i)); }
-        void willDismissWithButtonIndex(AlertView&, int i) override { log.push_back("will" + std::to_string(i)); }
-        void didDismissWithButtonIndex(AlertView&, int i) override { log.push_back("did" + std::to_string(i)); }
+        void clickedButtonAtIndex(AlertView&, int i) override {
+            log.push_back("clicked" + std::to_string(i));
+        }
+        void willDismissWithButtonIndex(AlertView&, int i) override {
+            log.push_back("will" + std::to_string(i));
+        }
+        void didDismissWithButtonIndex(AlertView&, int i) override {
+            log.push_back("did" + std::to_string(i));
+        }
         std::vector<std::string> log;
     };
     auto delegate = std::make_shared<Delegate>();

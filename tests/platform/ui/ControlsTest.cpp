@@ -30,7 +30,8 @@ TEST(Controls, ValueControlsSendValueChangedOnlyOnChange) {
     for (auto v : std::vector<std::shared_ptr<View>>{sw, seg, slider, pages}) root->addSubview(v);
     int changes = 0;
     for (auto c : std::vector<std::shared_ptr<Control>>{sw, seg, slider, pages}) {
-        c->addAction([&](const std::shared_ptr<Control>&) { changes++; }, ControlEvent::ValueChanged);
+        c->addAction([&](const std::shared_ptr<Control>&) { changes++; },
+                     ControlEvent::ValueChanged);
     }
     TestDriver driver(root);
     EXPECT_TRUE(driver.tap(sw));
@@ -39,7 +40,7 @@ TEST(Controls, ValueControlsSendValueChangedOnlyOnChange) {
     EXPECT_EQ(seg->selectedSegmentIndex(), 1);
     slider->slideTo(5);  // clamped to the maximum
     EXPECT_EQ(slider->value(), 1);
-    slider->slideTo(1);  // no change, no event
+    slider->slideTo(1);                     // no change, no event
     EXPECT_TRUE(driver.tapAt({300, 168}));  // right of the current dot
     EXPECT_EQ(pages->currentPage(), 1);
     EXPECT_EQ(changes, 4);
@@ -67,7 +68,8 @@ TEST(Controls, ButtonTitlesFallBackPerState) {
 
 TEST(TextFields, TypingGoesThroughTheDelegateAndMovesTheKeyboard) {
     struct Limit : TextFieldDelegate {
-        bool shouldChangeCharactersInRange(TextField& f, gfx::TextRange r, const std::string& s) override {
+        bool shouldChangeCharactersInRange(TextField& f, gfx::TextRange r,
+                                           const std::string& s) override {
             return base::text::utf16Length(f.text()) - r.length + base::text::utf16Length(s) <= 5;
         }
         bool textFieldShouldReturn(TextField& f) override {
@@ -85,19 +87,21 @@ TEST(TextFields, TypingGoesThroughTheDelegateAndMovesTheKeyboard) {
     double duration = 0;
     gfx::Rect end;
     int owner;
-    base::NotificationCenter::defaultCenter().addObserver(&owner, "", [&](const base::Notification& n) {
-        if (n.name.rfind("UIKeyboard", 0) != 0) return;
-        seen.push_back(n.name);
-        duration = n.userInfo[Keyboard::kAnimationDurationUserInfoKey].doubleValue();
-        end = Keyboard::rectFromUserInfo(n.userInfo[Keyboard::kFrameEndUserInfoKey]);
-    });
+    base::NotificationCenter::defaultCenter().addObserver(
+        &owner, "", [&](const base::Notification& n) {
+            if (n.name.rfind("UIKeyboard", 0) != 0) return;
+            seen.push_back(n.name);
+            duration = n.userInfo[Keyboard::kAnimationDurationUserInfoKey].doubleValue();
+            end = Keyboard::rectFromUserInfo(n.userInfo[Keyboard::kFrameEndUserInfoKey]);
+        });
     TestDriver driver(root);
     EXPECT_TRUE(driver.type("Name", "Anna"));
     EXPECT_TRUE(field->isFirstResponder());
-    EXPECT_EQ(seen, (std::vector<std::string>{Keyboard::kWillShowNotification, Keyboard::kDidShowNotification}));
+    EXPECT_EQ(seen, (std::vector<std::string>{Keyboard::kWillShowNotification,
+                                              Keyboard::kDidShowNotification}));
     EXPECT_EQ(duration, Keyboard::kAnimationDuration);
     EXPECT_EQ(end.height(), 216);
-    EXPECT_FALSE(field->insertText("bell"));  // over the limit
+    EXPECT_FALSE(field->insertText("bell"));       // over the limit
     EXPECT_TRUE(field->insertText("😀") == false);  // two UTF-16 units: over the limit too
     EXPECT_TRUE(field->insertText("!"));
     EXPECT_EQ(field->text(), "Anna!");
@@ -117,12 +121,15 @@ TEST(Collections, FlowLayoutGridReuseAndSelection) {
     layout.sectionInset = {30, 10, 10, 10};
     struct Source : CollectionViewDataSource, CollectionViewDelegate {
         int numberOfItemsInSection(CollectionView&, int) override { return count; }
-        std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& c, const IndexPath& ip) override {
+        std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& c,
+                                                                   const IndexPath& ip) override {
             auto cell = c.dequeueReusableCellWithReuseIdentifier("Tile", ip);
             cell->setAccessibilityLabel("tile " + std::to_string(ip.item()));
             return cell;
         }
-        void didSelectItemAtIndexPath(CollectionView&, const IndexPath& ip) override { picked = ip.item(); }
+        void didSelectItemAtIndexPath(CollectionView&, const IndexPath& ip) override {
+            picked = ip.item();
+        }
         int count = 100;
         int picked = -1;
     };
@@ -144,8 +151,11 @@ TEST(Collections, FlowLayoutGridReuseAndSelection) {
 
     source->count = 99;
     bool done = false;
-    grid->performBatchUpdates([&] { grid->deleteItemsAtIndexPaths({{0, 0}}); },
-                              [&](bool) { done = true; });
+    grid->performBatchUpdates(
+        [&] {
+            grid->deleteItemsAtIndexPaths({{0, 0}});
+        },
+        [&](bool) { done = true; });
     EXPECT_TRUE(grid->isAnimatingUpdates());
     TestDriver::advance(CollectionView::kUpdateAnimationDuration);
     EXPECT_TRUE(done);
@@ -174,7 +184,8 @@ TEST(Stylesheets, LaterRulesOverrideAndApply) {
 
 TEST(WebViews, RecordLoadsAndLetTestsDriveTheDelegate) {
     struct Delegate : WebViewDelegate {
-        bool shouldStartLoadWithRequest(WebView&, const std::string& url, WebViewNavigationType t) override {
+        bool shouldStartLoadWithRequest(WebView&, const std::string& url,
+                                        WebViewNavigationType t) override {
             asked.push_back(url);
             return !(t == WebViewNavigationType::LinkClicked && url.rfind("corvana://", 0) == 0);
         }

@@ -4,9 +4,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutLoader.h"
+#include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/ViewController.h"
-#include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/ViewRegistry.h"
 #include "platform/ui/Window.h"
 
@@ -76,7 +76,8 @@ TEST(Layout, ActionsStopWhenTheOwnerIsGone) {
     auto button = screen->playButton;
     screen.reset();
     ASSERT_TRUE(button);
-    button->sendActionsForControlEvents(ControlEvent::TouchUpInside);  // must not touch the dead owner
+    button->sendActionsForControlEvents(
+        ControlEvent::TouchUpInside);  // must not touch the dead owner
     SUCCEED();
 }
 
@@ -91,10 +92,13 @@ TEST(Layout, ErrorsNameTheFile) {
         {"UnknownOutlet",
          R"({"class": "View", "subviews": [{"class": "Label", "outlet": "subtitleLabel"}]})",
          kLayoutUnknownOutlet, "subtitleLabel"},
-        {"MissingOutlet", R"({"class": "View", "subviews": [{"class": "Label", "outlet": "titleLabel"}]})",
+        {"MissingOutlet",
+         R"({"class": "View", "subviews": [{"class": "Label", "outlet": "titleLabel"}]})",
          kLayoutMissingOutlet, "playButton"},
-        {"UnknownProperty", R"({"class": "Label", "colour": "#fff"})", kLayoutBadProperty, "colour"},
-        {"BadValue", R"({"class": "Label", "numberOfLines": "many"})", kLayoutBadProperty, "numberOfLines"},
+        {"UnknownProperty", R"({"class": "Label", "colour": "#fff"})", kLayoutBadProperty,
+         "colour"},
+        {"BadValue", R"({"class": "Label", "numberOfLines": "many"})", kLayoutBadProperty,
+         "numberOfLines"},
         {"UnknownClass", R"({"class": "Gizmo"})", kLayoutUnknownClass, "Gizmo"},
         {"Malformed", R"({"class": "View", )", kLayoutMalformed, "JSON"},
         {"UnknownAction",
@@ -115,7 +119,8 @@ TEST(Layout, ErrorsNameTheFile) {
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().code(), c.code);
         std::string message = result.error().localizedDescription();
-        EXPECT_NE(message.find(std::string("layouts/") + c.name + ".json"), std::string::npos) << message;
+        EXPECT_NE(message.find(std::string("layouts/") + c.name + ".json"), std::string::npos)
+            << message;
         EXPECT_NE(message.find(c.mention), std::string::npos) << message;
     }
 }

@@ -85,7 +85,8 @@ TEST(Render, MatchesTheStoredReference) {
 
 TEST(Render, DescribeListsTheVisibleTree) {
     std::string text = Renderer::describe(sampleScreen());
-    EXPECT_NE(text.find("Label 'titleLabel' (10,10 140x20) text=\"Plank 30 s\""), std::string::npos) << text;
+    EXPECT_NE(text.find("Label 'titleLabel' (10,10 140x20) text=\"Plank 30 s\""), std::string::npos)
+        << text;
     EXPECT_NE(text.find("  ImageView (10,40 40x40)"), std::string::npos) << text;
     EXPECT_NE(text.find("Button (70,50 80x30) title=\"Start\""), std::string::npos) << text;
     EXPECT_EQ(text.find("secret"), std::string::npos) << text;

@@ -50,7 +50,8 @@ class ScreenFlow : public ::testing::Test {
     }
     static void advance(double s) { base::RunLoop::main().advance(s); }
 
-    std::shared_ptr<std::vector<std::string>> journal = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<std::vector<std::string>> journal =
+        std::make_shared<std::vector<std::string>>();
     std::shared_ptr<Window> window;
 };
 
@@ -141,8 +142,8 @@ TEST_F(ScreenFlow, RootNeverPopsAndPopToRootCallsTheRightScreens) {
     EXPECT_EQ(popped.size(), 2u);
     advance(NavigationController::kTransitionDuration);
     EXPECT_TRUE(done);
-    EXPECT_EQ(*journal, (Journal{"b.willDisappear", "root.willAppear", "b.didDisappear",
-                                 "root.didAppear"}));
+    EXPECT_EQ(*journal,
+              (Journal{"b.willDisappear", "root.willAppear", "b.didDisappear", "root.didAppear"}));
     EXPECT_EQ(nav->topViewController(), root);
     EXPECT_FALSE(a->parentViewController());
     EXPECT_FALSE(b->navigationController());
@@ -198,8 +199,10 @@ TEST(DeviceLayouts, NamesFollowTheScreen) {
     };
     for (const auto& c : cases) {
         Device& d = Device::current();
-        if (c.pad) d.setPad();
-        else d.setPhone(c.height);
+        if (c.pad)
+            d.setPad();
+        else
+            d.setPhone(c.height);
         EXPECT_EQ(d.layoutName("Player"), c.expected);
         EXPECT_EQ(d.deviceVariantName("Player"), c.variant);
     }
@@ -207,9 +210,14 @@ TEST(DeviceLayouts, NamesFollowTheScreen) {
 
 TEST(DeviceLayouts, ATabletLoadsItsOwnLayout) {
     uitest::TestBundle bundle;
-    bundle.layout("Info_5", R"({"class": "View", "frame": [0, 0, 320, 568], "accessibilityLabel": "phone5"})");
-    bundle.layout("Info_4", R"({"class": "View", "frame": [0, 0, 320, 480], "accessibilityLabel": "phone4"})");
-    bundle.layout("Info_iPad", R"({"class": "View", "frame": [0, 0, 768, 1024], "accessibilityLabel": "pad"})");
+    bundle.layout(
+        "Info_5",
+        R"({"class": "View", "frame": [0, 0, 320, 568], "accessibilityLabel": "phone5"})");
+    bundle.layout(
+        "Info_4",
+        R"({"class": "View", "frame": [0, 0, 320, 480], "accessibilityLabel": "phone4"})");
+    bundle.layout("Info_iPad",
+                  R"({"class": "View", "frame": [0, 0, 768, 1024], "accessibilityLabel": "pad"})");
     auto load = [](const std::string& base) {
         Device& d = Device::current();
         std::string name = d.isPad() ? d.deviceVariantName(base) : d.layoutName(base);
@@ -233,7 +241,9 @@ TEST(ApplicationTest, LifeCycleAndUrls) {
         void applicationDidBecomeActive(Application&) override { calls.push_back("active"); }
         void applicationWillResignActive(Application&) override { calls.push_back("resign"); }
         void applicationDidEnterBackground(Application&) override { calls.push_back("background"); }
-        void applicationWillEnterForeground(Application&) override { calls.push_back("foreground"); }
+        void applicationWillEnterForeground(Application&) override {
+            calls.push_back("foreground");
+        }
         std::vector<std::string> calls;
     };
     auto d = std::make_shared<Delegate>();

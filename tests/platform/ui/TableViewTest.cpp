@@ -17,12 +17,15 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
         for (int i = 0; i < n; ++i) rows.push_back("Row " + std::to_string(i));
     }
     int numberOfRowsInSection(TableView&, int) override { return int(rows.size()); }
-    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& t, const IndexPath& ip) override {
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& t,
+                                                         const IndexPath& ip) override {
         auto cell = t.dequeueReusableCellWithIdentifier("Cell", ip);
         cell->textLabel()->setText(rows[std::size_t(ip.row)]);
         return cell;
     }
-    void didSelectRowAtIndexPath(TableView&, const IndexPath& ip) override { selected.push_back(ip.row); }
+    void didSelectRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        selected.push_back(ip.row);
+    }
     std::optional<IndexPath> willSelectRowAtIndexPath(TableView&, const IndexPath& ip) override {
         if (ip.row == 3) return std::nullopt;  // row 3 cannot be chosen
         return ip;
@@ -149,7 +152,8 @@ TEST(TableCells, FromALayoutFileTemplate) {
     ASSERT_TRUE(table);
     struct Source : TableViewDataSource {
         int numberOfRowsInSection(TableView&, int) override { return 3; }
-        std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& t, const IndexPath& ip) override {
+        std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& t,
+                                                             const IndexPath& ip) override {
             auto cell = t.dequeueReusableCellWithIdentifier("Workout", ip);
             for (auto& v : cell->subviews()) {
                 if (auto l = std::dynamic_pointer_cast<Label>(v); l && l->outletName() == "name") {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/Bundle.h"
 #include "platform/base/BaseTestSupport.h"
+#include "platform/base/Bundle.h"
 
 namespace uitest {
 
