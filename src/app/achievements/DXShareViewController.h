@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/BaseViewController.h"
+#include "app/look/BaseViewController.h"
 
 namespace ui {
 class Button;

@@ -4,8 +4,8 @@
 
 #include "app/achievements/AchivementSection.h"
 #include "app/core/DXULocalizationManager.h"
-#include "app/core/UIColorCustomColor.h"
-#include "app/core/UIImageDesignImage.h"
+#include "app/look/UIColorCustomColor.h"
+#include "app/look/UIImageDesignImage.h"
 #include "platform/gfx/Color.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/achievements/AchivementDO.h"
-#include "app/core/BaseViewController.h"
+#include "app/look/BaseViewController.h"
 
 namespace gfx {
 class Color;

@@ -3,7 +3,6 @@
 #include "app/core/DXULocalizationManager.h"
 #include "app/core/Localization.h"
 #include "app/core/Model.h"
-#include "app/shell/ReminderManager.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
@@ -88,10 +87,8 @@ bool AppSettings::bScheduleAlert() {
 
 void AppSettings::setBScheduleAlert(bool value) {
     writeValue(kAlertTrainingKey, base::Value(value));
-    if (value)
-        ReminderManager::shared()->turnReminderOn();
-    else
-        ReminderManager::shared()->turnReminderOff();
+    base::NotificationCenter::defaultCenter().post(kDXScheduleAlertChangedNotification, nullptr,
+                                                   base::Value::dictionary({{"value", value}}));
 }
 
 bool AppSettings::checkInternetConnection(bool showAlert) {

@@ -3,6 +3,9 @@
 #include <optional>
 #include <string>
 
+// Posted after the reminders flag is written; user info "value" holds the new flag.
+constexpr const char* kDXScheduleAlertChangedNotification = "kDXScheduleAlertChangedNotification";
+
 // The user's choices and the launch flags, kept in the user defaults. Every setter writes
 // through and synchronizes at once. Main thread.
 class AppSettings {
@@ -36,7 +39,8 @@ class AppSettings {
     static bool useMetricSystem();
     static void setUseMetricSystem(bool value);
 
-    // Absent counts as YES: the first read stores YES, which schedules the reminders.
+    // Absent counts as YES: the first read stores YES. Every write posts
+    // kDXScheduleAlertChangedNotification, which the reminders follow.
     static bool bScheduleAlert();
     static void setBScheduleAlert(bool value);
 

@@ -1,7 +1,9 @@
 #include "app/shell/ReminderManager.h"
 
+#include "app/core/AppSettings.h"
 #include "platform/base/Calendar.h"
 #include "platform/base/Clock.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
 
 namespace {
@@ -11,6 +13,20 @@ std::shared_ptr<ReminderManager>& slot() {
 }
 constexpr const char* kAlertTrainingKey = "alertTraining";
 }  // namespace
+
+ReminderManager::ReminderManager() {
+    base::NotificationCenter::defaultCenter().addObserver(this, kDXScheduleAlertChangedNotification,
+                                                          [this](const base::Notification& n) {
+                                                              if (n.userInfo["value"].boolValue())
+                                                                  turnReminderOn();
+                                                              else
+                                                                  turnReminderOff();
+                                                          });
+}
+
+ReminderManager::~ReminderManager() {
+    base::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 std::shared_ptr<ReminderManager> ReminderManager::shared() {
     if (!slot()) slot() = std::make_shared<ReminderManager>();

@@ -7,8 +7,14 @@
 
 // The workout reminders. Least form: the scheduled local notifications are kept as a list of
 // fire dates, which tests read; the full shell hands them to the device's notification service.
+// Follows the reminders flag through kDXScheduleAlertChangedNotification.
 class ReminderManager {
   public:
+    ReminderManager();
+    ~ReminderManager();
+    ReminderManager(const ReminderManager&) = delete;
+    ReminderManager& operator=(const ReminderManager&) = delete;
+
     static constexpr int kReminderDays[] = {2, 4, 7, 11, 16};
     static constexpr int kReminderHour = 10;
     static constexpr int kReminderMinute = 30;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/BaseViewController.h"
+#include "app/look/BaseViewController.h"
 #include "platform/ui/TableView.h"
 
 namespace ui {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/BaseViewController.h"
+#include "app/look/BaseViewController.h"
 #include "app/workouts/CRVideoPlayer.h"
 #include "platform/gfx/Geometry.h"
 

@@ -4,7 +4,7 @@
 #include "app/achievements/AchivementManager.h"
 #include "app/core/DXEventTracker.h"
 #include "app/core/DXQVCManager.h"
-#include "app/core/UIFontMyFont.h"
+#include "app/look/UIFontMyFont.h"
 #include "app/workouts/DXWorkoutInfoViewController.h"
 #include "crm/client/QVCBaseManager.h"
 #include "platform/base/Log.h"

@@ -6,7 +6,7 @@
 
 #include "app/achievements/DXShareViewController.h"
 #include "app/achievements/NewAchivementViewController.h"
-#include "app/core/BaseViewController.h"
+#include "app/look/BaseViewController.h"
 #include "app/shell/DXSocialView.h"
 #include "app/workouts/DXWorkoutButtonView.h"
 #include "app/workouts/DXWorkoutsManager.h"

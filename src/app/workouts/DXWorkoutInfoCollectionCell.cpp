@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "app/core/TableLesson.h"
-#include "app/core/UIFontMyFont.h"
+#include "app/look/UIFontMyFont.h"
 #include "platform/base/Log.h"
 #include "platform/gfx/AttributedString.h"
 #include "platform/gfx/Image.h"

@@ -9,7 +9,7 @@
 #include "app/core/FitnessLesson.h"
 #include "app/core/RealtimeLesson.h"
 #include "app/core/RealtimeLessonInfo.h"
-#include "app/core/UIFontMyFont.h"
+#include "app/look/UIFontMyFont.h"
 #include "app/workouts/DXWorkoutInfoCell.h"
 #include "app/workouts/DXWorkoutInfoCollectionCell.h"
 #include "app/workouts/DownloadFileManager.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/core/BaseViewController.h"
 #include "app/core/RealtimeLessonsGroup.h"
 #include "app/core/RealtimeTableLesson.h"
 #include "app/core/RealtimeTimedLesson.h"
 #include "app/core/TableLesson.h"
+#include "app/look/BaseViewController.h"
 #include "app/workouts/ExerciseViewController.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/TableView.h"

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "app/core/CRFileUtils.h"
-#include "app/core/MyNavigationController.h"
+#include "app/look/MyNavigationController.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/ui/Application.h"

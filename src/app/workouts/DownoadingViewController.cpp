@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "app/core/Localization.h"
-#include "app/core/UIColorCustomColor.h"
-#include "app/core/UIFontMyFont.h"
-#include "app/core/UIImageDesignImage.h"
-#include "app/core/WLMSpinnerView.h"
+#include "app/look/UIColorCustomColor.h"
+#include "app/look/UIFontMyFont.h"
+#include "app/look/UIImageDesignImage.h"
+#include "app/look/WLMSpinnerView.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"

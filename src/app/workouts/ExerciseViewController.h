@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/BaseViewController.h"
 #include "app/core/FitnessLesson.h"
 #include "app/core/TableLesson.h"
+#include "app/look/BaseViewController.h"
 #include "app/workouts/LessonVideoView.h"
 #include "platform/media/AudioPlayer.h"
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "app/core/BaseViewController.h"
 #include "app/core/FitnessLesson.h"
 #include "app/core/TableLesson.h"
+#include "app/look/BaseViewController.h"
 #include "app/workouts/ExerciseViewController.h"
 
 namespace base {

@@ -11,7 +11,7 @@
 #include "app/achievements/NewAchivementViewController.h"
 #include "app/core/AppSettings.h"
 #include "app/core/Model.h"
-#include "app/core/UIColorCustomColor.h"
+#include "app/look/UIColorCustomColor.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Color.h"

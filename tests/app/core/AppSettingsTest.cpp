@@ -4,7 +4,6 @@
 #include "app/core/DXULocalizationManager.h"
 #include "app/core/Localization.h"
 #include "app/core/Model.h"
-#include "app/shell/ReminderManager.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
 #include "social/core/QVSAppManager.h"
@@ -25,18 +24,17 @@ TEST(AppSettings, FlagsNeverWrittenReadNoExceptReminders) {
     EXPECT_FALSE(AppSettings::dataImported());
     EXPECT_FALSE(AppSettings::useMetricSystem());
     EXPECT_FALSE(AppSettings::bIsBaseTrainingFirstLaunch());
-    EXPECT_EQ(ReminderManager::shared()->turnOnCount(), 0);
 
-    EXPECT_TRUE(AppSettings::bScheduleAlert());
+    EXPECT_EQ(countPosts(kDXScheduleAlertChangedNotification,
+                         [] { EXPECT_TRUE(AppSettings::bScheduleAlert()); }),
+              1);
     EXPECT_EQ(base::UserDefaults::standard()->boolForKey("alertTraining"), true);
-    EXPECT_EQ(ReminderManager::shared()->turnOnCount(), 1);
-    EXPECT_EQ(ReminderManager::shared()->scheduledReminders().size(), 5u);
-    AppSettings::bScheduleAlert();  // stored now: no second scheduling
-    EXPECT_EQ(ReminderManager::shared()->turnOnCount(), 1);
+    // Stored now: a second read writes nothing.
+    EXPECT_EQ(
+        countPosts(kDXScheduleAlertChangedNotification, [] { AppSettings::bScheduleAlert(); }), 0);
 
     AppSettings::setBScheduleAlert(false);
     EXPECT_FALSE(AppSettings::bScheduleAlert());
-    EXPECT_TRUE(ReminderManager::shared()->scheduledReminders().empty());
 }
 
 TEST(AppSettings, SettersWriteThroughToDisk) {

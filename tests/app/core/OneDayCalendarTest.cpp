@@ -8,7 +8,7 @@
 #include "app/core/AppSettings.h"
 #include "app/core/CRPair.h"
 #include "app/core/OneDayCalendar.h"
-#include "app/core/UIColorCustomColor.h"
+#include "app/look/UIColorCustomColor.h"
 #include "platform/base/BaseTestSupport.h"
 #include "platform/base/Calendar.h"
 #include "platform/base/Clock.h"

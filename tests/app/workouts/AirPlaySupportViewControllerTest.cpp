@@ -5,8 +5,8 @@
 
 #include "app/core/DXQVCManager.h"
 #include "app/core/Localization.h"
-#include "app/core/MyNavigationController.h"
-#include "app/core/UIFontMyFont.h"
+#include "app/look/MyNavigationController.h"
+#include "app/look/UIFontMyFont.h"
 #include "app/workouts/AirPlaySupportViewController.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "app/core/AppSettings.h"
-#include "app/core/BaseViewController.h"
 #include "app/core/CRFileUtils.h"
 #include "app/core/FitnessLesson.h"
 #include "app/core/Localization.h"
-#include "app/core/MyNavigationController.h"
-#include "app/core/WLMSpinnerView.h"
+#include "app/look/BaseViewController.h"
+#include "app/look/MyNavigationController.h"
+#include "app/look/WLMSpinnerView.h"
 #include "app/workouts/DownloadFileManager.h"
 #include "app/workouts/DownoadingViewController.h"
 #include "app/workouts/GetSoundFileRequest.h"

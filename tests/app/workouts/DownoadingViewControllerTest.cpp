@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/core/Localization.h"
-#include "app/core/MyNavigationController.h"
-#include "app/core/WLMSpinnerView.h"
+#include "app/look/MyNavigationController.h"
+#include "app/look/WLMSpinnerView.h"
 #include "app/workouts/DownoadingViewController.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/AlertView.h"

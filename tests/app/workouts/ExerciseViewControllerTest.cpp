@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "app/core/CRFileUtils.h"
-#include "app/core/CRTextView.h"
 #include "app/core/DXEventTracker.h"
 #include "app/core/DXQVCManager.h"
 #include "app/core/FitnessLesson.h"
-#include "app/core/MyNavigationController.h"
 #include "app/core/TableLesson.h"
-#include "app/core/UIColorCustomColor.h"
-#include "app/core/WLMSpinnerView.h"
+#include "app/look/CRTextView.h"
+#include "app/look/MyNavigationController.h"
+#include "app/look/UIColorCustomColor.h"
+#include "app/look/WLMSpinnerView.h"
 #include "app/workouts/DownloadFileManager.h"
 #include "app/workouts/ExerciseVideoViewController.h"
 #include "app/workouts/ExerciseViewController.h"

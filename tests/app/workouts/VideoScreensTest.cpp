@@ -6,7 +6,7 @@
 
 #include "app/core/CRFileUtils.h"
 #include "app/core/FitnessLesson.h"
-#include "app/core/MyNavigationController.h"
+#include "app/look/MyNavigationController.h"
 #include "app/workouts/CRVideoPlayer.h"
 #include "app/workouts/ExerciseVideoViewController.h"
 #include "app/workouts/LessonVideoView.h"

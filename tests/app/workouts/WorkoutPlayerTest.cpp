@@ -7,9 +7,9 @@
 
 #include "app/core/AppSettings.h"
 #include "app/core/CRFileUtils.h"
-#include "app/core/MyNavigationController.h"
 #include "app/core/RealtimeLesson.h"
 #include "app/core/RealtimeLessonVideo.h"
+#include "app/look/MyNavigationController.h"
 #include "app/workouts/RealtimeLessonsGroupViewController.h"
 #include "content/ContentPeer.h"
 #include "platform/base/BaseTestSupport.h"

@@ -1,6 +1,6 @@
-#include "app/core/BaseViewController.h"
+#include "app/look/BaseViewController.h"
 
-#include "app/core/UIFontMyFont.h"
+#include "app/look/UIFontMyFont.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"

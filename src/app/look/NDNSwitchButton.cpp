@@ -1,6 +1,6 @@
-#include "app/core/NDNSwitchButton.h"
+#include "app/look/NDNSwitchButton.h"
 
-#include "app/core/UIImageDesignImage.h"
+#include "app/look/UIImageDesignImage.h"
 #include "platform/base/Log.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Device.h"

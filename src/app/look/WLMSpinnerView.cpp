@@ -1,4 +1,4 @@
-#include "app/core/WLMSpinnerView.h"
+#include "app/look/WLMSpinnerView.h"
 
 #include <algorithm>
 #include <cmath>

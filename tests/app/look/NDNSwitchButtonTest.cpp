@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/NDNSwitchButton.h"
+#include "app/look/NDNSwitchButton.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Device.h"

@@ -1,4 +1,4 @@
-#include "app/core/UIColorCustomColor.h"
+#include "app/look/UIColorCustomColor.h"
 
 #include "platform/base/Log.h"
 

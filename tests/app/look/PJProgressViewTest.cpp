@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/core/PJProgressView.h"
-#include "app/core/PJProgressViewGradient.h"
-#include "app/core/UIColorCustomColor.h"
+#include "app/look/PJProgressView.h"
+#include "app/look/PJProgressViewGradient.h"
+#include "app/look/UIColorCustomColor.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/LayoutLoader.h"
 #include "platform/ui/Renderer.h"

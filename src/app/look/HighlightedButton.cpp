@@ -1,4 +1,4 @@
-#include "app/core/HighlightedButton.h"
+#include "app/look/HighlightedButton.h"
 
 #include "platform/ui/ViewRegistry.h"
 

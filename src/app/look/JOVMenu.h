@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/JOVMenuItem.h"
+#include "app/look/JOVMenuItem.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/View.h"
 

@@ -1,11 +1,11 @@
-#include "app/core/PJProgressView.h"
+#include "app/look/PJProgressView.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "app/core/PJProgressViewGradient.h"
-#include "app/core/UIColorCustomColor.h"
+#include "app/look/PJProgressViewGradient.h"
+#include "app/look/UIColorCustomColor.h"
 #include "platform/base/Log.h"
 #include "platform/ui/PropertyValues.h"
 #include "platform/ui/ViewRegistry.h"

@@ -1,4 +1,4 @@
-#include "app/core/CUIImagePickerController.h"
+#include "app/look/CUIImagePickerController.h"
 
 #include "platform/ui/Device.h"
 

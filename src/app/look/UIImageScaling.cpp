@@ -1,4 +1,4 @@
-#include "app/core/UIImageScaling.h"
+#include "app/look/UIImageScaling.h"
 
 #include <cmath>
 #include <utility>

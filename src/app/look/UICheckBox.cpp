@@ -1,4 +1,4 @@
-#include "app/core/UICheckBox.h"
+#include "app/look/UICheckBox.h"
 
 #include "platform/ui/PropertyValues.h"
 #include "platform/ui/ViewRegistry.h"

@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "app/core/UIColorCustomColor.h"
-#include "app/core/UIFontMyFont.h"
+#include "app/look/UIColorCustomColor.h"
+#include "app/look/UIFontMyFont.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/core/UIImageColor.h"
-#include "app/core/UIImageDXImgFromColor.h"
-#include "app/core/UIImageDesignImage.h"
-#include "app/core/UIImageScaling.h"
+#include "app/look/UIImageColor.h"
+#include "app/look/UIImageDXImgFromColor.h"
+#include "app/look/UIImageDesignImage.h"
+#include "app/look/UIImageScaling.h"
 #include "platform/base/Bundle.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/core/WLMSpinnerView.h"
+#include "app/look/WLMSpinnerView.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Renderer.h"

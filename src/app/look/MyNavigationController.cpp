@@ -1,8 +1,8 @@
-#include "app/core/MyNavigationController.h"
+#include "app/look/MyNavigationController.h"
 
-#include "app/core/UIColorCustomColor.h"
-#include "app/core/UIFontMyFont.h"
-#include "app/core/UIImageColor.h"
+#include "app/look/UIColorCustomColor.h"
+#include "app/look/UIFontMyFont.h"
+#include "app/look/UIImageColor.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"

@@ -1,6 +1,6 @@
-#include "app/core/JOVMenu.h"
+#include "app/look/JOVMenu.h"
 
-#include "app/core/UIColorCustomColor.h"
+#include "app/look/UIColorCustomColor.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"

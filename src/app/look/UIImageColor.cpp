@@ -1,4 +1,4 @@
-#include "app/core/UIImageColor.h"
+#include "app/look/UIImageColor.h"
 
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"

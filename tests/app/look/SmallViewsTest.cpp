@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/core/CRTextView.h"
-#include "app/core/CUIImagePickerController.h"
-#include "app/core/HighlightedButton.h"
-#include "app/core/UICheckBox.h"
+#include "app/look/CRTextView.h"
+#include "app/look/CUIImagePickerController.h"
+#include "app/look/HighlightedButton.h"
+#include "app/look/UICheckBox.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/TestDriver.h"

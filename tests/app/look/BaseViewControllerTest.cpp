@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "app/core/BaseViewController.h"
-#include "app/core/MyNavigationController.h"
-#include "app/core/UIColorCustomColor.h"
+#include "app/look/BaseViewController.h"
+#include "app/look/MyNavigationController.h"
+#include "app/look/UIColorCustomColor.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Application.h"

@@ -1,6 +1,6 @@
-#include "app/core/JOVMenuItem.h"
+#include "app/look/JOVMenuItem.h"
 
-#include "app/core/UIColorCustomColor.h"
+#include "app/look/UIColorCustomColor.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

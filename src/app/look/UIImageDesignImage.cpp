@@ -1,4 +1,4 @@
-#include "app/core/UIImageDesignImage.h"
+#include "app/look/UIImageDesignImage.h"
 
 #include "platform/gfx/Image.h"
 #include "platform/ui/Device.h"

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/core/JOVMenu.h"
-#include "app/core/JOVMenuItem.h"
-#include "app/core/UIColorCustomColor.h"
-#include "app/core/UIFontMyFont.h"
+#include "app/look/JOVMenu.h"
+#include "app/look/JOVMenuItem.h"
+#include "app/look/UIColorCustomColor.h"
+#include "app/look/UIFontMyFont.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Application.h"

@@ -1,4 +1,4 @@
-#include "app/core/UIFontMyFont.h"
+#include "app/look/UIFontMyFont.h"
 
 using Font = UIFontMyFont::Font;
 

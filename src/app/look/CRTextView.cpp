@@ -1,4 +1,4 @@
-#include "app/core/CRTextView.h"
+#include "app/look/CRTextView.h"
 
 #include "platform/ui/ViewRegistry.h"
 

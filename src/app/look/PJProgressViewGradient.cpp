@@ -1,4 +1,4 @@
-#include "app/core/PJProgressViewGradient.h"
+#include "app/look/PJProgressViewGradient.h"
 
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Gradient.h"
