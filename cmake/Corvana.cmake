@@ -9,9 +9,15 @@ function(corvana_library target)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# The test executables' precompiled header: "shared" (one, built once for all of them),
+# "target" (one per test executable) or "off".
+set(CORVANA_TEST_PCH shared CACHE STRING "Precompiled header of the tests: shared, target or off")
+set(CORVANA_TEST_PCH_HEADERS <gtest/gtest.h> <functional> <memory> <string> <vector>)
+
 # corvana_test(<target> [DEPS ...])
 # One test executable per library from every .cpp of the calling folder; each test runs in its
-# own process with a fresh application home (tests/support).
+# own process with a fresh application home (tests/support). Tests run in the build folder: with
+# ccache's base folder (cmake/Ccache.cmake) __FILE__ is a path relative to it.
 function(corvana_test target)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -20,8 +26,13 @@ function(corvana_test target)
     endif()
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE test_support ${ARG_DEPS})
-    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <functional> <memory> <string> <vector>)
+    if(CORVANA_TEST_PCH STREQUAL "shared")
+        target_precompile_headers(${target} REUSE_FROM test_pch)
+    elseif(CORVANA_TEST_PCH STREQUAL "target")
+        target_precompile_headers(${target} PRIVATE ${CORVANA_TEST_PCH_HEADERS})
+    endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
         PROPERTIES TIMEOUT 120)
 endfunction()
 
