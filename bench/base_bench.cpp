@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 
@@ -21,13 +23,14 @@ BENCHMARK(BM_PostAndRunEmptyTask)->Arg(1)->Arg(100)->Arg(1000);
 // One notification delivered to 10 observers; items are observer calls.
 void BM_NotifyTenObservers(benchmark::State& state) {
     base::NotificationCenter center;
-    int owners[10];
+    std::vector<base::Subscription> observers;
     int64_t calls = 0;
-    for (auto& owner : owners) {
-        center.addObserver(&owner, "BenchNotification",
-                           [&calls](const base::Notification&) { ++calls; });
+    for (int i = 0; i < 10; ++i) {
+        observers.push_back(center.addObserver("BenchNotification",
+                                               [&calls](const base::Notification&) { ++calls; }));
     }
-    center.addObserver(&owners[0], "UnrelatedNotification", [](const base::Notification&) {});
+    observers.push_back(
+        center.addObserver("UnrelatedNotification", [](const base::Notification&) {}));
     for (auto _ : state) center.post("BenchNotification");
     benchmark::DoNotOptimize(calls);
     state.SetItemsProcessed(calls);

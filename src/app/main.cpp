@@ -59,12 +59,12 @@ int main(int argc, char** argv) {
     }
 
     // Sounds play on the main thread; each shows as a line of the transcript.
-    auto soundObserver = media::SoundLog::shared().addObserver(
+    base::Subscription soundObserver = media::SoundLog::shared().addObserver(
         [&frontEnd](const media::SoundLogEntry& entry) { frontEnd.note("\u266a " + entry.what); });
 
     AppDelegate::registerClass();
     int status = ui::Application::main(argc, argv, "AppDelegate",
                                        [&frontEnd](ui::Application&) { return frontEnd.run(0); });
-    media::SoundLog::shared().removeObserver(soundObserver);
+    soundObserver.reset();
     return status;
 }

@@ -26,12 +26,12 @@ class QVLocalizationTest : public ::testing::Test {
         bundle_.write("ru.lproj/note.txt", "ru");
         bundle_.write("only_root.txt", "root");
         observer_ = base::NotificationCenter::defaultCenter().addObserver(
-            this, DeviceLanguageChangedNotification, [this](const base::Notification& n) {
+            DeviceLanguageChangedNotification, [this](const base::Notification& n) {
                 posted_.push_back(n.userInfo[kDeviceLanguageChangedLanguageKey].stringValue());
             });
     }
     void TearDown() override {
-        base::NotificationCenter::defaultCenter().removeObserver(this);
+        observer_.reset();
         unsetenv("LANGUAGE");
     }
 
@@ -42,8 +42,8 @@ class QVLocalizationTest : public ::testing::Test {
     }
 
     qvtest::TempBundle bundle_;
-    base::ObserverId observer_{};
     std::vector<std::string> posted_;
+    base::Subscription observer_;
 };
 
 TEST_F(QVLocalizationTest, FirstPreferredLanguageTheBundleHasWins) {

@@ -6,6 +6,7 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "platform/base/WeakCallback.h"
 
 std::shared_ptr<DXQVCManager> DXQVCManager::defaultManager() {
     auto base = QVCBaseManager::defaultManager();
@@ -38,20 +39,15 @@ void DXQVCManager::loadDefaultSettings() {
 
 void DXQVCManager::setupSettingHandlers() {
     QVCBaseManager::setupSettingHandlers();
-    std::weak_ptr<QVCBaseManager> weak = weak_from_this();
     settingHandlers().push_back(QVCSettingHandler::handlerWithSettingType(
-        kGlobalSettingType, [weak](const std::vector<QVCSettingPtr>& records) {
-            if (auto self = std::dynamic_pointer_cast<DXQVCManager>(weak.lock()))
-                self->updateGlobalSettings(records);
-        }));
+        kGlobalSettingType, base::bindWeak(this, &DXQVCManager::updateGlobalSettings)));
     settingHandlers().push_back(QVCSettingHandler::handlerWithSettingType(
-        kRedirectSettingType, [weak](const std::vector<QVCSettingPtr>& records) {
-            auto self = std::dynamic_pointer_cast<DXQVCManager>(weak.lock());
-            if (!self) return;
-            self->redirectURLSetting_ =
+        kRedirectSettingType,
+        base::bindWeak(this, [](DXQVCManager& self, const std::vector<QVCSettingPtr>& records) {
+            self.redirectURLSetting_ =
                 records.empty() ? nullptr
                                 : QVCBaseSetting::setting<DXRedirectURLSetting>(*records.front());
-        }));
+        })));
 }
 
 void DXQVCManager::updateGlobalSettings(const std::vector<QVCSettingPtr>& records) {

@@ -26,16 +26,16 @@ std::shared_ptr<Model> Model::instance() {
 
 Model::Model() = default;
 
-Model::~Model() {
-    base::NotificationCenter::defaultCenter().removeObserver(this);
-}
+Model::~Model() = default;
 
 void Model::subscribe() {
     auto& center = base::NotificationCenter::defaultCenter();
-    center.addObserver(this, kDXLanguageChangedNotification,
-                       [this](const base::Notification&) { languageChangedTrigger(); });
-    center.addObserver(this, kDXAppVersionChangedNotification,
-                       [this](const base::Notification&) { appVersionChangedTrigger(); });
+    languageChanged_ =
+        center.addObserver(kDXLanguageChangedNotification,
+                           [this](const base::Notification&) { languageChangedTrigger(); });
+    appVersionChanged_ =
+        center.addObserver(kDXAppVersionChangedNotification,
+                           [this](const base::Notification&) { appVersionChangedTrigger(); });
 }
 
 const std::vector<Model::Language>& Model::availableLanguages() {

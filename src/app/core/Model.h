@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/Subscription.h"
+
 constexpr const char* kDXLanguageChangedNotification = "kDXLanguageChangedNotification";
 constexpr const char* kDXAppVersionChangedNotification = "kDXAppVersionChangedNotification";
 
@@ -44,4 +46,7 @@ class Model {
 
   private:
     void subscribe();
+
+    base::Subscription languageChanged_;
+    base::Subscription appVersionChanged_;
 };

@@ -1,6 +1,7 @@
 #include "app/look/BaseViewController.h"
 
 #include "app/look/UIFontMyFont.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -11,9 +12,6 @@
 void BaseViewController::viewDidLoad() {
     ui::ViewController::viewDidLoad();
 
-    std::weak_ptr<BaseViewController> weakSelf =
-        std::static_pointer_cast<BaseViewController>(shared_from_this());
-
     auto back = ui::Button::create(ui::Button::Type::Custom, {0, 0, 60, 40});
     back->setTitle(std::string(kBackGlyph), ui::ControlState::Normal);
     back->setTitle(std::string(kBackGlyph), ui::ControlState::Highlighted);
@@ -23,18 +21,16 @@ void BaseViewController::viewDidLoad() {
     back->setTitleEdgeInsets({0, -47, 0, 0});
     back->addTarget(
         shared_from_this(),
-        [weakSelf](const std::shared_ptr<ui::Control>& sender) {
-            if (auto self = weakSelf.lock())
-                self->leftButtonPressed(std::dynamic_pointer_cast<ui::Button>(sender));
-        },
+        base::bindWeak(this,
+                       [](BaseViewController& self, const std::shared_ptr<ui::Control>& sender) {
+                           self.leftButtonPressed(std::dynamic_pointer_cast<ui::Button>(sender));
+                       }),
         ui::ControlEvent::TouchUpInside);
     navigationItem()->setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(back));
 
     auto swipe = std::make_shared<ui::SwipeGestureRecognizer>();
     swipe->setDirection(ui::SwipeGestureRecognizer::Direction::Right);
-    swipe->addTarget(shared_from_this(), [weakSelf](ui::GestureRecognizer&) {
-        if (auto self = weakSelf.lock()) self->onUserSwiped();
-    });
+    swipe->addTarget(shared_from_this(), base::bindWeak(this, &BaseViewController::onUserSwiped));
     view()->addGestureRecognizer(swipe);
 }
 

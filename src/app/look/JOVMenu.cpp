@@ -3,6 +3,7 @@
 #include "app/look/UIColorCustomColor.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -71,10 +72,7 @@ void JOVMenu::setup() {
     shadingView_->setAccessibilityLabel("menu shading");
     addSubview(shadingView_);
     auto tap = std::make_shared<ui::TapGestureRecognizer>();
-    std::weak_ptr<JOVMenu> weak = std::static_pointer_cast<JOVMenu>(shared_from_this());
-    tap->addAction([weak](ui::GestureRecognizer&) {
-        if (auto self = weak.lock()) self->tappedBackground();
-    });
+    tap->addAction(base::bindWeak(this, &JOVMenu::tappedBackground));
     shadingView_->addGestureRecognizer(tap);
 }
 
@@ -83,7 +81,7 @@ gfx::AffineTransform JOVMenu::hiddenTransform(std::size_t index) {
 }
 
 void JOVMenu::showMenu() {
-    auto self = std::static_pointer_cast<JOVMenu>(shared_from_this());
+    auto self = base::sharedFrom(this);
     const auto& windows = ui::Application::shared().windows();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         if ((*it)->windowLevel() == ui::Window::kLevelNormal) {
@@ -101,10 +99,7 @@ void JOVMenu::showMenu() {
         if (shading) shading->setAlpha(kShadingAlpha);
     });
     isActivated_ = true;
-    std::weak_ptr<JOVMenuDelegate> weakDelegate = delegate_;
-    base::RunLoop::main().post([weakDelegate] {
-        if (auto d = weakDelegate.lock()) d->menuActivated();
-    });
+    base::RunLoop::main().post(base::bindWeak(delegate_, &JOVMenuDelegate::menuActivated));
 }
 
 void JOVMenu::dismissMenu() {
@@ -112,27 +107,22 @@ void JOVMenu::dismissMenu() {
     ui::View::animate(kAnimationDuration, [items] {
         for (std::size_t i = 0; i < items.size(); ++i) items[i]->setTransform(hiddenTransform(i));
     });
-    std::weak_ptr<JOVMenu> weak = std::static_pointer_cast<JOVMenu>(shared_from_this());
     auto shading = shadingView_;
     ui::View::animate(
         kAnimationDuration,
         [shading] {
             if (shading) shading->setAlpha(0);
         },
-        [weak](bool) {
-            auto self = weak.lock();
+        base::bindWeak(this, [](JOVMenu& self) {
             // Shown again while fading out: it stays.
-            if (self && !self->isActivated_) self->removeFromSuperview();
-        });
+            if (!self.isActivated_) self.removeFromSuperview();
+        }));
     isActivated_ = false;
 }
 
 void JOVMenu::tappedBackground() {
     dismissMenu();
-    std::weak_ptr<JOVMenuDelegate> weakDelegate = delegate_;
-    base::RunLoop::main().post([weakDelegate] {
-        if (auto d = weakDelegate.lock()) d->menuCancelled();
-    });
+    base::RunLoop::main().post(base::bindWeak(delegate_, &JOVMenuDelegate::menuCancelled));
 }
 
 void JOVMenu::jovMenuAction(const std::string& text) {
@@ -146,7 +136,7 @@ gfx::Rect JOVMenu::newItemFrame() const {
 }
 
 void JOVMenu::appendItem(const std::shared_ptr<JOVMenuItem>& item) {
-    item->setDelegate(std::static_pointer_cast<JOVMenu>(shared_from_this()));
+    item->setDelegate(base::sharedFrom(this));
     menuItems_.push_back(item);
     addSubview(item);
 }

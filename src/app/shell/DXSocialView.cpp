@@ -3,6 +3,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Once.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ViewRegistry.h"
@@ -15,9 +16,7 @@ constexpr double kButtonRadiusPad = 45;
 
 DXSocialView::DXSocialView() = default;
 
-DXSocialView::~DXSocialView() {
-    base::NotificationCenter::defaultCenter().removeObserver(this);
-}
+DXSocialView::~DXSocialView() = default;
 
 void DXSocialView::registerClass() {
     static base::Once once;
@@ -58,12 +57,10 @@ void DXSocialView::didLoad() {
                                                                         : kButtonRadiusPhone);
     }
     auto& center = base::NotificationCenter::defaultCenter();
-    std::weak_ptr<View> weak = weak_from_this();
-    auto changed = [weak](const base::Notification&) {
-        if (auto self = std::static_pointer_cast<DXSocialView>(weak.lock())) self->reload();
-    };
-    center.addObserver(this, kQVSUserDidAuthorize, changed);
-    center.addObserver(this, kQVSUserDidFailToAuthorize, changed);
+    authorized_ =
+        center.addObserver(kQVSUserDidAuthorize, base::bindWeak(this, &DXSocialView::reload));
+    failedToAuthorize_ =
+        center.addObserver(kQVSUserDidFailToAuthorize, base::bindWeak(this, &DXSocialView::reload));
     reload();
 }
 

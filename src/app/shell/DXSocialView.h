@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/Subscription.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/ui/LayoutLoader.h"
 #include "platform/ui/View.h"
@@ -62,4 +63,6 @@ class DXSocialView : public ui::View, public ui::LayoutOwner {
     std::shared_ptr<ui::View> photosView_;
     std::shared_ptr<ui::Button> takePhotoButton_;
     int reloadCount_ = 0;
+    base::Subscription authorized_;
+    base::Subscription failedToAuthorize_;
 };

@@ -15,17 +15,13 @@ constexpr const char* kAlertTrainingKey = "alertTraining";
 }  // namespace
 
 ReminderManager::ReminderManager() {
-    base::NotificationCenter::defaultCenter().addObserver(this, kDXScheduleAlertChangedNotification,
-                                                          [this](const base::Notification& n) {
-                                                              if (n.userInfo["value"].boolValue())
-                                                                  turnReminderOn();
-                                                              else
-                                                                  turnReminderOff();
-                                                          });
-}
-
-ReminderManager::~ReminderManager() {
-    base::NotificationCenter::defaultCenter().removeObserver(this);
+    alertChanged_ = base::NotificationCenter::defaultCenter().addObserver(
+        kDXScheduleAlertChangedNotification, [this](const base::Notification& n) {
+            if (n.userInfo["value"].boolValue())
+                turnReminderOn();
+            else
+                turnReminderOff();
+        });
 }
 
 std::shared_ptr<ReminderManager> ReminderManager::shared() {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/Subscription.h"
 #include "platform/base/Time.h"
 
 // The workout reminders. Least form: the scheduled local notifications are kept as a list of
@@ -11,7 +12,6 @@
 class ReminderManager {
   public:
     ReminderManager();
-    ~ReminderManager();
     ReminderManager(const ReminderManager&) = delete;
     ReminderManager& operator=(const ReminderManager&) = delete;
 
@@ -39,4 +39,5 @@ class ReminderManager {
     std::vector<base::Time> scheduled_;
     int turnOnCount_ = 0;
     int turnOffCount_ = 0;
+    base::Subscription alertChanged_;
 };

@@ -9,6 +9,7 @@
 #include "app/look/UIFontMyFont.h"
 #include "app/look/UIImageDesignImage.h"
 #include "platform/base/Format.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
@@ -52,7 +53,7 @@ void AirPlaySupportViewController::viewDidLoad() {
 
     instructionsTable_ = std::make_shared<ui::TableView>(
         gfx::Rect{0, 0, static_cast<double>(width_), static_cast<double>(height_)});
-    auto self = std::static_pointer_cast<AirPlaySupportViewController>(shared_from_this());
+    auto self = base::sharedFrom(this);
     instructionsTable_->setDataSource(self);
     instructionsTable_->setDelegate(self);
     instructionsTable_->setSeparatorColor(gfx::Color::clear());

@@ -1,6 +1,7 @@
 #include "app/workouts/BaseVideoViewController.h"
 
 #include "app/workouts/PlayerLayerView.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/media/PlayerLayer.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/View.h"
@@ -18,7 +19,7 @@ std::string BaseVideoViewController::videoLayoutName(const std::string& classNam
 }
 
 std::weak_ptr<CRVideoPlayerDelegate> BaseVideoViewController::selfAsPlayerDelegate() {
-    return std::static_pointer_cast<BaseVideoViewController>(shared_from_this());
+    return base::weakFrom(this);
 }
 
 void BaseVideoViewController::initWithVideoName(const std::string& path, bool bRepeated) {

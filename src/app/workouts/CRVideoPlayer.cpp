@@ -4,6 +4,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/media/Player.h"
 #include "platform/media/PlayerItem.h"
 #include "platform/media/PlayerLayer.h"
@@ -67,12 +68,8 @@ void CRVideoPlayer::build(const std::vector<std::string>& files, std::int64_t be
     layer_ = media::PlayerLayer::playerLayerWithPlayer(player_);
     layer_->setVideoGravity(media::VideoGravity::ResizeAspectFill);
     resize();
-    std::weak_ptr<CRVideoPlayer> weak = weak_from_this();
-    statusWatch_ = currentItem_->observeStatus(
-        [weak](media::PlayerItem&) {
-            if (auto self = weak.lock()) self->statusChanged();
-        },
-        true);
+    statusWatch_ =
+        currentItem_->observeStatus(base::bindWeak(this, &CRVideoPlayer::statusChanged), true);
 }
 
 bool CRVideoPlayer::repeating() const {
@@ -118,34 +115,30 @@ void CRVideoPlayer::failed(const base::Error& error) {
 void CRVideoPlayer::subscribe() {
     unsubscribe();
     auto& center = base::NotificationCenter::defaultCenter();
-    std::weak_ptr<CRVideoPlayer> weak = weak_from_this();
     std::vector<const void*> items;
     for (const auto* item : {currentItem_.get(), cycleBeginItem_.get(), cycleEndItem_.get()})
         if (item && std::find(items.begin(), items.end(), item) == items.end())
             items.push_back(item);
     for (const void* item : items) {
-        center.addObserver(this, media::kPlayerItemDidPlayToEndTimeNotification, item,
-                           [weak](const base::Notification&) {
-                               if (auto self = weak.lock()) self->playedToEnd();
-                           });
-        center.addObserver(
-            this, media::kPlayerItemFailedToPlayToEndTimeNotification, item,
-            [weak](const base::Notification& n) {
-                auto self = weak.lock();
-                if (!self) return;
+        itemObservers_.push_back(
+            center.addObserver(media::kPlayerItemDidPlayToEndTimeNotification, item,
+                               base::bindWeak(this, &CRVideoPlayer::playedToEnd)));
+        itemObservers_.push_back(center.addObserver(
+            media::kPlayerItemFailedToPlayToEndTimeNotification, item,
+            base::bindWeak(this, [](CRVideoPlayer& self, const base::Notification& n) {
                 std::string why = "playback failed";
                 if (n.userInfo.isDictionary())
                     if (const auto* text =
                             n.userInfo[media::kPlayerItemFailedToPlayToEndTimeErrorKey].getString())
                         why = *text;
-                self->failed(base::Error::withDescription(media::kMediaErrorDomain,
-                                                          media::kMediaUnreadableError, why));
-            });
+                self.failed(base::Error::withDescription(media::kMediaErrorDomain,
+                                                         media::kMediaUnreadableError, why));
+            })));
     }
 }
 
 void CRVideoPlayer::unsubscribe() {
-    base::NotificationCenter::defaultCenter().removeObserver(this);
+    itemObservers_.clear();
 }
 
 void CRVideoPlayer::playedToEnd() {
@@ -230,7 +223,6 @@ void CRVideoPlayer::releasePlayer() {
     if (player_) player_->pause();
     player_.reset();
     layer_.reset();
-    if (currentItem_ && statusWatch_) currentItem_->removeStatusObserver(statusWatch_);
-    statusWatch_ = 0;
+    statusWatch_.reset();
     currentItem_.reset();
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/Error.h"
+#include "platform/base/Subscription.h"
 #include "platform/media/MediaTypes.h"
 
 namespace media {
@@ -88,11 +89,12 @@ class CRVideoPlayer : public std::enable_shared_from_this<CRVideoPlayer> {
     std::int64_t cycleBeginIndex_ = -1;
     std::int64_t cycleEndIndex_ = -1;
     std::shared_ptr<media::PlayerItem> cycleBeginItem_, cycleEndItem_, currentItem_;
-    std::uint64_t statusWatch_ = 0;
+    base::Subscription statusWatch_;
     std::shared_ptr<media::Player> player_;
     std::shared_ptr<media::PlayerLayer> layer_;
     media::Rect frame_;
     bool bPlaying_ = false;
     bool bPaused_ = false;
     bool failureReported_ = false;
+    std::vector<base::Subscription> itemObservers_;
 };

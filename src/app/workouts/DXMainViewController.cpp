@@ -9,6 +9,7 @@
 #include "crm/client/QVCBaseManager.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -38,12 +39,10 @@ std::shared_ptr<DXMainViewController> DXMainViewController::create() {
 
 DXMainViewController::DXMainViewController() = default;
 
-DXMainViewController::~DXMainViewController() {
-    base::NotificationCenter::defaultCenter().removeObserver(this);
-}
+DXMainViewController::~DXMainViewController() = default;
 
 std::shared_ptr<DXMainViewController> DXMainViewController::self() {
-    return std::static_pointer_cast<DXMainViewController>(shared_from_this());
+    return base::sharedFrom(this);
 }
 
 void DXMainViewController::bindOutlets(ui::OutletBinder& b) {
@@ -62,11 +61,9 @@ void DXMainViewController::viewDidLoad() {
             center.post(kSocialUserLoginCompletedNotification);
             auto me = weak.lock();
             if (!me) return;
-            center.removeObserver(me.get(), QVCSettingsDidUpdateNotification);
-            center.addObserver(me.get(), QVCSettingsDidUpdateNotification,
-                               [weak](const base::Notification&) {
-                                   if (auto m = weak.lock()) m->onCRMSettingsUpdated();
-                               });
+            me->settingsUpdated_ = center.addObserver(
+                QVCSettingsDidUpdateNotification,
+                base::bindWeak(weak, &DXMainViewController::onCRMSettingsUpdated));
         });
     }
 
@@ -125,7 +122,6 @@ void DXMainViewController::setupNavigationBar() {
             nav->navigationBar()->addGestureRecognizer(reveal->panGestureRecognizer());
         reveal->setDelegate(self());
     }
-    std::weak_ptr<ui::SlideOutViewController> weakReveal = reveal;
 
     auto menu = ui::Button::create(ui::Button::Type::Custom, {0, 0, 60, 40});
     menu->setTitle(std::string(kMenuGlyph), ui::ControlState::Normal);
@@ -134,21 +130,18 @@ void DXMainViewController::setupNavigationBar() {
     menu->setTitleColor(gfx::Color::white());
     menu->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
     menu->setTitleEdgeInsets({0, -35, 0, 0});
-    std::weak_ptr<DXMainViewController> weak = self();
     menu->addTarget(
         shared_from_this(),
-        [weak](const std::shared_ptr<ui::Control>&) {
-            if (auto me = weak.lock()) me->leftButtonPressed(nullptr);
-        },
+        base::bindWeak(this, [](DXMainViewController& me) { me.leftButtonPressed(nullptr); }),
         ui::ControlEvent::TouchUpInside);
     navigationItem()->setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(menu));
 
     // The base screen's right swipe already runs leftButtonPressed, which toggles the menu here.
     auto left = std::make_shared<ui::SwipeGestureRecognizer>();
     left->setDirection(ui::SwipeGestureRecognizer::Direction::Left);
-    left->addTarget(shared_from_this(), [weakReveal](ui::GestureRecognizer&) {
-        if (auto r = weakReveal.lock()) r->rightRevealToggle(true);
-    });
+    left->addTarget(shared_from_this(), base::bindWeak(reveal, [](ui::SlideOutViewController& r) {
+                        r.rightRevealToggle(true);
+                    }));
     view()->addGestureRecognizer(left);
 
     setupRightBarButton();
@@ -204,21 +197,18 @@ void DXMainViewController::didSelectPhoto(const std::shared_ptr<QVSPhoto>& photo
 
 void DXMainViewController::didSelectTakePhotoButton() {
     auto flow = QVSocialFlow::defaultFlow();
-    std::weak_ptr<QVSocialFlow> weakFlow = flow;
     if (flow->isAuthorized()) {
-        flow->showCaptureControllerFromController(shared_from_this(), gfx::Rect{},
-                                                  [weakFlow](std::shared_ptr<gfx::Image> image) {
-                                                      if (auto f = weakFlow.lock())
-                                                          f->showShareControllerWithImage(image);
-                                                  });
+        flow->showCaptureControllerFromController(
+            shared_from_this(), gfx::Rect{},
+            base::bindWeak(flow, &QVSocialFlow::showShareControllerWithImage));
         return;
     }
-    std::weak_ptr<DXMainViewController> weak = self();
-    flow->showSocialLoginViewControllerWithCompletion([weak, weakFlow] {
-        auto f = weakFlow.lock();
-        auto me = weak.lock();
-        if (f && me && f->isAuthorized()) me->didSelectTakePhotoButton();
-    });
+    std::weak_ptr<QVSocialFlow> weakFlow = flow;
+    flow->showSocialLoginViewControllerWithCompletion(
+        base::bindWeak(this, [weakFlow](DXMainViewController& me) {
+            auto f = weakFlow.lock();
+            if (f && f->isAuthorized()) me.didSelectTakePhotoButton();
+        }));
 }
 
 void DXMainViewController::onButtonClickedWithState(std::int32_t state,
@@ -278,12 +268,9 @@ void DXMainViewController::onEndedWorkout(const RealtimeLessonsGroup& workout, s
     if (state != 0) return;
     showShareViewController();
     // Only the announcement's registration is renewed; the settings one made at load stays.
-    auto& center = base::NotificationCenter::defaultCenter();
-    center.removeObserver(this, kAchivementCheckedNotification);
-    std::weak_ptr<DXMainViewController> weak = self();
-    center.addObserver(this, kAchivementCheckedNotification, [weak](const base::Notification& n) {
-        if (auto me = weak.lock()) me->achivementChecked(n);
-    });
+    achivementChecked_ = base::NotificationCenter::defaultCenter().addObserver(
+        kAchivementCheckedNotification,
+        base::bindWeak(this, &DXMainViewController::achivementChecked));
     runAchievementCheck(workout);
     trackFinishingWorkout(workout);
 }
@@ -299,7 +286,7 @@ void DXMainViewController::achivementChecked(const base::Notification& notificat
 }
 
 void DXMainViewController::newAchivementViewControllerDidClose() {
-    base::NotificationCenter::defaultCenter().removeObserver(this, kAchivementCheckedNotification);
+    achivementChecked_.reset();
 }
 
 void DXMainViewController::onCRMSettingsUpdated() {

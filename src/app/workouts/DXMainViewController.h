@@ -11,6 +11,7 @@
 #include "app/workouts/DXWorkoutButtonView.h"
 #include "app/workouts/DXWorkoutsManager.h"
 #include "app/workouts/RealtimeLessonsGroupViewController.h"
+#include "platform/base/Subscription.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/SlideOutViewController.h"
 
@@ -120,4 +121,6 @@ class DXMainViewController : public BaseViewController,
     std::shared_ptr<ui::View> socialView_;
     std::shared_ptr<ui::CollectionView> workoutsCollectionView_;
     std::shared_ptr<DXSocialView> socialStrip_;
+    base::Subscription settingsUpdated_;
+    base::Subscription achivementChecked_;
 };

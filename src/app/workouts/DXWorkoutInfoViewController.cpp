@@ -16,6 +16,7 @@
 #include "app/workouts/RealtimeLessonsGroupViewController.h"
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/AttributedString.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
@@ -69,7 +70,7 @@ void DXWorkoutInfoViewController::bindOutlets(ui::OutletBinder& b) {
 
 void DXWorkoutInfoViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
-    auto self = std::static_pointer_cast<DXWorkoutInfoViewController>(shared_from_this());
+    auto self = base::sharedFrom(this);
 
     headerLabel_ = setupHeaderForWorkoutTableView();
     if (workoutDesc_ && headerLabel_)
@@ -197,19 +198,17 @@ void DXWorkoutInfoViewController::onStartButton() {
         if (exercise) exercises.push_back(exercise);
     }
 
-    std::weak_ptr<DXWorkoutInfoViewController> weak =
-        std::static_pointer_cast<DXWorkoutInfoViewController>(shared_from_this());
     DownloadFileManager::sharedManager()->downloadFilesForLessons(
         exercises,
-        [weak, steps] {
-            LOG_INFO("Lessons downloaded successfully");
-            auto self = weak.lock();
-            if (!self) return;
-            // Counted only once the player is really on its way.
-            if (!self->openWorkoutExecutingControllerWithLessonsArray(steps)) return;
-            DXQVCManager::defaultManager()->increaseDoubleCounter(kStartedWorkoutsCounter);
-            DXEventTracker::trackAction(kWorkoutStartedEvent);
-        },
+        base::bindWeak(this,
+                       [steps](DXWorkoutInfoViewController& self) {
+                           LOG_INFO("Lessons downloaded successfully");
+                           // Counted only once the player is really on its way.
+                           if (!self.openWorkoutExecutingControllerWithLessonsArray(steps)) return;
+                           DXQVCManager::defaultManager()->increaseDoubleCounter(
+                               kStartedWorkoutsCounter);
+                           DXEventTracker::trackAction(kWorkoutStartedEvent);
+                       }),
         [] { LOG_INFO("Lessons failed to download"); });
 }
 
@@ -310,8 +309,7 @@ void DXWorkoutInfoViewController::didSelectItemAtIndexPath(ui::CollectionView&,
     auto exercise = ExerciseViewController_iPad::create(
         kExerciseTabletLayout,
         std::make_shared<TableLesson>(workoutLessons_[ip.item()].tableLesson()));
-    exercise->setDelegate(
-        std::static_pointer_cast<DXWorkoutInfoViewController>(shared_from_this()));
+    exercise->setDelegate(base::sharedFrom(this));
     ui::PopupPresenter::presentPopupViewController(shared_from_this(), exercise,
                                                    ui::PopupAnimation::Fade);
 }

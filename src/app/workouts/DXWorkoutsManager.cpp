@@ -30,20 +30,21 @@ void DXWorkoutsManager::resetShared() {
 
 DXWorkoutsManager::DXWorkoutsManager() = default;
 
-DXWorkoutsManager::~DXWorkoutsManager() {
-    unsubscribe();
-}
+DXWorkoutsManager::~DXWorkoutsManager() = default;
 
 void DXWorkoutsManager::subscribe() {
     auto& center = base::NotificationCenter::defaultCenter();
-    center.addObserver(this, QVCSettingsDidUpdateNotification,
-                       [this](const base::Notification&) { crmSettingsUpdated(); });
-    center.addObserver(this, kDXLanguageChangedNotification,
-                       [this](const base::Notification&) { updateWorkoutsToShow(); });
+    settingsUpdated_ =
+        center.addObserver(QVCSettingsDidUpdateNotification,
+                           [this](const base::Notification&) { crmSettingsUpdated(); });
+    languageChanged_ =
+        center.addObserver(kDXLanguageChangedNotification,
+                           [this](const base::Notification&) { updateWorkoutsToShow(); });
 }
 
 void DXWorkoutsManager::unsubscribe() {
-    base::NotificationCenter::defaultCenter().removeObserver(this);
+    settingsUpdated_.reset();
+    languageChanged_.reset();
 }
 
 void DXWorkoutsManager::resetWorkoutsToShow() {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/workouts/WorkoutInfo.h"
+#include "platform/base/Subscription.h"
 
 // Told after every rebuild request; the operation is optional.
 class DXWorkoutsManagerDelegate {
@@ -47,4 +48,6 @@ class DXWorkoutsManager {
     List workoutsToShow_;
     std::shared_ptr<DXWorkoutsManagerDelegate> delegate_;
     bool isUpdating_ = false;
+    base::Subscription settingsUpdated_;
+    base::Subscription languageChanged_;
 };

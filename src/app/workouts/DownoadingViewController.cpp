@@ -8,6 +8,7 @@
 #include "app/look/UIFontMyFont.h"
 #include "app/look/UIImageDesignImage.h"
 #include "app/look/WLMSpinnerView.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
@@ -91,7 +92,7 @@ void DownoadingViewController::updatePercents(float progress) {
 
 void DownoadingViewController::showError() {
     auto loc = Localization::instance();
-    auto self = std::static_pointer_cast<DownoadingViewController>(shared_from_this());
+    auto self = base::sharedFrom(this);
     errorAlert_ = std::make_shared<ui::AlertView>(loc->stringWithKey("txtError"),
                                                   loc->stringWithKey("txtTryLater"), self, "OK",
                                                   std::vector<std::string>{});

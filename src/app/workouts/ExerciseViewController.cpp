@@ -12,6 +12,7 @@
 #include "app/workouts/ExerciseVideoViewController.h"
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
@@ -63,17 +64,10 @@ void ExerciseViewController::bindOutlets(ui::OutletBinder& b) {
     b.outlet("lbRight", lbRight);
     b.outlet("leftCorner", leftCorner);
     b.outlet("rightCorner", rightCorner);
-    auto weak = weakSelf<ExerciseViewController>();
-    auto bind = [&](const char* name,
-                    void (ExerciseViewController::*fn)(const std::shared_ptr<ui::View>&)) {
-        b.action(name, [weak, fn](const std::shared_ptr<ui::View>& sender) {
-            if (auto self = weak.lock()) ((*self).*fn)(sender);
-        });
-    };
-    bind("didVideo", &ExerciseViewController::didVideo);
-    bind("didSound", &ExerciseViewController::didSound);
-    bind("didLeft", &ExerciseViewController::didLeft);
-    bind("didRight", &ExerciseViewController::didRight);
+    b.action("didVideo", this, &ExerciseViewController::didVideo);
+    b.action("didSound", this, &ExerciseViewController::didSound);
+    b.action("didLeft", this, &ExerciseViewController::didLeft);
+    b.action("didRight", this, &ExerciseViewController::didRight);
 }
 
 void ExerciseViewController::viewDidLoad() {
@@ -169,19 +163,17 @@ void ExerciseViewController::didVideo(const std::shared_ptr<ui::View>&) {
         showVideo();
         return;
     }
-    auto weak = weakSelf<ExerciseViewController>();
     DownloadFileManager::sharedManager()->downloadVideoForFitnessLesson(
         currentSelectedLesson_,
-        [weak] {
-            auto self = weak.lock();
-            if (!self) return;
-            if (self->audioPlayer_ && self->audioPlayer_->isPlaying()) {
-                self->audioPlayer_->stop();
-                self->audioPlayer_.reset();
-                if (self->btnSound) self->btnSound->setSelected(false);
-            }
-            self->showVideo();
-        },
+        base::bindWeak(this,
+                       [](ExerciseViewController& self) {
+                           if (self.audioPlayer_ && self.audioPlayer_->isPlaying()) {
+                               self.audioPlayer_->stop();
+                               self.audioPlayer_.reset();
+                               if (self.btnSound) self.btnSound->setSelected(false);
+                           }
+                           self.showVideo();
+                       }),
         [] { LOG_INFO("exercise video download failed"); });
 }
 
@@ -257,7 +249,7 @@ void ExerciseViewController::loadAudio() {
             audioPlayer_ = *player;
             audioPlayer_->prepareToPlay();
             audioPlayer_->setVolume(1.0f);
-            audioPlayer_->setDelegate(weakSelf<ExerciseViewController>());
+            audioPlayer_->setDelegate(base::weakFrom(this));
             audioPlayer_->play();
         }
         // An unreadable file gives no player; the button still shows the voice as on and the
@@ -265,16 +257,16 @@ void ExerciseViewController::loadAudio() {
         if (btnSound) btnSound->setSelected(true);
         return;
     }
-    auto weak = weakSelf<ExerciseViewController>();
     std::string expected = currentSelectedLesson_.soundPath();
     DownloadFileManager::sharedManager()->downloadSoundForFitnessLesson(
         currentSelectedLesson_,
-        [weak, expected] {
-            LOG_INFO("Done");
-            auto self = weak.lock();
-            // Only a file that is really there now is loaded: no second download from here.
-            if (self && CRFileUtils::fileExistsAtPath(expected)) self->loadAudio();
-        },
+        base::bindWeak(this,
+                       [expected](ExerciseViewController& self) {
+                           LOG_INFO("Done");
+                           // Only a file that is really there now is loaded: no second download
+                           // from here.
+                           if (CRFileUtils::fileExistsAtPath(expected)) self.loadAudio();
+                       }),
         [] { LOG_INFO("Failde"); });
 }
 
@@ -410,7 +402,7 @@ void ExerciseViewController_iPad::showVideo() {
     }
     gfx::Rect frame = imageLesson ? imageLesson->frame() : gfx::Rect{};
     videoView = LessonVideoView::initWithFrame(frame, currentSelectedLesson().videoPath(), true);
-    videoView->setVideoDelegate(weakSelf<ExerciseViewController_iPad>());
+    videoView->setVideoDelegate(base::weakFrom(this));
     if (videoPositionView) videoPositionView->addSubview(videoView);
     if (btnVideo) {
         btnVideo->setSelected(true);

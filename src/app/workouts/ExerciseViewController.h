@@ -100,12 +100,6 @@ class ExerciseViewController : public BaseViewController, public media::AudioPla
     std::shared_ptr<ui::Label> leftCorner;
     std::shared_ptr<ui::Label> rightCorner;
 
-  protected:
-    template <class T>
-    std::weak_ptr<T> weakSelf() {
-        return std::static_pointer_cast<T>(shared_from_this());
-    }
-
   private:
     // Stops the players and shows the other side of a two-sided exercise when asked for it.
     void switchToSide(bool left);

@@ -6,6 +6,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/net/HttpClient.h"
 
 namespace {
@@ -38,26 +39,25 @@ void GetFileRequest::send() {
     http.setTimeoutInterval(kTimeoutSeconds);
     http.setDownloadPath(partialFilePath(), false);
 
-    std::weak_ptr<GetFileRequest> weakSelf = weak_from_this();
     net::HttpClient::Handlers handlers;
-    handlers.completion = [weakSelf](const net::HttpResponse& response,
-                                     const std::optional<base::Error>& error) {
-        auto self = weakSelf.lock();
-        if (!self || self->cancelled_) return;
-        if (error) LOG_INFO("content: {} failed: {}", self->call_, error->description());
-        self->finished(!error, response.expectedContentLength);
-    };
-    handlers.downloadProgress = [weakSelf](std::int64_t done, std::int64_t expected) {
-        auto self = weakSelf.lock();
-        if (!self || self->cancelled_) return;
-        if (expected <= 0) {
-            self->onProgress(kIndeterminateProgress);
-            return;
-        }
-        float fraction = float(done) / float(expected);
-        if (!std::isfinite(fraction)) fraction = kIndeterminateProgress;
-        self->onProgress(fraction > 1.0f ? 1.0f : fraction);
-    };
+    handlers.completion =
+        base::bindWeak(this, [](GetFileRequest& self, const net::HttpResponse& response,
+                                const std::optional<base::Error>& error) {
+            if (self.cancelled_) return;
+            if (error) LOG_INFO("content: {} failed: {}", self.call_, error->description());
+            self.finished(!error, response.expectedContentLength);
+        });
+    handlers.downloadProgress =
+        base::bindWeak(this, [](GetFileRequest& self, std::int64_t done, std::int64_t expected) {
+            if (self.cancelled_) return;
+            if (expected <= 0) {
+                self.onProgress(kIndeterminateProgress);
+                return;
+            }
+            float fraction = float(done) / float(expected);
+            if (!std::isfinite(fraction)) fraction = kIndeterminateProgress;
+            self.onProgress(fraction > 1.0f ? 1.0f : fraction);
+        });
     // Redirects are followed as proposed.
     handlers.redirect = [](const net::HttpResponse&, const net::HttpRequest& proposed) {
         return std::optional<net::HttpRequest>(proposed);

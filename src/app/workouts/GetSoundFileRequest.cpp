@@ -2,6 +2,7 @@
 
 #include "app/core/Model.h"
 #include "app/workouts/ContentConfiguration.h"
+#include "platform/base/WeakCallback.h"
 
 GetSoundFileRequest::GetSoundFileRequest(std::weak_ptr<GetSoundFileRequestDelegate> delegate,
                                          std::uint64_t soundId, std::string downloadFilePath)
@@ -23,7 +24,7 @@ std::string GetSoundFileRequest::serverPath(const std::string& languageCode,
 }
 
 std::shared_ptr<GetSoundFileRequest> GetSoundFileRequest::self() {
-    return std::static_pointer_cast<GetSoundFileRequest>(shared_from_this());
+    return base::sharedFrom(this);
 }
 
 void GetSoundFileRequest::onDone() {

@@ -1,6 +1,7 @@
 #include "app/workouts/GetVideoFileRequest.h"
 
 #include "app/workouts/ContentConfiguration.h"
+#include "platform/base/WeakCallback.h"
 
 GetVideoFileRequest::GetVideoFileRequest(std::weak_ptr<GetVideoFileRequestDelegate> delegate,
                                          std::uint64_t videoId, std::string downloadFilePath)
@@ -20,7 +21,7 @@ std::string GetVideoFileRequest::serverPath(std::uint64_t videoId) {
 }
 
 std::shared_ptr<GetVideoFileRequest> GetVideoFileRequest::self() {
-    return std::static_pointer_cast<GetVideoFileRequest>(shared_from_this());
+    return base::sharedFrom(this);
 }
 
 void GetVideoFileRequest::onDone() {

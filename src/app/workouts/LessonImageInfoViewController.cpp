@@ -8,6 +8,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
 #include "platform/base/Timer.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Image.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/media/SystemSound.h"
@@ -24,9 +25,7 @@
 LessonImageInfoViewController::LessonImageInfoViewController(std::string nibName)
     : BaseViewController(std::move(nibName)) {}
 
-LessonImageInfoViewController::~LessonImageInfoViewController() {
-    if (timer_) timer_->invalidate();
-}
+LessonImageInfoViewController::~LessonImageInfoViewController() = default;
 
 void LessonImageInfoViewController::bindOutlets(ui::OutletBinder& b) {
     b.outlet("lessonImage", lessonImage);
@@ -74,12 +73,9 @@ void LessonImageInfoViewController::viewDidLoad() {
     }
     timerValue_ = kPauseSeconds;
 
-    std::weak_ptr<LessonImageInfoViewController> weak =
-        std::static_pointer_cast<LessonImageInfoViewController>(shared_from_this());
     auto tap = std::make_shared<ui::TapGestureRecognizer>();
-    tap->addTarget(weak_from_this(), [weak](ui::GestureRecognizer&) {
-        if (auto self = weak.lock()) self->didClose();
-    });
+    tap->addTarget(weak_from_this(),
+                   base::bindWeak(this, &LessonImageInfoViewController::didClose));
     view()->addGestureRecognizer(tap);
     view()->setBackgroundColor(gfx::Color::white());
 }
@@ -105,7 +101,6 @@ std::shared_ptr<FitnessLesson> LessonImageInfoViewController::currentFitness() {
 }
 
 void LessonImageInfoViewController::timerRelease() {
-    if (timer_) timer_->invalidate();
     timer_.reset();
 }
 
@@ -119,11 +114,8 @@ void LessonImageInfoViewController::timerStart() {
     // At most one tick: a start while counting replaces the running timer.
     timerRelease();
     if (finished_) return;
-    std::weak_ptr<LessonImageInfoViewController> weak =
-        std::static_pointer_cast<LessonImageInfoViewController>(shared_from_this());
-    timer_ = base::Timer::scheduled(1.0, true, [weak](base::Timer&) {
-        if (auto self = weak.lock()) self->timerTick();
-    });
+    timer_ = base::Timer::scheduled(
+        1.0, true, base::bindWeak(this, &LessonImageInfoViewController::timerTick));
 }
 
 void LessonImageInfoViewController::viewWillDisappear(bool animated) {
@@ -182,8 +174,7 @@ void LessonImageInfoViewController_iPhone::didInfo(const std::shared_ptr<ui::Vie
     if (!nav) return;
     auto exercise = ExerciseViewController_iPhone::create("ExerciseViewController_iPhone",
                                                           comingTable(delegate()));
-    exercise->setDelegate(
-        std::static_pointer_cast<LessonImageInfoViewController>(shared_from_this()));
+    exercise->setDelegate(base::sharedFrom(this));
     // The push makes this screen disappear (the count holds); coming back restarts it.
     nav->pushViewController(exercise, true);
 }
@@ -195,14 +186,14 @@ void LessonImageInfoViewController_iPad::didInfo(const std::shared_ptr<ui::View>
     timerRelease();
     vc = ExerciseViewController_iPad::create("NewExerciseViewController_iPad",
                                              comingTable(delegate()));
-    auto self = std::static_pointer_cast<LessonImageInfoViewController_iPad>(shared_from_this());
-    vc->setDelegate(std::static_pointer_cast<LessonImageInfoViewController>(self));
-    std::weak_ptr<LessonImageInfoViewController_iPad> weak = self;
+    auto self = base::sharedFrom(this);
+    vc->setDelegate(self);
     // However the popup goes (its close action or a tap on the overlay), the count goes on.
-    ui::PopupPresenter::presentPopupViewController(self, vc, ui::PopupAnimation::Fade, [weak] {
-        auto me = weak.lock();
-        if (me && !me->isCounting()) me->timerStart();
-    });
+    ui::PopupPresenter::presentPopupViewController(
+        self, vc, ui::PopupAnimation::Fade,
+        base::bindWeak(this, [](LessonImageInfoViewController_iPad& me) {
+            if (!me.isCounting()) me.timerStart();
+        }));
 }
 
 void LessonImageInfoViewController_iPad::exerciseViewViewDidClose() {

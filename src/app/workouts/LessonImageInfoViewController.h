@@ -8,10 +8,8 @@
 #include "app/core/TableLesson.h"
 #include "app/look/BaseViewController.h"
 #include "app/workouts/ExerciseViewController.h"
+#include "platform/base/Subscription.h"
 
-namespace base {
-class Timer;
-}
 namespace media {
 class AudioPlayer;
 }
@@ -72,7 +70,7 @@ class LessonImageInfoViewController : public BaseViewController,
     virtual void didInfo(const std::shared_ptr<ui::View>& /*sender*/) {}
 
     std::uint64_t timerValue() const { return timerValue_; }
-    bool isCounting() const { return timer_ != nullptr; }
+    bool isCounting() const { return static_cast<bool>(timer_); }
 
     std::shared_ptr<ui::ImageView> lessonImage;
     std::shared_ptr<ui::Label> lbTimer;
@@ -86,7 +84,7 @@ class LessonImageInfoViewController : public BaseViewController,
   private:
     std::weak_ptr<LessonImageInfoDelegate> delegate_;
     std::shared_ptr<media::AudioPlayer> player_;
-    std::shared_ptr<base::Timer> timer_;
+    base::Subscription timer_;
     std::uint64_t timerValue_ = kPauseSeconds;
     bool finished_ = false;
 };

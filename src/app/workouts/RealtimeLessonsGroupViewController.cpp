@@ -16,6 +16,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Text.h"
 #include "platform/base/Timer.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/media/AudioSession.h"
 #include "platform/media/MediaProbe.h"
@@ -84,10 +85,7 @@ RealtimeLessonsGroupViewController::RealtimeLessonsGroupViewController(
     const std::string& layoutName)
     : BaseVideoViewController(layoutName) {}
 
-RealtimeLessonsGroupViewController::~RealtimeLessonsGroupViewController() {
-    base::NotificationCenter::defaultCenter().removeObserver(this);
-    if (timer_) timer_->invalidate();
-}
+RealtimeLessonsGroupViewController::~RealtimeLessonsGroupViewController() = default;
 
 void RealtimeLessonsGroupViewController::initWithLessons(
     const std::vector<RealtimeTimedLesson>& lessons) {
@@ -98,8 +96,7 @@ void RealtimeLessonsGroupViewController::initWithLessons(
     auto paths = exerciseOf(lessons.front()).videoPathes();
     initWithVideoName(paths.empty() ? std::string() : paths.front(), true);
     currentLessonIndex_ = 0;
-    setVideoDelegate(
-        std::static_pointer_cast<RealtimeLessonsGroupViewController>(shared_from_this()));
+    setVideoDelegate(base::sharedFrom(this));
     timedLessons_ = lessons;
     currentlesson_ = lessons.front();
     timerValue_ = static_cast<std::int64_t>(lessons.front().duration());
@@ -146,14 +143,9 @@ void RealtimeLessonsGroupViewController::viewDidLoad() {
         lessonLesftLabel->setMinimumScaleFactor(0.1);
         lessonLesftLabel->setAdjustsFontSizeToFitWidth(true);
     }
-    std::weak_ptr<RealtimeLessonsGroupViewController> weak =
-        std::static_pointer_cast<RealtimeLessonsGroupViewController>(shared_from_this());
     if (backgroundPause)
         backgroundPause->addTarget(
-            shared_from_this(),
-            [weak](const std::shared_ptr<ui::Control>&) {
-                if (auto self = weak.lock()) self->didPause();
-            },
+            shared_from_this(), base::bindWeak(this, &RealtimeLessonsGroupViewController::didPause),
             ui::ControlEvent::TouchUpInside);
     isPaused_ = false;
     if (timeLeftLable) {
@@ -232,15 +224,11 @@ bool RealtimeLessonsGroupViewController::isRight(const RealtimeTimedLesson& step
 
 void RealtimeLessonsGroupViewController::scheduleTick() {
     releaseTimer();  // never two ticks at once
-    std::weak_ptr<RealtimeLessonsGroupViewController> weak =
-        std::static_pointer_cast<RealtimeLessonsGroupViewController>(shared_from_this());
-    timer_ = base::Timer::scheduled(1.0, true, [weak](base::Timer&) {
-        if (auto self = weak.lock()) self->onTimer();
-    });
+    timer_ = base::Timer::scheduled(
+        1.0, true, base::bindWeak(this, &RealtimeLessonsGroupViewController::onTimer));
 }
 
 void RealtimeLessonsGroupViewController::releaseTimer() {
-    if (timer_) timer_->invalidate();
     timer_.reset();
 }
 
@@ -364,8 +352,7 @@ void RealtimeLessonsGroupViewController::showImagePauseBeforeStartLesson() {
 
 void RealtimeLessonsGroupViewController::presentPauseScreen(
     std::shared_ptr<LessonImageInfoViewController> pauseScreen) {
-    pauseScreen->setDelegate(
-        std::static_pointer_cast<RealtimeLessonsGroupViewController>(shared_from_this()));
+    pauseScreen->setDelegate(base::sharedFrom(this));
     lessonInfo_ = pauseScreen;
     lessonInfoClosing_ = false;
     auto nav = MyNavigationController::create(pauseScreen);
@@ -376,29 +363,23 @@ void RealtimeLessonsGroupViewController::presentPauseScreen(
 void RealtimeLessonsGroupViewController::lessonInfoDidClose() {
     if (lessonInfoClosing_ || !lessonInfo_.lock()) return;  // hand back once
     lessonInfoClosing_ = true;
-    std::weak_ptr<RealtimeLessonsGroupViewController> weak =
-        std::static_pointer_cast<RealtimeLessonsGroupViewController>(shared_from_this());
-    dismissViewControllerAnimated(true, [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->lessonInfo_.reset();
-        self->lessonInfoClosing_ = false;
-        self->imagePauseDidStop();
-    });
+    dismissViewControllerAnimated(
+        true, base::bindWeak(this, [](RealtimeLessonsGroupViewController& self) {
+            self.lessonInfo_.reset();
+            self.lessonInfoClosing_ = false;
+            self.imagePauseDidStop();
+        }));
 }
 
 void RealtimeLessonsGroupViewController::lessonInfoBackButtonPressed() {
     if (lessonInfoClosing_ || !lessonInfo_.lock()) return;
     lessonInfoClosing_ = true;
-    std::weak_ptr<RealtimeLessonsGroupViewController> weak =
-        std::static_pointer_cast<RealtimeLessonsGroupViewController>(shared_from_this());
-    dismissViewControllerAnimated(false, [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->lessonInfo_.reset();
-        self->lessonInfoClosing_ = false;
-        self->leftButtonPressed(nullptr);
-    });
+    dismissViewControllerAnimated(
+        false, base::bindWeak(this, [](RealtimeLessonsGroupViewController& self) {
+            self.lessonInfo_.reset();
+            self.lessonInfoClosing_ = false;
+            self.leftButtonPressed(nullptr);
+        }));
 }
 
 void RealtimeLessonsGroupViewController::imagePauseDidStop() {

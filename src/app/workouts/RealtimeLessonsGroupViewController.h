@@ -13,10 +13,8 @@
 #include "app/workouts/DialogsHandler.h"
 #include "app/workouts/LessonImageInfoViewController.h"
 #include "platform/base/Error.h"
+#include "platform/base/Subscription.h"
 
-namespace base {
-class Timer;
-}
 namespace ui {
 class Button;
 class Label;
@@ -159,7 +157,7 @@ class RealtimeLessonsGroupViewController : public BaseVideoViewController,
     std::uint64_t totalLessonsTime() const { return totalLessonsTime_; }
     bool isPaused() const { return isPaused_; }
     bool isWorkoutDone() const { return isWorkoutDone_; }
-    bool isTicking() const { return timer_ != nullptr; }
+    bool isTicking() const { return static_cast<bool>(timer_); }
     bool manualPause() const { return manualPause_; }
     bool isCurrentPauseManual() const { return isCurrentPauseManual_; }
     bool manualOffDialogs() const { return manualOffDialogs_; }
@@ -194,7 +192,7 @@ class RealtimeLessonsGroupViewController : public BaseVideoViewController,
     std::uint64_t currentLessonIndex_ = 0;
     std::int32_t handleTempoMode_ = 2;
     bool handleIsLightMode_ = false;
-    std::shared_ptr<base::Timer> timer_;
+    base::Subscription timer_;
     std::int64_t timerValue_ = 0;
     bool useCurrentMode_ = false, manualyChangeCurrentMode_ = false, changeLightMode_ = false;
     bool isPaused_ = false;

@@ -6,6 +6,7 @@
 #include "crm/wire/RXMessageDispatcher.h"
 #include "crm/wire/RXResponse.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/WeakCallback.h"
 
 std::shared_ptr<QVCRM> QVCRM::create() {
     return std::make_shared<QVCRM>();
@@ -25,13 +26,10 @@ base::Task<std::shared_ptr<RXResponse>> QVCRM::requestTask(
 
 void QVCRM::queueRequest(const std::shared_ptr<RXRequest>& request) {
     if (!request) return;
-    std::weak_ptr<QVCRM> weak = weak_from_this();
-    auto queue = [weak, request] {
-        auto self = weak.lock();
-        if (!self) return;
-        request->setCallback(&QVCRM::processResponse, self);
-        self->dispatcher()->queueMessage(request);
-    };
+    auto queue = base::bindWeak(this, [request](QVCRM& self) {
+        request->setCallback(&QVCRM::processResponse, base::sharedFrom(&self));
+        self.dispatcher()->queueMessage(request);
+    });
     if (base::isMainThread()) {
         queue();
     } else {

@@ -12,6 +12,7 @@
 #include "crm/wire/RXResponseTransportFailed.h"
 #include "crm/wire/RXTransportDirectSSL.h"
 #include "platform/base/Clock.h"
+#include "platform/base/WeakCallback.h"
 
 namespace {
 
@@ -95,17 +96,11 @@ std::shared_ptr<RXMessageDispatcher> RXMessageDispatcher::defaultDispatcher() {
 }
 
 void RXMessageDispatcher::scheduleSend() {
-    std::weak_ptr<RXMessageDispatcher> weak = weak_from_this();
-    sendCall_.schedule(0, [weak] {
-        if (auto self = weak.lock()) self->sendAllMessages();
-    });
+    sendCall_.schedule(0, base::bindWeak(this, &RXMessageDispatcher::sendAllMessages));
 }
 
 void RXMessageDispatcher::scheduleProcessInput() {
-    std::weak_ptr<RXMessageDispatcher> weak = weak_from_this();
-    processCall_.schedule(0, [weak] {
-        if (auto self = weak.lock()) self->processInputMessages();
-    });
+    processCall_.schedule(0, base::bindWeak(this, &RXMessageDispatcher::processInputMessages));
 }
 
 void RXMessageDispatcher::queueMessage(const std::shared_ptr<RXMessage>& message) {
@@ -332,10 +327,8 @@ void RXMessageDispatcher::scheduleTimeoutCheck() {
         if (!nearest || left < *nearest) nearest = left;
     }
     if (!nearest) return;
-    std::weak_ptr<RXMessageDispatcher> weak = weak_from_this();
-    timeoutCall_.schedule(std::max(0.0, *nearest), [weak] {
-        if (auto self = weak.lock()) self->checkMessagesForTimeout();
-    });
+    timeoutCall_.schedule(std::max(0.0, *nearest),
+                          base::bindWeak(this, &RXMessageDispatcher::checkMessagesForTimeout));
 }
 
 void RXMessageDispatcher::checkMessagesForTimeout() {

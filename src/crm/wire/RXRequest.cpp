@@ -1,6 +1,7 @@
 #include "crm/wire/RXRequest.h"
 
 #include "crm/wire/RXResponse.h"
+#include "platform/base/WeakCallback.h"
 
 RXResponseClass RXRequest::responseClass() const {
     return &rxResponseOfClass<RXResponse>;
@@ -12,7 +13,7 @@ std::shared_ptr<RXMessage> RXRequest::specificMessageFromMessage(
     RXResponseClass make = responseClass();
     std::shared_ptr<RXResponse> response = make ? make() : RXMessage::message<RXResponse>();
     response->initFromMessage(*message);
-    response->setRequest(std::static_pointer_cast<RXRequest>(shared_from_this()));
+    response->setRequest(base::sharedFrom(this));
     return response;
 }
 

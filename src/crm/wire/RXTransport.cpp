@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "crm/wire/RXLog.h"
+#include "platform/base/WeakCallback.h"
 
 namespace {
 
@@ -114,10 +115,7 @@ void RXTransport::onError(const std::optional<base::Error>& error) {
             reconnect();
         } else {
             doClose();
-            std::weak_ptr<RXTransport> weak = weak_from_this();
-            reconnectCall_.schedule(kReconnectDelay, [weak] {
-                if (auto self = weak.lock()) self->reconnect();
-            });
+            reconnectCall_.schedule(kReconnectDelay, base::bindWeak(this, &RXTransport::reconnect));
         }
         return;
     }

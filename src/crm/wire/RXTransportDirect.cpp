@@ -5,6 +5,7 @@
 
 #include "crm/wire/RXLog.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/net/SocketStreamPair.h"
 
 using net::SocketStreamPair;
@@ -58,18 +59,17 @@ bool RXTransportDirect::doOpen() {
     }
     streams_ = streams;
     setupStreamProperties();
-    std::weak_ptr<RXTransport> weak = weak_from_this();
     SocketStreamPair* identity = streams.get();
-    streams->setEventHandler([weak, identity](StreamSide side, StreamEvent event) {
-        auto self = std::static_pointer_cast<RXTransportDirect>(weak.lock());
-        // Events of a connection already dropped are stale.
-        if (!self || self->streams_.get() != identity) return;
-        if (side == StreamSide::Read) {
-            self->readCallbackForStream(event);
-        } else {
-            self->writeCallbackForStream(event);
-        }
-    });
+    streams->setEventHandler(base::bindWeak(
+        this, [identity](RXTransportDirect& self, StreamSide side, StreamEvent event) {
+            // Events of a connection already dropped are stale.
+            if (self.streams_.get() != identity) return;
+            if (side == StreamSide::Read) {
+                self.readCallbackForStream(event);
+            } else {
+                self.writeCallbackForStream(event);
+            }
+        }));
     if (!streams->open()) {
         onReadError();
         RX_LOG("Failed to open read stream");
@@ -106,11 +106,7 @@ void RXTransportDirect::sendData(const std::uint8_t* bytes, std::size_t size) {
 }
 
 void RXTransportDirect::scheduleSend(double seconds) {
-    std::weak_ptr<RXTransport> weak = weak_from_this();
-    sendCall_.schedule(seconds, [weak] {
-        if (auto self = std::static_pointer_cast<RXTransportDirect>(weak.lock()))
-            self->sendDataToStream();
-    });
+    sendCall_.schedule(seconds, base::bindWeak(this, &RXTransportDirect::sendDataToStream));
 }
 
 void RXTransportDirect::readCallbackForStream(StreamEvent event) {

@@ -21,7 +21,12 @@ Timer::Timer(Key, double interval, bool repeats, Fn fn, RunLoop& loop)
 
 Timer::~Timer() = default;
 
-std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Fn fn) {
+Subscription Timer::scheduled(double interval, bool repeats, Fn fn) {
+    auto timer = scheduledOnLoop(interval, repeats, std::move(fn));
+    return Subscription(timer, 1);
+}
+
+std::shared_ptr<Timer> Timer::scheduledOnLoop(double interval, bool repeats, Fn fn) {
     RunLoop* loop = RunLoop::current();
     auto timer = std::make_shared<Timer>(Key{}, interval, repeats, std::move(fn),
                                          loop ? *loop : RunLoop::main());

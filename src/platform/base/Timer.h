@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/base/RunLoop.h"
+#include "platform/base/Subscription.h"
 #include "platform/base/Time.h"
 
 namespace base {
@@ -11,11 +12,17 @@ namespace base {
 // A one-shot or repeating timer on the current thread's run loop (the main loop by default).
 // While scheduled, the run loop owns it, and so whatever its function captured; invalidate()
 // lets both go. A repeating timer fires at start + n * interval, so it never drifts.
-class Timer : public std::enable_shared_from_this<Timer> {
+class Timer : public std::enable_shared_from_this<Timer>, public Subscription::Source {
   public:
     using Fn = std::function<void(Timer&)>;
 
-    static std::shared_ptr<Timer> scheduled(double interval, bool repeats, Fn fn);
+    // A timer for its caller: the subscription invalidates it when destroyed or reset. Keep it
+    // as a member, and the timer stops with its owner:
+    //   tick_ = base::Timer::scheduled(1.0, true, base::bindWeak(this, &Countdown::tick));
+    static Subscription scheduled(double interval, bool repeats, Fn fn);
+    // A timer for the loop alone, for work that must happen whoever is left: it runs until it is
+    // spent or invalidated (from `fn`, or through the pointer, which may be ignored).
+    static std::shared_ptr<Timer> scheduledOnLoop(double interval, bool repeats, Fn fn);
     ~Timer();
 
     void invalidate();
@@ -31,6 +38,8 @@ class Timer : public std::enable_shared_from_this<Timer> {
 
   public:
     Timer(Key, double interval, bool repeats, Fn fn, RunLoop& loop);
+
+    void cancelSubscription(std::uint64_t) override { invalidate(); }
 
   private:
     void schedule();

@@ -35,14 +35,12 @@ void Player::watch(std::shared_ptr<PlayerItem> item) {
     item_ = std::move(item);
     anchor(0);
     if (!item_) return;
-    watch_ = item_->observeStatus(
-        base::bindWeak(weak_from_this(), [](Player& p, PlayerItem&) { p.itemStatusChanged(); }));
+    watch_ = item_->observeStatus(base::bindWeak(this, &Player::itemStatusChanged));
     scheduleEnd();
 }
 
 void Player::unwatch() {
-    if (item_ && watch_) item_->removeStatusObserver(watch_);
-    watch_ = 0;
+    watch_.reset();
     item_.reset();
 }
 

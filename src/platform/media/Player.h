@@ -52,7 +52,7 @@ class Player : public std::enable_shared_from_this<Player> {
     void reachedEnd();
 
     std::shared_ptr<PlayerItem> item_;
-    PlayerItem::StatusObserverId watch_ = 0;
+    base::Subscription watch_;
     PlayerActionAtItemEnd actionAtItemEnd_ = PlayerActionAtItemEnd::Pause;
     float rate_ = 0;
     double anchorTime_ = 0;    // item time at anchorUptime_

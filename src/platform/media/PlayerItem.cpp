@@ -85,24 +85,12 @@ void PlayerItem::setStatus(PlayerItemStatus status) {
     if (status_ == status) return;
     status_ = status;
     auto self = shared_from_this();  // an observer may drop the last owner
-    auto observers = observers_;
-    for (const auto& [id, fn] : observers) {
-        bool stillThere = false;
-        for (const auto& o : observers_) stillThere |= o.first == id;
-        if (stillThere) (*fn)(*this);
-    }
+    observers_.notify(*this);
 }
 
-PlayerItem::StatusObserverId PlayerItem::observeStatus(StatusObserver fn, bool initial) {
-    StatusObserverId id = nextObserverId_++;
-    auto shared = std::make_shared<StatusObserver>(std::move(fn));
-    observers_.emplace_back(id, shared);
-    if (initial) (*shared)(*this);
-    return id;
-}
-
-void PlayerItem::removeStatusObserver(StatusObserverId id) {
-    std::erase_if(observers_, [id](const auto& o) { return o.first == id; });
+base::Subscription PlayerItem::observeStatus(StatusObserver fn, bool initial) {
+    if (initial && fn) fn(*this);
+    return observers_.add(std::move(fn));
 }
 
 void PlayerItem::postDidPlayToEnd() {

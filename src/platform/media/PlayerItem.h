@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/base/Error.h"
+#include "platform/base/ObserverList.h"
+#include "platform/base/Subscription.h"
 #include "platform/media/MediaTypes.h"
 
 namespace media {
@@ -31,7 +33,6 @@ enum class PlayerItemStatus { Unknown, ReadyToPlay, Failed };
 // run loop, never inside create(). Main thread only, apart from the probe.
 class PlayerItem : public std::enable_shared_from_this<PlayerItem> {
   public:
-    using StatusObserverId = std::uint64_t;
     using StatusObserver = std::function<void(PlayerItem&)>;
 
     static std::shared_ptr<PlayerItem> playerItemWithPath(const std::string& path);
@@ -43,9 +44,9 @@ class PlayerItem : public std::enable_shared_from_this<PlayerItem> {
     double duration() const { return info_.duration; }                // 0 until ready
     Size presentationSize() const { return info_.presentationSize; }  // zero until ready
 
-    // The status watch: `fn` runs on every status change; with `initial` it also runs once now.
-    StatusObserverId observeStatus(StatusObserver fn, bool initial = false);
-    void removeStatusObserver(StatusObserverId id);
+    // The status watch: `fn` runs on every status change, for as long as the subscription lives;
+    // with `initial` it also runs once now.
+    base::Subscription observeStatus(StatusObserver fn, bool initial = false);
 
     // Tests on the manual clock: probe inside a main-loop task, so runPending() or advance()
     // settles the status without waiting for another thread. Off by default.
@@ -70,8 +71,7 @@ class PlayerItem : public std::enable_shared_from_this<PlayerItem> {
     PlayerItemStatus status_ = PlayerItemStatus::Unknown;
     std::optional<base::Error> error_;
     MediaInfo info_;
-    std::vector<std::pair<StatusObserverId, std::shared_ptr<StatusObserver>>> observers_;
-    StatusObserverId nextObserverId_ = 1;
+    base::ObserverList<PlayerItem&> observers_;
 };
 
 }  // namespace media

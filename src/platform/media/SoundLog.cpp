@@ -17,13 +17,11 @@ void SoundLog::append(SoundLogEntry entry) {
         entry.time = clock->now();
         entry.uptime = clock->uptime();
     }
-    std::vector<std::shared_ptr<Observer>> observers;
     {
         std::lock_guard lock(mutex_);
         entries_.push_back(entry);
-        for (const auto& [id, fn] : observers_) observers.push_back(fn);
     }
-    for (const auto& fn : observers) (*fn)(entry);
+    observers_.notify(entry);
 }
 
 std::vector<SoundLogEntry> SoundLog::entries() const {
@@ -49,16 +47,8 @@ void SoundLog::clear() {
     entries_.clear();
 }
 
-SoundLog::ObserverId SoundLog::addObserver(Observer fn) {
-    std::lock_guard lock(mutex_);
-    ObserverId id = nextId_++;
-    observers_.emplace_back(id, std::make_shared<Observer>(std::move(fn)));
-    return id;
-}
-
-void SoundLog::removeObserver(ObserverId id) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(observers_, [id](const auto& o) { return o.first == id; });
+base::Subscription SoundLog::addObserver(Observer fn) {
+    return observers_.add(std::move(fn));
 }
 
 }  // namespace media

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/ObserverList.h"
+#include "platform/base/Subscription.h"
 #include "platform/base/Time.h"
 
 namespace media {
@@ -28,7 +30,6 @@ struct SoundLogEntry {
 // thread that appended, outside the lock.
 class SoundLog {
   public:
-    using ObserverId = std::uint64_t;
     using Observer = std::function<void(const SoundLogEntry&)>;
 
     static SoundLog& shared();
@@ -40,14 +41,13 @@ class SoundLog {
     std::size_t count() const;
     void clear();
 
-    ObserverId addObserver(Observer fn);
-    void removeObserver(ObserverId id);
+    // `fn` hears of every entry appended while the subscription lives.
+    base::Subscription addObserver(Observer fn);
 
   private:
     mutable std::mutex mutex_;
     std::vector<SoundLogEntry> entries_;
-    std::vector<std::pair<ObserverId, std::shared_ptr<Observer>>> observers_;
-    ObserverId nextId_ = 1;
+    base::ObserverList<const SoundLogEntry&> observers_;
 };
 
 }  // namespace media

@@ -16,6 +16,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/net/CookieStorage.h"
 #include "platform/net/NetworkSettings.h"
 #include "platform/net/URLCache.h"
@@ -248,17 +249,16 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         if (t->wantProgress && code == CURLE_OK && !t->discardBody &&
             t->received != t->lastProgress)
             postProgress(*t);
-        base::postToMain([w = t->owner, t] {
-            if (auto owner = w.lock()) owner->completeHop(t);
-        });
+        base::postToMain(
+            base::bindWeak(t->owner, [t](HttpTask::Owner& owner) { owner.completeHop(t); }));
     }
 
     static void postProgress(Transfer& t) {
         t.lastProgress = t.received;
-        base::postToMain(
-            [w = t.owner, id = t.id, done = std::int64_t(t.received), expected = t.expected] {
-                if (auto owner = w.lock()) owner->deliverProgress(id, done, expected, false);
-            });
+        base::postToMain(base::bindWeak(t.owner, [id = t.id, done = std::int64_t(t.received),
+                                                  expected = t.expected](HttpTask::Owner& owner) {
+            owner.deliverProgress(id, done, expected, false);
+        }));
     }
 
     static size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -347,10 +347,11 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         auto& t = *static_cast<Transfer*>(user);
         if (t.wantUploadProgress && ulnow != t.lastUpload && ultotal > 0) {
             t.lastUpload = ulnow;
-            base::postToMain([w = t.owner, id = t.id, done = std::int64_t(ulnow),
-                              total = std::int64_t(ultotal)] {
-                if (auto owner = w.lock()) owner->deliverProgress(id, done, total, true);
-            });
+            base::postToMain(
+                base::bindWeak(t.owner, [id = t.id, done = std::int64_t(ulnow),
+                                         total = std::int64_t(ultotal)](HttpTask::Owner& owner) {
+                    owner.deliverProgress(id, done, total, true);
+                }));
         }
         return 0;
     }
@@ -367,9 +368,9 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         if (cache && useCache && r.method() == "GET") {
             if (auto cached = cache->cachedResponseForRequest(r)) {
                 base::postToMain(
-                    [w = weak_from_this(), id, response = std::move(*cached)]() mutable {
-                        if (auto owner = w.lock()) owner->deliverCached(id, std::move(response));
-                    });
+                    base::bindWeak(this, [id, response = std::move(*cached)](Owner& owner) mutable {
+                        owner.deliverCached(id, std::move(response));
+                    }));
                 return handle;
             }
         }
@@ -391,9 +392,9 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
     }
 
     void failSoon(std::uint64_t id, base::Error error) {
-        base::postToMain([w = weak_from_this(), id, error = std::move(error)] {
-            if (auto owner = w.lock()) owner->finishTask(id, HttpResponse{}, error);
-        });
+        base::postToMain(base::bindWeak(this, [id, error = std::move(error)](Owner& owner) {
+            owner.finishTask(id, HttpResponse{}, error);
+        }));
     }
 
     void deliverCached(std::uint64_t id, HttpResponse response) {

@@ -95,19 +95,11 @@ void Reachability::setStatusOverride(std::optional<Status> status) {
 void Reachability::update(Status status) {
     if (status == status_) return;
     status_ = status;
-    auto observers = observers_;  // an observer may remove itself or others
-    for (auto& [id, fn] : observers)
-        if (observers_.count(id)) fn(status);
+    observers_.notify(status);
 }
 
-Reachability::ObserverId Reachability::addObserver(Observer observer) {
-    ObserverId id = nextObserver_++;
-    observers_[id] = std::move(observer);
-    return id;
-}
-
-void Reachability::removeObserver(ObserverId id) {
-    observers_.erase(id);
+base::Subscription Reachability::addObserver(Observer observer) {
+    return observers_.add(std::move(observer));
 }
 
 void Reachability::startMonitoring() {

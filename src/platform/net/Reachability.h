@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/base/ObserverList.h"
+#include "platform/base/Subscription.h"
 
 namespace net {
 
@@ -21,7 +23,6 @@ class Reachability {
         kReachableViaWiFi = 2
     };
     using Observer = std::function<void(Status)>;
-    using ObserverId = std::uint64_t;
 
     static std::shared_ptr<Reachability> shared();
     Reachability() = default;
@@ -44,9 +45,9 @@ class Reachability {
     // Tests: a fixed status that measurements do not change; none returns to measuring.
     void setStatusOverride(std::optional<Status> status);
 
-    // Observers are called on every change, in the order they were added.
-    ObserverId addObserver(Observer observer);
-    void removeObserver(ObserverId id);
+    // Observers are called on every change, in the order they were added, while their
+    // subscriptions live.
+    base::Subscription addObserver(Observer observer);
 
     // The status from the routing tables in `procNet` (normally /proc/net) and the interface
     // descriptions in `sysClassNet` (normally /sys/class/net).
@@ -57,8 +58,7 @@ class Reachability {
     void update(Status status);
     Status status_ = kUnknown;
     std::optional<Status> override_;
-    std::map<ObserverId, Observer> observers_;
-    ObserverId nextObserver_ = 1;
+    base::ObserverList<Status> observers_;
     int netlinkFd_ = -1;
     std::uint64_t source_ = 0;
 };

@@ -19,6 +19,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/net/NetworkSettings.h"
 #include "platform/net/URLError.h"
 
@@ -122,19 +123,16 @@ bool SocketStreamPair::open() {
             address = text;
         }
         if (result) freeaddrinfo(result);
-        base::postToMain([weak, generation, address, rc] {
-            auto self = weak.lock();
-            if (!self || !self->stillCurrent(generation) || self->phase_ != Phase::Resolving)
-                return;
+        base::postToMain(base::bindWeak(weak, [generation, address, rc](SocketStreamPair& self) {
+            if (!self.stillCurrent(generation) || self.phase_ != Phase::Resolving) return;
             if (address.empty()) {
-                self->fail(base::Error::withDescription(kStreamNetDBErrorDomain,
-                                                        rc ? rc : EAI_NONAME,
-                                                        "Cannot resolve " + self->host_));
+                self.fail(base::Error::withDescription(
+                    kStreamNetDBErrorDomain, rc ? rc : EAI_NONAME, "Cannot resolve " + self.host_));
                 return;
             }
-            self->phase_ = Phase::Connecting;
-            self->connectTo(address);
-        });
+            self.phase_ = Phase::Connecting;
+            self.connectTo(address);
+        }));
     }).detach();
     return true;
 }
@@ -189,12 +187,11 @@ void SocketStreamPair::setInterest(unsigned events) {
         loop.updateFd(source_, events);
         return;
     }
-    std::weak_ptr<SocketStreamPair> weak = weak_from_this();
-    std::uint64_t generation = generation_;
-    source_ = loop.addFd(fd_, events, [weak, generation](unsigned fired) {
-        auto self = weak.lock();
-        if (self && self->stillCurrent(generation)) self->onFd(fired);
-    });
+    source_ = loop.addFd(
+        fd_, events,
+        base::bindWeak(this, [generation = generation_](SocketStreamPair& self, unsigned fired) {
+            if (self.stillCurrent(generation)) self.onFd(fired);
+        }));
 }
 
 void SocketStreamPair::updateInterest() {
@@ -417,23 +414,21 @@ long SocketStreamPair::read(std::uint8_t* buffer, std::size_t maxLength) {
             // The end is reported from the loop, after this read has returned.
             endPending_ = false;
             readStatus_ = StreamStatus::AtEnd;
-            std::weak_ptr<SocketStreamPair> weak = weak_from_this();
-            base::RunLoop::main().post([weak, generation = generation_] {
-                auto self = weak.lock();
-                if (self && self->stillCurrent(generation))
-                    self->emit(StreamSide::Read, StreamEvent::EndEncountered);
-            });
+            base::RunLoop::main().post(
+                base::bindWeak(this, [generation = generation_](SocketStreamPair& self) {
+                    if (self.stillCurrent(generation))
+                        self.emit(StreamSide::Read, StreamEvent::EndEncountered);
+                }));
         } else if (!readArmed_ && readStatus_ == StreamStatus::Open) {
             readArmed_ = true;
             // TLS may hold decrypted bytes that poll cannot see: look at them from the loop.
             if (ssl_ && SSL_pending(asSsl(ssl_)) > 0) {
-                std::weak_ptr<SocketStreamPair> weak = weak_from_this();
-                base::RunLoop::main().post([weak, generation = generation_] {
-                    auto self = weak.lock();
-                    if (self && self->stillCurrent(generation) && self->phase_ == Phase::Open &&
-                        self->readArmed_)
-                        self->fillReadBuffer();
-                });
+                base::RunLoop::main().post(
+                    base::bindWeak(this, [generation = generation_](SocketStreamPair& self) {
+                        if (self.stillCurrent(generation) && self.phase_ == Phase::Open &&
+                            self.readArmed_)
+                            self.fillReadBuffer();
+                    }));
             }
             updateInterest();
         }
@@ -527,11 +522,10 @@ bool SocketStreamPair::flush() {
 }
 
 void SocketStreamPair::failLater(base::Error error) {
-    std::weak_ptr<SocketStreamPair> weak = weak_from_this();
-    base::RunLoop::main().post([weak, generation = generation_, error = std::move(error)] {
-        auto self = weak.lock();
-        if (self && self->stillCurrent(generation)) self->fail(error);
-    });
+    base::RunLoop::main().post(base::bindWeak(
+        this, [generation = generation_, error = std::move(error)](SocketStreamPair& self) {
+            if (self.stillCurrent(generation)) self.fail(error);
+        }));
 }
 
 void SocketStreamPair::fail(base::Error error) {

@@ -528,8 +528,7 @@ base::Status Context::save() {
     updated_.clear();
     deleted_.clear();
     if (changes.inserted.empty() && changes.updated.empty() && changes.deleted.empty()) return {};
-    auto observers = observers_;  // an observer may add or remove observers
-    for (const auto& [id, fn] : observers) fn(changes);
+    observers_.notify(changes);
     return {};
 }
 
@@ -573,14 +572,8 @@ void Context::reset() {
     deleted_.clear();
 }
 
-int Context::addChangeObserver(ChangeObserver observer) {
-    int id = nextObserverId_++;
-    observers_.emplace_back(id, std::move(observer));
-    return id;
-}
-
-void Context::removeChangeObserver(int id) {
-    std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
+base::Subscription Context::addChangeObserver(ChangeObserver observer) {
+    return observers_.add(std::move(observer));
 }
 
 }  // namespace store

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/base/Error.h"
+#include "platform/base/ObserverList.h"
+#include "platform/base/Subscription.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/Object.h"
 #include "platform/store/Store.h"
@@ -64,8 +66,8 @@ class Context : public std::enable_shared_from_this<Context> {
     // invalid, deleted ones come back.
     void rollback();
 
-    int addChangeObserver(ChangeObserver observer);
-    void removeChangeObserver(int id);
+    // `observer` hears of every save that wrote something while the subscription lives.
+    base::Subscription addChangeObserver(ChangeObserver observer);
 
   private:
     friend class Object;
@@ -91,8 +93,7 @@ class Context : public std::enable_shared_from_this<Context> {
     std::vector<ObjectPtr> inserted_;
     std::vector<ObjectPtr> updated_;
     std::vector<ObjectPtr> deleted_;
-    std::vector<std::pair<int, ChangeObserver>> observers_;
-    int nextObserverId_ = 1;
+    base::ObserverList<const ChangeSet&> observers_;
 };
 
 }  // namespace store

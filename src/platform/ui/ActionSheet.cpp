@@ -1,6 +1,7 @@
 #include "platform/ui/ActionSheet.h"
 
 #include "platform/base/RunLoop.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 
@@ -35,7 +36,7 @@ std::string ActionSheet::buttonTitleAtIndex(int index) const {
 
 void ActionSheet::showInView(const std::shared_ptr<View>& view) {
     if (visible_ || !view) return;
-    auto self = std::static_pointer_cast<ActionSheet>(shared_from_this());
+    auto self = base::sharedFrom(this);
     keepAlive_ = self;
     setFrame(view->bounds());
     view->addSubview(self);
@@ -55,7 +56,7 @@ void ActionSheet::dismissWithClickedButtonIndex(int index, bool animated) {
     if (!visible_ || dismissing_) return;
     dismissing_ = true;
     if (auto d = delegate()) d->willDismissWithButtonIndex(*this, index);
-    auto self = std::static_pointer_cast<ActionSheet>(shared_from_this());
+    auto self = base::sharedFrom(this);
     auto finish = [self, index] {
         self->removeFromSuperview();
         self->visible_ = false;
@@ -87,18 +88,14 @@ void ActionSheet::layoutSubviews() {
         panel_->addSubview(l);
         y += titleH;
     }
-    std::weak_ptr<ActionSheet> weak = std::static_pointer_cast<ActionSheet>(shared_from_this());
     for (int i = 0; i < numberOfButtons(); ++i) {
         if (i == cancelIndex_) y += 8;
         auto button = Button::create(Button::Type::System, {0, y, b.width(), rowH});
         button->setTitle(buttons_[std::size_t(i)]);
         if (i == destructiveIndex_) button->setTitleColor(gfx::Color::red());
         button->setBackgroundColor(gfx::Color::white());
-        button->addAction(
-            [weak, i](const std::shared_ptr<Control>&) {
-                if (auto s = weak.lock()) s->clickButtonAtIndex(i);
-            },
-            ControlEvent::TouchUpInside);
+        button->addAction(base::bindWeak(this, [i](ActionSheet& s) { s.clickButtonAtIndex(i); }),
+                          ControlEvent::TouchUpInside);
         panel_->addSubview(button);
         y += rowH;
     }

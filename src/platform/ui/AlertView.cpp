@@ -5,6 +5,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/TextLayout.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -79,7 +80,7 @@ std::shared_ptr<TextField> AlertView::textFieldAtIndex(int index) const {
 void AlertView::show() {
     if (visible_) return;
     auto window = Application::shared().keyWindow();
-    auto self = std::static_pointer_cast<AlertView>(shared_from_this());
+    auto self = base::sharedFrom(this);
     if (window) {
         setFrame(window->bounds());
         window->addSubview(self);
@@ -100,7 +101,7 @@ void AlertView::clickButtonAtIndex(int index) {
 void AlertView::dismissWithClickedButtonIndex(int index, bool animated) {
     if (!visible_ || dismissing_) return;
     dismissing_ = true;
-    auto self = std::static_pointer_cast<AlertView>(shared_from_this());
+    auto self = base::sharedFrom(this);
     for (auto& f : fields_) f->resignFirstResponder();
     if (auto d = delegate()) d->willDismissWithButtonIndex(*this, index);
     auto finish = [self, index] {
@@ -160,17 +161,13 @@ void AlertView::layoutSubviews() {
         else
             order.push_back(cancelIndex_);
     }
-    std::weak_ptr<AlertView> weak = std::static_pointer_cast<AlertView>(shared_from_this());
     auto make = [&](int index, gfx::Rect r) {
         auto b = Button::create(Button::Type::System, r);
         b->setTitle(buttons_[std::size_t(index)]);
         b->setFont(index == cancelIndex_ ? gfx::Font::boldSystemFont(17)
                                          : gfx::Font::systemFont(17));
-        b->addAction(
-            [weak, index](const std::shared_ptr<Control>&) {
-                if (auto a = weak.lock()) a->clickButtonAtIndex(index);
-            },
-            ControlEvent::TouchUpInside);
+        b->addAction(base::bindWeak(this, [index](AlertView& a) { a.clickButtonAtIndex(index); }),
+                     ControlEvent::TouchUpInside);
         box_->addSubview(b);
         buttonViews_.push_back(b);
     };

@@ -1,5 +1,6 @@
 #include "platform/ui/CollectionView.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/IndexPathRemap.h"
 
 #include <algorithm>
@@ -311,8 +312,7 @@ void CollectionView::apply(Updates u, std::function<void(bool)> completion) {
     selected_ = remapIndexPathSet(selected_, oldToNew);
     invalidate();
     layoutIfNeeded();
-    std::weak_ptr<CollectionView> self =
-        std::static_pointer_cast<CollectionView>(shared_from_this());
+    std::weak_ptr<CollectionView> self = base::weakFrom(this);
     ++animating_;
     View::animate(kUpdateAnimationDuration, {}, [self, completion](bool finished) {
         if (auto c = self.lock()) --c->animating_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/Log.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/PropertyValues.h"
 
 namespace ui {
@@ -45,7 +46,7 @@ bool Control::hasActions(std::uint32_t events) const {
 }
 
 void Control::sendActionsForControlEvents(std::uint32_t events) {
-    auto self = std::static_pointer_cast<Control>(shared_from_this());
+    auto self = base::sharedFrom(this);
     auto targets = targets_;  // an action may change the targets
     for (auto& t : targets) {
         if ((t.events & events) == 0) continue;

@@ -6,6 +6,7 @@
 #include "platform/base/Bundle.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/PanGestureRecognizer.h"
@@ -239,10 +240,8 @@ base::Status bindOwner(Builder& b, LayoutOwner& owner, const std::shared_ptr<Vie
     for (const auto& a : b.actions_) {
         auto fn = binder.actions().at(a.name);
         if (a.recognizer) {
-            std::weak_ptr<View> sender = a.view;
-            a.recognizer->addTarget(lifetime, [fn, sender](GestureRecognizer&) {
-                if (auto s = sender.lock()) fn(s);
-            });
+            a.recognizer->addTarget(
+                lifetime, base::bindWeak(a.view, [fn](View& s) { fn(base::sharedFrom(&s)); }));
             continue;
         }
         auto control = std::static_pointer_cast<Control>(a.view);

@@ -4,10 +4,10 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <type_traits>
 
 #include "platform/base/Error.h"
 #include "platform/base/Value.h"
+#include "platform/base/WeakCallback.h"
 
 namespace base {
 class Bundle;
@@ -54,15 +54,7 @@ class OutletBinder {
     // The binding holds the owner weakly, so a screen's own views never keep it alive.
     template <class T, class Method>
     void action(const std::string& name, T* owner, Method method) {
-        std::weak_ptr<T> weak = std::static_pointer_cast<T>(owner->shared_from_this());
-        actions_[name] = [weak, method](const std::shared_ptr<View>& sender) {
-            auto self = weak.lock();
-            if (!self) return;
-            if constexpr (std::is_invocable_v<Method, T&, const std::shared_ptr<View>&>)
-                std::invoke(method, *self, sender);
-            else
-                std::invoke(method, *self);
-        };
+        actions_[name] = base::bindWeak(owner, std::move(method));
     }
 
     const std::map<std::string, Outlet>& outlets() const { return outlets_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/BarButtonItem.h"
@@ -67,11 +68,7 @@ void NavigationBar::layoutSubviews() {
     if (stack.empty()) return;
     auto top = stack.back();
     auto item = top->navigationItem();
-    std::weak_ptr<NavigationBar> weakBar =
-        std::static_pointer_cast<NavigationBar>(shared_from_this());
-    item->setChangeHandler([weakBar] {
-        if (auto bar = weakBar.lock()) bar->setNeedsLayout();
-    });
+    item->setChangeHandler(base::bindWeak(this, &NavigationBar::setNeedsLayout));
 
     gfx::Color tint = tintColor().value_or(gfx::Color(0, 122 / 255.0, 1, 1));
     auto makeButton = [&](const std::shared_ptr<BarButtonItem>& bi) -> std::shared_ptr<View> {
@@ -84,12 +81,7 @@ void NavigationBar::layoutSubviews() {
         b->setEnabled(bi->isEnabled());
         b->sizeToFit();
         b->setFrame({0, 0, std::max(44.0, b->frame().width() + 10), 30});
-        std::weak_ptr<BarButtonItem> weakItem = bi;
-        b->addAction(
-            [weakItem](const std::shared_ptr<Control>&) {
-                if (auto i = weakItem.lock()) i->perform();
-            },
-            ControlEvent::TouchUpInside);
+        b->addAction(base::bindWeak(bi, &BarButtonItem::perform), ControlEvent::TouchUpInside);
         return b;
     };
 
@@ -121,11 +113,8 @@ void NavigationBar::layoutSubviews() {
         b->setOutletName("backButton");
         b->sizeToFit();
         b->setFrame({8, (h - 30) / 2, std::min(120.0, b->frame().width() + 8), 30});
-        std::weak_ptr<NavigationController> weakNav = nav;
         b->addAction(
-            [weakNav](const std::shared_ptr<Control>&) {
-                if (auto n = weakNav.lock()) n->popViewControllerAnimated(true);
-            },
+            base::bindWeak(nav, [](NavigationController& n) { n.popViewControllerAnimated(true); }),
             ControlEvent::TouchUpInside);
         addSubview(b);
         itemViews_.push_back(b);

@@ -4,6 +4,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationBar.h"
@@ -70,17 +71,15 @@ const std::shared_ptr<NavigationBar>& NavigationController::navigationBar() {
 
 void NavigationController::loadView() {
     adoptRoot();
-    std::weak_ptr<NavigationController> self =
-        std::static_pointer_cast<NavigationController>(shared_from_this());
-    auto root = std::make_shared<NavigationRootView>(Device::current().screenBounds(), [self] {
-        if (auto s = self.lock()) s->layoutContent();
-    });
+    auto root = std::make_shared<NavigationRootView>(
+        Device::current().screenBounds(),
+        base::bindWeak(this, &NavigationController::layoutContent));
     root->setBackgroundColor(gfx::Color::white());
     container_ = std::make_shared<View>(root->bounds());
     container_->setOutletName("navigationContent");
     bar_ = std::make_shared<NavigationBar>();
     bar_->applyAppearance(className());
-    bar_->setNavigationController(self);
+    bar_->setNavigationController(base::weakFrom(this));
     root->addSubview(container_);
     root->addSubview(bar_);
     setView(root);
@@ -128,7 +127,7 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
                                       const std::shared_ptr<ViewController>& to,
                                       std::vector<std::shared_ptr<ViewController>> removed,
                                       bool animated, Completion completion) {
-    auto self = std::static_pointer_cast<NavigationController>(shared_from_this());
+    auto self = base::sharedFrom(this);
     if (auto d = delegate()) d->willShowViewController(*this, to, animated);
     if (!isViewLoaded()) {
         for (auto& r : removed) r->removeFromParentViewController();

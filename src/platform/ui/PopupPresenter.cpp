@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/base/Log.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -64,12 +65,11 @@ void PopupPresenter::presentPopupViewController(const std::shared_ptr<ViewContro
     auto dim = Button::create(Button::Type::Custom, overlay->bounds());
     dim->setBackgroundColor(gfx::Color::black().withAlpha(0.5));
     dim->setAccessibilityLabel("popupBackground");
-    std::weak_ptr<ViewController> weakHost = host;
-    dim->addAction(
-        [weakHost, animation](const std::shared_ptr<Control>&) {
-            if (auto h = weakHost.lock()) dismissPopupViewController(h, animation);
-        },
-        ControlEvent::TouchUpInside);
+    dim->addAction(base::bindWeak(host,
+                                  [animation](ViewController& h) {
+                                      dismissPopupViewController(base::sharedFrom(&h), animation);
+                                  }),
+                   ControlEvent::TouchUpInside);
     overlay->addSubview(dim);
     auto pv = popup->view();
     gfx::Rect f = pv->frame();

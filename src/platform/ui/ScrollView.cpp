@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/base/RunLoop.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/PropertyValues.h"
 
 namespace ui {
@@ -48,12 +49,11 @@ void ScrollView::setContentOffset(gfx::Point p, bool animated) {
         didScroll();
     }
     if (animated) {
-        std::weak_ptr<View> weak = weak_from_this();
-        base::RunLoop::main().postDelayed(kScrollAnimationDuration, [weak] {
-            auto self = std::static_pointer_cast<ScrollView>(weak.lock());
-            if (!self) return;
-            if (auto d = self->delegate()) d->scrollViewDidEndScrollingAnimation(*self);
-        });
+        base::RunLoop::main().postDelayed(kScrollAnimationDuration,
+                                          base::bindWeak(this, [](ScrollView& self) {
+                                              if (auto d = self.delegate())
+                                                  d->scrollViewDidEndScrollingAnimation(self);
+                                          }));
     }
 }
 

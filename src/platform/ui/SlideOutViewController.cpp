@@ -1,6 +1,7 @@
 #include "platform/ui/SlideOutViewController.h"
 
 #include "platform/base/RunLoop.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/View.h"
@@ -83,7 +84,7 @@ std::vector<std::shared_ptr<ViewController>> SlideOutViewController::appearanceC
 
 void SlideOutViewController::setFrontViewPosition(FrontViewPosition p, bool animated) {
     adopt();
-    auto self = std::static_pointer_cast<SlideOutViewController>(shared_from_this());
+    auto self = base::sharedFrom(this);
     if (auto d = delegate()) d->willMoveToPosition(*this, p);
     bool rearWasShown = position_ > FrontViewPosition::Left;
     bool rearShown = p > FrontViewPosition::Left;
@@ -92,13 +93,11 @@ void SlideOutViewController::setFrontViewPosition(FrontViewPosition p, bool anim
         rear_->beginAppearanceTransition(rearShown, animated);
     position_ = p;
     place();
-    std::weak_ptr<SlideOutViewController> weak = self;
-    auto finish = [weak, p, onScreen, changed = rearShown != rearWasShown] {
-        auto s = weak.lock();
-        if (!s) return;
-        if (s->rear_ && onScreen && changed) s->rear_->endAppearanceTransition();
-        if (auto d = s->delegate()) d->didMoveToPosition(*s, p);
-    };
+    auto finish = base::bindWeak(
+        self, [p, onScreen, changed = rearShown != rearWasShown](SlideOutViewController& s) {
+            if (s.rear_ && onScreen && changed) s.rear_->endAppearanceTransition();
+            if (auto d = s.delegate()) d->didMoveToPosition(s, p);
+        });
     if (animated) {
         View::animate(kAnimationDuration, {}, [finish](bool) { finish(); });
     } else {
@@ -154,37 +153,34 @@ void SlideOutViewController::pushFrontViewController(std::shared_ptr<ViewControl
 const std::shared_ptr<PanGestureRecognizer>& SlideOutViewController::panGestureRecognizer() {
     if (pan_) return pan_;
     pan_ = std::make_shared<PanGestureRecognizer>();
-    std::weak_ptr<SlideOutViewController> weak =
-        std::static_pointer_cast<SlideOutViewController>(shared_from_this());
-    pan_->addAction([weak](GestureRecognizer& g) {
-        auto s = weak.lock();
+    pan_->addAction(base::bindWeak(this, [](SlideOutViewController& s, GestureRecognizer& g) {
         auto& pan = static_cast<PanGestureRecognizer&>(g);
-        if (!s || !s->front_ || !s->front_->viewIfLoaded()) return;
-        auto fv = s->front_->viewIfLoaded();
-        double x = s->panStartX_ + pan.translationInView().x;
+        if (!s.front_ || !s.front_->viewIfLoaded()) return;
+        auto fv = s.front_->viewIfLoaded();
+        double x = s.panStartX_ + pan.translationInView().x;
         switch (g.state()) {
             case GestureRecognizer::State::Began:
-                s->panStartX_ = fv->frame().x();
+                s.panStartX_ = fv->frame().x();
                 break;
             case GestureRecognizer::State::Changed:
-                fv->setFrame({std::max(-s->rightWidth_, std::min(s->rearWidth_, x)), 0,
+                fv->setFrame({std::max(-s.rightWidth_, std::min(s.rearWidth_, x)), 0,
                               fv->frame().width(), fv->frame().height()});
                 break;
             case GestureRecognizer::State::Ended: {
                 // Settles on the nearer side, or follows a quick flick.
                 double v = pan.velocityInView().x;
                 FrontViewPosition to = FrontViewPosition::Left;
-                if (x > s->rearWidth_ / 2 || v > 250) to = FrontViewPosition::Right;
-                if (x < -s->rightWidth_ / 2 || v < -250) to = FrontViewPosition::LeftSide;
-                if (s->position_ == FrontViewPosition::Right && v < -250)
+                if (x > s.rearWidth_ / 2 || v > 250) to = FrontViewPosition::Right;
+                if (x < -s.rightWidth_ / 2 || v < -250) to = FrontViewPosition::LeftSide;
+                if (s.position_ == FrontViewPosition::Right && v < -250)
                     to = FrontViewPosition::Left;
-                s->setFrontViewPosition(to, true);
+                s.setFrontViewPosition(to, true);
                 break;
             }
             default:
                 break;
         }
-    });
+    }));
     return pan_;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/TableView.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/IndexPathRemap.h"
 
 #include <algorithm>
@@ -530,26 +531,22 @@ void TableView::applyUpdates(Updates u) {
             if (animated) {
                 // Fades out where it was, then goes.
                 disappearing_.push_back(cell);
-                std::weak_ptr<TableView> self =
-                    std::static_pointer_cast<TableView>(shared_from_this());
                 std::shared_ptr<View> gone = cell;
                 ++animating_;
                 View::animate(
                     kUpdateAnimationDuration, [gone] { gone->setAlpha(0); },
-                    [self, gone](bool) {
-                        auto t = self.lock();
-                        if (!t) return;
-                        --t->animating_;
+                    base::bindWeak(this, [gone](TableView& t) {
+                        --t.animating_;
                         gone->removeFromSuperview();
                         gone->setAlpha(1);
-                        auto& d = t->disappearing_;
+                        auto& d = t.disappearing_;
                         d.erase(std::remove(d.begin(), d.end(), gone), d.end());
                         if (auto c = std::dynamic_pointer_cast<TableViewCell>(gone)) {
                             if (!c->reuseIdentifier().empty()) {
-                                t->pool_[c->reuseIdentifier()].push_back(c);
+                                t.pool_[c->reuseIdentifier()].push_back(c);
                             }
                         }
-                    });
+                    }));
             } else {
                 enqueue(cell);
             }
@@ -565,11 +562,9 @@ void TableView::applyUpdates(Updates u) {
     layoutIfNeeded();
     if (animated && !u.inserts.empty()) {
         // The inserted rows slide in over the same time.
-        std::weak_ptr<TableView> self = std::static_pointer_cast<TableView>(shared_from_this());
         ++animating_;
-        View::animate(kUpdateAnimationDuration, {}, [self](bool) {
-            if (auto t = self.lock()) --t->animating_;
-        });
+        View::animate(kUpdateAnimationDuration, {},
+                      base::bindWeak(this, [](TableView& t) { --t.animating_; }));
     }
 }
 

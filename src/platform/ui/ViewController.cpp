@@ -5,6 +5,7 @@
 #include "platform/base/Bundle.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -197,10 +198,10 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
                                            std::function<void()> completion) {
     if (!vc) return;
     if (TransitionQueue::isBusy()) {
-        std::weak_ptr<ViewController> self = weak_from_this();
-        TransitionQueue::enqueue([self, vc, animated, completion] {
-            if (auto s = self.lock()) s->presentViewController(vc, animated, completion);
-        });
+        TransitionQueue::enqueue(
+            base::bindWeak(this, [vc, animated, completion](ViewController& s) {
+                s.presentViewController(vc, animated, completion);
+            }));
         return;
     }
     performPresent(vc, animated, std::move(completion));
@@ -278,10 +279,9 @@ void ViewController::performPresent(const std::shared_ptr<ViewController>& vc, b
 void ViewController::dismissViewControllerAnimated(bool animated,
                                                    std::function<void()> completion) {
     if (TransitionQueue::isBusy()) {
-        std::weak_ptr<ViewController> self = weak_from_this();
-        TransitionQueue::enqueue([self, animated, completion] {
-            if (auto s = self.lock()) s->dismissViewControllerAnimated(animated, completion);
-        });
+        TransitionQueue::enqueue(base::bindWeak(this, [animated, completion](ViewController& s) {
+            s.dismissViewControllerAnimated(animated, completion);
+        }));
         return;
     }
     performDismiss(animated, std::move(completion));

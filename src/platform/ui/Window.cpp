@@ -1,5 +1,6 @@
 #include "platform/ui/Window.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ViewController.h"
@@ -40,7 +41,7 @@ void Window::makeKeyAndVisible() {
 }
 
 void Window::makeKeyWindow() {
-    Application::shared().setKeyWindow(std::static_pointer_cast<Window>(shared_from_this()));
+    Application::shared().setKeyWindow(base::sharedFrom(this));
 }
 
 bool Window::isKeyWindow() const {

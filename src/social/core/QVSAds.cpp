@@ -1,6 +1,7 @@
 #include "social/core/QVSAds.h"
 
 #include "platform/base/RunLoop.h"
+#include "platform/base/WeakCallback.h"
 
 namespace {
 std::shared_ptr<QVSAds>& slot() {
@@ -23,10 +24,7 @@ void QVSAds::processAppLaunch() {
     offersNeedRefresh_ = true;
     messagesNeedRefresh_ = true;
     presentingAllowed_ = true;
-    std::weak_ptr<QVSAds> weak = slot();
-    base::postToMain([weak] {
-        if (auto self = weak.lock()) self->refresh();
-    });
+    base::postToMain(base::bindWeak(slot(), &QVSAds::refresh));
 }
 
 void QVSAds::refresh() {

@@ -1,5 +1,6 @@
 #include "social/core/QVSLoginViewController.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/View.h"
@@ -12,20 +13,15 @@ void QVSLoginViewController::loadView() {
     closeButton_ = ui::Button::create(ui::Button::Type::System, {{10, 20}, {80, 44}});
     closeButton_->setTitle(std::string(kCloseTitle));
     closeButton_->setOutletName("closeButton");
-    std::weak_ptr<QVSLoginViewController> weak =
-        std::static_pointer_cast<QVSLoginViewController>(shared_from_this());
-    closeButton_->addAction(
-        [weak](const std::shared_ptr<ui::Control>&) {
-            if (auto self = weak.lock()) self->close();
-        },
-        ui::ControlEvent::TouchUpInside);
+    closeButton_->addAction(base::bindWeak(this, &QVSLoginViewController::close),
+                            ui::ControlEvent::TouchUpInside);
     root->addSubview(closeButton_);
     setView(root);
 }
 
 void QVSLoginViewController::close() {
     // Keep the screen alive through its own dismissal.
-    auto self = std::static_pointer_cast<QVSLoginViewController>(shared_from_this());
+    auto self = base::sharedFrom(this);
     auto tell = [self] {
         if (auto flow = self->delegate_.lock()) flow->loginViewControllerDidClose();
     };

@@ -3,6 +3,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -43,12 +44,10 @@ void QVSocialFlow::autoLogin(const std::string& userKey, int withLoginStrategy,
         return;
     }
     // The completion becomes the login completion: it runs once the login screen is done with.
-    std::weak_ptr<QVSocialFlow> weak = weak_from_this();
-    base::postToMain([weak, completion = std::move(completion)]() mutable {
-        auto self = weak.lock();
-        if (!self) return;
-        self->showSocialLoginViewControllerWithCompletion(std::move(completion));
-    });
+    base::postToMain(
+        base::bindWeak(this, [completion = std::move(completion)](QVSocialFlow& self) mutable {
+            self.showSocialLoginViewControllerWithCompletion(std::move(completion));
+        }));
 }
 
 void QVSocialFlow::showSocialLoginViewControllerWithCompletion(std::function<void()> completion) {
@@ -62,9 +61,8 @@ void QVSocialFlow::showSocialLoginViewControllerWithCompletion(std::function<voi
 
 void QVSocialFlow::processInspireLink(const std::string& path, const base::Value& /*parameters*/) {
     // The feed and detail screens come with the social screens; until then the link is kept.
-    afterLogin([weak = weak_from_this(), path] {
-        if (auto self = weak.lock()) self->openedLinks_.push_back(path);
-    });
+    afterLogin(
+        base::bindWeak(this, [path](QVSocialFlow& self) { self.openedLinks_.push_back(path); }));
 }
 
 void QVSocialFlow::showCaptureControllerFromController(
@@ -75,16 +73,12 @@ void QVSocialFlow::showCaptureControllerFromController(
 }
 
 void QVSocialFlow::showShareControllerWithImage(const std::shared_ptr<gfx::Image>& image) {
-    afterLogin([weak = weak_from_this(), image] {
-        if (auto self = weak.lock()) self->sharedImages_.push_back(image);
-    });
+    afterLogin(
+        base::bindWeak(this, [image](QVSocialFlow& self) { self.sharedImages_.push_back(image); }));
 }
 
 void QVSocialFlow::loginViewControllerDidFinish(const std::shared_ptr<ui::ViewController>& login) {
-    std::weak_ptr<QVSocialFlow> weak = weak_from_this();
-    auto done = [weak] {
-        if (auto self = weak.lock()) self->runLoginCompletion();
-    };
+    auto done = base::bindWeak(this, &QVSocialFlow::runLoginCompletion);
     auto root = rootController();
     if (root && login && login->presentingViewController()) {
         root->dismissViewControllerAnimated(true, done);
@@ -134,9 +128,8 @@ void QVSocialFlow::afterLogin(std::function<void()> action) {
         action();
         return;
     }
-    std::weak_ptr<QVSocialFlow> weak = weak_from_this();
-    showSocialLoginViewControllerWithCompletion([weak, action = std::move(action)] {
-        auto self = weak.lock();
-        if (self && self->isAuthorized()) action();
-    });
+    showSocialLoginViewControllerWithCompletion(
+        base::bindWeak(this, [action = std::move(action)](QVSocialFlow& self) {
+            if (self.isAuthorized()) action();
+        }));
 }

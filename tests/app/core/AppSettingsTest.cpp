@@ -11,11 +11,11 @@
 namespace {
 int countPosts(const char* name, const std::function<void()>& action) {
     int count = 0;
-    int owner = 0;
-    base::NotificationCenter::defaultCenter().addObserver(
-        &owner, name, [&](const base::Notification&) { ++count; });
-    action();
-    base::NotificationCenter::defaultCenter().removeObserver(&owner);
+    {
+        auto observer = base::NotificationCenter::defaultCenter().addObserver(
+            name, [&](const base::Notification&) { ++count; });
+        action();
+    }
     return count;
 }
 }  // namespace

@@ -12,11 +12,11 @@ namespace {
 class DeepLinkTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        base::NotificationCenter::defaultCenter().addObserver(
-            this, kDeepLinkOpenWorkout,
+        observer = base::NotificationCenter::defaultCenter().addObserver(
+            kDeepLinkOpenWorkout,
             [this](const base::Notification& n) { posted.push_back(n.userInfo); });
     }
-    void TearDown() override { base::NotificationCenter::defaultCenter().removeObserver(this); }
+    void TearDown() override { observer.reset(); }
 
     std::optional<std::int64_t> onlyPostedId() const {
         if (posted.size() != 1) return std::nullopt;
@@ -24,6 +24,7 @@ class DeepLinkTest : public ::testing::Test {
     }
 
     std::vector<base::Value> posted;
+    base::Subscription observer;
 };
 
 struct LinkCase {

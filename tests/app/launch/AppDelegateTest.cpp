@@ -74,7 +74,7 @@ class Launch : public ::testing::Test {
         svc::PushService::setShared(push);
     }
     void TearDown() override {
-        base::NotificationCenter::defaultCenter().removeObserver(this);
+        observers.clear();
         Application::shared().reset();
     }
 
@@ -83,11 +83,11 @@ class Launch : public ::testing::Test {
         Model::instance();
         for (const char* name :
              {kDXLanguageChangedNotification, kDXAppVersionChangedNotification}) {
-            base::NotificationCenter::defaultCenter().addObserver(
-                this, name, [this](const base::Notification& n) {
+            observers.push_back(base::NotificationCenter::defaultCenter().addObserver(
+                name, [this](const base::Notification& n) {
                     fills.push_back({n.name, RealtimeLessonsGroup::allObjects().size(),
                                      Application::shared().keyWindow() != nullptr});
-                });
+                }));
         }
     }
 
@@ -121,6 +121,7 @@ class Launch : public ::testing::Test {
     }
 
     std::vector<Fill> fills;
+    std::vector<base::Subscription> observers;
     std::shared_ptr<svc::RecordingGoogleAnalytics> ga =
         std::make_shared<svc::RecordingGoogleAnalytics>();
     std::shared_ptr<svc::RecordingMobileAppTracker> mat =
@@ -328,8 +329,8 @@ TEST_F(Launch, AReminderSendsEvent315OnlyWhenItOpenedTheApplication) {
 TEST_F(Launch, EveryOpenedURLIsAnsweredYes) {
     launch();
     std::vector<std::int64_t> openedWorkouts;
-    base::NotificationCenter::defaultCenter().addObserver(
-        this, kDeepLinkOpenWorkout, [&](const base::Notification& n) {
+    auto opened = base::NotificationCenter::defaultCenter().addObserver(
+        kDeepLinkOpenWorkout, [&](const base::Notification& n) {
             openedWorkouts.push_back(n.userInfo["workout_id"].intValue());
         });
     auto& app = Application::shared();

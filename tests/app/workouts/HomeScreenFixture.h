@@ -78,12 +78,12 @@ class HomeFixture : public ::testing::Test {
         svc::GoogleAnalytics::setShared(ga);
         DXEventTracker::setupWithLaunchOptions(base::Value(), "1");
         QVSocialFlow::setDefaultFlow(flow);
-        base::NotificationCenter::defaultCenter().addObserver(
-            this, DXMainViewController::kSocialUserLoginCompletedNotification,
+        loginCompleted = base::NotificationCenter::defaultCenter().addObserver(
+            DXMainViewController::kSocialUserLoginCompletedNotification,
             [this](const base::Notification&) { ++loginCompletedPosts; });
     }
     void TearDown() override {
-        base::NotificationCenter::defaultCenter().removeObserver(this);
+        loginCompleted.reset();
         QVSocialFlow::setDefaultFlow(nullptr);
         svc::GoogleAnalytics::setShared(nullptr);
     }
@@ -152,6 +152,7 @@ class HomeFixture : public ::testing::Test {
     std::shared_ptr<ui::Window> window;
     ui::TestDriver driver;
     int loginCompletedPosts = 0;
+    base::Subscription loginCompleted;
 };
 
 }  // namespace hometest

@@ -73,10 +73,10 @@ class WorkoutPlayer : public ::testing::Test {
         window_->setRootViewController(nav_);
         window_->makeKeyAndVisible();
         ratingObserver_ = base::NotificationCenter::defaultCenter().addObserver(
-            this, RealtimeLessonsGroupViewController::kShowRatingAlertNotification,
+            RealtimeLessonsGroupViewController::kShowRatingAlertNotification,
             [this](const base::Notification&) { ++ratingAlerts; });
     }
-    void TearDown() override { base::NotificationCenter::defaultCenter().removeObserver(this); }
+    void TearDown() override { ratingObserver_.reset(); }
 
     static RealtimeTimedLesson step(const std::string& id, std::uint64_t seconds,
                                     std::int64_t videoId = kFourSecondVideo) {
@@ -124,7 +124,7 @@ class WorkoutPlayer : public ::testing::Test {
     std::shared_ptr<ui::Window> window_;
     std::shared_ptr<ui::ViewController> home_;
     std::shared_ptr<MyNavigationController> nav_;
-    base::ObserverId ratingObserver_{};
+    base::Subscription ratingObserver_;
 };
 
 const std::vector<std::string> kPauseCues = {"1104", "1104", "1104", "svist.mp3"};

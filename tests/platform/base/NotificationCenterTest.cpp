@@ -13,7 +13,6 @@ class NotificationCenterTest : public ::testing::Test {
   protected:
     NotificationCenter center;
     std::vector<std::string> calls;
-    int a = 0, b = 0, c = 0;  // observer identities
 
     NotificationCenter::Fn record(std::string tag) {
         return [this, tag](const Notification&) { calls.push_back(tag); };
@@ -21,10 +20,10 @@ class NotificationCenterTest : public ::testing::Test {
 };
 
 TEST_F(NotificationCenterTest, ObserversRunInRegistrationOrderInsidePost) {
-    center.addObserver(&a, kDidChange, record("a"));
-    center.addObserver(&b, "", record("any"));  // every name
-    center.addObserver(&c, kDidChange, record("c"));
-    center.addObserver(&c, kOther, record("other"));
+    auto a = center.addObserver(kDidChange, record("a"));
+    auto any = center.addObserver("", record("any"));  // every name
+    auto c = center.addObserver(kDidChange, record("c"));
+    auto other = center.addObserver(kOther, record("other"));
     center.post(kDidChange);
     EXPECT_EQ(calls, (std::vector<std::string>{"a", "any", "c"}));
 }
@@ -32,7 +31,7 @@ TEST_F(NotificationCenterTest, ObserversRunInRegistrationOrderInsidePost) {
 TEST_F(NotificationCenterTest, DeliversNameSenderAndUserInfo) {
     int sender = 0;
     Notification seen;
-    center.addObserver(&a, kDidChange, [&](const Notification& n) { seen = n; });
+    auto a = center.addObserver(kDidChange, [&](const Notification& n) { seen = n; });
     center.post(kDidChange, &sender, Value::dictionary({{"count", 3}}));
     EXPECT_EQ(seen.name, kDidChange);
     EXPECT_EQ(seen.object, &sender);
@@ -41,8 +40,8 @@ TEST_F(NotificationCenterTest, DeliversNameSenderAndUserInfo) {
 
 TEST_F(NotificationCenterTest, ObserverForOneSenderIgnoresOthers) {
     int s1 = 0, s2 = 0;
-    center.addObserver(&a, kDidChange, &s1, record("s1 only"));
-    center.addObserver(&b, kDidChange, record("any sender"));
+    auto a = center.addObserver(kDidChange, &s1, record("s1 only"));
+    auto b = center.addObserver(kDidChange, record("any sender"));
     center.post(kDidChange, &s2);
     center.post(kDidChange, &s1);
     center.post(kDidChange);
@@ -50,65 +49,47 @@ TEST_F(NotificationCenterTest, ObserverForOneSenderIgnoresOthers) {
               (std::vector<std::string>{"any sender", "s1 only", "any sender", "any sender"}));
 }
 
-TEST_F(NotificationCenterTest, RemovalByIdOwnerAndOwnerName) {
-    struct Case {
-        const char* what;
-        std::function<void(NotificationCenter&, ObserverId)> remove;
-        std::vector<std::string> expected;
-    };
-    std::vector<Case> cases{
-        {"by id",
-         [](NotificationCenter& nc, ObserverId id) { nc.removeObserver(id); },
-         {"a-other", "b"}},
-        {"by owner", [this](NotificationCenter& nc, ObserverId) { nc.removeObserver(&a); }, {"b"}},
-        {"by owner and name",
-         [this](NotificationCenter& nc, ObserverId) { nc.removeObserver(&a, kDidChange); },
-         {"a-other", "b"}},
-    };
-    for (auto& tc : cases) {
-        NotificationCenter nc;
-        std::vector<std::string> got;
-        auto rec = [&got](std::string tag) {
-            return [&got, tag](const Notification&) { got.push_back(tag); };
-        };
-        auto id = nc.addObserver(&a, kDidChange, rec("a"));
-        nc.addObserver(&a, kOther, rec("a-other"));
-        nc.addObserver(&b, kDidChange, rec("b"));
-        tc.remove(nc, id);
-        nc.post(kOther);
-        nc.post(kDidChange);
-        EXPECT_EQ(got, tc.expected) << tc.what;
-    }
+TEST_F(NotificationCenterTest, RegistrationEndsWithItsSubscription) {
+    std::vector<Subscription> subscriptions;
+    subscriptions.push_back(center.addObserver(kDidChange, record("a")));
+    subscriptions.push_back(center.addObserver(kOther, record("a-other")));
+    subscriptions.push_back(center.addObserver(kDidChange, record("b")));
+    subscriptions.erase(subscriptions.begin());
+    center.post(kOther);
+    center.post(kDidChange);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a-other", "b"}));
 }
 
-TEST_F(NotificationCenterTest, ObserverRemovingAnotherDuringDeliveryStopsIt) {
-    ObserverId third{};
-    center.addObserver(&a, kDidChange, record("a"));
-    center.addObserver(&b, kDidChange, [&](const Notification&) {
+TEST_F(NotificationCenterTest, ObserverEndingAnotherDuringDeliveryStopsIt) {
+    Subscription third;
+    auto a = center.addObserver(kDidChange, record("a"));
+    auto b = center.addObserver(kDidChange, [&](const Notification&) {
         calls.push_back("b");
-        center.removeObserver(third);
+        third.reset();
     });
-    third = center.addObserver(&c, kDidChange, record("c"));
+    third = center.addObserver(kDidChange, record("c"));
     center.post(kDidChange);
     center.post(kDidChange);
     EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "a", "b"}));
 }
 
-TEST_F(NotificationCenterTest, ObserverRemovingItselfDuringDeliveryIsSafe) {
-    center.addObserver(&a, kDidChange, [&](const Notification&) {
+TEST_F(NotificationCenterTest, ObserverEndingItselfDuringDeliveryIsSafe) {
+    Subscription a;
+    a = center.addObserver(kDidChange, [&](const Notification&) {
         calls.push_back("a");
-        center.removeObserver(&a);  // destroys this very function's registration
+        a.reset();  // destroys this very function's registration
     });
-    center.addObserver(&b, kDidChange, record("b"));
+    auto b = center.addObserver(kDidChange, record("b"));
     center.post(kDidChange);
     center.post(kDidChange);
     EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "b"}));
 }
 
 TEST_F(NotificationCenterTest, ObserverAddedDuringDeliveryWaitsForTheNextPost) {
-    center.addObserver(&a, kDidChange, [&](const Notification&) {
+    Subscription late;
+    auto a = center.addObserver(kDidChange, [&](const Notification&) {
         calls.push_back("a");
-        if (calls.size() == 1) center.addObserver(&b, kDidChange, record("late"));
+        if (calls.size() == 1) late = center.addObserver(kDidChange, record("late"));
     });
     center.post(kDidChange);
     EXPECT_EQ(calls, (std::vector<std::string>{"a"}));
@@ -116,10 +97,21 @@ TEST_F(NotificationCenterTest, ObserverAddedDuringDeliveryWaitsForTheNextPost) {
     EXPECT_EQ(calls, (std::vector<std::string>{"a", "a", "late"}));
 }
 
+TEST_F(NotificationCenterTest, SubscriptionMayOutliveTheCenter) {
+    Subscription s;
+    {
+        NotificationCenter local;
+        s = local.addObserver(kDidChange, record("a"));
+        local.post(kDidChange);
+    }
+    s.reset();
+    EXPECT_EQ(calls, (std::vector<std::string>{"a"}));
+}
+
 TEST_F(NotificationCenterTest, PostFromAnotherThreadRunsObserversOnThatThread) {
     std::thread::id ranOn;
-    center.addObserver(&a, kDidChange,
-                       [&](const Notification&) { ranOn = std::this_thread::get_id(); });
+    auto a = center.addObserver(kDidChange,
+                                [&](const Notification&) { ranOn = std::this_thread::get_id(); });
     std::thread::id poster;
     std::thread t([&] {
         poster = std::this_thread::get_id();
@@ -130,11 +122,12 @@ TEST_F(NotificationCenterTest, PostFromAnotherThreadRunsObserversOnThatThread) {
 }
 
 TEST_F(NotificationCenterTest, ManyObserversKeepOrderAndAThrowingOneIsContained) {
+    std::vector<Subscription> subscriptions;
     for (int i = 0; i < 40; ++i) {
-        center.addObserver(&a, kDidChange, [this, i](const Notification&) {
+        subscriptions.push_back(center.addObserver(kDidChange, [this, i](const Notification&) {
             if (i == 5) throw std::runtime_error("observer failed");
             calls.push_back(std::to_string(i));
-        });
+        }));
     }
     center.post(kDidChange);
     ASSERT_EQ(calls.size(), 39u);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Timer.h"
@@ -16,7 +20,7 @@ TEST_F(TimerTest, RepeatingTimerTicksExactly420TimesIn420Seconds) {
     Time start = clock->now();
     int ticks = 0;
     double lastOffset = 0;
-    auto timer = Timer::scheduled(1.0, true, [&](Timer&) {
+    auto timer = Timer::scheduledOnLoop(1.0, true, [&](Timer&) {
         ++ticks;
         lastOffset = clock->now() - start;
     });
@@ -29,7 +33,7 @@ TEST_F(TimerTest, RepeatingTimerTicksExactly420TimesIn420Seconds) {
 
 TEST_F(TimerTest, FractionalIntervalDoesNotDrift) {
     int ticks = 0;
-    auto timer = Timer::scheduled(0.1, true, [&](Timer&) { ++ticks; });
+    auto timer = Timer::scheduledOnLoop(0.1, true, [&](Timer&) { ++ticks; });
     for (int i = 0; i < 100; ++i) loop.advance(0.1);  // 10 s in small steps
     EXPECT_GE(ticks, 99);
     EXPECT_LE(ticks, 100);
@@ -40,7 +44,7 @@ TEST_F(TimerTest, FractionalIntervalDoesNotDrift) {
 
 TEST_F(TimerTest, OneShotFiresOnceAndBecomesInvalid) {
     int ticks = 0;
-    auto timer = Timer::scheduled(2.0, false, [&](Timer&) { ++ticks; });
+    auto timer = Timer::scheduledOnLoop(2.0, false, [&](Timer&) { ++ticks; });
     EXPECT_EQ(timer->fireDate(), clock->now() + 2.0);
     EXPECT_EQ(timer->timeInterval(), 2.0);
     loop.advance(1.9);
@@ -52,7 +56,7 @@ TEST_F(TimerTest, OneShotFiresOnceAndBecomesInvalid) {
 
 TEST_F(TimerTest, InvalidateFromInsideTheCallbackStopsRepeats) {
     int ticks = 0;
-    Timer::scheduled(1.0, true, [&](Timer& t) {
+    Timer::scheduledOnLoop(1.0, true, [&](Timer& t) {
         if (++ticks == 3) t.invalidate();
     });
     loop.advance(10);
@@ -65,7 +69,7 @@ TEST_F(TimerTest, LoopKeepsTimerAndCapturedTargetAliveUntilInvalidated) {
     std::weak_ptr<int> weakTarget = target;
     std::weak_ptr<Timer> weakTimer;
     {
-        auto timer = Timer::scheduled(1.0, true, [target](Timer&) { ++*target; });
+        auto timer = Timer::scheduledOnLoop(1.0, true, [target](Timer&) { ++*target; });
         weakTimer = timer;
     }
     target.reset();
@@ -81,7 +85,7 @@ TEST_F(TimerTest, LoopKeepsTimerAndCapturedTargetAliveUntilInvalidated) {
 
 TEST_F(TimerTest, FireRunsNowWithoutMovingTheSchedule) {
     int ticks = 0;
-    auto repeating = Timer::scheduled(1.0, true, [&](Timer&) { ++ticks; });
+    auto repeating = Timer::scheduledOnLoop(1.0, true, [&](Timer&) { ++ticks; });
     Time due = repeating->fireDate();
     repeating->fire();
     EXPECT_EQ(ticks, 1);
@@ -91,7 +95,7 @@ TEST_F(TimerTest, FireRunsNowWithoutMovingTheSchedule) {
     repeating->invalidate();
 
     int once = 0;
-    auto oneShot = Timer::scheduled(5.0, false, [&](Timer&) { ++once; });
+    auto oneShot = Timer::scheduledOnLoop(5.0, false, [&](Timer&) { ++once; });
     oneShot->fire();
     EXPECT_FALSE(oneShot->isValid());
     loop.advance(10);
@@ -100,17 +104,64 @@ TEST_F(TimerTest, FireRunsNowWithoutMovingTheSchedule) {
 
 TEST_F(TimerTest, InvalidatedTimerNeverFires) {
     int ticks = 0;
-    auto timer = Timer::scheduled(1.0, false, [&](Timer&) { ++ticks; });
+    auto timer = Timer::scheduledOnLoop(1.0, false, [&](Timer&) { ++ticks; });
     timer->invalidate();
     timer->fire();
     loop.advance(5);
     EXPECT_EQ(ticks, 0);
 }
 
+TEST_F(TimerTest, EndingTheSubscriptionStopsTheTimerAndLetsGoOfItsFunction) {
+    struct Case {
+        const char* what;
+        std::function<void(Subscription&)> end;
+    };
+    std::vector<Case> cases{
+        {"destroyed", [](Subscription& s) { Subscription gone = std::move(s); }},
+        {"reset", [](Subscription& s) { s.reset(); }},
+        {"assigned over", [](Subscription& s) { s = Subscription(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ticks = std::make_shared<int>(0);
+        std::weak_ptr<int> weakTicks = ticks;
+        Subscription timer = Timer::scheduled(1.0, true, [ticks](Timer&) { ++*ticks; });
+        loop.advance(2);
+        EXPECT_EQ(*ticks, 2);
+        ticks.reset();
+        c.end(timer);
+        EXPECT_FALSE(timer);
+        EXPECT_TRUE(weakTicks.expired()) << "the function goes with the timer";
+        EXPECT_EQ(loop.pendingDelayedCount(), 0u);
+        loop.advance(3);
+    }
+}
+
+TEST_F(TimerTest, ReleasedSubscriptionLeavesTheTimerToTheLoop) {
+    int ticks = 0;
+    {
+        Subscription timer = Timer::scheduled(1.0, true, [&](Timer& t) {
+            if (++ticks == 4) t.invalidate();
+        });
+        timer.release();
+    }
+    loop.advance(10);
+    EXPECT_EQ(ticks, 4);
+}
+
+TEST_F(TimerTest, SpentOneShotLeavesTheSubscriptionNothingToEnd) {
+    int ticks = 0;
+    Subscription timer = Timer::scheduled(1.0, false, [&](Timer&) { ++ticks; });
+    loop.advance(2);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(loop.pendingDelayedCount(), 0u);
+    timer.reset();
+}
+
 TEST_F(TimerTest, RealClockFiresByRealTime) {
     Clock::setCurrent(std::make_shared<RealClock>());
     int ticks = 0;
-    auto timer = Timer::scheduled(0.01, true, [&](Timer&) { ++ticks; });
+    auto timer = Timer::scheduledOnLoop(0.01, true, [&](Timer&) { ++ticks; });
     EXPECT_TRUE(loop.runUntil([&] { return ticks >= 3; }, 5));
     timer->invalidate();
     Clock::setCurrent(clock);

@@ -140,7 +140,7 @@ TEST(SoundLog, KeepsOrderAndClockTimesAcrossSystemSoundsAndPlayers) {
     auto whistle = AudioPlayer::initWithContentsOfFile(media_test::soundFile("en"));
     ASSERT_TRUE(whistle);
     std::vector<std::string> observed;
-    auto id =
+    auto subscription =
         SoundLog::shared().addObserver([&](const SoundLogEntry& e) { observed.push_back(e.what); });
     double t0 = base::Clock::current()->uptime();
 
@@ -150,7 +150,7 @@ TEST(SoundLog, KeepsOrderAndClockTimesAcrossSystemSoundsAndPlayers) {
     base::RunLoop::main().advance(1);
     (*whistle)->play();
     base::RunLoop::main().advance(1);
-    SoundLog::shared().removeObserver(id);
+    subscription.reset();
     SystemSound::play(1005);
 
     auto entries = SoundLog::shared().entries();

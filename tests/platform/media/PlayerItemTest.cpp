@@ -18,7 +18,8 @@ bool settled(const PlayerItem& item) {
 TEST(PlayerItem, BecomesReadyOnTheRunLoopWithTheProbedFile) {
     auto item = PlayerItem::playerItemWithPath(media_test::videoFile());
     std::vector<PlayerItemStatus> seen;
-    item->observeStatus([&](PlayerItem& i) { seen.push_back(i.status()); }, /*initial=*/true);
+    auto watch =
+        item->observeStatus([&](PlayerItem& i) { seen.push_back(i.status()); }, /*initial=*/true);
     ASSERT_EQ(seen, std::vector{PlayerItemStatus::Unknown});  // never settled inside creation
 
     ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return settled(*item); }, 10));
@@ -47,16 +48,17 @@ TEST(PlayerItem, FilesThatCannotPlayFailAndPostFailedToPlay) {
         int failures = 0;
         std::shared_ptr<PlayerItem> carried;
         auto& center = base::NotificationCenter::defaultCenter();
-        center.addObserver(this, kPlayerItemFailedToPlayToEndTimeNotification, item.get(),
-                           [&](const base::Notification& n) {
-                               ++failures;
-                               carried = n.userInfo[kPlayerItemKey].getObject<PlayerItem>();
-                               const std::string* why =
-                                   n.userInfo[kPlayerItemFailedToPlayToEndTimeErrorKey].getString();
-                               EXPECT_TRUE(why && !why->empty());
-                           });
+        auto failed = center.addObserver(
+            kPlayerItemFailedToPlayToEndTimeNotification, item.get(),
+            [&](const base::Notification& n) {
+                ++failures;
+                carried = n.userInfo[kPlayerItemKey].getObject<PlayerItem>();
+                const std::string* why =
+                    n.userInfo[kPlayerItemFailedToPlayToEndTimeErrorKey].getString();
+                EXPECT_TRUE(why && !why->empty());
+            });
         ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return settled(*item); }, 10));
-        center.removeObserver(this);
+        failed.reset();
 
         EXPECT_EQ(item->status(), PlayerItemStatus::Failed);
         ASSERT_TRUE(item->error());
@@ -79,7 +81,7 @@ TEST(PlayerItem, ADroppedItemIsNeverReported) {
     int calls = 0;
     {
         auto item = PlayerItem::playerItemWithPath(media_test::videoFile());
-        item->observeStatus([&](PlayerItem&) { ++calls; });
+        auto watch = item->observeStatus([&](PlayerItem&) { ++calls; });
     }
     base::RunLoop::main().runUntil([] { return false; }, 0.3);  // let the probe finish and post
     EXPECT_EQ(calls, 0);

@@ -21,13 +21,12 @@ class PlayerTest : public ::testing::Test {
         ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
         ASSERT_NEAR(item->duration(), media_test::kVideoSeconds, 0.05);
         duration = item->duration();
-        base::NotificationCenter::defaultCenter().addObserver(
-            this, kPlayerItemDidPlayToEndTimeNotification, [this](const base::Notification& n) {
+        endObserver = base::NotificationCenter::defaultCenter().addObserver(
+            kPlayerItemDidPlayToEndTimeNotification, [this](const base::Notification& n) {
                 ends.push_back(n.object);
                 if (onEnd) onEnd();
             });
     }
-    void TearDown() override { base::NotificationCenter::defaultCenter().removeObserver(this); }
 
     void advance(double s) { base::RunLoop::main().advance(s); }
 
@@ -36,6 +35,7 @@ class PlayerTest : public ::testing::Test {
     double duration = 0;
     std::vector<const void*> ends;
     std::function<void()> onEnd;
+    base::Subscription endObserver;
 };
 
 }  // namespace

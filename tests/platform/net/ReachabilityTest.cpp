@@ -60,12 +60,13 @@ TEST_F(ReachabilityTest, ObserversHearChangesOnly) {
     EXPECT_EQ(reachability.networkReachabilityStatus(), Reachability::kUnknown);
     EXPECT_FALSE(reachability.isReachable());
     std::vector<int> heard;
-    auto id = reachability.addObserver([&](Reachability::Status s) { heard.push_back(s); });
+    auto subscription =
+        reachability.addObserver([&](Reachability::Status s) { heard.push_back(s); });
     reachability.setStatusOverride(Reachability::kReachableViaWWAN);
     reachability.setStatusOverride(Reachability::kReachableViaWWAN);
     reachability.refresh();  // an override wins over the measurement
     reachability.setStatusOverride(Reachability::kNotReachable);
-    reachability.removeObserver(id);
+    subscription.reset();
     reachability.setStatusOverride(Reachability::kReachableViaWiFi);
     EXPECT_EQ(heard, (std::vector<int>{1, 0}));
     EXPECT_TRUE(reachability.isReachable());

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include "NetTestSupport.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/net/SocketStreamPair.h"
 #include "platform/net/URLError.h"
 #include "toolkit/HttpPeer.h"
@@ -24,20 +25,19 @@ struct Recorder {
     bool readWhenAvailable = true;
 
     void attach(const std::shared_ptr<SocketStreamPair>& pair) {
-        std::weak_ptr<SocketStreamPair> weak = pair;
-        pair->setEventHandler([this, weak](StreamSide side, StreamEvent event) {
-            events.emplace_back(side, event);
-            auto p = weak.lock();
-            if (p && readWhenAvailable && side == StreamSide::Read &&
-                event == StreamEvent::HasBytesAvailable) {
-                std::uint8_t buf[4096];
-                while (p->hasBytesAvailable()) {
-                    long n = p->read(buf, sizeof buf);
-                    if (n <= 0) break;
-                    received.append(reinterpret_cast<char*>(buf), std::size_t(n));
+        pair->setEventHandler(
+            base::bindWeak(pair, [this](SocketStreamPair& p, StreamSide side, StreamEvent event) {
+                events.emplace_back(side, event);
+                if (readWhenAvailable && side == StreamSide::Read &&
+                    event == StreamEvent::HasBytesAvailable) {
+                    std::uint8_t buf[4096];
+                    while (p.hasBytesAvailable()) {
+                        long n = p.read(buf, sizeof buf);
+                        if (n <= 0) break;
+                        received.append(reinterpret_cast<char*>(buf), std::size_t(n));
+                    }
                 }
-            }
-        });
+            }));
     }
     int count(StreamSide side, StreamEvent event) const {
         return int(std::count(events.begin(), events.end(), std::make_pair(side, event)));

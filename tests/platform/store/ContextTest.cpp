@@ -237,7 +237,8 @@ TEST_F(ContextTest, ResetForgetsObjects) {
 
 TEST_F(ContextTest, ObserversSeeWhatASaveWrote) {
     std::vector<store::ChangeSet> seen;
-    int id = ctx->addChangeObserver([&](const store::ChangeSet& c) { seen.push_back(c); });
+    auto subscription =
+        ctx->addChangeObserver([&](const store::ChangeSet& c) { seen.push_back(c); });
     auto a = insert("RealtimeLessonsGroup", {{"groupId", 1}});
     auto b = insert("RealtimeLessonsGroup", {{"groupId", 2}});
     ASSERT_TRUE(ctx->save().ok());
@@ -251,7 +252,7 @@ TEST_F(ContextTest, ObserversSeeWhatASaveWrote) {
     EXPECT_EQ(seen[0].inserted.size(), 2u);
     EXPECT_EQ(seen[1].updated, std::vector<ObjectPtr>{a});
     EXPECT_EQ(seen[1].deleted, std::vector<ObjectPtr>{b});
-    ctx->removeChangeObserver(id);
+    subscription.reset();
     a->set("title", "y");
     ASSERT_TRUE(ctx->save().ok());
     EXPECT_EQ(seen.size(), 2u);

@@ -86,9 +86,8 @@ TEST(TextFields, TypingGoesThroughTheDelegateAndMovesTheKeyboard) {
     std::vector<std::string> seen;
     double duration = 0;
     gfx::Rect end;
-    int owner;
-    base::NotificationCenter::defaultCenter().addObserver(
-        &owner, "", [&](const base::Notification& n) {
+    auto keyboard =
+        base::NotificationCenter::defaultCenter().addObserver("", [&](const base::Notification& n) {
             if (n.name.rfind("UIKeyboard", 0) != 0) return;
             seen.push_back(n.name);
             duration = n.userInfo[Keyboard::kAnimationDurationUserInfoKey].doubleValue();
@@ -109,7 +108,6 @@ TEST(TextFields, TypingGoesThroughTheDelegateAndMovesTheKeyboard) {
     EXPECT_FALSE(field->isFirstResponder());
     EXPECT_EQ(seen.back(), Keyboard::kDidHideNotification);
     EXPECT_EQ(end.y(), 568) << "hidden below the screen";
-    base::NotificationCenter::defaultCenter().removeObserver(&owner);
 }
 
 TEST(Collections, FlowLayoutGridReuseAndSelection) {

@@ -7,6 +7,7 @@
 #include "UiTestSupport.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Timer.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -37,37 +38,30 @@ class CountdownScreen : public ViewController {
         view()->addSubview(label_);
         auto back = Button::create(Button::Type::Custom, {0, 0, 60, 40});
         back->setTitle("<");
-        std::weak_ptr<CountdownScreen> weak =
-            std::static_pointer_cast<CountdownScreen>(shared_from_this());
         back->addAction(
-            [weak](const std::shared_ptr<Control>&) {
-                if (auto self = weak.lock()) {
-                    self->journal_->push_back("leftButton");
-                    self->navigationController()->popViewControllerAnimated(true);
-                }
-            },
+            base::bindWeak(this,
+                           [](CountdownScreen& self) {
+                               self.journal_->push_back("leftButton");
+                               self.navigationController()->popViewControllerAnimated(true);
+                           }),
             ControlEvent::TouchUpInside);
         navigationItem()->setLeftBarButtonItem(std::make_shared<BarButtonItem>(back));
-        timer_ = base::Timer::scheduled(1.0, true, [weak](base::Timer& t) {
-            auto self = weak.lock();
-            if (!self) return t.invalidate();
-            if (--self->left_ <= 0) {
-                t.invalidate();
-                self->label_->setText("Done");
-            } else {
-                self->label_->setText(std::to_string(self->left_));
-            }
-        });
-    }
-    ~CountdownScreen() override {
-        if (timer_) timer_->invalidate();
+        timer_ = base::Timer::scheduled(
+            1.0, true, base::bindWeak(this, [](CountdownScreen& self, base::Timer& t) {
+                if (--self.left_ <= 0) {
+                    t.invalidate();
+                    self.label_->setText("Done");
+                } else {
+                    self.label_->setText(std::to_string(self.left_));
+                }
+            }));
     }
 
   private:
     std::shared_ptr<Journal> journal_;
     std::shared_ptr<Label> label_;
-    std::shared_ptr<base::Timer> timer_;
     int left_ = 3;
+    base::Subscription timer_;
 };
 
 // A home screen with a start button and a name field.
@@ -79,14 +73,13 @@ class HomeScreen : public ViewController {
     void viewDidLoad() override {
         auto start = Button::create(Button::Type::Custom, {20, 100, 280, 44});
         start->setTitle("Start");
-        std::weak_ptr<HomeScreen> weak = std::static_pointer_cast<HomeScreen>(shared_from_this());
-        start->addAction(
-            [weak](const std::shared_ptr<Control>&) {
-                if (auto self = weak.lock())
-                    self->navigationController()->pushViewController(
-                        std::make_shared<CountdownScreen>(self->journal_), true);
-            },
-            ControlEvent::TouchUpInside);
+        start->addAction(base::bindWeak(this,
+                                        [](HomeScreen& self) {
+                                            self.navigationController()->pushViewController(
+                                                std::make_shared<CountdownScreen>(self.journal_),
+                                                true);
+                                        }),
+                         ControlEvent::TouchUpInside);
         view()->addSubview(start);
         // A menu button, as the application's home screen has: not a way back.
         auto menu = Button::create(Button::Type::Custom, {0, 0, 40, 40});

@@ -47,15 +47,14 @@ TEST_F(SocialFlow, DefaultFlowIsOneObjectAndReplaceable) {
 
 TEST_F(SocialFlow, AuthorizedOnlyWithASessionUser) {
     int authorized = 0;
-    base::NotificationCenter::defaultCenter().addObserver(
-        this, kQVSUserDidAuthorize, [&](const base::Notification&) { ++authorized; });
+    auto observer = base::NotificationCenter::defaultCenter().addObserver(
+        kQVSUserDidAuthorize, [&](const base::Notification&) { ++authorized; });
     EXPECT_FALSE(flow->isAuthorized());
     QVSAppManager::manager()->setSessionUserId(7);
     EXPECT_TRUE(flow->isAuthorized());
     EXPECT_EQ(authorized, 1);
     QVSAppManager::manager()->setSessionUserId(std::nullopt);
     EXPECT_FALSE(flow->isAuthorized());
-    base::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 // A failed silent sign-in: strategies 0 and 1 hand the completion to the login screen, any
@@ -154,8 +153,8 @@ TEST(SocialAppManager, DeviceAuthorizationAnswersOnTheMainLoop) {
     auto manager = QVSAppManager::manager();
     int posted = 0;
     int completed = 0;
-    base::NotificationCenter::defaultCenter().addObserver(
-        &posted, kQVSDeviceDidAuthorize, [&](const base::Notification&) { ++posted; });
+    auto observer = base::NotificationCenter::defaultCenter().addObserver(
+        kQVSDeviceDidAuthorize, [&](const base::Notification&) { ++posted; });
     manager->authorizeDeviceWithCompletion([&] {
         EXPECT_EQ(posted, 1) << "the notification comes first";
         ++completed;
@@ -166,7 +165,6 @@ TEST(SocialAppManager, DeviceAuthorizationAnswersOnTheMainLoop) {
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(posted, 2);
     EXPECT_EQ(manager->deviceState(), QVSAppManager::DeviceRegistered);
-    base::NotificationCenter::defaultCenter().removeObserver(&posted);
 }
 
 }  // namespace
