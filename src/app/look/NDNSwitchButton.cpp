@@ -5,7 +5,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/PropertyValues.h"
+#include "platform/ui/PropertyTable.h"
 #include "platform/ui/ViewRegistry.h"
 
 namespace {
@@ -78,12 +78,10 @@ void NDNSwitchButton::describeState(std::vector<std::string>& parts) const {
     ui::Button::describeState(parts);
 }
 
-ui::PropertyResult NDNSwitchButton::setProperty(std::string_view key, const base::Value& value) {
-    if (key == "isON") {
-        auto b = ui::props::boolean(value);
-        if (!b) return ui::PropertyResult::BadValue;
-        setON(*b);
-        return ui::PropertyResult::Ok;
-    }
-    return ui::Button::setProperty(key, value);
+const ui::PropertyTable& NDNSwitchButton::propertyTable() {
+    static const ui::PropertyTable table =
+        ui::PropertyTableBuilder<NDNSwitchButton>(ui::Button::propertyTable())
+            .boolean("isON", &NDNSwitchButton::setON)
+            .build();
+    return table;
 }

@@ -55,7 +55,8 @@ class NDNSwitchButton : public ui::Button {
 
     bool handleTap(gfx::Point p) override;
     void describeState(std::vector<std::string>& parts) const override;
-    ui::PropertyResult setProperty(std::string_view key, const base::Value& value) override;
+    static const ui::PropertyTable& propertyTable();
+    const ui::PropertyTable& properties() const override { return propertyTable(); }
 
   private:
     void setUp();

@@ -7,7 +7,7 @@
 #include "app/look/PJProgressViewGradient.h"
 #include "app/look/UIColorCustomColor.h"
 #include "platform/base/Log.h"
-#include "platform/ui/PropertyValues.h"
+#include "platform/ui/PropertyTable.h"
 #include "platform/ui/ViewRegistry.h"
 
 namespace {
@@ -161,12 +161,13 @@ void PJProgressView::describeState(std::vector<std::string>& parts) const {
     if (vertical_) parts.push_back("vertical");
 }
 
-ui::PropertyResult PJProgressView::setProperty(std::string_view key, const base::Value& value) {
-    if (key == "minimumValue" || key == "maximumValue") {
-        auto n = ui::props::number(value);
-        if (!n) return ui::PropertyResult::BadValue;
-        key == "minimumValue" ? setMinimumValue(float(*n)) : setMaximumValue(float(*n));
-        return ui::PropertyResult::Ok;
-    }
-    return ui::View::setProperty(key, value);
+const ui::PropertyTable& PJProgressView::propertyTable() {
+    static const ui::PropertyTable table =
+        ui::PropertyTableBuilder<PJProgressView>(ui::View::propertyTable())
+            .number("minimumValue",
+                    [](PJProgressView& v, double n) { v.setMinimumValue(float(n)); })
+            .number("maximumValue",
+                    [](PJProgressView& v, double n) { v.setMaximumValue(float(n)); })
+            .build();
+    return table;
 }

@@ -67,7 +67,8 @@ class PJProgressView : public ui::View {
     void changeWhiteView();
 
     void describeState(std::vector<std::string>& parts) const override;
-    ui::PropertyResult setProperty(std::string_view key, const base::Value& value) override;
+    static const ui::PropertyTable& propertyTable();
+    const ui::PropertyTable& properties() const override { return propertyTable(); }
 
   private:
     void buildSolid(gfx::Color whiteColor);

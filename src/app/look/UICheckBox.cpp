@@ -1,6 +1,6 @@
 #include "app/look/UICheckBox.h"
 
-#include "platform/ui/PropertyValues.h"
+#include "platform/ui/PropertyTable.h"
 #include "platform/ui/ViewRegistry.h"
 
 UICheckBox::UICheckBox() {
@@ -79,18 +79,12 @@ void UICheckBox::describeState(std::vector<std::string>& parts) const {
     parts.push_back(bChecked_ ? "checked" : "unchecked");
 }
 
-ui::PropertyResult UICheckBox::setProperty(std::string_view key, const base::Value& value) {
-    if (key == "normalImage" || key == "selectedImage") {
-        auto image = ui::props::image(value);
-        if (!image) return ui::PropertyResult::BadValue;
-        key == "normalImage" ? setNormalImage(image) : setSelectedImage(image);
-        return ui::PropertyResult::Ok;
-    }
-    if (key == "bChecked") {
-        auto b = ui::props::boolean(value);
-        if (!b) return ui::PropertyResult::BadValue;
-        setBChecked(*b);
-        return ui::PropertyResult::Ok;
-    }
-    return ui::Button::setProperty(key, value);
+const ui::PropertyTable& UICheckBox::propertyTable() {
+    static const ui::PropertyTable table =
+        ui::PropertyTableBuilder<UICheckBox>(ui::Button::propertyTable())
+            .image("normalImage", &UICheckBox::setNormalImage)
+            .image("selectedImage", &UICheckBox::setSelectedImage)
+            .boolean("bChecked", &UICheckBox::setBChecked)
+            .build();
+    return table;
 }

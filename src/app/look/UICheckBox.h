@@ -48,7 +48,8 @@ class UICheckBox : public ui::Button {
     void didClickedWhitValue(bool value);
 
     void describeState(std::vector<std::string>& parts) const override;
-    ui::PropertyResult setProperty(std::string_view key, const base::Value& value) override;
+    static const ui::PropertyTable& propertyTable();
+    const ui::PropertyTable& properties() const override { return propertyTable(); }
 
   private:
     void listenForTaps();

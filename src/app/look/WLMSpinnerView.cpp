@@ -6,7 +6,7 @@
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Device.h"
-#include "platform/ui/PropertyValues.h"
+#include "platform/ui/PropertyTable.h"
 #include "platform/ui/ViewRegistry.h"
 
 WLMSpinnerView::WLMSpinnerView() {
@@ -161,24 +161,13 @@ void WLMSpinnerView::describeState(std::vector<std::string>& parts) const {
     if (imageLayer() && imageLayer()->contents) parts.push_back("image");
 }
 
-ui::PropertyResult WLMSpinnerView::setProperty(std::string_view key, const base::Value& value) {
-    if (key == "progress" || key == "wellThickness") {
-        auto n = ui::props::number(value);
-        if (!n) return ui::PropertyResult::BadValue;
-        key == "progress" ? setProgress(*n) : setWellThickness(*n);
-        return ui::PropertyResult::Ok;
-    }
-    if (key == "color") {
-        auto c = ui::props::color(value);
-        if (!c) return ui::PropertyResult::BadValue;
-        setColor(*c);
-        return ui::PropertyResult::Ok;
-    }
-    if (key == "bIsUseDash") {
-        auto b = ui::props::boolean(value);
-        if (!b) return ui::PropertyResult::BadValue;
-        setBIsUseDash(*b);
-        return ui::PropertyResult::Ok;
-    }
-    return ui::View::setProperty(key, value);
+const ui::PropertyTable& WLMSpinnerView::propertyTable() {
+    static const ui::PropertyTable table =
+        ui::PropertyTableBuilder<WLMSpinnerView>(ui::View::propertyTable())
+            .number("progress", [](WLMSpinnerView& v, double p) { v.setProgress(p); })
+            .number("wellThickness", &WLMSpinnerView::setWellThickness)
+            .color("color", &WLMSpinnerView::setColor)
+            .boolean("bIsUseDash", &WLMSpinnerView::setBIsUseDash)
+            .build();
+    return table;
 }

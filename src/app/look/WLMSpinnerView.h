@@ -83,7 +83,8 @@ class WLMSpinnerView : public ui::View {
     void layoutSubviews() override;
     void drawContent(gfx::Context& ctx) const override;
     void describeState(std::vector<std::string>& parts) const override;
-    ui::PropertyResult setProperty(std::string_view key, const base::Value& value) override;
+    static const ui::PropertyTable& propertyTable();
+    const ui::PropertyTable& properties() const override { return propertyTable(); }
 
   private:
     void commonInit();

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/gfx/Context.h"
-#include "platform/ui/PropertyValues.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace ui {
 
@@ -52,38 +52,24 @@ void ActivityIndicatorView::describeState(std::vector<std::string>& parts) const
     parts.push_back(animating_ ? "animating" : "stopped");
 }
 
-PropertyResult ActivityIndicatorView::setProperty(std::string_view key, const base::Value& value) {
-    if (key == "animating" || key == "hidesWhenStopped") {
-        auto b = props::boolean(value);
-        if (!b) return PropertyResult::BadValue;
-        if (key == "hidesWhenStopped")
-            setHidesWhenStopped(*b);
-        else if (*b)
-            startAnimating();
-        else
-            stopAnimating();
-        return PropertyResult::Ok;
-    }
-    if (key == "color") {
-        auto c = props::color(value);
-        if (!c) return PropertyResult::BadValue;
-        setColor(*c);
-        return PropertyResult::Ok;
-    }
-    if (key == "style") {
-        auto s = props::string(value);
-        if (!s) return PropertyResult::BadValue;
-        if (*s == "whiteLarge")
-            setStyle(Style::WhiteLarge);
-        else if (*s == "white")
-            setStyle(Style::White);
-        else if (*s == "gray")
-            setStyle(Style::Gray);
-        else
-            return PropertyResult::BadValue;
-        return PropertyResult::Ok;
-    }
-    return View::setProperty(key, value);
+const PropertyTable& ActivityIndicatorView::propertyTable() {
+    static const PropertyTable table =
+        PropertyTableBuilder<ActivityIndicatorView>(View::propertyTable())
+            .boolean("animating",
+                     [](ActivityIndicatorView& v, bool on) {
+                         if (on)
+                             v.startAnimating();
+                         else
+                             v.stopAnimating();
+                     })
+            .boolean("hidesWhenStopped", &ActivityIndicatorView::setHidesWhenStopped)
+            .color("color", &ActivityIndicatorView::setColor)
+            .enumeration<Style>(
+                "style",
+                {{"whiteLarge", Style::WhiteLarge}, {"white", Style::White}, {"gray", Style::Gray}},
+                &ActivityIndicatorView::setStyle)
+            .build();
+    return table;
 }
 
 }  // namespace ui

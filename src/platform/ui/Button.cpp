@@ -6,7 +6,7 @@
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/TextLayout.h"
-#include "platform/ui/PropertyValues.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace ui {
 
@@ -239,85 +239,69 @@ std::vector<std::string> Button::visibleTexts() const {
     return {title};
 }
 
-PropertyResult Button::setProperty(std::string_view key, const base::Value& value) {
-    // Per-state values: a plain value is the normal state's, a dictionary names the states.
-    auto perState = [&](auto&& read, auto&& set) {
-        if (value.isDictionary() && key != "font") {
-            for (const auto& [name, v] : *value.getDictionary()) {
-                auto state = stateNamed(name);
-                auto item = read(v);
-                if (!state || !item) return PropertyResult::BadValue;
-                set(*item, *state);
-            }
-            return PropertyResult::Ok;
+namespace {
+// A value per control state: a plain value is the normal state's, a dictionary names the states.
+template <class Read>
+auto perState(Read read) {
+    using Item = typename std::invoke_result_t<Read, const base::Value&>::value_type;
+    using States = std::vector<std::pair<Item, unsigned>>;
+    return [read](const base::Value& value) -> std::optional<States> {
+        States out;
+        if (!value.isDictionary()) {
+            auto item = read(value);
+            if (!item) return std::nullopt;
+            out.emplace_back(std::move(*item), ControlState::Normal);
+            return out;
         }
-        auto item = read(value);
-        if (!item) return PropertyResult::BadValue;
-        set(*item, ControlState::Normal);
-        return PropertyResult::Ok;
+        for (const auto& [name, v] : *value.getDictionary()) {
+            auto state = stateNamed(name);
+            auto item = read(v);
+            if (!state || !item) return std::nullopt;
+            out.emplace_back(std::move(*item), *state);
+        }
+        return out;
     };
-    if (key == "title") {
-        return perState([](const base::Value& v) { return props::string(v); },
-                        [&](const std::string& s, unsigned st) { setTitle(s, st); });
-    }
-    if (key == "titleColor") {
-        return perState([](const base::Value& v) { return props::color(v); },
-                        [&](gfx::Color c, unsigned st) { setTitleColor(c, st); });
-    }
-    if (key == "image" || key == "backgroundImage") {
-        bool bg = key == "backgroundImage";
-        return perState(
-            [](const base::Value& v) -> std::optional<std::shared_ptr<gfx::Image>> {
-                auto img = props::image(v);
-                if (!img) return std::nullopt;
-                return img;
-            },
-            [&](const std::shared_ptr<gfx::Image>& img, unsigned st) {
-                if (bg)
-                    setBackgroundImage(img, st);
-                else
-                    setImage(img, st);
-            });
-    }
-    if (key == "font") {
-        auto f = props::font(value);
-        if (!f) return PropertyResult::BadValue;
-        setFont(*f);
-        return PropertyResult::Ok;
-    }
-    if (key == "contentEdgeInsets" || key == "titleEdgeInsets" || key == "imageEdgeInsets") {
-        auto i = props::insets(value);
-        if (!i) return PropertyResult::BadValue;
-        if (key == "contentEdgeInsets")
-            setContentEdgeInsets(*i);
-        else if (key == "titleEdgeInsets")
-            setTitleEdgeInsets(*i);
-        else
-            setImageEdgeInsets(*i);
-        return PropertyResult::Ok;
-    }
-    if (key == "titleShadowColor") {
-        auto c = props::color(value);
-        if (!c) return PropertyResult::BadValue;
-        titleLabel_->setShadowColor(*c);
-        return PropertyResult::Ok;
-    }
-    if (key == "adjustsImageWhenHighlighted" || key == "showsTouchWhenHighlighted") {
-        auto b = props::boolean(value);
-        if (!b) return PropertyResult::BadValue;
-        if (key == "adjustsImageWhenHighlighted")
-            setAdjustsImageWhenHighlighted(*b);
-        else
-            setShowsTouchWhenHighlighted(*b);
-        return PropertyResult::Ok;
-    }
-    if (key == "buttonType") {
-        auto s = props::string(value);
-        if (!s || (*s != "custom" && *s != "system")) return PropertyResult::BadValue;
-        type_ = *s == "system" ? Type::System : Type::Custom;
-        return PropertyResult::Ok;
-    }
-    return Control::setProperty(key, value);
+}
+
+std::optional<std::shared_ptr<gfx::Image>> readImage(const base::Value& value) {
+    auto image = props::image(value);
+    if (!image) return std::nullopt;
+    return image;
+}
+}  // namespace
+
+const PropertyTable& Button::propertyTable() {
+    static const PropertyTable table =
+        PropertyTableBuilder<Button>(Control::propertyTable())
+            .property("title", perState(props::string),
+                      [](Button& b, const auto& states) {
+                          for (const auto& [title, state] : states) b.setTitle(title, state);
+                      })
+            .property("titleColor", perState(props::color),
+                      [](Button& b, const auto& states) {
+                          for (const auto& [color, state] : states) b.setTitleColor(color, state);
+                      })
+            .property("image", perState(readImage),
+                      [](Button& b, const auto& states) {
+                          for (const auto& [image, state] : states) b.setImage(image, state);
+                      })
+            .property("backgroundImage", perState(readImage),
+                      [](Button& b, const auto& states) {
+                          for (const auto& [image, state] : states)
+                              b.setBackgroundImage(image, state);
+                      })
+            .font("font", &Button::setFont)
+            .insets("contentEdgeInsets", &Button::setContentEdgeInsets)
+            .insets("titleEdgeInsets", &Button::setTitleEdgeInsets)
+            .insets("imageEdgeInsets", &Button::setImageEdgeInsets)
+            .color("titleShadowColor",
+                   [](Button& b, gfx::Color c) { b.titleLabel_->setShadowColor(c); })
+            .boolean("adjustsImageWhenHighlighted", &Button::setAdjustsImageWhenHighlighted)
+            .boolean("showsTouchWhenHighlighted", &Button::setShowsTouchWhenHighlighted)
+            .enumeration<Type>("buttonType", {{"custom", Type::Custom}, {"system", Type::System}},
+                               [](Button& b, Type t) { b.type_ = t; })
+            .build();
+    return table;
 }
 
 }  // namespace ui

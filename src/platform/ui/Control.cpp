@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/Log.h"
-#include "platform/ui/PropertyValues.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace ui {
 
@@ -88,25 +88,16 @@ void Control::describeState(std::vector<std::string>& parts) const {
     if (highlighted_) parts.push_back("highlighted");
 }
 
-PropertyResult Control::setProperty(std::string_view key, const base::Value& value) {
-    if (key == "enabled" || key == "selected" || key == "highlighted") {
-        auto b = props::boolean(value);
-        if (!b) return PropertyResult::BadValue;
-        if (key == "enabled")
-            setEnabled(*b);
-        else if (key == "selected")
-            setSelected(*b);
-        else
-            setHighlighted(*b);
-        return PropertyResult::Ok;
-    }
-    if (key == "contentHorizontalAlignment") {
-        auto a = props::horizontalAlignment(value);
-        if (!a) return PropertyResult::BadValue;
-        setContentHorizontalAlignment(*a);
-        return PropertyResult::Ok;
-    }
-    return View::setProperty(key, value);
+const PropertyTable& Control::propertyTable() {
+    static const PropertyTable table =
+        PropertyTableBuilder<Control>(View::propertyTable())
+            .boolean("enabled", &Control::setEnabled)
+            .boolean("selected", &Control::setSelected)
+            .boolean("highlighted", &Control::setHighlighted)
+            .property("contentHorizontalAlignment", props::horizontalAlignment,
+                      &Control::setContentHorizontalAlignment)
+            .build();
+    return table;
 }
 
 }  // namespace ui

@@ -51,7 +51,8 @@ class Control : public View {
     void touchUpOutside();
 
     void describeState(std::vector<std::string>& parts) const override;
-    PropertyResult setProperty(std::string_view key, const base::Value& value) override;
+    static const PropertyTable& propertyTable();
+    const PropertyTable& properties() const override { return propertyTable(); }
 
   protected:
     // What a tap does beyond the touch events (a switch flips, a segment is chosen).

@@ -2,7 +2,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/DateFormatter.h"
-#include "platform/ui/PropertyValues.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace ui {
 
@@ -42,29 +42,18 @@ void DatePicker::describeState(std::vector<std::string>& parts) const {
     parts.push_back("date=" + f.format(date_));
 }
 
-PropertyResult DatePicker::setProperty(std::string_view key, const base::Value& value) {
-    if (key == "datePickerMode") {
-        auto s = props::string(value);
-        if (!s) return PropertyResult::BadValue;
-        if (*s == "time")
-            setDatePickerMode(Mode::Time);
-        else if (*s == "date")
-            setDatePickerMode(Mode::Date);
-        else if (*s == "dateAndTime")
-            setDatePickerMode(Mode::DateAndTime);
-        else if (*s == "countDownTimer")
-            setDatePickerMode(Mode::CountDownTimer);
-        else
-            return PropertyResult::BadValue;
-        return PropertyResult::Ok;
-    }
-    if (key == "minuteInterval") {
-        auto n = props::number(value);
-        if (!n) return PropertyResult::BadValue;
-        setMinuteInterval(int(*n));
-        return PropertyResult::Ok;
-    }
-    return Control::setProperty(key, value);
+const PropertyTable& DatePicker::propertyTable() {
+    static const PropertyTable table =
+        PropertyTableBuilder<DatePicker>(Control::propertyTable())
+            .enumeration<Mode>("datePickerMode",
+                               {{"time", Mode::Time},
+                                {"date", Mode::Date},
+                                {"dateAndTime", Mode::DateAndTime},
+                                {"countDownTimer", Mode::CountDownTimer}},
+                               &DatePicker::setDatePickerMode)
+            .integer("minuteInterval", &DatePicker::setMinuteInterval)
+            .build();
+    return table;
 }
 
 }  // namespace ui

@@ -30,7 +30,8 @@ class DatePicker : public Control {
     void pick(base::Time t);
 
     void describeState(std::vector<std::string>& parts) const override;
-    PropertyResult setProperty(std::string_view key, const base::Value& value) override;
+    static const PropertyTable& propertyTable();
+    const PropertyTable& properties() const override { return propertyTable(); }
 
   private:
     base::Time clamp(base::Time t) const;

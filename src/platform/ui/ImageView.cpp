@@ -4,7 +4,7 @@
 
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
-#include "platform/ui/PropertyValues.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace ui {
 
@@ -100,23 +100,14 @@ void ImageView::describeState(std::vector<std::string>& parts) const {
     parts.push_back("image=" + (image->name().empty() ? std::string("(unnamed)") : image->name()));
 }
 
-PropertyResult ImageView::setProperty(std::string_view key, const base::Value& value) {
-    if (key == "image" || key == "highlightedImage") {
-        auto img = props::image(value);
-        if (!img) return PropertyResult::BadValue;
-        if (key == "image")
-            setImage(img);
-        else
-            setHighlightedImage(img);
-        return PropertyResult::Ok;
-    }
-    if (key == "highlighted") {
-        auto b = props::boolean(value);
-        if (!b) return PropertyResult::BadValue;
-        setHighlighted(*b);
-        return PropertyResult::Ok;
-    }
-    return View::setProperty(key, value);
+const PropertyTable& ImageView::propertyTable() {
+    static const PropertyTable table =
+        PropertyTableBuilder<ImageView>(View::propertyTable())
+            .image("image", &ImageView::setImage)
+            .image("highlightedImage", &ImageView::setHighlightedImage)
+            .boolean("highlighted", &ImageView::setHighlighted)
+            .build();
+    return table;
 }
 
 }  // namespace ui

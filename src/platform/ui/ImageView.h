@@ -34,7 +34,8 @@ class ImageView : public View {
     gfx::Size sizeThatFits(gfx::Size size) const override;
     void drawContent(gfx::Context& ctx) const override;
     void describeState(std::vector<std::string>& parts) const override;
-    PropertyResult setProperty(std::string_view key, const base::Value& value) override;
+    static const PropertyTable& propertyTable();
+    const PropertyTable& properties() const override { return propertyTable(); }
 
   private:
     std::shared_ptr<gfx::Image> image_;

@@ -6,7 +6,7 @@
 #include "platform/base/Text.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/TextLayout.h"
-#include "platform/ui/PropertyValues.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace ui {
 
@@ -91,49 +91,24 @@ std::vector<std::string> Label::visibleTexts() const {
     return {text_};
 }
 
-PropertyResult Label::setProperty(std::string_view key, const base::Value& value) {
-    if (key == "text")
-        return props::apply(value, props::string, [&](const auto& v) { setText(v); });
-    if (key == "font") return props::apply(value, props::font, [&](const auto& v) { setFont(v); });
-    if (key == "textColor" || key == "highlightedTextColor" || key == "shadowColor") {
-        auto c = props::color(value);
-        if (!c) return PropertyResult::BadValue;
-        if (key == "textColor")
-            setTextColor(*c);
-        else if (key == "highlightedTextColor")
-            setHighlightedTextColor(*c);
-        else
-            setShadowColor(*c);
-        return PropertyResult::Ok;
-    }
-    if (key == "textAlignment")
-        return props::apply(value, props::alignment, [&](const auto& v) { setTextAlignment(v); });
-    if (key == "lineBreakMode")
-        return props::apply(value, props::lineBreakMode,
-                            [&](const auto& v) { setLineBreakMode(v); });
-    if (key == "numberOfLines" || key == "minimumScaleFactor") {
-        auto n = props::number(value);
-        if (!n) return PropertyResult::BadValue;
-        if (key == "numberOfLines")
-            setNumberOfLines(int(*n));
-        else
-            setMinimumScaleFactor(*n);
-        return PropertyResult::Ok;
-    }
-    if (key == "adjustsFontSizeToFitWidth" || key == "highlighted" || key == "enabled") {
-        auto b = props::boolean(value);
-        if (!b) return PropertyResult::BadValue;
-        if (key == "adjustsFontSizeToFitWidth")
-            setAdjustsFontSizeToFitWidth(*b);
-        else if (key == "highlighted")
-            setHighlighted(*b);
-        else
-            setEnabled(*b);
-        return PropertyResult::Ok;
-    }
-    if (key == "shadowOffset")
-        return props::apply(value, props::size, [&](const auto& v) { setShadowOffset(v); });
-    return View::setProperty(key, value);
+const PropertyTable& Label::propertyTable() {
+    static const PropertyTable table =
+        PropertyTableBuilder<Label>(View::propertyTable())
+            .string("text", &Label::setText)
+            .font("font", &Label::setFont)
+            .color("textColor", &Label::setTextColor)
+            .color("highlightedTextColor", &Label::setHighlightedTextColor)
+            .color("shadowColor", &Label::setShadowColor)
+            .size("shadowOffset", &Label::setShadowOffset)
+            .alignment("textAlignment", &Label::setTextAlignment)
+            .property("lineBreakMode", props::lineBreakMode, &Label::setLineBreakMode)
+            .integer("numberOfLines", &Label::setNumberOfLines)
+            .number("minimumScaleFactor", &Label::setMinimumScaleFactor)
+            .boolean("adjustsFontSizeToFitWidth", &Label::setAdjustsFontSizeToFitWidth)
+            .boolean("highlighted", &Label::setHighlighted)
+            .boolean("enabled", &Label::setEnabled)
+            .build();
+    return table;
 }
 
 std::string quoteForDescription(const std::string& text) {

@@ -57,7 +57,8 @@ class Label : public View {
     void drawContent(gfx::Context& ctx) const override;
     void describeState(std::vector<std::string>& parts) const override;
     std::vector<std::string> visibleTexts() const override;
-    PropertyResult setProperty(std::string_view key, const base::Value& value) override;
+    static const PropertyTable& propertyTable();
+    const PropertyTable& properties() const override { return propertyTable(); }
 
   private:
     gfx::Size textSize(double width, const gfx::Font& font) const;

@@ -4,7 +4,7 @@
 
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
-#include "platform/ui/PropertyValues.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace ui {
 
@@ -71,34 +71,17 @@ void PageControl::describeState(std::vector<std::string>& parts) const {
     parts.push_back("page=" + std::to_string(current_ + 1) + "/" + std::to_string(pages_));
 }
 
-PropertyResult PageControl::setProperty(std::string_view key, const base::Value& value) {
-    if (key == "numberOfPages" || key == "currentPage" || key == "dotSpacing") {
-        auto n = props::number(value);
-        if (!n) return PropertyResult::BadValue;
-        if (key == "numberOfPages")
-            setNumberOfPages(int(*n));
-        else if (key == "currentPage")
-            setCurrentPage(int(*n));
-        else
-            setDotSpacing(*n);
-        return PropertyResult::Ok;
-    }
-    if (key == "pageIndicatorTintColor" || key == "currentPageIndicatorTintColor") {
-        auto c = props::color(value);
-        if (!c) return PropertyResult::BadValue;
-        if (key == "pageIndicatorTintColor")
-            setPageIndicatorTintColor(*c);
-        else
-            setCurrentPageIndicatorTintColor(*c);
-        return PropertyResult::Ok;
-    }
-    if (key == "hidesForSinglePage") {
-        auto b = props::boolean(value);
-        if (!b) return PropertyResult::BadValue;
-        setHidesForSinglePage(*b);
-        return PropertyResult::Ok;
-    }
-    return Control::setProperty(key, value);
+const PropertyTable& PageControl::propertyTable() {
+    static const PropertyTable table =
+        PropertyTableBuilder<PageControl>(Control::propertyTable())
+            .integer("numberOfPages", &PageControl::setNumberOfPages)
+            .integer("currentPage", &PageControl::setCurrentPage)
+            .number("dotSpacing", &PageControl::setDotSpacing)
+            .color("pageIndicatorTintColor", &PageControl::setPageIndicatorTintColor)
+            .color("currentPageIndicatorTintColor", &PageControl::setCurrentPageIndicatorTintColor)
+            .boolean("hidesForSinglePage", &PageControl::setHidesForSinglePage)
+            .build();
+    return table;
 }
 
 }  // namespace ui

@@ -37,7 +37,8 @@ class PageControl : public Control {
     gfx::Size sizeThatFits(gfx::Size) const override;
     void drawContent(gfx::Context& ctx) const override;
     void describeState(std::vector<std::string>& parts) const override;
-    PropertyResult setProperty(std::string_view key, const base::Value& value) override;
+    static const PropertyTable& propertyTable();
+    const PropertyTable& properties() const override { return propertyTable(); }
 
   protected:
     void tapped(gfx::Point p) override;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/gfx/Context.h"
-#include "platform/ui/PropertyValues.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace ui {
 
@@ -33,23 +33,14 @@ void ProgressView::describeState(std::vector<std::string>& parts) const {
     parts.push_back("progress=" + std::to_string(int(std::lround(progress_ * 100))) + "%");
 }
 
-PropertyResult ProgressView::setProperty(std::string_view key, const base::Value& value) {
-    if (key == "progress") {
-        auto n = props::number(value);
-        if (!n) return PropertyResult::BadValue;
-        setProgress(*n);
-        return PropertyResult::Ok;
-    }
-    if (key == "progressTintColor" || key == "trackTintColor") {
-        auto c = props::color(value);
-        if (!c) return PropertyResult::BadValue;
-        if (key == "progressTintColor")
-            setProgressTintColor(*c);
-        else
-            setTrackTintColor(*c);
-        return PropertyResult::Ok;
-    }
-    return View::setProperty(key, value);
+const PropertyTable& ProgressView::propertyTable() {
+    static const PropertyTable table =
+        PropertyTableBuilder<ProgressView>(View::propertyTable())
+            .number("progress", [](ProgressView& p, double v) { p.setProgress(v); })
+            .color("progressTintColor", &ProgressView::setProgressTintColor)
+            .color("trackTintColor", &ProgressView::setTrackTintColor)
+            .build();
+    return table;
 }
 
 }  // namespace ui

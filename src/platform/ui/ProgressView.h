@@ -20,7 +20,8 @@ class ProgressView : public View {
 
     void drawContent(gfx::Context& ctx) const override;
     void describeState(std::vector<std::string>& parts) const override;
-    PropertyResult setProperty(std::string_view key, const base::Value& value) override;
+    static const PropertyTable& propertyTable();
+    const PropertyTable& properties() const override { return propertyTable(); }
 
   private:
     double progress_ = 0;

@@ -45,14 +45,4 @@ std::shared_ptr<gfx::Image> placeholderImage();
 
 const char* alignmentName(gfx::TextAlignment a);
 
-// Reads a property value with one of the readers above and hands it to `set`; BadValue,
-// with nothing set, when the reader answers none.
-template <class Reader, class Setter>
-PropertyResult apply(const base::Value& v, Reader read, Setter set) {
-    auto parsed = read(v);
-    if (!parsed) return PropertyResult::BadValue;
-    set(*parsed);
-    return PropertyResult::Ok;
-}
-
 }  // namespace ui::props

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/base/RunLoop.h"
-#include "platform/ui/PropertyValues.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace ui {
 
@@ -99,39 +99,20 @@ void ScrollView::describeState(std::vector<std::string>& parts) const {
     }
 }
 
-PropertyResult ScrollView::setProperty(std::string_view key, const base::Value& value) {
-    if (key == "contentSize") {
-        auto s = props::size(value);
-        if (!s) return PropertyResult::BadValue;
-        setContentSize(*s);
-        return PropertyResult::Ok;
-    }
-    if (key == "contentInset") {
-        auto i = props::insets(value);
-        if (!i) return PropertyResult::BadValue;
-        setContentInset(*i);
-        return PropertyResult::Ok;
-    }
-    if (key == "scrollEnabled" || key == "pagingEnabled" || key == "bounces" ||
-        key == "showsHorizontalScrollIndicator" || key == "showsVerticalScrollIndicator" ||
-        key == "scrollsToTop") {
-        auto b = props::boolean(value);
-        if (!b) return PropertyResult::BadValue;
-        if (key == "scrollEnabled")
-            setScrollEnabled(*b);
-        else if (key == "pagingEnabled")
-            setPagingEnabled(*b);
-        else if (key == "bounces")
-            setBounces(*b);
-        else if (key == "showsHorizontalScrollIndicator")
-            setShowsHorizontalScrollIndicator(*b);
-        else if (key == "showsVerticalScrollIndicator")
-            setShowsVerticalScrollIndicator(*b);
-        else
-            setScrollsToTop(*b);
-        return PropertyResult::Ok;
-    }
-    return View::setProperty(key, value);
+const PropertyTable& ScrollView::propertyTable() {
+    static const PropertyTable table =
+        PropertyTableBuilder<ScrollView>(View::propertyTable())
+            .size("contentSize", &ScrollView::setContentSize)
+            .insets("contentInset", &ScrollView::setContentInset)
+            .boolean("scrollEnabled", &ScrollView::setScrollEnabled)
+            .boolean("pagingEnabled", &ScrollView::setPagingEnabled)
+            .boolean("bounces", &ScrollView::setBounces)
+            .boolean("showsHorizontalScrollIndicator",
+                     &ScrollView::setShowsHorizontalScrollIndicator)
+            .boolean("showsVerticalScrollIndicator", &ScrollView::setShowsVerticalScrollIndicator)
+            .boolean("scrollsToTop", &ScrollView::setScrollsToTop)
+            .build();
+    return table;
 }
 
 }  // namespace ui

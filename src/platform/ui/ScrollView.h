@@ -60,7 +60,8 @@ class ScrollView : public View {
     void drag(gfx::Point delta);
 
     void describeState(std::vector<std::string>& parts) const override;
-    PropertyResult setProperty(std::string_view key, const base::Value& value) override;
+    static const PropertyTable& propertyTable();
+    const PropertyTable& properties() const override { return propertyTable(); }
 
   protected:
     gfx::Point clampOffset(gfx::Point p) const;

@@ -5,7 +5,7 @@
 #include "platform/base/Log.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
-#include "platform/ui/PropertyValues.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace ui {
 
@@ -133,30 +133,32 @@ std::vector<std::string> SegmentedControl::visibleTexts() const {
     return titles_;
 }
 
-PropertyResult SegmentedControl::setProperty(std::string_view key, const base::Value& value) {
-    if (key == "segments") {
-        if (!value.isArray()) return PropertyResult::BadValue;
-        removeAllSegments();
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            auto s = props::string(value.at(i));
-            if (!s) return PropertyResult::BadValue;
-            insertSegmentWithTitle(*s, numberOfSegments());
-        }
-        return PropertyResult::Ok;
+namespace {
+std::optional<std::vector<std::string>> segmentTitles(const base::Value& value) {
+    if (!value.isArray()) return std::nullopt;
+    std::vector<std::string> titles;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        auto s = props::string(value.at(i));
+        if (!s) return std::nullopt;
+        titles.push_back(*s);
     }
-    if (key == "selectedSegmentIndex") {
-        auto n = props::number(value);
-        if (!n) return PropertyResult::BadValue;
-        setSelectedSegmentIndex(int(*n));
-        return PropertyResult::Ok;
-    }
-    if (key == "momentary") {
-        auto b = props::boolean(value);
-        if (!b) return PropertyResult::BadValue;
-        setMomentary(*b);
-        return PropertyResult::Ok;
-    }
-    return Control::setProperty(key, value);
+    return titles;
+}
+}  // namespace
+
+const PropertyTable& SegmentedControl::propertyTable() {
+    static const PropertyTable table =
+        PropertyTableBuilder<SegmentedControl>(Control::propertyTable())
+            .property("segments", segmentTitles,
+                      [](SegmentedControl& c, const std::vector<std::string>& titles) {
+                          c.removeAllSegments();
+                          for (const auto& title : titles)
+                              c.insertSegmentWithTitle(title, c.numberOfSegments());
+                      })
+            .integer("selectedSegmentIndex", &SegmentedControl::setSelectedSegmentIndex)
+            .boolean("momentary", &SegmentedControl::setMomentary)
+            .build();
+    return table;
 }
 
 }  // namespace ui

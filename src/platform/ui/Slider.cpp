@@ -5,7 +5,7 @@
 
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
-#include "platform/ui/PropertyValues.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace ui {
 
@@ -79,36 +79,18 @@ void Slider::describeState(std::vector<std::string>& parts) const {
     Control::describeState(parts);
 }
 
-PropertyResult Slider::setProperty(std::string_view key, const base::Value& value) {
-    if (key == "value" || key == "minimumValue" || key == "maximumValue") {
-        auto n = props::number(value);
-        if (!n) return PropertyResult::BadValue;
-        if (key == "value")
-            setValue(*n);
-        else if (key == "minimumValue")
-            setMinimumValue(*n);
-        else
-            setMaximumValue(*n);
-        return PropertyResult::Ok;
-    }
-    if (key == "continuous") {
-        auto b = props::boolean(value);
-        if (!b) return PropertyResult::BadValue;
-        setContinuous(*b);
-        return PropertyResult::Ok;
-    }
-    if (key == "thumbImage" || key == "minimumTrackImage" || key == "maximumTrackImage") {
-        auto img = props::image(value);
-        if (!img) return PropertyResult::BadValue;
-        if (key == "thumbImage")
-            setThumbImage(img);
-        else if (key == "minimumTrackImage")
-            setMinimumTrackImage(img);
-        else
-            setMaximumTrackImage(img);
-        return PropertyResult::Ok;
-    }
-    return Control::setProperty(key, value);
+const PropertyTable& Slider::propertyTable() {
+    static const PropertyTable table =
+        PropertyTableBuilder<Slider>(Control::propertyTable())
+            .number("value", [](Slider& s, double v) { s.setValue(v); })
+            .number("minimumValue", &Slider::setMinimumValue)
+            .number("maximumValue", &Slider::setMaximumValue)
+            .boolean("continuous", &Slider::setContinuous)
+            .image("thumbImage", &Slider::setThumbImage)
+            .image("minimumTrackImage", &Slider::setMinimumTrackImage)
+            .image("maximumTrackImage", &Slider::setMaximumTrackImage)
+            .build();
+    return table;
 }
 
 }  // namespace ui

@@ -34,7 +34,8 @@ class Slider : public Control {
 
     void drawContent(gfx::Context& ctx) const override;
     void describeState(std::vector<std::string>& parts) const override;
-    PropertyResult setProperty(std::string_view key, const base::Value& value) override;
+    static const PropertyTable& propertyTable();
+    const PropertyTable& properties() const override { return propertyTable(); }
 
   protected:
     void tapped(gfx::Point p) override;

@@ -1,7 +1,7 @@
 #include "platform/ui/Switch.h"
 
 #include "platform/gfx/Context.h"
-#include "platform/ui/PropertyValues.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace ui {
 
@@ -33,20 +33,12 @@ void Switch::describeState(std::vector<std::string>& parts) const {
     Control::describeState(parts);
 }
 
-PropertyResult Switch::setProperty(std::string_view key, const base::Value& value) {
-    if (key == "on") {
-        auto b = props::boolean(value);
-        if (!b) return PropertyResult::BadValue;
-        setOn(*b);
-        return PropertyResult::Ok;
-    }
-    if (key == "onTintColor") {
-        auto c = props::color(value);
-        if (!c) return PropertyResult::BadValue;
-        setOnTintColor(*c);
-        return PropertyResult::Ok;
-    }
-    return Control::setProperty(key, value);
+const PropertyTable& Switch::propertyTable() {
+    static const PropertyTable table = PropertyTableBuilder<Switch>(Control::propertyTable())
+                                           .boolean("on", [](Switch& s, bool on) { s.setOn(on); })
+                                           .color("onTintColor", &Switch::setOnTintColor)
+                                           .build();
+    return table;
 }
 
 }  // namespace ui

@@ -7,7 +7,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/PropertyValues.h"
+#include "platform/ui/PropertyTable.h"
 #include "platform/ui/TableViewCell.h"
 
 namespace ui {
@@ -579,40 +579,19 @@ void TableView::describeState(std::vector<std::string>& parts) const {
     parts.push_back("rows=" + std::to_string(rows));
 }
 
-PropertyResult TableView::setProperty(std::string_view key, const base::Value& value) {
-    if (key == "rowHeight" || key == "sectionHeaderHeight" || key == "sectionFooterHeight") {
-        auto n = props::number(value);
-        if (!n) return PropertyResult::BadValue;
-        if (key == "rowHeight")
-            setRowHeight(*n);
-        else if (key == "sectionHeaderHeight")
-            setSectionHeaderHeight(*n);
-        else
-            setSectionFooterHeight(*n);
-        return PropertyResult::Ok;
-    }
-    if (key == "style") {
-        auto s = props::string(value);
-        if (!s || (*s != "plain" && *s != "grouped")) return PropertyResult::BadValue;
-        style_ = *s == "grouped" ? Style::Grouped : Style::Plain;
-        return PropertyResult::Ok;
-    }
-    if (key == "separatorColor") {
-        auto c = props::color(value);
-        if (!c) return PropertyResult::BadValue;
-        setSeparatorColor(*c);
-        return PropertyResult::Ok;
-    }
-    if (key == "allowsSelection" || key == "allowsMultipleSelection") {
-        auto b = props::boolean(value);
-        if (!b) return PropertyResult::BadValue;
-        if (key == "allowsSelection")
-            setAllowsSelection(*b);
-        else
-            setAllowsMultipleSelection(*b);
-        return PropertyResult::Ok;
-    }
-    return ScrollView::setProperty(key, value);
+const PropertyTable& TableView::propertyTable() {
+    static const PropertyTable table =
+        PropertyTableBuilder<TableView>(ScrollView::propertyTable())
+            .number("rowHeight", &TableView::setRowHeight)
+            .number("sectionHeaderHeight", &TableView::setSectionHeaderHeight)
+            .number("sectionFooterHeight", &TableView::setSectionFooterHeight)
+            .enumeration<Style>("style", {{"plain", Style::Plain}, {"grouped", Style::Grouped}},
+                                [](TableView& t, Style s) { t.style_ = s; })
+            .color("separatorColor", &TableView::setSeparatorColor)
+            .boolean("allowsSelection", &TableView::setAllowsSelection)
+            .boolean("allowsMultipleSelection", &TableView::setAllowsMultipleSelection)
+            .build();
+    return table;
 }
 
 }  // namespace ui

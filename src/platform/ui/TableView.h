@@ -170,7 +170,8 @@ class TableView : public ScrollView, public CellTemplateHost {
 
     void layoutSubviews() override;
     void describeState(std::vector<std::string>& parts) const override;
-    PropertyResult setProperty(std::string_view key, const base::Value& value) override;
+    static const PropertyTable& propertyTable();
+    const PropertyTable& properties() const override { return propertyTable(); }
 
   private:
     struct Row {

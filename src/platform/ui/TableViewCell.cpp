@@ -3,7 +3,7 @@
 #include "platform/gfx/Context.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/PropertyValues.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace ui {
 
@@ -113,23 +113,17 @@ void TableViewCell::describeState(std::vector<std::string>& parts) const {
     if (highlighted_) parts.push_back("highlighted");
 }
 
-PropertyResult TableViewCell::setProperty(std::string_view key, const base::Value& value) {
-    if (key == "selectionStyle") {
-        auto s = props::string(value);
-        if (!s) return PropertyResult::BadValue;
-        if (*s == "none")
-            setSelectionStyle(SelectionStyle::None);
-        else if (*s == "blue")
-            setSelectionStyle(SelectionStyle::Blue);
-        else if (*s == "gray")
-            setSelectionStyle(SelectionStyle::Gray);
-        else if (*s == "default")
-            setSelectionStyle(SelectionStyle::Default);
-        else
-            return PropertyResult::BadValue;
-        return PropertyResult::Ok;
-    }
-    return View::setProperty(key, value);
+const PropertyTable& TableViewCell::propertyTable() {
+    static const PropertyTable table =
+        PropertyTableBuilder<TableViewCell>(View::propertyTable())
+            .enumeration<SelectionStyle>("selectionStyle",
+                                         {{"none", SelectionStyle::None},
+                                          {"blue", SelectionStyle::Blue},
+                                          {"gray", SelectionStyle::Gray},
+                                          {"default", SelectionStyle::Default}},
+                                         &TableViewCell::setSelectionStyle)
+            .build();
+    return table;
 }
 
 }  // namespace ui

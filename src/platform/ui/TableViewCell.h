@@ -49,7 +49,8 @@ class TableViewCell : public View, public LayoutOwner {
     void didMoveToSuperview() override;
     void drawContent(gfx::Context& ctx) const override;
     void describeState(std::vector<std::string>& parts) const override;
-    PropertyResult setProperty(std::string_view key, const base::Value& value) override;
+    static const PropertyTable& propertyTable();
+    const PropertyTable& properties() const override { return propertyTable(); }
 
   protected:
     Style style_ = Style::Default;

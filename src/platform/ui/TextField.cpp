@@ -5,7 +5,7 @@
 #include "platform/gfx/Context.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/PropertyValues.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace ui {
 
@@ -140,50 +140,35 @@ std::vector<std::string> TextField::visibleTexts() const {
     return {};
 }
 
-PropertyResult TextField::setProperty(std::string_view key, const base::Value& value) {
-    if (key == "text" || key == "placeholder") {
-        auto s = props::string(value);
-        if (!s) return PropertyResult::BadValue;
-        if (key == "text")
-            setText(*s);
-        else
-            setPlaceholder(*s);
-        return PropertyResult::Ok;
-    }
-    if (key == "font") return props::apply(value, props::font, [&](const auto& v) { setFont(v); });
-    if (key == "textColor")
-        return props::apply(value, props::color, [&](const auto& v) { setTextColor(v); });
-    if (key == "textAlignment")
-        return props::apply(value, props::alignment, [&](const auto& v) { setTextAlignment(v); });
-    if (key == "secureTextEntry" || key == "clearsOnBeginEditing") {
-        auto b = props::boolean(value);
-        if (!b) return PropertyResult::BadValue;
-        if (key == "secureTextEntry")
-            setSecureTextEntry(*b);
-        else
-            setClearsOnBeginEditing(*b);
-        return PropertyResult::Ok;
-    }
-    if (key == "borderStyle") {
-        auto s = props::string(value);
-        if (!s) return PropertyResult::BadValue;
-        if (*s == "none")
-            setBorderStyle(BorderStyle::None);
-        else if (*s == "line")
-            setBorderStyle(BorderStyle::Line);
-        else if (*s == "bezel")
-            setBorderStyle(BorderStyle::Bezel);
-        else if (*s == "roundedRect")
-            setBorderStyle(BorderStyle::RoundedRect);
-        else
-            return PropertyResult::BadValue;
-        return PropertyResult::Ok;
-    }
-    if (key == "keyboardType" || key == "returnKeyType") {
-        if (!value.isString()) return PropertyResult::BadValue;
-        return PropertyResult::Ok;  // the stand-in keyboard looks the same for all kinds
-    }
-    return Control::setProperty(key, value);
+namespace {
+std::optional<std::string> readName(const base::Value& value) {
+    if (!value.isString()) return std::nullopt;
+    return *value.getString();
+}
+}  // namespace
+
+const PropertyTable& TextField::propertyTable() {
+    // The stand-in keyboard looks the same for all kinds: their names are read and dropped.
+    auto ignore = [](TextField&, const std::string&) {};
+    static const PropertyTable table =
+        PropertyTableBuilder<TextField>(Control::propertyTable())
+            .string("text", &TextField::setText)
+            .string("placeholder", &TextField::setPlaceholder)
+            .font("font", &TextField::setFont)
+            .color("textColor", &TextField::setTextColor)
+            .alignment("textAlignment", &TextField::setTextAlignment)
+            .boolean("secureTextEntry", &TextField::setSecureTextEntry)
+            .boolean("clearsOnBeginEditing", &TextField::setClearsOnBeginEditing)
+            .enumeration<BorderStyle>("borderStyle",
+                                      {{"none", BorderStyle::None},
+                                       {"line", BorderStyle::Line},
+                                       {"bezel", BorderStyle::Bezel},
+                                       {"roundedRect", BorderStyle::RoundedRect}},
+                                      &TextField::setBorderStyle)
+            .property("keyboardType", readName, ignore)
+            .property("returnKeyType", readName, ignore)
+            .build();
+    return table;
 }
 
 }  // namespace ui

@@ -4,7 +4,7 @@
 #include "platform/gfx/Context.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/PropertyValues.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace ui {
 
@@ -68,17 +68,15 @@ std::vector<std::string> TextView::visibleTexts() const {
     return {text_};
 }
 
-PropertyResult TextView::setProperty(std::string_view key, const base::Value& value) {
-    if (key == "text")
-        return props::apply(value, props::string, [&](const auto& v) { setText(v); });
-    if (key == "font") return props::apply(value, props::font, [&](const auto& v) { setFont(v); });
-    if (key == "textColor")
-        return props::apply(value, props::color, [&](const auto& v) { setTextColor(v); });
-    if (key == "textAlignment")
-        return props::apply(value, props::alignment, [&](const auto& v) { setTextAlignment(v); });
-    if (key == "editable")
-        return props::apply(value, props::boolean, [&](const auto& v) { setEditable(v); });
-    return ScrollView::setProperty(key, value);
+const PropertyTable& TextView::propertyTable() {
+    static const PropertyTable table = PropertyTableBuilder<TextView>(ScrollView::propertyTable())
+                                           .string("text", &TextView::setText)
+                                           .font("font", &TextView::setFont)
+                                           .color("textColor", &TextView::setTextColor)
+                                           .alignment("textAlignment", &TextView::setTextAlignment)
+                                           .boolean("editable", &TextView::setEditable)
+                                           .build();
+    return table;
 }
 
 }  // namespace ui

@@ -6,7 +6,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/PropertyValues.h"
+#include "platform/ui/PropertyTable.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -304,67 +304,32 @@ bool View::isVisibleOnScreen() const {
     return true;
 }
 
+const PropertyTable& View::propertyTable() {
+    static const PropertyTable table =
+        PropertyTableBuilder<View>()
+            .rect("frame", &View::setFrame)
+            .color("backgroundColor", &View::setBackgroundColor)
+            .color("tintColor", &View::setTintColor)
+            .color("borderColor", &View::setBorderColor)
+            .number("alpha", &View::setAlpha)
+            .number("cornerRadius", &View::setCornerRadius)
+            .number("borderWidth", &View::setBorderWidth)
+            .integer("tag", &View::setTag)
+            .boolean("hidden", &View::setHidden)
+            .boolean("opaque", &View::setOpaque)
+            .boolean("clipsToBounds", &View::setClipsToBounds)
+            .boolean("userInteractionEnabled", &View::setUserInteractionEnabled)
+            .boolean("multipleTouchEnabled", &View::setMultipleTouchEnabled)
+            .string("accessibilityLabel", &View::setAccessibilityLabel)
+            .string("styleClass", &View::setStyleClass)
+            .property("contentMode", props::contentMode, &View::setContentMode)
+            .property("autoresizingMask", props::autoresizingMask, &View::setAutoresizingMask)
+            .build();
+    return table;
+}
+
 PropertyResult View::setProperty(std::string_view key, const base::Value& value) {
-    auto withNumber = [&](auto&& set) {
-        auto n = props::number(value);
-        if (!n) return PropertyResult::BadValue;
-        set(*n);
-        return PropertyResult::Ok;
-    };
-    auto withBool = [&](auto&& set) {
-        auto b = props::boolean(value);
-        if (!b) return PropertyResult::BadValue;
-        set(*b);
-        return PropertyResult::Ok;
-    };
-    auto withColor = [&](auto&& set) {
-        auto c = props::color(value);
-        if (!c) return PropertyResult::BadValue;
-        set(*c);
-        return PropertyResult::Ok;
-    };
-    if (key == "frame") {
-        auto r = props::rect(value);
-        if (!r) return PropertyResult::BadValue;
-        setFrame(*r);
-        return PropertyResult::Ok;
-    }
-    if (key == "backgroundColor") return withColor([&](gfx::Color c) { setBackgroundColor(c); });
-    if (key == "tintColor") return withColor([&](gfx::Color c) { setTintColor(c); });
-    if (key == "borderColor") return withColor([&](gfx::Color c) { setBorderColor(c); });
-    if (key == "alpha") return withNumber([&](double d) { setAlpha(d); });
-    if (key == "cornerRadius") return withNumber([&](double d) { setCornerRadius(d); });
-    if (key == "borderWidth") return withNumber([&](double d) { setBorderWidth(d); });
-    if (key == "tag") return withNumber([&](double d) { setTag(int(d)); });
-    if (key == "hidden") return withBool([&](bool b) { setHidden(b); });
-    if (key == "opaque") return withBool([&](bool b) { setOpaque(b); });
-    if (key == "clipsToBounds") return withBool([&](bool b) { setClipsToBounds(b); });
-    if (key == "userInteractionEnabled") {
-        return withBool([&](bool b) { setUserInteractionEnabled(b); });
-    }
-    if (key == "multipleTouchEnabled") return withBool([&](bool b) { setMultipleTouchEnabled(b); });
-    if (key == "accessibilityLabel" || key == "styleClass") {
-        auto s = props::string(value);
-        if (!s) return PropertyResult::BadValue;
-        if (key == "accessibilityLabel")
-            setAccessibilityLabel(*s);
-        else
-            setStyleClass(*s);
-        return PropertyResult::Ok;
-    }
-    if (key == "contentMode") {
-        auto m = props::contentMode(value);
-        if (!m) return PropertyResult::BadValue;
-        setContentMode(*m);
-        return PropertyResult::Ok;
-    }
-    if (key == "autoresizingMask") {
-        auto m = props::autoresizingMask(value);
-        if (!m) return PropertyResult::BadValue;
-        setAutoresizingMask(*m);
-        return PropertyResult::Ok;
-    }
-    return PropertyResult::Unknown;
+    return properties().set(*this, key, value);
 }
 
 void View::animate(double duration, const std::function<void()>& changes,

@@ -19,6 +19,7 @@ class Context;
 namespace ui {
 
 class GestureRecognizer;
+class PropertyTable;
 class Window;
 class ViewController;
 
@@ -146,8 +147,12 @@ class View : public std::enable_shared_from_this<View> {
     // Texts a person reads on this view (for the test driver).
     virtual std::vector<std::string> visibleTexts() const { return {}; }
 
-    // Sets a property by its layout-file name.
-    virtual PropertyResult setProperty(std::string_view key, const base::Value& value);
+    // The properties a layout file may set (PropertyTable.h). A class with properties of its
+    // own declares its `propertyTable()`, built on its base class's, and returns it here.
+    static const PropertyTable& propertyTable();
+    virtual const PropertyTable& properties() const { return propertyTable(); }
+    // Sets a property by its layout-file name, through `properties()`.
+    PropertyResult setProperty(std::string_view key, const base::Value& value);
 
     // Animation on the run loop's clock: `changes` take effect at once (the final state), and
     // `completion` runs once `duration` seconds have passed.

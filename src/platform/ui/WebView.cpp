@@ -2,7 +2,7 @@
 
 #include "platform/gfx/Context.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/PropertyValues.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace ui {
 
@@ -74,14 +74,11 @@ void WebView::describeState(std::vector<std::string>& parts) const {
     if (loading_) parts.push_back("loading");
 }
 
-PropertyResult WebView::setProperty(std::string_view key, const base::Value& value) {
-    if (key == "scalesPageToFit") {
-        auto b = props::boolean(value);
-        if (!b) return PropertyResult::BadValue;
-        setScalesPageToFit(*b);
-        return PropertyResult::Ok;
-    }
-    return ScrollView::setProperty(key, value);
+const PropertyTable& WebView::propertyTable() {
+    static const PropertyTable table = PropertyTableBuilder<WebView>(ScrollView::propertyTable())
+                                           .boolean("scalesPageToFit", &WebView::setScalesPageToFit)
+                                           .build();
+    return table;
 }
 
 }  // namespace ui
