@@ -37,13 +37,8 @@ std::shared_ptr<DXShareViewController_iPhone> DXShareViewController_iPhone::crea
 }
 
 DXShareViewController_iPhone::DXShareViewController_iPhone(const std::string& nibName)
-    : DXShareViewController(layoutNameForDevice(nibName)) {}
-
-std::string DXShareViewController_iPhone::layoutNameForDevice(const std::string& nibName) {
-    const auto& device = ui::Device::current();
-    // Only a phone of another height takes the small layout.
-    return nibName + (device.isPhone() && !device.isTallPhone() ? "_4" : "_5");
-}
+    : DXShareViewController(
+          ui::Device::current().layoutName(nibName, ui::Device::TabletLayout::Tall)) {}
 
 void DXShareViewController_iPhone::didClose() {
     if (auto d = delegate()) d->shareViewControllerDidClose();

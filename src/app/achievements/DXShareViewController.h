@@ -56,7 +56,6 @@ class DXShareViewController_iPhone : public DXShareViewController {
     explicit DXShareViewController_iPhone(const std::string& nibName);
     std::string className() const override { return "DXShareViewController_iPhone"; }
 
-    static std::string layoutNameForDevice(const std::string& nibName);
     void didClose() override;
 };
 

@@ -1,7 +1,5 @@
 #include "app/achievements/NewAchivementViewController.h"
 
-#include <cmath>
-
 #include "app/achievements/AchivementSection.h"
 #include "app/core/DXULocalizationManager.h"
 #include "app/look/UIColorCustomColor.h"
@@ -104,12 +102,9 @@ std::shared_ptr<NewAchivementViewController_iPhone> NewAchivementViewController_
 
 NewAchivementViewController_iPhone::NewAchivementViewController_iPhone(
     const std::string& nibName, std::shared_ptr<AchivementDO> achivement)
-    : NewAchivementViewController(layoutNameForDevice(nibName), std::move(achivement)) {}
-
-std::string NewAchivementViewController_iPhone::layoutNameForDevice(const std::string& nibName) {
-    const double height = ui::Device::current().screenSize().height;
-    return nibName + (std::fabs(height - 568) < 0.5 ? "_5" : "_4");
-}
+    : NewAchivementViewController(
+          ui::Device::current().layoutName(nibName, ui::Device::TabletLayout::Short),
+          std::move(achivement)) {}
 
 std::shared_ptr<gfx::Image> NewAchivementViewController_iPhone::bigAchivementImage() const {
     const int kind = achivement() ? achivement()->achivementSectionType() : -1;

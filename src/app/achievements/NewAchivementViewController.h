@@ -83,7 +83,6 @@ class NewAchivementViewController_iPhone : public NewAchivementViewController {
     NewAchivementViewController_iPhone(const std::string& nibName,
                                        std::shared_ptr<AchivementDO> achivement);
     std::string className() const override { return "NewAchivementViewController_iPhone"; }
-    static std::string layoutNameForDevice(const std::string& nibName);
     std::shared_ptr<gfx::Image> bigAchivementImage() const override;
 };
 

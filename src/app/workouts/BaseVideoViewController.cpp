@@ -6,15 +6,11 @@
 #include "platform/ui/View.h"
 
 BaseVideoViewController::BaseVideoViewController(const std::string& layoutName)
-    : BaseViewController(videoLayoutName(layoutName)) {}
+    : BaseViewController(ui::Device::current().layoutName(layoutName)) {}
 
 BaseVideoViewController::~BaseVideoViewController() {
     if (layerView_) layerView_->removeFromSuperview();
     if (player_) player_->releasePlayer();
-}
-
-std::string BaseVideoViewController::videoLayoutName(const std::string& className) {
-    return ui::Device::current().layoutName(className);
 }
 
 std::weak_ptr<CRVideoPlayerDelegate> BaseVideoViewController::selfAsPlayerDelegate() {

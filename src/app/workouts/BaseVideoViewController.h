@@ -30,14 +30,11 @@ class BaseVideoViewController : public BaseViewController, public CRVideoPlayerD
   public:
     static constexpr const char* kClassName = "BaseVideoViewController";
 
-    // `layoutName` is the class name; the device suffix is added here.
+    // `layoutName` is the class name; the device's suffix is added here (`Device::layoutName`:
+    // "_5" or "_4" on phones, nothing on a tablet).
     explicit BaseVideoViewController(const std::string& layoutName);
     ~BaseVideoViewController() override;
     std::string className() const override { return kClassName; }
-
-    // The layout file of a video screen: the class name, "_5" on a 568-point phone, "_4" on other
-    // phones, nothing on a tablet.
-    static std::string videoLayoutName(const std::string& className);
 
     // Creates the player for the file with this screen as its delegate.
     void initWithVideoName(const std::string& path, bool bRepeated);

@@ -295,14 +295,6 @@ void ExerciseViewController::audioPlayerDidFinishPlaying(media::AudioPlayer&, bo
 
 // ---- phone ----
 
-namespace {
-std::string phoneLayoutName(const std::string& base) {
-    const auto& device = ui::Device::current();
-    if (!device.isPhone() || device.isTallPhone()) return base + "_5";
-    return base + "_4";
-}
-}  // namespace
-
 std::shared_ptr<ExerciseViewController_iPhone> ExerciseViewController_iPhone::create(
     const std::string& nibName, std::shared_ptr<TableLesson> tableLesson) {
     return std::make_shared<ExerciseViewController_iPhone>(nibName, std::move(tableLesson));
@@ -310,7 +302,9 @@ std::shared_ptr<ExerciseViewController_iPhone> ExerciseViewController_iPhone::cr
 
 ExerciseViewController_iPhone::ExerciseViewController_iPhone(
     const std::string& nibName, std::shared_ptr<TableLesson> tableLesson)
-    : ExerciseViewController(phoneLayoutName(nibName), std::move(tableLesson)) {}
+    : ExerciseViewController(
+          ui::Device::current().layoutName(nibName, ui::Device::TabletLayout::Tall),
+          std::move(tableLesson)) {}
 
 void ExerciseViewController_iPhone::viewDidLoad() {
     view()->setBackgroundColor(gfx::Color::white());

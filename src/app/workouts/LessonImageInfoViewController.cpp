@@ -148,17 +148,10 @@ void LessonImageInfoViewController::didClose() {
 
 // ---- phone ----
 
-namespace {
-std::string pausePhoneLayoutName(const std::string& base) {
-    const auto& device = ui::Device::current();
-    if (!device.isPhone() || device.isTallPhone()) return base + "_5";
-    return base + "_4";
-}
-}  // namespace
-
 LessonImageInfoViewController_iPhone::LessonImageInfoViewController_iPhone(
     const std::string& nibName)
-    : LessonImageInfoViewController(pausePhoneLayoutName(nibName)) {}
+    : LessonImageInfoViewController(
+          ui::Device::current().layoutName(nibName, ui::Device::TabletLayout::Tall)) {}
 
 void LessonImageInfoViewController_iPhone::viewDidLoad() {
     LessonImageInfoViewController::viewDidLoad();

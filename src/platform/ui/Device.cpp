@@ -47,9 +47,17 @@ bool Device::isTallPhone() const {
     return isPhone() && std::fabs(screen_.height - 568) < 0.5;
 }
 
-std::string Device::layoutName(const std::string& base) const {
-    if (isPad()) return base;
-    return base + (isTallPhone() ? "_5" : "_4");
+std::string Device::layoutName(const std::string& base, TabletLayout tablet) const {
+    if (isPhone()) return base + (isTallPhone() ? "_5" : "_4");
+    switch (tablet) {
+        case TabletLayout::Own:
+            return base;
+        case TabletLayout::Tall:
+            return base + "_5";
+        case TabletLayout::Short:
+            return base + "_4";
+    }
+    return base;
 }
 
 std::string Device::deviceVariantName(const std::string& base) const {

@@ -36,9 +36,14 @@ class Device {
 
     // A phone screen 568 points tall.
     bool isTallPhone() const;
-    // A layout name for this device: "_5" on a tall phone, "_4" on other phones, unchanged on a
-    // tablet.
-    std::string layoutName(const std::string& base) const;
+
+    // What a layout name takes on a device that is not a phone. Screens shared by both devices
+    // keep the name there (the tablet's file has the bare name, or the tablet class passes its
+    // own "_iPad" name); a phone class made elsewhere takes its tall or short file.
+    enum class TabletLayout { Own, Tall, Short };
+    // The layout file of a screen on this device: the base name followed by "_5" on a phone
+    // 568 points tall and by "_4" on other phones; on a tablet as `tablet` says.
+    std::string layoutName(const std::string& base, TabletLayout tablet = TabletLayout::Own) const;
     // "_iPhone" or "_iPad" after the name.
     std::string deviceVariantName(const std::string& base) const;
 

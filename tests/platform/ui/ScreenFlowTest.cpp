@@ -186,24 +186,31 @@ TEST_F(ScreenFlow, BarAppearanceForAContainerClass) {
 }
 
 TEST(DeviceLayouts, NamesFollowTheScreen) {
+    using Tablet = Device::TabletLayout;
     struct Case {
         bool pad;
         double height;
-        const char* expected;
+        const char* own;
+        const char* tall;
+        const char* shortName;
         const char* variant;
     };
     const Case cases[] = {
-        {false, 568, "Player_5", "Player_iPhone"},
-        {false, 480, "Player_4", "Player_iPhone"},
-        {true, 1024, "Player", "Player_iPad"},
+        {false, 568, "Player_5", "Player_5", "Player_5", "Player_iPhone"},
+        {false, 480, "Player_4", "Player_4", "Player_4", "Player_iPhone"},
+        {false, 667, "Player_4", "Player_4", "Player_4", "Player_iPhone"},
+        {true, 1024, "Player", "Player_5", "Player_4", "Player_iPad"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pad ? "tablet " : "phone ") + std::to_string(int(c.height)));
         Device& d = Device::current();
         if (c.pad)
             d.setPad();
         else
             d.setPhone(c.height);
-        EXPECT_EQ(d.layoutName("Player"), c.expected);
+        EXPECT_EQ(d.layoutName("Player"), c.own);
+        EXPECT_EQ(d.layoutName("Player", Tablet::Tall), c.tall);
+        EXPECT_EQ(d.layoutName("Player", Tablet::Short), c.shortName);
         EXPECT_EQ(d.deviceVariantName("Player"), c.variant);
     }
 }

@@ -3,7 +3,8 @@
 #include "platform/ui/Device.h"
 
 LeftViewController_iPhone::LeftViewController_iPhone(const std::string& nibName)
-    : LeftMenuViewController(nibName + (ui::Device::current().isTallPhone() ? "_5" : "_4")) {}
+    : LeftMenuViewController(
+          ui::Device::current().layoutName(nibName, ui::Device::TabletLayout::Tall)) {}
 
 std::shared_ptr<LeftViewController_iPhone> LeftViewController_iPhone::create(
     const std::string& nibName) {

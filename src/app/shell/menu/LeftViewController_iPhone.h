@@ -5,7 +5,8 @@
 
 #include "app/shell/menu/LeftMenuViewController.h"
 
-// The side menu on phones; its layout file takes "_5" on a 568-point-tall screen, "_4" otherwise.
+// The side menu on phones; its layout file takes "_4" on a phone screen that is not 568 points
+// tall and "_5" otherwise.
 class LeftViewController_iPhone : public LeftMenuViewController {
   public:
     static constexpr const char* kLayoutName = "LeftViewController_iPhone";
