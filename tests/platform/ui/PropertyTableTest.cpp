@@ -64,9 +64,8 @@ TEST(PropertyTable, ClassesKeepTheirMiddleBasesProperties) {
          [](View& v) { return !static_cast<ScrollView&>(v).isScrollEnabled(); }},
         {"TableView", "bounces", "false",
          [](View& v) { return !static_cast<ScrollView&>(v).bounces(); }},
-        {"TableView", "rowHeight", "61", [](View& v) {
-             return static_cast<TableView&>(v).rowHeight() == 61;
-         }},
+        {"TableView", "rowHeight", "61",
+         [](View& v) { return static_cast<TableView&>(v).rowHeight() == 61; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.cls) + "." + c.key);
@@ -110,9 +109,13 @@ TEST(PropertyTable, ABadValueSetsNothing) {
         {"Label", "numberOfLines", R"("many")",
          [](View& v) { return static_cast<Label&>(v).numberOfLines() == 1; }},
         {"Label", "textAlignment", R"("middle")",
-         [](View& v) { return static_cast<Label&>(v).textAlignment() == gfx::TextAlignment::Left; }},
+         [](View& v) {
+             return static_cast<Label&>(v).textAlignment() == gfx::TextAlignment::Left;
+         }},
         {"TextField", "borderStyle", R"("dotted")",
-         [](View& v) { return static_cast<TextField&>(v).borderStyle() == TextField::BorderStyle::None; }},
+         [](View& v) {
+             return static_cast<TextField&>(v).borderStyle() == TextField::BorderStyle::None;
+         }},
         {"TableView", "style", R"("grouped ")",
          [](View& v) { return static_cast<TableView&>(v).style() == TableView::Style::Plain; }},
         {"View", "frame", "[0, 0, 10]", [](View& v) { return v.frame() == gfx::Rect(); }},
