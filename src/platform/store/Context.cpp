@@ -334,11 +334,10 @@ base::Result<std::vector<ObjectPtr>> Context::fetch(const FetchRequest& request)
     const Entity* e = model_->findEntity(request.entity);
     if (!e) return contextError(Store::BadRequest, "no entity " + request.entity);
     if (hasChanges()) return fetchInMemory(request, *e);
-    auto rows = store_->sql().fetch(request);
-    if (!rows) return rows.error();
+    auto rows = BASE_TRY(store_->sql().fetch(request));
     std::vector<ObjectPtr> out;
-    out.reserve(rows->size());
-    for (auto& row : *rows) {
+    out.reserve(rows.size());
+    for (auto& row : rows) {
         ObjectPtr o = materialize(*row.entity, row.id);
         if (o->fault_ && request.includesPropertyValues) {
             o->values_ = std::move(row.values);
@@ -359,8 +358,7 @@ base::Result<std::vector<ObjectPtr>> Context::fetchInMemory(const FetchRequest& 
     wide.limit = 0;
     wide.offset = 0;
     wide.includesPropertyValues = true;
-    auto rows = store_->sql().fetch(wide);  // also checks the predicate's keys and values
-    if (!rows) return rows.error();
+    auto rows = BASE_TRY(store_->sql().fetch(wide));  // also checks the predicate's keys and values
     for (const auto& s : request.sortDescriptors) {
         auto dot = s.key.find('.');
         const Relationship* rel =
@@ -386,7 +384,7 @@ base::Result<std::vector<ObjectPtr>> Context::fetchInMemory(const FetchRequest& 
         if (recheck && !evaluate(*o, request.predicate)) return;
         out.push_back(o);
     };
-    for (auto& row : *rows) {
+    for (auto& row : rows) {
         ObjectPtr o = materialize(*row.entity, row.id);
         if (o->fault_) {
             o->values_ = std::move(row.values);
@@ -422,9 +420,7 @@ base::Result<std::size_t> Context::count(const FetchRequest& request) {
     if (!model_->findEntity(request.entity))
         return contextError(Store::BadRequest, "no entity " + request.entity);
     if (!hasChanges()) return store_->sql().count(request);
-    auto objects = fetch(request);
-    if (!objects) return objects.error();
-    return objects->size();
+    return BASE_TRY(fetch(request)).size();
 }
 
 base::Result<std::vector<ObjectPtr>> Context::fetch(std::string_view templateName,

@@ -101,8 +101,7 @@ base::Result<std::unique_ptr<SqlStore>> SqlStore::open(std::shared_ptr<const Mod
                                                        const std::string& path) {
     std::unique_ptr<SqlStore> store(new SqlStore(std::move(model), path));
     store->buildSchema();
-    auto status = store->openDatabase();
-    if (!status) return status.error();
+    BASE_TRY(store->openDatabase());
     return store;
 }
 
@@ -455,34 +454,30 @@ base::Status SqlStore::compileLeaf(const Entity& e, const Predicate::Node& n, st
     switch (n.op) {
         case Op::Equal:
         case Op::NotEqual: {
-            auto v = coerced(n.operand.value);
-            if (!v) return v.error();
             leaf = lhs + (n.op == Op::Equal ? " IS " : " IS NOT ") + rhs;
-            binds.push_back(*v);
+            binds.push_back(BASE_TRY(coerced(n.operand.value)));
             break;
         }
         case Op::Less:
         case Op::LessOrEqual:
         case Op::Greater:
         case Op::GreaterOrEqual: {
-            auto v = coerced(n.operand.value);
-            if (!v) return v.error();
-            if (v->isNull()) {
+            auto v = BASE_TRY(coerced(n.operand.value));
+            if (v.isNull()) {
                 leaf = "0";
                 break;
             }
             leaf = "(" + column + " IS NOT NULL AND " + lhs + " " + sqlOp(n.op) + " " + rhs + ")";
-            binds.push_back(*v);
+            binds.push_back(std::move(v));
             break;
         }
         case Op::In: {
             std::string list;
             for (const auto& item : n.values) {
-                auto v = coerced(item);
-                if (!v) return v.error();
-                if (v->isNull()) continue;
+                auto v = BASE_TRY(coerced(item));
+                if (v.isNull()) continue;
                 list += list.empty() ? "?" : ", ?";
-                binds.push_back(*v);
+                binds.push_back(std::move(v));
             }
             leaf = list.empty()
                        ? "0"

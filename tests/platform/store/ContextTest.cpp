@@ -168,8 +168,8 @@ TEST_F(ContextTest, NullifyClearsTheInverse) {
     auto lesson = insert("RealtimeLesson", {{"id", "5"}});
     auto keep = insert("RealtimeLessonVideo", {{"videoId", 1}});
     auto drop = insert("RealtimeLessonVideo", {{"videoId", 2}});
-    lesson->addRelated("videos", keep);
-    lesson->addRelated("videos", drop);
+    ASSERT_TRUE(lesson->addRelated("videos", keep).ok());
+    ASSERT_TRUE(lesson->addRelated("videos", drop).ok());
     ASSERT_TRUE(ctx->save().ok());
     ctx->deleteObject(drop);
     EXPECT_EQ(lesson->relatedSet("videos"), std::vector<ObjectPtr>{keep});
@@ -184,7 +184,7 @@ TEST_F(ContextTest, NullifyClearsTheInverse) {
 TEST_F(ContextTest, DenyRefusesTheSaveWhileChildrenRemain) {
     auto section = insert("AchivementSection", {{"sectionID", 1}});
     auto item = insert("AchivementDO", {{"achivementID", 0}});
-    section->addRelated("achivements", item);
+    ASSERT_TRUE(section->addRelated("achivements", item).ok());
     ASSERT_TRUE(ctx->save().ok());
 
     ctx->deleteObject(section);
@@ -204,12 +204,12 @@ TEST_F(ContextTest, DenyRefusesTheSaveWhileChildrenRemain) {
 TEST_F(ContextTest, RollbackRestoresSavedState) {
     auto group = insert("RealtimeLessonsGroup", {{"groupId", 1}, {"title", "Classic"}});
     auto info = insert("RealtimeLessonInfo", {{"index", 0}});
-    group->addRelated("realtimeLessonIds", info);
+    ASSERT_TRUE(group->addRelated("realtimeLessonIds", info).ok());
     ASSERT_TRUE(ctx->save().ok());
 
-    group->set("title", "Changed");
+    ASSERT_TRUE(group->set("title", "Changed").ok());
     auto fresh = insert("RealtimeLessonInfo", {{"index", 1}});
-    group->addRelated("realtimeLessonIds", fresh);
+    ASSERT_TRUE(group->addRelated("realtimeLessonIds", fresh).ok());
     ctx->deleteObject(info);
     ctx->rollback();
 
@@ -224,7 +224,7 @@ TEST_F(ContextTest, RollbackRestoresSavedState) {
 TEST_F(ContextTest, ResetForgetsObjects) {
     auto group = insert("RealtimeLessonsGroup", {{"groupId", 1}});
     ASSERT_TRUE(ctx->save().ok());
-    group->set("groupId", 2);
+    ASSERT_TRUE(group->set("groupId", 2).ok());
     ctx->reset();
     EXPECT_FALSE(ctx->hasChanges());
     EXPECT_FALSE(group->isValid());
@@ -241,10 +241,10 @@ TEST_F(ContextTest, ObserversSeeWhatASaveWrote) {
     auto a = insert("RealtimeLessonsGroup", {{"groupId", 1}});
     auto b = insert("RealtimeLessonsGroup", {{"groupId", 2}});
     ASSERT_TRUE(ctx->save().ok());
-    ASSERT_TRUE(ctx->save().ok());  // nothing to write: no call
-    a->set("groupId", 1);           // same value: no change
+    ASSERT_TRUE(ctx->save().ok());           // nothing to write: no call
+    ASSERT_TRUE(a->set("groupId", 1).ok());  // same value: no change
     EXPECT_FALSE(ctx->hasChanges());
-    a->set("title", "x");
+    ASSERT_TRUE(a->set("title", "x").ok());
     ctx->deleteObject(b);
     ASSERT_TRUE(ctx->save().ok());
     ASSERT_EQ(seen.size(), 2u);
@@ -252,7 +252,7 @@ TEST_F(ContextTest, ObserversSeeWhatASaveWrote) {
     EXPECT_EQ(seen[1].updated, std::vector<ObjectPtr>{a});
     EXPECT_EQ(seen[1].deleted, std::vector<ObjectPtr>{b});
     ctx->removeChangeObserver(id);
-    a->set("title", "y");
+    ASSERT_TRUE(a->set("title", "y").ok());
     ASSERT_TRUE(ctx->save().ok());
     EXPECT_EQ(seen.size(), 2u);
 }
@@ -260,7 +260,7 @@ TEST_F(ContextTest, ObserversSeeWhatASaveWrote) {
 TEST_F(ContextTest, EntityObjectWrapsTypedAccess) {
     FitnessLesson lesson(ctx->insert(FitnessLesson::kEntityName));
     lesson.setLessonId("54al");
-    lesson.object()->set("videoId", 3);
+    ASSERT_TRUE(lesson.object()->set("videoId", 3).ok());
     ASSERT_TRUE(ctx->save().ok());
     auto found = store::EntityObject::wrap<FitnessLesson>(
         *ctx->fetch("lesson_by_id", {{"lessonId", "54al"}}));
