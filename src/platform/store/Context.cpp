@@ -479,8 +479,7 @@ base::Status Context::save() {
             sql.replaceLinks(rels[i], o.id_, live);
         }
     };
-    try {
-        sql.begin();
+    auto writeChanges = [&] {
         for (const auto& o : inserted_)
             if (!o->deleted_) sql.insertRow(*o->entity_, o->id_, o->values_, o->toOne_);
         for (const auto& o : updated_)
@@ -491,13 +490,8 @@ base::Status Context::save() {
             if (!o->deleted_) writeLinks(*o);
         for (const auto& o : deleted_)
             if (!o->inserted_) sql.deleteRow(o->id_);
-        sql.savePkCounters();
-        sql.commit();
-    } catch (const std::exception& e) {
-        sql.rollbackTransaction();
-        LOG_ERROR("store save failed: {}", e.what());
-        return contextError(Store::SaveFailed, std::string("save failed: ") + e.what());
-    }
+    };
+    BASE_TRY(sql.write(writeChanges));  // logged by the store; the changes stay
 
     ChangeSet changes;
     if (!observers_.empty()) {

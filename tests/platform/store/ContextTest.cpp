@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 #include "StoreFixture.h"
@@ -16,6 +18,29 @@ std::vector<std::int64_t> ints(const std::vector<ObjectPtr>& objects, const char
     std::vector<std::int64_t> out;
     for (const auto& o : objects) out.push_back(o->intValue(key));
     std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Runs SQL on the store's file through a connection of its own.
+void execOnFile(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+    std::string why = message ? message : "";
+    sqlite3_free(message);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << why;
+}
+
+std::vector<std::string> groupRows(const std::shared_ptr<store::Store>& db) {
+    FetchRequest request("RealtimeLessonsGroup");
+    request.sortDescriptors = {{"groupId", true}};
+    auto groups = store::Context::create(db)->fetch(request);
+    EXPECT_TRUE(groups.ok());
+    std::vector<std::string> out;
+    for (const auto& g : groups.valueOr({}))
+        out.push_back(std::to_string(g->intValue("groupId")) + ":" + g->stringValue("title"));
     return out;
 }
 
@@ -199,6 +224,36 @@ TEST_F(ContextTest, DenyRefusesTheSaveWhileChildrenRemain) {
     ASSERT_TRUE(ctx->save().ok());
     EXPECT_EQ(*ctx->count(FetchRequest("AchivementSection")), 0u);
     EXPECT_EQ(*ctx->count(FetchRequest("AchivementDO")), 0u);
+}
+
+// The last statement of the save (the delete) is refused after the insert and the update went
+// through: the transaction rolls them back, and the context keeps its changes to try again.
+TEST_F(ContextTest, FailedSaveLeavesTheStoreAsItWas) {
+    insert("RealtimeLessonsGroup", {{"groupId", 1}, {"title", "Classic"}});
+    auto doomed = insert("RealtimeLessonsGroup", {{"groupId", 2}, {"title", "Hard"}});
+    ASSERT_TRUE(ctx->save().ok());
+    FetchRequest first("RealtimeLessonsGroup");
+    first.predicate = Predicate::eq("groupId", 1);
+    auto kept = fetch(first);
+    ASSERT_EQ(kept.size(), 1u);
+    execOnFile(storePath(),
+               "CREATE TRIGGER refuse BEFORE DELETE ON RealtimeLessonsGroup "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+
+    ASSERT_TRUE(kept[0]->set("title", "Changed").ok());
+    insert("RealtimeLessonsGroup", {{"groupId", 3}, {"title", "New"}});
+    ctx->deleteObject(doomed);
+    auto failed = ctx->save();
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().code(), store::Store::SaveFailed);
+    EXPECT_TRUE(ctx->hasChanges());
+    EXPECT_EQ(groupRows(db), (std::vector<std::string>{"1:Classic", "2:Hard"}));
+
+    execOnFile(storePath(), "DROP TRIGGER refuse");
+    ASSERT_TRUE(ctx->save().ok());  // no transaction left open, no statement keeps the error
+    EXPECT_EQ(groupRows(db), (std::vector<std::string>{"1:Changed", "3:New"}));
+    open();  // and so it stays in the file
+    EXPECT_EQ(groupRows(db), (std::vector<std::string>{"1:Changed", "3:New"}));
 }
 
 TEST_F(ContextTest, RollbackRestoresSavedState) {
