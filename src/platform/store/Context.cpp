@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "platform/base/Log.h"
+#include "platform/base/ThreadCheck.h"
 #include "platform/store/Matching.h"
 #include "platform/store/SqlStore.h"
 
@@ -131,6 +132,7 @@ base::Value sortValue(const Object& o, const SortDescriptor& s) {
 }  // namespace
 
 std::shared_ptr<Context> Context::create(std::shared_ptr<Store> store) {
+    BASE_DCHECK_MAIN_THREAD();
     if (!store) return nullptr;
     return std::shared_ptr<Context>(new Context(std::move(store)));
 }
@@ -181,6 +183,7 @@ std::vector<ObjectId> Context::loadToMany(const Object& object, const Relationsh
 }
 
 ObjectPtr Context::insert(std::string_view entityName) {
+    BASE_DCHECK_MAIN_THREAD();
     const Entity* e = model_->findEntity(entityName);
     if (!e || e->isAbstract()) {
         LOG_ERROR("cannot insert an object of entity {}", entityName);
@@ -277,6 +280,7 @@ void Context::unlink(Object& source, int slot, Object& target) {
 }
 
 void Context::deleteObject(const ObjectPtr& object) {
+    BASE_DCHECK_MAIN_THREAD();
     if (!object || object->detached_ || object->context_.lock().get() != this) return;
     deleteRecursive(object);
 }
@@ -316,6 +320,7 @@ void Context::deleteRecursive(const ObjectPtr& object) {
 }
 
 ObjectPtr Context::objectWithId(ObjectId id) {
+    BASE_DCHECK_MAIN_THREAD();
     if (auto o = registered(id)) return o;
     auto row = store_->sql().row(id);
     if (!row || !*row) return nullptr;
@@ -327,10 +332,27 @@ ObjectPtr Context::objectWithId(ObjectId id) {
 }
 
 bool Context::hasChanges() const {
+    BASE_DCHECK_MAIN_THREAD();
     return !inserted_.empty() || !updated_.empty() || !deleted_.empty();
 }
 
+std::vector<ObjectPtr> Context::insertedObjects() const {
+    BASE_DCHECK_MAIN_THREAD();
+    return inserted_;
+}
+
+std::vector<ObjectPtr> Context::updatedObjects() const {
+    BASE_DCHECK_MAIN_THREAD();
+    return updated_;
+}
+
+std::vector<ObjectPtr> Context::deletedObjects() const {
+    BASE_DCHECK_MAIN_THREAD();
+    return deleted_;
+}
+
 base::Result<std::vector<ObjectPtr>> Context::fetch(const FetchRequest& request) {
+    BASE_DCHECK_MAIN_THREAD();
     const Entity* e = model_->findEntity(request.entity);
     if (!e) return contextError(Store::BadRequest, "no entity " + request.entity);
     if (hasChanges()) return fetchInMemory(request, *e);
@@ -417,6 +439,7 @@ base::Result<std::vector<ObjectPtr>> Context::fetchInMemory(const FetchRequest& 
 }
 
 base::Result<std::size_t> Context::count(const FetchRequest& request) {
+    BASE_DCHECK_MAIN_THREAD();
     if (!model_->findEntity(request.entity))
         return contextError(Store::BadRequest, "no entity " + request.entity);
     if (!hasChanges()) return store_->sql().count(request);
@@ -426,6 +449,7 @@ base::Result<std::size_t> Context::count(const FetchRequest& request) {
 base::Result<std::vector<ObjectPtr>> Context::fetch(std::string_view templateName,
                                                     const base::Dictionary& variables,
                                                     std::string_view entity) {
+    BASE_DCHECK_MAIN_THREAD();
     auto request = model_->fetchRequestFromTemplate(templateName, variables);
     if (!request) {
         LOG_WARNING("fetch template {}: {}", templateName, request.error().description());
@@ -461,6 +485,7 @@ base::Status Context::checkDeny() const {
 }
 
 base::Status Context::save() {
+    BASE_DCHECK_MAIN_THREAD();
     if (!hasChanges()) return {};
     if (auto denied = checkDeny(); !denied) {
         LOG_ERROR("store save refused: {}", denied.error().description());
@@ -529,6 +554,7 @@ void Context::detach(Object& object) {
 }
 
 void Context::rollback() {
+    BASE_DCHECK_MAIN_THREAD();
     for (const auto& o : inserted_) detach(*o);
     auto restore = [](Object& o) {
         if (o.hasSnapshot_) {
@@ -556,6 +582,7 @@ void Context::rollback() {
 }
 
 void Context::reset() {
+    BASE_DCHECK_MAIN_THREAD();
     for (auto& [id, o] : objects_) o->detached_ = true;
     objects_.clear();
     inserted_.clear();
@@ -564,12 +591,14 @@ void Context::reset() {
 }
 
 int Context::addChangeObserver(ChangeObserver observer) {
+    BASE_DCHECK_MAIN_THREAD();
     int id = nextObserverId_++;
     observers_.emplace_back(id, std::move(observer));
     return id;
 }
 
 void Context::removeChangeObserver(int id) {
+    BASE_DCHECK_MAIN_THREAD();
     std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
 }
 

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
+#include <thread>
 
 #include "StoreFixture.h"
 #include "platform/store/EntityObject.h"
@@ -324,3 +326,35 @@ TEST_F(ContextTest, EntityObjectWrapsTypedAccess) {
     EXPECT_EQ(found[0].videoId(), 3);
     EXPECT_EQ(FitnessLesson().lessonId(), "");  // an empty view reads nothing
 }
+
+#ifndef NDEBUG
+
+// Contexts and their objects belong to the main thread: a call from a worker aborts in debug
+// builds, naming the call.
+TEST_F(ContextTest, CallsFromAnotherThreadAbort) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto group = insert("RealtimeLessonsGroup", {{"groupId", 1}});
+    ASSERT_TRUE(ctx->save().ok());
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+    };
+    // Each call aborts before it returns anything to look at.
+    const Case cases[] = {
+        {"fetch", [&] { (void)ctx->fetch(FetchRequest("RealtimeLessonsGroup")); }},
+        {"insert", [&] { ctx->insert("RealtimeLessonsGroup"); }},
+        {"deleteObject", [&] { ctx->deleteObject(group); }},
+        {"save", [&] { (void)ctx->save(); }},
+        {"value", [&] { group->value("groupId"); }},
+        {"set", [&] { (void)group->set("groupId", 2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(std::thread(c.call).join(),
+                     std::string(c.name) + " must run on the main thread");
+    }
+    EXPECT_EQ(group->intValue("groupId"), 1);
+    EXPECT_FALSE(ctx->hasChanges());
+}
+
+#endif
