@@ -55,7 +55,10 @@ int main(int argc, char** argv) {
             std::cerr << loaded.error().localizedDescription() << std::endl;
             return 1;
         }
-        frontEnd.applyLeadingDevice();
+        if (auto applied = frontEnd.applyLeadingDevice(); !applied) {
+            std::cerr << applied.error().localizedDescription() << std::endl;
+            return 1;
+        }
     }
 
     // Sounds play on the main thread; each shows as a line of the transcript.

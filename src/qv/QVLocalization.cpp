@@ -112,7 +112,7 @@ void QVLocalization::changeApplicationLanguage(const std::string& language) {
     if (language.empty()) {
         defaults->remove(kApplicationLanguageKey);
     } else {
-        defaults->set(kApplicationLanguageKey, language);
+        (void)defaults->set(kApplicationLanguageKey, language);  // a string always fits
     }
     writeDefaults(*defaults);
     updateApplicationLanguage();

@@ -126,5 +126,8 @@ void QVRunsCounter::save() {
         LOG_ERROR("runs counter: cannot archive the statistics: {}", bytes.error().description());
         return;
     }
-    if (auto board = pasteboard()) board->setData(*bytes, kPasteboardType);
+    auto board = pasteboard();
+    if (!board) return;
+    if (auto kept = board->setData(*bytes, kPasteboardType); !kept)
+        LOG_ERROR("runs counter: the statistics were not kept: {}", kept.error().description());
 }

@@ -41,9 +41,7 @@ base::Result<base::Data> QVRunsCounterObject::encodeWithCoder() const {
 }
 
 base::Result<QVRunsCounterObject> QVRunsCounterObject::initWithCoder(const base::Data& bytes) {
-    auto decoded = base::decodeArchive(bytes);
-    if (!decoded) return decoded.error();
-    base::ArchiveReader reader(std::move(*decoded));
+    base::ArchiveReader reader(BASE_TRY(base::decodeArchive(bytes)));
     if (reader.className() != std::optional<std::string>(kClassName)) {
         return base::Error::withDescription(base::kBaseErrorDomain, base::kMalformedArchiveError,
                                             "the archive holds no runs counter record");

@@ -18,7 +18,7 @@ class QVLocalizationTest : public ::testing::Test {
         auto defaults = base::UserDefaults::standard();
         defaults->remove(QVLocalization::kApplicationLanguageKey);
         defaults->remove(base::UserDefaults::kAppleLanguagesKey);
-        defaults->synchronize();
+        ASSERT_TRUE(defaults->synchronize());
         setenv("LANGUAGE", "fr:en", 1);  // the device's own preferences
         bundle_.write("en.lproj/Localizable.strings", "\"hello\" = \"Hello\";");
         bundle_.write("ru.lproj/Localizable.strings", "\"hello\" = \"Привет\";");

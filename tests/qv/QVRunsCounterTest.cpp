@@ -25,7 +25,7 @@ class QVRunsCounterTest : public ::testing::Test {
     }
 
     static void storeRaw(const base::Data& bytes) {
-        QVRunsCounter::pasteboard()->setData(bytes, QVRunsCounter::kPasteboardType);
+        ASSERT_TRUE(QVRunsCounter::pasteboard()->setData(bytes, QVRunsCounter::kPasteboardType));
         svc::Pasteboard::resetForTesting();
     }
 
@@ -140,10 +140,10 @@ TEST_F(QVRunsCounterTest, RecordSurvivesAProcessRestart) {
 TEST_F(QVRunsCounterTest, OldDefaultKeysAreMigratedOnce) {
     auto defaults = base::UserDefaults::standard();
     auto lastRun = now() - 86400;
-    defaults->set(QVRunsCounterVersionKey, 1);
-    defaults->set(QVRunsCounterLastRunDateKey, lastRun);
-    defaults->set(QVRunsCounterNumberOfRunsKey, 41);
-    defaults->set(QVRunsCounterNumberOfRunsLastVersionKey, 9);
+    ASSERT_TRUE(defaults->set(QVRunsCounterVersionKey, 1));
+    ASSERT_TRUE(defaults->set(QVRunsCounterLastRunDateKey, lastRun));
+    ASSERT_TRUE(defaults->set(QVRunsCounterNumberOfRunsKey, 41));
+    ASSERT_TRUE(defaults->set(QVRunsCounterNumberOfRunsLastVersionKey, 9));
 
     QVRunsCounter counter;
     EXPECT_EQ(counter.object().lastVersion(), 1);
@@ -158,14 +158,14 @@ TEST_F(QVRunsCounterTest, OldDefaultKeysAreMigratedOnce) {
     EXPECT_EQ(counter.object().numberOfRunsLastVersion(), 10);
 
     // With a record stored, the keys are not read again.
-    defaults->set(QVRunsCounterNumberOfRunsKey, 1000);
+    ASSERT_TRUE(defaults->set(QVRunsCounterNumberOfRunsKey, 1000));
     EXPECT_EQ(restart().object().numberOfRuns(), 42);
 }
 
 TEST_F(QVRunsCounterTest, OldDefaultKeysOfOtherTypesAreIgnored) {
     auto defaults = base::UserDefaults::standard();
-    defaults->set(QVRunsCounterLastRunDateKey, "yesterday");
-    defaults->set(QVRunsCounterNumberOfRunsKey, "41");
+    ASSERT_TRUE(defaults->set(QVRunsCounterLastRunDateKey, "yesterday"));
+    ASSERT_TRUE(defaults->set(QVRunsCounterNumberOfRunsKey, "41"));
     QVRunsCounter counter;
     EXPECT_FALSE(counter.object().lastLaunchDate());
     EXPECT_FALSE(counter.object().numberOfRuns());

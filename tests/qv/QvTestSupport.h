@@ -20,7 +20,7 @@ class TempBundle {
   public:
     explicit TempBundle(const std::string& build = "1", const std::string& shortVersion = "1.0") {
         root_ = base::files::join(base::files::home(), "package");
-        base::files::createDirectories(root_);
+        EXPECT_TRUE(base::files::createDirectories(root_));
         setVersion(build, shortVersion);
     }
     ~TempBundle() { base::Bundle::setMain(nullptr); }
@@ -39,8 +39,8 @@ class TempBundle {
 
     std::string write(const std::string& relative, const std::string& text) {
         auto path = base::files::join(root_, relative);
-        base::files::createDirectories(base::files::deletingLastPathComponent(path));
-        base::writeFileAtomically(path, text);
+        EXPECT_TRUE(base::files::createDirectories(base::files::deletingLastPathComponent(path)));
+        EXPECT_TRUE(base::writeFileAtomically(path, text));
         base::Bundle::setMain(base::Bundle::atPath(root_));
         return path;
     }

@@ -77,13 +77,15 @@ void registerOwnURLScheme(ui::Application& app) {
 // "everLaunched" once for good; "firstLaunch" YES only on the very first launch.
 bool markLaunch() {
     auto defaults = base::UserDefaults::standard();
+    // A boolean always fits the defaults: these sets cannot fail.
     if (!defaults->boolValue(AppSettings::kEverLaunchedKey)) {
-        defaults->set(AppSettings::kEverLaunchedKey, true);
-        defaults->set(AppSettings::kFirstLaunchKey, true);
+        (void)defaults->set(AppSettings::kEverLaunchedKey, true);
+        (void)defaults->set(AppSettings::kFirstLaunchKey, true);
     } else {
-        defaults->set(AppSettings::kFirstLaunchKey, false);
+        (void)defaults->set(AppSettings::kFirstLaunchKey, false);
     }
-    defaults->synchronize();
+    // A failed write is logged, and the values stay pending for the next synchronize.
+    (void)defaults->synchronize();
     return defaults->boolValue(AppSettings::kFirstLaunchKey);
 }
 
@@ -273,7 +275,8 @@ void AppDelegate::applicationWillResignActive(ui::Application&) {}
 void AppDelegate::applicationDidEnterBackground(ui::Application& app) {
     app.setIdleTimerDisabled(false);
     saveContext();
-    base::UserDefaults::standard()->synchronize();
+    // A failed write is logged, and the values stay pending for the next synchronize.
+    (void)base::UserDefaults::standard()->synchronize();
 }
 
 void AppDelegate::applicationWillEnterForeground(ui::Application& app) {

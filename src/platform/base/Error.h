@@ -26,7 +26,8 @@ enum BaseErrorCode : std::int64_t {
 };
 
 // An error as the system passes them around: a domain, a numeric code and user info.
-class Error {
+// [[nodiscard]]: an error made or returned and then dropped is a mistake.
+class [[nodiscard]] Error {
   public:
     Error() = default;
     Error(std::string domain, std::int64_t code, Value userInfo = {})
@@ -50,9 +51,10 @@ class Error {
     Value userInfo_;
 };
 
-// A value or an error.
+// A value or an error. [[nodiscard]]: every call that returns one must look at it, or say with
+// an explicit (void) and a comment why the outcome does not matter.
 template <class T>
-class Result {
+class [[nodiscard]] Result {
   public:
     Result(T value) : v_(std::move(value)) {}
     Result(Error error) : v_(std::move(error)) {}
@@ -73,7 +75,7 @@ class Result {
 };
 
 template <>
-class Result<void> {
+class [[nodiscard]] Result<void> {
   public:
     Result() = default;
     Result(Error error) : error_(std::move(error)), ok_(false) {}
@@ -91,9 +93,31 @@ using Status = Result<void>;
 
 }  // namespace base
 
-// Returns the error of a failed Result from the enclosing function.
-#define BASE_TRY(expr)                                          \
-    do {                                                        \
-        auto&& base_try_result_ = (expr);                       \
-        if (!base_try_result_) return base_try_result_.error(); \
-    } while (0)
+namespace base::detail {
+
+// What BASE_TRY yields: the value of a successful Result, moved out when the Result is a
+// temporary, copied when it names an object that lives on.
+template <class T>
+T tryValue(Result<T>&& result) {
+    return std::move(result.value());
+}
+template <class T>
+T tryValue(const Result<T>& result) {
+    return result.value();
+}
+inline void tryValue(Result<void>&&) {}
+inline void tryValue(const Result<void>&) {}
+
+}  // namespace base::detail
+
+// An expression: the value of a successful Result (nothing for a Status), or, when it failed,
+// returns its error from the enclosing function, which may return any Result<U> or Status.
+//     auto text = BASE_TRY(readTextFile(path));
+//     BASE_TRY(writeFileAtomically(path, bytes));
+// (A GCC/Clang statement expression.)
+#define BASE_TRY(expr)                                                                        \
+    ({                                                                                        \
+        auto&& base_try_result_ = (expr);                                                     \
+        if (!base_try_result_) return base_try_result_.error();                               \
+        ::base::detail::tryValue(std::forward<decltype(base_try_result_)>(base_try_result_)); \
+    })

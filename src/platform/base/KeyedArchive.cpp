@@ -42,9 +42,8 @@ Status writeArchive(const std::string& path, const Dictionary& record, std::stri
 }
 
 Result<Dictionary> readArchive(const std::string& path) {
-    auto bytes = readFile(path);
-    if (!bytes) return bytes.error();
-    auto record = decodeArchive(*bytes);
+    auto bytes = BASE_TRY(readFile(path));
+    auto record = decodeArchive(bytes);
     if (!record) {
         LOG_WARNING("Cannot read the archive {}: {}", path, record.error().localizedDescription());
         Error error = record.error();

@@ -244,11 +244,10 @@ Result<Value> parsePlist(const Data& bytes) {
 }
 
 Result<std::string> toXmlPlist(const Value& value) {
-    auto root = toRoot(value, true);
-    if (!root) return root.error();
+    auto root = BASE_TRY(toRoot(value, true));
     char* xml = nullptr;
     std::uint32_t length = 0;
-    plist_to_xml(root->get(), &xml, &length);
+    plist_to_xml(root.get(), &xml, &length);
     if (!xml)
         return Error::withDescription(kBaseErrorDomain, kUnsupportedValueError,
                                       "Cannot write the XML property list");
@@ -258,11 +257,10 @@ Result<std::string> toXmlPlist(const Value& value) {
 }
 
 Result<Data> toBinaryPlist(const Value& value) {
-    auto root = toRoot(value, false);
-    if (!root) return root.error();
+    auto root = BASE_TRY(toRoot(value, false));
     char* bin = nullptr;
     std::uint32_t length = 0;
-    plist_to_bin(root->get(), &bin, &length);
+    plist_to_bin(root.get(), &bin, &length);
     if (!bin)
         return Error::withDescription(kBaseErrorDomain, kUnsupportedValueError,
                                       "Cannot write the binary property list");

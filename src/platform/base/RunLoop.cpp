@@ -14,6 +14,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/ThreadCheck.h"
 
 namespace base {
 
@@ -24,6 +25,9 @@ constexpr double kForever = std::numeric_limits<double>::infinity();
 constexpr int kMaxPendingRounds = 10000;
 // runUntil re-checks its predicate at least this often: another thread may change what it reads.
 constexpr double kPredicatePollSeconds = 0.01;
+
+// Sources and turns of a loop belong to its thread (for the main loop, the main thread).
+#define DCHECK_LOOP_THREAD() BASE_DCHECK_THREAD(isMainThread(), "the run loop's thread")
 
 thread_local RunLoop* tCurrent = nullptr;
 std::atomic<RunLoop*> gMain{nullptr};
@@ -132,17 +136,20 @@ std::size_t RunLoop::pendingDelayedCount() const {
 }
 
 RunLoop::SourceId RunLoop::addFd(int fd, unsigned events, std::function<void(unsigned)> fn) {
+    DCHECK_LOOP_THREAD();
     SourceId id = nextSourceId_++;
     sources_.emplace(id, std::make_shared<Source>(Source{fd, events, std::move(fn)}));
     return id;
 }
 
 void RunLoop::updateFd(SourceId id, unsigned events) {
+    DCHECK_LOOP_THREAD();
     auto it = sources_.find(id);
     if (it != sources_.end()) it->second->events = events;
 }
 
 void RunLoop::removeFd(SourceId id) {
+    DCHECK_LOOP_THREAD();
     sources_.erase(id);
 }
 
@@ -152,10 +159,12 @@ void RunLoop::quit() {
 }
 
 void RunLoop::run() {
+    DCHECK_LOOP_THREAD();
     while (!quit_.exchange(false)) turn(kForever);
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeoutSeconds) {
+    DCHECK_LOOP_THREAD();
     using Steady = std::chrono::steady_clock;
     auto deadline =
         Steady::now() + std::chrono::duration_cast<Steady::duration>(
@@ -169,6 +178,7 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeoutSec
 }
 
 void RunLoop::runPending() {
+    DCHECK_LOOP_THREAD();
     for (int round = 0; round < kMaxPendingRounds; ++round) {
         if (!turn(0)) return;
     }
@@ -176,6 +186,7 @@ void RunLoop::runPending() {
 }
 
 void RunLoop::advance(double seconds) {
+    DCHECK_LOOP_THREAD();
     auto clock = Clock::current();
     if (!clock->isManual()) {
         runUntil(nullptr, seconds);

@@ -83,22 +83,19 @@ class Parser {
         while (true) {
             if (auto e = skipSpace()) return *e;
             if (atEnd()) return table;
-            auto key = token();
-            if (!key) return key.error();
+            std::string key = BASE_TRY(token());
             if (auto e = skipSpace()) return *e;
-            std::string value = *key;
+            std::string value = key;
             if (peek() == '=') {
                 ++pos_;
                 if (auto e = skipSpace()) return *e;
-                auto v = token();
-                if (!v) return v.error();
-                value = std::move(*v);
+                value = BASE_TRY(token());
                 if (auto e = skipSpace()) return *e;
             }
             if (peek() != ';')
                 return fail(atEnd() ? "missing ';' at the end" : "expected ';' or '='");
             ++pos_;
-            table[std::move(*key)] = std::move(value);  // a later entry wins
+            table[std::move(key)] = std::move(value);  // a later entry wins
         }
     }
 
@@ -166,9 +163,7 @@ class Parser {
                     break;
                 case 'U':
                 case 'u': {
-                    auto cp = unicodeEscape();
-                    if (!cp) return cp.error();
-                    appendUtf8(out, *cp);
+                    appendUtf8(out, BASE_TRY(unicodeEscape()));
                     break;
                 }
                 case '\n':
@@ -195,17 +190,15 @@ class Parser {
 
     // After "\U": four hex digits; a high surrogate must be followed by an escaped low one.
     Result<char32_t> unicodeEscape() {
-        auto hi = hex4();
-        if (!hi) return hi;
-        if (*hi >= 0xDC00 && *hi <= 0xDFFF) return fail("lone low surrogate in \\U escape");
-        if (*hi < 0xD800 || *hi > 0xDBFF) return *hi;
+        char32_t hi = BASE_TRY(hex4());
+        if (hi >= 0xDC00 && hi <= 0xDFFF) return fail("lone low surrogate in \\U escape");
+        if (hi < 0xD800 || hi > 0xDBFF) return hi;
         if (s_.substr(pos_, 2) != "\\U" && s_.substr(pos_, 2) != "\\u")
             return fail("lone high surrogate in \\U escape");
         pos_ += 2;
-        auto lo = hex4();
-        if (!lo) return lo;
-        if (*lo < 0xDC00 || *lo > 0xDFFF) return fail("bad surrogate pair in \\U escape");
-        return char32_t(0x10000 + ((*hi - 0xD800) << 10) + (*lo - 0xDC00));
+        char32_t lo = BASE_TRY(hex4());
+        if (lo < 0xDC00 || lo > 0xDFFF) return fail("bad surrogate pair in \\U escape");
+        return char32_t(0x10000 + ((hi - 0xD800) << 10) + (lo - 0xDC00));
     }
 
     std::string_view s_;

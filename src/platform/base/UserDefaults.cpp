@@ -96,8 +96,9 @@ void UserDefaults::load() {
     auto aside = path_ + ".corrupt";
     LOG_ERROR("defaults file {} is malformed ({}); moved to {}", path_,
               plist ? std::string("not a dictionary") : plist.error().description(), aside);
-    files::removeAll(aside);
-    if (!files::moveItem(path_, aside)) files::remove(path_);
+    // Best effort: files logs what fails, and the defaults start empty either way.
+    (void)files::removeAll(aside);
+    if (!files::moveItem(path_, aside)) (void)files::remove(path_);
 }
 
 const Value* UserDefaults::findLocked(std::string_view key) const {
@@ -237,7 +238,7 @@ std::vector<std::string> UserDefaults::preferredLanguages() const {
 void UserDefaults::setPreferredLanguages(const std::vector<std::string>& languages) {
     Array list;
     for (const auto& l : languages) list.emplace_back(l);
-    set(kAppleLanguagesKey, Value(std::move(list)));
+    (void)set(kAppleLanguagesKey, Value(std::move(list)));  // strings always fit a property list
 }
 
 std::string UserDefaults::normalizedLanguage(std::string_view locale) {

@@ -27,16 +27,15 @@ AudioPlayer::~AudioPlayer() {
 
 base::Result<std::shared_ptr<AudioPlayer>> AudioPlayer::initWithContentsOfFile(
     const std::string& path) {
-    auto info = MediaProbe::probe(path);
-    if (!info) return info.error();
-    if (!info->hasAudio) {
+    auto info = BASE_TRY(MediaProbe::probe(path));
+    if (!info.hasAudio) {
         LOG_WARNING("audio player: {} holds no sound", path);
         base::Value userInfo = base::Value::dictionary();
         userInfo[base::kLocalizedDescriptionKey] = base::Value("The file holds no sound.");
         userInfo[base::kFilePathErrorKey] = base::Value(path);
         return base::Error(kMediaErrorDomain, kMediaNoAudioError, std::move(userInfo));
     }
-    return std::make_shared<AudioPlayer>(Key{}, path, info->duration);
+    return std::make_shared<AudioPlayer>(Key{}, path, info.duration);
 }
 
 bool AudioPlayer::prepareToPlay() {

@@ -183,7 +183,7 @@ base::Result<std::shared_ptr<const VideoFrame>> VideoFrameReader::frameAt(double
         }
         // A picture that starts later waits, unless nothing has been shown yet.
         if (d.haveDecoded && d.nextTime > seconds + kSlack) break;
-        if (auto status = d.keep(path_); !status) return status.error();
+        BASE_TRY(d.keep(path_));
         d.haveDecoded = true;
         d.hasNext = false;
         av_frame_unref(d.frame);

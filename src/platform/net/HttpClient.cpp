@@ -16,6 +16,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/ThreadCheck.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/net/CookieStorage.h"
 #include "platform/net/NetworkSettings.h"
@@ -648,6 +649,7 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
 };
 
 void HttpTask::cancel() {
+    BASE_DCHECK_MAIN_THREAD();
     cancelled_ = true;
     if (auto owner = owner_.lock()) owner->cancel(id_);
 }
@@ -664,40 +666,51 @@ std::shared_ptr<HttpClient> HttpClient::shared() {
 }
 
 std::shared_ptr<HttpTask> HttpClient::send(HttpRequest request, Handlers handlers) {
+    BASE_DCHECK_MAIN_THREAD();
     return owner_->send(std::move(request), std::move(handlers));
 }
 
 std::shared_ptr<HttpTask> HttpClient::send(HttpRequest request, Completion completion) {
+    BASE_DCHECK_MAIN_THREAD();
     Handlers handlers;
     handlers.completion = std::move(completion);
     return send(std::move(request), std::move(handlers));
 }
 
 void HttpClient::cancelAllTasks() {
+    BASE_DCHECK_MAIN_THREAD();
     owner_->cancelAll();
 }
 std::size_t HttpClient::runningTaskCount() const {
+    BASE_DCHECK_MAIN_THREAD();
     return owner_->tasks.size();
 }
 void HttpClient::setMaxMemoryReplyBytes(std::uint64_t bytes) {
+    BASE_DCHECK_MAIN_THREAD();
     owner_->maxMemoryBytes = bytes;
 }
 void HttpClient::setMaxFileReplyBytes(std::uint64_t bytes) {
+    BASE_DCHECK_MAIN_THREAD();
     owner_->maxFileBytes = bytes;
 }
 void HttpClient::setMaxRedirects(int hops) {
+    BASE_DCHECK_MAIN_THREAD();
     owner_->maxRedirects = hops;
 }
 int HttpClient::maxRedirects() const {
+    BASE_DCHECK_MAIN_THREAD();
     return owner_->maxRedirects;
 }
 void HttpClient::setCookieStorage(std::shared_ptr<CookieStorage> storage) {
+    BASE_DCHECK_MAIN_THREAD();
     owner_->cookies = std::move(storage);
 }
 void HttpClient::setURLCache(std::shared_ptr<URLCache> cache) {
+    BASE_DCHECK_MAIN_THREAD();
     owner_->cache = std::move(cache);
 }
 std::shared_ptr<URLCache> HttpClient::urlCache() const {
+    BASE_DCHECK_MAIN_THREAD();
     return owner_->cache;
 }
 

@@ -19,6 +19,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/ThreadCheck.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/net/NetworkSettings.h"
 #include "platform/net/URLError.h"
@@ -56,6 +57,7 @@ bool isNumericAddress(const std::string& host) {
 }  // namespace
 
 std::shared_ptr<SocketStreamPair> SocketStreamPair::create(std::string host, int port, bool tls) {
+    BASE_DCHECK_MAIN_THREAD();
     base::RunLoop::main();  // the loop belongs to the thread that makes streams
     // OpenSSL writes to the socket with write(2): a peer that has gone must give EPIPE, not end
     // the process. Left alone when the application installed a handler of its own.
@@ -76,6 +78,7 @@ SocketStreamPair::~SocketStreamPair() {
 }
 
 bool SocketStreamPair::open() {
+    BASE_DCHECK_MAIN_THREAD();
     if (phase_ != Phase::Idle && phase_ != Phase::Failed) return false;
     releaseConnection();
     ++generation_;
@@ -393,11 +396,13 @@ void SocketStreamPair::fillReadBuffer() {
 }
 
 bool SocketStreamPair::hasBytesAvailable() const {
+    BASE_DCHECK_MAIN_THREAD();
     return inOffset_ < inBuffer_.size() ||
            (ssl_ && phase_ == Phase::Open && SSL_pending(asSsl(ssl_)) > 0);
 }
 
 long SocketStreamPair::read(std::uint8_t* buffer, std::size_t maxLength) {
+    BASE_DCHECK_MAIN_THREAD();
     if (readStatus_ == StreamStatus::Error || readStatus_ == StreamStatus::NotOpen ||
         readStatus_ == StreamStatus::Closed)
         return -1;
@@ -437,10 +442,12 @@ long SocketStreamPair::read(std::uint8_t* buffer, std::size_t maxLength) {
 }
 
 bool SocketStreamPair::hasSpaceAvailable() const {
+    BASE_DCHECK_MAIN_THREAD();
     return writeStatus_ == StreamStatus::Open && outBuffer_.size() < writeCapacity_;
 }
 
 long SocketStreamPair::write(const std::uint8_t* data, std::size_t length) {
+    BASE_DCHECK_MAIN_THREAD();
     if (writeStatus_ != StreamStatus::Open) return -1;
     std::size_t room = outBuffer_.size() < writeCapacity_ ? writeCapacity_ - outBuffer_.size() : 0;
     std::size_t n = std::min(room, length);
@@ -452,6 +459,7 @@ long SocketStreamPair::write(const std::uint8_t* data, std::size_t length) {
 }
 
 void SocketStreamPair::send(std::string chunk) {
+    BASE_DCHECK_MAIN_THREAD();
     if (chunk.empty()) return;
     queue_.push_back(std::move(chunk));
     if (writeStatus_ == StreamStatus::Open) {
@@ -461,6 +469,7 @@ void SocketStreamPair::send(std::string chunk) {
 }
 
 std::size_t SocketStreamPair::pendingBytes() const {
+    BASE_DCHECK_MAIN_THREAD();
     std::size_t n = outBuffer_.size();
     for (const auto& c : queue_) n += c.size();
     return n;
@@ -562,6 +571,7 @@ void SocketStreamPair::releaseConnection() {
 }
 
 void SocketStreamPair::close() {
+    BASE_DCHECK_MAIN_THREAD();
     ++generation_;
     releaseConnection();
     phase_ = Phase::Idle;
@@ -575,6 +585,7 @@ void SocketStreamPair::close() {
 }
 
 bool SocketStreamPair::setKeepAlive(bool on, int timeoutSeconds) {
+    BASE_DCHECK_MAIN_THREAD();
     if (fd_ < 0) return false;
     int flag = on ? 1 : 0;
     bool ok = setsockopt(fd_, SOL_SOCKET, SO_KEEPALIVE, &flag, sizeof flag) == 0;

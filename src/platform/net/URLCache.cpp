@@ -233,11 +233,12 @@ void URLCache::removeAllCachedResponses() {
     memoryOrder_.clear();
     memoryUsage_ = 0;
     if (diskPath_.empty()) return;
-    base::files::removeAll(diskPath_);
+    // What could not be removed (files logs it) is read back into the index on the next use.
+    bool removed = base::files::removeAll(diskPath_).ok();
     diskSizes_.clear();
     diskOrder_.clear();
     diskUsage_ = 0;
-    diskIndexLoaded_ = true;
+    diskIndexLoaded_ = removed;
 }
 
 std::uint64_t URLCache::currentMemoryUsage() const {

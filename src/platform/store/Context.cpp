@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "platform/base/Log.h"
+#include "platform/base/ThreadCheck.h"
 #include "platform/store/Matching.h"
 #include "platform/store/SqlStore.h"
 
@@ -131,6 +132,7 @@ base::Value sortValue(const Object& o, const SortDescriptor& s) {
 }  // namespace
 
 std::shared_ptr<Context> Context::create(std::shared_ptr<Store> store) {
+    BASE_DCHECK_MAIN_THREAD();
     if (!store) return nullptr;
     return std::shared_ptr<Context>(new Context(std::move(store)));
 }
@@ -181,6 +183,7 @@ std::vector<ObjectId> Context::loadToMany(const Object& object, const Relationsh
 }
 
 ObjectPtr Context::insert(std::string_view entityName) {
+    BASE_DCHECK_MAIN_THREAD();
     const Entity* e = model_->findEntity(entityName);
     if (!e || e->isAbstract()) {
         LOG_ERROR("cannot insert an object of entity {}", entityName);
@@ -277,6 +280,7 @@ void Context::unlink(Object& source, int slot, Object& target) {
 }
 
 void Context::deleteObject(const ObjectPtr& object) {
+    BASE_DCHECK_MAIN_THREAD();
     if (!object || object->detached_ || object->context_.lock().get() != this) return;
     deleteRecursive(object);
 }
@@ -316,6 +320,7 @@ void Context::deleteRecursive(const ObjectPtr& object) {
 }
 
 ObjectPtr Context::objectWithId(ObjectId id) {
+    BASE_DCHECK_MAIN_THREAD();
     if (auto o = registered(id)) return o;
     auto row = store_->sql().row(id);
     if (!row || !*row) return nullptr;
@@ -327,18 +332,34 @@ ObjectPtr Context::objectWithId(ObjectId id) {
 }
 
 bool Context::hasChanges() const {
+    BASE_DCHECK_MAIN_THREAD();
     return !inserted_.empty() || !updated_.empty() || !deleted_.empty();
 }
 
+std::vector<ObjectPtr> Context::insertedObjects() const {
+    BASE_DCHECK_MAIN_THREAD();
+    return inserted_;
+}
+
+std::vector<ObjectPtr> Context::updatedObjects() const {
+    BASE_DCHECK_MAIN_THREAD();
+    return updated_;
+}
+
+std::vector<ObjectPtr> Context::deletedObjects() const {
+    BASE_DCHECK_MAIN_THREAD();
+    return deleted_;
+}
+
 base::Result<std::vector<ObjectPtr>> Context::fetch(const FetchRequest& request) {
+    BASE_DCHECK_MAIN_THREAD();
     const Entity* e = model_->findEntity(request.entity);
     if (!e) return contextError(Store::BadRequest, "no entity " + request.entity);
     if (hasChanges()) return fetchInMemory(request, *e);
-    auto rows = store_->sql().fetch(request);
-    if (!rows) return rows.error();
+    auto rows = BASE_TRY(store_->sql().fetch(request));
     std::vector<ObjectPtr> out;
-    out.reserve(rows->size());
-    for (auto& row : *rows) {
+    out.reserve(rows.size());
+    for (auto& row : rows) {
         ObjectPtr o = materialize(*row.entity, row.id);
         if (o->fault_ && request.includesPropertyValues) {
             o->values_ = std::move(row.values);
@@ -359,8 +380,7 @@ base::Result<std::vector<ObjectPtr>> Context::fetchInMemory(const FetchRequest& 
     wide.limit = 0;
     wide.offset = 0;
     wide.includesPropertyValues = true;
-    auto rows = store_->sql().fetch(wide);  // also checks the predicate's keys and values
-    if (!rows) return rows.error();
+    auto rows = BASE_TRY(store_->sql().fetch(wide));  // also checks the predicate's keys and values
     for (const auto& s : request.sortDescriptors) {
         auto dot = s.key.find('.');
         const Relationship* rel =
@@ -386,7 +406,7 @@ base::Result<std::vector<ObjectPtr>> Context::fetchInMemory(const FetchRequest& 
         if (recheck && !evaluate(*o, request.predicate)) return;
         out.push_back(o);
     };
-    for (auto& row : *rows) {
+    for (auto& row : rows) {
         ObjectPtr o = materialize(*row.entity, row.id);
         if (o->fault_) {
             o->values_ = std::move(row.values);
@@ -419,17 +439,17 @@ base::Result<std::vector<ObjectPtr>> Context::fetchInMemory(const FetchRequest& 
 }
 
 base::Result<std::size_t> Context::count(const FetchRequest& request) {
+    BASE_DCHECK_MAIN_THREAD();
     if (!model_->findEntity(request.entity))
         return contextError(Store::BadRequest, "no entity " + request.entity);
     if (!hasChanges()) return store_->sql().count(request);
-    auto objects = fetch(request);
-    if (!objects) return objects.error();
-    return objects->size();
+    return BASE_TRY(fetch(request)).size();
 }
 
 base::Result<std::vector<ObjectPtr>> Context::fetch(std::string_view templateName,
                                                     const base::Dictionary& variables,
                                                     std::string_view entity) {
+    BASE_DCHECK_MAIN_THREAD();
     auto request = model_->fetchRequestFromTemplate(templateName, variables);
     if (!request) {
         LOG_WARNING("fetch template {}: {}", templateName, request.error().description());
@@ -465,6 +485,7 @@ base::Status Context::checkDeny() const {
 }
 
 base::Status Context::save() {
+    BASE_DCHECK_MAIN_THREAD();
     if (!hasChanges()) return {};
     if (auto denied = checkDeny(); !denied) {
         LOG_ERROR("store save refused: {}", denied.error().description());
@@ -483,8 +504,7 @@ base::Status Context::save() {
             sql.replaceLinks(rels[i], o.id_, live);
         }
     };
-    try {
-        sql.begin();
+    auto writeChanges = [&] {
         for (const auto& o : inserted_)
             if (!o->deleted_) sql.insertRow(*o->entity_, o->id_, o->values_, o->toOne_);
         for (const auto& o : updated_)
@@ -495,13 +515,8 @@ base::Status Context::save() {
             if (!o->deleted_) writeLinks(*o);
         for (const auto& o : deleted_)
             if (!o->inserted_) sql.deleteRow(o->id_);
-        sql.savePkCounters();
-        sql.commit();
-    } catch (const std::exception& e) {
-        sql.rollbackTransaction();
-        LOG_ERROR("store save failed: {}", e.what());
-        return contextError(Store::SaveFailed, std::string("save failed: ") + e.what());
-    }
+    };
+    BASE_TRY(sql.write(writeChanges));  // logged by the store; the changes stay
 
     ChangeSet changes;
     if (!observers_.empty()) {
@@ -538,6 +553,7 @@ void Context::detach(Object& object) {
 }
 
 void Context::rollback() {
+    BASE_DCHECK_MAIN_THREAD();
     for (const auto& o : inserted_) detach(*o);
     auto restore = [](Object& o) {
         if (o.hasSnapshot_) {
@@ -565,6 +581,7 @@ void Context::rollback() {
 }
 
 void Context::reset() {
+    BASE_DCHECK_MAIN_THREAD();
     for (auto& [id, o] : objects_) o->detached_ = true;
     objects_.clear();
     inserted_.clear();
@@ -573,6 +590,7 @@ void Context::reset() {
 }
 
 base::Subscription Context::addChangeObserver(ChangeObserver observer) {
+    BASE_DCHECK_MAIN_THREAD();
     return observers_.add(std::move(observer));
 }
 

@@ -53,9 +53,9 @@ class Context : public std::enable_shared_from_this<Context> {
     ObjectPtr objectWithId(ObjectId id);
 
     bool hasChanges() const;
-    std::vector<ObjectPtr> insertedObjects() const { return inserted_; }
-    std::vector<ObjectPtr> updatedObjects() const { return updated_; }
-    std::vector<ObjectPtr> deletedObjects() const { return deleted_; }
+    std::vector<ObjectPtr> insertedObjects() const;
+    std::vector<ObjectPtr> updatedObjects() const;
+    std::vector<ObjectPtr> deletedObjects() const;
 
     // Writes every change in one transaction; on failure nothing is written and the changes
     // stay. Observers run after a successful save that wrote something.

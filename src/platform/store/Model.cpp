@@ -300,10 +300,8 @@ base::Result<FetchRequest> Model::fetchRequestFromTemplate(
     if (it == templates_.end())
         return base::Error::withDescription(Store::kErrorDomain, Store::BadRequest,
                                             "no fetch template " + std::string(name));
-    auto predicate = it->second.predicate.substituting(variables);
-    if (!predicate) return predicate.error();
     FetchRequest request(it->second.entity);
-    request.predicate = std::move(*predicate);
+    request.predicate = BASE_TRY(it->second.predicate.substituting(variables));
     return request;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/Log.h"
+#include "platform/base/ThreadCheck.h"
 #include "platform/store/Context.h"
 #include "platform/store/Matching.h"
 #include "platform/store/Store.h"
@@ -49,6 +50,7 @@ void Object::willChange() {
 }
 
 base::Value Object::value(std::string_view attribute) const {
+    BASE_DCHECK_MAIN_THREAD();
     int i = entity_->attributeIndex(attribute);
     if (i < 0) {
         LOG_WARNING("{} has no attribute {}", entity_->name(), attribute);
@@ -59,6 +61,7 @@ base::Value Object::value(std::string_view attribute) const {
 }
 
 base::Status Object::set(std::string_view attribute, base::Value value) {
+    BASE_DCHECK_MAIN_THREAD();
     std::shared_ptr<Context> ctx;
     BASE_TRY(checkWritable(ctx));
     int i = entity_->attributeIndex(attribute);
@@ -111,6 +114,7 @@ const std::vector<ObjectId>& Object::loadedSet(int slot) const {
 }
 
 ObjectPtr Object::related(std::string_view relationship) const {
+    BASE_DCHECK_MAIN_THREAD();
     int i = entity_->relationshipIndex(relationship);
     if (i < 0 || entity_->relationships()[std::size_t(i)].toMany) {
         LOG_WARNING("{} has no to-one relationship {}", entity_->name(), relationship);
@@ -124,6 +128,7 @@ ObjectPtr Object::related(std::string_view relationship) const {
 }
 
 std::vector<ObjectPtr> Object::relatedSet(std::string_view relationship) const {
+    BASE_DCHECK_MAIN_THREAD();
     int i = entity_->relationshipIndex(relationship);
     if (i < 0 || !entity_->relationships()[std::size_t(i)].toMany) {
         LOG_WARNING("{} has no to-many relationship {}", entity_->name(), relationship);
@@ -146,6 +151,7 @@ std::size_t Object::relatedCount(std::string_view relationship) const {
 }
 
 base::Status Object::setRelated(std::string_view relationship, ObjectPtr object) {
+    BASE_DCHECK_MAIN_THREAD();
     std::shared_ptr<Context> ctx;
     BASE_TRY(checkWritable(ctx));
     int i = entity_->relationshipIndex(relationship);
@@ -165,6 +171,7 @@ base::Status Object::setRelated(std::string_view relationship, ObjectPtr object)
 }
 
 base::Status Object::addRelated(std::string_view relationship, ObjectPtr object) {
+    BASE_DCHECK_MAIN_THREAD();
     std::shared_ptr<Context> ctx;
     BASE_TRY(checkWritable(ctx));
     int i = entity_->relationshipIndex(relationship);
@@ -183,6 +190,7 @@ base::Status Object::addRelated(std::string_view relationship, ObjectPtr object)
 }
 
 base::Status Object::removeRelated(std::string_view relationship, ObjectPtr object) {
+    BASE_DCHECK_MAIN_THREAD();
     std::shared_ptr<Context> ctx;
     BASE_TRY(checkWritable(ctx));
     int i = entity_->relationshipIndex(relationship);
@@ -195,6 +203,7 @@ base::Status Object::removeRelated(std::string_view relationship, ObjectPtr obje
 }
 
 base::Status Object::setRelatedSet(std::string_view relationship, std::vector<ObjectPtr> objects) {
+    BASE_DCHECK_MAIN_THREAD();
     for (const auto& current : relatedSet(relationship))
         if (std::find(objects.begin(), objects.end(), current) == objects.end())
             BASE_TRY(removeRelated(relationship, current));

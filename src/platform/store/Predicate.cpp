@@ -151,11 +151,7 @@ base::Result<Predicate> Predicate::substituting(const base::Dictionary& variable
                                                 "no value for variable $" + copy.operand.variable);
         copy.operand = Operand(it->second);
     }
-    for (auto& child : copy.children) {
-        auto sub = child.substituting(variables);
-        if (!sub) return sub.error();
-        child = std::move(*sub);
-    }
+    for (auto& child : copy.children) child = BASE_TRY(child.substituting(variables));
     return make(std::move(copy));
 }
 

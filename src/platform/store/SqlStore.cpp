@@ -64,6 +64,13 @@ const char* sqlOp(Op op) {
     }
 }
 
+// Readies a cached statement for another run. tryReset, not reset: a statement whose last run
+// failed keeps that error in sqlite3_reset, and it was reported (and rolled back) already.
+void rewind(SQLite::Statement& st) {
+    st.tryReset();
+    st.clearBindings();
+}
+
 std::string_view textOf(sqlite3_value* v) {
     auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
     return p ? std::string_view(p, std::size_t(sqlite3_value_bytes(v))) : std::string_view();
@@ -101,8 +108,7 @@ base::Result<std::unique_ptr<SqlStore>> SqlStore::open(std::shared_ptr<const Mod
                                                        const std::string& path) {
     std::unique_ptr<SqlStore> store(new SqlStore(std::move(model), path));
     store->buildSchema();
-    auto status = store->openDatabase();
-    if (!status) return status.error();
+    BASE_TRY(store->openDatabase());
     return store;
 }
 
@@ -272,8 +278,7 @@ SQLite::Statement& SqlStore::statement(const std::string& sql) {
     auto it = statements_.find(sql);
     if (it == statements_.end())
         it = statements_.emplace(sql, std::make_unique<SQLite::Statement>(*db_, sql)).first;
-    it->second->reset();
-    it->second->clearBindings();
+    rewind(*it->second);
     return *it->second;
 }
 
@@ -455,34 +460,30 @@ base::Status SqlStore::compileLeaf(const Entity& e, const Predicate::Node& n, st
     switch (n.op) {
         case Op::Equal:
         case Op::NotEqual: {
-            auto v = coerced(n.operand.value);
-            if (!v) return v.error();
             leaf = lhs + (n.op == Op::Equal ? " IS " : " IS NOT ") + rhs;
-            binds.push_back(*v);
+            binds.push_back(BASE_TRY(coerced(n.operand.value)));
             break;
         }
         case Op::Less:
         case Op::LessOrEqual:
         case Op::Greater:
         case Op::GreaterOrEqual: {
-            auto v = coerced(n.operand.value);
-            if (!v) return v.error();
-            if (v->isNull()) {
+            auto v = BASE_TRY(coerced(n.operand.value));
+            if (v.isNull()) {
                 leaf = "0";
                 break;
             }
             leaf = "(" + column + " IS NOT NULL AND " + lhs + " " + sqlOp(n.op) + " " + rhs + ")";
-            binds.push_back(*v);
+            binds.push_back(std::move(v));
             break;
         }
         case Op::In: {
             std::string list;
             for (const auto& item : n.values) {
-                auto v = coerced(item);
-                if (!v) return v.error();
-                if (v->isNull()) continue;
+                auto v = BASE_TRY(coerced(item));
+                if (v.isNull()) continue;
                 list += list.empty() ? "?" : ", ?";
-                binds.push_back(*v);
+                binds.push_back(std::move(v));
             }
             leaf = list.empty()
                        ? "0"
@@ -679,25 +680,19 @@ base::Result<std::vector<std::pair<ObjectId, const Entity*>>> SqlStore::relatedI
     }
 }
 
-void SqlStore::begin() {
-    if (!db_) throw std::runtime_error("store is not open");
-    db_->exec("BEGIN IMMEDIATE");
-    inTransaction_ = true;
-}
-
-void SqlStore::commit() {
-    db_->exec("COMMIT");
-    inTransaction_ = false;
-}
-
-void SqlStore::rollbackTransaction() {
-    if (!inTransaction_ || !db_) return;
-    inTransaction_ = false;
+base::Status SqlStore::write(const std::function<void()>& writes) {
     try {
-        db_->exec("ROLLBACK");
-    } catch (const std::exception& ex) {
-        LOG_ERROR("store rollback failed: {}", ex.what());
+        if (!db_) throw std::runtime_error("store is not open");
+        SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        writes();
+        savePkCounters();
+        transaction.commit();
+    } catch (const std::exception& e) {
+        LOG_ERROR("store save failed: {}", e.what());
+        return storeError(Store::SaveFailed, std::string("save failed: ") + e.what());
     }
+    for (auto& t : tables_) t.pkDirty = false;  // written for good only now
+    return {};
 }
 
 std::int64_t SqlStore::allocatePk(int root) {
@@ -712,8 +707,7 @@ void SqlStore::insertRow(const Entity& e, ObjectId id, const std::vector<base::V
     Table& table = tables_[std::size_t(id.root)];
     if (!table.insertStatement) table.insertStatement = &statement(t.insertSql);
     auto& st = *table.insertStatement;
-    st.reset();
-    st.clearBindings();
+    rewind(st);
     st.bind(1, static_cast<std::int64_t>(id.pk));
     st.bindNoCopy(2, e.name());
     const Layout& layout = layouts_.at(&e);
@@ -778,7 +772,6 @@ void SqlStore::savePkCounters() {
         st.bind(1, "pk:" + t.name);
         st.bind(2, static_cast<std::int64_t>(t.nextPk));
         st.exec();
-        t.pkDirty = false;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -74,10 +75,12 @@ class SqlStore {
     base::Result<std::vector<std::pair<ObjectId, const Entity*>>> relatedIds(
         const Entity& entity, ObjectId id, const Relationship& rel);
 
-    // Writes; they throw on failure, between begin() and commit().
-    void begin();
-    void commit();
-    void rollbackTransaction();
+    // Runs `writes` and the key counters in one SQLite::Transaction and commits. An exception
+    // from `writes` or the commit rolls the transaction back and gives an error; nothing is
+    // written then.
+    base::Status write(const std::function<void()>& writes);
+
+    // Writes, for inside write(); they throw on failure.
     std::int64_t allocatePk(int root);
     void insertRow(const Entity& e, ObjectId id, const std::vector<base::Value>& values,
                    const std::vector<ObjectId>& toOne);
@@ -86,7 +89,6 @@ class SqlStore {
     void deleteRow(ObjectId id);
     void replaceLinks(const Relationship& rel, ObjectId source,
                       const std::vector<ObjectId>& targets);
-    void savePkCounters();
 
   private:
     SqlStore(std::shared_ptr<const Model> model, std::string path);
@@ -109,6 +111,7 @@ class SqlStore {
                            std::string& sql, std::vector<base::Value>& binds) const;
     void readRowInto(SQLite::Statement& st, int firstColumn, Row& row) const;
     std::string columnList(const Table& t) const;
+    void savePkCounters();
 
     std::shared_ptr<const Model> model_;
     std::string path_;
@@ -118,7 +121,6 @@ class SqlStore {
     std::map<std::string, std::pair<int, int>>
         linkTables_;  // name -> (source root, destination root)
     std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
-    bool inTransaction_ = false;
 };
 
 }  // namespace store

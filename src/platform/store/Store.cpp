@@ -16,11 +16,9 @@ Store::~Store() = default;
 base::Result<std::shared_ptr<Store>> Store::open(std::shared_ptr<Model> model,
                                                  const std::string& path) {
     if (!model) return base::Error::withDescription(kErrorDomain, InvalidModel, "no model");
-    auto valid = model->validate();
-    if (!valid) return valid.error();
-    auto sql = SqlStore::open(std::shared_ptr<const Model>(std::move(model)), path);
-    if (!sql) return sql.error();
-    return std::shared_ptr<Store>(new Store(std::move(*sql)));
+    BASE_TRY(model->validate());
+    auto sql = BASE_TRY(SqlStore::open(std::shared_ptr<const Model>(std::move(model)), path));
+    return std::shared_ptr<Store>(new Store(std::move(sql)));
 }
 
 base::Result<std::shared_ptr<Store>> Store::open(Model model, const std::string& path) {

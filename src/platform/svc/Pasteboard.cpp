@@ -132,13 +132,12 @@ base::Status Pasteboard::setData(const base::Data& data, std::string_view type) 
 // The file is a binary property list: a dictionary from type to data.
 base::Status Pasteboard::writeLocked() const {
     auto folder = storageFolder();
-    if (auto made = base::files::createDirectories(folder); !made) return made.error();
+    BASE_TRY(base::files::createDirectories(folder));
     ::chmod(folder.c_str(), 0700);
     base::Dictionary record;
     for (const auto& [type, bytes] : items_) record[type] = base::Value(bytes);
-    auto bytes = base::toBinaryPlist(base::Value(std::move(record)));
-    if (!bytes) return bytes.error();
-    return base::writeFileAtomically(filePath(), *bytes, 0600);
+    auto bytes = BASE_TRY(base::toBinaryPlist(base::Value(std::move(record))));
+    return base::writeFileAtomically(filePath(), bytes, 0600);
 }
 
 // Another program can write this file: only data items are taken, anything else is dropped.

@@ -133,8 +133,7 @@ class Builder {
                 }
                 // Check the template now so that a broken cell fails the whole file.
                 Builder probe(file_);
-                auto check = probe.build(cell, path_ + ".cells[" + std::to_string(i) + "]");
-                if (!check) return check.error();
+                BASE_TRY(probe.build(cell, path_ + ".cells[" + std::to_string(i) + "]"));
                 std::string file = file_;
                 host->registerCellFactory(id, [cell, file]() -> std::shared_ptr<View> {
                     auto made = LayoutLoader::instantiate(cell, file, nullptr);
@@ -151,9 +150,8 @@ class Builder {
                 return layoutError(kLayoutMalformed, file_, path_ + ": bad subviews");
             std::string here = path_;
             for (std::size_t i = 0; i < subviews->size(); ++i) {
-                auto child = build(subviews->at(i), here + ".subviews[" + std::to_string(i) + "]");
-                if (!child) return child.error();
-                view->addSubview(*child);
+                view->addSubview(BASE_TRY(
+                    build(subviews->at(i), here + ".subviews[" + std::to_string(i) + "]")));
             }
         }
         return view;
@@ -263,12 +261,11 @@ base::Result<std::shared_ptr<View>> LayoutLoader::instantiate(const base::Value&
                                                               LayoutOwner* owner) {
     try {
         Builder b(fileName);
-        auto root = b.build(tree, "root");
-        if (!root) return root.error();
-        LayoutOwner* target = owner ? owner : dynamic_cast<LayoutOwner*>(root->get());
+        auto root = BASE_TRY(b.build(tree, "root"));
+        LayoutOwner* target = owner ? owner : dynamic_cast<LayoutOwner*>(root.get());
         // A view bound to itself (a cell) may name subviews it does not declare: they are only
         // names to find them by.
-        if (target) BASE_TRY(bindOwner(b, *target, *root, owner != nullptr));
+        if (target) BASE_TRY(bindOwner(b, *target, root, owner != nullptr));
         return root;
     } catch (const std::exception& e) {
         return layoutError(kLayoutMalformed, fileName, e.what());

@@ -5,6 +5,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/ThreadCheck.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/PropertyTable.h"
 #include "platform/ui/Window.h"
@@ -138,10 +139,12 @@ void View::detach() {
 }
 
 void View::addSubview(const std::shared_ptr<View>& view) {
+    BASE_DCHECK_MAIN_THREAD();
     insertSubview(view, subviews_.size());
 }
 
 void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
+    BASE_DCHECK_MAIN_THREAD();
     if (!view || view.get() == this) return;
     if (isDescendantOfView(view.get())) {
         LOG_ERROR("ui: cannot add an ancestor {} as a subview", view->className());
@@ -159,6 +162,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
 
 void View::insertSubviewBelow(const std::shared_ptr<View>& view,
                               const std::shared_ptr<View>& sibling) {
+    BASE_DCHECK_MAIN_THREAD();
     auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
     if (it == subviews_.end()) return addSubview(view);
     std::size_t index = std::size_t(it - subviews_.begin());
@@ -171,6 +175,7 @@ void View::insertSubviewBelow(const std::shared_ptr<View>& view,
 
 void View::insertSubviewAbove(const std::shared_ptr<View>& view,
                               const std::shared_ptr<View>& sibling) {
+    BASE_DCHECK_MAIN_THREAD();
     auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
     if (it == subviews_.end()) return addSubview(view);
     std::size_t index = std::size_t(it - subviews_.begin()) + 1;
@@ -182,6 +187,7 @@ void View::insertSubviewAbove(const std::shared_ptr<View>& view,
 }
 
 void View::removeFromSuperview() {
+    BASE_DCHECK_MAIN_THREAD();
     auto keep = shared_from_this();
     if (!superview_.lock()) return;
     willMoveToSuperview(nullptr);
@@ -190,12 +196,14 @@ void View::removeFromSuperview() {
 }
 
 void View::bringSubviewToFront(const std::shared_ptr<View>& view) {
+    BASE_DCHECK_MAIN_THREAD();
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
     if (it == subviews_.end()) return;
     std::rotate(it, it + 1, subviews_.end());
 }
 
 void View::sendSubviewToBack(const std::shared_ptr<View>& view) {
+    BASE_DCHECK_MAIN_THREAD();
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
     if (it == subviews_.end()) return;
     std::rotate(subviews_.begin(), it, it + 1);

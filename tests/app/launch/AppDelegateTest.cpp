@@ -383,7 +383,7 @@ TEST_F(Launch, LifeCycleEventsReachTheirOwners) {
     CrManagedObject::deleteObject(workouts.front());
     ASSERT_TRUE(context->hasChanges());
     auto defaults = base::UserDefaults::standard();
-    defaults->set("probe", 7);
+    ASSERT_TRUE(defaults->set("probe", 7).ok());
     app.enterBackground();
     EXPECT_FALSE(app.isIdleTimerDisabled());
     EXPECT_FALSE(context->hasChanges());

@@ -82,7 +82,7 @@ class HomeScreen : public HomeFixture {
 
 TEST_F(HomeScreen, ShowsOneTilePerCatalogueEntryWithUpperCasedTitleAndPicture) {
     std::string picturePath = ::testing::TempDir() + "/tile.png";
-    gfx::Image::filled(gfx::Color::red(), {4, 4})->writePng(picturePath);
+    ASSERT_TRUE(gfx::Image::filled(gfx::Color::red(), {4, 4})->writePng(picturePath).ok());
     gfx::Image::setNamedResolver([picturePath](const std::string& name, const std::string&) {
         return name == "photo_99" ? std::optional<std::string>(picturePath) : std::nullopt;
     });

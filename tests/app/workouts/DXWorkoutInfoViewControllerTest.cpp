@@ -54,7 +54,7 @@ class WorkoutInfoScreen : public HomeFixture {
   protected:
     void SetUp() override {
         HomeFixture::SetUp();
-        base::files::createDirectories(CRFileUtils::documentsDirectory());
+        ASSERT_TRUE(base::files::createDirectories(CRFileUtils::documentsDirectory()).ok());
         packages({"1"});
         showHome();
     }

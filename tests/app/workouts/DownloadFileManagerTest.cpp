@@ -56,7 +56,7 @@ class Downloads : public ::testing::Test {
         MyNavigationController::setup();
         WLMSpinnerView::registerClass();
         startPeer({});
-        base::files::createDirectories(CRFileUtils::documentsDirectory());
+        ASSERT_TRUE(base::files::createDirectories(CRFileUtils::documentsDirectory()).ok());
 
         window = std::make_shared<ui::Window>();
         home = std::make_shared<BaseViewController>();
@@ -72,7 +72,8 @@ class Downloads : public ::testing::Test {
         options.resourcesDir.clear();
         if (!bigSounds.empty()) {
             options.mediaDir = base::files::join(base::files::tmpPath(), "media");
-            base::files::copyTree(ContentPeer::defaultMediaDir(), options.mediaDir);
+            ASSERT_TRUE(
+                base::files::copyTree(ContentPeer::defaultMediaDir(), options.mediaDir).ok());
             for (int id : bigSounds)
                 writeBytes(
                     base::files::join(options.mediaDir, "sound_en_" + std::to_string(id) + ".mp3"),

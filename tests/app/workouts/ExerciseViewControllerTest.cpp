@@ -59,7 +59,7 @@ std::shared_ptr<TableLesson> table(const std::string& id, const std::string& ids
 }
 
 void copyMedia(const std::string& name, const std::string& to) {
-    base::files::createDirectories(CRFileUtils::documentsDirectory());
+    ASSERT_TRUE(base::files::createDirectories(CRFileUtils::documentsDirectory()).ok());
     fs::copy_file(ContentPeer::defaultMediaDir() + "/" + name, to,
                   fs::copy_options::overwrite_existing);
 }
@@ -93,7 +93,7 @@ class ExerciseScreen : public ::testing::Test {
         peer = ContentPeer::start(options);
         ASSERT_TRUE(peer);
         setenv("CORVANA_CONTENT_URL", peer->baseUrl().c_str(), 1);
-        base::files::createDirectories(CRFileUtils::documentsDirectory());
+        ASSERT_TRUE(base::files::createDirectories(CRFileUtils::documentsDirectory()).ok());
 
         right = exercise("12a", 21, 31);
         left = exercise("12b", 22, 32);
@@ -288,7 +288,7 @@ TEST_F(ExerciseScreen, AVoiceTheServerLacksLeavesTheScreenAsItWas) {
     ContentPeer::Options options;
     options.resourcesDir.clear();
     options.mediaDir = base::files::join(base::files::tmpPath(), "empty-media");
-    base::files::createDirectories(options.mediaDir);
+    ASSERT_TRUE(base::files::createDirectories(options.mediaDir).ok());
     peer = ContentPeer::start(options);
     ASSERT_TRUE(peer);
     setenv("CORVANA_CONTENT_URL", peer->baseUrl().c_str(), 1);

@@ -175,8 +175,7 @@ TEST_F(UserDefaultsTest, AKilledWriterLeavesTheOldOrTheNewFile) {
         close(ready[0]);
         UserDefaults d(path);
         for (std::int64_t i = 1;; ++i) {
-            d.set("counter", i);
-            d.set("payload", payloadFor(i));
+            if (!d.set("counter", i) || !d.set("payload", payloadFor(i))) _exit(5);
             if (!d.synchronize()) _exit(3);
             if (i == 50 && write(ready[1], "x", 1) != 1) _exit(4);
         }
@@ -206,7 +205,7 @@ TEST_F(UserDefaultsTest, MalformedFileIsSetAsideAndDefaultsStartEmpty) {
                                "<?xml version=\"1.0\"?><plist "
                                "version=\"1.0\"><array><integer>1</integer></array></plist>"};
     for (const auto& bytes : bad) {
-        files::removeAll(path + ".corrupt");
+        ASSERT_TRUE(files::removeAll(path + ".corrupt"));
         ASSERT_TRUE(writeFileAtomically(path, bytes));
         UserDefaults d(path);
         EXPECT_TRUE(d.object("a").isNull());

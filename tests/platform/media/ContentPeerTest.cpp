@@ -38,9 +38,11 @@ class ContentPeerTest : public ::testing::Test {
     }
     std::string fixtureResources() {
         std::string dir = base::files::join(base::files::tmpPath(), "resources");
-        base::files::createDirectories(dir);
-        base::writeFileAtomically(base::files::join(dir, "fit_en_US.json"), kExercises);
-        base::writeFileAtomically(base::files::join(dir, "fit_broken.json"), "{ not json");
+        EXPECT_TRUE(base::files::createDirectories(dir));
+        EXPECT_TRUE(
+            base::writeFileAtomically(base::files::join(dir, "fit_en_US.json"), kExercises));
+        EXPECT_TRUE(
+            base::writeFileAtomically(base::files::join(dir, "fit_broken.json"), "{ not json"));
         return dir;
     }
 
@@ -108,8 +110,9 @@ TEST_F(ContentPeerTest, IdsComeFromTheExerciseFilesOrElseTheRange) {
 
 TEST_F(ContentPeerTest, AFileNamedForTheIdWinsOverTheSharedOne) {
     std::string media = base::files::join(base::files::tmpPath(), "media");
-    base::files::copyTree(ContentPeer::defaultMediaDir(), media);
-    base::writeFileAtomically(base::files::join(media, "video_4.mp4"), std::string(9001, 'v'));
+    ASSERT_TRUE(base::files::copyTree(ContentPeer::defaultMediaDir(), media));
+    ASSERT_TRUE(
+        base::writeFileAtomically(base::files::join(media, "video_4.mp4"), std::string(9001, 'v')));
     start({.mediaDir = media, .resourcesDir = ""});
     EXPECT_EQ(client->Get(ContentPeer::videoPath(4))->body.size(), 9001u);
     EXPECT_EQ(client->Get(ContentPeer::videoPath(3))->body, fileBytes(media_test::videoFile()));

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <functional>
+#include <thread>
 
 #include "StoreFixture.h"
 #include "platform/store/EntityObject.h"
@@ -16,6 +20,29 @@ std::vector<std::int64_t> ints(const std::vector<ObjectPtr>& objects, const char
     std::vector<std::int64_t> out;
     for (const auto& o : objects) out.push_back(o->intValue(key));
     std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Runs SQL on the store's file through a connection of its own.
+void execOnFile(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+    std::string why = message ? message : "";
+    sqlite3_free(message);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << why;
+}
+
+std::vector<std::string> groupRows(const std::shared_ptr<store::Store>& db) {
+    FetchRequest request("RealtimeLessonsGroup");
+    request.sortDescriptors = {{"groupId", true}};
+    auto groups = store::Context::create(db)->fetch(request);
+    EXPECT_TRUE(groups.ok());
+    std::vector<std::string> out;
+    for (const auto& g : groups.valueOr({}))
+        out.push_back(std::to_string(g->intValue("groupId")) + ":" + g->stringValue("title"));
     return out;
 }
 
@@ -168,8 +195,8 @@ TEST_F(ContextTest, NullifyClearsTheInverse) {
     auto lesson = insert("RealtimeLesson", {{"id", "5"}});
     auto keep = insert("RealtimeLessonVideo", {{"videoId", 1}});
     auto drop = insert("RealtimeLessonVideo", {{"videoId", 2}});
-    lesson->addRelated("videos", keep);
-    lesson->addRelated("videos", drop);
+    ASSERT_TRUE(lesson->addRelated("videos", keep).ok());
+    ASSERT_TRUE(lesson->addRelated("videos", drop).ok());
     ASSERT_TRUE(ctx->save().ok());
     ctx->deleteObject(drop);
     EXPECT_EQ(lesson->relatedSet("videos"), std::vector<ObjectPtr>{keep});
@@ -184,7 +211,7 @@ TEST_F(ContextTest, NullifyClearsTheInverse) {
 TEST_F(ContextTest, DenyRefusesTheSaveWhileChildrenRemain) {
     auto section = insert("AchivementSection", {{"sectionID", 1}});
     auto item = insert("AchivementDO", {{"achivementID", 0}});
-    section->addRelated("achivements", item);
+    ASSERT_TRUE(section->addRelated("achivements", item).ok());
     ASSERT_TRUE(ctx->save().ok());
 
     ctx->deleteObject(section);
@@ -201,15 +228,45 @@ TEST_F(ContextTest, DenyRefusesTheSaveWhileChildrenRemain) {
     EXPECT_EQ(*ctx->count(FetchRequest("AchivementDO")), 0u);
 }
 
+// The last statement of the save (the delete) is refused after the insert and the update went
+// through: the transaction rolls them back, and the context keeps its changes to try again.
+TEST_F(ContextTest, FailedSaveLeavesTheStoreAsItWas) {
+    insert("RealtimeLessonsGroup", {{"groupId", 1}, {"title", "Classic"}});
+    auto doomed = insert("RealtimeLessonsGroup", {{"groupId", 2}, {"title", "Hard"}});
+    ASSERT_TRUE(ctx->save().ok());
+    FetchRequest first("RealtimeLessonsGroup");
+    first.predicate = Predicate::eq("groupId", 1);
+    auto kept = fetch(first);
+    ASSERT_EQ(kept.size(), 1u);
+    execOnFile(storePath(),
+               "CREATE TRIGGER refuse BEFORE DELETE ON RealtimeLessonsGroup "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+
+    ASSERT_TRUE(kept[0]->set("title", "Changed").ok());
+    insert("RealtimeLessonsGroup", {{"groupId", 3}, {"title", "New"}});
+    ctx->deleteObject(doomed);
+    auto failed = ctx->save();
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().code(), store::Store::SaveFailed);
+    EXPECT_TRUE(ctx->hasChanges());
+    EXPECT_EQ(groupRows(db), (std::vector<std::string>{"1:Classic", "2:Hard"}));
+
+    execOnFile(storePath(), "DROP TRIGGER refuse");
+    ASSERT_TRUE(ctx->save().ok());  // no transaction left open, no statement keeps the error
+    EXPECT_EQ(groupRows(db), (std::vector<std::string>{"1:Changed", "3:New"}));
+    open();  // and so it stays in the file
+    EXPECT_EQ(groupRows(db), (std::vector<std::string>{"1:Changed", "3:New"}));
+}
+
 TEST_F(ContextTest, RollbackRestoresSavedState) {
     auto group = insert("RealtimeLessonsGroup", {{"groupId", 1}, {"title", "Classic"}});
     auto info = insert("RealtimeLessonInfo", {{"index", 0}});
-    group->addRelated("realtimeLessonIds", info);
+    ASSERT_TRUE(group->addRelated("realtimeLessonIds", info).ok());
     ASSERT_TRUE(ctx->save().ok());
 
-    group->set("title", "Changed");
+    ASSERT_TRUE(group->set("title", "Changed").ok());
     auto fresh = insert("RealtimeLessonInfo", {{"index", 1}});
-    group->addRelated("realtimeLessonIds", fresh);
+    ASSERT_TRUE(group->addRelated("realtimeLessonIds", fresh).ok());
     ctx->deleteObject(info);
     ctx->rollback();
 
@@ -224,7 +281,7 @@ TEST_F(ContextTest, RollbackRestoresSavedState) {
 TEST_F(ContextTest, ResetForgetsObjects) {
     auto group = insert("RealtimeLessonsGroup", {{"groupId", 1}});
     ASSERT_TRUE(ctx->save().ok());
-    group->set("groupId", 2);
+    ASSERT_TRUE(group->set("groupId", 2).ok());
     ctx->reset();
     EXPECT_FALSE(ctx->hasChanges());
     EXPECT_FALSE(group->isValid());
@@ -242,10 +299,10 @@ TEST_F(ContextTest, ObserversSeeWhatASaveWrote) {
     auto a = insert("RealtimeLessonsGroup", {{"groupId", 1}});
     auto b = insert("RealtimeLessonsGroup", {{"groupId", 2}});
     ASSERT_TRUE(ctx->save().ok());
-    ASSERT_TRUE(ctx->save().ok());  // nothing to write: no call
-    a->set("groupId", 1);           // same value: no change
+    ASSERT_TRUE(ctx->save().ok());           // nothing to write: no call
+    ASSERT_TRUE(a->set("groupId", 1).ok());  // same value: no change
     EXPECT_FALSE(ctx->hasChanges());
-    a->set("title", "x");
+    ASSERT_TRUE(a->set("title", "x").ok());
     ctx->deleteObject(b);
     ASSERT_TRUE(ctx->save().ok());
     ASSERT_EQ(seen.size(), 2u);
@@ -253,7 +310,7 @@ TEST_F(ContextTest, ObserversSeeWhatASaveWrote) {
     EXPECT_EQ(seen[1].updated, std::vector<ObjectPtr>{a});
     EXPECT_EQ(seen[1].deleted, std::vector<ObjectPtr>{b});
     subscription.reset();
-    a->set("title", "y");
+    ASSERT_TRUE(a->set("title", "y").ok());
     ASSERT_TRUE(ctx->save().ok());
     EXPECT_EQ(seen.size(), 2u);
 }
@@ -261,7 +318,7 @@ TEST_F(ContextTest, ObserversSeeWhatASaveWrote) {
 TEST_F(ContextTest, EntityObjectWrapsTypedAccess) {
     FitnessLesson lesson(ctx->insert(FitnessLesson::kEntityName));
     lesson.setLessonId("54al");
-    lesson.object()->set("videoId", 3);
+    ASSERT_TRUE(lesson.object()->set("videoId", 3).ok());
     ASSERT_TRUE(ctx->save().ok());
     auto found = store::EntityObject::wrap<FitnessLesson>(
         *ctx->fetch("lesson_by_id", {{"lessonId", "54al"}}));
@@ -270,3 +327,35 @@ TEST_F(ContextTest, EntityObjectWrapsTypedAccess) {
     EXPECT_EQ(found[0].videoId(), 3);
     EXPECT_EQ(FitnessLesson().lessonId(), "");  // an empty view reads nothing
 }
+
+#ifndef NDEBUG
+
+// Contexts and their objects belong to the main thread: a call from a worker aborts in debug
+// builds, naming the call.
+TEST_F(ContextTest, CallsFromAnotherThreadAbort) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto group = insert("RealtimeLessonsGroup", {{"groupId", 1}});
+    ASSERT_TRUE(ctx->save().ok());
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+    };
+    // Each call aborts before it returns anything to look at.
+    const Case cases[] = {
+        {"fetch", [&] { (void)ctx->fetch(FetchRequest("RealtimeLessonsGroup")); }},
+        {"insert", [&] { ctx->insert("RealtimeLessonsGroup"); }},
+        {"deleteObject", [&] { ctx->deleteObject(group); }},
+        {"save", [&] { (void)ctx->save(); }},
+        {"value", [&] { group->value("groupId"); }},
+        {"set", [&] { (void)group->set("groupId", 2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(std::thread(c.call).join(),
+                     std::string(c.name) + " must run on the main thread");
+    }
+    EXPECT_EQ(group->intValue("groupId"), 1);
+    EXPECT_FALSE(ctx->hasChanges());
+}
+
+#endif

@@ -42,9 +42,11 @@ class FetchTest : public StoreFixture {
                                               {"light", l.light}});
             if (std::string(l.id) == "22" || std::string(l.id) == "54al") {
                 auto rt = insert("RealtimeLesson", {{"id", l.id}});
-                o->setRelated("realtimeLesson", rt);
+                ASSERT_TRUE(o->setRelated("realtimeLesson", rt).ok());
                 for (int v = 0; v < (l.id[0] == '2' ? 2 : 1); ++v)
-                    rt->addRelated("videos", insert("RealtimeLessonVideo", {{"videoId", v}}));
+                    ASSERT_TRUE(
+                        rt->addRelated("videos", insert("RealtimeLessonVideo", {{"videoId", v}}))
+                            .ok());
             }
         }
         ASSERT_TRUE(ctx->save().ok());
@@ -187,7 +189,7 @@ TEST_F(FetchTest, SortLimitAndOffset) {
 TEST_F(FetchTest, UnsavedChangesAreVisible) {
     fill();
     auto lesson = fetch(FetchRequest("FitnessLesson").where(Predicate::eq("lessonId", "22")))[0];
-    lesson->set("lessonId", "23");
+    ASSERT_TRUE(lesson->set("lessonId", "23").ok());
     auto added = insert("FitnessLesson", {{"lessonId", "22"}});
     ctx->deleteObject(
         fetch(FetchRequest("FitnessLesson").where(Predicate::eq("lessonId", "7")))[0]);

@@ -56,7 +56,7 @@ TEST_F(PasteboardTest, TransientPasteboardEndsWithTheProcess) {
 TEST_F(PasteboardTest, RemoveDeletesTheFile) {
     auto board = svc::Pasteboard::named("gone", true);
     board->setPersistent(true);
-    board->setData(bytes_, "t");
+    ASSERT_TRUE(board->setData(bytes_, "t"));
     svc::Pasteboard::remove("gone");
     EXPECT_FALSE(base::files::exists(board->filePath()));
     EXPECT_FALSE(svc::Pasteboard::named("gone", false));

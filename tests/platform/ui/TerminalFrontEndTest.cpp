@@ -147,7 +147,7 @@ class FrontEnd : public ::testing::Test {
     int runScript(const std::vector<std::string>& lines) {
         front = std::make_unique<TerminalFrontEnd>(out, options);
         front->setScript(lines);
-        front->applyLeadingDevice();
+        EXPECT_TRUE(front->applyLeadingDevice());
         launch();
         return front->runScript();
     }
