@@ -12,6 +12,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Control.h"
@@ -29,16 +30,11 @@ namespace ui {
 
 namespace {
 
+using base::text::trim;
+
 constexpr const char* kDomain = "ui.terminal";
 // A wait longer than a day is a typing mistake rather than a plan.
 constexpr double kLongestWait = 86400;
-
-std::string trim(const std::string& s) {
-    auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
 // Splits off the first word; a word in double quotes may hold spaces.
 std::pair<std::string, std::string> firstWord(const std::string& s) {
