@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/Environment.h"
 #include "platform/base/Log.h"
 
 namespace fs = std::filesystem;
@@ -56,8 +57,7 @@ Error fileError(int code, std::string_view what, const std::string& path) {
 }
 
 std::string envOrEmpty(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
+    return environmentValue(name, "");
 }
 
 std::string userHomeFolder() {
