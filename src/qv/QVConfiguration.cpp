@@ -1,8 +1,7 @@
 #include "qv/QVConfiguration.h"
 
-#include <cstdlib>
+#include "platform/base/Environment.h"
 
 std::string QVConfiguration::ethernetInterfaceName() {
-    const char* value = std::getenv("CORVANA_MAC_INTERFACE");
-    return value ? std::string(value) : std::string();
+    return base::environmentValue("CORVANA_MAC_INTERFACE", "");
 }

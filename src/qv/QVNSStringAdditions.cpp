@@ -86,13 +86,7 @@ std::string QVNSStringAdditions::md5(std::string_view text) {
     unsigned int length = 0;
     if (EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_md5(), nullptr) != 1)
         return {};
-    std::string hex;
-    char buffer[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(buffer, sizeof buffer, "%02X", digest[i]);
-        hex += buffer;
-    }
-    return hex;
+    return base::text::hexEncode({digest.data(), length}, true);
 }
 
 std::string QVNSStringAdditions::generateUUID() {

@@ -1,23 +1,17 @@
 #include "app/look/UIColorCustomColor.h"
 
 #include "platform/base/Log.h"
+#include "platform/base/Text.h"
 
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Reads a two-character pair the way a hex scanner would: as many leading digits as there are.
 int scanPair(std::string_view pair) {
     int value = 0;
     for (char c : pair) {
-        int d = hexDigit(c);
-        if (d < 0) break;
-        value = value * 16 + d;
+        auto d = base::text::hexDigitValue(c);
+        if (!d) break;
+        value = value * 16 + *d;
     }
     return value;
 }

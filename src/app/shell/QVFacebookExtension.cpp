@@ -1,16 +1,8 @@
 #include "app/shell/QVFacebookExtension.h"
 
-#include <cstdlib>
-
+#include "platform/base/Environment.h"
 #include "platform/svc/FacebookSettings.h"
 #include "qv/QVFacebook.h"
-
-namespace {
-std::string environmentOr(const char* name, const char* fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::string(value) : std::string(fallback);
-}
-}  // namespace
 
 void QVFacebookExtension::setup() {
     svc::FacebookSettings::setClientToken(clientToken());
@@ -24,10 +16,10 @@ std::vector<std::string> QVFacebookExtension::appPermissions() {
 }
 
 std::string QVFacebookExtension::clientToken() {
-    return environmentOr(kClientTokenVariable, kDefaultClientToken);
+    return base::environmentValue(kClientTokenVariable, kDefaultClientToken);
 }
 
 std::string QVFacebookExtension::ogObjectURL() {
-    return "http://" + environmentOr(kWebContentHostVariable, kDefaultWebContentHost) +
+    return "http://" + base::environmentValue(kWebContentHostVariable, kDefaultWebContentHost) +
            kOpenGraphObjectPath;
 }

@@ -1,10 +1,9 @@
 #include "app/workouts/ContentConfiguration.h"
 
-#include <cstdlib>
+#include "platform/base/Environment.h"
 
 std::string ContentConfiguration::contentBaseURL() {
-    const char* env = std::getenv(kContentURLVariable);
-    std::string url = env && *env ? std::string(env) : std::string(kDefaultContentURL);
+    std::string url = base::environmentValue(kContentURLVariable, kDefaultContentURL);
     while (!url.empty() && url.back() == '/') url.pop_back();
     return url;
 }

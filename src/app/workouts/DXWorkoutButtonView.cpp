@@ -5,6 +5,7 @@
 
 #include "app/core/DXEventTracker.h"
 #include "app/core/DXQVCManager.h"
+#include "platform/base/Environment.h"
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/Image.h"
@@ -41,8 +42,7 @@ std::shared_ptr<DXWorkoutButtonView> DXWorkoutButtonView::create() {
 }
 
 std::string DXWorkoutButtonView::moreAppsURL() {
-    const char* env = std::getenv(kStoreLinkHostVariable);
-    std::string host = env && *env ? env : kDefaultStoreLinkHost;
+    std::string host = base::environmentValue(kStoreLinkHostVariable, kDefaultStoreLinkHost);
     return "https://" + host + kMoreAppsLinkPath + "?" + kMoreAppsLinkQuery;
 }
 

@@ -3,16 +3,17 @@
 #include <cstdlib>
 
 #include "crm/wire/RXLog.h"
+#include "platform/base/Environment.h"
 
 namespace {
 
 int portFromEnvironment(const char* name, int fallback) {
-    const char* text = std::getenv(name);
-    if (!text || !*text) return fallback;
+    auto text = base::environmentValue(name);
+    if (!text) return fallback;
     char* end = nullptr;
-    long value = std::strtol(text, &end, 10);
+    long value = std::strtol(text->c_str(), &end, 10);
     if (*end != '\0' || value <= 0 || value > 65535) {
-        RX_LOG("{} is not a port: '{}'", name, text);
+        RX_LOG("{} is not a port: '{}'", name, *text);
         return fallback;
     }
     return int(value);
@@ -21,8 +22,7 @@ int portFromEnvironment(const char* name, int fallback) {
 }  // namespace
 
 std::string CRMConfiguration::crmHost() {
-    const char* host = std::getenv("CORVANA_CRM_HOST");
-    return host && *host ? std::string(host) : std::string(kDefaultHost);
+    return base::environmentValue("CORVANA_CRM_HOST", kDefaultHost);
 }
 
 int CRMConfiguration::tlsPort() {

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "platform/base/Text.h"
+
 base::Error CRMError::errorWithCode(std::int64_t code, base::Value userInfo) {
     return base::Error(kCRMErrorDomain, code, std::move(userInfo));
 }
@@ -22,11 +24,5 @@ std::string CRMError::sessionTag(std::string_view sessionId) {
         1) {
         return "?";
     }
-    static const char* hex = "0123456789abcdef";
-    std::string tag;
-    for (int i = 0; i < 4; ++i) {
-        tag += hex[digest[i] >> 4];
-        tag += hex[digest[i] & 15];
-    }
-    return tag;
+    return base::text::hexEncode({digest, 4});
 }

@@ -51,6 +51,21 @@ struct DateFormatter::Impl {
         icuFormat.reset();
     }
 
+    // Sets one of the fields the formatter is built from; a change rebuilds it on next use.
+    template <class T>
+    void change(T Impl::*field, T value) {
+        std::lock_guard lock(mutex);
+        if (this->*field == value) return;
+        this->*field = std::move(value);
+        invalidate();
+    }
+
+    template <class T>
+    T read(T Impl::*field) const {
+        std::lock_guard lock(mutex);
+        return this->*field;
+    }
+
     mutable std::mutex mutex;
     std::string pattern;
     Locale locale;
@@ -95,6 +110,19 @@ std::unique_ptr<icu::DateFormatSymbols> symbolsFor(const Locale& locale) {
     return symbols;
 }
 
+// At most `most` names from ICU's list of the locale (months or weekdays), from index `first`.
+template <class List>
+std::vector<std::string> symbolNames(const Locale& locale, int32_t first, std::size_t most,
+                                     List list) {
+    std::vector<std::string> out;
+    auto symbols = symbolsFor(locale);
+    if (!symbols) return out;
+    int32_t count = 0;
+    const icu::UnicodeString* names = list(*symbols, count);
+    for (int32_t i = first; i < count && out.size() < most; ++i) out.push_back(toUtf8(names[i]));
+    return out;
+}
+
 }  // namespace
 
 DateFormatter::DateFormatter() : DateFormatter(std::string()) {}
@@ -117,39 +145,27 @@ DateFormatter& DateFormatter::operator=(const DateFormatter& other) {
 DateFormatter::~DateFormatter() = default;
 
 std::string DateFormatter::dateFormat() const {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->pattern;
+    return impl_->read(&Impl::pattern);
 }
 
 void DateFormatter::setDateFormat(std::string pattern) {
-    std::lock_guard lock(impl_->mutex);
-    if (pattern == impl_->pattern) return;
-    impl_->pattern = std::move(pattern);
-    impl_->invalidate();
+    impl_->change(&Impl::pattern, std::move(pattern));
 }
 
 Locale DateFormatter::locale() const {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->locale;
+    return impl_->read(&Impl::locale);
 }
 
 void DateFormatter::setLocale(const Locale& locale) {
-    std::lock_guard lock(impl_->mutex);
-    if (locale == impl_->locale) return;
-    impl_->locale = locale;
-    impl_->invalidate();
+    impl_->change(&Impl::locale, locale);
 }
 
 TimeZone DateFormatter::timeZone() const {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->zone;
+    return impl_->read(&Impl::zone);
 }
 
 void DateFormatter::setTimeZone(const TimeZone& zone) {
-    std::lock_guard lock(impl_->mutex);
-    if (zone == impl_->zone) return;
-    impl_->zone = zone;
-    impl_->invalidate();
+    impl_->change(&Impl::zone, zone);
 }
 
 std::string DateFormatter::format(Time time) const {
@@ -181,27 +197,17 @@ std::optional<Time> DateFormatter::parse(std::string_view text) const {
 
 std::vector<std::string> DateFormatter::monthSymbols(const Locale& locale, Context context,
                                                      Width width) {
-    std::vector<std::string> out;
-    auto symbols = symbolsFor(locale);
-    if (!symbols) return out;
-    int32_t count = 0;
-    const icu::UnicodeString* names =
-        symbols->getMonths(count, icuContext(context), icuWidth(width));
-    for (int32_t i = 0; i < count && i < 12; ++i) out.push_back(toUtf8(names[i]));
-    return out;
+    return symbolNames(locale, 0, 12, [&](const icu::DateFormatSymbols& s, int32_t& count) {
+        return s.getMonths(count, icuContext(context), icuWidth(width));
+    });
 }
 
 std::vector<std::string> DateFormatter::weekdaySymbols(const Locale& locale, Context context,
                                                        Width width) {
-    std::vector<std::string> out;
-    auto symbols = symbolsFor(locale);
-    if (!symbols) return out;
-    int32_t count = 0;
-    const icu::UnicodeString* names =
-        symbols->getWeekdays(count, icuContext(context), icuWidth(width));
     // ICU's list starts with an empty entry so that UCAL_SUNDAY (1) indexes Sunday.
-    for (int32_t i = 1; i < count; ++i) out.push_back(toUtf8(names[i]));
-    return out;
+    return symbolNames(locale, 1, 7, [&](const icu::DateFormatSymbols& s, int32_t& count) {
+        return s.getWeekdays(count, icuContext(context), icuWidth(width));
+    });
 }
 
 std::vector<std::string> DateFormatter::monthSymbols() const {

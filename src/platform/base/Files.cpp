@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/Environment.h"
 #include "platform/base/Log.h"
 
 namespace fs = std::filesystem;
@@ -56,8 +57,7 @@ Error fileError(int code, std::string_view what, const std::string& path) {
 }
 
 std::string envOrEmpty(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
+    return environmentValue(name, "");
 }
 
 std::string userHomeFolder() {
@@ -77,6 +77,18 @@ std::string resolveHome() {
 bool pathExists(const std::string& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
+}
+
+// Before a copy or a move: the item must be there and the target must not; the target's folder
+// is made. `verb` names the operation in the error.
+Status prepareTransfer(const std::string& from, const std::string& to, const std::string& verb) {
+    if (!pathExists(from)) return fileError(ENOENT, "cannot " + verb, from);
+    if (pathExists(to)) return fileError(EEXIST, "cannot " + verb + " over", to);
+    std::error_code ec;
+    auto parent = fs::path(to).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    if (ec) return fileError(ec, "cannot " + verb + " " + from + " to", to);
+    return {};
 }
 
 // The record of marks for file systems without extended attributes: one absolute path a line.
@@ -225,12 +237,9 @@ Status createDirectories(const std::string& path) {
 }
 
 Status copyTree(const std::string& from, const std::string& to) {
-    if (!pathExists(from)) return fileError(ENOENT, "cannot copy", from);
-    if (pathExists(to)) return fileError(EEXIST, "cannot copy over", to);
+    BASE_TRY(prepareTransfer(from, to, "copy"));
     std::error_code ec;
-    auto parent = fs::path(to).parent_path();
-    if (!parent.empty()) fs::create_directories(parent, ec);
-    if (!ec) fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
     if (ec) {
         auto error = fileError(ec, "cannot copy " + from + " to", to);
         std::error_code ignored;
@@ -256,12 +265,9 @@ Status removeAll(const std::string& path) {
 }
 
 Status moveItem(const std::string& from, const std::string& to) {
-    if (!pathExists(from)) return fileError(ENOENT, "cannot move", from);
-    if (pathExists(to)) return fileError(EEXIST, "cannot move over", to);
+    BASE_TRY(prepareTransfer(from, to, "move"));
     std::error_code ec;
-    auto parent = fs::path(to).parent_path();
-    if (!parent.empty()) fs::create_directories(parent, ec);
-    if (!ec) fs::rename(from, to, ec);
+    fs::rename(from, to, ec);
     if (ec == std::errc::cross_device_link) {
         BASE_TRY(copyTree(from, to));
         return removeAll(from);

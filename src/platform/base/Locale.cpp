@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/base/Text.h"
+
 namespace base {
 
 namespace {
@@ -19,9 +21,7 @@ std::string tidy(std::string_view id) {
     std::replace(out.begin(), out.end(), '-', '_');
     if (out.empty() || out == "C" || out == "POSIX") return "en_US";
     size_t sep = out.find('_');
-    std::string language = out.substr(0, sep);
-    std::transform(language.begin(), language.end(), language.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+    std::string language = text::asciiLowercase(out.substr(0, sep));
     // The system names Spanish "sp" (and Spain "SP").
     bool spanish = language == "sp";
     if (spanish) language = "es";

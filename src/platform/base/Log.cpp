@@ -234,6 +234,16 @@ void shutdown() {
     }
 }
 
+void runCatching(std::string_view what, const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        LOG_ERROR("{} threw: {}", what, e.what());
+    } catch (...) {
+        LOG_ERROR("{} threw an unknown exception", what);
+    }
+}
+
 void setIgnoredContext(int context) {
     systemSink()->setFormatter(std::make_shared<ContextFilterFormatter>(std::set<int>{context}));
 }

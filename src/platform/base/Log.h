@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -75,6 +76,9 @@ struct Options {
     bool console = true;
     bool syslog = true;  // default: off when CORVANA_LOG_SYSLOG=0
 };
+
+// Runs `fn`; an exception it throws is logged ("<what> threw: ...") and goes no further.
+void runCatching(std::string_view what, const std::function<void()>& fn);
 
 void configure(const Options& options);
 Options options();

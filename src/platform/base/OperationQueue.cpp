@@ -20,13 +20,7 @@ std::size_t defaultWidth() {
 }
 
 void runGuarded(const std::function<void()>& op) {
-    try {
-        op();
-    } catch (const std::exception& e) {
-        LOG_ERROR("operation queue: operation threw: {}", e.what());
-    } catch (...) {
-        LOG_ERROR("operation queue: operation threw an unknown exception");
-    }
+    log::runCatching("operation queue: operation", op);
 }
 
 }  // namespace

@@ -243,31 +243,33 @@ Result<Value> parsePlist(const Data& bytes) {
     return parsePlist(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-Result<std::string> toXmlPlist(const Value& value) {
-    auto root = BASE_TRY(toRoot(value, true));
-    char* xml = nullptr;
+namespace {
+
+// The plist as libplist writes it, XML or binary, in an `Out` of bytes.
+template <class Out>
+Result<Out> writePlist(const Value& value, bool xml) {
+    auto root = BASE_TRY(toRoot(value, xml));
+    char* buffer = nullptr;
     std::uint32_t length = 0;
-    plist_to_xml(root.get(), &xml, &length);
-    if (!xml)
-        return Error::withDescription(kBaseErrorDomain, kUnsupportedValueError,
-                                      "Cannot write the XML property list");
-    std::string out(xml, length);
-    plist_to_xml_free(xml);
+    (xml ? plist_to_xml : plist_to_bin)(root.get(), &buffer, &length);
+    if (!buffer)
+        return Error::withDescription(
+            kBaseErrorDomain, kUnsupportedValueError,
+            xml ? "Cannot write the XML property list" : "Cannot write the binary property list");
+    using Byte = typename Out::value_type;
+    Out out(reinterpret_cast<const Byte*>(buffer), reinterpret_cast<const Byte*>(buffer) + length);
+    (xml ? plist_to_xml_free : plist_to_bin_free)(buffer);
     return out;
 }
 
+}  // namespace
+
+Result<std::string> toXmlPlist(const Value& value) {
+    return writePlist<std::string>(value, true);
+}
+
 Result<Data> toBinaryPlist(const Value& value) {
-    auto root = BASE_TRY(toRoot(value, false));
-    char* bin = nullptr;
-    std::uint32_t length = 0;
-    plist_to_bin(root.get(), &bin, &length);
-    if (!bin)
-        return Error::withDescription(kBaseErrorDomain, kUnsupportedValueError,
-                                      "Cannot write the binary property list");
-    auto* bytes = reinterpret_cast<const std::uint8_t*>(bin);
-    Data out(bytes, bytes + length);
-    plist_to_bin_free(bin);
-    return out;
+    return writePlist<Data>(value, false);
 }
 
 }  // namespace base

@@ -285,14 +285,7 @@ bool RunLoop::runPosted() {
 }
 
 void RunLoop::invoke(const std::function<void()>& fn) {
-    if (!fn) return;
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        LOG_ERROR("run loop: task threw: {}", e.what());
-    } catch (...) {
-        LOG_ERROR("run loop: task threw an unknown exception");
-    }
+    if (fn) log::runCatching("run loop: task", fn);
 }
 
 void RunLoop::pollFds(double waitSeconds) {
@@ -323,13 +316,7 @@ void RunLoop::pollFds(double waitSeconds) {
         auto it = sources_.find(id);
         if (it == sources_.end()) continue;  // removed by an earlier callback
         auto source = it->second;            // kept alive while its callback runs
-        try {
-            if (source->fn) source->fn(events);
-        } catch (const std::exception& e) {
-            LOG_ERROR("run loop: fd callback threw: {}", e.what());
-        } catch (...) {
-            LOG_ERROR("run loop: fd callback threw an unknown exception");
-        }
+        if (source->fn) log::runCatching("run loop: fd callback", [&] { source->fn(events); });
     }
 }
 

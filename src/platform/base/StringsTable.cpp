@@ -10,24 +10,6 @@
 namespace base {
 namespace {
 
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 Error stringsError(int line, std::string_view what) {
     auto description = "strings table line " + std::to_string(line) + ": " + std::string(what);
     LOG_WARNING("{}", description);
@@ -65,13 +47,6 @@ std::optional<std::string> decodeUtf16(std::string_view bytes) {
 bool isKeyChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '.' || c == '$' || c == ':' || c == '/' || c == '-';
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 class Parser {
@@ -163,7 +138,7 @@ class Parser {
                     break;
                 case 'U':
                 case 'u': {
-                    appendUtf8(out, BASE_TRY(unicodeEscape()));
+                    text::appendUtf8(out, BASE_TRY(unicodeEscape()));
                     break;
                 }
                 case '\n':
@@ -178,14 +153,10 @@ class Parser {
 
     Result<char32_t> hex4() {
         if (pos_ + 4 > s_.size()) return fail("short \\U escape");
-        char32_t v = 0;
-        for (int i = 0; i < 4; ++i) {
-            int d = hexDigit(s_[pos_ + i]);
-            if (d < 0) return fail("bad \\U escape");
-            v = v * 16 + d;
-        }
+        auto v = text::parseHex(s_.substr(pos_, 4));
+        if (!v) return fail("bad \\U escape");
         pos_ += 4;
-        return v;
+        return char32_t(*v);
     }
 
     // After "\U": four hex digits; a high surrogate must be followed by an escaped low one.

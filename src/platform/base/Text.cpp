@@ -34,26 +34,6 @@ void forEachCodePoint(std::string_view s, F&& f) {
     }
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        out += kReplacement;
-    } else if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 // Copies one decoded code point: its own bytes when valid, U+FFFD when not.
 void appendPiece(std::string& out, std::string_view s, std::size_t begin, std::size_t end,
                  bool valid) {
@@ -79,15 +59,8 @@ icu::Locale localeFor(const std::string& name) {
     return name.empty() ? icu::Locale::getRoot() : icu::Locale(name.c_str());
 }
 
-bool isHex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return c - 'A' + 10;
-}
+constexpr char kLowerHex[] = "0123456789abcdef";
+constexpr char kUpperHex[] = "0123456789ABCDEF";
 
 bool isUnreserved(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -95,10 +68,9 @@ bool isUnreserved(unsigned char c) {
 }
 
 void appendEscaped(std::string& out, unsigned char c) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     out += '%';
-    out += kHex[c >> 4];
-    out += kHex[c & 0xF];
+    out += kUpperHex[c >> 4];
+    out += kUpperHex[c & 0xF];
 }
 
 // Index of the first byte after leading white space.
@@ -117,6 +89,26 @@ bool isDigit(char c) {
 }
 
 }  // namespace
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        out += kReplacement;
+    } else if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
 
 std::size_t utf16Length(std::string_view utf8) {
     std::size_t units = 0;
@@ -220,6 +212,14 @@ std::string foldCase(std::string_view s) {
     return fromIcu(u);
 }
 
+std::string asciiLowercase(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    }
+    return out;
+}
+
 std::string percentEncode(std::string_view s, std::string_view allowedExtra) {
     std::string out;
     out.reserve(s.size());
@@ -259,21 +259,20 @@ std::optional<std::string> percentDecode(std::string_view s) {
             continue;
         }
         if (i + 2 >= s.size()) return std::nullopt;
-        if (!isHex(s[i + 1]) || !isHex(s[i + 2])) return std::nullopt;
-        out += char(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+        auto byte = parseHex(s.substr(i + 1, 2));
+        if (!byte) return std::nullopt;
+        out += char(*byte);
         i += 2;
     }
     if (!isValidUtf8(out)) return std::nullopt;
     return out;
 }
 
-std::int64_t integerValue(std::string_view s) {
+std::optional<std::int64_t> leadingInteger(std::string_view s) {
     std::size_t i = skipWhitespace(s);
     bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        negative = s[i] == '-';
-        ++i;
-    }
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    if (i >= s.size() || !isDigit(s[i])) return std::nullopt;
     const std::uint64_t limit = negative
                                     ? std::uint64_t(std::numeric_limits<std::int64_t>::max()) + 1
                                     : std::uint64_t(std::numeric_limits<std::int64_t>::max());
@@ -286,22 +285,10 @@ std::int64_t integerValue(std::string_view s) {
     return magnitude == limit ? std::numeric_limits<std::int64_t>::min() : -std::int64_t(magnitude);
 }
 
-std::int32_t intValue(std::string_view s) {
-    const std::int64_t v = integerValue(s);
-    if (v > std::numeric_limits<std::int32_t>::max())
-        return std::numeric_limits<std::int32_t>::max();
-    if (v < std::numeric_limits<std::int32_t>::min())
-        return std::numeric_limits<std::int32_t>::min();
-    return std::int32_t(v);
-}
-
-double doubleValue(std::string_view s) {
+std::optional<double> leadingDouble(std::string_view s) {
     std::size_t i = skipWhitespace(s);
     bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        negative = s[i] == '-';
-        ++i;
-    }
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
     const std::size_t start = i;
     // Decimal position of the first significant digit, to tell overflow from underflow.
     std::int64_t magnitude = 0;
@@ -318,15 +305,12 @@ double doubleValue(std::string_view s) {
             if (!significant) --magnitude;
         }
     }
-    if (digits == 0) return 0;
+    if (digits == 0) return std::nullopt;
     std::int64_t exponent = 0;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         std::size_t j = i + 1;
         bool negativeExponent = false;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) {
-            negativeExponent = s[j] == '-';
-            ++j;
-        }
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) negativeExponent = s[j++] == '-';
         if (j < s.size() && isDigit(s[j])) {
             for (; j < s.size() && isDigit(s[j]); ++j) {
                 exponent = std::min<std::int64_t>(exponent * 10 + (s[j] - '0'), 1'000'000'000);
@@ -346,18 +330,72 @@ double doubleValue(std::string_view s) {
     return negative ? -value : value;
 }
 
+std::optional<bool> leadingBool(std::string_view s) {
+    std::size_t i = skipWhitespace(s);
+    if (i >= s.size()) return std::nullopt;
+    const char first = s[i];
+    if (first == 'Y' || first == 'y' || first == 'T' || first == 't') return true;
+    if (first == 'N' || first == 'n' || first == 'F' || first == 'f') return false;
+    if (first == '+' || first == '-') ++i;
+    const std::size_t digits = i;
+    while (i < s.size() && s[i] == '0') ++i;
+    if (i < s.size() && s[i] >= '1' && s[i] <= '9') return true;
+    if (i > digits) return false;
+    return std::nullopt;
+}
+
+std::int64_t integerValue(std::string_view s) {
+    return leadingInteger(s).value_or(0);
+}
+
+std::int32_t intValue(std::string_view s) {
+    const std::int64_t v = integerValue(s);
+    if (v > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
+    if (v < std::numeric_limits<std::int32_t>::min())
+        return std::numeric_limits<std::int32_t>::min();
+    return std::int32_t(v);
+}
+
+double doubleValue(std::string_view s) {
+    return leadingDouble(s).value_or(0);
+}
+
 float floatValue(std::string_view s) {
     return static_cast<float>(doubleValue(s));
 }
 
 bool boolValue(std::string_view s) {
-    std::size_t i = skipWhitespace(s);
-    if (i >= s.size()) return false;
-    const char first = s[i];
-    if (first == 'Y' || first == 'y' || first == 'T' || first == 't') return true;
-    if (first == '+' || first == '-') ++i;
-    while (i < s.size() && s[i] == '0') ++i;
-    return i < s.size() && s[i] >= '1' && s[i] <= '9';
+    return leadingBool(s).value_or(false);
+}
+
+std::optional<int> hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> parseHex(std::string_view digits) {
+    if (digits.empty() || digits.size() > 16) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : digits) {
+        auto d = hexDigitValue(c);
+        if (!d) return std::nullopt;
+        value = value * 16 + std::uint64_t(*d);
+    }
+    return value;
+}
+
+std::string hexEncode(std::span<const std::uint8_t> bytes, bool upper) {
+    const char* digits = upper ? kUpperHex : kLowerHex;
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (std::uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 0xF];
+    }
+    return out;
 }
 
 bool isWhitespace(char32_t c) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,12 +25,17 @@ std::u16string toUtf16(std::string_view utf8);
 std::string fromUtf16(std::u16string_view utf16);  // lone surrogates become U+FFFD
 bool isValidUtf8(std::string_view bytes);
 std::string sanitizeUtf8(std::string_view bytes);  // invalid sequences become U+FFFD
+// A surrogate or a value beyond U+10FFFF is written as U+FFFD.
+void appendUtf8(std::string& out, char32_t codePoint);
 
 // Case. An empty locale means the root (language-neutral) rules.
 std::string capitalized(std::string_view s, const std::string& locale = "");
 std::string uppercase(std::string_view s, const std::string& locale = "");
 std::string lowercase(std::string_view s, const std::string& locale = "");
 std::string foldCase(std::string_view s);
+// A-Z to a-z and nothing else: for protocol words (URL schemes, cookie attributes, MIME types,
+// file extensions, colour names), never for text a person reads.
+std::string asciiLowercase(std::string_view s);
 
 // Percent coding. `percentEncode` leaves the unreserved characters (A-Z a-z 0-9 - . _ ~) and
 // `allowedExtra` as they are and escapes every other byte. `percentEscape` leaves printable
@@ -40,15 +46,27 @@ std::string percentEscape(std::string_view s, std::string_view charsToEscape);
 // None on a malformed %-sequence or when the result is not valid UTF-8. '+' stays '+'.
 std::optional<std::string> percentDecode(std::string_view s);
 
-// Leading-number readers: leading whitespace, an optional sign, then as many digits as there
-// are; 0 when there is no number. Integers saturate at their type's limits.
+// Leading-number readers: leading white space (Unicode white space and newlines, as `trim`
+// takes), an optional sign, then as many digits as there are. The `leading...` forms give none
+// when no number starts the text; the others give 0 (false) then. Integers saturate at their
+// type's limits; doubles read "." as the decimal point and an optional exponent, and give
+// ±HUGE_VAL on overflow.
+std::optional<std::int64_t> leadingInteger(std::string_view s);
+std::optional<double> leadingDouble(std::string_view s);
+// Y, y, T, t or a non-zero digit after an optional sign and zeros read true; N, n, F, f or
+// zeros alone read false.
+std::optional<bool> leadingBool(std::string_view s);
 std::int32_t intValue(std::string_view s);
 std::int64_t integerValue(std::string_view s);
-double doubleValue(
-    std::string_view s);  // "." decimal point, optional exponent; ±HUGE_VAL on overflow
+double doubleValue(std::string_view s);
 float floatValue(std::string_view s);
-// True for a leading Y, y, T or t, or a non-zero digit after an optional sign and zeros.
 bool boolValue(std::string_view s);
+
+// Hex digits. `parseHex` takes a whole run of 1 to 16 digits, nothing else.
+std::optional<int> hexDigitValue(char c);
+std::optional<std::uint64_t> parseHex(std::string_view digits);
+// Two digits a byte, lower case unless `upper`.
+std::string hexEncode(std::span<const std::uint8_t> bytes, bool upper = false);
 
 // Everyday helpers.
 bool isWhitespace(char32_t c);  // Unicode white space, newlines included

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "platform/base/Log.h"
+#include "platform/base/Text.h"
 
 namespace base {
 
@@ -16,94 +17,6 @@ namespace {
 const Value& nullValue() {
     static const Value kNull;
     return kNull;
-}
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::size_t skipSpaces(std::string_view s, std::size_t i = 0) {
-    while (i < s.size() && isSpace(s[i])) ++i;
-    return i;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Leading spaces, an optional sign, then digits; saturates at the int64 limits.
-std::optional<std::int64_t> leadingInteger(std::string_view s) {
-    std::size_t i = skipSpaces(s);
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    if (i >= s.size() || !isDigit(s[i])) return std::nullopt;
-    std::uint64_t magnitude = 0;
-    const std::uint64_t limit = negative
-                                    ? std::uint64_t(std::numeric_limits<std::int64_t>::max()) + 1
-                                    : std::uint64_t(std::numeric_limits<std::int64_t>::max());
-    for (; i < s.size() && isDigit(s[i]); ++i) {
-        std::uint64_t digit = std::uint64_t(s[i] - '0');
-        if (magnitude > (limit - digit) / 10) {
-            magnitude = limit;
-            break;
-        }
-        magnitude = magnitude * 10 + digit;
-    }
-    if (negative) {
-        if (magnitude == limit) return std::numeric_limits<std::int64_t>::min();
-        return -std::int64_t(magnitude);
-    }
-    return std::int64_t(magnitude);
-}
-
-// Leading spaces, sign, digits with "." as the decimal point and an optional exponent.
-std::optional<double> leadingDouble(std::string_view s) {
-    std::size_t start = skipSpaces(s);
-    std::size_t i = start;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < s.size() && isDigit(s[i])) ++i, ++digits;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && isDigit(s[i])) ++i, ++digits;
-    }
-    if (digits == 0) return std::nullopt;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-        if (j < s.size() && isDigit(s[j])) {
-            while (j < s.size() && isDigit(s[j])) ++j;
-            i = j;
-        }
-    }
-    std::string_view number = s.substr(start, i - start);
-    if (!number.empty() && number[0] == '+') number.remove_prefix(1);
-    double result = 0;
-    auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), result);
-    if (ec == std::errc::result_out_of_range) {
-        bool negative = number[0] == '-';
-        std::size_t e = number.find_first_of("eE");
-        bool tiny = e != std::string_view::npos && number.find('-', e) != std::string_view::npos;
-        if (tiny) return negative ? -0.0 : 0.0;
-        return negative ? -HUGE_VAL : HUGE_VAL;
-    }
-    if (ec != std::errc()) return std::nullopt;
-    return result;
-}
-
-// As NSString answers boolValue: "Y", "y", "T", "t" or a non-zero digit after sign and zeros.
-std::optional<bool> leadingBool(std::string_view s) {
-    std::size_t i = skipSpaces(s);
-    if (i >= s.size()) return std::nullopt;
-    char c = s[i];
-    if (c == 'Y' || c == 'y' || c == 'T' || c == 't') return true;
-    if (c == 'N' || c == 'n' || c == 'F' || c == 'f') return false;
-    if (c == '+' || c == '-') ++i;
-    bool sawZero = false;
-    while (i < s.size() && s[i] == '0') ++i, sawZero = true;
-    if (i < s.size() && s[i] >= '1' && s[i] <= '9') return true;
-    if (sawZero) return false;
-    return std::nullopt;
 }
 
 // Truncates toward zero like a C cast, but saturates instead of overflowing.
@@ -184,13 +97,7 @@ void describe(const Value& v, std::string& out) {
             appendQuoted(out, *v.getString());
             break;
         case Value::Type::Data: {
-            static const char kHex[] = "0123456789abcdef";
-            out += '<';
-            for (std::uint8_t b : *v.getData()) {
-                out += kHex[b >> 4];
-                out += kHex[b & 15];
-            }
-            out += '>';
+            out += '<' + text::hexEncode(*v.getData()) + '>';
             break;
         }
         case Value::Type::Date:
@@ -285,7 +192,7 @@ bool Value::boolValue(bool fallback) const {
         case Type::Double:
             return std::get<double>(v_) != 0;
         case Type::String:
-            return leadingBool(std::get<std::string>(v_)).value_or(fallback);
+            return text::leadingBool(std::get<std::string>(v_)).value_or(fallback);
         default:
             return fallback;
     }
@@ -302,7 +209,7 @@ std::int64_t Value::intValue(std::int64_t fallback) const {
         case Type::String: {
             const std::string& s = std::get<std::string>(v_);
             // "12.9" reads 12 and "1e3" reads 1, as the leading-integer reader does.
-            return leadingInteger(s).value_or(fallback);
+            return text::leadingInteger(s).value_or(fallback);
         }
         default:
             return fallback;
@@ -318,7 +225,7 @@ double Value::doubleValue(double fallback) const {
         case Type::Double:
             return std::get<double>(v_);
         case Type::String:
-            return leadingDouble(std::get<std::string>(v_)).value_or(fallback);
+            return text::leadingDouble(std::get<std::string>(v_)).value_or(fallback);
         default:
             return fallback;
     }

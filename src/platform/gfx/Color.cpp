@@ -8,25 +8,14 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/base/Text.h"
+
 namespace gfx {
 
 namespace {
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 int to8(double v) {
     return int(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 }  // namespace
@@ -37,8 +26,9 @@ std::optional<Color> Color::fromHex(std::string_view text) {
     if (n != 3 && n != 4 && n != 6 && n != 8) return std::nullopt;
     std::array<int, 8> d{};
     for (std::size_t i = 0; i < n; ++i) {
-        d[i] = hexDigit(text[i]);
-        if (d[i] < 0) return std::nullopt;
+        auto digit = base::text::hexDigitValue(text[i]);
+        if (!digit) return std::nullopt;
+        d[i] = *digit;
     }
     std::array<int, 4> ch{0, 0, 0, 255};
     if (n <= 4) {
@@ -79,7 +69,7 @@ std::optional<Color> Color::named(std::string_view name) {
         {"systemgray6", systemGray6()},
         {"grouptableviewbackground", groupTableViewBackground()},
     };
-    std::string key = lower(name);
+    std::string key = base::text::asciiLowercase(name);
     if (key.size() > 5 && key.ends_with("color")) key.resize(key.size() - 5);
     for (const auto& [n, c] : kNames) {
         if (key == n) return c;

@@ -16,6 +16,7 @@
 
 #include "platform/base/Bundle.h"
 #include "platform/base/Log.h"
+#include "platform/base/Text.h"
 #include "platform/gfx/Bitmap.h"
 
 namespace gfx {
@@ -90,9 +91,7 @@ std::optional<std::string> resolveInBundle(const std::string& name, const std::s
 }
 
 std::string lowerExtension(const std::string& name) {
-    std::string ext = std::filesystem::path(name).extension().string();
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
+    return base::text::asciiLowercase(std::filesystem::path(name).extension().string());
 }
 
 }  // namespace

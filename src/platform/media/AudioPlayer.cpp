@@ -30,10 +30,7 @@ base::Result<std::shared_ptr<AudioPlayer>> AudioPlayer::initWithContentsOfFile(
     auto info = BASE_TRY(MediaProbe::probe(path));
     if (!info.hasAudio) {
         LOG_WARNING("audio player: {} holds no sound", path);
-        base::Value userInfo = base::Value::dictionary();
-        userInfo[base::kLocalizedDescriptionKey] = base::Value("The file holds no sound.");
-        userInfo[base::kFilePathErrorKey] = base::Value(path);
-        return base::Error(kMediaErrorDomain, kMediaNoAudioError, std::move(userInfo));
+        return mediaError(kMediaNoAudioError, path, "The file holds no sound.");
     }
     return std::make_shared<AudioPlayer>(Key{}, path, info.duration);
 }

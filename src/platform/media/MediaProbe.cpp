@@ -13,14 +13,15 @@ extern "C" {
 
 namespace media {
 
-namespace {
-
-base::Error mediaError(MediaErrorCode code, const std::string& path, const std::string& what) {
+base::Error mediaError(MediaErrorCode code, const std::string& path,
+                       const std::string& description) {
     base::Value info = base::Value::dictionary();
-    info[base::kLocalizedDescriptionKey] = base::Value(what);
+    info[base::kLocalizedDescriptionKey] = base::Value(description);
     info[base::kFilePathErrorKey] = base::Value(path);
     return base::Error(kMediaErrorDomain, code, std::move(info));
 }
+
+namespace {
 
 // libavformat prints to stderr by default; our own log line says what matters.
 void quietLibav() {

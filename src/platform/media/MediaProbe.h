@@ -15,4 +15,8 @@ class MediaProbe {
     static base::Result<MediaInfo> probe(const std::string& path);
 };
 
+// An error in kMediaErrorDomain about the file at `path`, with `description` as its text.
+base::Error mediaError(MediaErrorCode code, const std::string& path,
+                       const std::string& description);
+
 }  // namespace media

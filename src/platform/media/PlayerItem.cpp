@@ -60,10 +60,7 @@ void PlayerItem::startLoading() {
 void PlayerItem::finishLoading(const base::Result<MediaInfo>& result) {
     if (result && !result->hasVideo) {
         LOG_WARNING("media: {} holds no video", path_);
-        base::Value info = base::Value::dictionary();
-        info[base::kLocalizedDescriptionKey] = base::Value("The file holds no video.");
-        info[base::kFilePathErrorKey] = base::Value(path_);
-        error_ = base::Error(kMediaErrorDomain, kMediaNoVideoError, std::move(info));
+        error_ = mediaError(kMediaNoVideoError, path_, "The file holds no video.");
     } else if (!result) {
         error_ = result.error();
     }

@@ -11,18 +11,12 @@ extern "C" {
 #include <filesystem>
 
 #include "platform/base/Log.h"
+#include "platform/media/MediaProbe.h"
 #include "platform/media/MediaTypes.h"
 
 namespace media {
 
 namespace {
-
-base::Error readerError(MediaErrorCode code, const std::string& path, const std::string& what) {
-    base::Value info = base::Value::dictionary();
-    info[base::kLocalizedDescriptionKey] = base::Value(what);
-    info[base::kFilePathErrorKey] = base::Value(path);
-    return base::Error(kMediaErrorDomain, code, std::move(info));
-}
 
 std::uint8_t clampByte(int v) {
     return std::uint8_t(std::clamp(v, 0, 255));
@@ -116,7 +110,7 @@ struct VideoFrameReader::Impl {
                                (desc->flags & AV_PIX_FMT_FLAG_PLANAR) && desc->log2_chroma_w <= 1 &&
                                desc->log2_chroma_h <= 1;
         if (!planarYuv)
-            return readerError(
+            return mediaError(
                 kMediaUndecodableError, path,
                 std::string("unsupported picture format ") + (desc ? desc->name : "unknown"));
         const bool full = frame->color_range == AVCOL_RANGE_JPEG ||
@@ -142,15 +136,15 @@ base::Result<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const std
     av_log_set_level(AV_LOG_QUIET);
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(path, ec))
-        return readerError(kMediaFileNotFoundError, path, "The file does not exist.");
+        return mediaError(kMediaFileNotFoundError, path, "The file does not exist.");
     auto impl = std::make_unique<Impl>();
     if (avformat_open_input(&impl->format, path.c_str(), nullptr, nullptr) < 0 ||
         avformat_find_stream_info(impl->format, nullptr) < 0)
-        return readerError(kMediaUnreadableError, path, "The file is not a media file.");
+        return mediaError(kMediaUnreadableError, path, "The file is not a media file.");
     const AVCodec* decoder = nullptr;
     impl->stream = av_find_best_stream(impl->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (impl->stream < 0 || !decoder)
-        return readerError(kMediaNoVideoError, path, "The file has no video.");
+        return mediaError(kMediaNoVideoError, path, "The file has no video.");
     AVStream* stream = impl->format->streams[impl->stream];
     impl->timeBase = av_q2d(stream->time_base);
     impl->codec = avcodec_alloc_context3(decoder);
@@ -158,10 +152,10 @@ base::Result<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const std
     impl->frame = av_frame_alloc();
     if (!impl->codec || !impl->packet || !impl->frame ||
         avcodec_parameters_to_context(impl->codec, stream->codecpar) < 0)
-        return readerError(kMediaUndecodableError, path, "The video decoder cannot start.");
+        return mediaError(kMediaUndecodableError, path, "The video decoder cannot start.");
     impl->codec->thread_count = 1;  // one picture at a time; the same pictures on every machine
     if (avcodec_open2(impl->codec, decoder, nullptr) < 0)
-        return readerError(kMediaUndecodableError, path, "The video decoder cannot start.");
+        return mediaError(kMediaUndecodableError, path, "The video decoder cannot start.");
     return std::unique_ptr<VideoFrameReader>(new VideoFrameReader(std::move(impl), path));
 }
 
@@ -171,7 +165,7 @@ base::Result<std::shared_ptr<const VideoFrame>> VideoFrameReader::frameAt(double
     // Times a hair before the picture's own (clock arithmetic) still mean that picture.
     constexpr double kSlack = 1e-6;
     if (d.haveDecoded && seconds + kSlack < d.last->time && !d.rewind())
-        return readerError(kMediaUndecodableError, path_, "The video cannot be rewound.");
+        return mediaError(kMediaUndecodableError, path_, "The video cannot be rewound.");
     while (true) {
         if (!d.hasNext) {
             if (d.ended || !d.decodeNext()) {
@@ -190,7 +184,7 @@ base::Result<std::shared_ptr<const VideoFrame>> VideoFrameReader::frameAt(double
         if (d.last->time > seconds + kSlack) break;
     }
     if (!d.haveDecoded)
-        return readerError(kMediaUndecodableError, path_, "The video has no picture.");
+        return mediaError(kMediaUndecodableError, path_, "The video has no picture.");
     return std::shared_ptr<const VideoFrame>(d.last);
 }
 

@@ -7,23 +7,16 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/Text.h"
 #include "platform/net/URLParts.h"
 
 namespace net {
 
 namespace {
 
-std::string trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return std::string(s);
-}
+using base::text::trim;
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
+using base::text::asciiLowercase;
 
 // "Wdy, DD Mon YYYY HH:MM:SS GMT" and its common variants.
 std::optional<base::Time> parseHttpDate(const std::string& text) {
@@ -170,11 +163,11 @@ std::optional<HTTPCookie> CookieStorage::parseSetCookie(const std::string& heade
         std::string attr(rest.substr(0, semi));
         rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
         std::size_t aeq = attr.find('=');
-        std::string key = lower(trim(std::string_view(attr).substr(0, aeq)));
+        std::string key = asciiLowercase(trim(std::string_view(attr).substr(0, aeq)));
         std::string value =
             aeq == std::string::npos ? std::string() : trim(std::string_view(attr).substr(aeq + 1));
         if (key == "domain" && !value.empty()) {
-            std::string domain = lower(value);
+            std::string domain = asciiLowercase(value);
             if (domain.front() == '.') domain.erase(0, 1);
             HTTPCookie probe;
             probe.domain = domain;

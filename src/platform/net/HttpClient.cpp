@@ -16,6 +16,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Text.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/net/CookieStorage.h"
@@ -42,14 +43,6 @@ bool isToken(const std::string& method) {
     for (unsigned char c : method)
         if (!std::isalnum(c) && c != '-' && c != '_') return false;
     return true;
-}
-
-std::string trimmed(std::string_view s) {
-    while (!s.empty() &&
-           (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    return std::string(s);
 }
 
 base::Error errorForCurl(CURLcode code, const char* detail, const std::string& url) {
@@ -274,7 +267,7 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
                            : std::atol(std::string(line.substr(sp + 1, 3)).c_str());
             return line.size();
         }
-        std::string text = trimmed(line);
+        std::string text = base::text::trim(line);
         if (text.empty()) {
             // End of a header block: now the length and the kind of reply are known.
             if (t.status >= 100 && t.status < 200) return line.size();
@@ -293,7 +286,7 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         std::size_t colon = text.find(':');
         if (colon != std::string::npos)
             t.replyHeaders.emplace_back(text.substr(0, colon),
-                                        trimmed(std::string_view(text).substr(colon + 1)));
+                                        base::text::trim(std::string_view(text).substr(colon + 1)));
         return line.size();
     }
 

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/base/Json.h"
+#include "platform/base/Text.h"
 #include "platform/net/HttpResponse.h"
 #include "platform/net/MultipartFormData.h"
 
@@ -70,18 +71,7 @@ void HttpRequest::setMultipartBody(const MultipartFormData& form) {
 }
 
 std::string HttpRequest::percentEncode(std::string_view text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return base::text::percentEncode(text);
 }
 
 std::string HttpRequest::formEncode(
@@ -98,8 +88,7 @@ std::string HttpResponse::MIMEType() const {
     std::string type = valueForHTTPHeaderField("Content-Type");
     type = type.substr(0, type.find(';'));
     while (!type.empty() && std::isspace(static_cast<unsigned char>(type.back()))) type.pop_back();
-    for (char& c : type) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return type;
+    return base::text::asciiLowercase(type);
 }
 
 }  // namespace net

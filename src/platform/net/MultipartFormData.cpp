@@ -2,17 +2,14 @@
 
 #include <openssl/rand.h>
 
+#include "platform/base/Text.h"
+
 namespace net {
 
 MultipartFormData::MultipartFormData() {
     unsigned char bytes[12];
     RAND_bytes(bytes, sizeof bytes);
-    static const char* hex = "0123456789abcdef";
-    boundary_ = "Boundary+";
-    for (unsigned char b : bytes) {
-        boundary_ += hex[b >> 4];
-        boundary_ += hex[b & 15];
-    }
+    boundary_ = "Boundary+" + base::text::hexEncode(bytes);
 }
 
 MultipartFormData::MultipartFormData(std::string boundary) : boundary_(std::move(boundary)) {}

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <memory>
 
+#include "platform/base/Text.h"
+
 namespace net {
 
 namespace {
@@ -20,12 +22,6 @@ std::string part(CURLU* u, CURLUPart which, unsigned flags = 0) {
     return out;
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
 }  // namespace
 
 std::optional<URLParts> URLParts::parse(const std::string& url) {
@@ -34,8 +30,8 @@ std::optional<URLParts> URLParts::parse(const std::string& url) {
         curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
         return std::nullopt;
     URLParts p;
-    p.scheme = lower(part(u.get(), CURLUPART_SCHEME));
-    p.host = lower(part(u.get(), CURLUPART_HOST));
+    p.scheme = base::text::asciiLowercase(part(u.get(), CURLUPART_SCHEME));
+    p.host = base::text::asciiLowercase(part(u.get(), CURLUPART_HOST));
     if (p.host.size() > 2 && p.host.front() == '[') p.host = p.host.substr(1, p.host.size() - 2);
     std::string port = part(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
     p.port = port.empty() ? 0 : std::atoi(port.c_str());

@@ -35,11 +35,7 @@ std::string hexDigest(std::string_view text) {
         b = (b ^ (c + 0x9eu)) * 0x100000001b3ull;
         b ^= b >> 29;
     }
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (std::uint64_t v : {a, b})
-        for (int shift = 60; shift >= 0; shift -= 4) out.push_back(digits[(v >> shift) & 0xf]);
-    return out;
+    return fmt::format("{:016x}{:016x}", a, b);
 }
 
 // The entity up the chain that declares a relationship itself.

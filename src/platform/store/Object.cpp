@@ -16,6 +16,18 @@ base::Error objectError(const std::string& text) {
     return base::Error::withDescription(Store::kErrorDomain, Store::BadRequest, text);
 }
 
+// The slot of the named relationship when it is of the asked kind, else -1.
+int relationshipSlot(const Entity& entity, std::string_view name, bool toMany) {
+    int i = entity.relationshipIndex(name);
+    if (i < 0 || entity.relationships()[std::size_t(i)].toMany != toMany) return -1;
+    return i;
+}
+
+std::string noRelationship(const Entity& entity, std::string_view name, bool toMany) {
+    return entity.name() + " has no " + (toMany ? "to-many" : "to-one") + " relationship " +
+           std::string(name);
+}
+
 }  // namespace
 
 Object::Object(std::weak_ptr<Context> context, const Entity& entity, ObjectId id)
@@ -115,9 +127,9 @@ const std::vector<ObjectId>& Object::loadedSet(int slot) const {
 
 ObjectPtr Object::related(std::string_view relationship) const {
     BASE_DCHECK_MAIN_THREAD();
-    int i = entity_->relationshipIndex(relationship);
-    if (i < 0 || entity_->relationships()[std::size_t(i)].toMany) {
-        LOG_WARNING("{} has no to-one relationship {}", entity_->name(), relationship);
+    int i = relationshipSlot(*entity_, relationship, false);
+    if (i < 0) {
+        LOG_WARNING("{}", noRelationship(*entity_, relationship, false));
         return nullptr;
     }
     ensureLoaded();
@@ -129,9 +141,9 @@ ObjectPtr Object::related(std::string_view relationship) const {
 
 std::vector<ObjectPtr> Object::relatedSet(std::string_view relationship) const {
     BASE_DCHECK_MAIN_THREAD();
-    int i = entity_->relationshipIndex(relationship);
-    if (i < 0 || !entity_->relationships()[std::size_t(i)].toMany) {
-        LOG_WARNING("{} has no to-many relationship {}", entity_->name(), relationship);
+    int i = relationshipSlot(*entity_, relationship, true);
+    if (i < 0) {
+        LOG_WARNING("{}", noRelationship(*entity_, relationship, true));
         return {};
     }
     auto ctx = context_.lock();
@@ -154,18 +166,9 @@ base::Status Object::setRelated(std::string_view relationship, ObjectPtr object)
     BASE_DCHECK_MAIN_THREAD();
     std::shared_ptr<Context> ctx;
     BASE_TRY(checkWritable(ctx));
-    int i = entity_->relationshipIndex(relationship);
-    if (i < 0 || entity_->relationships()[std::size_t(i)].toMany)
-        return objectError(entity_->name() + " has no to-one relationship " +
-                           std::string(relationship));
-    const Relationship& rel = entity_->relationships()[std::size_t(i)];
-    if (object) {
-        std::shared_ptr<Context> other;
-        BASE_TRY(object->checkWritable(other));
-        if (other != ctx) return objectError("related object is in another context");
-        if (!object->isKindOf(rel.destination))
-            return objectError(object->entity().name() + " is not a " + rel.destination);
-    }
+    int i = relationshipSlot(*entity_, relationship, false);
+    if (i < 0) return objectError(noRelationship(*entity_, relationship, false));
+    if (object) BASE_TRY(object->checkRelatable(ctx, entity_->relationships()[std::size_t(i)]));
     ctx->link(*this, i, object.get());
     return {};
 }
@@ -174,17 +177,10 @@ base::Status Object::addRelated(std::string_view relationship, ObjectPtr object)
     BASE_DCHECK_MAIN_THREAD();
     std::shared_ptr<Context> ctx;
     BASE_TRY(checkWritable(ctx));
-    int i = entity_->relationshipIndex(relationship);
-    if (i < 0 || !entity_->relationships()[std::size_t(i)].toMany)
-        return objectError(entity_->name() + " has no to-many relationship " +
-                           std::string(relationship));
+    int i = relationshipSlot(*entity_, relationship, true);
+    if (i < 0) return objectError(noRelationship(*entity_, relationship, true));
     if (!object) return objectError("no object to add");
-    std::shared_ptr<Context> other;
-    BASE_TRY(object->checkWritable(other));
-    if (other != ctx) return objectError("related object is in another context");
-    const Relationship& rel = entity_->relationships()[std::size_t(i)];
-    if (!object->isKindOf(rel.destination))
-        return objectError(object->entity().name() + " is not a " + rel.destination);
+    BASE_TRY(object->checkRelatable(ctx, entity_->relationships()[std::size_t(i)]));
     ctx->link(*this, i, object.get());
     return {};
 }
@@ -193,12 +189,21 @@ base::Status Object::removeRelated(std::string_view relationship, ObjectPtr obje
     BASE_DCHECK_MAIN_THREAD();
     std::shared_ptr<Context> ctx;
     BASE_TRY(checkWritable(ctx));
-    int i = entity_->relationshipIndex(relationship);
-    if (i < 0 || !entity_->relationships()[std::size_t(i)].toMany)
-        return objectError(entity_->name() + " has no to-many relationship " +
-                           std::string(relationship));
+    int i = relationshipSlot(*entity_, relationship, true);
+    if (i < 0) return objectError(noRelationship(*entity_, relationship, true));
     if (!object) return {};
     ctx->unlink(*this, i, *object);
+    return {};
+}
+
+// This object as the target of `rel` from an object of `context`.
+base::Status Object::checkRelatable(const std::shared_ptr<Context>& context,
+                                    const Relationship& rel) const {
+    std::shared_ptr<Context> own;
+    BASE_TRY(checkWritable(own));
+    if (own != context) return objectError("related object is in another context");
+    if (!isKindOf(rel.destination))
+        return objectError(entity_->name() + " is not a " + rel.destination);
     return {};
 }
 

@@ -74,6 +74,8 @@ class Object : public std::enable_shared_from_this<Object> {
     void linkRemove(int slot, ObjectId target);
     void willChange();
     base::Status checkWritable(std::shared_ptr<Context>& context) const;
+    base::Status checkRelatable(const std::shared_ptr<Context>& context,
+                                const Relationship& rel) const;
 
     std::weak_ptr<Context> context_;
     const Entity* entity_;

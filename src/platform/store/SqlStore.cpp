@@ -588,16 +588,25 @@ void SqlStore::readRowInto(SQLite::Statement& st, int first, Row& row) const {
     }
 }
 
+base::Result<SQLite::Statement*> SqlStore::boundSelect(const FetchRequest& request, const Entity& e,
+                                                       bool countOnly,
+                                                       std::vector<base::Value>& binds) {
+    std::string sql;
+    BASE_TRY(selectSql(request, e, countOnly, sql, binds));
+    auto& st = statement(sql);
+    for (std::size_t i = 0; i < binds.size(); ++i)
+        bindValue(st, int(i + 1), binds[i], AttributeType::Integer64, true);
+    return &st;
+}
+
 base::Result<std::vector<SqlStore::Row>> SqlStore::fetch(const FetchRequest& request) {
     const Entity* e = model_->findEntity(request.entity);
     if (!e) return storeError(Store::BadRequest, "no entity " + request.entity);
-    std::string sql;
-    std::vector<base::Value> binds;
-    BASE_TRY(selectSql(request, *e, false, sql, binds));
     try {
-        auto& st = statement(sql);
-        for (std::size_t i = 0; i < binds.size(); ++i)
-            bindValue(st, int(i + 1), binds[i], AttributeType::Integer64, true);
+        std::vector<base::Value> binds;  // bound without copies: kept until the steps end
+        auto select = boundSelect(request, *e, false, binds);
+        if (!select) return select.error();
+        auto& st = **select;
         std::vector<Row> rows;
         while (st.executeStep()) {
             Row row;
@@ -617,13 +626,11 @@ base::Result<std::vector<SqlStore::Row>> SqlStore::fetch(const FetchRequest& req
 base::Result<std::size_t> SqlStore::count(const FetchRequest& request) {
     const Entity* e = model_->findEntity(request.entity);
     if (!e) return storeError(Store::BadRequest, "no entity " + request.entity);
-    std::string sql;
-    std::vector<base::Value> binds;
-    BASE_TRY(selectSql(request, *e, true, sql, binds));
     try {
-        auto& st = statement(sql);
-        for (std::size_t i = 0; i < binds.size(); ++i)
-            bindValue(st, int(i + 1), binds[i], AttributeType::Integer64, true);
+        std::vector<base::Value> binds;  // bound without copies: kept until the steps end
+        auto select = boundSelect(request, *e, true, binds);
+        if (!select) return select.error();
+        auto& st = **select;
         std::size_t total = st.executeStep() ? std::size_t(st.getColumn(0).getInt64()) : 0;
         total = total > request.offset ? total - request.offset : 0;
         if (request.limit) total = std::min(total, request.limit);

@@ -109,6 +109,10 @@ class SqlStore {
     std::string relatedCondition(const Relationship& rel) const;
     base::Status selectSql(const FetchRequest& request, const Entity& e, bool countOnly,
                            std::string& sql, std::vector<base::Value>& binds) const;
+    // The request's SELECT (or count) prepared with its values bound; `binds` holds the values,
+    // bound without copies, so it must outlive the steps. Throws as SQLiteCpp does.
+    base::Result<SQLite::Statement*> boundSelect(const FetchRequest& request, const Entity& e,
+                                                 bool countOnly, std::vector<base::Value>& binds);
     void readRowInto(SQLite::Statement& st, int firstColumn, Row& row) const;
     std::string columnList(const Table& t) const;
     void savePkCounters();

@@ -1,34 +1,20 @@
 #include "platform/svc/CrashReportService.h"
 
-#include <mutex>
-
 #include "platform/svc/RecordingCrashReportService.h"
+#include "platform/svc/SharedSlot.h"
 
 namespace svc {
 
 namespace {
-
-std::mutex& slotMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<CrashReportService>& slot() {
-    static std::shared_ptr<CrashReportService> service;
-    return service;
-}
-
+using Slot = SharedSlot<CrashReportService, RecordingCrashReportService>;
 }  // namespace
 
 std::shared_ptr<CrashReportService> CrashReportService::shared() {
-    std::lock_guard lock(slotMutex());
-    if (!slot()) slot() = std::make_shared<RecordingCrashReportService>();
-    return slot();
+    return Slot::get();
 }
 
 void CrashReportService::setShared(std::shared_ptr<CrashReportService> service) {
-    std::lock_guard lock(slotMutex());
-    slot() = std::move(service);
+    Slot::set(std::move(service));
 }
 
 }  // namespace svc

@@ -1,34 +1,20 @@
 #include "platform/svc/FacebookSession.h"
 
-#include <mutex>
-
 #include "platform/svc/RecordingFacebookSession.h"
+#include "platform/svc/SharedSlot.h"
 
 namespace svc {
 
 namespace {
-
-std::mutex& slotMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<FacebookSession>& slot() {
-    static std::shared_ptr<FacebookSession> session;
-    return session;
-}
-
+using Slot = SharedSlot<FacebookSession, RecordingFacebookSession>;
 }  // namespace
 
 std::shared_ptr<FacebookSession> FacebookSession::activeSession() {
-    std::lock_guard lock(slotMutex());
-    if (!slot()) slot() = std::make_shared<RecordingFacebookSession>();
-    return slot();
+    return Slot::get();
 }
 
 void FacebookSession::setActiveSession(std::shared_ptr<FacebookSession> session) {
-    std::lock_guard lock(slotMutex());
-    slot() = std::move(session);
+    Slot::set(std::move(session));
 }
 
 }  // namespace svc

@@ -1,34 +1,20 @@
 #include "platform/svc/GoogleAnalytics.h"
 
-#include <mutex>
-
 #include "platform/svc/RecordingGoogleAnalytics.h"
+#include "platform/svc/SharedSlot.h"
 
 namespace svc {
 
 namespace {
-
-std::mutex& slotMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<GoogleAnalytics>& slot() {
-    static std::shared_ptr<GoogleAnalytics> library;
-    return library;
-}
-
+using Slot = SharedSlot<GoogleAnalytics, RecordingGoogleAnalytics>;
 }  // namespace
 
 std::shared_ptr<GoogleAnalytics> GoogleAnalytics::shared() {
-    std::lock_guard lock(slotMutex());
-    if (!slot()) slot() = std::make_shared<RecordingGoogleAnalytics>();
-    return slot();
+    return Slot::get();
 }
 
 void GoogleAnalytics::setShared(std::shared_ptr<GoogleAnalytics> library) {
-    std::lock_guard lock(slotMutex());
-    slot() = std::move(library);
+    Slot::set(std::move(library));
 }
 
 std::string GoogleAnalytics::customDimension(int index) {

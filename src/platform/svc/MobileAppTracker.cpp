@@ -1,34 +1,20 @@
 #include "platform/svc/MobileAppTracker.h"
 
-#include <mutex>
-
 #include "platform/svc/RecordingMobileAppTracker.h"
+#include "platform/svc/SharedSlot.h"
 
 namespace svc {
 
 namespace {
-
-std::mutex& slotMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<MobileAppTracker>& slot() {
-    static std::shared_ptr<MobileAppTracker> library;
-    return library;
-}
-
+using Slot = SharedSlot<MobileAppTracker, RecordingMobileAppTracker>;
 }  // namespace
 
 std::shared_ptr<MobileAppTracker> MobileAppTracker::shared() {
-    std::lock_guard lock(slotMutex());
-    if (!slot()) slot() = std::make_shared<RecordingMobileAppTracker>();
-    return slot();
+    return Slot::get();
 }
 
 void MobileAppTracker::setShared(std::shared_ptr<MobileAppTracker> library) {
-    std::lock_guard lock(slotMutex());
-    slot() = std::move(library);
+    Slot::set(std::move(library));
 }
 
 }  // namespace svc

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/Environment.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/Plist.h"
@@ -32,8 +33,7 @@ bool isUsableName(std::string_view name) {
 }
 
 std::string envOrEmpty(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
+    return base::environmentValue(name, "");
 }
 
 std::string fileFor(std::string_view name) {

@@ -1,34 +1,20 @@
 #include "platform/svc/PushService.h"
 
-#include <mutex>
-
 #include "platform/svc/RecordingPushService.h"
+#include "platform/svc/SharedSlot.h"
 
 namespace svc {
 
 namespace {
-
-std::mutex& slotMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<PushService>& slot() {
-    static std::shared_ptr<PushService> service;
-    return service;
-}
-
+using Slot = SharedSlot<PushService, RecordingPushService>;
 }  // namespace
 
 std::shared_ptr<PushService> PushService::shared() {
-    std::lock_guard lock(slotMutex());
-    if (!slot()) slot() = std::make_shared<RecordingPushService>();
-    return slot();
+    return Slot::get();
 }
 
 void PushService::setShared(std::shared_ptr<PushService> service) {
-    std::lock_guard lock(slotMutex());
-    slot() = std::move(service);
+    Slot::set(std::move(service));
 }
 
 }  // namespace svc

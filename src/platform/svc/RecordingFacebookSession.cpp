@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/base/Text.h"
 #include "platform/svc/FacebookSettings.h"
 
 namespace svc {
 
 namespace {
 
-std::string asciiLower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
+using base::text::asciiLowercase;
 
 // The URL's scheme, lower-cased; empty when it has none.
 std::string schemeOf(const std::string& url) {
@@ -24,14 +21,14 @@ std::string schemeOf(const std::string& url) {
                        std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
                            return std::isalnum(c) || c == '+' || c == '-' || c == '.';
                        });
-    return valid ? asciiLower(scheme) : std::string();
+    return valid ? asciiLowercase(scheme) : std::string();
 }
 
 }  // namespace
 
 bool RecordingFacebookSession::handleOpenURL(const std::string& url) {
     const std::string appId = FacebookSettings::defaultAppID();
-    const bool handled = !appId.empty() && schemeOf(url) == asciiLower("fb" + appId);
+    const bool handled = !appId.empty() && schemeOf(url) == asciiLowercase("fb" + appId);
     record("handleOpenURL", base::Value::dictionary({{"url", url}, {"handled", handled}}));
     return handled;
 }

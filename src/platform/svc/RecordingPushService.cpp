@@ -1,22 +1,13 @@
 #include "platform/svc/RecordingPushService.h"
 
+#include "platform/base/Text.h"
+
 namespace svc {
 
 namespace {
 
 bool isPushPayload(const base::Value& value) {
     return value.isDictionary() && value.contains("aps");
-}
-
-std::string hex(const base::Data& bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (auto b : bytes) {
-        out.push_back(kDigits[b >> 4]);
-        out.push_back(kDigits[b & 0x0f]);
-    }
-    return out;
 }
 
 }  // namespace
@@ -51,7 +42,8 @@ void RecordingPushService::sendAppOpen() {
 
 void RecordingPushService::handlePushRegistration(const base::Data& deviceToken) {
     token_ = deviceToken;
-    record("handlePushRegistration", base::Value::dictionary({{"token", hex(deviceToken)}}));
+    record("handlePushRegistration",
+           base::Value::dictionary({{"token", base::text::hexEncode(deviceToken)}}));
 }
 
 void RecordingPushService::handlePushRegistrationFailure(const base::Error& error) {

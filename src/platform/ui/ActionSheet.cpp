@@ -10,7 +10,7 @@ namespace ui {
 ActionSheet::ActionSheet(std::string title, std::shared_ptr<ActionSheetDelegate> delegate,
                          std::string cancelButtonTitle, std::string destructiveButtonTitle,
                          std::vector<std::string> otherButtonTitles)
-    : title_(std::move(title)), delegate_(delegate) {
+    : ChoiceView(delegate), title_(std::move(title)) {
     setBackgroundColor(gfx::Color::black().withAlpha(0.4));
     if (!destructiveButtonTitle.empty()) {
         destructiveIndex_ = 0;
@@ -23,17 +23,6 @@ ActionSheet::ActionSheet(std::string title, std::shared_ptr<ActionSheetDelegate>
     }
 }
 
-int ActionSheet::addButtonWithTitle(const std::string& title) {
-    buttons_.push_back(title);
-    setNeedsLayout();
-    return int(buttons_.size()) - 1;
-}
-
-std::string ActionSheet::buttonTitleAtIndex(int index) const {
-    if (index < 0 || index >= numberOfButtons()) return {};
-    return buttons_[std::size_t(index)];
-}
-
 void ActionSheet::showInView(const std::shared_ptr<View>& view) {
     if (visible_ || !view) return;
     auto self = base::sharedFrom(this);
@@ -42,32 +31,6 @@ void ActionSheet::showInView(const std::shared_ptr<View>& view) {
     view->addSubview(self);
     visible_ = true;
     setNeedsLayout();
-}
-
-void ActionSheet::clickButtonAtIndex(int index) {
-    if (!visible_ || dismissing_ || index < 0 || index >= numberOfButtons()) return;
-    auto keep = shared_from_this();
-    if (auto d = delegate()) d->clickedButtonAtIndex(*this, index);
-    if (handler_) handler_(*this, index);
-    dismissWithClickedButtonIndex(index, true);
-}
-
-void ActionSheet::dismissWithClickedButtonIndex(int index, bool animated) {
-    if (!visible_ || dismissing_) return;
-    dismissing_ = true;
-    if (auto d = delegate()) d->willDismissWithButtonIndex(*this, index);
-    auto self = base::sharedFrom(this);
-    auto finish = [self, index] {
-        self->removeFromSuperview();
-        self->visible_ = false;
-        self->dismissing_ = false;
-        if (auto d = self->delegate()) d->didDismissWithButtonIndex(*self, index);
-        self->keepAlive_.reset();
-    };
-    if (animated)
-        base::RunLoop::main().postDelayed(kDismissDuration, finish);
-    else
-        finish();
 }
 
 void ActionSheet::layoutSubviews() {
@@ -90,12 +53,9 @@ void ActionSheet::layoutSubviews() {
     }
     for (int i = 0; i < numberOfButtons(); ++i) {
         if (i == cancelIndex_) y += 8;
-        auto button = Button::create(Button::Type::System, {0, y, b.width(), rowH});
-        button->setTitle(buttons_[std::size_t(i)]);
+        auto button = makeChoiceButton(i, {0, y, b.width(), rowH});
         if (i == destructiveIndex_) button->setTitleColor(gfx::Color::red());
         button->setBackgroundColor(gfx::Color::white());
-        button->addAction(base::bindWeak(this, [i](ActionSheet& s) { s.clickButtonAtIndex(i); }),
-                          ControlEvent::TouchUpInside);
         panel_->addSubview(button);
         y += rowH;
     }

@@ -26,27 +26,15 @@ std::vector<std::shared_ptr<AlertView>>& shown() {
 AlertView::AlertView(std::string title, std::string message,
                      std::shared_ptr<AlertViewDelegate> delegate, std::string cancelButtonTitle,
                      std::vector<std::string> otherButtonTitles)
-    : View(Device::current().screenBounds()),
+    : ChoiceView(Device::current().screenBounds(), delegate),
       title_(std::move(title)),
-      message_(std::move(message)),
-      delegate_(delegate) {
+      message_(std::move(message)) {
     setBackgroundColor(gfx::Color::black().withAlpha(0.4));
     if (!cancelButtonTitle.empty()) {
         buttons_.push_back(std::move(cancelButtonTitle));
         cancelIndex_ = 0;
     }
     for (auto& t : otherButtonTitles) buttons_.push_back(std::move(t));
-}
-
-int AlertView::addButtonWithTitle(const std::string& title) {
-    buttons_.push_back(title);
-    setNeedsLayout();
-    return int(buttons_.size()) - 1;
-}
-
-std::string AlertView::buttonTitleAtIndex(int index) const {
-    if (index < 0 || index >= numberOfButtons()) return {};
-    return buttons_[std::size_t(index)];
 }
 
 int AlertView::firstOtherButtonIndex() const {
@@ -90,32 +78,15 @@ void AlertView::show() {
     setNeedsLayout();
 }
 
-void AlertView::clickButtonAtIndex(int index) {
-    if (!visible_ || dismissing_ || index < 0 || index >= numberOfButtons()) return;
-    auto keep = shared_from_this();
-    if (auto d = delegate()) d->clickedButtonAtIndex(*this, index);
-    if (handler_) handler_(*this, index);
-    dismissWithClickedButtonIndex(index, true);
+void AlertView::willHide() {
+    for (auto& f : fields_) f->resignFirstResponder();
 }
 
-void AlertView::dismissWithClickedButtonIndex(int index, bool animated) {
-    if (!visible_ || dismissing_) return;
-    dismissing_ = true;
-    auto self = base::sharedFrom(this);
-    for (auto& f : fields_) f->resignFirstResponder();
-    if (auto d = delegate()) d->willDismissWithButtonIndex(*this, index);
-    auto finish = [self, index] {
-        self->removeFromSuperview();
-        self->visible_ = false;
-        self->dismissing_ = false;
-        auto& list = shown();
-        list.erase(std::remove(list.begin(), list.end(), self), list.end());
-        if (auto d = self->delegate()) d->didDismissWithButtonIndex(*self, index);
-    };
-    if (animated)
-        base::RunLoop::main().postDelayed(kDismissDuration, finish);
-    else
-        finish();
+void AlertView::didHide() {
+    auto& list = shown();
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [this](auto& a) { return a.get() == this; }),
+        list.end());
 }
 
 std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() {
@@ -162,12 +133,9 @@ void AlertView::layoutSubviews() {
             order.push_back(cancelIndex_);
     }
     auto make = [&](int index, gfx::Rect r) {
-        auto b = Button::create(Button::Type::System, r);
-        b->setTitle(buttons_[std::size_t(index)]);
+        auto b = makeChoiceButton(index, r);
         b->setFont(index == cancelIndex_ ? gfx::Font::boldSystemFont(17)
                                          : gfx::Font::systemFont(17));
-        b->addAction(base::bindWeak(this, [index](AlertView& a) { a.clickButtonAtIndex(index); }),
-                     ControlEvent::TouchUpInside);
         box_->addSubview(b);
         buttonViews_.push_back(b);
     };

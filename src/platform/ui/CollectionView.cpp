@@ -29,40 +29,9 @@ void CollectionView::setDelegate(const std::shared_ptr<CollectionViewDelegate>& 
     invalidate();
 }
 
-void CollectionView::registerClass(const std::string& id, CellFactory factory) {
-    factories_[id] = std::move(factory);
-}
-
-void CollectionView::registerNib(const std::string& layoutName, const std::string& id) {
-    factories_[id] = [layoutName]() -> std::shared_ptr<View> {
-        auto loaded = LayoutLoader::load(layoutName, nullptr);
-        return loaded ? *loaded : nullptr;
-    };
-}
-
-void CollectionView::registerCellFactory(const std::string& id, CellFactory factory) {
-    registerClass(id, std::move(factory));
-}
-
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCellWithReuseIdentifier(
     const std::string& id, const IndexPath&) {
-    auto& pool = pool_[id];
-    if (!pool.empty()) {
-        auto cell = pool.back();
-        pool.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
-    std::shared_ptr<CollectionViewCell> cell;
-    if (auto it = factories_.find(id); it != factories_.end()) {
-        cell = std::dynamic_pointer_cast<CollectionViewCell>(it->second());
-    } else {
-        LOG_ERROR("ui: no collection cell registered for the identifier '{}'", id);
-    }
-    if (!cell) cell = std::make_shared<CollectionViewCell>();
-    cell->setReuseIdentifier(id);
-    ++created_;
-    return cell;
+    return cells_.dequeueOrMake(id);
 }
 
 void CollectionView::invalidate() {
@@ -119,8 +88,7 @@ bool CollectionView::valid(const IndexPath& ip) {
 }
 
 void CollectionView::enqueue(const std::shared_ptr<CollectionViewCell>& cell) {
-    cell->removeFromSuperview();
-    if (!cell->reuseIdentifier().empty()) pool_[cell->reuseIdentifier()].push_back(cell);
+    cells_.enqueue(cell);
 }
 
 void CollectionView::layoutSubviews() {

@@ -11,6 +11,7 @@
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/LayoutLoader.h"
+#include "platform/ui/ReusePool.h"
 #include "platform/ui/ScrollView.h"
 
 namespace ui {
@@ -44,10 +45,9 @@ class CollectionViewDelegate : public ScrollViewDelegate {
 };
 
 // Items laid out by a flow layout; only visible items have cells, reused by identifier.
-class CollectionView : public ScrollView, public CellTemplateHost {
+class CollectionView : public ScrollView, public CellRegistrations<CollectionViewCell> {
   public:
     static constexpr double kUpdateAnimationDuration = 0.3;
-    using CellFactory = CellTemplateHost::CellFactory;
 
     CollectionView();
     explicit CollectionView(gfx::Rect frame);
@@ -60,12 +60,9 @@ class CollectionView : public ScrollView, public CellTemplateHost {
     std::shared_ptr<CollectionViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<CollectionViewDelegate>& d);
 
-    void registerClass(const std::string& identifier, CellFactory factory);
-    void registerNib(const std::string& layoutName, const std::string& identifier);
-    void registerCellFactory(const std::string& identifier, CellFactory factory) override;
+    // Cells are registered with registerClass / registerNib (CellRegistrations).
     std::shared_ptr<CollectionViewCell> dequeueReusableCellWithReuseIdentifier(
         const std::string& id, const IndexPath& ip);
-    int createdCellCount() const { return created_; }
 
     void reloadData();
     int numberOfSections();
@@ -116,15 +113,12 @@ class CollectionView : public ScrollView, public CellTemplateHost {
     CollectionViewFlowLayout layout_;
     std::weak_ptr<CollectionViewDataSource> dataSource_;
     std::weak_ptr<CollectionViewDelegate> delegate_;
-    std::map<std::string, CellFactory> factories_;
-    std::map<std::string, std::vector<std::shared_ptr<CollectionViewCell>>> pool_;
     std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
     std::map<IndexPath, gfx::Rect> frames_;
     std::vector<int> counts_;
     std::set<IndexPath> selected_;
     bool valid_ = false;
     gfx::Size layoutSize_{-1, -1};
-    int created_ = 0;
     bool allowsSelection_ = true;
     bool allowsMultiple_ = false;
     int batchDepth_ = 0;

@@ -54,45 +54,13 @@ void TableView::setTableFooterView(std::shared_ptr<View> v) {
     invalidate();
 }
 
-void TableView::registerClass(const std::string& identifier, CellFactory factory) {
-    factories_[identifier] = std::move(factory);
-}
-
-void TableView::registerNib(const std::string& layoutName, const std::string& identifier) {
-    factories_[identifier] = [layoutName]() -> std::shared_ptr<View> {
-        auto loaded = LayoutLoader::load(layoutName, nullptr);
-        return loaded ? *loaded : nullptr;
-    };
-}
-
-void TableView::registerCellFactory(const std::string& identifier, CellFactory factory) {
-    registerClass(identifier, std::move(factory));
-}
-
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const std::string& id) {
-    auto it = pool_.find(id);
-    if (it == pool_.end() || it->second.empty()) return nullptr;
-    auto cell = it->second.back();
-    it->second.pop_back();
-    cell->prepareForReuse();
-    return cell;
+    return cells_.dequeue(id);
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const std::string& id,
                                                                             const IndexPath&) {
-    if (auto cell = dequeueReusableCellWithIdentifier(id)) return cell;
-    std::shared_ptr<TableViewCell> cell;
-    auto it = factories_.find(id);
-    if (it != factories_.end()) {
-        cell = std::dynamic_pointer_cast<TableViewCell>(it->second());
-        if (!cell) LOG_ERROR("ui: the cell registered as '{}' is not a table cell", id);
-    } else {
-        LOG_ERROR("ui: no cell registered for the identifier '{}'", id);
-    }
-    if (!cell) cell = std::make_shared<TableViewCell>(TableViewCell::Style::Default, id);
-    cell->setReuseIdentifier(id);
-    ++createdCells_;
-    return cell;
+    return cells_.dequeueOrMake(id);
 }
 
 void TableView::invalidate() {
@@ -197,9 +165,7 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(gfx::Point p) {
 }
 
 void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell) {
-    cell->removeFromSuperview();
-    if (cell->reuseIdentifier().empty()) return;
-    pool_[cell->reuseIdentifier()].push_back(cell);
+    cells_.enqueue(cell);
 }
 
 std::shared_ptr<TableViewCell> TableView::makeCell(const IndexPath& ip) {
@@ -542,9 +508,7 @@ void TableView::applyUpdates(Updates u) {
                         auto& d = t.disappearing_;
                         d.erase(std::remove(d.begin(), d.end(), gone), d.end());
                         if (auto c = std::dynamic_pointer_cast<TableViewCell>(gone)) {
-                            if (!c->reuseIdentifier().empty()) {
-                                t.pool_[c->reuseIdentifier()].push_back(c);
-                            }
+                            t.cells_.enqueue(c);
                         }
                     }));
             } else {

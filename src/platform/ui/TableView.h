@@ -10,6 +10,7 @@
 
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/LayoutLoader.h"
+#include "platform/ui/ReusePool.h"
 #include "platform/ui/ScrollView.h"
 
 namespace ui {
@@ -69,11 +70,10 @@ class TableViewDelegate : public ScrollViewDelegate {
 
 // Rows in sections; only the visible rows have cells, and cells that scroll out are kept by
 // identifier for reuse. Batched updates animate on the run loop's clock.
-class TableView : public ScrollView, public CellTemplateHost {
+class TableView : public ScrollView, public CellRegistrations<TableViewCell> {
   public:
     enum class Style { Plain, Grouped };
     static constexpr double kUpdateAnimationDuration = 0.3;
-    using CellFactory = CellTemplateHost::CellFactory;
 
     TableView();
     explicit TableView(gfx::Rect frame, Style style = Style::Plain);
@@ -104,19 +104,13 @@ class TableView : public ScrollView, public CellTemplateHost {
     std::optional<gfx::Color> separatorColor() const { return separatorColor_; }
     void setSeparatorColor(std::optional<gfx::Color> c) { separatorColor_ = c; }
 
-    // Cells by identifier: a class (factory), a layout file, or a template from the table's own
-    // layout file ("cells").
-    void registerClass(const std::string& identifier, CellFactory factory);
-    void registerNib(const std::string& layoutName, const std::string& identifier);
-    void registerCellFactory(const std::string& identifier, CellFactory factory) override;
+    // Cells are registered with registerClass / registerNib (CellRegistrations).
     // A cell kept for reuse, or none.
     std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);
     // A kept cell or a new registered one; an unregistered identifier gives a plain cell and a
     // log line.
     std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier,
                                                                      const IndexPath& indexPath);
-    // Cells made since the table was created (for reuse checks).
-    int createdCellCount() const { return createdCells_; }
 
     void reloadData();
     int numberOfSections();
@@ -210,8 +204,6 @@ class TableView : public ScrollView, public CellTemplateHost {
     std::shared_ptr<View> tableHeader_;
     std::shared_ptr<View> tableFooter_;
     std::optional<gfx::Color> separatorColor_;
-    std::map<std::string, CellFactory> factories_;
-    std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pool_;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
     std::map<int, std::shared_ptr<View>> headers_;
     std::vector<std::shared_ptr<View>> disappearing_;
@@ -221,7 +213,6 @@ class TableView : public ScrollView, public CellTemplateHost {
     bool geometryValid_ = false;
     bool loaded_ = false;
     double geometryWidth_ = -1;
-    int createdCells_ = 0;
     bool allowsSelection_ = true;
     bool allowsMultiple_ = false;
     bool allowsSelectionDuringEditing_ = false;

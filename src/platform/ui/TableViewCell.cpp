@@ -22,6 +22,12 @@ void TableViewCell::didMoveToSuperview() {
     if (!contentView_->superview()) insertSubview(contentView_, 0);
 }
 
+void TableViewCell::addToContent(const std::shared_ptr<View>& view) {
+    if (!contentView_->superview()) insertSubview(contentView_, 0);
+    contentView_->addSubview(view);
+    setNeedsLayout();
+}
+
 void TableViewCell::prepareForReuse() {
     setSelected(false);
     setHighlighted(false);
@@ -32,9 +38,7 @@ const std::shared_ptr<Label>& TableViewCell::textLabel() {
         textLabel_ = std::make_shared<Label>();
         textLabel_->setFont(gfx::Font::boldSystemFont(17));
         textLabel_->setOutletName("textLabel");
-        if (!contentView_->superview()) insertSubview(contentView_, 0);
-        contentView_->addSubview(textLabel_);
-        setNeedsLayout();
+        addToContent(textLabel_);
     }
     return textLabel_;
 }
@@ -45,9 +49,7 @@ const std::shared_ptr<Label>& TableViewCell::detailTextLabel() {
         detailTextLabel_->setFont(gfx::Font::systemFont(14));
         detailTextLabel_->setTextColor(gfx::Color::gray());
         detailTextLabel_->setOutletName("detailTextLabel");
-        if (!contentView_->superview()) insertSubview(contentView_, 0);
-        contentView_->addSubview(detailTextLabel_);
-        setNeedsLayout();
+        addToContent(detailTextLabel_);
     }
     return detailTextLabel_;
 }
@@ -56,9 +58,7 @@ const std::shared_ptr<ImageView>& TableViewCell::imageView() {
     if (!imageView_) {
         imageView_ = std::make_shared<ImageView>();
         imageView_->setOutletName("imageView");
-        if (!contentView_->superview()) insertSubview(contentView_, 0);
-        contentView_->addSubview(imageView_);
-        setNeedsLayout();
+        addToContent(imageView_);
     }
     return imageView_;
 }

@@ -56,6 +56,9 @@ class TableViewCell : public View, public LayoutOwner {
     Style style_ = Style::Default;
 
   private:
+    // A label or image made on first use joins the content view.
+    void addToContent(const std::shared_ptr<View>& view);
+
     std::string reuseIdentifier_;
     std::shared_ptr<View> contentView_;
     std::shared_ptr<Label> textLabel_;

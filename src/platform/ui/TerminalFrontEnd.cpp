@@ -12,6 +12,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Control.h"
@@ -29,16 +30,11 @@ namespace ui {
 
 namespace {
 
+using base::text::trim;
+
 constexpr const char* kDomain = "ui.terminal";
 // A wait longer than a day is a typing mistake rather than a plan.
 constexpr double kLongestWait = 86400;
-
-std::string trim(const std::string& s) {
-    auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
 // Splits off the first word; a word in double quotes may hold spaces.
 std::pair<std::string, std::string> firstWord(const std::string& s) {
@@ -119,12 +115,14 @@ base::Result<TerminalCommand> TerminalCommand::parse(const std::string& line) {
         c.kind = kind;
         return c;
     };
-    if (word == "tap") {
-        c.kind = K::Tap;
+    // The rest of the line, unquoted, as the one argument.
+    auto oneArg = [&](K kind, const char* usageText) -> base::Result<TerminalCommand> {
+        c.kind = kind;
         c.target = unquote(rest);
-        if (c.target.empty()) return usage("usage: tap <text|outlet|accessibility label>");
+        if (c.target.empty()) return usage(usageText);
         return c;
-    }
+    };
+    if (word == "tap") return oneArg(K::Tap, "usage: tap <text|outlet|accessibility label>");
     if (word == "back") return noArgs(K::Back);
     if (word == "type") {
         auto [query, text] = firstWord(rest);
@@ -151,26 +149,12 @@ base::Result<TerminalCommand> TerminalCommand::parse(const std::string& line) {
         c.seconds = *s;
         return c;
     }
-    if (word == "expect") {
-        c.kind = K::Expect;
-        c.target = unquote(rest);
-        if (c.target.empty()) return usage("usage: expect <text|outlet|accessibility label>");
-        return c;
-    }
+    if (word == "expect")
+        return oneArg(K::Expect, "usage: expect <text|outlet|accessibility label>");
     if (word == "background") return noArgs(K::Background);
     if (word == "foreground") return noArgs(K::Foreground);
-    if (word == "open") {
-        c.kind = K::Open;
-        c.target = unquote(rest);
-        if (c.target.empty()) return usage("usage: open <url>");
-        return c;
-    }
-    if (word == "screenshot") {
-        c.kind = K::Screenshot;
-        c.target = unquote(rest);
-        if (c.target.empty()) return usage("usage: screenshot <file.png>");
-        return c;
-    }
+    if (word == "open") return oneArg(K::Open, "usage: open <url>");
+    if (word == "screenshot") return oneArg(K::Screenshot, "usage: screenshot <file.png>");
     if (word == "device") {
         c.kind = K::Device;
         c.target = unquote(rest);

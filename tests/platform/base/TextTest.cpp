@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace base::text {
 namespace {
@@ -128,6 +129,56 @@ TEST(TextCase, InvalidUtf8DoesNotBreakCaseMapping) {
                         "c"),
               "AB" + kReplacement + "C");
     EXPECT_EQ(capitalized("\xC3"), kReplacement);
+}
+
+TEST(TextCase, AsciiLowercaseLeavesEverythingButAToZ) {
+    EXPECT_EQ(asciiLowercase("HTTPS"), "https");
+    EXPECT_EQ(asciiLowercase("Text/HTML; Charset=UTF-8"), "text/html; charset=utf-8");
+    EXPECT_EQ(asciiLowercase("ÉLAN .PNG"), "Élan .png") << "non-ASCII letters stay";
+    EXPECT_EQ(asciiLowercase("TITLE"), "title") << "no locale rule (a Turkish I stays i)";
+    EXPECT_EQ(asciiLowercase("\xFF"
+                             "A"),
+              "\xFF"
+              "a");
+}
+
+TEST(TextHex, DigitsAndRunsOfDigits) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint64_t> value;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"9", 9},
+        {"a", 10},
+        {"F", 15},
+        {"fd71", 0xfd71},
+        {"D83D", 0xD83D},
+        {"ffffffffffffffff", 0xffffffffffffffffull},
+        {"10000000000000000", std::nullopt},  // 17 digits do not fit
+        {"", std::nullopt},
+        {"g", std::nullopt},
+        {"12 ", std::nullopt},
+        {" 12", std::nullopt},
+        {"+1", std::nullopt},
+        {"0x1", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseHex(c.text), c.value);
+    }
+    EXPECT_EQ(hexDigitValue('7'), 7);
+    EXPECT_EQ(hexDigitValue('c'), 12);
+    EXPECT_EQ(hexDigitValue('/'), std::nullopt);  // just below '0'
+    EXPECT_EQ(hexDigitValue('G'), std::nullopt);
+    EXPECT_EQ(hexDigitValue('`'), std::nullopt);  // just below 'a'
+}
+
+TEST(TextHex, EncodesTwoDigitsAByte) {
+    const std::uint8_t bytes[] = {0x00, 0x0f, 0xa5, 0xff};
+    EXPECT_EQ(hexEncode(bytes), "000fa5ff");
+    EXPECT_EQ(hexEncode(bytes, true), "000FA5FF");
+    EXPECT_EQ(hexEncode({}), "");
 }
 
 TEST(TextPercent, EncodesEverythingButUnreservedAndAllowed) {

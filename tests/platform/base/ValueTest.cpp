@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <optional>
 
 #include "platform/base/Error.h"
+#include "platform/base/Text.h"
 #include "platform/base/Value.h"
 
 namespace base {
@@ -63,6 +66,59 @@ INSTANTIATE_TEST_SUITE_P(
         LenientCase{"array", Value::array({1}), 0, 0, false},
         LenientCase{"date", Value(Time::fromSeconds(5)), 0, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The text helpers and Value's lenient getters read a leading number the same way: white space
+// is Unicode white space (no-break and em spaces too), then a sign and digits.
+TEST(LeadingNumbers, TextHelpersAndValueReadTheSameNumber) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<std::int64_t> integer;
+        std::optional<double> real;
+    };
+    const Case cases[] = {
+        {"ascii spaces", " \t 42", 42, 42},
+        {"no-break space", "\u00A042", 42, 42},
+        {"em space", "\u2003-7.5", -7, -7.5},
+        {"ideographic space", "\u3000 3", 3, 3},
+        {"newlines", "\n\r\n12", 12, 12},
+        {"line separator", "\u2028 5", 5, 5},
+        {"zero-width space is not white space", "\u200B7", std::nullopt, std::nullopt},
+        {"bad byte first",
+         "\xFF"
+         "5",
+         std::nullopt, std::nullopt},
+        {"plus sign", "+8", 8, 8},
+        {"minus sign and zeros", "-0012abc", -12, -12},
+        {"sign alone", "-", std::nullopt, std::nullopt},
+        {"space after the sign", "- 5", std::nullopt, std::nullopt},
+        {"exponent", "1.5e3", 1, 1500},
+        {"negative exponent", "  25E-1kg", 25, 2.5},
+        {"exponent without digits", "2e+", 2, 2},
+        {"leading dot", ".5", std::nullopt, 0.5},
+        {"integer overflow", "99999999999999999999", kMax, 1e20},
+        {"integer underflow", "-99999999999999999999", kMin, -1e20},
+        {"double overflow", "1e400", 1, HUGE_VAL},
+        {"double overflow with small digits", "0.001e400", 0, HUGE_VAL},
+        {"double underflow", "-1e-400", -1, 0},
+        {"garbage", "abc12", std::nullopt, std::nullopt},
+        {"empty", "", std::nullopt, std::nullopt},
+        {"white space only", "\u00A0 ", std::nullopt, std::nullopt},
+    };
+    constexpr double kFallback = -99;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(text::leadingInteger(c.text), c.integer);
+        EXPECT_EQ(text::integerValue(c.text), c.integer.value_or(0));
+        EXPECT_EQ(Value(c.text).intValue(-99), c.integer.value_or(-99));
+        ASSERT_EQ(text::leadingDouble(c.text).has_value(), c.real.has_value());
+        if (c.real) {
+            EXPECT_DOUBLE_EQ(*text::leadingDouble(c.text), *c.real);
+        }
+        EXPECT_DOUBLE_EQ(text::doubleValue(c.text), c.real.value_or(0));
+        EXPECT_DOUBLE_EQ(Value(c.text).doubleValue(kFallback), c.real.value_or(kFallback));
+    }
+}
 
 TEST(ValueTest, NanStringIsNotANumber) {
     // "nan" and "inf" are words, not leading numbers.
