@@ -30,14 +30,9 @@ void NewAchivementViewController::viewDidLoad() {
     if (lbTitle_) {
         lbTitle_->setText(achivement_ ? achivement_->achivementCompleteText() : std::string());
         lbTitle_->setTextColor(sectionColor(kind));
-        lbTitle_->setTextAlignment(gfx::TextAlignment::Center);
     }
-    if (lbDescription_) {
+    if (lbDescription_)
         lbDescription_->setText(achivement_ ? achivement_->achivementTitle() : std::string());
-        lbDescription_->setTextAlignment(gfx::TextAlignment::Center);
-        lbDescription_->setTextColor(gfx::Color::white());
-        lbDescription_->setNumberOfLines(0);
-    }
     if (imageAchiveBig_) {
         // Without the picture in the package the layout's view stays empty.
         if (auto image = bigAchivementImage()) imageAchiveBig_->setImage(image);
@@ -46,9 +41,6 @@ void NewAchivementViewController::viewDidLoad() {
         const std::string key = kShareTitleKey;
         const std::string text = DXULocalizationManager::shared()->localizedStringForKey(key);
         btnClose_->setTitle(text.empty() ? key : text, ui::ControlState::Normal);
-        btnClose_->setTitleColor(gfx::Color::white(), ui::ControlState::Normal);
-        btnClose_->setBackgroundColor(UIColorCustomColor::colorWith8BitRed(69, 101, 179, 1.0));
-        btnClose_->setCornerRadius(10);
     }
 }
 

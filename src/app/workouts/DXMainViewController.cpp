@@ -96,7 +96,6 @@ void DXMainViewController::setupWorkoutsCollectionView() {
     workoutsCollectionView_->setCollectionViewLayout(layout);
     workoutsCollectionView_->registerClass(DXWorkoutButtonView::cellIdentifier(),
                                            [] { return DXWorkoutButtonView::create(); });
-    workoutsCollectionView_->setShowsHorizontalScrollIndicator(false);
     workoutsCollectionView_->setDataSource(self());
     workoutsCollectionView_->setDelegate(self());
 }

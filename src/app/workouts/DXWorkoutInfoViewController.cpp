@@ -120,7 +120,6 @@ void DXWorkoutInfoViewController::trackWorkoutScreen() {
 
 void DXWorkoutInfoViewController::setupStartButton() {
     if (!startButton_) return;
-    startButton_->setCornerRadius(3);
     std::string title =
         base::text::capitalized(DXULocalizationManager::shared()->localizedStringForKey(kStartKey));
     startButton_->setTitle(title, ui::ControlState::Normal);

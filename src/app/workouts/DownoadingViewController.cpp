@@ -4,8 +4,6 @@
 #include <cstdio>
 
 #include "app/core/Localization.h"
-#include "app/look/UIColorCustomColor.h"
-#include "app/look/UIFontMyFont.h"
 #include "app/look/UIImageDesignImage.h"
 #include "app/look/WLMSpinnerView.h"
 #include "platform/base/WeakCallback.h"
@@ -36,17 +34,7 @@ void DownoadingViewController::viewDidLoad() {
     setTitle(Localization::instance()->stringWithKey("txt_wait"));
 
     const bool pad = ui::Device::current().isPad();
-    if (spinnerView_) {
-        spinnerView_->setColor(UIColorCustomColor::topViewColor());
-        spinnerView_->setWellThickness(kWellThickness);
-    }
     updatePercents(0);
-    if (lbProgress_) {
-        lbProgress_->setTextAlignment(gfx::TextAlignment::Center);
-        if (auto font = UIFontMyFont::HelveticaNeueLight(pad ? 24 : 20))
-            lbProgress_->setFont(*font);
-        lbProgress_->setTextColor(UIColorCustomColor::textLikeBlackColor());
-    }
     if (stopButton_) {
         auto image = pad ? UIImageDesignImage::iPadImageNamed("download_1")
                          : UIImageDesignImage::iPhoneImageNamed("download_1");

@@ -26,6 +26,7 @@ class DownoadingViewController : public BaseViewController, public ui::AlertView
   public:
     static constexpr const char* kIPhoneNibName = "DownoadingViewController_iPhone";
     static constexpr const char* kIPadNibName = "DownoadingViewController_iPad";
+    // The ring's well, as the layout files draw it.
     static constexpr double kWellThickness = 4.0;
 
     // `nibName` is the device's base name; phones add "_5" or "_4" for the screen.

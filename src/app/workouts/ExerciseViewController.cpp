@@ -6,7 +6,6 @@
 #include "app/core/Localization.h"
 #include "app/look/CRTextView.h"
 #include "app/look/UIColorCustomColor.h"
-#include "app/look/UIFontMyFont.h"
 #include "app/look/UIImageDesignImage.h"
 #include "app/workouts/DownloadFileManager.h"
 #include "app/workouts/ExerciseVideoViewController.h"
@@ -72,14 +71,6 @@ void ExerciseViewController::bindOutlets(ui::OutletBinder& b) {
 
 void ExerciseViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
-    if (lessonDescription) {
-        lessonDescription->setTextColor(UIColorCustomColor::colorWithHex("#676a80"));
-        lessonDescription->setTextAlignment(gfx::TextAlignment::Left);
-        lessonDescription->setBackgroundColor(gfx::Color::clear());
-    }
-    if (leftRightControls)
-        leftRightControls->setBackgroundColor(UIColorCustomColor::colorWithHex("#ededf0"));
-
     if (fitnessLessons_.empty()) {
         LOG_WARNING("exercise screen: table '{}' lists no known exercise",
                     tableLesson_ ? tableLesson_->lessonId() : std::string());
@@ -96,11 +87,7 @@ void ExerciseViewController::viewDidLoad() {
         if (rightCorner) rightCorner->setText("");
         for (const auto& [label, key] :
              {std::pair{lbLeft, kLeftKey}, std::pair{lbRight, kRightKey}}) {
-            if (!label) continue;
-            label->setText(capitalizedText(key));
-            label->setTextAlignment(gfx::TextAlignment::Center);
-            label->setTextColor(UIColorCustomColor::colorWithHex("#483f3c"));
-            label->setHighlightedTextColor(UIColorCustomColor::textRedColor());
+            if (label) label->setText(capitalizedText(key));
         }
         chooseSide(left);
         std::string tableId = tableLesson_ ? tableLesson_->lessonId() : std::string();
@@ -299,7 +286,6 @@ ExerciseViewController_iPhone::ExerciseViewController_iPhone(
           std::move(tableLesson)) {}
 
 void ExerciseViewController_iPhone::viewDidLoad() {
-    view()->setBackgroundColor(gfx::Color::white());
     ExerciseViewController::viewDidLoad();
     if (btnVideo) {
         btnVideo->setImage(UIImageDesignImage::iPhoneImageNamed("btn_video"),
@@ -314,12 +300,6 @@ void ExerciseViewController_iPhone::viewDidLoad() {
         btnSound->setImage(active, ui::ControlState::Selected);
         btnSound->setImage(active, ui::ControlState::Highlighted);
     }
-    if (auto f = UIFontMyFont::HelveticaNeueLight(18)) {
-        if (lbLeft) lbLeft->setFont(*f);
-        if (lbRight) lbRight->setFont(*f);
-    }
-    if (auto f = UIFontMyFont::HelveticaNeueLight(15); f && lessonDescription)
-        lessonDescription->setFont(*f);
 }
 
 void ExerciseViewController_iPhone::updateContentViewFrame() {
@@ -362,28 +342,11 @@ void ExerciseViewController_iPad::bindOutlets(ui::OutletBinder& b) {
 
 void ExerciseViewController_iPad::viewDidLoad() {
     ExerciseViewController::viewDidLoad();
-    if (topViewImage) topViewImage->setBackgroundColor(UIColorCustomColor::topViewColor());
     if (topViewButton)
         topViewButton->setImage(UIImageDesignImage::iPadImageNamed("arrow_back"),
                                 ui::ControlState::Normal);
     if (exeTitleLabel)
         exeTitleLabel->setText(tableLesson() ? tableLesson()->lessonTitle() : std::string());
-    auto icons = UIFontMyFont::iconsFont(65);
-    auto glyphs = [&](const std::shared_ptr<ui::Button>& button, const char* normal,
-                      const char* selected) {
-        if (!button) return;
-        if (icons) button->setFont(*icons);
-        button->setTitle(std::string(normal), ui::ControlState::Normal);
-        button->setTitle(std::string(selected), ui::ControlState::Selected);
-    };
-    glyphs(btnSound, "Q", "R");
-    glyphs(btnVideo, "O", "P");
-    if (auto f = UIFontMyFont::HelveticaNeue(22)) {
-        if (lbLeft) lbLeft->setFont(*f);
-        if (lbRight) lbRight->setFont(*f);
-    }
-    if (auto f = UIFontMyFont::HelveticaNeue(15); f && lessonDescription)
-        lessonDescription->setFont(*f);
 }
 
 void ExerciseViewController_iPad::showVideo() {

@@ -3,8 +3,6 @@
 #include "app/core/CRFileUtils.h"
 #include "app/core/GeneralUtils.h"
 #include "app/core/Localization.h"
-#include "app/look/UIColorCustomColor.h"
-#include "app/look/UIFontMyFont.h"
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
 #include "platform/base/Timer.h"
@@ -42,25 +40,11 @@ void LessonImageInfoViewController::viewDidLoad() {
     setTitle(base::text::uppercase(
         Localization::instance()->stringWithKey(index == 0 ? kPrepareKey : kRestKey)));
 
-    if (lbTimer) {
-        lbTimer->setTextAlignment(gfx::TextAlignment::Center);
-        lbTimer->setTextColor(UIColorCustomColor::topViewColor());
-        lbTimer->setBackgroundColor(gfx::Color::clear());
-        lbTimer->setText("");
-    }
+    if (lbTimer) lbTimer->setText("");
     FitnessLesson fitness = delegate ? delegate->lessonInfoCurrentFitness() : FitnessLesson();
     TableLesson table = delegate ? delegate->lessonInfoCurrentTableLesson() : TableLesson();
-    if (lbNext) {
-        lbNext->setText(Localization::instance()->stringWithKey(kNextExerciseKey));
-        lbNext->setTextAlignment(gfx::TextAlignment::Center);
-        lbNext->setTextColor(UIColorCustomColor::textRedColor());
-        lbNext->setBackgroundColor(gfx::Color::clear());
-    }
-    if (lbLessonTitle) {
-        lbLessonTitle->setTitle(table ? table.lessonTitle() : std::string());
-        lbLessonTitle->setTitleColor(UIColorCustomColor::textRedColor());
-        lbLessonTitle->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Center);
-    }
+    if (lbNext) lbNext->setText(Localization::instance()->stringWithKey(kNextExerciseKey));
+    if (lbLessonTitle) lbLessonTitle->setTitle(table ? table.lessonTitle() : std::string());
     if (lessonImage)
         lessonImage->setImage(fitness ? gfx::Image::fromFile(fitness.imagePath()) : nullptr);
 
@@ -77,7 +61,6 @@ void LessonImageInfoViewController::viewDidLoad() {
     tap->addTarget(weak_from_this(),
                    base::bindWeak(this, &LessonImageInfoViewController::didClose));
     view()->addGestureRecognizer(tap);
-    view()->setBackgroundColor(gfx::Color::white());
 }
 
 void LessonImageInfoViewController::timerTick() {
@@ -145,14 +128,6 @@ LessonImageInfoViewController_iPhone::LessonImageInfoViewController_iPhone(
     : LessonImageInfoViewController(
           ui::Device::current().layoutName(nibName, ui::Device::TabletLayout::Tall)) {}
 
-void LessonImageInfoViewController_iPhone::viewDidLoad() {
-    LessonImageInfoViewController::viewDidLoad();
-    if (auto f = UIFontMyFont::HelveticaNeue(26); f && lbTimer) lbTimer->setFont(*f);
-    if (auto f = UIFontMyFont::HelveticaNeueLight(19); f && lbNext) lbNext->setFont(*f);
-    if (auto f = UIFontMyFont::HelveticaNeueLight(23); f && lbLessonTitle)
-        lbLessonTitle->setFont(*f);
-}
-
 namespace {
 // The table of the coming exercise, for the exercise screen opened from the pause screen.
 std::shared_ptr<TableLesson> comingTable(const std::weak_ptr<LessonImageInfoDelegate>& delegate) {
@@ -202,14 +177,9 @@ void LessonImageInfoViewController_iPad::bindOutlets(ui::OutletBinder& b) {
 
 void LessonImageInfoViewController_iPad::viewDidLoad() {
     LessonImageInfoViewController::viewDidLoad();
-    if (auto f = UIFontMyFont::HelveticaNeue(26); f && lbTimer) lbTimer->setFont(*f);
-    if (auto f = UIFontMyFont::HelveticaNeueLight(19); f && lbNext) lbNext->setFont(*f);
-    if (auto f = UIFontMyFont::HelveticaNeueLight(23); f && labelLessonTitle)
-        labelLessonTitle->setFont(*f);
     if (!labelLessonTitle || !lbLessonTitle) return;
 
     labelLessonTitle->setText(lbLessonTitle->titleLabel()->text());
-    labelLessonTitle->setTextColor(UIColorCustomColor::textRedColor());
     lbLessonTitle->setTitle(std::nullopt);
     labelLessonTitle->sizeToFit();
     gfx::Rect button = lbLessonTitle->frame();

@@ -95,7 +95,6 @@ class LessonImageInfoViewController_iPhone : public LessonImageInfoViewControlle
     // Adds "_5" on a 568-point phone and on any other idiom, "_4" on other phones.
     explicit LessonImageInfoViewController_iPhone(const std::string& nibName = kClassName);
     std::string className() const override { return kClassName; }
-    void viewDidLoad() override;
     // Pushes the exercise screen on this screen's stack; leaving and coming back stops and
     // restarts the count.
     void didInfo(const std::shared_ptr<ui::View>& sender) override;

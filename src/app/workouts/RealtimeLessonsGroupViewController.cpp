@@ -9,8 +9,6 @@
 #include "app/core/Localization.h"
 #include "app/core/RealtimeLesson.h"
 #include "app/look/MyNavigationController.h"
-#include "app/look/UIColorCustomColor.h"
-#include "app/look/UIFontMyFont.h"
 #include "app/look/UIImageDesignImage.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
@@ -138,11 +136,6 @@ void RealtimeLessonsGroupViewController::viewDidLoad() {
         if (std::dynamic_pointer_cast<ui::SwipeGestureRecognizer>(r))
             view()->removeGestureRecognizer(r);
 
-    if (lessonLesftLabel) {
-        lessonLesftLabel->setTextColor(gfx::Color::white());
-        lessonLesftLabel->setMinimumScaleFactor(0.1);
-        lessonLesftLabel->setAdjustsFontSizeToFitWidth(true);
-    }
     if (backgroundPause)
         backgroundPause->addTarget(
             shared_from_this(), base::bindWeak(this, &RealtimeLessonsGroupViewController::didPause),
@@ -150,8 +143,6 @@ void RealtimeLessonsGroupViewController::viewDidLoad() {
     isPaused_ = false;
     if (timeLeftLable) {
         view()->bringSubviewToFront(timeLeftLable);
-        timeLeftLable->setTextColor(UIColorCustomColor::textRedColor());
-        timeLeftLable->setTextAlignment(gfx::TextAlignment::Center);
         timeLeftLable->setAlpha(0);
     }
     buildPageMap();
@@ -581,10 +572,6 @@ void RealtimeLessonsGroupViewController::dialogsHandlerFinishPlaing() {
 
 namespace {
 void styleForDevice(RealtimeLessonsGroupViewController& vc, bool pad) {
-    if (auto f = UIFontMyFont::HelveticaNeueMedium(20); f && vc.lessonLesftLabel)
-        vc.lessonLesftLabel->setFont(*f);
-    if (auto f = UIFontMyFont::HelveticaNeue(pad ? 30 : 26); f && vc.timeLeftLable)
-        vc.timeLeftLable->setFont(*f);
     gfx::Rect bounds = vc.view()->frame();
     vc.pageControl =
         std::make_shared<ui::PageControl>(gfx::Rect{0, bounds.height() - 50, bounds.width(), 50});
