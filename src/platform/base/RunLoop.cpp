@@ -330,10 +330,14 @@ void RunLoop::wake() {
 }
 
 void RunLoop::drainWake() {
-    wakePending_.store(false, std::memory_order_release);
+    // Read, then clear: a wake-up in between finds the flag still set and writes nothing, but
+    // what it published first (a post, a quit) is seen before the loop sleeps again. Cleared
+    // first, the read could swallow a write made after the clear, leaving the flag set with
+    // nothing to read, and every later wake-up would be skipped.
     std::uint64_t value;
     ssize_t r = ::read(wakeFd_, &value, sizeof value);
     (void)r;
+    wakePending_.store(false, std::memory_order_release);
 }
 
 void postToMain(std::function<void()> fn) {
