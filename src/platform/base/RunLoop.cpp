@@ -14,6 +14,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 
 namespace base {
 
@@ -74,9 +75,31 @@ RunLoop& RunLoop::main() {
     static RunLoop* loop = [] {
         auto* l = new RunLoop();
         gMain.store(l, std::memory_order_release);
+        registerSharedClear([l] { l->dropPendingWork(); });
         return l;
     }();
     return *loop;
+}
+
+void RunLoop::dropPendingWork() {
+    // What is dropped may own objects whose destructors post again; those go in the next round.
+    for (int round = 0; round < kMaxPendingRounds; ++round) {
+        std::vector<std::function<void()>> posted;
+        std::map<DelayedKey, std::function<void()>> delayed;
+        std::map<SourceId, std::shared_ptr<Source>> sources;
+        {
+            std::lock_guard lock(postMutex_);
+            posted.swap(posted_);
+        }
+        {
+            std::lock_guard lock(delayedMutex_);
+            delayed.swap(delayed_);
+            delayedDue_.clear();
+        }
+        sources.swap(sources_);
+        if (posted.empty() && delayed.empty() && sources.empty()) break;
+    }
+    quit_.store(false);
 }
 
 RunLoop* RunLoop::current() {
