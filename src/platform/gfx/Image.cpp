@@ -16,6 +16,7 @@
 
 #include "platform/base/Bundle.h"
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/gfx/Bitmap.h"
 
 namespace gfx {
@@ -76,8 +77,8 @@ struct NamedState {
 };
 
 NamedState& namedState() {
-    static NamedState state;
-    return state;
+    static base::SharedSlot<NamedState> slot;
+    return *slot.get();
 }
 
 std::optional<std::string> resolveInBundle(const std::string& name, const std::string& type) {

@@ -1,34 +1,26 @@
 #include "platform/svc/FacebookSession.h"
 
-#include <mutex>
-
+#include "platform/base/SharedSlot.h"
 #include "platform/svc/RecordingFacebookSession.h"
 
 namespace svc {
 
 namespace {
 
-std::mutex& slotMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<FacebookSession>& slot() {
-    static std::shared_ptr<FacebookSession> session;
-    return session;
+base::SharedSlot<FacebookSession>& slot() {
+    static base::SharedSlot<FacebookSession> slot(
+        [] { return std::make_shared<RecordingFacebookSession>(); });
+    return slot;
 }
 
 }  // namespace
 
 std::shared_ptr<FacebookSession> FacebookSession::activeSession() {
-    std::lock_guard lock(slotMutex());
-    if (!slot()) slot() = std::make_shared<RecordingFacebookSession>();
-    return slot();
+    return slot().get();
 }
 
 void FacebookSession::setActiveSession(std::shared_ptr<FacebookSession> session) {
-    std::lock_guard lock(slotMutex());
-    slot() = std::move(session);
+    slot().set(std::move(session));
 }
 
 }  // namespace svc

@@ -1,34 +1,26 @@
 #include "platform/svc/GoogleAnalytics.h"
 
-#include <mutex>
-
+#include "platform/base/SharedSlot.h"
 #include "platform/svc/RecordingGoogleAnalytics.h"
 
 namespace svc {
 
 namespace {
 
-std::mutex& slotMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<GoogleAnalytics>& slot() {
-    static std::shared_ptr<GoogleAnalytics> library;
-    return library;
+base::SharedSlot<GoogleAnalytics>& slot() {
+    static base::SharedSlot<GoogleAnalytics> slot(
+        [] { return std::make_shared<RecordingGoogleAnalytics>(); });
+    return slot;
 }
 
 }  // namespace
 
 std::shared_ptr<GoogleAnalytics> GoogleAnalytics::shared() {
-    std::lock_guard lock(slotMutex());
-    if (!slot()) slot() = std::make_shared<RecordingGoogleAnalytics>();
-    return slot();
+    return slot().get();
 }
 
 void GoogleAnalytics::setShared(std::shared_ptr<GoogleAnalytics> library) {
-    std::lock_guard lock(slotMutex());
-    slot() = std::move(library);
+    slot().set(std::move(library));
 }
 
 std::string GoogleAnalytics::customDimension(int index) {
