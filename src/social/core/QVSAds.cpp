@@ -1,17 +1,17 @@
 #include "social/core/QVSAds.h"
 
 #include "platform/base/RunLoop.h"
+#include "platform/base/SharedSlot.h"
 
 namespace {
-std::shared_ptr<QVSAds>& slot() {
-    static std::shared_ptr<QVSAds> s;
-    return s;
+base::SharedSlot<QVSAds>& slot() {
+    static base::SharedSlot<QVSAds> slot;
+    return slot;
 }
 }  // namespace
 
 std::shared_ptr<QVSAds> QVSAds::ads() {
-    if (!slot()) slot() = std::make_shared<QVSAds>();
-    return slot();
+    return slot().get();
 }
 
 void QVSAds::resetAds() {
@@ -23,7 +23,7 @@ void QVSAds::processAppLaunch() {
     offersNeedRefresh_ = true;
     messagesNeedRefresh_ = true;
     presentingAllowed_ = true;
-    std::weak_ptr<QVSAds> weak = slot();
+    std::weak_ptr<QVSAds> weak = slot().peek();
     base::postToMain([weak] {
         if (auto self = weak.lock()) self->refresh();
     });
