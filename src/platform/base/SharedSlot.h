@@ -67,7 +67,9 @@ class SharedSlot {
         value_ = std::move(value);
         if (!value_ || registered_) return;
         registered_ = true;
-        registerSharedReset([this] { drop(); });
+        registerSharedReset([self = std::weak_ptr<SharedSlot*>(self_)] {
+            if (auto slot = self.lock()) (*slot)->drop();
+        });
     }
 
     void drop() {
@@ -83,10 +85,13 @@ class SharedSlot {
     Make make_;
     std::shared_ptr<T> value_;
     bool registered_ = false;
+    // What the reset hook holds: a slot that goes away (a test's own) leaves the reset with it.
+    std::shared_ptr<SharedSlot*> self_ = std::make_shared<SharedSlot*>(this);
 };
 
 // A plain shared value (a switch, a counter) that goes back to its first value on every reset.
-// An atomic, so any thread may read and change it.
+// An atomic, so any thread may read and change it. For namespace scope and statics only: it
+// stays in the reset for the life of the process.
 //   base::SharedValue<bool> gAnimationsEnabled{true};
 template <class T>
 class SharedValue : public std::atomic<T> {
