@@ -66,6 +66,7 @@ TEST_F(NotificationCenterTest, RemovalByIdOwnerAndOwnerName) {
          {"a-other", "b"}},
     };
     for (auto& tc : cases) {
+        SCOPED_TRACE(tc.what);
         NotificationCenter nc;
         std::vector<std::string> got;
         auto rec = [&got](std::string tag) {
@@ -77,7 +78,7 @@ TEST_F(NotificationCenterTest, RemovalByIdOwnerAndOwnerName) {
         tc.remove(nc, id);
         nc.post(kOther);
         nc.post(kDidChange);
-        EXPECT_EQ(got, tc.expected) << tc.what;
+        EXPECT_EQ(got, tc.expected);
     }
 }
 

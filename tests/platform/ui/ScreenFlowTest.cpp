@@ -198,6 +198,7 @@ TEST(DeviceLayouts, NamesFollowTheScreen) {
         {true, 1024, "Player", "Player_iPad"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
         Device& d = Device::current();
         if (c.pad)
             d.setPad();
