@@ -11,7 +11,8 @@ endfunction()
 
 # corvana_test(<target> [DEPS ...])
 # One test executable per library from every .cpp of the calling folder; each test runs in its
-# own process with a fresh application home (tests/support).
+# own process, and the whole binary once more in one process (tests/support gives every test a
+# fresh start).
 function(corvana_test target)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -23,6 +24,9 @@ function(corvana_test target)
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <functional> <memory> <string> <vector>)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT 120)
+    # The whole binary in one process, in a new order each run: tests must not lean on each other.
+    add_test(NAME ${target}.whole COMMAND ${target} --gtest_shuffle --gtest_brief=1)
+    set_tests_properties(${target}.whole PROPERTIES TIMEOUT 900 LABELS whole)
 endfunction()
 
 # corvana_benchmark(<target> <source> [DEPS ...])
