@@ -303,6 +303,10 @@ TEST_F(RXMessageDispatcherTest, ClientTurnsStatusesIntoTaskResults) {
     auto anonymous = RXRequest::request<QVCRequest>();
     crm->requestTask(anonymous);
     EXPECT_FALSE(anonymous->sessionId());
+    // Answered, so that the waiting request lets go of the client, which holds the dispatcher.
+    loop().runPending();
+    wire.transport->deliver(frame(reply(anonymous->correlationId(), 200)));
+    EXPECT_EQ(wire.dispatcher->waitingCount(), 0u);
 }
 
 }  // namespace
