@@ -16,8 +16,9 @@ set(CORVANA_TEST_PCH_HEADERS <gtest/gtest.h> <functional> <memory> <string> <vec
 
 # corvana_test(<target> [DEPS ...])
 # One test executable per library from every .cpp of the calling folder; each test runs in its
-# own process with a fresh application home (tests/support). Tests run in the build folder: with
-# ccache's base folder (cmake/Ccache.cmake) __FILE__ is a path relative to it.
+# own process with a fresh application home, and the whole binary once more in one process
+# (tests/support gives every test a fresh start). Tests run in the build folder: with ccache's
+# base folder (cmake/Ccache.cmake) __FILE__ is a path relative to it.
 function(corvana_test target)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -34,6 +35,10 @@ function(corvana_test target)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
         PROPERTIES TIMEOUT 120)
+    # The whole binary in one process, in a new order each run: tests must not lean on each other.
+    add_test(NAME ${target}.whole COMMAND ${target} --gtest_shuffle --gtest_brief=1
+        WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+    set_tests_properties(${target}.whole PROPERTIES TIMEOUT 900 LABELS whole)
 endfunction()
 
 # corvana_benchmark(<target> <source> [DEPS ...])

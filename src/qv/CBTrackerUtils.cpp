@@ -4,6 +4,7 @@
 
 #include "platform/base/Bundle.h"
 #include "platform/base/Files.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/gfx/Image.h"
 
 namespace {
@@ -15,8 +16,8 @@ struct Device {
 };
 
 Device& device() {
-    static Device d;
-    return d;
+    static base::SharedSlot<Device> slot;
+    return *slot.get();
 }
 
 const char* imageFolder() {

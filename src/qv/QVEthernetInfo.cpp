@@ -9,6 +9,7 @@
 #include <map>
 
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "qv/QVConfiguration.h"
 
 namespace {
@@ -49,8 +50,8 @@ std::map<std::string, LinkAddress> linkAddresses() {
 QVEthernetInfo::QVEthernetInfo() : mac_(getMacAddress()) {}
 
 std::shared_ptr<QVEthernetInfo> QVEthernetInfo::ethernetInfo() {
-    static std::shared_ptr<QVEthernetInfo> shared = std::make_shared<QVEthernetInfo>();
-    return shared;
+    static base::SharedSlot<QVEthernetInfo> slot;
+    return slot.get();
 }
 
 std::optional<std::string> QVEthernetInfo::getMacAddress() {

@@ -4,6 +4,7 @@
 
 #include "platform/base/Calendar.h"
 #include "platform/base/Clock.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/svc/AdvertisingIdentifier.h"
 #include "platform/svc/AppsFlyerTracker.h"
 #include "platform/svc/FacebookAppEvents.h"
@@ -35,8 +36,8 @@ QVEventsLogger::~QVEventsLogger() {
 }
 
 std::shared_ptr<QVEventsLogger> QVEventsLogger::logger() {
-    static std::shared_ptr<QVEventsLogger> shared = std::make_shared<QVEventsLogger>();
-    return shared;
+    static base::SharedSlot<QVEventsLogger> slot;
+    return slot.get();
 }
 
 bool QVEventsLogger::isGAEnabled() const {

@@ -1,15 +1,17 @@
 #include "qv/QVFacebook.h"
 
+#include "platform/base/SharedSlot.h"
+
 namespace {
 
-std::shared_ptr<QVFacebook>& sharedSlot() {
-    static std::shared_ptr<QVFacebook> facebook;
-    return facebook;
+base::SharedSlot<QVFacebook>& sharedSlot() {
+    static base::SharedSlot<QVFacebook> slot;
+    return slot;
 }
 
 QVFacebook::PermissionsProvider& providerSlot() {
-    static QVFacebook::PermissionsProvider provider;
-    return provider;
+    static base::SharedSlot<QVFacebook::PermissionsProvider> provider;
+    return *provider.get();
 }
 
 bool isPublish(const std::string& permission) {
@@ -19,9 +21,7 @@ bool isPublish(const std::string& permission) {
 }  // namespace
 
 std::shared_ptr<QVFacebook> QVFacebook::defaultFacebook() {
-    auto& slot = sharedSlot();
-    if (!slot) slot = std::make_shared<QVFacebook>();
-    return slot;
+    return sharedSlot().get();
 }
 
 void QVFacebook::resetForTesting() {

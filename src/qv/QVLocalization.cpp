@@ -6,6 +6,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
 #include "platform/base/UserDefaults.h"
 
@@ -19,8 +20,8 @@ struct State {
 };
 
 State& state() {
-    static State s;
-    return s;
+    static base::SharedSlot<State> slot;
+    return *slot.get();
 }
 
 bool isMainBundle(const base::Bundle& bundle) {

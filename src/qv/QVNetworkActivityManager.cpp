@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/base/SharedSlot.h"
 #include "platform/svc/NetworkActivityIndicator.h"
 
 QVNetworkActivityManager& QVNetworkActivityManager::manager() {
-    static QVNetworkActivityManager shared;
-    return shared;
+    static base::SharedSlot<QVNetworkActivityManager> slot(
+        [] { return std::shared_ptr<QVNetworkActivityManager>(new QVNetworkActivityManager()); });
+    return *slot.get();
 }
 
 void QVNetworkActivityManager::addActivity(const void* object) {

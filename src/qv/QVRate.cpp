@@ -1,16 +1,16 @@
 #include "qv/QVRate.h"
 
+#include "platform/base/SharedSlot.h"
+
 namespace {
-std::shared_ptr<QVRate>& sharedSlot() {
-    static std::shared_ptr<QVRate> rate;
-    return rate;
+base::SharedSlot<QVRate>& sharedSlot() {
+    static base::SharedSlot<QVRate> slot;
+    return slot;
 }
 }  // namespace
 
 std::shared_ptr<QVRate> QVRate::sharedInstance() {
-    auto& slot = sharedSlot();
-    if (!slot) slot = std::make_shared<QVRate>();
-    return slot;
+    return sharedSlot().get();
 }
 
 void QVRate::resetForTesting() {

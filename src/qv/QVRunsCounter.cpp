@@ -3,6 +3,7 @@
 #include "platform/base/Bundle.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/svc/Pasteboard.h"
 
@@ -83,8 +84,8 @@ QVRunsCounter::QVRunsCounter() {
 }
 
 std::shared_ptr<QVRunsCounter> QVRunsCounter::counter() {
-    static std::shared_ptr<QVRunsCounter> shared = std::make_shared<QVRunsCounter>();
-    return shared;
+    static base::SharedSlot<QVRunsCounter> slot;
+    return slot.get();
 }
 
 std::shared_ptr<svc::Pasteboard> QVRunsCounter::pasteboard() {

@@ -7,6 +7,7 @@
 #include "platform/base/Bundle.h"
 #include "platform/base/Log.h"
 #include "platform/base/Plist.h"
+#include "platform/base/SharedSlot.h"
 #include "qv/QVLocalization.h"
 
 namespace {
@@ -18,8 +19,8 @@ struct State {
 };
 
 State& state() {
-    static State s;
-    return s;
+    static base::SharedSlot<State> slot;
+    return *slot.get();
 }
 
 std::uint32_t nextRandom() {

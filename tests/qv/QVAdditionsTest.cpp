@@ -131,7 +131,10 @@ TEST_F(QVAdditionsTest, TextResults) {
          },
          "Ann has 3 runs"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.actual(), c.expected) << c.what;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.actual(), c.expected);
+    }
 }
 
 TEST_F(QVAdditionsTest, EmailTest) {
@@ -145,7 +148,8 @@ TEST_F(QVAdditionsTest, EmailTest) {
                    Case{"mail ann@example.com", false}, Case{"ann@example.com.", false},
                    Case{"@example.com", false}, Case{"ann@@example.com", false},
                    Case{"ann@.com", false}, Case{"ann@-.com", true}, Case{"", false}}) {
-        EXPECT_EQ(QVNSStringAdditions::isContainsEmail(c.text), c.isEmail) << c.text;
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(QVNSStringAdditions::isContainsEmail(c.text), c.isEmail);
     }
     // A long input is no danger.
     EXPECT_FALSE(QVNSStringAdditions::isContainsEmail("a@" + std::string(200000, 'a')));
@@ -270,21 +274,24 @@ TEST_F(QVSocialMessagesTest, BadFilesGiveNoMessage) {
              {"not an array", plist("<key>done</key><string>x</string>")},
              {"empty array", plist("<key>done</key><array/>")},
              {"not a text", plist("<key>done</key><array><integer>5</integer></array>")}}) {
+        SCOPED_TRACE(c.what);
         bundle_.write("ru.lproj/twitter_messages.plist", c.contents);
-        EXPECT_FALSE(QVSocialMessages::twitterMessageWithKey("done")) << c.what;
+        EXPECT_FALSE(QVSocialMessages::twitterMessageWithKey("done"));
     }
 }
 
 TEST_F(QVSocialMessagesTest, PackageHasMessagesInEveryLanguage) {
     base::Bundle::setMain(nullptr);  // the real package
     for (const char* language : {"en", "ru", "de", "es", "fr", "it"}) {
+        SCOPED_TRACE(language);
         QVLocalization::setSupportedLanguages({language});
         QVLocalization::changeApplicationLanguage(language);
         for (const char* key : {"workout_finished", "achievement_unlocked", "invite_friends"}) {
+            SCOPED_TRACE(key);
             auto facebook = QVSocialMessages::facebookMessageWithKey(key);
             auto twitter = QVSocialMessages::twitterMessageWithKey(key);
-            ASSERT_TRUE(facebook) << language << " " << key;
-            ASSERT_TRUE(twitter) << language << " " << key;
+            ASSERT_TRUE(facebook);
+            ASSERT_TRUE(twitter);
             EXPECT_LE(base::text::utf16Length(*twitter), 140u) << *twitter;
         }
     }

@@ -211,8 +211,9 @@ TEST_F(QVEventsLoggerTest, TimeSlotIsFiveMinutesSinceMidnight) {
         const char* slot;
     };
     for (auto c : {Case{23, 59, "287"}, Case{0, 4, "0"}, Case{0, 5, "1"}, Case{12, 0, "144"}}) {
+        SCOPED_TRACE(::testing::Message() << c.hour << ":" << c.minute);
         setTimeOfDay(c.hour, c.minute);
-        EXPECT_EQ(QVEventsLogger::dayTimeIndex(), c.slot) << c.hour << ":" << c.minute;
+        EXPECT_EQ(QVEventsLogger::dayTimeIndex(), c.slot);
     }
 }
 

@@ -35,7 +35,10 @@ TEST(QVFacebook, ApplicationPermissionsWinForEveryWrapper) {
         return Names{"public_profile", "publish_actions"};
     });
     QVFacebook fresh;
-    for (const QVFacebook* wrapper : {&given, &fresh, QVFacebook::defaultFacebook().get()}) {
+    const std::pair<const char*, const QVFacebook*> wrappers[] = {
+        {"given", &given}, {"fresh", &fresh}, {"shared", QVFacebook::defaultFacebook().get()}};
+    for (const auto& [name, wrapper] : wrappers) {
+        SCOPED_TRACE(name);
         EXPECT_EQ(wrapper->appPermissions(), (Names{"public_profile", "publish_actions"}));
         EXPECT_EQ(wrapper->readPermissions(), (Names{"public_profile"}));
     }

@@ -58,6 +58,7 @@ TEST_F(QVRunsCounterTest, ColdStartCountsOnceThenTheQuietPeriodDecides) {
         bool counted;
     };
     for (auto c : {Case{0, false}, Case{1800, false}, Case{1801, true}}) {
+        SCOPED_TRACE(::testing::Message() << "after " << c.after);
         svc::Pasteboard::remove("com.example.qvtest");
         QVRunsCounter counter;
         counter.updateVersionsAndNumberOfRunsForce(true);  // launch
@@ -192,15 +193,16 @@ TEST_F(QVRunsCounterTest, ForeignStoreContentsAreNotTrusted) {
                                               QVRunsCounterObject::kClassName)},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         svc::Pasteboard::remove("com.example.qvtest");
         storeRaw(c.bytes);
         QVRunsCounter counter;
-        EXPECT_FALSE(counter.object().numberOfRuns()) << c.what;
-        EXPECT_FALSE(counter.object().lastLaunchDate()) << c.what;
-        EXPECT_FALSE(counter.object().isUpdate()) << c.what;
-        EXPECT_EQ(counter.object().firstLaunchDate(), now()) << c.what;
-        EXPECT_TRUE(counter.updateVersionsAndNumberOfRunsForce(false)) << c.what;
-        EXPECT_EQ(counter.object().numberOfRuns(), 1) << c.what;
+        EXPECT_FALSE(counter.object().numberOfRuns());
+        EXPECT_FALSE(counter.object().lastLaunchDate());
+        EXPECT_FALSE(counter.object().isUpdate());
+        EXPECT_EQ(counter.object().firstLaunchDate(), now());
+        EXPECT_TRUE(counter.updateVersionsAndNumberOfRunsForce(false));
+        EXPECT_EQ(counter.object().numberOfRuns(), 1);
     }
 }
 

@@ -1,45 +1,90 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SharedSlot.h"
 
 namespace {
 
-// Each test process gets an application home of its own, removed when the process ends.
-class FreshHome : public ::testing::Environment {
+// Tests start at 2026-01-15 10:00:00 UTC on the manual clock.
+constexpr double kTestEpoch = 1768471200;
+
+// Every test starts as a fresh process would: the shared objects dropped or emptied (the main
+// loop's work, the default centre's observers, the log's outputs and level, the stand-ins and
+// their records), the environment the process started with, an empty application home of its
+// own, and the manual clock at the test epoch. So a test binary passes whole and in any order,
+// as well as one test per process.
+class FreshState : public ::testing::EmptyTestEventListener {
   public:
-    void SetUp() override {
+    FreshState() {
+        for (char** e = environ; e && *e; ++e) environment_.emplace_back(*e);
+    }
+
+    // Also before the first test, so that suite set-up never sees the user's own home.
+    void start() {
+        base::resetSharedObjects();
+        restoreEnvironment();
+        removeHome();
+        makeHome();
+        base::Clock::setCurrent(
+            std::make_shared<base::ManualClock>(base::Time::fromSeconds(kTestEpoch)));
+    }
+
+    void OnTestStart(const ::testing::TestInfo&) override { start(); }
+
+    void OnTestProgramEnd(const ::testing::UnitTest&) override {
+        base::resetSharedObjects();
+        removeHome();
+    }
+
+  private:
+    void restoreEnvironment() {
+        clearenv();
+        for (const auto& entry : environment_) {
+            auto eq = entry.find('=');
+            if (eq == std::string::npos) continue;
+            setenv(entry.substr(0, eq).c_str(), entry.c_str() + eq + 1, 1);
+        }
+        tzset();
+    }
+
+    // The home, with the pasteboards inside it rather than in the user's data folder.
+    void makeHome() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "corvana-test-XXXXXX").string();
         if (char* dir = mkdtemp(pattern.data())) {
             home_ = dir;
             setenv("CORVANA_HOME", dir, 1);
+            setenv("CORVANA_PASTEBOARD_DIR", (home_ + "/Pasteboards").c_str(), 1);
         }
     }
-    void TearDown() override {
+
+    void removeHome() {
         std::error_code ec;
         if (!home_.empty()) std::filesystem::remove_all(home_, ec);
+        home_.clear();
     }
 
-  private:
+    std::vector<std::string> environment_;
     std::string home_;
 };
 
 }  // namespace
 
-// Tests start at 2026-01-15 10:00:00 UTC on the manual clock.
-constexpr double kTestEpoch = 1768471200;
-
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     setenv("CORVANA_LOG_SYSLOG", "0", 0);  // tests keep the system log clean
-    base::Clock::setCurrent(
-        std::make_shared<base::ManualClock>(base::Time::fromSeconds(kTestEpoch)));
-    base::RunLoop::main();  // binds the main loop to this thread
-    ::testing::AddGlobalTestEnvironment(new FreshHome);
+    base::RunLoop::main();                 // binds the main loop to this thread
+    auto* fresh = new FreshState;          // owned by the listener list
+    fresh->start();
+    ::testing::UnitTest::GetInstance()->listeners().Append(fresh);
     return RUN_ALL_TESTS();
 }

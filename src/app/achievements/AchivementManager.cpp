@@ -1,10 +1,11 @@
 #include "app/achievements/AchivementManager.h"
 
 #include "app/core/WorkoutDatabase.h"
+#include "platform/base/SharedSlot.h"
 
 std::shared_ptr<AchivementManager> AchivementManager::instance() {
-    static const auto shared = std::make_shared<AchivementManager>();
-    return shared;
+    static base::SharedSlot<AchivementManager> slot;
+    return slot.get();
 }
 
 AchivementManager::SectionsByIndex AchivementManager::sectionsByIndex() const {

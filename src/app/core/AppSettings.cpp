@@ -5,13 +5,14 @@
 #include "app/core/Model.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/UserDefaults.h"
 #include "social/core/QVSAppManager.h"
 
 namespace {
 AppSettings::AlertPresenter& alertPresenter() {
-    static AppSettings::AlertPresenter presenter = nullptr;
-    return presenter;
+    static base::SharedSlot<AppSettings::AlertPresenter> presenter;
+    return *presenter.get();
 }
 
 bool readBool(const char* key) {

@@ -13,12 +13,14 @@
 #include "app/core/WorkoutDatabase.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
 
 namespace {
-std::shared_ptr<AchievementSeeding>& seedingSlot() {
-    static std::shared_ptr<AchievementSeeding> s;
-    return s;
+// Installed by the achievements library at launch.
+base::SharedSlot<AchievementSeeding>& seedingSlot() {
+    static base::SharedSlot<AchievementSeeding> slot(nullptr);
+    return slot;
 }
 
 std::string readResource(const std::string& name) {
@@ -32,11 +34,11 @@ std::string readResource(const std::string& name) {
 }  // namespace
 
 void CoreDataInitializer::setAchievementSeeding(std::shared_ptr<AchievementSeeding> seeding) {
-    seedingSlot() = std::move(seeding);
+    seedingSlot().set(std::move(seeding));
 }
 
 std::shared_ptr<AchievementSeeding> CoreDataInitializer::achievementSeeding() {
-    return seedingSlot();
+    return seedingSlot().peek();
 }
 
 bool CoreDataInitializer::initializeCoreData() {

@@ -4,29 +4,23 @@
 #include "platform/base/Bundle.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/UserDefaults.h"
 
 namespace files = base::files;
 
 namespace {
-std::shared_ptr<DXULocalizationManager>& slot() {
-    static std::shared_ptr<DXULocalizationManager> s;
-    return s;
-}
-std::mutex& slotMutex() {
-    static std::mutex m;
-    return m;
+base::SharedSlot<DXULocalizationManager>& slot() {
+    static base::SharedSlot<DXULocalizationManager> slot;
+    return slot;
 }
 }  // namespace
 
 std::shared_ptr<DXULocalizationManager> DXULocalizationManager::shared() {
-    std::lock_guard lock(slotMutex());
-    if (!slot()) slot() = std::make_shared<DXULocalizationManager>();
-    return slot();
+    return slot().get();
 }
 
 void DXULocalizationManager::resetShared() {
-    std::lock_guard lock(slotMutex());
     slot().reset();
 }
 

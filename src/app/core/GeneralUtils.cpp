@@ -7,12 +7,13 @@
 #include "platform/base/Clock.h"
 #include "platform/base/DateFormatter.h"
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
 
 namespace {
 base::DateFormatter& sharedFormatter() {
-    static base::DateFormatter formatter;
-    return formatter;
+    static base::SharedSlot<base::DateFormatter> formatter;
+    return *formatter.get();
 }
 
 std::string formatWith(const std::string& pattern, base::Time date) {

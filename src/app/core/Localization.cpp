@@ -1,10 +1,11 @@
 #include "app/core/Localization.h"
 
 #include "app/core/DXULocalizationManager.h"
+#include "platform/base/SharedSlot.h"
 
 std::shared_ptr<Localization> Localization::instance() {
-    static auto shared = std::make_shared<Localization>();
-    return shared;
+    static base::SharedSlot<Localization> slot;
+    return slot.get();
 }
 
 std::string Localization::stringWithKey(const std::string& key) const {

@@ -13,15 +13,16 @@
 #include "app/core/TableLesson.h"
 #include "app/core/WorkoutDatabase.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SharedSlot.h"
 #include "qv/QVLocalization.h"
 
 std::shared_ptr<Model> Model::instance() {
-    static std::shared_ptr<Model> shared = [] {
+    static base::SharedSlot<Model> slot([] {
         auto m = std::make_shared<Model>();
         m->subscribe();
         return m;
-    }();
-    return shared;
+    });
+    return slot.get();
 }
 
 Model::Model() = default;

@@ -14,6 +14,7 @@
 #include "app/core/WorkoutDatabase.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
 
 namespace {
@@ -24,8 +25,8 @@ std::string realtimeText(const std::string& key) {
 }  // namespace
 
 std::shared_ptr<RealTimeInicializer> RealTimeInicializer::shared() {
-    static auto s = std::make_shared<RealTimeInicializer>();
-    return s;
+    static base::SharedSlot<RealTimeInicializer> slot;
+    return slot.get();
 }
 
 bool RealTimeInicializer::addFromJSON(std::string_view text) {

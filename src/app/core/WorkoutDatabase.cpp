@@ -5,13 +5,14 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/store/Context.h"
 #include "platform/store/Store.h"
 
 namespace {
-std::shared_ptr<WorkoutDatabase>& slot() {
-    static std::shared_ptr<WorkoutDatabase> s;
-    return s;
+base::SharedSlot<WorkoutDatabase>& slot() {
+    static base::SharedSlot<WorkoutDatabase> slot;
+    return slot;
 }
 
 void logUnresolved(const base::Error& error) {
@@ -20,12 +21,11 @@ void logUnresolved(const base::Error& error) {
 }  // namespace
 
 std::shared_ptr<WorkoutDatabase> WorkoutDatabase::shared() {
-    if (!slot()) slot() = std::make_shared<WorkoutDatabase>();
-    return slot();
+    return slot().get();
 }
 
 void WorkoutDatabase::setShared(std::shared_ptr<WorkoutDatabase> delegate) {
-    slot() = std::move(delegate);
+    slot().set(std::move(delegate));
 }
 
 std::shared_ptr<store::Model> WorkoutDatabase::managedObjectModel() {

@@ -3,6 +3,7 @@
 #include "app/look/UIColorCustomColor.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -24,12 +25,12 @@ gfx::Rect rootFrame() {
 }  // namespace
 
 std::shared_ptr<JOVMenu> JOVMenu::sharedView() {
-    static const std::shared_ptr<JOVMenu> shared = [] {
+    static base::SharedSlot<JOVMenu> slot([] {
         auto menu = std::make_shared<JOVMenu>();
         menu->setup();
         return menu;
-    }();
-    return shared;
+    });
+    return slot.get();
 }
 
 void JOVMenu::show() {

@@ -4,12 +4,13 @@
 #include "platform/base/Calendar.h"
 #include "platform/base/Clock.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/UserDefaults.h"
 
 namespace {
-std::shared_ptr<ReminderManager>& slot() {
-    static std::shared_ptr<ReminderManager> s;
-    return s;
+base::SharedSlot<ReminderManager>& slot() {
+    static base::SharedSlot<ReminderManager> slot;
+    return slot;
 }
 constexpr const char* kAlertTrainingKey = "alertTraining";
 }  // namespace
@@ -25,8 +26,7 @@ ReminderManager::ReminderManager() {
 }
 
 std::shared_ptr<ReminderManager> ReminderManager::shared() {
-    if (!slot()) slot() = std::make_shared<ReminderManager>();
-    return slot();
+    return slot().get();
 }
 
 void ReminderManager::resetShared() {

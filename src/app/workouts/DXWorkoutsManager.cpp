@@ -6,22 +6,23 @@
 #include "app/core/DXWorkoutPackageSetting.h"
 #include "app/core/Model.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
 
 namespace {
-std::shared_ptr<DXWorkoutsManager>& slot() {
-    static std::shared_ptr<DXWorkoutsManager> s;
-    return s;
+base::SharedSlot<DXWorkoutsManager>& slot() {
+    static base::SharedSlot<DXWorkoutsManager> slot([] {
+        auto manager = std::make_shared<DXWorkoutsManager>();
+        manager->resetWorkoutsToShow();
+        manager->subscribe();
+        return manager;
+    });
+    return slot;
 }
 }  // namespace
 
 std::shared_ptr<DXWorkoutsManager> DXWorkoutsManager::shared() {
-    if (!slot()) {
-        slot() = std::make_shared<DXWorkoutsManager>();
-        slot()->resetWorkoutsToShow();
-        slot()->subscribe();
-    }
-    return slot();
+    return slot().get();
 }
 
 void DXWorkoutsManager::resetShared() {

@@ -8,6 +8,7 @@
 #include "app/look/MyNavigationController.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/TransitionQueue.h"
@@ -55,9 +56,8 @@ std::vector<FitnessLesson> uniqueByPath(const std::vector<FitnessLesson>& lesson
 }  // namespace
 
 std::shared_ptr<DownloadFileManager> DownloadFileManager::sharedManager() {
-    static const std::shared_ptr<DownloadFileManager> manager =
-        std::make_shared<DownloadFileManager>();
-    return manager;
+    static base::SharedSlot<DownloadFileManager> slot;
+    return slot.get();
 }
 
 bool DownloadFileManager::isFilePresent(const std::string& path) {

@@ -6,23 +6,22 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/ui/Application.h"
 
 namespace {
-std::shared_ptr<QVCBaseManager>& sharedSlot() {
-    static std::shared_ptr<QVCBaseManager> slot;
+base::SharedSlot<QVCBaseManager>& sharedSlot() {
+    static base::SharedSlot<QVCBaseManager> slot;
     return slot;
 }
 }  // namespace
 
 std::shared_ptr<QVCBaseManager> QVCBaseManager::defaultManager() {
-    auto& slot = sharedSlot();
-    if (!slot) slot = std::make_shared<QVCBaseManager>();
-    return slot;
+    return sharedSlot().get();
 }
 
 void QVCBaseManager::setDefaultManager(std::shared_ptr<QVCBaseManager> manager) {
-    sharedSlot() = std::move(manager);
+    sharedSlot().set(std::move(manager));
 }
 
 void QVCBaseManager::resetDefaultManager() {

@@ -12,11 +12,12 @@
 #include "crm/wire/RXResponseTransportFailed.h"
 #include "crm/wire/RXTransportDirectSSL.h"
 #include "platform/base/Clock.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/WeakCallback.h"
 
 namespace {
 
-std::atomic<std::uint32_t> gNextCID{RXMessageDispatcher::kRXFirstCorrelationId};
+base::SharedValue<std::uint32_t> gNextCID{RXMessageDispatcher::kRXFirstCorrelationId};
 
 double uptimeNow() {
     return base::Clock::current()->uptime();
@@ -85,14 +86,14 @@ std::string RXMessageDispatcher::defaultUrlWithSSL(bool ssl) {
 }
 
 std::shared_ptr<RXMessageDispatcher> RXMessageDispatcher::defaultDispatcher() {
-    static std::shared_ptr<RXMessageDispatcher> shared = [] {
+    static base::SharedSlot<RXMessageDispatcher> slot([] {
         auto dispatcher = create();
         auto transport = std::make_shared<RXTransportDirectSSL>(defaultUrlWithSSL(true));
         transport->subscribe(dispatcher);
         dispatcher->setTransport(transport);
         return dispatcher;
-    }();
-    return shared;
+    });
+    return slot.get();
 }
 
 void RXMessageDispatcher::scheduleSend() {

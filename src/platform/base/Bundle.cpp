@@ -8,6 +8,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/UserDefaults.h"
 
 namespace fs = std::filesystem;
@@ -16,9 +17,6 @@ namespace base {
 namespace {
 
 constexpr std::string_view kLprojSuffix = ".lproj";
-
-std::mutex mainMutex;
-std::shared_ptr<Bundle> mainBundle;
 
 bool hasNul(std::string_view s) {
     return s.find('\0') != std::string_view::npos;
@@ -79,26 +77,28 @@ bool matchesLanguage(const std::string& available, std::string_view wanted) {
     return true;
 }
 
-}  // namespace
-
-Bundle::Bundle(std::string path) : path_(std::move(path)) {}
-
-std::shared_ptr<Bundle> Bundle::main() {
-    std::lock_guard lock(mainMutex);
-    if (!mainBundle) {
+SharedSlot<Bundle>& mainSlot() {
+    static SharedSlot<Bundle> slot([]() -> std::shared_ptr<Bundle> {
         auto path = findMainPath();
         if (path.empty()) {
             LOG_ERROR("no application package found (set CORVANA_RESOURCES)");
             return nullptr;
         }
-        mainBundle = std::make_shared<Bundle>(path);
-    }
-    return mainBundle;
+        return std::make_shared<Bundle>(path);
+    });
+    return slot;
+}
+
+}  // namespace
+
+Bundle::Bundle(std::string path) : path_(std::move(path)) {}
+
+std::shared_ptr<Bundle> Bundle::main() {
+    return mainSlot().get();
 }
 
 void Bundle::setMain(std::shared_ptr<Bundle> bundle) {
-    std::lock_guard lock(mainMutex);
-    mainBundle = std::move(bundle);
+    mainSlot().set(std::move(bundle));
 }
 
 std::shared_ptr<Bundle> Bundle::atPath(const std::string& folder) {

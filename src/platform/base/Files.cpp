@@ -16,6 +16,7 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Environment.h"
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 
 namespace fs = std::filesystem;
 
@@ -43,7 +44,7 @@ std::optional<std::size_t> extensionDot(const std::string& path) {
     return dot;
 }
 
-std::atomic<bool> xattrsEnabled{true};
+SharedValue<bool> xattrsEnabled{true};
 std::mutex exclusionRecordMutex;
 
 Error fileError(const std::error_code& ec, std::string_view what, const std::string& path) {
@@ -135,15 +136,23 @@ bool xattrUnsupported(int err) {
     return err == ENOTSUP || err == EOPNOTSUPP || err == EPERM;
 }
 
-}  // namespace
-
 // ---- the application home
 
+// The homes whose folders are made. Dropped on a reset of the shared objects: a test's home may
+// be removed and made again at the same path.
+struct PreparedHomes {
+    std::mutex mutex;
+    std::set<std::string> paths;
+};
+
+}  // namespace
+
 std::string home() {
-    static std::mutex mutex;
-    static std::set<std::string> prepared;
+    static SharedSlot<PreparedHomes> slot;
+    auto homes = slot.get();
+    auto& prepared = homes->paths;
     auto path = resolveHome();
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(homes->mutex);
     if (prepared.count(path)) return path;
     for (const char* sub : {"Documents", "Library/Caches", "Library/Preferences", "tmp"}) {
         std::error_code ec;

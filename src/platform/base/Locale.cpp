@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <mutex>
+
+#include "platform/base/SharedSlot.h"
 
 #include "platform/base/Text.h"
 
@@ -11,8 +12,11 @@ namespace base {
 
 namespace {
 
-std::mutex gMutex;
-std::optional<Locale> gCurrent;
+// The one `setCurrent` chose; empty when the environment decides.
+SharedSlot<Locale>& chosen() {
+    static SharedSlot<Locale> slot(nullptr);
+    return slot;
+}
 
 std::string tidy(std::string_view id) {
     // Drop the codeset and modifier of POSIX names ("ru_RU.UTF-8@euro").
@@ -50,10 +54,7 @@ std::string Locale::countryCode() const {
 }
 
 Locale Locale::current() {
-    {
-        std::lock_guard lock(gMutex);
-        if (gCurrent) return *gCurrent;
-    }
+    if (auto locale = chosen().peek()) return *locale;
     for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
         const char* value = std::getenv(name);
         if (value && *value) return Locale(value);
@@ -62,8 +63,7 @@ Locale Locale::current() {
 }
 
 void Locale::setCurrent(std::optional<Locale> locale) {
-    std::lock_guard lock(gMutex);
-    gCurrent = std::move(locale);
+    chosen().set(locale ? std::make_shared<Locale>(std::move(*locale)) : nullptr);
 }
 
 }  // namespace base

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/base/SharedSlot.h"
+
 namespace base::log {
 
 namespace {
@@ -129,13 +131,21 @@ class SystemSink : public Sink {
 using SinkList = std::vector<std::shared_ptr<Sink>>;
 
 struct State {
-    State() {
+    State() { restoreDefaults(); }
+
+    // The outputs, formatter and level a process starts with.
+    void restoreDefaults() {
         const char* sys = std::getenv("CORVANA_LOG_SYSLOG");
         Options defaults;
         defaults.syslog = !(sys && std::strcmp(sys, "0") == 0);
         systemSink->configure(defaults);
-        sinks = std::make_shared<const SinkList>(SinkList{systemSink});
-        if (auto l = levelFromName(std::getenv("CORVANA_LOG_LEVEL"))) minimum = *l;
+        systemSink->setFormatter(nullptr);
+        {
+            std::lock_guard lock(mutex);
+            sinks = std::make_shared<const SinkList>(SinkList{systemSink});
+        }
+        auto l = levelFromName(std::getenv("CORVANA_LOG_LEVEL"));
+        minimum = l ? *l : Level::Info;
     }
 
     std::shared_ptr<const SinkList> snapshot() {
@@ -150,8 +160,13 @@ struct State {
 };
 
 // Never destroyed: records written from static destructors and atexit handlers still work.
+// A reset of the shared objects (tests) gives it back its first outputs and level.
 State& state() {
-    static State* s = new State;
+    static State* s = [] {
+        auto* created = new State;
+        registerSharedClear([created] { created->restoreDefaults(); });
+        return created;
+    }();
     return *s;
 }
 

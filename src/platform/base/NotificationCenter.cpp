@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 
 namespace base {
 
@@ -10,7 +11,12 @@ NotificationCenter::NotificationCenter() = default;
 NotificationCenter::~NotificationCenter() = default;
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-    static auto* center = new NotificationCenter();  // outlives every static observer
+    // Outlives every static observer; a reset of the shared objects (tests) empties it.
+    static auto* center = [] {
+        auto* c = new NotificationCenter();
+        registerSharedClear([c] { c->observers_.clear(); });
+        return c;
+    }();
     return *center;
 }
 

@@ -78,6 +78,9 @@ class ObserverList {
             &call);
     }
 
+    // Ends every registration now; their subscriptions are left with nothing to end.
+    void clear() { core_->clear(); }
+
     bool empty() const { return core_->size() == 0; }
     std::size_t size() const { return core_->size(); }
 

@@ -10,6 +10,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SharedSlot.h"
 
 namespace base {
 
@@ -116,8 +117,9 @@ OperationQueue::~OperationQueue() {
 }
 
 std::shared_ptr<OperationQueue> OperationQueue::mainQueue() {
-    static std::shared_ptr<OperationQueue> queue(new OperationQueue(MainTag{}));
-    return queue;
+    static SharedSlot<OperationQueue> slot(
+        [] { return std::shared_ptr<OperationQueue>(new OperationQueue(MainTag{})); });
+    return slot.get();
 }
 
 bool OperationQueue::isMainQueue() const {

@@ -14,6 +14,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/ThreadCheck.h"
 
 namespace base {
@@ -78,9 +79,31 @@ RunLoop& RunLoop::main() {
     static RunLoop* loop = [] {
         auto* l = new RunLoop();
         gMain.store(l, std::memory_order_release);
+        registerSharedClear([l] { l->dropPendingWork(); });
         return l;
     }();
     return *loop;
+}
+
+void RunLoop::dropPendingWork() {
+    // What is dropped may own objects whose destructors post again; those go in the next round.
+    for (int round = 0; round < kMaxPendingRounds; ++round) {
+        std::vector<std::function<void()>> posted;
+        std::map<DelayedKey, std::function<void()>> delayed;
+        std::map<SourceId, std::shared_ptr<Source>> sources;
+        {
+            std::lock_guard lock(postMutex_);
+            posted.swap(posted_);
+        }
+        {
+            std::lock_guard lock(delayedMutex_);
+            delayed.swap(delayed_);
+            delayedDue_.clear();
+        }
+        sources.swap(sources_);
+        if (posted.empty() && delayed.empty() && sources.empty()) break;
+    }
+    quit_.store(false);
 }
 
 RunLoop* RunLoop::current() {
@@ -328,10 +351,14 @@ void RunLoop::wake() {
 }
 
 void RunLoop::drainWake() {
-    wakePending_.store(false, std::memory_order_release);
+    // Read, then clear: a wake-up in between finds the flag still set and writes nothing, but
+    // what it published first (a post, a quit) is seen before the loop sleeps again. Cleared
+    // first, the read could swallow a write made after the clear, leaving the flag set with
+    // nothing to read, and every later wake-up would be skipped.
     std::uint64_t value;
     ssize_t r = ::read(wakeFd_, &value, sizeof value);
     (void)r;
+    wakePending_.store(false, std::memory_order_release);
 }
 
 void postToMain(std::function<void()> fn) {

@@ -28,7 +28,8 @@ class RunLoop {
     RunLoop(const RunLoop&) = delete;
     RunLoop& operator=(const RunLoop&) = delete;
 
-    // The main loop, bound to the thread that first asks for it. Never destroyed.
+    // The main loop, bound to the thread that first asks for it. Never destroyed; a reset of the
+    // shared objects (tests) drops its tasks, delayed tasks and fd sources.
     static RunLoop& main();
     // The loop of the calling thread, or null.
     static RunLoop* current();
@@ -75,6 +76,7 @@ class RunLoop {
     void drainWake();
     double nextDueUptime();
     static void invoke(const std::function<void()>& fn);
+    void dropPendingWork();
 
     std::thread::id thread_;
     int wakeFd_ = -1;

@@ -4,9 +4,9 @@
 #include <unicode/unistr.h>
 
 #include <cstdlib>
-#include <mutex>
 
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 
 namespace base {
 
@@ -18,8 +18,11 @@ struct TimeZone::Impl {
 
 namespace {
 
-std::mutex gMutex;
-std::optional<TimeZone> gDefault;
+// The one `setDefault` chose; empty when the host's zone is the default.
+SharedSlot<TimeZone>& chosen() {
+    static SharedSlot<TimeZone> slot(nullptr);
+    return slot;
+}
 
 std::unique_ptr<icu::TimeZone> createZone(std::string_view identifier) {
     if (identifier.empty()) return nullptr;
@@ -66,16 +69,12 @@ TimeZone TimeZone::local() {
 }
 
 TimeZone TimeZone::defaultTimeZone() {
-    {
-        std::lock_guard lock(gMutex);
-        if (gDefault) return *gDefault;
-    }
+    if (auto zone = chosen().peek()) return *zone;
     return local();
 }
 
 void TimeZone::setDefault(std::optional<TimeZone> zone) {
-    std::lock_guard lock(gMutex);
-    gDefault = std::move(zone);
+    chosen().set(zone ? std::make_shared<TimeZone>(std::move(*zone)) : nullptr);
 }
 
 const std::string& TimeZone::identifier() const {

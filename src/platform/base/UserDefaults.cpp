@@ -10,14 +10,12 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/Plist.h"
+#include "platform/base/SharedSlot.h"
 
 namespace base {
 namespace {
 
 constexpr const char* kErrorDomain = "base.defaults";
-
-std::mutex standardMutex;
-std::shared_ptr<UserDefaults> standardDefaults;
 
 bool isScalarOrConvertible(const Value& v) {
     return v.isNumber() || v.isString();
@@ -57,6 +55,14 @@ std::string defaultsIdentifier() {
     return id;
 }
 
+SharedSlot<UserDefaults>& standardSlot() {
+    static SharedSlot<UserDefaults> slot([] {
+        auto path = files::join(files::preferencesPath(), defaultsIdentifier() + ".plist");
+        return std::make_shared<UserDefaults>(path);
+    });
+    return slot;
+}
+
 }  // namespace
 
 UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) {
@@ -67,17 +73,11 @@ UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) {
 }
 
 std::shared_ptr<UserDefaults> UserDefaults::standard() {
-    std::lock_guard lock(standardMutex);
-    if (!standardDefaults) {
-        auto path = files::join(files::preferencesPath(), defaultsIdentifier() + ".plist");
-        standardDefaults = std::make_shared<UserDefaults>(path);
-    }
-    return standardDefaults;
+    return standardSlot().get();
 }
 
 void UserDefaults::resetStandard() {
-    std::lock_guard lock(standardMutex);
-    standardDefaults.reset();
+    standardSlot().reset();
 }
 
 void UserDefaults::load() {

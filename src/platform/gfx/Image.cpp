@@ -16,6 +16,7 @@
 
 #include "platform/base/Bundle.h"
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/Bitmap.h"
 
@@ -77,8 +78,8 @@ struct NamedState {
 };
 
 NamedState& namedState() {
-    static NamedState state;
-    return state;
+    static base::SharedSlot<NamedState> slot;
+    return *slot.get();
 }
 
 std::optional<std::string> resolveInBundle(const std::string& name, const std::string& type) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/media/MediaTypes.h"
 
 namespace media {
@@ -15,8 +16,8 @@ constexpr std::array<std::string_view, 5> kCategories = {
 }  // namespace
 
 AudioSession& AudioSession::sharedInstance() {
-    static AudioSession* session = new AudioSession;
-    return *session;
+    static auto* slot = new base::SharedSlot<AudioSession>;  // never destroyed
+    return *slot->get();
 }
 
 base::Status AudioSession::setCategory(const std::string& category) {

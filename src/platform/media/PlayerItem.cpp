@@ -6,6 +6,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/OperationQueue.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/media/MediaProbe.h"
 
@@ -13,7 +14,7 @@ namespace media {
 
 namespace {
 
-std::atomic<bool> gLoadsOnMainLoop{false};
+base::SharedValue<bool> gLoadsOnMainLoop{false};
 
 base::OperationQueue& probeQueue() {
     static base::OperationQueue* queue = [] {

@@ -3,12 +3,14 @@
 #include <memory>
 
 #include "platform/base/Clock.h"
+#include "platform/base/SharedSlot.h"
 
 namespace media {
 
 SoundLog& SoundLog::shared() {
-    static SoundLog* log = new SoundLog;  // never destroyed: sounds may play during exit
-    return *log;
+    // The slot is never destroyed: sounds may play during exit.
+    static auto* slot = new base::SharedSlot<SoundLog>;
+    return *slot->get();
 }
 
 void SoundLog::append(SoundLogEntry entry) {

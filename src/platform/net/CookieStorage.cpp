@@ -7,6 +7,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
 #include "platform/net/URLParts.h"
 
@@ -58,8 +59,8 @@ double now() {
 }  // namespace
 
 std::shared_ptr<CookieStorage> CookieStorage::sharedHTTPCookieStorage() {
-    static std::shared_ptr<CookieStorage> shared = std::make_shared<CookieStorage>();
-    return shared;
+    static base::SharedSlot<CookieStorage> slot;
+    return slot.get();
 }
 
 HTTPCookieAcceptPolicy CookieStorage::cookieAcceptPolicy() const {

@@ -16,6 +16,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/WeakCallback.h"
@@ -654,8 +655,8 @@ HttpClient::~HttpClient() {
 }
 
 std::shared_ptr<HttpClient> HttpClient::shared() {
-    static std::shared_ptr<HttpClient> client = std::make_shared<HttpClient>();
-    return client;
+    static base::SharedSlot<HttpClient> slot;
+    return slot.get();
 }
 
 std::shared_ptr<HttpTask> HttpClient::send(HttpRequest request, Handlers handlers) {

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 
 namespace net {
 
@@ -17,8 +18,8 @@ struct State {
 };
 
 State& state() {
-    static State s;
-    return s;
+    static base::SharedSlot<State> slot;
+    return *slot.get();
 }
 
 void loadLocked(State& s) {

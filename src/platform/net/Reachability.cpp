@@ -12,6 +12,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SharedSlot.h"
 
 namespace net {
 
@@ -65,8 +66,8 @@ std::string defaultRouteInterface(const std::string& procNet, bool& readable) {
 }  // namespace
 
 std::shared_ptr<Reachability> Reachability::shared() {
-    static std::shared_ptr<Reachability> shared = std::make_shared<Reachability>();
-    return shared;
+    static base::SharedSlot<Reachability> slot;
+    return slot.get();
 }
 
 Reachability::~Reachability() {

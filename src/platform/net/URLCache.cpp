@@ -9,6 +9,7 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
 
 namespace net {
@@ -17,8 +18,14 @@ namespace {
 
 constexpr std::string_view kMagic = "CVURLC1\n";
 
-std::mutex sharedMutex;
-std::shared_ptr<URLCache> sharedCache;
+base::SharedSlot<URLCache>& sharedSlot() {
+    static base::SharedSlot<URLCache> slot([] {
+        return std::make_shared<URLCache>(URLCache::kDefaultMemoryCapacity,
+                                          URLCache::kDefaultDiskCapacity,
+                                          URLCache::kDefaultDiskPath);
+    });
+    return slot;
+}
 
 std::string sha256Hex(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -109,16 +116,11 @@ URLCache::URLCache(std::uint64_t memoryCapacity, std::uint64_t diskCapacity,
 }
 
 std::shared_ptr<URLCache> URLCache::sharedURLCache() {
-    std::lock_guard lock(sharedMutex);
-    if (!sharedCache)
-        sharedCache = std::make_shared<URLCache>(kDefaultMemoryCapacity, kDefaultDiskCapacity,
-                                                 kDefaultDiskPath);
-    return sharedCache;
+    return sharedSlot().get();
 }
 
 void URLCache::setSharedURLCache(std::shared_ptr<URLCache> cache) {
-    std::lock_guard lock(sharedMutex);
-    sharedCache = std::move(cache);
+    sharedSlot().set(std::move(cache));
 }
 
 std::string URLCache::keyFor(const HttpRequest& request) {

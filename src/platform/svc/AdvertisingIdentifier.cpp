@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/base/SharedSlot.h"
+
 namespace svc {
 
 namespace {
@@ -13,8 +15,8 @@ struct State {
 };
 
 State& state() {
-    static State s;
-    return s;
+    static base::SharedSlot<State> slot;
+    return *slot.get();
 }
 
 }  // namespace

@@ -1,20 +1,26 @@
 #include "platform/svc/AppsFlyerTracker.h"
 
+#include "platform/base/SharedSlot.h"
 #include "platform/svc/RecordingAppsFlyerTracker.h"
-#include "platform/svc/SharedSlot.h"
 
 namespace svc {
 
 namespace {
-using Slot = SharedSlot<AppsFlyerTracker, RecordingAppsFlyerTracker>;
+
+base::SharedSlot<AppsFlyerTracker>& slot() {
+    static base::SharedSlot<AppsFlyerTracker> slot(
+        [] { return std::make_shared<RecordingAppsFlyerTracker>(); });
+    return slot;
+}
+
 }  // namespace
 
 std::shared_ptr<AppsFlyerTracker> AppsFlyerTracker::shared() {
-    return Slot::get();
+    return slot().get();
 }
 
 void AppsFlyerTracker::setShared(std::shared_ptr<AppsFlyerTracker> library) {
-    Slot::set(std::move(library));
+    slot().set(std::move(library));
 }
 
 }  // namespace svc

@@ -1,20 +1,26 @@
 #include "platform/svc/CrashReportService.h"
 
+#include "platform/base/SharedSlot.h"
 #include "platform/svc/RecordingCrashReportService.h"
-#include "platform/svc/SharedSlot.h"
 
 namespace svc {
 
 namespace {
-using Slot = SharedSlot<CrashReportService, RecordingCrashReportService>;
+
+base::SharedSlot<CrashReportService>& slot() {
+    static base::SharedSlot<CrashReportService> slot(
+        [] { return std::make_shared<RecordingCrashReportService>(); });
+    return slot;
+}
+
 }  // namespace
 
 std::shared_ptr<CrashReportService> CrashReportService::shared() {
-    return Slot::get();
+    return slot().get();
 }
 
 void CrashReportService::setShared(std::shared_ptr<CrashReportService> service) {
-    Slot::set(std::move(service));
+    slot().set(std::move(service));
 }
 
 }  // namespace svc

@@ -1,20 +1,26 @@
 #include "platform/svc/FacebookAppEvents.h"
 
+#include "platform/base/SharedSlot.h"
 #include "platform/svc/RecordingFacebookAppEvents.h"
-#include "platform/svc/SharedSlot.h"
 
 namespace svc {
 
 namespace {
-using Slot = SharedSlot<FacebookAppEvents, RecordingFacebookAppEvents>;
+
+base::SharedSlot<FacebookAppEvents>& slot() {
+    static base::SharedSlot<FacebookAppEvents> slot(
+        [] { return std::make_shared<RecordingFacebookAppEvents>(); });
+    return slot;
+}
+
 }  // namespace
 
 std::shared_ptr<FacebookAppEvents> FacebookAppEvents::shared() {
-    return Slot::get();
+    return slot().get();
 }
 
 void FacebookAppEvents::setShared(std::shared_ptr<FacebookAppEvents> library) {
-    Slot::set(std::move(library));
+    slot().set(std::move(library));
 }
 
 }  // namespace svc

@@ -1,20 +1,26 @@
 #include "platform/svc/FacebookSession.h"
 
+#include "platform/base/SharedSlot.h"
 #include "platform/svc/RecordingFacebookSession.h"
-#include "platform/svc/SharedSlot.h"
 
 namespace svc {
 
 namespace {
-using Slot = SharedSlot<FacebookSession, RecordingFacebookSession>;
+
+base::SharedSlot<FacebookSession>& slot() {
+    static base::SharedSlot<FacebookSession> slot(
+        [] { return std::make_shared<RecordingFacebookSession>(); });
+    return slot;
+}
+
 }  // namespace
 
 std::shared_ptr<FacebookSession> FacebookSession::activeSession() {
-    return Slot::get();
+    return slot().get();
 }
 
 void FacebookSession::setActiveSession(std::shared_ptr<FacebookSession> session) {
-    Slot::set(std::move(session));
+    slot().set(std::move(session));
 }
 
 }  // namespace svc

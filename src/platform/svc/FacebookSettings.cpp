@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/base/SharedSlot.h"
+
 namespace svc {
 
 namespace {
@@ -13,8 +15,8 @@ struct Settings {
 };
 
 Settings& settings() {
-    static Settings s;
-    return s;
+    static base::SharedSlot<Settings> slot;
+    return *slot.get();
 }
 
 }  // namespace

@@ -1,20 +1,26 @@
 #include "platform/svc/GoogleAnalytics.h"
 
+#include "platform/base/SharedSlot.h"
 #include "platform/svc/RecordingGoogleAnalytics.h"
-#include "platform/svc/SharedSlot.h"
 
 namespace svc {
 
 namespace {
-using Slot = SharedSlot<GoogleAnalytics, RecordingGoogleAnalytics>;
+
+base::SharedSlot<GoogleAnalytics>& slot() {
+    static base::SharedSlot<GoogleAnalytics> slot(
+        [] { return std::make_shared<RecordingGoogleAnalytics>(); });
+    return slot;
+}
+
 }  // namespace
 
 std::shared_ptr<GoogleAnalytics> GoogleAnalytics::shared() {
-    return Slot::get();
+    return slot().get();
 }
 
 void GoogleAnalytics::setShared(std::shared_ptr<GoogleAnalytics> library) {
-    Slot::set(std::move(library));
+    slot().set(std::move(library));
 }
 
 std::string GoogleAnalytics::customDimension(int index) {

@@ -1,11 +1,11 @@
 #include "platform/svc/LocationServices.h"
 
-#include <atomic>
+#include "platform/base/SharedSlot.h"
 
 namespace svc {
 
 namespace {
-std::atomic<bool> gEnabled{false};
+base::SharedValue<bool> gEnabled{false};
 }
 
 bool LocationServices::locationServicesEnabled() {

@@ -1,20 +1,26 @@
 #include "platform/svc/MobileAppTracker.h"
 
+#include "platform/base/SharedSlot.h"
 #include "platform/svc/RecordingMobileAppTracker.h"
-#include "platform/svc/SharedSlot.h"
 
 namespace svc {
 
 namespace {
-using Slot = SharedSlot<MobileAppTracker, RecordingMobileAppTracker>;
+
+base::SharedSlot<MobileAppTracker>& slot() {
+    static base::SharedSlot<MobileAppTracker> slot(
+        [] { return std::make_shared<RecordingMobileAppTracker>(); });
+    return slot;
+}
+
 }  // namespace
 
 std::shared_ptr<MobileAppTracker> MobileAppTracker::shared() {
-    return Slot::get();
+    return slot().get();
 }
 
 void MobileAppTracker::setShared(std::shared_ptr<MobileAppTracker> library) {
-    Slot::set(std::move(library));
+    slot().set(std::move(library));
 }
 
 }  // namespace svc

@@ -10,6 +10,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/Plist.h"
+#include "platform/base/SharedSlot.h"
 
 namespace svc {
 
@@ -23,8 +24,8 @@ std::mutex& registryMutex() {
 }
 
 std::map<std::string, std::shared_ptr<Pasteboard>, std::less<>>& registry() {
-    static std::map<std::string, std::shared_ptr<Pasteboard>, std::less<>> boards;
-    return boards;
+    static base::SharedSlot<std::map<std::string, std::shared_ptr<Pasteboard>, std::less<>>> boards;
+    return *boards.get();
 }
 
 bool isUsableName(std::string_view name) {

@@ -1,20 +1,26 @@
 #include "platform/svc/PushService.h"
 
+#include "platform/base/SharedSlot.h"
 #include "platform/svc/RecordingPushService.h"
-#include "platform/svc/SharedSlot.h"
 
 namespace svc {
 
 namespace {
-using Slot = SharedSlot<PushService, RecordingPushService>;
+
+base::SharedSlot<PushService>& slot() {
+    static base::SharedSlot<PushService> slot(
+        [] { return std::make_shared<RecordingPushService>(); });
+    return slot;
+}
+
 }  // namespace
 
 std::shared_ptr<PushService> PushService::shared() {
-    return Slot::get();
+    return slot().get();
 }
 
 void PushService::setShared(std::shared_ptr<PushService> service) {
-    Slot::set(std::move(service));
+    slot().set(std::move(service));
 }
 
 }  // namespace svc

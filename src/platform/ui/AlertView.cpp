@@ -5,6 +5,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/TextLayout.h"
 #include "platform/ui/Application.h"
@@ -18,8 +19,8 @@ namespace ui {
 
 namespace {
 std::vector<std::shared_ptr<AlertView>>& shown() {
-    static std::vector<std::shared_ptr<AlertView>> alerts;
-    return alerts;
+    static base::SharedSlot<std::vector<std::shared_ptr<AlertView>>> alerts;
+    return *alerts.get();
 }
 }  // namespace
 

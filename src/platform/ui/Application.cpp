@@ -6,6 +6,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
 #include "platform/ui/Window.h"
 
@@ -30,8 +31,9 @@ std::string schemeOf(const std::string& url) {
 }  // namespace
 
 Application& Application::shared() {
-    static Application app;
-    return app;
+    static base::SharedSlot<Application> slot(
+        [] { return std::shared_ptr<Application>(new Application()); });
+    return *slot.get();
 }
 
 void Application::registerDelegateClass(const std::string& name, DelegateFactory factory) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/Image.h"
 
@@ -12,8 +13,8 @@ Device::Device() {
 }
 
 Device& Device::current() {
-    static Device device;
-    return device;
+    static base::SharedSlot<Device> slot([] { return std::shared_ptr<Device>(new Device()); });
+    return *slot.get();
 }
 
 double Device::systemVersionNumber() const {

@@ -1,6 +1,7 @@
 #include "platform/ui/Keyboard.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/PropertyValues.h"
 #include "platform/ui/View.h"
@@ -8,8 +9,15 @@
 namespace ui {
 
 namespace {
-std::weak_ptr<View> gResponder;
-bool gVisible = false;
+struct State {
+    std::weak_ptr<View> responder;
+    bool visible = false;
+};
+
+State& state() {
+    static base::SharedSlot<State> slot;
+    return *slot.get();
+}
 
 double keyboardHeight() {
     return Device::current().isPad() ? 264 : 216;
@@ -33,14 +41,14 @@ void post(const char* name, bool showing) {
 }  // namespace
 
 std::shared_ptr<View> Keyboard::firstResponder() {
-    return gResponder.lock();
+    return state().responder.lock();
 }
 bool Keyboard::isVisible() {
-    return gVisible;
+    return state().visible;
 }
 
 gfx::Rect Keyboard::frame() {
-    if (!gVisible) return gfx::Rect::null();
+    if (!state().visible) return gfx::Rect::null();
     gfx::Size screen = Device::current().screenSize();
     return {0, screen.height - keyboardHeight(), screen.width, keyboardHeight()};
 }
@@ -50,21 +58,21 @@ gfx::Rect Keyboard::rectFromUserInfo(const base::Value& value) {
 }
 
 void Keyboard::setFirstResponder(const std::shared_ptr<View>& view) {
-    gResponder = view;
-    if (!gVisible) {
+    state().responder = view;
+    if (!state().visible) {
         post(kWillShowNotification, true);
-        gVisible = true;
+        state().visible = true;
         post(kDidShowNotification, true);
     }
 }
 
 void Keyboard::resign(const View* view) {
-    auto current = gResponder.lock();
+    auto current = state().responder.lock();
     if (current.get() != view) return;
-    gResponder.reset();
-    if (gVisible) {
+    state().responder.reset();
+    if (state().visible) {
         post(kWillHideNotification, false);
-        gVisible = false;
+        state().visible = false;
         post(kDidHideNotification, false);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/SharedSlot.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
@@ -14,15 +15,23 @@
 namespace ui {
 
 namespace {
+struct Appearances {
+    NavigationBar::Appearance general;
+    std::map<std::string, NavigationBar::Appearance> contained;
+};
+
+Appearances& appearances() {
+    static base::SharedSlot<Appearances> slot;
+    return *slot.get();
+}
+
 std::map<std::string, NavigationBar::Appearance>& containedAppearances() {
-    static std::map<std::string, NavigationBar::Appearance> m;
-    return m;
+    return appearances().contained;
 }
 }  // namespace
 
 NavigationBar::Appearance& NavigationBar::appearance() {
-    static Appearance general;
-    return general;
+    return appearances().general;
 }
 
 NavigationBar::Appearance& NavigationBar::appearanceWhenContainedIn(const std::string& name) {

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/View.h"
@@ -20,8 +21,8 @@ struct Popup {
 };
 
 std::map<const ViewController*, Popup>& popups() {
-    static std::map<const ViewController*, Popup> m;
-    return m;
+    static base::SharedSlot<std::map<const ViewController*, Popup>> m;
+    return *m.get();
 }
 
 // The view the popup covers: the outermost container's view, so that bars are dimmed too.

@@ -4,6 +4,7 @@
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -37,8 +38,8 @@ base::Error styleError(const std::string& name, const std::string& what) {
 }  // namespace
 
 Stylesheet& Stylesheet::shared() {
-    static Stylesheet s;
-    return s;
+    static base::SharedSlot<Stylesheet> slot;
+    return *slot.get();
 }
 
 void Stylesheet::clear() {

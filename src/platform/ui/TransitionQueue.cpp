@@ -3,14 +3,15 @@
 #include <deque>
 
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 
 namespace ui {
 
 namespace {
-int gRunning = 0;
+base::SharedValue<int> gRunning{0};
 std::deque<std::function<void()>>& queue() {
-    static std::deque<std::function<void()>> q;
-    return q;
+    static base::SharedSlot<std::deque<std::function<void()>>> q;
+    return *q.get();
 }
 }  // namespace
 

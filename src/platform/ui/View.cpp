@@ -5,6 +5,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/PropertyTable.h"
@@ -13,8 +14,8 @@
 namespace ui {
 
 namespace {
-bool gAnimationsEnabled = true;
-int gRunningAnimations = 0;
+base::SharedValue<bool> gAnimationsEnabled{true};
+base::SharedValue<int> gRunningAnimations{0};
 }  // namespace
 
 View::View() = default;

@@ -1,18 +1,18 @@
 #include "social/core/QVSAds.h"
 
 #include "platform/base/RunLoop.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/WeakCallback.h"
 
 namespace {
-std::shared_ptr<QVSAds>& slot() {
-    static std::shared_ptr<QVSAds> s;
-    return s;
+base::SharedSlot<QVSAds>& slot() {
+    static base::SharedSlot<QVSAds> slot;
+    return slot;
 }
 }  // namespace
 
 std::shared_ptr<QVSAds> QVSAds::ads() {
-    if (!slot()) slot() = std::make_shared<QVSAds>();
-    return slot();
+    return slot().get();
 }
 
 void QVSAds::resetAds() {
@@ -24,7 +24,7 @@ void QVSAds::processAppLaunch() {
     offersNeedRefresh_ = true;
     messagesNeedRefresh_ = true;
     presentingAllowed_ = true;
-    base::postToMain(base::bindWeak(slot(), &QVSAds::refresh));
+    base::postToMain(base::bindWeak(slot().peek(), &QVSAds::refresh));
 }
 
 void QVSAds::refresh() {

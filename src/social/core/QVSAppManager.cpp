@@ -3,17 +3,17 @@
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SharedSlot.h"
 
 namespace {
-std::shared_ptr<QVSAppManager>& slot() {
-    static std::shared_ptr<QVSAppManager> s;
-    return s;
+base::SharedSlot<QVSAppManager>& slot() {
+    static base::SharedSlot<QVSAppManager> slot;
+    return slot;
 }
 }  // namespace
 
 std::shared_ptr<QVSAppManager> QVSAppManager::manager() {
-    if (!slot()) slot() = std::make_shared<QVSAppManager>();
-    return slot();
+    return slot().get();
 }
 
 void QVSAppManager::resetManager() {

@@ -2,17 +2,17 @@
 
 #include "platform/base/Bundle.h"
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 
 namespace {
-std::shared_ptr<QVSLocalizer>& slot() {
-    static std::shared_ptr<QVSLocalizer> s;
-    return s;
+base::SharedSlot<QVSLocalizer>& slot() {
+    static base::SharedSlot<QVSLocalizer> slot;
+    return slot;
 }
 }  // namespace
 
 std::shared_ptr<QVSLocalizer> QVSLocalizer::localizer() {
-    if (!slot()) slot() = std::make_shared<QVSLocalizer>();
-    return slot();
+    return slot().get();
 }
 
 void QVSLocalizer::resetLocalizer() {

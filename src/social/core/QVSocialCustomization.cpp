@@ -1,11 +1,12 @@
 #include "social/core/QVSocialCustomization.h"
 
+#include "platform/base/SharedSlot.h"
 #include "platform/ui/Device.h"
 
 namespace {
-std::shared_ptr<QVSocialCustomization>& slot() {
-    static std::shared_ptr<QVSocialCustomization> s;
-    return s;
+base::SharedSlot<QVSocialCustomization>& slot() {
+    static base::SharedSlot<QVSocialCustomization> slot;
+    return slot;
 }
 }  // namespace
 
@@ -15,10 +16,9 @@ QVSocialCustomization::QVSocialCustomization()
 }
 
 std::shared_ptr<QVSocialCustomization> QVSocialCustomization::customization() {
-    if (!slot()) slot() = std::make_shared<QVSocialCustomization>();
-    return slot();
+    return slot().get();
 }
 
 void QVSocialCustomization::setCustomization(std::shared_ptr<QVSocialCustomization> customization) {
-    slot() = std::move(customization);
+    slot().set(std::move(customization));
 }

@@ -3,6 +3,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
@@ -11,19 +12,18 @@
 #include "social/core/QVSLoginViewController.h"
 
 namespace {
-std::shared_ptr<QVSocialFlow>& slot() {
-    static std::shared_ptr<QVSocialFlow> s;
-    return s;
+base::SharedSlot<QVSocialFlow>& slot() {
+    static base::SharedSlot<QVSocialFlow> slot;
+    return slot;
 }
 }  // namespace
 
 std::shared_ptr<QVSocialFlow> QVSocialFlow::defaultFlow() {
-    if (!slot()) slot() = std::make_shared<QVSocialFlow>();
-    return slot();
+    return slot().get();
 }
 
 void QVSocialFlow::setDefaultFlow(std::shared_ptr<QVSocialFlow> flow) {
-    slot() = std::move(flow);
+    slot().set(std::move(flow));
 }
 
 bool QVSocialFlow::isAuthorized() const {

@@ -85,10 +85,11 @@ TEST(AppSettings, UnknownReachabilityCountsAsOffline) {
         bool online;
     };
     for (const Case& c : {Case{-1, false}, Case{0, false}, Case{1, true}, Case{2, true}}) {
+        SCOPED_TRACE(::testing::Message() << "status " << c.status);
         gAlertTitle.clear();
         QVSAppManager::manager()->httpClient()->setNetworkReachabilityStatus(c.status);
-        EXPECT_EQ(AppSettings::checkInternetConnection(true), c.online) << c.status;
-        EXPECT_EQ(gAlertTitle.empty(), c.online) << c.status;
+        EXPECT_EQ(AppSettings::checkInternetConnection(true), c.online);
+        EXPECT_EQ(gAlertTitle.empty(), c.online);
     }
     QVSAppManager::manager()->httpClient()->setNetworkReachabilityStatus(0);
     gAlertTitle.clear();

@@ -106,8 +106,10 @@ TEST_F(EventTracker, EnvironmentOverridesTheIdentifiersAndNoneIsLogged) {
         Value::dictionary({{"advertiserId", "4242"}, {"conversionKey", "secret-conversion-key"}}));
     EXPECT_EQ(appsFlyer_->calls("setAppsFlyerDevKey").front().args,
               Value::dictionary({{"devKey", "secret-dev-key"}}));
-    for (const char* secret : {"UA-42-7", "secret-conversion-key", "secret-dev-key"})
-        EXPECT_FALSE(log.contains(secret)) << secret;
+    for (const char* secret : {"UA-42-7", "secret-conversion-key", "secret-dev-key"}) {
+        SCOPED_TRACE(secret);
+        EXPECT_FALSE(log.contains(secret));
+    }
 
     // An empty variable counts as unset.
     ::setenv("CORVANA_APPSFLYER_DEV_KEY", "", 1);
@@ -149,10 +151,10 @@ TEST_F(EventTracker, EveryNumberedEventReachesAnalyticsWithItsRow) {
     };
     start();
     for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "event " << row.event);
         DXEventTracker::trackAction(row.event);
         EXPECT_EQ(lastEvent(),
-                  (std::vector<std::string>{"event", row.category, row.action, row.label, "0"}))
-            << "event " << row.event;
+                  (std::vector<std::string>{"event", row.category, row.action, row.label, "0"}));
     }
     EXPECT_EQ(ga_->hits().size(), std::size(rows));
     EXPECT_EQ(DXEventTracker::eventParams().size(), 20u);

@@ -42,6 +42,7 @@ TEST(DXQVCManager, PackageListEdgeCases) {
         {R"({"type":"global"})", {}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.global);
         manager->setSettings({{"g", record("g", c.global)},
                               {"p1", record("p1", R"({"type":"workout_package","id":1})")},
                               {"p12", record("p12", R"({"type":"workout_package","id":"12"})")},

@@ -26,8 +26,10 @@ TEST_F(DatesAndUnits, Durations) {
         const char* text;
     };
     for (const Case& c : {Case{59, "00:59"}, Case{61, "01:01"}, Case{3599, "59:59"},
-                          Case{3600, "01:00:00"}, Case{3725, "01:02:05"}})
-        EXPECT_EQ(GeneralUtils::timeToString(c.seconds), c.text) << c.seconds;
+                          Case{3600, "01:00:00"}, Case{3725, "01:02:05"}}) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(GeneralUtils::timeToString(c.seconds), c.text);
+    }
     EXPECT_EQ(GeneralUtils::timeToStringWithHours(5), "00:00:05");
     EXPECT_EQ(GeneralUtils::timeToStringWithHours(90000), "01:00:00");
     EXPECT_EQ(GeneralUtils::timeToMinutes(125), "2");
@@ -66,8 +68,10 @@ TEST_F(DatesAndUnits, NumbersAndUnits) {
         const char* text;
     };
     for (const Case& c : {Case{0, "0"}, Case{10, "10"}, Case{2.5f, "2.5"}, Case{3.0f, "3"},
-                          Case{0.04f, "0"}, Case{-0.04f, "-0"}})
-        EXPECT_EQ(GeneralUtils::floatToString(c.value), c.text) << c.value;
+                          Case{0.04f, "0"}, Case{-0.04f, "-0"}}) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(GeneralUtils::floatToString(c.value), c.text);
+    }
     EXPECT_EQ(GeneralUtils::floatToString(2.7f, false), "3");
     EXPECT_EQ(GeneralUtils::floatToString(3.4f, false), "3");
     EXPECT_EQ(GeneralUtils::floatToString(12.5f, true), "12.5");

@@ -15,7 +15,8 @@ TEST(LanguageTable, CodesMapToKeysAndBack) {
          {Case{"en", "en_US"}, Case{"ru", "ru_RU"}, Case{"de", "de_DE"}, Case{"es", "sp_SP"},
           Case{"fr", "fr_FR"}, Case{"it", "it_IT"}, Case{"pt", "en_US"}, Case{"ru_RU", "en_US"},
           Case{"ru-RU", "en_US"}, Case{"ES", "en_US"}, Case{"", "en_US"}}) {
-        EXPECT_EQ(Model::localizationKeyWithLang(c.code), c.key) << c.code;
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(Model::localizationKeyWithLang(c.code), c.key);
     }
     struct Back {
         const char* stored;
@@ -23,8 +24,9 @@ TEST(LanguageTable, CodesMapToKeysAndBack) {
     };
     for (const Back& b : {Back{"de_DE", "de"}, Back{"sp_SP", "es"}, Back{"ru_RU", "ru"},
                           Back{"en_US", "en"}, Back{"pt_PT", "en"}}) {
+        SCOPED_TRACE(b.stored);
         AppSettings::setCurrentLanguage(b.stored);
-        EXPECT_EQ(Model::instance()->localizatedDownloadedLink(), b.code) << b.stored;
+        EXPECT_EQ(Model::instance()->localizatedDownloadedLink(), b.code);
     }
 }
 

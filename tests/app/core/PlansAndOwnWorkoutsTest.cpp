@@ -164,12 +164,13 @@ TEST(OwnWorkouts, MissingOrMalformedListChangesNothing) {
 
     const std::string bad[] = {"", "not a plist", "<plist><dict><key>a</key></dict></plist>"};
     for (const auto& text : bad) {
+        SCOPED_TRACE(text);
         std::ofstream(
             CRFileUtils::applicationHiddenDocumentsPath(OwnRealtimeInitializer::kFileName),
             std::ios::binary)
             << text;
-        EXPECT_FALSE(OwnRealtimeInitializer::addFromPlist()) << text;
-        EXPECT_EQ(RealtimeLessonsGroup::lessonsOwn(3).size(), 1u) << text;
+        EXPECT_FALSE(OwnRealtimeInitializer::addFromPlist());
+        EXPECT_EQ(RealtimeLessonsGroup::lessonsOwn(3).size(), 1u);
     }
     // A dictionary instead of the list of workouts.
     writeOwnList(ownWorkout(60, Value::array(), Value::array()));
@@ -182,8 +183,10 @@ TEST(ExerciseWriter, AppendsInsideDocumentsAndRefusesOtherPaths) {
     EXPECT_TRUE(FitnessInitializer::writeToFile("export.txt", "2;"));
     EXPECT_EQ(readFile(CRFileUtils::documentPath("export.txt")), "1;2;");
 
-    for (const char* name : {"", ".", "..", "../escape.txt", "sub/file.txt", "/tmp/abs.txt"})
-        EXPECT_FALSE(FitnessInitializer::writeToFile(name, "x")) << name;
+    for (const char* name : {"", ".", "..", "../escape.txt", "sub/file.txt", "/tmp/abs.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(FitnessInitializer::writeToFile(name, "x"));
+    }
     EXPECT_FALSE(base::files::exists(base::files::join(base::files::home(), "escape.txt")));
 }
 
@@ -197,7 +200,9 @@ TEST(SpreadsheetCells, DataForCellReadsTextAtTheIndex) {
     };
     for (const auto& c :
          {Case{0, "7"}, Case{1, std::nullopt}, Case{2, std::nullopt}, Case{3, std::nullopt},
-          Case{4, std::nullopt}, Case{5, ""}, Case{6, std::nullopt}})
-        EXPECT_EQ(RealTimeInicializer::getDataForCell(c.index, cells.value()), c.text) << c.index;
+          Case{4, std::nullopt}, Case{5, ""}, Case{6, std::nullopt}}) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(RealTimeInicializer::getDataForCell(c.index, cells.value()), c.text);
+    }
     EXPECT_EQ(RealTimeInicializer::getDataForCell(0, Value("not cells")), std::nullopt);
 }

@@ -86,12 +86,13 @@ TEST(SpreadsheetReaders, ExerciseCellsFollowTheReadingRules) {
     FitnessInitializer::addFromJSON(sheet(rows));
     saved();
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
         auto lesson = FitnessLesson::fitnessLessonById(c.id);
-        ASSERT_TRUE(lesson) << c.id;
-        EXPECT_EQ(lesson.iconId(), c.iconId) << c.id;
-        EXPECT_EQ(lesson.iconFlip(), c.flip) << c.id;
-        EXPECT_EQ(lesson.timeInSeconds(), c.seconds) << c.id;
-        EXPECT_EQ(lesson.light(), c.light) << c.id;
+        ASSERT_TRUE(lesson);
+        EXPECT_EQ(lesson.iconId(), c.iconId);
+        EXPECT_EQ(lesson.iconFlip(), c.flip);
+        EXPECT_EQ(lesson.timeInSeconds(), c.seconds);
+        EXPECT_EQ(lesson.light(), c.light);
         EXPECT_EQ(lesson.subTitle(), "");
         EXPECT_EQ(lesson.realtimeLesson().id(), c.id);
         EXPECT_EQ(lesson.realtimeLesson().title(), lesson.title());
@@ -169,6 +170,7 @@ TEST(SpreadsheetReaders, BadDocumentsReadNothingAndNeverThrow) {
         R"({"Workbook":{"Worksheet":{"Table":{"Row":[{"Cell":[{"Data":"x"},{"Data":{"#text":7}}]}]}}}})",
     };
     for (const auto& text : inputs) {
+        SCOPED_TRACE(text);
         EXPECT_TRUE(FitnessInitializer::addFromJSON(text));
         EXPECT_TRUE(TableLessonInitializer::addFromJSON(text));
         EXPECT_TRUE(RealTimeInicializer::addFromJSON(text));

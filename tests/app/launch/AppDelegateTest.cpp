@@ -153,8 +153,9 @@ TEST_F(Launch, FirstLaunchInGermanFillsTheDatabaseTwiceThenShowsTheHomeScreen) {
     EXPECT_EQ(fills[0].notification, kDXLanguageChangedNotification);
     EXPECT_EQ(fills[1].notification, kDXAppVersionChangedNotification);
     for (const Fill& fill : fills) {
-        EXPECT_GT(fill.workouts, 0u) << fill.notification;
-        EXPECT_FALSE(fill.windowShown) << fill.notification;
+        SCOPED_TRACE(fill.notification);
+        EXPECT_GT(fill.workouts, 0u);
+        EXPECT_FALSE(fill.windowShown);
     }
     EXPECT_TRUE(reportedAppStarted());
 
@@ -214,8 +215,9 @@ TEST(SystemLanguage, MapsThePreferredLanguageToALanguageKey) {
         {{"fr"}, "fr_FR"},       {{"de-DE"}, "en_US"}, {{"xx", "de"}, "en_US"},
     };
     for (const auto& [preferred, key] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(preferred));
         base::UserDefaults::standard()->setPreferredLanguages(preferred);
-        EXPECT_EQ(AppDelegate::systemLanguage(), key) << preferred.front();
+        EXPECT_EQ(AppDelegate::systemLanguage(), key);
     }
 }
 
@@ -351,15 +353,16 @@ TEST_F(Launch, EveryOpenedURLIsAnsweredYes) {
         {"nobody's", "elsewhere://campaign?id=1", 0, 1},
     };
     for (const URLCase& c : cases) {
+        SCOPED_TRACE(c.what);
         openedWorkouts.clear();
         mat->clearCalls();
-        EXPECT_TRUE(app.deliverOpenURL(c.url, "com.example.source")) << c.what;
-        EXPECT_EQ(openedWorkouts.size(), c.workouts) << c.what;
-        EXPECT_EQ(mat->calls("applicationDidOpenURL").size(), c.attributed) << c.what;
+        EXPECT_TRUE(app.deliverOpenURL(c.url, "com.example.source"));
+        EXPECT_EQ(openedWorkouts.size(), c.workouts);
+        EXPECT_EQ(mat->calls("applicationDidOpenURL").size(), c.attributed);
         // the short form offers it to Facebook and the internal handler only
-        EXPECT_TRUE(app.delegate()->applicationHandleOpenURL(app, c.url)) << c.what;
-        EXPECT_EQ(openedWorkouts.size(), 2 * c.workouts) << c.what;
-        EXPECT_EQ(mat->calls("applicationDidOpenURL").size(), c.attributed) << c.what;
+        EXPECT_TRUE(app.delegate()->applicationHandleOpenURL(app, c.url));
+        EXPECT_EQ(openedWorkouts.size(), 2 * c.workouts);
+        EXPECT_EQ(mat->calls("applicationDidOpenURL").size(), c.attributed);
     }
     auto offeredToFacebook = facebook->calls("handleOpenURL");
     ASSERT_FALSE(offeredToFacebook.empty());

@@ -172,9 +172,11 @@ TEST(FirstWorkoutEndToEnd, ScriptPlaysTheFirstWorkoutAgainstTheContentPeer) {
 
     // Screens capitalize the titles their own way: compare without case.
     std::string lowered = lowercase(transcript);
-    for (const auto& title : kFirstWorkoutExercises)
+    for (const auto& title : kFirstWorkoutExercises) {
+        SCOPED_TRACE(title);
         EXPECT_NE(lowered.find(lowercase(title)), std::string::npos)
             << "no exercise '" << title << "'";
+    }
     // The countdown cues: the tock at 4, 3 and 2 seconds left and the whistle at 1.
     EXPECT_NE(transcript.find("\u266a 1104"), std::string::npos);
     EXPECT_NE(transcript.find("\u266a smallSvist.m4a"), std::string::npos);

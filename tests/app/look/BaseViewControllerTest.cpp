@@ -153,12 +153,13 @@ TEST(BarTitle, SizeFollowsTheDevice) {
                           {true, "8.2", 24},
                           {true, "6.1", 21}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.pad ? "pad " : "phone ") << c.system);
         auto& device = ui::Device::current();
         c.pad ? device.setPad() : device.setPhone(568);
         device.setSystemVersion(c.system);
         MyNavigationController::setup();
         auto nav = MyNavigationController::create(std::make_shared<BaseViewController>());
-        EXPECT_EQ(nav->navigationBar()->titleFont().pointSize(), c.size) << c.system;
+        EXPECT_EQ(nav->navigationBar()->titleFont().pointSize(), c.size);
         EXPECT_EQ(nav->navigationBar()->backgroundImage()->size().width, c.pad ? 1024 : 320);
     }
 }

@@ -126,16 +126,17 @@ TEST(Scaling, ResizingTurnsEveryOrientationUpright) {
     };
     auto raw = marked();
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "orientation " << int(c.orientation));
         auto image = raw->withScale(1, c.orientation);
         auto got =
             UIImageScaling::resizedImage(*image, image->size(), gfx::InterpolationQuality::None);
         ASSERT_TRUE(got);
         EXPECT_EQ(got->orientation(), Orientation::Up);
-        ASSERT_EQ(got->size(), image->size()) << int(c.orientation);
+        ASSERT_EQ(got->size(), image->size());
         for (int j = 0; j < 3; ++j) {
             for (int i = 0; i < 4; ++i) {
                 EXPECT_TRUE(got->pixel(c.x(i, j), c.y(i, j)).isClose(raw->pixel(i, j), 2.0 / 255))
-                    << "orientation " << int(c.orientation) << " raw " << i << "," << j;
+                    << "raw " << i << "," << j;
             }
         }
     }

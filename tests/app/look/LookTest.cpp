@@ -99,10 +99,11 @@ TEST(Fonts, EveryAccessorNamesItsTypefaceAtTheSize) {
         {F::Size, "CenturyGothic"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         auto f = c.font(17.5);
-        ASSERT_TRUE(f) << c.name;
+        ASSERT_TRUE(f);
         EXPECT_EQ(f->fontName(), c.name);
-        EXPECT_EQ(f->pointSize(), 17.5) << c.name;
+        EXPECT_EQ(f->pointSize(), 17.5);
     }
     EXPECT_TRUE(F::iconsFont(30)->isIconFont());
 }

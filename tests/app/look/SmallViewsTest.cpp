@@ -145,7 +145,8 @@ TEST(CRTextView, OffersNoEditingAndTakesNoKeyboard) {
     auto text = std::make_shared<CRTextView>(gfx::Rect{0, 0, 200, 100});
     text->setText("Keep your back straight.");
     for (const char* action : {"copy:", "select:", "selectAll:", "paste:", "cut:", "delete:"}) {
-        EXPECT_FALSE(text->canPerformAction(action)) << action;
+        SCOPED_TRACE(action);
+        EXPECT_FALSE(text->canPerformAction(action));
     }
     EXPECT_FALSE(text->canBecomeFirstResponder());
     auto root = std::make_shared<ui::View>(gfx::Rect{0, 0, 200, 100});
@@ -173,8 +174,9 @@ TEST(CUIImagePickerController, RotationRulesByDevice) {
     CUIImagePickerController picker;
     EXPECT_FALSE(picker.shouldAutorotate());
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << (c.pad ? "pad" : "phone") << " orientation " << int(c.orientation));
         c.pad ? ui::Device::current().setPad() : ui::Device::current().setPhone(568);
-        EXPECT_EQ(picker.shouldAutorotateToInterfaceOrientation(c.orientation), c.accepted)
-            << c.pad << " " << c.orientation;
+        EXPECT_EQ(picker.shouldAutorotateToInterfaceOrientation(c.orientation), c.accepted);
     }
 }

@@ -47,10 +47,12 @@ TEST(WLMSpinnerView, HalfProgressDrawsTheRightHalfClockwiseFromTheTop) {
     auto image = ui::Renderer::render(v, 1);
     ASSERT_TRUE(image);
     for (double deg : {5.0, 45.0, 90.0, 135.0, 175.0}) {
-        EXPECT_TRUE(ringPixel(*image, deg).isClose(kRing, 2.0 / 255)) << deg;
+        SCOPED_TRACE(deg);
+        EXPECT_TRUE(ringPixel(*image, deg).isClose(kRing, 2.0 / 255));
     }
     for (double deg : {185.0, 225.0, 270.0, 315.0, 355.0}) {
-        EXPECT_LT(ringPixel(*image, deg).a(), 0.1) << deg;
+        SCOPED_TRACE(deg);
+        EXPECT_LT(ringPixel(*image, deg).a(), 0.1);
     }
     // Nothing inside or outside the ring.
     EXPECT_LT(image->pixel(50, 50).a(), 0.1);
@@ -66,7 +68,8 @@ TEST(WLMSpinnerView, QuarterAndFullRings) {
     v->setProgress(1);
     auto full = ui::Renderer::render(v, 1);
     for (double deg = 0; deg < 360; deg += 30) {
-        EXPECT_TRUE(ringPixel(*full, deg + 1).isClose(kRing, 2.0 / 255)) << deg;
+        SCOPED_TRACE(deg);
+        EXPECT_TRUE(ringPixel(*full, deg + 1).isClose(kRing, 2.0 / 255));
     }
     // Values past the ends are kept but drawn as empty and full.
     v->setProgress(-0.5);
@@ -80,11 +83,12 @@ TEST(WLMSpinnerView, AnimatedProgressTakesTimeByTheDistance) {
     };
     const Case cases[] = {{0.1, 0.2, 0.2}, {0, 1, 1}, {1, 0.25, 0.75}, {0.5, 0.5, 0.2}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.from << " -> " << c.to);
         auto v = spinner();
         v->setProgress(c.from);
         EXPECT_EQ(v->spinLayer()->animationDuration, 0);
         v->setProgress(c.to, true);
-        EXPECT_DOUBLE_EQ(v->spinLayer()->animationDuration, c.seconds) << c.from << "->" << c.to;
+        EXPECT_DOUBLE_EQ(v->spinLayer()->animationDuration, c.seconds);
         EXPECT_EQ(v->spinLayer()->strokeEnd, c.to);
         EXPECT_GT(ui::View::runningAnimationCount(), 0);
         base::RunLoop::main().advance(c.seconds);

@@ -314,6 +314,7 @@ TEST_F(HomeScreen, GridKeepsTheSidesFreeOnlyOnTheTablet) {
         double side;
     };
     for (const Case& c : {Case{false, 0}, Case{true, 160}}) {
+        SCOPED_TRACE(c.pad ? "pad" : "phone");
         if (c.pad)
             ui::Device::current().setPad();
         else

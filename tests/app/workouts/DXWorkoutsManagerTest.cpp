@@ -54,6 +54,7 @@ TEST_F(Catalogue, EntriesAreSortedByGroupIdAndUnknownIdsSkipped) {
         {{}, {}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.ids));
         packages(c.ids);
         DXWorkoutsManager::shared()->updateWorkoutsToShow();
         EXPECT_EQ(shown(), c.shown);

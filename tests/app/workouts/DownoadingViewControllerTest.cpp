@@ -104,6 +104,7 @@ TEST_F(Dialog, UnknownLengthShowsNoFigure) {
     auto dialog = show();
     dialog->updatePercents(0.5f);
     for (float bad : {-1.0f, std::numeric_limits<float>::infinity(), std::nanf("")}) {
+        SCOPED_TRACE(bad);
         dialog->updatePercents(bad);
         EXPECT_TRUE(dialog->isIndeterminate());
         EXPECT_EQ(dialog->lbProgress()->text(), "");

@@ -120,6 +120,8 @@ TEST_F(VideoScreens, TheEndOfTheItemLoopsOrFinishesAsAsked) {
         {false, false, {"ready", "begin"}, true},  // nobody to tell: it keeps counting as playing
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "repeating " << c.repeating << ", answers " << c.answersFinished);
         auto recorder = std::make_shared<Recorder>(c.answersFinished);
         auto player = CRVideoPlayer::initWithFile(videoFile(), recorder, c.repeating);
         advance(0.1);
@@ -295,6 +297,7 @@ TEST_F(ExerciseVideo, TheBackButtonClosesAtAnyTime) {
         double after;  // seconds before the tap: before and after the video is ready
     };
     for (const auto& c : {Case{0}, Case{1.5}}) {
+        SCOPED_TRACE(::testing::Message() << "after " << c.after);
         auto vc = push(videoFile());
         advance(c.after);
         vc->leftButtonPressed(nullptr);

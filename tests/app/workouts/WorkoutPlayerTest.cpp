@@ -239,6 +239,8 @@ TEST_F(WorkoutPlayer, TheFirstWorkoutOfAFreshInstallationSwitchesTrainingFlagAnd
     };
     const Case cases[] = {{true, false, false}, {true, true, false}, {false, false, true}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "first launch " << c.firstLaunch << ", leave " << c.leave);
         AppSettings::setBIsBaseTrainingFirstLaunch(c.firstLaunch);
         AppSettings::setBUseVoiceInExercises(true);
         auto player = start({step("9", 3)});
@@ -270,13 +272,15 @@ TEST_F(WorkoutPlayer, HeldExercisesStopTheirVideoAtFixedCountdownValues) {
         {"22a", 40, kSixSecondVideo, {{37, false}, {14, false}}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
         auto player = start({step(c.id, c.seconds, c.videoId), step("9", 3)});
         passPauseScreen(player);
         for (const auto& [left, held] : c.heldAt) {
+            SCOPED_TRACE(::testing::Message() << "at " << left);
             advanceTo(player, left);
-            EXPECT_EQ(player->isCurrentPauseManual(), held) << c.id << " at " << left;
+            EXPECT_EQ(player->isCurrentPauseManual(), held);
             if (held) {
-                EXPECT_TRUE(player->player()->isPaused()) << c.id << " at " << left;
+                EXPECT_TRUE(player->player()->isPaused());
             }
         }
         player->leftButtonPressed(nullptr);
@@ -306,13 +310,14 @@ TEST_F(WorkoutPlayer, FastTempoPlaysAtOnePointThreeOnlyWithoutAHold) {
         float rate;
     };
     for (const auto& c : {Case{"1", kFourSecondVideo, 1.3f}, Case{"22", kSixSecondVideo, 1.0f}}) {
+        SCOPED_TRACE(c.id);
         auto player = start({step(c.id, 30, c.videoId), step("9", 3)}, 1);
         passPauseScreen(player);
         ui::TestDriver::advance(0.5);
-        EXPECT_FLOAT_EQ(player->player()->player()->rate(), c.rate) << c.id;
+        EXPECT_FLOAT_EQ(player->player()->player()->rate(), c.rate);
         if (!player->manualPause()) {      // a held step stands still 3 s in
             ui::TestDriver::advance(4.0);  // past a loop restart of the video
-            EXPECT_FLOAT_EQ(player->player()->player()->rate(), c.rate) << c.id;
+            EXPECT_FLOAT_EQ(player->player()->player()->rate(), c.rate);
         }
         player->leftButtonPressed(nullptr);
         ui::TestDriver::advance(1.0);
@@ -339,6 +344,7 @@ TEST_F(WorkoutPlayer, AWorkoutWithNoStepsOrAMissingExerciseIsRefusedWithAnAlert)
          RealtimeLessonsGroupViewController::kMissingExerciseError},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "error " << c.code);
         auto result = RealtimeLessonsGroupViewController::playerForDevice(c.steps);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().code(), c.code);
@@ -360,6 +366,7 @@ TEST_F(WorkoutPlayer, PagesJoinTheTwoSidesOfAnExercise) {
         {{"1", "1"}, 2, {{0, 0}, {1, 1}}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.ids));
         std::vector<RealtimeTimedLesson> steps;
         for (const auto& id : c.ids) steps.push_back(step(id, 5));
         auto player = RealtimeLessonsViewController_iPhone::create(steps);
@@ -384,6 +391,7 @@ TEST_F(WorkoutPlayer, LayoutFilesFollowTheDevice) {
         {true, 1024, "ReltimeLessonsViewController_iPad", "LessonImageInfoViewController_iPad"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.player);
         if (c.pad)
             ui::Device::current().setPad();
         else
@@ -501,6 +509,7 @@ TEST_F(WorkoutPlayer, ScreenshotsShowCountdownTitleAndDots) {
         std::string name;
     };
     for (const auto& c : {Case{false, "phone_568"}, Case{true, "tablet"}}) {
+        SCOPED_TRACE(c.name);
         if (c.pad)
             ui::Device::current().setPad();
         else

@@ -21,12 +21,11 @@ void settle(double seconds = 0.3) {
     base::RunLoop::main().runUntil([] { return false; }, seconds);
 }
 
+// One authority per process; the network settings start afresh with every test, so each call
+// trusts it again.
 std::shared_ptr<peers::TestCertificateAuthority> trustedAuthority() {
-    static auto ca = [] {
-        auto authority = peers::TestCertificateAuthority::create("Corvana CRM Test CA");
-        net::NetworkSettings::setCAFile(authority->caFile());
-        return authority;
-    }();
+    static auto ca = peers::TestCertificateAuthority::create("Corvana CRM Test CA");
+    net::NetworkSettings::setCAFile(ca->caFile());
     return ca;
 }
 

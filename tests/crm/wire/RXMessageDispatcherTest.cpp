@@ -80,6 +80,7 @@ TEST(RXMessageDispatcherStatic, VarintHeaders) {
     } cases[] = {
         {0, "00"}, {127, "7F"}, {128, "80 01"}, {300, "AC 02"}, {0xFFFFFFFF, "FF FF FF FF 0F"}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
         std::uint8_t out[5];
         std::size_t n = RXMessageDispatcher::writeVarint32(c.value, out);
         EXPECT_EQ(hex(std::string(reinterpret_cast<char*>(out), n)), c.bytes);
@@ -302,6 +303,10 @@ TEST_F(RXMessageDispatcherTest, ClientTurnsStatusesIntoTaskResults) {
     auto anonymous = RXRequest::request<QVCRequest>();
     crm->requestTask(anonymous);
     EXPECT_FALSE(anonymous->sessionId());
+    // Answered, so that the waiting request lets go of the client, which holds the dispatcher.
+    loop().runPending();
+    wire.transport->deliver(frame(reply(anonymous->correlationId(), 200)));
+    EXPECT_EQ(wire.dispatcher->waitingCount(), 0u);
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ TEST(CrmSchema, SerializesToTheExpectedBytes) {
         {"empty GetUserOffersRequest", api::GetUserOffersRequest().SerializeAsString(), ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(hex(c.bytes).substr(0, c.expectedPrefix.size()), c.expectedPrefix) << c.name;
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(hex(c.bytes).substr(0, c.expectedPrefix.size()), c.expectedPrefix);
     }
     EXPECT_EQ(hex(event.SerializeAsString()), "08 B3 02");
     EXPECT_EQ(hex(user.SerializeAsString()), "0A 00");
@@ -154,6 +155,7 @@ TEST(RXMessage, FailureStartsAbove399) {
         bool failed;
     } cases[] = {{200, false}, {399, false}, {400, true}, {408, true}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
         auto m = RXMessage::messageFromData(nullptr, 0);
         ASSERT_TRUE(m);  // an empty envelope is a valid one
         std::string bytes = reply(7, c.status);
@@ -164,9 +166,8 @@ TEST(RXMessage, FailureStartsAbove399) {
         m = RXMessage::messageFromData(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                        bytes.size());
         ASSERT_TRUE(m);
-        EXPECT_EQ(m->isFailed(), c.failed) << c.status;
-        EXPECT_EQ(m->errorString(), c.failed ? std::optional<std::string>("text") : std::nullopt)
-            << c.status;
+        EXPECT_EQ(m->isFailed(), c.failed);
+        EXPECT_EQ(m->errorString(), c.failed ? std::optional<std::string>("text") : std::nullopt);
         EXPECT_EQ(m->descriptionShort().find("error: text") != std::string::npos, c.failed);
     }
 }

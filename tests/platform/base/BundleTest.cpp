@@ -71,9 +71,10 @@ TEST_F(BundleTest, ListsItsLocalizationsAndPicksByPreferredLanguage) {
         {{"Base"}, {"es"}, {"Base"}},
         {{"EN", "ru"}, {"en"}, {"EN"}},
     };
-    for (const auto& [available, preferred, expected] : cases)
-        EXPECT_EQ(Bundle::preferredLocalizationsFrom(available, preferred), expected)
-            << preferred.front();
+    for (const auto& [available, preferred, expected] : cases) {
+        SCOPED_TRACE(preferred.front());
+        EXPECT_EQ(Bundle::preferredLocalizationsFrom(available, preferred), expected);
+    }
 }
 
 TEST_F(BundleTest, FindsResourcesInTheRootThenTheLanguageFolders) {
@@ -114,9 +115,10 @@ TEST_F(BundleTest, NamesThatWouldLeaveTheBundleFindNothing) {
         {std::string("data.json\0x", 11), "", "", ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.name << " | " << c.type << " | " << c.subdirectory
+                                          << " | " << c.localization);
         EXPECT_EQ(bundle->pathForResource(c.name, c.type, c.subdirectory, c.localization),
-                  std::nullopt)
-            << c.name << " | " << c.type << " | " << c.subdirectory << " | " << c.localization;
+                  std::nullopt);
     }
     EXPECT_TRUE(bundle->pathsForResources("txt", "..").empty());
 }
@@ -168,6 +170,7 @@ TEST_F(BundleTest, InfoValuesComeFromInfoJson) {
     EXPECT_TRUE(bundle->objectForInfoDictionaryKey("Missing").isNull());
 
     for (const char* bad : {"{\"CFBundleIdentifier\": ", "[1, 2]"}) {
+        SCOPED_TRACE(bad);
         auto folder = files::join(outside, "Bad.bundle");
         writeText(files::join(folder, "Info.json"), bad);
         auto broken = Bundle::atPath(folder);

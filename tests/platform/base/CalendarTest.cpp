@@ -61,6 +61,9 @@ TEST_F(BerlinCalendar, UnitsOfTheCalendar) {
         {{2026, 5, 10}, CalendarUnit::Month, -13, {2025, 4, 10}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.from.year << "-" << c.from.month << "-" << c.from.day
+                                          << " " << c.from.hour << ":" << c.from.minute << " + "
+                                          << c.amount << " unit " << int(c.unit));
         DateComponents got = cal.components(cal.add(cal.date(c.from), c.unit, c.amount));
         EXPECT_EQ(c.expected.year, got.year);
         EXPECT_EQ(c.expected.month, got.month);
@@ -122,11 +125,12 @@ TEST(Calendar, WeekStartsByLocale) {
     // en_US: weeks from Sunday, week 1 holds January 1. Europe: ISO weeks from Monday.
     const Case cases[] = {{"en_US", 1, 2}, {"ru_RU", 2, 1}, {"de_DE", 2, 1}, {"sp_SP", 2, 1}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
         Calendar cal(Locale(c.locale), TimeZone::utc());
-        EXPECT_EQ(c.firstWeekday, cal.firstWeekday()) << c.locale;
+        EXPECT_EQ(c.firstWeekday, cal.firstWeekday());
         DateComponents comps = cal.components(cal.date({2026, 1, 4, 12}));
-        EXPECT_EQ(1, comps.weekday) << c.locale;  // Sunday whatever the locale
-        EXPECT_EQ(c.weekOfYear, comps.weekOfYear) << c.locale;
+        EXPECT_EQ(1, comps.weekday);  // Sunday whatever the locale
+        EXPECT_EQ(c.weekOfYear, comps.weekOfYear);
     }
 }
 
@@ -138,8 +142,10 @@ TEST(TimeZone, NamedAndUnknown) {
     EXPECT_EQ(7200, berlin->secondsFromGMT(Time::fromSeconds(1782864000)));  // July
     EXPECT_TRUE(berlin->isDaylightSavingTime(Time::fromSeconds(1782864000)));
     EXPECT_EQ(0, TimeZone::utc().secondsFromGMT(Time::fromSeconds(1782864000)));
-    for (const char* bad : {"", "Mars/Olympus", "Europe/Berlin; DROP", "../../etc/passwd"})
-        EXPECT_FALSE(TimeZone::named(bad)) << bad;
+    for (const char* bad : {"", "Mars/Olympus", "Europe/Berlin; DROP", "../../etc/passwd"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(TimeZone::named(bad));
+    }
 }
 
 TEST(TimeZone, LocalFollowsTzAndDefaultCanBeSet) {
@@ -168,7 +174,10 @@ TEST(Locale, IdentifiersAreTidied) {
         {"de_DE@euro", "de_DE"},
         {"FR_fr", "fr_FR"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(out, Locale(in).identifier()) << in;
+    for (const auto& [in, out] : cases) {
+        SCOPED_TRACE(in);
+        EXPECT_EQ(out, Locale(in).identifier());
+    }
     EXPECT_EQ("es", Locale("sp_SP").languageCode());
     EXPECT_EQ("ES", Locale("sp_SP").countryCode());
 }

@@ -46,8 +46,9 @@ TEST(DateFormatter, PatternsByLocale) {
         {"es_ES", "d MMM", "5 mar"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.locale << " " << c.pattern);
         DateFormatter f(c.pattern, Locale(c.locale), TimeZone::utc());
-        EXPECT_EQ(c.expected, f.format(kThursday)) << c.locale << " " << c.pattern;
+        EXPECT_EQ(c.expected, f.format(kThursday));
     }
 }
 
@@ -86,10 +87,11 @@ TEST(DateFormatter, ParsesWhatItFormats) {
         {"en_US", "UTC", "EEE, d MMM yyyy 'at' HH", "Thu, 5 Mar 2026 at 07", 1772694000},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         DateFormatter f(c.pattern, Locale(c.locale), zone(c.zone));
         auto t = f.parse(c.text);
-        ASSERT_TRUE(t) << c.text;
-        EXPECT_DOUBLE_EQ(c.expected, t->seconds()) << c.text;
+        ASSERT_TRUE(t);
+        EXPECT_DOUBLE_EQ(c.expected, t->seconds());
         EXPECT_EQ(c.text, f.format(*t));
     }
 }
@@ -110,8 +112,9 @@ TEST(DateFormatter, ParseIsStrict) {
         {"yyyy-MM-dd", "\xff\xfe\xfd"},  // not UTF-8
     };
     for (const auto& [pattern, text] : cases) {
+        SCOPED_TRACE(::testing::Message() << pattern << " / " << text);
         DateFormatter f(pattern, Locale("en_US"), TimeZone::utc());
-        EXPECT_FALSE(f.parse(text)) << pattern << " / " << text;
+        EXPECT_FALSE(f.parse(text));
     }
 }
 
@@ -184,10 +187,12 @@ TEST(DateFormatter, MonthSymbols) {
         {"sp_SP", C::Format, W::Wide, "enero", "mayo"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.locale << " context " << int(c.context) << " width " << int(c.width));
         auto months = DateFormatter::monthSymbols(Locale(c.locale), c.context, c.width);
-        ASSERT_EQ(12u, months.size()) << c.locale;
-        EXPECT_EQ(c.january, months[0]) << c.locale;
-        EXPECT_EQ(c.may, months[4]) << c.locale;
+        ASSERT_EQ(12u, months.size());
+        EXPECT_EQ(c.january, months[0]);
+        EXPECT_EQ(c.may, months[4]);
     }
     DateFormatter ru("", Locale("ru_RU"), TimeZone::utc());
     EXPECT_EQ("марта", ru.monthSymbols()[2]);
@@ -213,10 +218,12 @@ TEST(DateFormatter, WeekdaySymbolsStartOnSunday) {
         {"sp_SP", C::Format, W::Wide, "domingo", "lunes"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.locale << " context " << int(c.context) << " width " << int(c.width));
         auto days = DateFormatter::weekdaySymbols(Locale(c.locale), c.context, c.width);
-        ASSERT_EQ(7u, days.size()) << c.locale;
-        EXPECT_EQ(c.sunday, days[0]) << c.locale;
-        EXPECT_EQ(c.monday, days[1]) << c.locale;
+        ASSERT_EQ(7u, days.size());
+        EXPECT_EQ(c.sunday, days[0]);
+        EXPECT_EQ(c.monday, days[1]);
     }
     DateFormatter fr("", Locale("fr_FR"), TimeZone::utc());
     EXPECT_EQ("samedi", fr.weekdaySymbols()[6]);

@@ -35,8 +35,9 @@ TEST(FilesHomeTest, HomeComesFromTheEnvironmentAndHasItsFolders) {
     EXPECT_EQ(files::home(), home);
     for (const auto& folder : {files::documentsPath(), files::libraryPath(), files::cachesPath(),
                                files::preferencesPath(), files::tmpPath()}) {
-        EXPECT_TRUE(files::isDirectory(folder)) << folder;
-        EXPECT_EQ(folder.rfind(home + "/", 0), 0u) << folder;
+        SCOPED_TRACE(folder);
+        EXPECT_TRUE(files::isDirectory(folder));
+        EXPECT_EQ(folder.rfind(home + "/", 0), 0u);
     }
     EXPECT_EQ(files::cachesPath(), home + "/Library/Caches");
     EXPECT_EQ(files::preferencesPath(), home + "/Library/Preferences");
@@ -93,8 +94,10 @@ TEST(FilesPathTest, PathStringsFollowTheSystemRules) {
         {"", "scratch.tiff", "scratch.tiff"},
         {"tmp", "", "tmp"},
     };
-    for (const auto& [a, b, joined] : joins)
-        EXPECT_EQ(files::join(a, b), joined) << a << " + " << b;
+    for (const auto& [a, b, joined] : joins) {
+        SCOPED_TRACE(::testing::Message() << a << " + " << b);
+        EXPECT_EQ(files::join(a, b), joined);
+    }
 }
 
 TEST_F(FilesTest, SizesAndListings) {

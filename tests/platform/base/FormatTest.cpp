@@ -15,7 +15,10 @@ struct FormatCase {
 };
 
 void expectAll(const std::vector<FormatCase>& cases) {
-    for (const auto& c : cases) EXPECT_EQ(format(c.fmt, c.args), c.expected) << '"' << c.fmt << '"';
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fmt);
+        EXPECT_EQ(format(c.fmt, c.args), c.expected);
+    }
 }
 
 TEST(Format, ObjectSpecifierDescribesEveryValue) {

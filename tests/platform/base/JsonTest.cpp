@@ -57,6 +57,7 @@ TEST(JsonTest, Base64PaddingForEveryRemainder) {
     };
     for (const Case& c : {Case{{}, R"("")"}, Case{{'f'}, R"("Zg==")"},
                           Case{{'f', 'o'}, R"("Zm8=")"}, Case{{'f', 'o', 'o'}, R"("Zm9v")"}}) {
+        SCOPED_TRACE(c.json);
         EXPECT_EQ(toJson(Value(c.data)), c.json);
     }
 }

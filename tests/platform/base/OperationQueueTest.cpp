@@ -48,6 +48,7 @@ TEST(OperationQueueTest, RunsEveryOperationOffTheMainThread) {
 
 TEST(OperationQueueTest, WidthLimitsConcurrency) {
     for (std::size_t width : {1u, 3u}) {
+        SCOPED_TRACE(::testing::Message() << "width " << width);
         OperationQueue queue;
         queue.setMaxConcurrentOperationCount(width);
         std::atomic<int> now{0}, peak{0};
@@ -62,7 +63,7 @@ TEST(OperationQueueTest, WidthLimitsConcurrency) {
             });
         }
         queue.waitUntilAllOperationsAreFinished();
-        EXPECT_LE(peak.load(), int(width)) << "width " << width;
+        EXPECT_LE(peak.load(), int(width));
         if (width == 1) {
             EXPECT_EQ(peak.load(), 1);
         }

@@ -125,6 +125,7 @@ TEST(PlistTest, UnsupportedValuesNameTheirKeyPath) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (bool binary : {false, true}) {
+            SCOPED_TRACE(binary ? "binary" : "XML");
             Error error = binary ? toBinaryPlist(c.value).error() : toXmlPlist(c.value).error();
             EXPECT_EQ(error.code(), kUnsupportedValueError);
             EXPECT_EQ(error.userInfo()["keyPath"], Value(c.path));

@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
@@ -137,6 +139,47 @@ TEST_F(RunLoopTest, QuitFromAnotherThreadWakesABlockedRun) {
     });
     loop.run();  // returns only because the other thread woke it
     other.join();
+}
+
+// Posts from other threads race the loop draining their wake-ups; a wake-up drained before it
+// was counted would leave the loop deaf to every later post and quit. A pipe ends the run if so,
+// rather than letting the test hang.
+TEST_F(RunLoopTest, WakeUpsRacingTheirDrainAreNeverLost) {
+    int rescue[2];
+    ASSERT_EQ(::pipe(rescue), 0);
+    std::atomic<bool> rescued{false};
+    auto source = loop.addFd(rescue[0], RunLoop::kRead, [&](unsigned) {
+        rescued = true;
+        loop.quit();
+    });
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 5000;
+    std::atomic<int> ran{0};
+    std::atomic<bool> returned{false};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t) {
+        posters.emplace_back([&] {
+            for (int i = 0; i < kPerThread; ++i) loop.post([&] { ++ran; });
+        });
+    }
+    std::thread closer([&] {
+        for (auto& p : posters) p.join();
+        loop.quit();
+        for (int i = 0; i < 500 && !returned; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!returned) {
+            EXPECT_EQ(::write(rescue[1], "x", 1), 1);
+        }
+    });
+    loop.run();
+    returned = true;
+    closer.join();
+    loop.removeFd(source);
+    ::close(rescue[0]);
+    ::close(rescue[1]);
+    EXPECT_FALSE(rescued);
+    loop.runPending();
+    EXPECT_EQ(ran.load(), kThreads * kPerThread);
 }
 
 TEST_F(RunLoopTest, FdSourceFiresWhenPipeBecomesReadable) {

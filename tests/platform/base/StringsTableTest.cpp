@@ -100,8 +100,9 @@ TEST(StringsTableTest, ReadsUtf16WithEitherByteOrder) {
     const std::u16string text = u"/* ru */\n\"txt_start\" = \"Старт\";\n\"emoji\" = \"😀\";";
     const StringsTable expected{{"txt_start", "Старт"}, {"emoji", "😀"}};
     for (bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
         auto table = parseStrings(utf16(text, bigEndian, true));
-        ASSERT_TRUE(table) << bigEndian;
+        ASSERT_TRUE(table);
         EXPECT_EQ(*table, expected);
     }
     auto broken = parseStrings(utf16(u"\"a\" = \"1\";\n\"b\" \"2\";", false, true));

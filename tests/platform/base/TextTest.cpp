@@ -36,7 +36,10 @@ TEST(TextUtf16, LengthCountsUtf16Units) {
         {"\xED\xA0\x80", 3},  // encoded surrogate: ICU counts each bad byte
         {std::string("a\0b", 3), 3},
     };
-    for (const auto& c : cases) EXPECT_EQ(utf16Length(c.text), c.units) << c.text;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(utf16Length(c.text), c.units);
+    }
 }
 
 struct CutCase {
@@ -64,8 +67,8 @@ TEST(TextUtf16, CutsNeverSplitAPairOrASequence) {
          0, 2, "a" + kReplacement},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(utf16Substring(c.text, c.from, c.length), c.expected)
-            << c.text << " [" << c.from << ", +" << c.length << ")";
+        SCOPED_TRACE(::testing::Message() << c.text << " [" << c.from << ", +" << c.length << ")");
+        EXPECT_EQ(utf16Substring(c.text, c.from, c.length), c.expected);
     }
     EXPECT_EQ(utf16Prefix("a😀", 2), "a");
     EXPECT_EQ(utf16Prefix("a😀", 3), "a😀");
@@ -74,6 +77,7 @@ TEST(TextUtf16, CutsNeverSplitAPairOrASequence) {
 
 TEST(TextUtf16, ConversionsRoundTripAndRepairBadInput) {
     for (const std::string s : {"", "hello", "привет мир", "Crème brûlée", "a😀b👍🏽"}) {
+        SCOPED_TRACE(s);
         EXPECT_EQ(fromUtf16(toUtf16(s)), s);
     }
     EXPECT_EQ(toUtf16("a😀"), (std::u16string{u'a', char16_t(0xD83D), char16_t(0xDE00)}));
@@ -111,9 +115,10 @@ TEST(TextCase, CapitalizesAndMapsCaseInManyScripts) {
         {"", "", "", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(capitalized(c.text), c.capitalized) << c.text;
-        EXPECT_EQ(uppercase(c.text), c.upper) << c.text;
-        EXPECT_EQ(lowercase(c.text), c.lower) << c.text;
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(capitalized(c.text), c.capitalized);
+        EXPECT_EQ(uppercase(c.text), c.upper);
+        EXPECT_EQ(lowercase(c.text), c.lower);
     }
 }
 
@@ -213,7 +218,10 @@ TEST(TextPercent, DecodesOrRefusesMalformedInput) {
         {"%C3", std::nullopt},  // half a sequence
         {"%00", std::string(1, '\0')},
     };
-    for (const auto& c : cases) EXPECT_EQ(percentDecode(c.text), c.expected) << c.text;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(percentDecode(c.text), c.expected);
+    }
     const std::string all = "a b&c=d/é😀%";
     EXPECT_EQ(percentDecode(percentEncode(all)), all);
 }
@@ -245,7 +253,10 @@ TEST(TextNumbers, IntegerReadersTakeTheLeadingNumber) {
         {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
         {"-99999999999999999999999", std::numeric_limits<std::int64_t>::min()},
     };
-    for (const auto& c : cases) EXPECT_EQ(integerValue(c.text), c.value) << c.text;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(integerValue(c.text), c.value);
+    }
 }
 
 TEST(TextNumbers, IntValueSaturatesAtInt32) {
@@ -280,7 +291,10 @@ TEST(TextNumbers, DoubleReadersUseADotAndOptionalExponent) {
         {"1e-400", 0.0},
         {"0.0000e999999999", 0.0},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(doubleValue(c.text), c.value) << c.text;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_DOUBLE_EQ(doubleValue(c.text), c.value);
+    }
     EXPECT_EQ(doubleValue("1e400"), HUGE_VAL);
     EXPECT_EQ(doubleValue("-1e99999999999999999999"), -HUGE_VAL);
     EXPECT_FLOAT_EQ(floatValue("7.25 min"), 7.25f);
@@ -294,7 +308,10 @@ TEST(TextNumbers, BoolValue) {
         {"false", false}, {"0", false},   {"000", false}, {"", false},     {"  ", false},
         {"-0", false},    {"x1", false},  {"0.5", false},
     };
-    for (const auto& [text, value] : cases) EXPECT_EQ(boolValue(text), value) << text;
+    for (const auto& [text, value] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(boolValue(text), value);
+    }
 }
 
 TEST(TextHelpers, TrimRemovesUnicodeWhitespaceAndNewlines) {

@@ -132,7 +132,10 @@ TEST_F(UserDefaultsTest, SynchronizeWritesAnXmlPropertyListThatReloads) {
     }
     EXPECT_NE(readText(path).find("<plist"), std::string::npos);
     UserDefaults reloaded(path);
-    for (const auto& [k, v] : values) EXPECT_EQ(reloaded.object(k), v) << k;
+    for (const auto& [k, v] : values) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(reloaded.object(k), v);
+    }
 }
 
 TEST_F(UserDefaultsTest, StandardDefaultsSurviveARestartOfTheProcess) {
@@ -205,6 +208,7 @@ TEST_F(UserDefaultsTest, MalformedFileIsSetAsideAndDefaultsStartEmpty) {
                                "<?xml version=\"1.0\"?><plist "
                                "version=\"1.0\"><array><integer>1</integer></array></plist>"};
     for (const auto& bytes : bad) {
+        SCOPED_TRACE(bytes);
         ASSERT_TRUE(files::removeAll(path + ".corrupt"));
         ASSERT_TRUE(writeFileAtomically(path, bytes));
         UserDefaults d(path);
@@ -224,8 +228,10 @@ TEST(UserDefaultsLanguageTest, LocaleNamesBecomeLanguageCodes) {
         {"sr_RS@latin", "sr-RS"}, {"fr.UTF-8", "fr"}, {"C", ""},    {"POSIX", ""},
         {"C.UTF-8", ""},          {"", ""},           {"-x", ""},   {"it-IT", "it-IT"},
     };
-    for (auto [locale, code] : cases)
-        EXPECT_EQ(UserDefaults::normalizedLanguage(locale), code) << locale;
+    for (auto [locale, code] : cases) {
+        SCOPED_TRACE(locale);
+        EXPECT_EQ(UserDefaults::normalizedLanguage(locale), code);
+    }
 }
 
 TEST(UserDefaultsLanguageTest, SystemListComesFromTheEnvironment) {
@@ -242,8 +248,9 @@ TEST(UserDefaultsLanguageTest, SystemListComesFromTheEnvironment) {
         {nullptr, nullptr, nullptr, nullptr, {"en"}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.language ? c.language : "-");
         setLocaleEnvironment(c.language, c.lcAll, c.lcMessages, c.lang);
-        EXPECT_EQ(UserDefaults::systemLanguages(), c.expected) << (c.language ? c.language : "-");
+        EXPECT_EQ(UserDefaults::systemLanguages(), c.expected);
     }
 }
 

@@ -15,24 +15,27 @@ TEST(Color, HexParsesTheWrittenForms) {
         {"#000000", 0, 0, 0, 255},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         auto color = Color::fromHex(c.text);
-        ASSERT_TRUE(color) << c.text;
-        EXPECT_EQ(color->red8(), c.r) << c.text;
-        EXPECT_EQ(color->green8(), c.g) << c.text;
-        EXPECT_EQ(color->blue8(), c.b) << c.text;
-        EXPECT_EQ(color->alpha8(), c.a) << c.text;
+        ASSERT_TRUE(color);
+        EXPECT_EQ(color->red8(), c.r);
+        EXPECT_EQ(color->green8(), c.g);
+        EXPECT_EQ(color->blue8(), c.b);
+        EXPECT_EQ(color->alpha8(), c.a);
     }
 }
 
 TEST(Color, HexRefusesMalformedText) {
     for (const char* bad :
          {"", "#", "#12zz56", "#12345", "#1234567", "red", "# fff", "#ff00000g", "##fff"}) {
+        SCOPED_TRACE(bad);
         EXPECT_FALSE(Color::fromHex(bad)) << '"' << bad << '"';
     }
 }
 
 TEST(Color, HexStringRoundTrips) {
     for (const char* text : {"#fd7166", "#000000", "#ffffff", "#ff000080"}) {
+        SCOPED_TRACE(text);
         EXPECT_EQ(Color::fromHex(text)->hexString(), text);
     }
     EXPECT_EQ(Color::red().withAlpha(0.5).hexString(), "#ff000080");

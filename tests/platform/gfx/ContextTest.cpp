@@ -28,6 +28,7 @@ std::string at(const Image& image, int x, int y) {
 
 TEST(Context, FillRectCoversExactlyItsPixelsAtEveryScale) {
     for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
         Context ctx({20, 10}, scale);
         ctx.setFillColor(Color::red());
         ctx.fillRect({5, 2, 10, 4});
@@ -36,7 +37,7 @@ TEST(Context, FillRectCoversExactlyItsPixelsAtEveryScale) {
         EXPECT_EQ(image->size(), (Size{20, 10}));
         EXPECT_EQ(image->scale(), scale);
         const int s = int(scale);
-        EXPECT_EQ(inkCount(*image), 10 * 4 * s * s) << scale;
+        EXPECT_EQ(inkCount(*image), 10 * 4 * s * s);
         EXPECT_EQ(at(*image, 5 * s, 2 * s), "#ff0000");
         EXPECT_EQ(at(*image, 15 * s - 1, 6 * s - 1), "#ff0000");
         EXPECT_EQ(image->pixel(15 * s, 2 * s).alpha8(), 0);
@@ -223,6 +224,7 @@ TEST(Context, NineSliceKeepsCornersAndStretchesTheMiddle) {
     }
     auto base = Image::fromRgba(3, 3, px);
     for (auto mode : {Image::ResizingMode::Stretch, Image::ResizingMode::Tile}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << int(mode));
         auto caps = base->resizableImage({1, 1, 1, 1}, mode);
         Context ctx({30, 20});
         ctx.drawImage(*caps, Rect(0, 0, 30, 20));
@@ -249,6 +251,7 @@ TEST(Context, TextDrawsInsideItsRectWhereItsAlignmentSays) {
         {gfx::TextAlignment::Right, 200 - width},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "alignment " << int(c.alignment));
         Context ctx({200, 40});
         Size used = ctx.drawText("Go", Rect(0, 5, 200, 30), font, Color::black(), c.alignment);
         EXPECT_NEAR(used.width, width, 0.5);
@@ -260,9 +263,9 @@ TEST(Context, TextDrawsInsideItsRectWhereItsAlignmentSays) {
                 right = x;
             }
         }
-        ASSERT_GE(left, 0) << int(c.alignment);
-        EXPECT_NEAR(left, c.expectedLeft, 3) << int(c.alignment);
-        EXPECT_NEAR(right, c.expectedLeft + width, 3) << int(c.alignment);
+        ASSERT_GE(left, 0);
+        EXPECT_NEAR(left, c.expectedLeft, 3);
+        EXPECT_NEAR(right, c.expectedLeft + width, 3);
         EXPECT_EQ(inkCount(*image, 0, 0, 200, 5), 0);  // nothing above the rect
         EXPECT_EQ(inkCount(*image, 0, 36, 200, 40), 0);
     }
@@ -317,6 +320,7 @@ TEST(Context, DrawingOnAnotherThreadMatchesTheMainThread) {
 TEST(Context, UnusableSizesGiveAnEmptyContext) {
     gfxtest::LogCapture log;
     for (Size s : {Size{0, 10}, Size{-5, 5}, Size{1e9, 10}, Size{NAN, 3}}) {
+        SCOPED_TRACE(::testing::Message() << s.width << "x" << s.height);
         Context ctx(s);
         EXPECT_FALSE(ctx.isValid());
         ctx.fillRect({0, 0, 10, 10});
@@ -337,10 +341,11 @@ TEST(Context, MirroredOrientationsTransposeAndTransverse) {
         {Image::Orientation::RightMirrored, "#0000ff", "#ff0000"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "orientation " << int(c.orientation));
         Context context(Size(1, 2));
         context.drawImage(*raw->withScale(1, c.orientation), Rect(0, 0, 1, 2));
         auto image = context.makeImage();
-        EXPECT_EQ(at(*image, 0, 0), c.top) << int(c.orientation);
-        EXPECT_EQ(at(*image, 0, 1), c.bottom) << int(c.orientation);
+        EXPECT_EQ(at(*image, 0, 0), c.top);
+        EXPECT_EQ(at(*image, 0, 1), c.bottom);
     }
 }

@@ -30,13 +30,14 @@ TEST(Font, KnownNamesMapToStandInFaces) {
         {"CenturyGothic-Italic", "URW Gothic", W::Regular, true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         auto font = Font::named(c.name, 17);
-        ASSERT_TRUE(font) << c.name;
+        ASSERT_TRUE(font);
         EXPECT_EQ(font->fontName(), c.name);
-        EXPECT_EQ(font->renderFamily(), c.renderFamily) << c.name;
-        EXPECT_EQ(font->weight(), c.weight) << c.name;
-        EXPECT_EQ(font->isItalic(), c.italic) << c.name;
-        EXPECT_FALSE(font->isIconFont()) << c.name;
+        EXPECT_EQ(font->renderFamily(), c.renderFamily);
+        EXPECT_EQ(font->weight(), c.weight);
+        EXPECT_EQ(font->isItalic(), c.italic);
+        EXPECT_FALSE(font->isIconFont());
         EXPECT_EQ(font->pointSize(), 17);
     }
 }
@@ -44,6 +45,7 @@ TEST(Font, KnownNamesMapToStandInFaces) {
 TEST(Font, UnknownNamesGiveNone) {
     for (const char* name : {"", "helveticaneue", "HelveticaNeue-Heavyish", "Dorvex",
                              "NoSuchFont-Bold", "Helvetica Neue"}) {
+        SCOPED_TRACE(name);
         EXPECT_FALSE(Font::named(name, 12)) << '"' << name << '"';
     }
 }

@@ -47,6 +47,7 @@ TEST(Geometry, RectOperations) {
         {"integral", Rect(0.4, 1.6, 2.2, 2.0).integral(), Rect(0, 1, 3, 3)},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         if (c.want.isNull()) {
             EXPECT_TRUE(c.got.isNull()) << c.what << ": " << c.got.description();
         } else {

@@ -73,7 +73,8 @@ TEST(Image, JpegRoundTripIsCloseAndDropsAlpha) {
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->size(), (Size{16, 8}));
     for (int x : {0, 7, 15}) {
-        EXPECT_TRUE(decoded->pixel(x, 4).isClose(original->pixel(x, 4), 20.0 / 255)) << x;
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(decoded->pixel(x, 4).isClose(original->pixel(x, 4), 20.0 / 255));
         EXPECT_EQ(decoded->pixel(x, 4).alpha8(), 255);
     }
 }
@@ -102,9 +103,10 @@ TEST(Image, MalformedDataGivesNoneAndALogLine) {
         {"jpeg marker only", base::Data{0xFF, 0xD8, 0xFF, 0xE0, 0x00}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         gfxtest::LogCapture log;
-        EXPECT_FALSE(Image::fromData(c.data)) << c.what;
-        EXPECT_FALSE(log.messages().empty()) << c.what;
+        EXPECT_FALSE(Image::fromData(c.data));
+        EXPECT_FALSE(log.messages().empty());
     }
 }
 

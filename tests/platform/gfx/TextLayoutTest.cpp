@@ -34,9 +34,10 @@ TextAttributes withFont(const Font& f, ParagraphStyle style = {}) {
 TEST(TextMeasure, SingleLineGrowsWithSizeLengthAndWeight) {
     double previous = 0;
     for (double size : {8.0, 12.0, 17.0, 24.0, 40.0}) {
+        SCOPED_TRACE(size);
         Size s = gfx::measure("Plank", neue(size));
-        EXPECT_GT(s.width, previous) << size;
-        EXPECT_NEAR(s.height, neue(size).lineHeight(), 0.5) << size;
+        EXPECT_GT(s.width, previous);
+        EXPECT_NEAR(s.height, neue(size).lineHeight(), 0.5);
         previous = s.width;
     }
     EXPECT_GT(gfx::measure("Plank jacks", neue(17)).width, gfx::measure("Plank", neue(17)).width);
@@ -55,11 +56,12 @@ TEST(TextMeasure, WrappingToNarrowerWidthsAddsLines) {
     const double line = gfx::measure("x", f).height;
     double previousHeight = 0;
     for (double width : {1000.0, 300.0, 150.0, 80.0}) {
+        SCOPED_TRACE(width);
         Size s = gfx::boundingSize(kSentence, f, width);
-        EXPECT_LE(s.width, width + 0.01) << width;
-        EXPECT_GE(s.height, previousHeight) << width;
+        EXPECT_LE(s.width, width + 0.01);
+        EXPECT_GE(s.height, previousHeight);
         const double lines = s.height / line;
-        EXPECT_NEAR(lines, std::round(lines), 0.05) << width;  // whole lines
+        EXPECT_NEAR(lines, std::round(lines), 0.05);  // whole lines
         previousHeight = s.height;
     }
     EXPECT_NEAR(gfx::boundingSize(kSentence, f, 1000).height, line, 0.5);
@@ -88,14 +90,16 @@ TEST(TextMeasure, MaxLinesCapsTheHeightAndTruncates) {
         {LineBreakMode::WordWrap, 0, 0},  // 0: as many as it takes
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "mode " << int(c.mode) << ", at most " << c.maxLines << " lines");
         ParagraphStyle style;
         style.lineBreakMode = c.mode;
         TextLayout layout(AttributedString(kSentence, withFont(f, style)), 100, c.maxLines);
         if (c.lines > 0) {
-            EXPECT_EQ(layout.lineCount(), c.lines) << int(c.mode);
-            EXPECT_NEAR(layout.size().height, c.lines * line, 0.5) << int(c.mode);
-            EXPECT_TRUE(layout.isTruncated()) << int(c.mode);
-            EXPECT_LE(layout.size().width, 100.01) << int(c.mode);
+            EXPECT_EQ(layout.lineCount(), c.lines);
+            EXPECT_NEAR(layout.size().height, c.lines * line, 0.5);
+            EXPECT_TRUE(layout.isTruncated());
+            EXPECT_LE(layout.size().width, 100.01);
         } else {
             EXPECT_GT(layout.lineCount(), 3);
             EXPECT_FALSE(layout.isTruncated());

@@ -75,9 +75,14 @@ TEST_F(ContentPeerTest, EveryIdOfThePackagedExerciseFilesIsServed) {
     start();
     ASSERT_FALSE(peer->soundIds().empty());
     ASSERT_FALSE(peer->videoIds().empty());
-    for (long long id : peer->videoIds()) EXPECT_EQ(status(ContentPeer::videoPath(id)), 200) << id;
-    for (long long id : peer->soundIds())
-        EXPECT_EQ(status(ContentPeer::soundPath("es", id)), 200) << id;
+    for (long long id : peer->videoIds()) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(status(ContentPeer::videoPath(id)), 200);
+    }
+    for (long long id : peer->soundIds()) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(status(ContentPeer::soundPath("es", id)), 200);
+    }
 }
 
 TEST_F(ContentPeerTest, IdsComeFromTheExerciseFilesOrElseTheRange) {
@@ -98,7 +103,10 @@ TEST_F(ContentPeerTest, IdsComeFromTheExerciseFilesOrElseTheRange) {
         {"/corvana/video/video_5.mp4.part", 404},
         {"/corvana/video/../video/video_5.mp4", 404},
     };
-    for (const auto& c : withData) EXPECT_EQ(status(c.path), c.status) << c.path;
+    for (const auto& c : withData) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(status(c.path), c.status);
+    }
 
     peer.reset();
     start({.resourcesDir = "", .firstId = 1, .lastId = 60});

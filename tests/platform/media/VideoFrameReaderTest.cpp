@@ -38,10 +38,11 @@ TEST(VideoFrameReader, GivesThePictureOnShowAtEachTime) {
     const Case cases[] = {{0, 0},      {0.05, 0},   {0.1, 0.1}, {1.25, 1.2},
                           {3.99, 3.9}, {0.35, 0.3}, {-1, 0},    {60, 3.9}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
         auto frame = (*reader)->frameAt(c.at);
-        ASSERT_TRUE(frame) << c.at;
+        ASSERT_TRUE(frame);
         const media::VideoFrame& f = **frame;
-        EXPECT_NEAR(f.time, c.frameTime, 1e-3) << c.at;
+        EXPECT_NEAR(f.time, c.frameTime, 1e-3);
         EXPECT_EQ(f.width, 320);
         EXPECT_EQ(f.height, 180);
         ASSERT_EQ(f.rgba.size(), 320u * 180u * 4u);
@@ -69,10 +70,11 @@ TEST(VideoFrameReader, AskingAgainForThePictureOnShowDecodesNothing) {
     ASSERT_TRUE(reader);
     // The player's clock may land a hair before a picture's own time.
     for (double at : {2.4, 2.4 - 1e-9, 2.4 + 1e-9, 1.0 - 1e-12}) {
+        SCOPED_TRACE(at);
         auto first = (*reader)->frameAt(at);
         auto second = (*reader)->frameAt(at);
-        ASSERT_TRUE(first && second) << at;
-        EXPECT_EQ(first->get(), second->get()) << at;  // the same picture object, not a new decode
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(first->get(), second->get());  // the same picture object, not a new decode
     }
 }
 
@@ -88,15 +90,16 @@ TEST(VideoFrameReader, FilesWithoutPicturesAreErrors) {
         {zeroedPictures(), 0},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         auto reader = VideoFrameReader::open(c.path);
         if (c.openCode != 0) {
-            ASSERT_FALSE(reader) << c.path;
-            EXPECT_EQ(reader.error().code(), c.openCode) << c.path;
+            ASSERT_FALSE(reader);
+            EXPECT_EQ(reader.error().code(), c.openCode);
             continue;
         }
-        ASSERT_TRUE(reader) << c.path;
+        ASSERT_TRUE(reader);
         auto frame = (*reader)->frameAt(1.0);
-        ASSERT_FALSE(frame) << c.path;
+        ASSERT_FALSE(frame);
         EXPECT_EQ(frame.error().code(), media::kMediaUndecodableError);
     }
 }

@@ -27,7 +27,10 @@ TEST(CookieStorageTest, MatchesHostDomainPathAndScheme) {
         {"https://evilcorvana.test/", ""},
         {"not a url", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(storage.cookieHeaderForURL(c.url), c.header) << c.url;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(storage.cookieHeaderForURL(c.url), c.header);
+    }
 }
 
 TEST(CookieStorageTest, RefusesCookiesForOtherDomains) {
@@ -41,10 +44,11 @@ TEST(CookieStorageTest, RefusesCookiesForOtherDomains) {
         {"=1", false},
         {"novalue", false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
         EXPECT_EQ(CookieStorage::parseSetCookie(c.header, "https://sso.corvana.test/").has_value(),
-                  c.accepted)
-            << c.header;
+                  c.accepted);
+    }
 }
 
 TEST(CookieStorageTest, ExpiryFollowsTheClock) {

@@ -158,11 +158,12 @@ TEST_F(HttpClientTest, StatusesOutside200To299Fail) {
         bool ok;
     } cases[] = {{200, true}, {204, true}, {299, true}, {304, false}, {400, false}, {500, false}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
         std::string path = "/status" + std::to_string(c.status);
         peer_->route("GET", path, peers::PeerReply::text("", c.status));
         Outcome out = run(HttpRequest(url(path)));
-        EXPECT_EQ(!out.error.has_value(), c.ok) << c.status;
-        EXPECT_EQ(out.calls, 1) << c.status;
+        EXPECT_EQ(!out.error.has_value(), c.ok);
+        EXPECT_EQ(out.calls, 1);
     }
 }
 
@@ -417,11 +418,12 @@ TEST_F(HttpClientTest, BadPeersEndInOneError) {
          kURLErrorNetworkConnectionLost},
     };
     for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
         auto raw = peers::RawPeer::startTcp(c.script);
         ASSERT_TRUE(raw);
         Outcome out = run(HttpRequest("http://127.0.0.1:" + std::to_string(raw->port()) + "/"));
-        ASSERT_TRUE(out.error) << c.name;
-        EXPECT_EQ(out.calls, 1) << c.name;
+        ASSERT_TRUE(out.error);
+        EXPECT_EQ(out.calls, 1);
         EXPECT_EQ(out.error->code(), c.code) << c.name << ": " << out.error->description();
         settle(0.1);
     }

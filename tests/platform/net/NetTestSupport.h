@@ -20,13 +20,11 @@ inline void settle(double seconds = 0.3) {
     base::RunLoop::main().runUntil([] { return false; }, seconds);
 }
 
-// One test authority per test process, trusted by the network code through its settings.
+// One test authority per test process (its keys take a while to make), trusted by the network
+// code through its settings; those start afresh with every test, so each call trusts it again.
 inline std::shared_ptr<peers::TestCertificateAuthority> trustedAuthority() {
-    static auto ca = [] {
-        auto authority = peers::TestCertificateAuthority::create("Corvana Net Test CA");
-        net::NetworkSettings::setCAFile(authority->caFile());
-        return authority;
-    }();
+    static auto ca = peers::TestCertificateAuthority::create("Corvana Net Test CA");
+    net::NetworkSettings::setCAFile(ca->caFile());
     return ca;
 }
 

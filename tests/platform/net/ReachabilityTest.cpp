@@ -48,9 +48,10 @@ TEST_F(ReachabilityTest, StatusFollowsTheDefaultRoute) {
         {"ppp0", false, Reachability::kReachableViaWWAN},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.iface);
         std::filesystem::remove_all(base::files::tmpPath() + "/net");
         writeTables(c.iface, c.wireless);
-        EXPECT_EQ(measure(), c.status) << c.iface;
+        EXPECT_EQ(measure(), c.status);
     }
     EXPECT_EQ(Reachability::measure("/no/such/proc", "/no/such/sys"), Reachability::kUnknown);
 }

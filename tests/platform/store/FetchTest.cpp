@@ -94,15 +94,16 @@ TEST_F(FetchTest, PredicatesMatchTheSameInSqlAndInMemory) {
         {"string number converts", Predicate::eq("timeInSeconds", 30.0), {"22"}},
     };
     for (bool pending : {false, true}) {
+        SCOPED_TRACE(pending ? "in memory" : "sql");
         if (pending) insert("RealtimeLessonsGroup", {{"groupId", 1}});  // forces the in-memory path
         for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
             auto found = ctx->fetch(FetchRequest("FitnessLesson").where(c.predicate));
-            ASSERT_TRUE(found.ok()) << c.name << ": " << found.error().description();
-            EXPECT_EQ(strings(*found, "lessonId"), c.ids)
-                << c.name << (pending ? " (in memory)" : " (sql)");
+            ASSERT_TRUE(found.ok()) << found.error().description();
+            EXPECT_EQ(strings(*found, "lessonId"), c.ids);
             auto n = ctx->count(FetchRequest("FitnessLesson").where(c.predicate));
             ASSERT_TRUE(n.ok());
-            EXPECT_EQ(*n, c.ids.size()) << c.name;
+            EXPECT_EQ(*n, c.ids.size());
         }
     }
 }
@@ -132,14 +133,16 @@ TEST_F(FetchTest, HostileTextMatchesOnlyItself) {
     insert("RealtimeLesson", {{"id", "plain"}});
     ASSERT_TRUE(ctx->save().ok());
     for (bool pending : {false, true}) {
+        SCOPED_TRACE(pending ? "in memory" : "sql");
         if (pending) insert("RealtimeLessonsGroup", {});
         for (const auto& text : hostile) {
+            SCOPED_TRACE(text);
             auto eq = fetch(FetchRequest("RealtimeLesson").where(Predicate::eq("id", text)));
-            EXPECT_EQ(strings(eq, "id"), Names{text}) << text;
+            EXPECT_EQ(strings(eq, "id"), Names{text});
             auto begins =
                 fetch(FetchRequest("RealtimeLesson").where(Predicate::beginsWith("id", text)));
             if (!text.empty()) {
-                EXPECT_EQ(strings(begins, "id"), Names{text}) << text;
+                EXPECT_EQ(strings(begins, "id"), Names{text});
             }
         }
     }
@@ -165,6 +168,7 @@ TEST_F(FetchTest, KeysMustBelongToTheModel) {
 TEST_F(FetchTest, SortLimitAndOffset) {
     fill();
     for (bool pending : {false, true}) {
+        SCOPED_TRACE(pending ? "in memory" : "sql");
         if (pending)
             insert("FitnessLesson",
                    {{"lessonId", "zz"}, {"title", "aardvark"}, {"timeInSeconds", 1}});

@@ -64,7 +64,8 @@ TEST_F(PasteboardTest, RemoveDeletesTheFile) {
 
 TEST_F(PasteboardTest, NamesThatCouldLeaveTheFolderAreRefused) {
     for (const char* name : {"", ".", "..", "../escape", "a/b"}) {
-        EXPECT_FALSE(svc::Pasteboard::named(name, true)) << name;
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(svc::Pasteboard::named(name, true));
     }
     EXPECT_FALSE(svc::Pasteboard::named(std::string("a\0b", 3), true));
 }

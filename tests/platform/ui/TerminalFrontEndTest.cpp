@@ -203,20 +203,22 @@ TEST(TerminalCommandParse, ReadsEveryCommandAndRejectsMalformedOnes) {
         {"quit", K::Quit, "", "", 0},
     };
     for (const auto& c : good) {
+        SCOPED_TRACE(c.line);
         auto parsed = TerminalCommand::parse(c.line);
         ASSERT_TRUE(parsed.ok()) << c.line << ": " << parsed.error().localizedDescription();
-        EXPECT_EQ(parsed->kind, c.kind) << c.line;
-        EXPECT_EQ(parsed->target, c.target) << c.line;
-        EXPECT_EQ(parsed->text, c.text) << c.line;
-        EXPECT_DOUBLE_EQ(parsed->seconds, c.seconds) << c.line;
+        EXPECT_EQ(parsed->kind, c.kind);
+        EXPECT_EQ(parsed->target, c.target);
+        EXPECT_EQ(parsed->text, c.text);
+        EXPECT_DOUBLE_EQ(parsed->seconds, c.seconds);
     }
     const char* bad[] = {"tap",      "wait",        "wait -1",    "wait 3s",
                          "wait nan", "wait 1e9",    "until 5",    "until soon Home",
                          "type",     "open",        "screenshot", "device phone6",
                          "back now", "quit please", "rm -rf /",   "Tap Start"};
     for (const char* line : bad) {
+        SCOPED_TRACE(line);
         auto parsed = TerminalCommand::parse(line);
-        EXPECT_FALSE(parsed.ok()) << line;
+        EXPECT_FALSE(parsed.ok());
         if (!parsed.ok()) {
             EXPECT_FALSE(parsed.error().localizedDescription().empty());
         }
