@@ -2,12 +2,16 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/base/Log.h"
 
@@ -220,6 +224,125 @@ bool fromNode(plist_t node, Value& out, int depth) {
     }
 }
 
+// How deeply arrays and dicts nest in an XML plist, read from the text alone: libplist builds
+// and frees its tree recursively, so over-deep input must be refused before it sees it.
+// Comments, CDATA and declarations are skipped; a self-closing container does not nest.
+int xmlNesting(std::string_view xml) {
+    int depth = 0, deepest = 0;
+    auto startsWith = [&](std::size_t at, std::string_view what) {
+        return xml.compare(at, what.size(), what) == 0;
+    };
+    auto isContainer = [&](std::size_t at, std::string_view name) {
+        if (!startsWith(at, name)) return false;
+        std::size_t after = at + name.size();
+        return after < xml.size() &&
+               (xml[after] == '>' || xml[after] == '/' || std::isspace(std::uint8_t(xml[after])));
+    };
+    std::size_t i = 0;
+    while ((i = xml.find('<', i)) != std::string_view::npos) {
+        std::size_t tag = i + 1;
+        std::string_view close = ">";
+        if (startsWith(tag, "!--"))
+            close = "-->";
+        else if (startsWith(tag, "![CDATA["))
+            close = "]]>";
+        std::size_t end = xml.find(close, tag);
+        if (end == std::string_view::npos) break;
+        if (isContainer(tag, "array") || isContainer(tag, "dict")) {
+            if (xml[end - 1] != '/') deepest = std::max(deepest, ++depth);
+        } else if (isContainer(tag, "/array") || isContainer(tag, "/dict")) {
+            --depth;
+        }
+        i = end + close.size();
+    }
+    return deepest;
+}
+
+// The same for a binary plist, from its offset table: the longest chain of containers from the
+// top object. A reference cycle counts as too deep; input the reader cannot follow gives 0 and is
+// left to libplist to refuse.
+int binaryNesting(std::string_view bin) {
+    constexpr std::size_t kTrailer = 32;
+    if (bin.size() < 8 + kTrailer) return 0;
+    auto bytesAt = [&](std::size_t at, std::size_t width, std::uint64_t& out) {
+        if (width == 0 || width > 8 || at > bin.size() || bin.size() - at < width) return false;
+        out = 0;
+        for (std::size_t k = 0; k < width; ++k) out = out << 8 | std::uint8_t(bin[at + k]);
+        return true;
+    };
+    std::size_t trailer = bin.size() - kTrailer;
+    std::size_t offsetSize = std::uint8_t(bin[trailer + 6]);
+    std::size_t refSize = std::uint8_t(bin[trailer + 7]);
+    std::uint64_t count = 0, top = 0, table = 0;
+    if (!bytesAt(trailer + 8, 8, count) || !bytesAt(trailer + 16, 8, top) ||
+        !bytesAt(trailer + 24, 8, table) || count > bin.size() || top >= count)
+        return 0;
+    // An object's children: the references after its marker (and its length, when long).
+    auto children = [&](std::uint64_t object, bool& container, std::vector<std::uint64_t>& out) {
+        out.clear();
+        std::uint64_t at = 0;
+        if (!bytesAt(std::size_t(table + object * offsetSize), offsetSize, at) || at >= bin.size())
+            return false;
+        std::uint8_t marker = std::uint8_t(bin[at]);
+        int type = marker >> 4;
+        container = type == 0xA || type == 0xC || type == 0xD;
+        if (!container) return true;
+        std::uint64_t n = marker & 0xF;
+        std::size_t refs = std::size_t(at) + 1;
+        if (n == 0xF) {
+            if (refs >= bin.size() || (std::uint8_t(bin[refs]) >> 4) != 0x1) return false;
+            std::size_t width = std::size_t(1) << (std::uint8_t(bin[refs]) & 0xF);
+            if (!bytesAt(refs + 1, width, n)) return false;
+            refs += 1 + width;
+        }
+        if (type == 0xD) n *= 2;
+        if (n > bin.size()) return false;
+        for (std::uint64_t k = 0; k < n; ++k) {
+            std::uint64_t ref = 0;
+            if (!bytesAt(refs + std::size_t(k) * refSize, refSize, ref) || ref >= count)
+                return false;
+            out.push_back(ref);
+        }
+        return true;
+    };
+    // Depth-first without recursion; nesting[i] is known once i is done.
+    enum : std::uint8_t { kNew, kOpen, kDone };
+    struct Frame {
+        std::uint64_t object = 0;
+        bool container = false;
+        std::vector<std::uint64_t> kids;
+        std::size_t next = 0;
+    };
+    std::vector<std::uint8_t> state(std::size_t(count), kNew);
+    std::vector<int> nesting(std::size_t(count), 0);
+    std::vector<Frame> stack;
+    auto open = [&](std::uint64_t object) {
+        Frame frame;
+        frame.object = object;
+        if (!children(object, frame.container, frame.kids)) return false;
+        state[object] = kOpen;
+        stack.push_back(std::move(frame));
+        return true;
+    };
+    if (!open(top)) return 0;
+    while (!stack.empty()) {
+        if (stack.size() > std::size_t(kMaxPlistDepth)) return kMaxPlistDepth + 1;
+        Frame& frame = stack.back();
+        if (frame.next == frame.kids.size()) {
+            int deepest = 0;
+            for (auto kid : frame.kids) deepest = std::max(deepest, nesting[kid]);
+            nesting[frame.object] = deepest + (frame.container ? 1 : 0);
+            state[frame.object] = kDone;
+            stack.pop_back();
+            continue;
+        }
+        std::uint64_t kid = frame.kids[frame.next++];
+        if (state[kid] == kOpen) return kMaxPlistDepth + 1;  // a cycle
+        if (state[kid] == kNew && !open(kid)) return 0;
+    }
+    return nesting[top];
+}
+
 }  // namespace
 
 Result<Value> parsePlist(std::string_view bytes) {
@@ -228,6 +351,8 @@ Result<Value> parsePlist(std::string_view bytes) {
     plist_t raw = nullptr;
     auto length = std::uint32_t(bytes.size());
     bool binary = bytes.size() >= 8 && std::memcmp(bytes.data(), "bplist00", 8) == 0;
+    if ((binary ? binaryNesting(bytes) : xmlNesting(bytes)) > kMaxPlistDepth)
+        return malformed("nested too deeply");
     if (binary)
         plist_from_bin(bytes.data(), length, &raw);
     else

@@ -176,13 +176,81 @@ INSTANTIATE_TEST_SUITE_P(Inputs, MalformedPlistTest,
                                            Malformed{"json", "{\"a\": 1}"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PlistTest, DeepXmlNestingIsRefusedNotOverflowed) {
+// A binary plist of `levels` arrays, each holding the next; `cycle` points the last back at the
+// first.
+std::string nestedBinary(int levels, bool cycle = false) {
+    auto be32 = [](std::string& out, std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) out += char((v >> shift) & 0xFF);
+    };
+    std::string out = "bplist00";
+    std::vector<std::uint32_t> offsets;
+    for (int i = 0; i < levels; ++i) {
+        offsets.push_back(std::uint32_t(out.size()));
+        bool last = i == levels - 1;
+        if (last && !cycle) {
+            out += char(0xA0);
+        } else {
+            out += char(0xA1);
+            be32(out, last ? 0 : std::uint32_t(i + 1));
+        }
+    }
+    auto table = std::uint32_t(out.size());
+    for (auto offset : offsets) be32(out, offset);
+    out += std::string(6, '\0');
+    out += char(4);  // offset size
+    out += char(4);  // reference size
+    for (std::uint64_t v : {std::uint64_t(levels), std::uint64_t(0), std::uint64_t(table)})
+        for (int shift = 56; shift >= 0; shift -= 8) out += char((v >> shift) & 0xFF);
+    return out;
+}
+
+std::string nestedXml(int levels, const std::string& inside = "") {
     std::string xml = "<plist>";
-    for (int i = 0; i < 5000; ++i) xml += "<array>";
-    for (int i = 0; i < 5000; ++i) xml += "</array>";
-    xml += "</plist>";
-    auto parsed = parsePlist(xml);
-    EXPECT_FALSE(parsed.ok());
+    for (int i = 0; i < levels; ++i) xml += "<array>";
+    xml += inside;
+    for (int i = 0; i < levels; ++i) xml += "</array>";
+    return xml + "</plist>";
+}
+
+// libplist builds and frees trees recursively: over-deep input must be refused before it.
+TEST(PlistTest, OverDeepNestingIsRefusedBeforeTheTreeIsBuilt) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"xml 5,000", nestedXml(5000)},
+        {"xml 200,000", nestedXml(200000)},
+        {"binary 200,000", nestedBinary(200000)},
+        {"binary cycle", nestedBinary(3, true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parsed = parsePlist(c.bytes);
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_EQ(parsed.error().code(), kMalformedPlistError);
+    }
+}
+
+TEST(PlistTest, NestingWithinTheLimitStillParses) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"xml 100", nestedXml(100)},
+        {"xml with deep tags in a comment and CDATA",
+         nestedXml(3, "<!--" + nestedXml(1000) + "--><string><![CDATA[" + nestedXml(1000) +
+                          "]]></string>")},
+        {"xml self-closing",
+         "<plist><array>" + std::string(600, ' ') + "<array/><dict/></array></plist>"},
+        {"binary 100", nestedBinary(100)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parsed = parsePlist(c.bytes);
+        ASSERT_TRUE(parsed.ok()) << parsed.error().localizedDescription();
+    }
 }
 
 }  // namespace
