@@ -1,5 +1,7 @@
 #include "qv/QVRunsCounter.h"
 
+#include <limits>
+
 #include "platform/base/Bundle.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
@@ -34,8 +36,17 @@ base::Time now() {
 std::optional<std::int64_t> oldNumber(const base::UserDefaults& defaults, const char* key) {
     auto value = defaults.object(key);
     if (auto i = value.getInteger()) return *i;
-    if (auto d = value.getDouble()) return static_cast<std::int64_t>(*d);
+    if (auto d = value.getDouble()) {
+        // Out of range (or not a number) is not a count.
+        if (!(*d >= -0x1p63 && *d < 0x1p63)) return std::nullopt;
+        return static_cast<std::int64_t>(*d);
+    }
     return std::nullopt;
+}
+
+// One more run; a count already at the top stays there.
+std::int64_t nextCount(std::int64_t count) {
+    return count == std::numeric_limits<std::int64_t>::max() ? count : count + 1;
 }
 
 std::optional<base::Time> oldDate(const base::UserDefaults& defaults, const char* key) {
@@ -100,11 +111,11 @@ std::shared_ptr<svc::Pasteboard> QVRunsCounter::pasteboard() {
 bool QVRunsCounter::updateVersionsAndNumberOfRunsForce(bool force) {
     auto build = buildNumber();
     auto time = now();
-    auto runs = object_.numberOfRuns().value_or(0) + 1;
+    auto runs = nextCount(object_.numberOfRuns().value_or(0));
 
     bool newBuild =
         !(object_.numberOfRunsLastVersion() && build <= object_.lastVersion().value_or(0));
-    auto versionRuns = newBuild ? 1 : *object_.numberOfRunsLastVersion() + 1;
+    auto versionRuns = newBuild ? 1 : nextCount(*object_.numberOfRunsLastVersion());
 
     bool elapsed = force || !object_.lastLaunchDate() ||
                    time.seconds() - object_.lastLaunchDate()->seconds() > kQuietPeriod;

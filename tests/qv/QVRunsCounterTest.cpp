@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/base/KeyedArchive.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/svc/Pasteboard.h"
@@ -161,6 +163,21 @@ TEST_F(QVRunsCounterTest, OldDefaultKeysAreMigratedOnce) {
     // With a record stored, the keys are not read again.
     ASSERT_TRUE(defaults->set(QVRunsCounterNumberOfRunsKey, 1000));
     EXPECT_EQ(restart().object().numberOfRuns(), 42);
+}
+
+TEST_F(QVRunsCounterTest, CountsAtTheTopOfTheRangeStayThere) {
+    constexpr auto kTop = std::numeric_limits<std::int64_t>::max();
+    auto defaults = base::UserDefaults::standard();
+    ASSERT_TRUE(defaults->set(QVRunsCounterVersionKey, 1));
+    ASSERT_TRUE(defaults->set(QVRunsCounterNumberOfRunsKey, kTop));
+    ASSERT_TRUE(defaults->set(QVRunsCounterNumberOfRunsLastVersionKey, 1e300));
+    QVRunsCounter counter;
+    EXPECT_EQ(counter.object().numberOfRuns(), kTop);
+    EXPECT_FALSE(counter.object().numberOfRunsLastVersion());  // 1e300 is no count
+    EXPECT_TRUE(counter.updateVersionsAndNumberOfRunsForce(true));
+    EXPECT_EQ(counter.object().numberOfRuns(), kTop);
+    EXPECT_TRUE(counter.updateVersionsAndNumberOfRunsForce(true));
+    EXPECT_EQ(counter.object().numberOfRuns(), kTop);
 }
 
 TEST_F(QVRunsCounterTest, OldDefaultKeysOfOtherTypesAreIgnored) {
