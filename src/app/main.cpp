@@ -1,4 +1,5 @@
 // corvana: the workout application on a terminal front end.
+#include <sys/stat.h>
 #include <CLI/CLI.hpp>
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "app/launch/AppDelegate.h"
 #include "platform/base/Clock.h"
+#include "platform/base/HomeLock.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/media/SoundLog.h"
@@ -37,6 +39,13 @@ int main(int argc, char** argv) {
     if (versionOnly) {
         std::cout << "corvana " << CORVANA_VERSION << std::endl;
         return 0;
+    }
+    ::umask(077);  // what the application writes is the user's alone
+    // One process per home, and one it can write: else say why and stop.
+    auto homeLock = base::files::lockHome();
+    if (!homeLock) {
+        std::cerr << "corvana: " << homeLock.error().localizedDescription() << std::endl;
+        return 1;
     }
     // The transcript is the screen: records below warnings only when asked for.
     if (!std::getenv("CORVANA_LOG_LEVEL")) base::log::setLevel(base::log::Level::Warning);

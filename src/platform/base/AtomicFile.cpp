@@ -84,7 +84,7 @@ Status writeFileAtomically(const std::string& path, std::string_view bytes, int 
     if (fd < 0) return fail(kFileWriteError, "Cannot create a temporary file for", path);
     TemporaryFile temp(fd, pattern);
 
-    mode_t permissions = 0644;
+    mode_t permissions = 0600;
     struct stat existing;
     if (mode >= 0) {
         permissions = mode_t(mode) & 07777;

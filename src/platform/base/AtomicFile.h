@@ -12,7 +12,7 @@ namespace base {
 // the bytes go to a temporary file in the same folder, are synced, and the temporary is renamed
 // over the target. On failure the old file is left alone and the temporary removed.
 // `mode` is the new file's permission bits; by default an existing target keeps its own,
-// and a new file gets 0644.
+// and a new file gets 0600 (the owner's alone).
 Status writeFileAtomically(const std::string& path, std::string_view bytes, int mode = -1);
 Status writeFileAtomically(const std::string& path, const Data& bytes, int mode = -1);
 

@@ -92,6 +92,21 @@ Status prepareTransfer(const std::string& from, const std::string& to, const std
     return {};
 }
 
+// A copy takes its source's permission bits; in the home it is the user's alone: the owner's
+// bits stay, the group's and others' go.
+void keepToOwner(const std::string& path, std::error_code& ec) {
+    auto strip = [&](const fs::path& p) {
+        auto status = fs::symlink_status(p, ec);
+        if (ec || fs::is_symlink(status)) return;
+        fs::permissions(p, status.permissions() & fs::perms::owner_all, fs::perm_options::replace,
+                        ec);
+    };
+    strip(path);
+    if (ec || !fs::is_directory(fs::symlink_status(path))) return;
+    fs::recursive_directory_iterator it(path, ec), end;
+    for (; !ec && it != end; it.increment(ec)) strip(it->path());
+}
+
 // The record of marks for file systems without extended attributes: one absolute path a line.
 std::string exclusionRecordPath() {
     return join(libraryPath(), kExclusionRecordName);
@@ -154,11 +169,15 @@ std::string home() {
     auto path = resolveHome();
     std::lock_guard lock(homes->mutex);
     if (prepared.count(path)) return path;
-    for (const char* sub : {"Documents", "Library/Caches", "Library/Preferences", "tmp"}) {
+    // The home is the user's alone: its folders are 0700, whatever made them before.
+    for (const char* sub :
+         {"", "Documents", "Library", "Library/Caches", "Library/Preferences", "tmp"}) {
         std::error_code ec;
-        fs::create_directories(fs::path(path) / sub, ec);
+        auto folder = fs::path(path) / sub;
+        fs::create_directories(folder, ec);
+        if (!ec) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
         if (ec) {
-            LOG_ERROR("cannot create the application folder {}/{}: {}", path, sub, ec.message());
+            LOG_ERROR("cannot create the application folder {}: {}", folder.string(), ec.message());
             return path;  // try again on the next call
         }
     }
@@ -249,6 +268,7 @@ Status copyTree(const std::string& from, const std::string& to) {
     BASE_TRY(prepareTransfer(from, to, "copy"));
     std::error_code ec;
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (!ec) keepToOwner(to, ec);
     if (ec) {
         auto error = fileError(ec, "cannot copy " + from + " to", to);
         std::error_code ignored;

@@ -16,7 +16,7 @@ constexpr const char* kErrorDomain = "base.files";
 constexpr const char* kExcludeFromBackupAttribute = "user.corvana.exclude-from-backup";
 
 // The application home: $CORVANA_HOME, else $XDG_DATA_HOME/corvana, else ~/.local/share/corvana.
-// The home and its standard folders are created on first use.
+// The home and its standard folders are created on first use, readable by the owner alone.
 std::string home();
 std::string documentsPath();    // <home>/Documents
 std::string libraryPath();      // <home>/Library
@@ -34,8 +34,8 @@ std::uint64_t folderSize(const std::string& path);
 std::vector<std::string> list(const std::string& folder);
 
 Status createDirectories(const std::string& path);  // with intermediates; fine when present
-Status copyTree(const std::string& from,
-                const std::string& to);     // file or folder; `to` must not exist
+// A file or folder; `to` must not exist. The copy keeps only the owner's permission bits.
+Status copyTree(const std::string& from, const std::string& to);
 Status remove(const std::string& path);     // a file or an empty folder; fails when missing
 Status removeAll(const std::string& path);  // recursive; fine when missing
 Status moveItem(const std::string& from, const std::string& to);  // `to` must not exist

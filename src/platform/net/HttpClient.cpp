@@ -398,7 +398,7 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         const HttpRequest& r = it->second.current;
         if (!r.downloadPath().empty()) {
             int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (r.appendsToFile() ? O_APPEND : O_TRUNC);
-            int fd = ::open(r.downloadPath().c_str(), flags, 0644);
+            int fd = ::open(r.downloadPath().c_str(), flags, 0600);
             bool ok = fd >= 0;
             for (std::size_t off = 0; ok && off < response.body.size();) {
                 ssize_t w = ::write(fd, response.body.data() + off, response.body.size() - off);
@@ -436,7 +436,7 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         if (toFile) {
             int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
                         (r.appendsToFile() || s.hops > 0 ? O_APPEND : O_TRUNC);
-            t->fd = ::open(r.downloadPath().c_str(), flags, 0644);
+            t->fd = ::open(r.downloadPath().c_str(), flags, 0600);
             if (t->fd < 0) {
                 LOG_ERROR("cannot open download file {}: {}", r.downloadPath(),
                           std::strerror(errno));

@@ -1,104 +1,27 @@
 // End to end: the real corvana binary plays the first workout from a script, against the content
 // server peer running as a process of its own.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-extern char** environ;
+#include "support/ChildProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The build folder: this test runs as <build>/tests/app/launch/test_app_launch.
-fs::path buildDir() {
-    return fs::read_symlink("/proc/self/exe")
-        .parent_path()
-        .parent_path()
-        .parent_path()
-        .parent_path();
-}
+using testsupport::buildDir;
+using testsupport::Child;
+using testsupport::readFile;
 
 fs::path sourceDataDir() {
     return fs::path(__FILE__).parent_path() / "data";
-}
-
-// A child process with its output in a file; killed (by its own id) if still running at the end.
-class Child {
-  public:
-    Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-          const fs::path& output) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) env.emplace_back(*e);
-        for (const auto& e : extraEnv) env.push_back(e);
-        std::vector<char*> args, envp;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Child() {
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGTERM);
-            waitFor(std::chrono::seconds(5));
-            if (!status_) {
-                ::kill(pid_, SIGKILL);
-                waitFor(std::chrono::seconds(5));
-            }
-        }
-    }
-    bool started() const { return pid_ > 0; }
-    // The exit status, or none when it is still running after `limit`.
-    std::optional<int> waitFor(std::chrono::steady_clock::duration limit) {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!status_ && pid_ > 0) {
-            int raw = 0;
-            pid_t r = ::waitpid(pid_, &raw, WNOHANG);
-            if (r == pid_) {
-                status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-                break;
-            }
-            if (std::chrono::steady_clock::now() > deadline) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return status_;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // The base URL the content peer announces on its first line.

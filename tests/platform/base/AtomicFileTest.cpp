@@ -45,11 +45,11 @@ TEST_F(AtomicFileTest, WritesReplacesAndReads) {
 TEST_F(AtomicFileTest, PermissionsOfNewAndReplacedFiles) {
     std::string file = path("secret");
     ASSERT_TRUE(writeFileAtomically(file, std::string_view("a")).ok());
-    EXPECT_EQ(modeOf(file), 0644u);
-    ASSERT_TRUE(writeFileAtomically(file, std::string_view("b"), 0600).ok());
-    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(modeOf(file), 0600u);  // the owner's alone
+    ASSERT_TRUE(writeFileAtomically(file, std::string_view("b"), 0640).ok());
+    EXPECT_EQ(modeOf(file), 0640u);
     ASSERT_TRUE(writeFileAtomically(file, std::string_view("c")).ok());
-    EXPECT_EQ(modeOf(file), 0600u);  // kept on replacement
+    EXPECT_EQ(modeOf(file), 0640u);  // kept on replacement
 }
 
 TEST_F(AtomicFileTest, FailedWriteKeepsOldContentAndRemovesTemporary) {

@@ -127,8 +127,13 @@ TEST_F(FilesTest, CopyTreeCopiesEverythingAndNeverOverwrites) {
     writeText(at("src/a.txt"), "alpha");
     writeText(at("src/sub/deep/b.txt"), "beta");
     fs::create_directories(at("src/empty"));
+    fs::permissions(at("src/a.txt"), fs::perms(0644));
+    fs::permissions(at("src/sub"), fs::perms(0755));
 
     ASSERT_TRUE(files::copyTree(at("src"), at("copies/dst")));
+    // The owner's bits stay, the others' go.
+    EXPECT_EQ(fs::status(at("copies/dst/a.txt")).permissions(), fs::perms(0600));
+    EXPECT_EQ(fs::status(at("copies/dst/sub")).permissions(), fs::perms(0700));
     EXPECT_EQ(readText(at("copies/dst/a.txt")), "alpha");
     EXPECT_EQ(readText(at("copies/dst/sub/deep/b.txt")), "beta");
     EXPECT_TRUE(files::isDirectory(at("copies/dst/empty")));
