@@ -46,24 +46,38 @@ void WorkoutDatabase::openStore() {
         return;
     }
     auto opened = store::Store::open(managedObjectModel(), path);
+    // Only a damaged file is set aside; a busy or unreachable store is left as it is.
+    if (!opened && opened.error().code() == store::Store::Corrupt) {
+        logUnresolved(opened.error());
+        if (!moveAside(path)) return;
+        opened = store::Store::open(managedObjectModel(), path);
+    }
     if (!opened) {
         logUnresolved(opened.error());
-        // Keep the unreadable file for inspection and start with an empty store.
-        std::string aside =
-            path + ".unreadable-" +
-            std::to_string(static_cast<long long>(base::Clock::current()->now().seconds()));
-        for (const char* suffix : {"", "-wal", "-shm"}) {
-            std::string from = path + suffix;
-            if (base::files::exists(from)) (void)base::files::moveItem(from, aside + suffix);
-        }
-        LOG_WARNING("moved the unreadable store aside to {} and opened a fresh one", aside);
-        opened = store::Store::open(managedObjectModel(), path);
-        if (!opened) {
-            logUnresolved(opened.error());
-            return;
-        }
+        return;
     }
     store_ = opened.value();
+}
+
+// Keeps the damaged store's files for inspection under a name no earlier move took.
+bool WorkoutDatabase::moveAside(const std::string& path) {
+    std::string stem =
+        path + ".unreadable-" +
+        std::to_string(static_cast<long long>(base::Clock::current()->now().seconds()));
+    std::string aside = stem;
+    for (int n = 2; base::files::exists(aside) || base::files::exists(aside + "-wal"); ++n)
+        aside = stem + "-" + std::to_string(n);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::string from = path + suffix;
+        if (!base::files::exists(from)) continue;
+        if (auto moved = base::files::moveItem(from, aside + suffix); !moved) {
+            LOG_ERROR("could not move the unreadable store {} aside: {}; it stays in place", from,
+                      moved.error().description());
+            return false;
+        }
+    }
+    LOG_WARNING("moved the unreadable store aside to {}", aside);
+    return true;
 }
 
 std::shared_ptr<store::Store> WorkoutDatabase::persistentStoreCoordinator() {

@@ -39,6 +39,7 @@ class WorkoutDatabase {
 
   private:
     void openStore();
+    static bool moveAside(const std::string& path);
 
     std::shared_ptr<store::Model> model_;
     std::shared_ptr<store::Store> store_;

@@ -42,8 +42,8 @@ Result<HomeLock> lockHome() {
     int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         int code = errno;
-        return homeError(code, "Cannot write to the home folder " + path + ": " +
-                                   std::strerror(code));
+        return homeError(code,
+                         "Cannot write to the home folder " + path + ": " + std::strerror(code));
     }
     HomeLock lock(fd);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -51,8 +51,7 @@ Result<HomeLock> lockHome() {
         if (code == EWOULDBLOCK)
             return homeError(code, "Another corvana is using the home folder " + path +
                                        "; quit it first, or give this one its own CORVANA_HOME");
-        return homeError(code, "Cannot lock the home folder " + path + ": " +
-                                   std::strerror(code));
+        return homeError(code, "Cannot lock the home folder " + path + ": " + std::strerror(code));
     }
     for (const auto& folder : {path, documentsPath(), preferencesPath(), cachesPath(), tmpPath()}) {
         if (::access(folder.c_str(), W_OK | X_OK) != 0) {

@@ -19,6 +19,23 @@ namespace {
 
 using Op = Predicate::Op;
 
+// How long a connection waits for another one's lock before it reports the store busy.
+constexpr int kBusyTimeoutMs = 10000;
+
+// The store's error for what SQLite said as it opened a file.
+int openErrorCode(int sqliteCode) {
+    switch (sqliteCode & 0xFF) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return Store::Corrupt;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return Store::Busy;
+        default:
+            return Store::OpenFailed;
+    }
+}
+
 base::Error storeError(int code, const std::string& text) {
     return base::Error::withDescription(Store::kErrorDomain, code, text);
 }
@@ -183,13 +200,19 @@ base::Status SqlStore::openDatabase() {
     try {
         db_ =
             std::make_unique<SQLite::Database>(path_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        db_->setBusyTimeout(2000);
+        db_->setBusyTimeout(kBusyTimeoutMs);
         // A file that is not a database fails here, on its first read.
         db_->exec("PRAGMA journal_mode=WAL");
         db_->exec("PRAGMA synchronous=NORMAL");
         db_->createFunction("z_fold", 1, true, nullptr, foldFunction);
         db_->createFunction("z_text", 4, true, nullptr, textFunction);
         migrate();
+    } catch (const SQLite::Exception& e) {
+        clearStatements();
+        db_.reset();
+        LOG_ERROR("cannot open store {}: {}", path_, e.what());
+        return storeError(openErrorCode(e.getErrorCode()),
+                          std::string("cannot open store: ") + e.what());
     } catch (const std::exception& e) {
         clearStatements();
         db_.reset();
@@ -200,7 +223,8 @@ base::Status SqlStore::openDatabase() {
 }
 
 void SqlStore::migrate() {
-    SQLite::Transaction transaction(*db_);
+    // Immediate: the write lock is waited for up front, not refused on an upgrade later.
+    SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
     db_->exec("CREATE TABLE IF NOT EXISTS Z_METADATA (Z_KEY TEXT PRIMARY KEY, Z_VALUE)");
     for (auto& t : tables_) {
         if (!db_->tableExists(t.name)) {

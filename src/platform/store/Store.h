@@ -17,7 +17,18 @@ class SqlStore;
 class Store {
   public:
     static constexpr const char* kErrorDomain = "store";
-    enum ErrorCode { OpenFailed = 1, InvalidModel, BadRequest, SaveFailed, DeleteDenied, NotFound };
+    // Corrupt: the file is damaged or not a database. Busy: another connection held it past the
+    // wait.
+    enum ErrorCode {
+        OpenFailed = 1,
+        InvalidModel,
+        BadRequest,
+        SaveFailed,
+        DeleteDenied,
+        NotFound,
+        Corrupt,
+        Busy
+    };
 
     static base::Result<std::shared_ptr<Store>> open(std::shared_ptr<Model> model,
                                                      const std::string& path);

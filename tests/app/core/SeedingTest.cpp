@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/Database.h>
+
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "app/core/AppSettings.h"
 #include "app/core/CoreDataInitializer.h"
@@ -97,21 +101,70 @@ TEST(WorkoutStore, FirstUseCreatesTheFileInTheHiddenFolder) {
         base::files::exists(base::files::libraryPath() + "/Private Documents/Corvana.sqlite"));
 }
 
-TEST(WorkoutStore, UnreadableFileIsMovedAsideAndAFreshStoreOpens) {
-    std::string folder = base::files::libraryPath() + "/Private Documents";
-    ASSERT_TRUE(base::files::createDirectories(folder).ok());
-    std::ofstream(folder + "/Corvana.sqlite")
-        << "this is not a database, just some bytes that SQLite refuses";
-    auto context = WorkoutDatabase::shared()->managedObjectContext();
-    ASSERT_TRUE(context);
-    auto lesson = FitnessLesson::createObject();
-    lesson.setLessonId("1");
-    WorkoutDatabase::shared()->saveContext();
-    EXPECT_TRUE(FitnessLesson::fitnessLessonById("1"));
-    int aside = 0;
-    for (const auto& name : base::files::list(folder))
-        if (name.find("Corvana.sqlite.unreadable-") == 0) ++aside;
-    EXPECT_EQ(aside, 1);
+namespace {
+std::string storeFolder() {
+    return base::files::libraryPath() + "/Private Documents";
+}
+
+std::vector<std::string> asideNames() {
+    std::vector<std::string> names;
+    for (const auto& name : base::files::list(storeFolder()))
+        if (name.find("Corvana.sqlite.unreadable-") == 0 &&
+            name.find("-wal") == std::string::npos && name.find("-shm") == std::string::npos)
+            names.push_back(name);
+    return names;
+}
+}  // namespace
+
+TEST(WorkoutStore, OnlyADamagedFileIsMovedAsideEachUnderItsOwnName) {
+    ASSERT_TRUE(base::files::createDirectories(storeFolder()).ok());
+    // Twice in the same second: the second move must not overwrite the first.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        std::ofstream(storeFolder() + "/Corvana.sqlite", std::ios::trunc)
+            << "this is not a database, just some bytes that SQLite refuses";
+        auto database = std::make_shared<WorkoutDatabase>();
+        ASSERT_TRUE(database->managedObjectContext());
+        EXPECT_EQ(asideNames().size(), std::size_t(round));
+    }
+    auto names = asideNames();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_NE(names[0], names[1]);
+}
+
+TEST(WorkoutStore, AStoreThatCannotBeOpenedForAnotherReasonStaysWhereItIs) {
+    // A folder where the file should be: SQLite cannot open it, but nothing is damaged.
+    ASSERT_TRUE(base::files::createDirectories(storeFolder() + "/Corvana.sqlite").ok());
+    auto database = std::make_shared<WorkoutDatabase>();
+    EXPECT_FALSE(database->managedObjectContext());
+    EXPECT_TRUE(base::files::isDirectory(storeFolder() + "/Corvana.sqlite"));
+    EXPECT_TRUE(asideNames().empty());
+}
+
+TEST(WorkoutStore, ABrieflyLockedStoreIsWaitedForNotMovedAside) {
+    {
+        auto first = std::make_shared<WorkoutDatabase>();
+        WorkoutDatabase::setShared(first);
+        ASSERT_TRUE(first->managedObjectContext());
+        auto lesson = FitnessLesson::createObject();
+        lesson.setLessonId("kept");
+        first->saveContext();
+        WorkoutDatabase::setShared(nullptr);
+    }
+    // Another process's connection holds the write lock for a moment.
+    SQLite::Database other(storeFolder() + "/Corvana.sqlite", SQLite::OPEN_READWRITE);
+    other.exec("BEGIN EXCLUSIVE");
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.exec("COMMIT");
+    });
+    auto database = std::make_shared<WorkoutDatabase>();
+    WorkoutDatabase::setShared(database);
+    bool opened = bool(database->managedObjectContext());
+    release.join();
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(asideNames().empty());
+    EXPECT_TRUE(FitnessLesson::fitnessLessonById("kept"));
 }
 
 TEST(WorkoutStore, ClearOfAnEmptyEntitySucceedsAndDeleteOfNothingIsIgnored) {

@@ -53,8 +53,8 @@ TEST(HomeLockTest, TheHomeAndItsFoldersAreTheOwnersAlone) {
     std::filesystem::permissions(home + "/Library", std::filesystem::perms(0755));
     setenv("CORVANA_HOME", home.c_str(), 1);
     ASSERT_EQ(files::home(), home);
-    for (const auto& folder : {home, documentsPath(), libraryPath(), cachesPath(),
-                               preferencesPath(), tmpPath()}) {
+    for (const auto& folder :
+         {home, documentsPath(), libraryPath(), cachesPath(), preferencesPath(), tmpPath()}) {
         SCOPED_TRACE(folder);
         EXPECT_EQ(modeOf(folder), 0700u);
     }

@@ -52,7 +52,7 @@ TEST_F(StoreTest, NewObjectsNeverReuseIdsOfDeletedOnes) {
     EXPECT_GT(c->id().pk, last.pk);
 }
 
-TEST_F(StoreTest, CorruptFileIsAnErrorAndWipingRecovers) {
+TEST_F(StoreTest, CorruptFileIsItsOwnErrorAndWipingRecovers) {
     ctx.reset();
     db.reset();
     const std::string path = storePath("Broken.sqlite");
@@ -62,7 +62,7 @@ TEST_F(StoreTest, CorruptFileIsAnErrorAndWipingRecovers) {
     }
     auto broken = store::Store::open(workoutModel(), path);
     ASSERT_FALSE(broken.ok());
-    EXPECT_EQ(broken.error().code(), store::Store::OpenFailed);
+    EXPECT_EQ(broken.error().code(), store::Store::Corrupt);
     EXPECT_FALSE(store::Store::storedVersionHashes(path).ok());
 
     ASSERT_TRUE(store::Store::destroyFiles(path).ok());
