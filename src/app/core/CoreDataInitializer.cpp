@@ -9,6 +9,7 @@
 #include "app/core/FitnessInitializer.h"
 #include "app/core/Model.h"
 #include "app/core/RealTimeInicializer.h"
+#include "app/core/RealtimeLessonsGroup.h"
 #include "app/core/TableLessonInitializer.h"
 #include "app/core/WorkoutDatabase.h"
 #include "platform/base/AtomicFile.h"
@@ -45,26 +46,29 @@ bool CoreDataInitializer::initializeCoreData() {
     auto app = WorkoutDatabase::shared();
     app->clearAllData();
     std::string language = AppSettings::currentLanguage().value_or("");
-    initializeFitnessWithLanguage(language);
+    bool saved = initializeFitnessWithLanguage(language);
     initializeAchievementsWithLanguage(language);
-    app->saveContext();
-    return true;
+    return app->saveContext() && saved;
 }
 
-void CoreDataInitializer::resetCoreData() {
+bool CoreDataInitializer::resetCoreData() {
     std::string language = AppSettings::currentLanguage().value_or("");
     Model::instance()->clearFitnessData();
-    initializeFitnessWithLanguage(language);
+    bool saved = initializeFitnessWithLanguage(language);
     if (auto seeding = achievementSeeding()) seeding->resetDataWithLanguage(language);
-    WorkoutDatabase::shared()->saveContext();
+    return WorkoutDatabase::shared()->saveContext() && saved;
 }
 
-void CoreDataInitializer::migrateCoreData() {
+bool CoreDataInitializer::migrateCoreData() {
     if (auto seeding = achievementSeeding()) seeding->migrateData();
-    resetCoreData();
+    return resetCoreData();
 }
 
-void CoreDataInitializer::initializeFitnessWithLanguage(const std::string& language) {
+bool CoreDataInitializer::hasPackagedData() {
+    return !RealtimeLessonsGroup::allObjects().empty();
+}
+
+bool CoreDataInitializer::initializeFitnessWithLanguage(const std::string& language) {
     auto app = WorkoutDatabase::shared();
     // The key names files in the package; one that could leave it names nothing.
     bool usable =
@@ -72,12 +76,12 @@ void CoreDataInitializer::initializeFitnessWithLanguage(const std::string& langu
     if (!usable) LOG_WARNING("language key {} names no data file", language);
     FitnessInitializer::addFromJSON(usable ? readResource("fit_" + language + ".json")
                                            : std::string());
-    app->saveContext();
+    bool saved = app->saveContext();
     TableLessonInitializer::addFromJSON(usable ? readResource("table_fit_" + language + ".json")
                                                : std::string());
-    app->saveContext();
+    saved = app->saveContext() && saved;
     RealTimeInicializer::addFromJSON(readResource(kRealtimeFile));
-    app->saveContext();
+    return app->saveContext() && saved;
 }
 
 void CoreDataInitializer::initializeAchievementsWithLanguage(const std::string& language) {

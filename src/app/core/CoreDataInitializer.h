@@ -13,15 +13,18 @@ class CoreDataInitializer {
     static constexpr const char* kTableFileFormat = "table_fit_%@.json";
     static constexpr const char* kRealtimeFile = "realtime_en_US.json";
 
+    // Each returns whether its saves succeeded.
     // First fill: wipes the store (achievements too), loads the three files, creates the
-    // achievements, saves. YES.
+    // achievements, saves.
     static bool initializeCoreData();
     // Rebuilds exercises, tables and workouts in the current language; relabels achievements.
-    static void resetCoreData();
+    static bool resetCoreData();
     // Achievement migration, then the reset.
-    static void migrateCoreData();
+    static bool migrateCoreData();
     // Loads "fit_<key>.json", "table_fit_<key>.json" and "realtime_en_US.json", saving after each.
-    static void initializeFitnessWithLanguage(const std::string& language);
+    static bool initializeFitnessWithLanguage(const std::string& language);
+    // Whether the store holds the packaged workouts.
+    static bool hasPackagedData();
     static void initializeAchievementsWithLanguage(const std::string& language);
 
     static void setAchievementSeeding(std::shared_ptr<AchievementSeeding> seeding);

@@ -84,12 +84,20 @@ void Model::languageChangedTrigger() {
     std::string code = localizatedDownloadedLink();
     QVLocalization::changeApplicationLanguage(code);
     DXULocalizationManager::shared()->switchLanguage(code);
-    if (AppSettings::dataImported()) {
+    if (AppSettings::dataImported() && CoreDataInitializer::hasPackagedData())
         CoreDataInitializer::resetCoreData();
-    } else {
-        CoreDataInitializer::initializeCoreData();
-        AppSettings::setDataImported(true);
-    }
+    else
+        seedCatalogueIfMissing();
+}
+
+bool Model::seedCatalogueIfMissing() {
+    if (AppSettings::dataImported() && CoreDataInitializer::hasPackagedData()) return true;
+    // A store that lost its catalogue keeps what else it holds; a first fill that never saved
+    // starts again.
+    bool saved = AppSettings::dataImported() ? CoreDataInitializer::migrateCoreData()
+                                             : CoreDataInitializer::initializeCoreData();
+    if (saved) AppSettings::setDataImported(true);
+    return saved;
 }
 
 void Model::appVersionChangedTrigger() {

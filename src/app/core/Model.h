@@ -38,6 +38,9 @@ class Model {
     std::string localizatedMeasurement() const;
 
     void languageChangedTrigger();
+    // Fills the store from the package when it lacks the workouts; the imported flag is set
+    // only once a fill was saved. False when a fill was needed and could not be saved.
+    bool seedCatalogueIfMissing();
     void appVersionChangedTrigger();
     // Deletes every exercise, table and workout record (achievements stay).
     void clearFitnessData();

@@ -92,10 +92,13 @@ std::shared_ptr<store::Context> WorkoutDatabase::managedObjectContext() {
     return context_;
 }
 
-void WorkoutDatabase::saveContext() {
+bool WorkoutDatabase::saveContext() {
     auto context = managedObjectContext();
-    if (!context || !context->hasChanges()) return;
-    if (auto saved = context->save(); !saved) logUnresolved(saved.error());
+    if (!context) return false;
+    if (!context->hasChanges()) return true;
+    auto saved = context->save();
+    if (!saved) logUnresolved(saved.error());
+    return saved.ok();
 }
 
 void WorkoutDatabase::clearAllData() {

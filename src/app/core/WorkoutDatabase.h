@@ -29,7 +29,8 @@ class WorkoutDatabase {
     std::shared_ptr<store::Context> managedObjectContext();
 
     // Saves when there are changes; a failure is logged and the changes stay.
-    void saveContext();
+    // Saves pending changes; false when there is no store or the save failed.
+    bool saveContext();
     // Replaces the store file with an empty store. The context forgets its objects too, since
     // the empty store hands out identities afresh.
     void clearAllData();

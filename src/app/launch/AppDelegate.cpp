@@ -118,6 +118,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application& app,
         AppSettings::setBIsBaseTrainingFirstLaunch(true);
         app.setApplicationIconBadgeNumber(0);
     } else {
+        Model::instance()->seedCatalogueIfMissing();  // a store set aside or never filled
         std::string code = Model::instance()->localizatedDownloadedLink();
         DXULocalizationManager::shared()->switchLanguage(code);
         QVSLocalizer::localizer()->reloadBundleWithLanguage(code);

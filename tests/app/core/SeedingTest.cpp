@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <SQLiteCpp/Database.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <chrono>
@@ -81,6 +84,50 @@ TEST(Seeding, FirstLaunchFillsTwiceAndEndsAsOneFill) {
     EXPECT_EQ(FitnessLesson::allObjects().size(), FitnessLesson::fitnessLessonsWithIds().size());
     EXPECT_EQ(FitnessLesson::fitnessLessonById("3").title(), "Отжимания");
     changeLanguage("ru_RU");  // the same language again still rebuilds, to the same content
+    EXPECT_EQ(snapshot(), once);
+}
+
+// Writes past `bytes` fail in this process while it lives, as on a full disk.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::signal(SIGXFSZ, SIG_IGN);  // a failed write, not a killed process
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old_); }
+
+  private:
+    rlimit old_{};
+};
+
+TEST(Seeding, AFillThatCannotBeSavedIsNotMarkedDoneAndTheNextLaunchFillsAgain) {
+    Model::instance();
+    ASSERT_TRUE(WorkoutDatabase::shared()->managedObjectContext());
+    AppSettings::setCurrentLanguage("en_US");
+    {
+        FileSizeLimit full(16 * 1024);
+        base::NotificationCenter::defaultCenter().post(kDXLanguageChangedNotification);
+    }
+    EXPECT_FALSE(AppSettings::dataImported());
+
+    EXPECT_TRUE(Model::instance()->seedCatalogueIfMissing());  // the next launch, with room
+    EXPECT_TRUE(AppSettings::dataImported());
+    EXPECT_TRUE(RealtimeLessonsGroup::lessonsGroupByGroupId(1));
+    EXPECT_EQ(FitnessLesson::fitnessLessonById("1").title(), "Jumping jacks");
+}
+
+TEST(Seeding, AStoreThatLostItsCatalogueIsFilledAgainAtLaunch) {
+    Model::instance();
+    changeLanguage("en_US");
+    std::string once = snapshot();
+    WorkoutDatabase::shared()->clearAllData();  // as after a damaged store was set aside
+    EXPECT_FALSE(CoreDataInitializer::hasPackagedData());
+
+    EXPECT_TRUE(Model::instance()->seedCatalogueIfMissing());
+    EXPECT_TRUE(AppSettings::dataImported());
     EXPECT_EQ(snapshot(), once);
 }
 
