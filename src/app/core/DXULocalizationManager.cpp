@@ -64,7 +64,7 @@ void DXULocalizationManager::selectPackage() {
 }
 
 void DXULocalizationManager::initLocalizationBundle() {
-    if (auto path = localizationBundleFullPath()) {
+    if (auto path = localizationBundleFullPath(); path && copyIsIntact(*path)) {
         if (auto b = base::Bundle::atPath(*path)) {
             bundle_ = b;
             selection_ = Selection::Root;
@@ -72,6 +72,15 @@ void DXULocalizationManager::initLocalizationBundle() {
         }
     }
     updateBundle();
+}
+
+// A copy of the packaged texts must still match them: a damaged one is made again.
+bool DXULocalizationManager::copyIsIntact(const std::string& copy) {
+    if (files::lastPathComponent(copy) != kBundleName) return true;  // not ours to check
+    std::string source = CRFileUtils::resourcePath(kBundleName);
+    if (!files::isDirectory(source) || files::sameContents(source, copy)) return true;
+    LOG_WARNING("the copy of the texts in {} differs from the package; copying them again", copy);
+    return false;
 }
 
 void DXULocalizationManager::updateBundle() {

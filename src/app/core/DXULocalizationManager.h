@@ -27,6 +27,8 @@ class DXULocalizationManager {
     static std::string baseFolder();
     // The best copy in the base folder; strays and lesser copies are deleted.
     static std::optional<std::string> localizationBundleFullPath();
+    // False when `copy` is the copy of the packaged texts and no longer matches them.
+    static bool copyIsIntact(const std::string& copy);
 
     void initLocalizationBundle();
     // Copies the package's bundle under a temporary name and swaps it in, so a failed copy

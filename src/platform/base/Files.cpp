@@ -264,6 +264,23 @@ Status createDirectories(const std::string& path) {
     return {};
 }
 
+bool sameContents(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    auto kind = fs::symlink_status(a, ec).type();
+    if (ec || kind != fs::symlink_status(b, ec).type() || ec) return false;
+    if (kind == fs::file_type::symlink) return fs::read_symlink(a, ec) == fs::read_symlink(b, ec);
+    if (kind == fs::file_type::regular) {
+        auto left = readFile(a), right = readFile(b);
+        return left && right && *left == *right;
+    }
+    if (kind != fs::file_type::directory) return false;
+    auto names = list(a);
+    if (names != list(b)) return false;
+    for (const auto& name : names)
+        if (!sameContents(join(a, name), join(b, name))) return false;
+    return true;
+}
+
 Status copyTree(const std::string& from, const std::string& to) {
     BASE_TRY(prepareTransfer(from, to, "copy"));
     std::error_code ec;

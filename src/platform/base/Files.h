@@ -34,6 +34,9 @@ std::uint64_t folderSize(const std::string& path);
 std::vector<std::string> list(const std::string& folder);
 
 Status createDirectories(const std::string& path);  // with intermediates; fine when present
+// Whether two files, or two folders with all they hold, have the same names and bytes.
+// Symbolic links are compared as links. False when either cannot be read.
+bool sameContents(const std::string& a, const std::string& b);
 // A file or folder; `to` must not exist. The copy keeps only the owner's permission bits.
 Status copyTree(const std::string& from, const std::string& to);
 Status remove(const std::string& path);     // a file or an empty folder; fails when missing

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "app/core/AppSettings.h"
+#include "app/core/CRFileUtils.h"
 #include "app/core/DXULocalizationManager.h"
 #include "app/core/Localization.h"
 #include "app/core/Model.h"
@@ -91,6 +95,30 @@ TEST(TextLookup, UpdateBundleReplacesTheCopyWithoutLosingIt) {
     EXPECT_FALSE(base::files::exists(copy + "/old-marker"));
     EXPECT_EQ(base::files::list(DXULocalizationManager::baseFolder()),
               std::vector<std::string>{"Localization.bundle"});
+}
+
+TEST(TextLookup, ADamagedCopyOfTheTextsIsMadeAgain) {
+    std::string copy = DXULocalizationManager::baseFolder() + "/Localization.bundle";
+    DXULocalizationManager::shared()->switchLanguage("de");
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        {"a table cut short",
+         [&] { std::filesystem::resize_file(copy + "/de.lproj/Localizable.strings", 10); }},
+        {"a table gone", [&] { std::filesystem::remove(copy + "/de.lproj/Localizable.strings"); }},
+        {"a language gone", [&] { std::filesystem::remove_all(copy + "/de.lproj"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.damage();
+        DXULocalizationManager::resetShared();  // the next launch
+        DXULocalizationManager::shared()->switchLanguage("de");
+        EXPECT_EQ(Localization::instance()->stringWithKey("txt_Coming soon"), "Demnächst");
+        EXPECT_TRUE(
+            base::files::sameContents(CRFileUtils::resourcePath("Localization.bundle"), copy));
+    }
 }
 
 TEST(TextLookup, MeasurementFollowsTheMetricFlag) {

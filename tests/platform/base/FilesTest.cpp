@@ -152,6 +152,22 @@ TEST_F(FilesTest, CopyTreeCopiesEverythingAndNeverOverwrites) {
     EXPECT_EQ(readText(at("single.txt")), "alpha");
 }
 
+TEST_F(FilesTest, SameContentsComparesNamesAndBytes) {
+    writeText(at("a/x.txt"), "one");
+    writeText(at("a/sub/y.txt"), "two");
+    ASSERT_TRUE(files::copyTree(at("a"), at("b")));
+    EXPECT_TRUE(files::sameContents(at("a"), at("b")));
+    EXPECT_TRUE(files::sameContents(at("a/x.txt"), at("b/x.txt")));
+
+    writeText(at("b/sub/y.txt"), "twO");
+    EXPECT_FALSE(files::sameContents(at("a"), at("b")));
+    writeText(at("b/sub/y.txt"), "two");
+    writeText(at("b/extra.txt"), "");
+    EXPECT_FALSE(files::sameContents(at("a"), at("b")));
+    EXPECT_FALSE(files::sameContents(at("a"), at("missing")));
+    EXPECT_FALSE(files::sameContents(at("a/x.txt"), at("a")));
+}
+
 TEST_F(FilesTest, CreateRemoveAndMove) {
     ASSERT_TRUE(files::createDirectories(at("x/y/z")));
     EXPECT_TRUE(files::createDirectories(at("x/y/z")));  // already there
