@@ -41,6 +41,30 @@ function(corvana_test target)
     set_tests_properties(${target}.whole PROPERTIES TIMEOUT 900 LABELS whole)
 endfunction()
 
+# corvana_fuzzer(<name> <source> [DEPS ...])
+# <source> defines LLVMFuzzerTestOneInput. With CORVANA_FUZZ: the libFuzzer executable <name>
+# (scripts/fuzz runs it). With the tests: <name>_replay, which runs the source's corpus
+# (fuzz/corpus/<name>/ beside it: seeds, and every input that once failed) under the test
+# build's sanitizers, as the ctest Fuzz.<name>.
+function(corvana_fuzzer name source)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    get_filename_component(source_dir ${source} DIRECTORY)
+    if(NOT IS_ABSOLUTE ${source_dir})
+        set(source_dir ${CMAKE_CURRENT_SOURCE_DIR}/${source_dir})
+    endif()
+    if(CORVANA_FUZZ)
+        add_executable(${name} ${source})
+        target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    elseif(CORVANA_BUILD_TESTS)
+        add_executable(${name}_replay ${source} ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
+        target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS})
+        add_test(NAME Fuzz.${name} COMMAND ${name}_replay ${source_dir}/corpus/${name})
+        set_tests_properties(Fuzz.${name} PROPERTIES TIMEOUT 300 LABELS fuzz)
+    endif()
+endfunction()
+
 # corvana_benchmark(<target> <source> [DEPS ...])
 function(corvana_benchmark target source)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})

@@ -1,0 +1,14 @@
+// libFuzzer target: layout files, parsed and instantiated into views.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/base/fuzz/FuzzQuiet.h"
+#include "platform/ui/LayoutLoader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    quietFuzzLog();
+    std::string json(reinterpret_cast<const char*>(data), size);
+    (void)ui::LayoutLoader::loadFromString(json, "fuzz.json", nullptr);
+    return 0;
+}
