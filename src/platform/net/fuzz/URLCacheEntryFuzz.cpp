@@ -40,9 +40,10 @@ const Entry& entry() {
         for (const auto& file : fs::directory_iterator(e.folder))
             if (file.is_regular_file()) e.file = file.path();
         if (e.file.empty()) std::abort();
+        static const fs::path folder = e.folder;  // outlives the exit handler below
         std::atexit([] {
             std::error_code ignored;
-            fs::remove_all(entry().folder, ignored);
+            fs::remove_all(folder, ignored);
         });
         return e;
     }();
