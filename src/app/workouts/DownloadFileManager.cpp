@@ -1,14 +1,19 @@
 #include "app/workouts/DownloadFileManager.h"
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include "app/core/CRFileUtils.h"
 #include "app/look/MyNavigationController.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/SharedSlot.h"
+#include "platform/base/Timer.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/TransitionQueue.h"
@@ -60,9 +65,40 @@ std::shared_ptr<DownloadFileManager> DownloadFileManager::sharedManager() {
     return slot.get();
 }
 
-bool DownloadFileManager::isFilePresent(const std::string& path) {
+namespace {
+
+// Files already found playable, with the size and time they had then: probing is not free.
+struct PlayableFiles {
+    std::map<std::string, std::pair<std::uint64_t, std::filesystem::file_time_type>> seen;
+};
+
+std::optional<std::filesystem::file_time_type> modified(const std::string& path) {
+    std::error_code ec;
+    auto time = std::filesystem::last_write_time(path, ec);
+    if (ec) return std::nullopt;
+    return time;
+}
+
+}  // namespace
+
+bool DownloadFileManager::isFilePresent(const std::string& path, MediaKind kind) {
+    static base::SharedSlot<PlayableFiles> slot;
     auto size = base::files::fileSize(path);
-    return size && *size > kPresentFileMinimumBytes && CRFileUtils::fileExistsAtPath(path);
+    if (!size || *size <= kPresentFileMinimumBytes || !CRFileUtils::fileExistsAtPath(path))
+        return false;
+    auto time = modified(path);
+    auto& seen = slot.get()->seen;
+    if (auto it = seen.find(path);
+        it != seen.end() && time && it->second == std::make_pair(*size, *time))
+        return true;
+    if (!GetFileRequest::isPlayable(path, kind)) {
+        LOG_WARNING("downloads: {} does not play; fetching it again", path);
+        deleteQuietly(path);
+        seen.erase(path);
+        return false;
+    }
+    if (time) seen[path] = {*size, *time};
+    return true;
 }
 
 bool DownloadFileManager::beginRun(Block onSuccess, Block onFailed) {
@@ -87,8 +123,8 @@ void DownloadFileManager::downloadFilesForLessons(const std::vector<FitnessLesso
     std::vector<FitnessLesson> sounds;
     std::vector<FitnessLesson> videos;
     for (const auto& lesson : lessons) {
-        if (!isFilePresent(lesson.soundPath())) sounds.push_back(lesson);
-        if (!isFilePresent(lesson.videoPath())) videos.push_back(lesson);
+        if (!isFilePresent(lesson.soundPath(), MediaKind::Sound)) sounds.push_back(lesson);
+        if (!isFilePresent(lesson.videoPath(), MediaKind::Video)) videos.push_back(lesson);
     }
     soundsDownload_ = uniqueByPath(sounds, &FitnessLesson::soundPath);
     videosDownload_ = uniqueByPath(videos, &FitnessLesson::videoPath);
@@ -111,7 +147,7 @@ void DownloadFileManager::downloadSoundForFitnessLesson(const FitnessLesson& les
     if (!beginRun(std::move(onSuccess), std::move(onFailed))) return;
     soundsDownload_ = std::vector<FitnessLesson>{lesson};
     isManyDownload_ = false;
-    if (isFilePresent(lesson.soundPath())) {
+    if (isFilePresent(lesson.soundPath(), MediaKind::Sound)) {
         getSoundFileRequestDone(nullptr);
         return;
     }
@@ -124,7 +160,7 @@ void DownloadFileManager::downloadVideoForFitnessLesson(const FitnessLesson& les
     if (!beginRun(std::move(onSuccess), std::move(onFailed))) return;
     videosDownload_ = std::vector<FitnessLesson>{lesson};
     isManyDownload_ = false;
-    if (isFilePresent(lesson.videoPath())) {
+    if (isFilePresent(lesson.videoPath(), MediaKind::Video)) {
         getVideoFileRequestDone(nullptr);
         return;
     }
@@ -202,8 +238,7 @@ void DownloadFileManager::getSoundFileRequestFailed(
         deleteQuietly(soundsDownload_->at(currentSoundIndex_).soundPath());
         LOG_INFO("downloads: sound {} again, {} retries left",
                  soundsDownload_->at(currentSoundIndex_).soundId(), attemptsLeft_);
-        startSoundRequest(currentSoundIndex_);
-        showFileFraction();
+        retryAfterPause(&DownloadFileManager::startSoundRequest, currentSoundIndex_);
         return;
     }
     failRun();
@@ -219,11 +254,22 @@ void DownloadFileManager::getVideoFileRequestFailed(
         deleteQuietly(videosDownload_->at(currentVideoIndex_).videoPath());
         LOG_INFO("downloads: video {} again, {} retries left",
                  videosDownload_->at(currentVideoIndex_).videoId(), attemptsLeft_);
-        startVideoRequest(currentVideoIndex_);
-        showFileFraction();
+        retryAfterPause(&DownloadFileManager::startVideoRequest, currentVideoIndex_);
         return;
     }
     failRun();
+}
+
+void DownloadFileManager::retryAfterPause(void (DownloadFileManager::*again)(std::size_t),
+                                          std::size_t index) {
+    int retry = kRetries - attemptsLeft_;  // 1 for the first
+    double pause = kRetryPauseSeconds * double(1 << (retry - 1));
+    retryTimer_ = base::Timer::scheduled(
+        pause, false, base::bindWeak(this, [again, index](DownloadFileManager& self) {
+            if (!self.running_) return;
+            (self.*again)(index);
+            self.showFileFraction();
+        }));
 }
 
 void DownloadFileManager::failRun() {
@@ -313,5 +359,6 @@ void DownloadFileManager::closeDownloadingAlertWithSuccess(bool success) {
     if (getVideoFileRequest_) getVideoFileRequest_->clearDelegateAndCancel();
     getSoundFileRequest_.reset();
     getVideoFileRequest_.reset();
+    retryTimer_.reset();
     running_ = false;
 }

@@ -18,8 +18,8 @@ class ViewController;
 
 // Fetches the exercise sounds and videos that are not on the device yet, one file at a time,
 // behind the modal download dialog. Every run ends in exactly one of its two blocks, except a
-// run the user stops, which calls neither. A failed file is tried again up to three times.
-// Main thread only.
+// run the user stops, which calls neither. A failed file is tried again up to three times,
+// after a short pause that grows each time. Main thread only.
 class DownloadFileManager : public GetSoundFileRequestDelegate,
                             public GetVideoFileRequestDelegate,
                             public DownloadingAlertViewControllerViewDelegate,
@@ -27,8 +27,11 @@ class DownloadFileManager : public GetSoundFileRequestDelegate,
   public:
     using Block = std::function<void()>;
     static constexpr int kRetries = 3;
-    // A file counts as present above this size.
+    // The pause before retry n (1...kRetries) is kRetryPauseSeconds * 2^(n-1).
+    static constexpr double kRetryPauseSeconds = 1;
+    // A file counts as present above this size, and only when it plays as its kind.
     static constexpr std::uint64_t kPresentFileMinimumBytes = 9000;
+    using MediaKind = GetFileRequest::MediaKind;
 
     static std::shared_ptr<DownloadFileManager> sharedManager();
     DownloadFileManager() = default;
@@ -43,8 +46,9 @@ class DownloadFileManager : public GetSoundFileRequestDelegate,
     void downloadVideoForFitnessLesson(const FitnessLesson& lesson, Block onSuccess,
                                        Block onFailed);
 
-    // More than 9000 bytes at the path.
-    static bool isFilePresent(const std::string& path);
+    // More than 9000 bytes at the path that play as `kind`; a larger file that does not is
+    // deleted, so that it is fetched again.
+    static bool isFilePresent(const std::string& path, MediaKind kind);
     bool isRunning() const { return running_; }
 
     // Request and dialog callbacks.
@@ -89,6 +93,8 @@ class DownloadFileManager : public GetSoundFileRequestDelegate,
                                std::shared_ptr<DialogState> state);
     void failRun();
     void deleteCurrentFiles();
+    // Runs `again` after the pause for the retry about to be made.
+    void retryAfterPause(void (DownloadFileManager::*again)(std::size_t), std::size_t index);
 
     Block onSuccess_;
     Block onFailed_;
@@ -104,4 +110,5 @@ class DownloadFileManager : public GetSoundFileRequestDelegate,
     bool isManyDownload_ = false;
     bool running_ = false;
     int attemptsLeft_ = kRetries;
+    base::Subscription retryTimer_;
 };

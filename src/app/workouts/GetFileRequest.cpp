@@ -6,8 +6,11 @@
 
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Timer.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/media/MediaProbe.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/URLCache.h"
 
 namespace {
 
@@ -29,6 +32,12 @@ GetFileRequest::~GetFileRequest() {
     }
 }
 
+bool GetFileRequest::isPlayable(const std::string& path, MediaKind kind) {
+    auto info = media::MediaProbe::probe(path);
+    if (!info) return false;
+    return kind == MediaKind::Video ? info->hasVideo : info->hasAudio;
+}
+
 void GetFileRequest::send() {
     if (sent_ || cancelled_) return;
     sent_ = true;
@@ -37,6 +46,7 @@ void GetFileRequest::send() {
     net::HttpRequest http(call_);
     http.setCachePolicy(net::CachePolicy::ReturnCacheDataElseLoad);
     http.setTimeoutInterval(kTimeoutSeconds);
+    http.setMaxReplyBytes(kMaxFileBytes);
     http.setDownloadPath(partialFilePath(), false);
 
     net::HttpClient::Handlers handlers;
@@ -63,10 +73,21 @@ void GetFileRequest::send() {
         return std::optional<net::HttpRequest>(proposed);
     };
     request_ = net::HttpClient::shared()->send(std::move(http), std::move(handlers));
+    deadline_ = base::Timer::scheduled(kDeadlineSeconds, false,
+                                       base::bindWeak(this, &GetFileRequest::deadlinePassed));
+}
+
+// A server that trickles keeps the transfer alive for ever: the file has a deadline.
+void GetFileRequest::deadlinePassed() {
+    if (cancelled_ || !request_) return;
+    LOG_WARNING("content: {} took longer than {} s", call_, kDeadlineSeconds);
+    request_->cancel();
+    finished(false, -1);
 }
 
 void GetFileRequest::finished(bool transferOk, std::int64_t expectedLength) {
     request_.reset();
+    deadline_.reset();
     const std::string partial = partialFilePath();
     bool ok = transferOk;
     if (ok) {
@@ -80,6 +101,10 @@ void GetFileRequest::finished(bool transferOk, std::int64_t expectedLength) {
             ok = false;
         }
     }
+    if (ok && !acceptsFile(partial)) {
+        LOG_WARNING("content: {} is not a file of the kind asked for", call_);
+        ok = false;
+    }
     if (ok) {
         std::error_code ec;
         std::filesystem::rename(partial, path_, ec);  // replaces a leftover at the path
@@ -90,6 +115,11 @@ void GetFileRequest::finished(bool transferOk, std::int64_t expectedLength) {
     }
     if (!ok) {
         removeQuietly(partial);
+        // A refused reply must not come back from the cache on the next try.
+        if (transferOk) {
+            if (auto cache = net::HttpClient::shared()->urlCache())
+                cache->removeCachedResponseForRequest(net::HttpRequest(call_));
+        }
         onFailed();
         return;
     }
@@ -98,6 +128,7 @@ void GetFileRequest::finished(bool transferOk, std::int64_t expectedLength) {
 
 void GetFileRequest::clearDelegateAndCancel() {
     cancelled_ = true;
+    deadline_.reset();
     if (request_) request_->cancel();
     request_.reset();
     removeQuietly(partialFilePath());

@@ -38,3 +38,7 @@ void GetSoundFileRequest::onFailed() {
 void GetSoundFileRequest::onProgress(float fraction) {
     if (auto d = delegate_.lock()) d->getSoundFileRequestProgress(fraction);
 }
+
+bool GetSoundFileRequest::acceptsFile(const std::string& path) const {
+    return isPlayable(path, MediaKind::Sound);
+}

@@ -35,3 +35,7 @@ void GetVideoFileRequest::onFailed() {
 void GetVideoFileRequest::onProgress(float fraction) {
     if (auto d = delegate_.lock()) d->getVideoFileRequestProgress(fraction);
 }
+
+bool GetVideoFileRequest::acceptsFile(const std::string& path) const {
+    return isPlayable(path, MediaKind::Video);
+}

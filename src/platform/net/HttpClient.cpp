@@ -433,6 +433,7 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         t->wantUploadProgress = bool(s.handlers.uploadProgress);
         bool toFile = !r.downloadPath().empty();
         t->maxBytes = toFile ? maxFileBytes : maxMemoryBytes;
+        if (r.maxReplyBytes() > 0) t->maxBytes = std::min(t->maxBytes, r.maxReplyBytes());
         if (toFile) {
             int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
                         (r.appendsToFile() || s.hops > 0 ? O_APPEND : O_TRUNC);

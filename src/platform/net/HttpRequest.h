@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,6 +58,11 @@ class HttpRequest {
     bool HTTPShouldHandleCookies() const { return handleCookies_; }
     void setHTTPShouldHandleCookies(bool on) { handleCookies_ = on; }
 
+    // The largest reply body taken for this request; 0: the client's limit. A larger one ends
+    // the request with kURLErrorDataLengthExceedsMaximum.
+    std::uint64_t maxReplyBytes() const { return maxReplyBytes_; }
+    void setMaxReplyBytes(std::uint64_t bytes) { maxReplyBytes_ = bytes; }
+
     // Streams the reply body into a file instead of memory; `append` keeps what is there.
     const std::string& downloadPath() const { return downloadPath_; }
     bool appendsToFile() const { return append_; }
@@ -79,6 +85,7 @@ class HttpRequest {
     bool handleCookies_ = true;
     std::string downloadPath_;
     bool append_ = false;
+    std::uint64_t maxReplyBytes_ = 0;
 };
 
 // Case-insensitive header lookup shared by requests and responses.

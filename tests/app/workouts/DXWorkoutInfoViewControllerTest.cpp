@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "HomeScreenFixture.h"
@@ -26,6 +27,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/PopupPresenter.h"
 #include "platform/ui/TableView.h"
+#include "support/Waiting.h"
 
 using namespace hometest;
 using peers::ContentFault;
@@ -111,8 +113,14 @@ class WorkoutInfoScreen : public HomeFixture {
     }
     static void putFiles(const RealtimeLessonsGroup& workout) {
         for (const auto& f : exercisesOf(workout)) {
-            std::ofstream(f.soundPath(), std::ios::binary) << std::string(9001, 's');
-            std::ofstream(f.videoPath(), std::ios::binary) << std::string(9001, 'v');
+            // Real media: a file on the device counts only when it plays.
+            auto media = [](const char* name) {
+                return base::files::join(ContentPeer::defaultMediaDir(), name);
+            };
+            std::filesystem::copy_file(media("sound_en.mp3"), f.soundPath(),
+                                       std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(media("video.mp4"), f.videoPath(),
+                                       std::filesystem::copy_options::overwrite_existing);
         }
     }
     void startPeer() {
@@ -262,8 +270,8 @@ TEST_F(WorkoutInfoScreen, FailedDownloadOpensNoPlayerAndRecordsNothing) {
 
     ASSERT_TRUE(driver.tap(info->startButton()));
     settle();
-    ASSERT_TRUE(base::RunLoop::main().runUntil(
-        [] { return !DownloadFileManager::sharedManager()->isRunning(); }, 10));
+    ASSERT_TRUE(testsupport::runUntilMovingTheClock(
+        [] { return !DownloadFileManager::sharedManager()->isRunning(); }));
     settle();
 
     EXPECT_FALSE(playerShown());

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "app/workouts/GetSoundFileRequest.h"
 #include "app/workouts/GetVideoFileRequest.h"
 #include "content/ContentPeer.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/AlertView.h"
@@ -28,19 +30,36 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
+#include "support/Waiting.h"
 
 namespace {
 
 using peers::ContentFault;
 using peers::ContentPeer;
+constexpr auto kSound = DownloadFileManager::MediaKind::Sound;
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::string readFileBytes(const std::string& path) {
+    return readFile(path);
+}
+
 void writeBytes(const std::string& path, std::size_t count) {
     std::ofstream(path, std::ios::binary) << std::string(count, 'x');
+}
+
+// A real file of the peer's media at `path`, padded with zeros to `size` bytes when asked.
+void writeMedia(const std::string& path, DownloadFileManager::MediaKind kind,
+                std::size_t size = 0) {
+    std::string media = base::files::join(
+        ContentPeer::defaultMediaDir(),
+        kind == DownloadFileManager::MediaKind::Video ? "video.mp4" : "sound_en.mp3");
+    std::string bytes = readFileBytes(media);
+    if (bytes.size() < size) bytes.resize(size, '\0');
+    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 bool exists(const std::string& path) {
@@ -75,9 +94,9 @@ class Downloads : public ::testing::Test {
             ASSERT_TRUE(
                 base::files::copyTree(ContentPeer::defaultMediaDir(), options.mediaDir).ok());
             for (int id : bigSounds)
-                writeBytes(
+                writeMedia(
                     base::files::join(options.mediaDir, "sound_en_" + std::to_string(id) + ".mp3"),
-                    200000);
+                    DownloadFileManager::MediaKind::Sound, 200000);
         }
         peer.reset();
         peer = ContentPeer::start(options);
@@ -96,7 +115,7 @@ class Downloads : public ::testing::Test {
     // A lesson whose video is already on the device, so only its sound is fetched.
     static FitnessLesson soundOnly(std::int64_t soundId) {
         auto l = lesson(soundId, 50 + soundId);
-        writeBytes(l.videoPath(), 9001);
+        writeMedia(l.videoPath(), DownloadFileManager::MediaKind::Video);
         return l;
     }
 
@@ -108,9 +127,10 @@ class Downloads : public ::testing::Test {
     }
     bool ended() const { return successes + failures > 0; }
 
-    // Real transfers run on the loop; screen transitions on the manual clock.
+    // Real transfers run on the loop; screen transitions and the pauses before retries on the
+    // manual clock.
     static bool waitFor(const std::function<bool()>& done) {
-        return base::RunLoop::main().runUntil(done, 10);
+        return testsupport::runUntilMovingTheClock(done);
     }
     static void settle() { base::RunLoop::main().advance(1); }
     std::shared_ptr<ui::ViewController> presentedOverHome() const {
@@ -154,7 +174,7 @@ TEST_F(Downloads, SoundsComeFirstAndTheDialogCountsWholeFiles) {
                          ContentPeer::soundPath("en", 1), ContentPeer::soundPath("en", 2),
                          ContentPeer::soundPath("en", 3), ContentPeer::videoPath(7)}));
     for (const auto& l : lessons) {
-        EXPECT_TRUE(DownloadFileManager::isFilePresent(l.soundPath()));
+        EXPECT_TRUE(DownloadFileManager::isFilePresent(l.soundPath(), kSound));
         EXPECT_EQ(readFile(l.soundPath()),
                   readFile(*peer->fileFor(ContentPeer::soundPath("en", l.soundId()))));
     }
@@ -164,7 +184,7 @@ TEST_F(Downloads, SoundsComeFirstAndTheDialogCountsWholeFiles) {
 
 TEST_F(Downloads, NothingMissingSucceedsAtOnceWithoutADialog) {
     auto present = soundOnly(4);
-    writeBytes(present.soundPath(), 9001);
+    writeMedia(present.soundPath(), kSound);
     auto twin = lesson(4, 54);  // names the same files
     struct Case {
         const char* name;
@@ -195,17 +215,25 @@ TEST_F(Downloads, NothingMissingSucceedsAtOnceWithoutADialog) {
     EXPECT_TRUE(peer->requests().empty());
 }
 
-TEST_F(Downloads, TheSizeThresholdDecidesWhatIsFetchedAgain) {
+TEST_F(Downloads, OnlyALargeEnoughPlayableFileCountsAsPresent) {
     struct Case {
-        std::size_t leftover;
+        const char* what;
+        std::function<void(const std::string&)> leave;
         std::size_t expectedRequests;
     };
+    const Case cases[] = {
+        {"9000 garbage bytes", [](const std::string& p) { writeBytes(p, 9000); }, 1},
+        {"9001 garbage bytes", [](const std::string& p) { writeBytes(p, 9001); }, 1},
+        {"a real sound", [](const std::string& p) { writeMedia(p, kSound); }, 0},
+        {"100 bytes", [](const std::string& p) { writeBytes(p, 100); }, 1},
+        {"nothing", [](const std::string&) {}, 1},
+    };
     std::int64_t id = 20;  // a fresh address each time: the URL cache would answer a repeat
-    for (Case c : {Case{9000, 1}, Case{9001, 0}, Case{100, 1}, Case{0, 1}}) {
-        SCOPED_TRACE(c.leftover);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         successes = 0;
         auto l = soundOnly(++id);
-        if (c.leftover) writeBytes(l.soundPath(), c.leftover);
+        c.leave(l.soundPath());
         manager->downloadFilesForLessons({l}, countSuccess(), countFailure());
         settle();
         ASSERT_TRUE(waitFor([&] { return ended(); }));
@@ -219,6 +247,73 @@ TEST_F(Downloads, TheSizeThresholdDecidesWhatIsFetchedAgain) {
         }
         EXPECT_FALSE(presentedOverHome());
     }
+}
+
+TEST_F(Downloads, AReplyThatIsNotTheMediaIsNeverKept) {
+    struct Case {
+        const char* what;
+        std::string body;
+    };
+    std::string random(20000, '\0');
+    for (std::size_t i = 0; i < random.size(); ++i) random[i] = char((i * 2654435761u) >> 13);
+    const Case cases[] = {{"20 kB of random bytes", random},
+                          {"a 100-byte body", std::string(100, 'a')}};
+    int id = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++id;
+        ContentPeer::Options options;
+        options.resourcesDir.clear();
+        options.mediaDir = base::files::join(base::files::tmpPath(), "media-" + std::to_string(id));
+        ASSERT_TRUE(base::files::copyTree(ContentPeer::defaultMediaDir(), options.mediaDir).ok());
+        std::ofstream(
+            base::files::join(options.mediaDir, "sound_en_" + std::to_string(id) + ".mp3"),
+            std::ios::binary)
+            << c.body;
+        peer.reset();
+        peer = ContentPeer::start(options);
+        ASSERT_TRUE(peer);
+        setenv("CORVANA_CONTENT_URL", peer->baseUrl().c_str(), 1);
+
+        successes = failures = 0;
+        auto l = soundOnly(id);
+        manager->downloadFilesForLessons({l}, countSuccess(), countFailure());
+        settle();
+        ASSERT_TRUE(waitFor([&] { return ended(); }));
+        EXPECT_EQ(failures, 1);
+        EXPECT_EQ(peer->requestCount(ContentPeer::soundPath("en", id)), 4u);
+        EXPECT_FALSE(exists(l.soundPath()));
+        EXPECT_FALSE(exists(GetFileRequest::partialFilePathFor(l.soundPath())));
+        if (auto alert = manager->downloadingAlert()->errorAlert()) alert->clickButtonAtIndex(0);
+        settle();
+    }
+}
+
+TEST_F(Downloads, ATricklingServerMeetsTheDeadlineAndRetriesPauseLongerEachTime) {
+    auto l = soundOnly(33);
+    peer->script(ContentPeer::soundPath("en", 33), ContentFault::slowBody(2, 1.0));
+    auto start = base::Clock::current()->now();
+    std::vector<double> requestTimes;
+    manager->downloadFilesForLessons({l}, countSuccess(), countFailure());
+    for (int i = 0; i < 2000 && !ended(); ++i) {
+        base::RunLoop::main().runUntil([] { return false; }, 0.01);
+        auto count = peer->requestCount(ContentPeer::soundPath("en", 33));
+        while (requestTimes.size() < count)
+            requestTimes.push_back(base::Clock::current()->now().seconds() - start.seconds());
+        base::RunLoop::main().advance(1);
+    }
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(failures, 1);
+    ASSERT_EQ(requestTimes.size(), 4u);
+    // Each attempt ends at the deadline; the pauses before the retries are 1, 2 and 4 s.
+    const double deadline = GetFileRequest::kDeadlineSeconds;
+    for (std::size_t k = 1; k < requestTimes.size(); ++k) {
+        SCOPED_TRACE(k);
+        double pause = DownloadFileManager::kRetryPauseSeconds * double(1 << (k - 1));
+        EXPECT_NEAR(requestTimes[k] - requestTimes[k - 1], deadline + pause, 2.0);
+    }
+    EXPECT_FALSE(exists(l.soundPath()));
+    EXPECT_FALSE(exists(GetFileRequest::partialFilePathFor(l.soundPath())));
 }
 
 TEST_F(Downloads, SharedFilesAreFetchedOnce) {
@@ -281,8 +376,8 @@ TEST_F(Downloads, EachFileHasThreeRetriesOfItsOwn) {
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(peer->requestCount(ContentPeer::soundPath("en", 6)), 4u);
     EXPECT_EQ(peer->requestCount(ContentPeer::soundPath("en", 8)), 4u);
-    EXPECT_TRUE(DownloadFileManager::isFilePresent(a.soundPath()));
-    EXPECT_TRUE(DownloadFileManager::isFilePresent(b.soundPath()));
+    EXPECT_TRUE(DownloadFileManager::isFilePresent(a.soundPath(), kSound));
+    EXPECT_TRUE(DownloadFileManager::isFilePresent(b.soundPath(), kSound));
 }
 
 TEST_F(Downloads, StopDuringTheSecondFileKeepsTheFirstAndCallsNoBlock) {
@@ -298,7 +393,7 @@ TEST_F(Downloads, StopDuringTheSecondFileKeepsTheFirstAndCallsNoBlock) {
     settle();
     base::RunLoop::main().runUntil([] { return false; }, 0.5);  // anything late would land now
 
-    EXPECT_TRUE(DownloadFileManager::isFilePresent(lessons[0].soundPath()));
+    EXPECT_TRUE(DownloadFileManager::isFilePresent(lessons[0].soundPath(), kSound));
     EXPECT_FALSE(exists(lessons[1].soundPath()));
     EXPECT_FALSE(exists(partial));
     EXPECT_FALSE(exists(lessons[2].soundPath()));

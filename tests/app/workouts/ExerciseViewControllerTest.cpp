@@ -34,6 +34,7 @@
 #include "platform/ui/PopupPresenter.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
+#include "support/Waiting.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ class ExerciseScreen : public ::testing::Test {
 
     ui::TestDriver driver() const { return ui::TestDriver(window); }
     static bool waitFor(const std::function<bool()>& done) {
-        return base::RunLoop::main().runUntil(done, 10);
+        return testsupport::runUntilMovingTheClock(done);
     }
     static void settle() { ui::TestDriver::advance(1); }
 
@@ -280,7 +281,8 @@ TEST_F(ExerciseScreen, AMissingVoiceIsFetchedFromTheContentServerAndThenPlays) {
     EXPECT_TRUE(vc->btnSound->isSelected());
     ASSERT_EQ(peer->requests().size(), 1u);
     EXPECT_EQ(peer->requests()[0].path, ContentPeer::soundPath("en", 21));
-    EXPECT_TRUE(DownloadFileManager::isFilePresent(right.soundPath()));
+    EXPECT_TRUE(DownloadFileManager::isFilePresent(right.soundPath(),
+                                                   DownloadFileManager::MediaKind::Sound));
 }
 
 TEST_F(ExerciseScreen, AVoiceTheServerLacksLeavesTheScreenAsItWas) {

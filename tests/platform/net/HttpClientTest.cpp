@@ -480,6 +480,16 @@ TEST_F(HttpClientTest, OversizedRepliesAreRefused) {
     out = run(download);
     ASSERT_TRUE(out.error);
     EXPECT_EQ(out.error->code(), kURLErrorDataLengthExceedsMaximum);
+
+    // A request may ask for less than the client's limit, not more.
+    client_->setMaxFileReplyBytes(1000000);
+    download.setMaxReplyBytes(200000);
+    out = run(download);
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->code(), kURLErrorDataLengthExceedsMaximum);
+    download.setMaxReplyBytes(400000);
+    out = run(download);
+    EXPECT_FALSE(out.error);
 }
 
 TEST_F(HttpClientTest, SilentServerTimesOut) {
