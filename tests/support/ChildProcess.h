@@ -74,6 +74,11 @@ class Child {
     }
     bool started() const { return pid_ > 0; }
     // The exit status, or none when it is still running after `limit`.
+    // Sends a signal (SIGKILL: a crash as the process sees none) and waits for the end.
+    std::optional<int> killWith(int signal) {
+        if (pid_ > 0 && !status_) ::kill(pid_, signal);
+        return waitFor(std::chrono::seconds(10));
+    }
     std::optional<int> waitFor(std::chrono::steady_clock::duration limit) {
         auto deadline = std::chrono::steady_clock::now() + limit;
         while (!status_ && pid_ > 0) {
@@ -94,11 +99,27 @@ class Child {
     std::optional<int> status_;
 };
 
+// What follows `key` on the line a peer announces in its log, once it is there; empty after
+// ten seconds.
+std::string announced(const fs::path& log, const std::string& key);
+
 inline std::string readFile(const fs::path& path) {
     std::ifstream in(path);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+inline std::string announced(const fs::path& log, const std::string& key) {
+    for (int i = 0; i < 500; ++i) {
+        std::string text = readFile(log);
+        if (auto at = text.find(key); at != std::string::npos) {
+            auto end = text.find_first_of(" \n", at);
+            return text.substr(at + key.size(), end - at - key.size());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return {};
 }
 
 }  // namespace testsupport

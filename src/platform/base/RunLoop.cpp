@@ -339,7 +339,8 @@ void RunLoop::pollFds(double waitSeconds) {
         auto it = sources_.find(id);
         if (it == sources_.end()) continue;  // removed by an earlier callback
         auto source = it->second;            // kept alive while its callback runs
-        if (source->fn) log::runCatching("run loop: fd callback", [&] { source->fn(events); });
+        if (source->fn)
+            log::runCatching("run loop: fd callback", [&source, e = events] { source->fn(e); });
     }
 }
 

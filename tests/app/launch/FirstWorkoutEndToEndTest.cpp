@@ -26,16 +26,7 @@ fs::path sourceDataDir() {
 
 // The base URL the content peer announces on its first line.
 std::string peerUrl(const fs::path& log) {
-    const std::string key = "CORVANA_CONTENT_URL=";
-    for (int i = 0; i < 500; ++i) {
-        std::string text = readFile(log);
-        if (auto at = text.find(key); at != std::string::npos) {
-            auto end = text.find_first_of(" \n", at);
-            return text.substr(at + key.size(), end - at - key.size());
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return {};
+    return testsupport::announced(log, "CORVANA_CONTENT_URL=");
 }
 
 std::string lowercase(std::string s) {
