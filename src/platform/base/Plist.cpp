@@ -258,9 +258,13 @@ int xmlNesting(std::string_view xml) {
     return deepest;
 }
 
+// What libplist must not be given: it asserts on a dictionary key that is not a string.
+constexpr int kBadDictionaryKey = -1;
+
 // The same for a binary plist, from its offset table: the longest chain of containers from the
-// top object. A reference cycle counts as too deep; input the reader cannot follow gives 0 and is
-// left to libplist to refuse.
+// top object. A reference cycle counts as too deep; a dictionary key that is not a string gives
+// kBadDictionaryKey; input the reader cannot follow otherwise gives 0 and is left to libplist to
+// refuse.
 int binaryNesting(std::string_view bin) {
     constexpr std::size_t kTrailer = 32;
     if (bin.size() < 8 + kTrailer) return 0;
@@ -277,13 +281,41 @@ int binaryNesting(std::string_view bin) {
     if (!bytesAt(trailer + 8, 8, count) || !bytesAt(trailer + 16, 8, top) ||
         !bytesAt(trailer + 24, 8, table) || count > bin.size() || top >= count)
         return 0;
+    // The marker byte of an object: its type in the high four bits.
+    auto markerOf = [&](std::uint64_t object, std::uint8_t& marker, std::uint64_t& at) {
+        if (!bytesAt(std::size_t(table + object * offsetSize), offsetSize, at) || at >= bin.size())
+            return false;
+        marker = std::uint8_t(bin[at]);
+        return true;
+    };
+    // A string (ASCII, UTF-16 or UTF-8) with no NUL in it, as libplist expects of a key.
+    auto isPlainKey = [&](std::uint8_t marker, std::size_t at) {
+        int type = marker >> 4;
+        if (type != 0x5 && type != 0x6 && type != 0x7) return false;
+        std::uint64_t length = marker & 0xF;
+        std::size_t chars = at + 1;
+        if (length == 0xF) {
+            if (chars >= bin.size() || (std::uint8_t(bin[chars]) >> 4) != 0x1) return false;
+            std::size_t width = std::size_t(1) << (std::uint8_t(bin[chars]) & 0xF);
+            if (!bytesAt(chars + 1, width, length)) return false;
+            chars += 1 + width;
+        }
+        std::size_t unit = type == 0x6 ? 2 : 1;
+        if (length > bin.size() || chars > bin.size() || (bin.size() - chars) / unit < length)
+            return false;
+        for (std::size_t k = 0; k < length; ++k) {
+            bool zero = bin[chars + k * unit] == 0 && (unit == 1 || bin[chars + k * unit + 1] == 0);
+            if (zero) return false;
+        }
+        return true;
+    };
+    bool badKey = false;
     // An object's children: the references after its marker (and its length, when long).
     auto children = [&](std::uint64_t object, bool& container, std::vector<std::uint64_t>& out) {
         out.clear();
         std::uint64_t at = 0;
-        if (!bytesAt(std::size_t(table + object * offsetSize), offsetSize, at) || at >= bin.size())
-            return false;
-        std::uint8_t marker = std::uint8_t(bin[at]);
+        std::uint8_t marker = 0;
+        if (!markerOf(object, marker, at)) return false;
         int type = marker >> 4;
         container = type == 0xA || type == 0xC || type == 0xD;
         if (!container) return true;
@@ -301,6 +333,15 @@ int binaryNesting(std::string_view bin) {
             std::uint64_t ref = 0;
             if (!bytesAt(refs + std::size_t(k) * refSize, refSize, ref) || ref >= count)
                 return false;
+            if (type == 0xD && k < n / 2) {  // a key: ASCII, UTF-16 or UTF-8 string
+                std::uint8_t keyMarker = 0;
+                std::uint64_t keyAt = 0;
+                if (!markerOf(ref, keyMarker, keyAt)) return false;
+                if (!isPlainKey(keyMarker, std::size_t(keyAt))) {
+                    badKey = true;
+                    return false;
+                }
+            }
             out.push_back(ref);
         }
         return true;
@@ -324,7 +365,7 @@ int binaryNesting(std::string_view bin) {
         stack.push_back(std::move(frame));
         return true;
     };
-    if (!open(top)) return 0;
+    if (!open(top)) return badKey ? kBadDictionaryKey : 0;
     while (!stack.empty()) {
         if (stack.size() > std::size_t(kMaxPlistDepth)) return kMaxPlistDepth + 1;
         Frame& frame = stack.back();
@@ -338,7 +379,7 @@ int binaryNesting(std::string_view bin) {
         }
         std::uint64_t kid = frame.kids[frame.next++];
         if (state[kid] == kOpen) return kMaxPlistDepth + 1;  // a cycle
-        if (state[kid] == kNew && !open(kid)) return 0;
+        if (state[kid] == kNew && !open(kid)) return badKey ? kBadDictionaryKey : 0;
     }
     return nesting[top];
 }
@@ -351,8 +392,9 @@ Result<Value> parsePlist(std::string_view bytes) {
     plist_t raw = nullptr;
     auto length = std::uint32_t(bytes.size());
     bool binary = bytes.size() >= 8 && std::memcmp(bytes.data(), "bplist00", 8) == 0;
-    if ((binary ? binaryNesting(bytes) : xmlNesting(bytes)) > kMaxPlistDepth)
-        return malformed("nested too deeply");
+    int nesting = binary ? binaryNesting(bytes) : xmlNesting(bytes);
+    if (nesting == kBadDictionaryKey) return malformed("a dictionary key that is not a string");
+    if (nesting > kMaxPlistDepth) return malformed("nested too deeply");
     if (binary)
         plist_from_bin(bytes.data(), length, &raw);
     else

@@ -89,8 +89,10 @@ TEST(CrashEndToEnd, KillsAtRandomMomentsLeaveAHomeThatStillWorks) {
     Child app({corvana.string(), "--fast", "--script", script.string()}, env, out);
     auto status = app.waitFor(std::chrono::seconds(120));
     std::string transcript = readFile(out);
-    ASSERT_TRUE(status.has_value()) << transcript.substr(transcript.size() > 4000 ? transcript.size() - 4000 : 0);
-    EXPECT_EQ(*status, 0) << transcript.substr(transcript.size() > 4000 ? transcript.size() - 4000 : 0);
+    ASSERT_TRUE(status.has_value())
+        << transcript.substr(transcript.size() > 4000 ? transcript.size() - 4000 : 0);
+    EXPECT_EQ(*status, 0) << transcript.substr(transcript.size() > 4000 ? transcript.size() - 4000
+                                                                        : 0);
     EXPECT_NE(transcript.find("Share your result"), std::string::npos);
     expectTheHomeReads(home);
 }
