@@ -21,7 +21,8 @@ std::unique_ptr<api::PlatformInfo> QVCPlatform::message() const {
     std::string machine = model();
     if (!machine.empty()) info->set_model(machine);
     if (auto bundle = base::Bundle::main()) {
-        const base::Value version = bundle->objectForInfoDictionaryKey("CFBundleShortVersionString");
+        const base::Value version =
+            bundle->objectForInfoDictionaryKey("CFBundleShortVersionString");
         if (version.isString()) info->set_app_version(*version.getString());
     }
     const std::string& system = ui::Device::current().systemVersion();
@@ -39,8 +40,8 @@ base::Dictionary QVCPlatform::archive() const {
     base::Dictionary record;
     if (pushToken_) record["push_token"] = *pushToken_;
     if (location_) {
-        record["location"] = base::Value::dictionary(
-            {{"lat", location_->latitude}, {"lon", location_->longitude}});
+        record["location"] =
+            base::Value::dictionary({{"lat", location_->latitude}, {"lon", location_->longitude}});
     }
     return record;
 }

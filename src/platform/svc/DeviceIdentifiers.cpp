@@ -96,12 +96,12 @@ std::string DeviceIdentifiers::makeUUID() {
     std::mt19937_64 engine((std::uint64_t(device()) << 32) ^ device());
     std::uint64_t high = engine();
     std::uint64_t low = engine();
-    high = (high & ~0xF000ull) | 0x4000ull;                  // version 4
+    high = (high & ~0xF000ull) | 0x4000ull;                       // version 4
     low = (low & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;  // RFC 4122 variant
     char text[37];
     std::snprintf(text, sizeof text, "%08X-%04X-%04X-%04X-%012llX", unsigned(high >> 32),
-                  unsigned((high >> 16) & 0xFFFF), unsigned(high & 0xFFFF),
-                  unsigned(low >> 48), (unsigned long long)(low & 0xFFFFFFFFFFFFull));
+                  unsigned((high >> 16) & 0xFFFF), unsigned(high & 0xFFFF), unsigned(low >> 48),
+                  (unsigned long long)(low & 0xFFFFFFFFFFFFull));
     return text;
 }
 

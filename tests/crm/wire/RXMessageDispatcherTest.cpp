@@ -313,6 +313,9 @@ TEST_F(RXMessageDispatcherTest, ClientTurnsStatusesIntoTaskResults) {
     EXPECT_TRUE(sent[0].requires_response());
     wire.transport->deliver(frame(reply(ok->correlationId(), 200)) +
                             frame(reply(denied->correlationId(), 401)));
+    EXPECT_FALSE(crm->sessionId());  // state first; the tasks complete on the next turn
+    EXPECT_FALSE(okTask.isCompleted());
+    loop().runPending();
     ASSERT_TRUE(okTask.isCompleted());
     EXPECT_FALSE(okTask.isFaulted());
     EXPECT_EQ(okTask.result()->request(), ok);
