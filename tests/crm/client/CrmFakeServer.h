@@ -49,7 +49,8 @@ class FakeCrmServer {
         for (int round = 0; round < 100; ++round) {
             base::RunLoop::main().runPending();
             if (consumed_ == wire.transport->sent.size()) return;
-            while (consumed_ < wire.transport->sent.size()) answer(wire.transport->sent[consumed_++]);
+            while (consumed_ < wire.transport->sent.size())
+                answer(wire.transport->sent[consumed_++]);
         }
     }
 

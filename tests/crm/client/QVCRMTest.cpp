@@ -116,8 +116,7 @@ TEST_F(QVCRMTest, QueuedEventsGoInGroupsOfAtMostFour) {
                 for (const auto& e : bulk.events()) EXPECT_EQ(e.event_id(), next++);
             } else {
                 EXPECT_EQ(c.sizes[i], 1);
-                EXPECT_EQ(FakeCrmServer::payloadOf<click::TrackEventRequest>(m).event_id(),
-                          next++);
+                EXPECT_EQ(FakeCrmServer::payloadOf<click::TrackEventRequest>(m).event_id(), next++);
             }
         }
         EXPECT_TRUE(client->events().empty());
@@ -244,7 +243,8 @@ TEST_F(QVCRMTest, FailedAuthorizationFailsTheWaitersAndIsRetriedLater) {
     };
     const Case cases[] = {
         {"serverError", ScriptedReply::answer(500)},
-        {"noSessionId", ScriptedReply::answer(200, api::SignUpResponse().SerializePartialAsString())},
+        {"noSessionId",
+         ScriptedReply::answer(200, api::SignUpResponse().SerializePartialAsString())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,9 +291,8 @@ TEST_F(QVCRMTest, SettingsKeepTheLaterOfTwoIdsAndOnlyTextParameters) {
     add("2", "other");
     server.script(kOffers, ScriptedReply::answer(200, offers.SerializePartialAsString()));
     bool done = false;
-    crm->getUserSettingsWithParams(
-        {{"lang", base::Value("de")}, {"count", base::Value(3)}},
-        [&](const std::optional<base::Error>& error) { done = !error; });
+    crm->getUserSettingsWithParams({{"lang", base::Value("de")}, {"count", base::Value(3)}},
+                                   [&](const std::optional<base::Error>& error) { done = !error; });
     server.settle();
     EXPECT_TRUE(done);
     ASSERT_EQ(server.received.at(0).action(), kOffers);
