@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "crm/client/QVCRM.h"
+#include "crm/client/QVCUserAttributeOperation.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
@@ -30,6 +32,14 @@ void QVCBaseManager::resetDefaultManager() {
 
 void QVCBaseManager::setupWithAppId(const std::string& appId) {
     appId_ = appId;
+    // The client's saved settings win; on a first launch it takes the seeded defaults.
+    auto crm = QVCRM::sharedInstance();
+    crm->setAppId(appId);
+    if (crm->settings()) {
+        settings_ = *crm->settings();
+    } else if (!settings_.empty()) {
+        crm->setSettings(settings_);
+    }
     handlers_.clear();
     setupSettingHandlers();
     processSettings();
@@ -62,11 +72,18 @@ void QVCBaseManager::updateSettingsWithCompletion(const std::function<void(bool)
 void QVCBaseManager::trackEvent(unsigned eventId, const std::optional<std::string>& settingId,
                                 const std::map<std::string, std::string>& params) {
     events_.push_back({eventId, settingId, base::Clock::current()->now().seconds(), params});
+    base::Dictionary values;
+    for (const auto& [name, value] : params) values[name] = value;
+    QVCRM::sharedInstance()->trackEvent(eventId, settingId, values);
 }
 
 void QVCBaseManager::increaseDoubleCounter(const std::string& counterName) {
     counters_[counterName] += 1.0;
     operations_.push_back({counterName, 1.0});
+    if (auto operation =
+            QVCUserAttributeOperation::addOperationWithNameDoubleValue(counterName, 1.0)) {
+        QVCRM::sharedInstance()->performUserAttributeOperations({*operation});
+    }
 }
 
 void QVCBaseManager::processCheckpoint(const std::string& checkpoint, const base::Value&) {

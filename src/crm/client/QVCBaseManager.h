@@ -16,8 +16,9 @@
 constexpr const char* QVCSettingsDidUpdateNotification = "QVCSettingsDidUpdateNotification";
 
 // The CRM manager: settings records and their handlers, events, counters and checkpoints.
-// Least form: events, counter operations and checkpoints are recorded in memory, and the setting
-// records are kept here (ordered by setting id) until the CRM client holds them.
+// Events and counters go to the CRM client's persistent queues (and are also recorded in memory
+// for the application's own checks); the setting records are kept here too, taken from the
+// client at set-up (or given to it on a first launch). Checkpoints are recorded in memory.
 class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
                        public svc::PushServiceDelegate {
   public:

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "crm/client/QVCBaseManager.h"
+#include "crm/client/QVCRM.h"
+#include "crm/client/QVCTrackEventRequest.h"
 #include "platform/base/Bundle.h"
 #include "platform/svc/PushService.h"
 #include "platform/svc/RecordingPushService.h"
@@ -97,3 +99,21 @@ TEST_F(Manager, StoreIdIsAPlainSetting) {
 }
 
 }  // namespace
+
+TEST_F(Manager, EventsAndRunCountersReachTheClientQueues) {
+    useVersion("2.10.1");
+    manager->setupWithAppId("0123456789abcdef01234567");
+    manager->processRun();
+    manager->trackEvent(100, std::string("s1"), {{"screen", "home"}});
+    auto crm = QVCRM::sharedInstance();
+    EXPECT_EQ(crm->appId(), "0123456789abcdef01234567");
+    auto operations = crm->operations();
+    ASSERT_EQ(operations.size(), 2u);
+    EXPECT_EQ(operations[0].attribute->name, "runs_2-10-1");
+    EXPECT_EQ(operations[0].type, QVCUserAttributeOperation::kAdd);
+    EXPECT_EQ(operations[0].attribute->doubleValue, 1.0);
+    EXPECT_EQ(operations[1].attribute->name, "runs");
+    ASSERT_EQ(crm->events().size(), 1u);
+    EXPECT_EQ(crm->events()[0]->eventId(), 100u);
+    EXPECT_EQ(crm->events()[0]->params().at(0).valueText(), "home");
+}

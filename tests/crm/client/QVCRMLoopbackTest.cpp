@@ -32,8 +32,8 @@ class QVCRMLoopbackTest : public ::testing::Test {
         peer = CrmPeer::startTls(trustedAuthority()->issue({kHost}));
         ASSERT_TRUE(peer);
         net::NetworkSettings::addResolveOverride({kHost, peer->port(), "127.0.0.1"});
-        auto transport = std::make_shared<RXTransportDirectSSL>(
-            std::string("socket://") + kHost + ":" + std::to_string(peer->port()));
+        auto transport = std::make_shared<RXTransportDirectSSL>(std::string("socket://") + kHost +
+                                                                ":" + std::to_string(peer->port()));
         dispatcher = RXMessageDispatcher::create();
         transport->subscribe(dispatcher);
         dispatcher->setTransport(transport);
@@ -58,10 +58,9 @@ TEST_F(QVCRMLoopbackTest, FirstLaunchTrafficInOrderThenAPing) {
     crm->performUserAttributeOperations(
         {*QVCUserAttributeOperation::addOperationWithName("runs_1-0", std::int64_t(1))}, {});
     bool settingsDone = false;
-    crm->getUserSettingsWithParams({{"lang", base::Value("en")}, {"count", base::Value(2)}},
-                                   [&](const std::optional<base::Error>& error) {
-                                       settingsDone = !error;
-                                   });
+    crm->getUserSettingsWithParams(
+        {{"lang", base::Value("en")}, {"count", base::Value(2)}},
+        [&](const std::optional<base::Error>& error) { settingsDone = !error; });
     EXPECT_FALSE(waitFor([&] { return peer->frameCount() > 0; }, 0.3));  // nothing before
 
     crm->authorizeWithDeviceId("dev-1", nullptr);

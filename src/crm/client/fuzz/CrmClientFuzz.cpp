@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     com::nevoria::crm::server::core::api2::UserSetting setting;
-    if (setting.ParseFromArray(data, int(size))) (void)QVCSetting::settingWithMessage(setting)->type();
+    if (setting.ParseFromArray(data, int(size)))
+        (void)QVCSetting::settingWithMessage(setting)->type();
     return 0;
 }
