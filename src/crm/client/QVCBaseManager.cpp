@@ -32,14 +32,7 @@ void QVCBaseManager::resetDefaultManager() {
 
 void QVCBaseManager::setupWithAppId(const std::string& appId) {
     appId_ = appId;
-    // The client's saved settings win; on a first launch it takes the seeded defaults.
-    auto crm = QVCRM::sharedInstance();
-    crm->setAppId(appId);
-    if (crm->settings()) {
-        settings_ = *crm->settings();
-    } else if (!settings_.empty()) {
-        crm->setSettings(settings_);
-    }
+    QVCRM::sharedInstance()->setAppId(appId);
     handlers_.clear();
     setupSettingHandlers();
     processSettings();

@@ -17,8 +17,9 @@ constexpr const char* QVCSettingsDidUpdateNotification = "QVCSettingsDidUpdateNo
 
 // The CRM manager: settings records and their handlers, events, counters and checkpoints.
 // Events and counters go to the CRM client's persistent queues (and are also recorded in memory
-// for the application's own checks); the setting records are kept here too, taken from the
-// client at set-up (or given to it on a first launch). Checkpoints are recorded in memory.
+// for the application's own checks). Least form: the setting records are kept here (ordered by
+// setting id) until the settings pass requests them through the client; checkpoints are
+// recorded in memory.
 class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
                        public svc::PushServiceDelegate {
   public:

@@ -128,6 +128,7 @@ class QVCRM : public std::enable_shared_from_this<QVCRM> {
     void archive();
     void unarchive();
     bool isReauthorizing() const { return reauthorizing_; }
+    bool isSendingEvents() const { return sending_; }
     bool hasPingTimer() const { return static_cast<bool>(pingTimer_); }
 
   private:

@@ -97,8 +97,8 @@ TEST_F(QVCRMLoopbackTest, FailedSecondBulkKeepsItsEventsQueued) {
     failure.status = 500;
     peer->queueReply(peers::crm_action::kTrackEventsBulk, failure);
     crm->authorizeWithDeviceId("dev-2", nullptr);
-    ASSERT_TRUE(waitFor([&] { return peer->frameCount() == 3; }));
-    waitFor([] { return false; }, 0.5);  // the failure reaches the chain, which goes idle
+    // The failure reaches the chain, which goes idle.
+    ASSERT_TRUE(waitFor([&] { return peer->frameCount() == 3 && !crm->isSendingEvents(); }));
     ASSERT_EQ(crm->events().size(), 5u);
     EXPECT_EQ(crm->events().front()->eventId(), 5u);
     // The per-call script is spent: the next pass goes through.
