@@ -29,8 +29,8 @@ void BM_RestartWith10000QueuedEvents(benchmark::State& state) {
     {
         auto client = QVCRM::create();
         for (int i = 0; i < 10000; ++i) {
-            client->trackEvent(std::uint64_t(100 + i % 50), std::string("setting-") +
-                               std::to_string(i % 7),
+            client->trackEvent(std::uint64_t(100 + i % 50),
+                               std::string("setting-") + std::to_string(i % 7),
                                base::Dictionary{{"screen", base::Value("home")}});
         }
         client->archive();
@@ -63,10 +63,10 @@ void BM_SettingsReplyOf1000Settings(benchmark::State& state) {
     auto client = QVCRM::create();
     for (auto _ : state) {
         auto request = RXRequest::request<QVCGetUserOffersRequest>();
-        auto plain = RXMessage::messageFromData(
-            reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-        auto response = std::static_pointer_cast<RXResponse>(
-            request->specificMessageFromMessage(plain));
+        auto plain = RXMessage::messageFromData(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                bytes.size());
+        auto response =
+            std::static_pointer_cast<RXResponse>(request->specificMessageFromMessage(plain));
         client->processResponse(response);
         base::RunLoop::main().runPending();  // the posted completion and the write
         benchmark::DoNotOptimize(client->settings()->size());

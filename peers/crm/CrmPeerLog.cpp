@@ -16,16 +16,26 @@ namespace {
 
 const char* actionName(std::uint32_t action) {
     switch (action) {
-        case crm_action::kPing: return "Ping";
-        case crm_action::kSignUp: return "SignUp";
-        case crm_action::kLogin: return "Login";
-        case crm_action::kUpdateProfile: return "UpdateProfile";
-        case crm_action::kGetUserOffers: return "GetUserOffers";
-        case crm_action::kPurchaseItem: return "PurchaseItem";
-        case crm_action::kGetUserAttributes: return "GetUserAttributes";
-        case crm_action::kTrackEvent: return "TrackEvent";
-        case crm_action::kTrackEventsBulk: return "TrackEventsBulk";
-        default: return "Unknown";
+        case crm_action::kPing:
+            return "Ping";
+        case crm_action::kSignUp:
+            return "SignUp";
+        case crm_action::kLogin:
+            return "Login";
+        case crm_action::kUpdateProfile:
+            return "UpdateProfile";
+        case crm_action::kGetUserOffers:
+            return "GetUserOffers";
+        case crm_action::kPurchaseItem:
+            return "PurchaseItem";
+        case crm_action::kGetUserAttributes:
+            return "GetUserAttributes";
+        case crm_action::kTrackEvent:
+            return "TrackEvent";
+        case crm_action::kTrackEventsBulk:
+            return "TrackEventsBulk";
+        default:
+            return "Unknown";
     }
 }
 
@@ -58,7 +68,8 @@ std::string payloadFields(std::uint32_t action, const std::string& bytes) {
                 << " app_id=" << r.app_id();
             if (r.has_install_time()) out << " install_time=" << r.install_time();
             if (r.has_upgrade()) out << " upgrade=" << (r.upgrade() ? "true" : "false");
-            if (r.has_platform()) out << " os=" << r.platform().os() << " tz=" << r.platform().time_zone();
+            if (r.has_platform())
+                out << " os=" << r.platform().os() << " tz=" << r.platform().time_zone();
             break;
         }
         case crm_action::kLogin: {
