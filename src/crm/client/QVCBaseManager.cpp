@@ -79,6 +79,48 @@ void QVCBaseManager::increaseDoubleCounter(const std::string& counterName) {
     }
 }
 
+namespace {
+void perform(std::optional<QVCUserAttributeOperation> operation) {
+    if (operation) QVCRM::sharedInstance()->performUserAttributeOperations({*operation});
+}
+}  // namespace
+
+void QVCBaseManager::increaseLongCounter(const std::string& counterName) {
+    perform(QVCUserAttributeOperation::addOperationWithName(counterName, std::int64_t(1)));
+}
+
+void QVCBaseManager::increaseCounterDoubleValue(const std::string& counterName, double value) {
+    perform(QVCUserAttributeOperation::addOperationWithNameDoubleValue(counterName, value));
+}
+
+void QVCBaseManager::increaseCounterLongValue(const std::string& counterName, std::int64_t value) {
+    perform(QVCUserAttributeOperation::addOperationWithName(counterName, value));
+}
+
+void QVCBaseManager::addStringValue(const std::string& value, const std::string& list) {
+    perform(QVCUserAttributeOperation::addOperationWithNameStringValue(list, value));
+}
+
+void QVCBaseManager::setStringValue(const std::string& value, const std::string& name) {
+    perform(QVCUserAttributeOperation::setOperationWithNameStringValue(name, value));
+}
+
+void QVCBaseManager::setLongValue(std::int64_t value, const std::string& name) {
+    perform(QVCUserAttributeOperation::setOperationWithName(name, value));
+}
+
+void QVCBaseManager::setDoubleValue(double value, const std::string& name) {
+    perform(QVCUserAttributeOperation::setOperationWithNameDoubleValue(name, value));
+}
+
+void QVCBaseManager::updateUserLanguage(const std::optional<std::string>& language) {
+    auto crm = QVCRM::sharedInstance();
+    if (!language || crm->user().language == language) return;
+    crm->user().language = language;
+    crm->userOrPlatformChanged();
+    crm->updateProfileTask();
+}
+
 void QVCBaseManager::processCheckpoint(const std::string& checkpoint, const base::Value&) {
     checkpoints_.push_back(checkpoint);
 }
