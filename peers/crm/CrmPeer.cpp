@@ -60,6 +60,8 @@ struct CrmPeer::Impl {
 
     mutable std::mutex mutex;
     std::map<std::uint32_t, CrmReply> replies;
+    std::map<std::uint32_t, std::deque<CrmReply>> queuedReplies;
+    std::function<void(const std::string&)> observer;
     bool pairReplies = false;
     std::string heldReply;  // a reply waiting for its pair
     std::vector<CrmFrame> frames;
@@ -78,6 +80,11 @@ struct CrmPeer::Impl {
 
     CrmReply replyFor(std::uint32_t action) {
         std::lock_guard lock(mutex);
+        if (auto q = queuedReplies.find(action); q != queuedReplies.end() && !q->second.empty()) {
+            CrmReply next = std::move(q->second.front());
+            q->second.pop_front();
+            return next;
+        }
         auto it = replies.find(action);
         if (it != replies.end()) return it->second;
         CrmReply reply;
@@ -272,10 +279,13 @@ struct CrmPeer::Impl {
                 if (request.has_requires_response())
                     frame.requiresResponse = request.requires_response();
             }
+            std::function<void(const std::string&)> tell;
             {
                 std::lock_guard lock(mutex);
                 frames.push_back(frame);
+                tell = observer;
             }
+            if (tell) tell(CrmPeer::describe(frame));
             if (frame.parsed && !answer(c, request)) return false;
         }
         pending.erase(0, cursor);
@@ -351,9 +361,26 @@ void CrmPeer::setReply(std::uint32_t action, CrmReply reply) {
     impl_->replies[action] = std::move(reply);
 }
 
+void CrmPeer::queueReply(std::uint32_t action, CrmReply reply) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->queuedReplies[action].push_back(std::move(reply));
+}
+
+void CrmPeer::setFrameObserver(std::function<void(const std::string& line)> observer) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->observer = std::move(observer);
+}
+
+std::vector<std::string> CrmPeer::decodedLog() const {
+    std::vector<std::string> out;
+    for (const auto& frame : frames()) out.push_back(describe(frame));
+    return out;
+}
+
 void CrmPeer::clearReplies() {
     std::lock_guard lock(impl_->mutex);
     impl_->replies.clear();
+    impl_->queuedReplies.clear();
 }
 
 void CrmPeer::setPairReplies(bool pair) {

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,7 +72,16 @@ class CrmPeer {
 
     int port() const;
     void setReply(std::uint32_t action, CrmReply reply);  // for requests from now on
-    void clearReplies();                                  // back to the defaults
+    // For the next request of the action only; queued ones go first, in order.
+    void queueReply(std::uint32_t action, CrmReply reply);
+    void clearReplies();  // back to the defaults, queued ones dropped
+    // Called on the peer's thread with each frame's decoded line (see describe()).
+    void setFrameObserver(std::function<void(const std::string& line)> observer);
+
+    // One line a person can read: action name and number, correlation id, session id, flags,
+    // and the payload's fields ("SignUp(1000010) cid=100 sid=- flags=[rr] login_mode=device ...").
+    static std::string describe(const CrmFrame& frame);
+    std::vector<std::string> decodedLog() const;
     // Holds each reply until the next one is ready, then writes both in one write.
     void setPairReplies(bool pair);
 

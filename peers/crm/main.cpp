@@ -41,6 +41,13 @@ int main(int argc, char** argv) {
         if (!plain) return 1;
         std::printf("plain TCP on 127.0.0.1:%d\n", plain->port());
     }
+    // Every received envelope, decoded, one line each.
+    auto print = [](const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    };
+    if (tls) tls->setFrameObserver(print);
+    if (plain) plain->setFrameObserver(print);
     std::fflush(stdout);
     while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return 0;

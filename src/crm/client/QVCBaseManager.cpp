@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "crm/client/QVCRM.h"
+#include "crm/client/QVCUserAttributeOperation.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
@@ -30,6 +32,7 @@ void QVCBaseManager::resetDefaultManager() {
 
 void QVCBaseManager::setupWithAppId(const std::string& appId) {
     appId_ = appId;
+    QVCRM::sharedInstance()->setAppId(appId);
     handlers_.clear();
     setupSettingHandlers();
     processSettings();
@@ -62,11 +65,60 @@ void QVCBaseManager::updateSettingsWithCompletion(const std::function<void(bool)
 void QVCBaseManager::trackEvent(unsigned eventId, const std::optional<std::string>& settingId,
                                 const std::map<std::string, std::string>& params) {
     events_.push_back({eventId, settingId, base::Clock::current()->now().seconds(), params});
+    base::Dictionary values;
+    for (const auto& [name, value] : params) values[name] = value;
+    QVCRM::sharedInstance()->trackEvent(eventId, settingId, values);
 }
 
 void QVCBaseManager::increaseDoubleCounter(const std::string& counterName) {
     counters_[counterName] += 1.0;
     operations_.push_back({counterName, 1.0});
+    if (auto operation =
+            QVCUserAttributeOperation::addOperationWithNameDoubleValue(counterName, 1.0)) {
+        QVCRM::sharedInstance()->performUserAttributeOperations({*operation});
+    }
+}
+
+namespace {
+void perform(std::optional<QVCUserAttributeOperation> operation) {
+    if (operation) QVCRM::sharedInstance()->performUserAttributeOperations({*operation});
+}
+}  // namespace
+
+void QVCBaseManager::increaseLongCounter(const std::string& counterName) {
+    perform(QVCUserAttributeOperation::addOperationWithName(counterName, std::int64_t(1)));
+}
+
+void QVCBaseManager::increaseCounterDoubleValue(const std::string& counterName, double value) {
+    perform(QVCUserAttributeOperation::addOperationWithNameDoubleValue(counterName, value));
+}
+
+void QVCBaseManager::increaseCounterLongValue(const std::string& counterName, std::int64_t value) {
+    perform(QVCUserAttributeOperation::addOperationWithName(counterName, value));
+}
+
+void QVCBaseManager::addStringValue(const std::string& value, const std::string& list) {
+    perform(QVCUserAttributeOperation::addOperationWithNameStringValue(list, value));
+}
+
+void QVCBaseManager::setStringValue(const std::string& value, const std::string& name) {
+    perform(QVCUserAttributeOperation::setOperationWithNameStringValue(name, value));
+}
+
+void QVCBaseManager::setLongValue(std::int64_t value, const std::string& name) {
+    perform(QVCUserAttributeOperation::setOperationWithName(name, value));
+}
+
+void QVCBaseManager::setDoubleValue(double value, const std::string& name) {
+    perform(QVCUserAttributeOperation::setOperationWithNameDoubleValue(name, value));
+}
+
+void QVCBaseManager::updateUserLanguage(const std::optional<std::string>& language) {
+    auto crm = QVCRM::sharedInstance();
+    if (!language || crm->user().language == language) return;
+    crm->user().language = language;
+    crm->userOrPlatformChanged();
+    crm->updateProfileTask();
 }
 
 void QVCBaseManager::processCheckpoint(const std::string& checkpoint, const base::Value&) {

@@ -16,8 +16,10 @@
 constexpr const char* QVCSettingsDidUpdateNotification = "QVCSettingsDidUpdateNotification";
 
 // The CRM manager: settings records and their handlers, events, counters and checkpoints.
-// Least form: events, counter operations and checkpoints are recorded in memory, and the setting
-// records are kept here (ordered by setting id) until the CRM client holds them.
+// Events and counters go to the CRM client's persistent queues (and are also recorded in memory
+// for the application's own checks). Least form: the setting records are kept here (ordered by
+// setting id) until the settings pass requests them through the client; checkpoints are
+// recorded in memory.
 class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
                        public svc::PushServiceDelegate {
   public:
@@ -68,6 +70,16 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     void trackEvent(unsigned eventId, const std::optional<std::string>& settingId,
                     const std::map<std::string, std::string>& params = {});
     void increaseDoubleCounter(const std::string& counterName);
+    // Counters and user attributes: each queues one attribute operation on the CRM client.
+    void increaseLongCounter(const std::string& counterName);
+    void increaseCounterDoubleValue(const std::string& counterName, double value);
+    void increaseCounterLongValue(const std::string& counterName, std::int64_t value);
+    void addStringValue(const std::string& value, const std::string& list);
+    void setStringValue(const std::string& value, const std::string& name);
+    void setLongValue(std::int64_t value, const std::string& name);
+    void setDoubleValue(double value, const std::string& name);
+    // A new, present language becomes the CRM user's and is sent in a profile update.
+    void updateUserLanguage(const std::optional<std::string>& language);
     void processCheckpoint(const std::string& checkpoint, const base::Value& operations = {});
 
     // Store identifier used when store pages are opened.

@@ -1,19 +1,342 @@
 #include "crm/client/QVCRM.h"
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "crm/client/QVCGetUserAttributesRequest.h"
+#include "crm/client/QVCGetUserOffersRequest.h"
+#include "crm/client/QVCLoginRequest.h"
 #include "crm/client/QVCRequest.h"
+#include "crm/client/QVCSignUpRequest.h"
+#include "crm/client/QVCTrackEventRequest.h"
+#include "crm/client/QVCUpdateProfileRequest.h"
 #include "crm/wire/CRMError.h"
 #include "crm/wire/RXLog.h"
 #include "crm/wire/RXMessageDispatcher.h"
 #include "crm/wire/RXResponse.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Files.h"
+#include "platform/base/KeyedArchive.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SharedSlot.h"
+#include "platform/base/ThreadCheck.h"
+#include "platform/base/Timer.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/ui/Application.h"
+
+namespace {
+
+using Link = QVCRM::Link;
+
+Link done() {
+    return Link::fromResult();
+}
+
+// A request's task as a link step: the response is kept by the client's own state.
+Link asLink(const base::Task<std::shared_ptr<RXResponse>>& task) {
+    return task.then([](const std::shared_ptr<RXResponse>&) {});
+}
+
+// A chain step that holds the client weakly; a client gone passes the previous outcome on.
+template <class F>
+QVCRM::Continuation weakStep(QVCRM* client, F fn) {
+    std::weak_ptr<QVCRM> weak = client->weak_from_this();
+    return [weak, fn](const Link& previous) -> std::optional<Link> {
+        auto self = weak.lock();
+        if (!self) return previous;
+        return fn(*self, previous);
+    };
+}
+
+double nowSeconds() {
+    return base::Clock::current()->now().seconds();
+}
+
+}  // namespace
+
+// ---- creation
+
+std::shared_ptr<QVCRM> QVCRM::sharedInstance() {
+    static base::SharedSlot<QVCRM> slot([] { return create(); });
+    return slot.get();
+}
 
 std::shared_ptr<QVCRM> QVCRM::create() {
-    return std::make_shared<QVCRM>();
+    auto client = std::make_shared<QVCRM>();
+    client->unarchive();
+    client->backgroundObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+        ui::Application::kDidEnterBackgroundNotification,
+        base::bindWeak(
+            client, [](QVCRM& self, const base::Notification&) { self.onDidEnterBackground(); }));
+    return client;
 }
+
+QVCRM::QVCRM() = default;
+QVCRM::~QVCRM() = default;
 
 std::shared_ptr<RXMessageDispatcher> QVCRM::dispatcher() const {
     return dispatcher_ ? dispatcher_ : RXMessageDispatcher::defaultDispatcher();
+}
+
+void QVCRM::onDidEnterBackground() {
+    archive();
+}
+
+// ---- the chain
+
+void QVCRM::chainWithContinuationBlock(Continuation continuation) {
+    BASE_DCHECK_MAIN_THREAD();
+    if (sessionId_) {
+        if (!chainTail_ || chainTail_->isCompleted()) chainTail_ = done();
+    } else {
+        if (!waitingSource_) {
+            waitingSource_.emplace();
+            chainTail_ = waitingSource_->task();
+        }
+        reauthorize();
+    }
+    auto weak = weak_from_this();
+    Link tail = chainTail_->continueWith([continuation](const Link& previous) -> Link {
+        auto next = continuation ? continuation(previous) : std::nullopt;
+        return next ? *next : done();
+    });
+    tail = tail.continueWith([weak](const Link& previous) -> Link {
+        auto self = weak.lock();
+        if (!self || previous.isFaulted()) return previous;
+        auto next = self->updateUserAttributesTask();
+        return next ? *next : done();
+    });
+    tail = tail.continueWith([weak](const Link& previous) -> Link {
+        auto self = weak.lock();
+        if (!self || previous.isFaulted()) return previous;
+        auto next = self->sendEventsTask();
+        return next ? *next : done();
+    });
+    tail = tail.continueWith([weak](const Link& previous) -> Link {
+        if (auto self = weak.lock()) self->resetPingTimer();
+        return previous;
+    });
+    chainTail_ = tail;
+}
+
+void QVCRM::updateProfileTask() {
+    chainWithContinuationBlock(weakStep(this, [](QVCRM& self, const Link& previous) {
+        if (previous.isFaulted()) return std::optional<Link>(previous);
+        auto request = RXRequest::request<QVCUpdateProfileRequest>();
+        request->user = self.user_;
+        request->platform = self.platform_;
+        return self.sessionRequest(request);
+    }));
+}
+
+void QVCRM::getUserSettingsWithParams(const base::Dictionary& params,
+                                      SettingsCompletion completion) {
+    auto weak = weak_from_this();
+    chainWithContinuationBlock([weak, params, completion](const Link& previous) {
+        auto self = weak.lock();
+        std::optional<Link> task;
+        if (self && !previous.isFaulted()) task = self->getUserSettingsTaskWithParams(params);
+        if (!task) {
+            // A skipped pass still tells its caller.
+            base::Error error = previous.isFaulted() ? previous.error()
+                                                     : CRMError::errorWithCode(401, base::Value());
+            if (completion) base::RunLoop::main().post([completion, error] { completion(error); });
+            return previous.isFaulted() ? std::optional<Link>(previous) : std::nullopt;
+        }
+        return std::optional<Link>(task->continueWith([completion](const Link& outcome) {
+            if (completion) {
+                std::optional<base::Error> error;
+                if (outcome.isFaulted()) error = outcome.error();
+                base::RunLoop::main().post([completion, error] { completion(error); });
+            }
+            return outcome;
+        }));
+    });
+}
+
+void QVCRM::getUserAttributesWithNames(std::vector<std::string> names) {
+    chainWithContinuationBlock(
+        weakStep(this, [names](QVCRM& self, const Link& previous) -> std::optional<Link> {
+            if (previous.isFaulted()) return previous;
+            return self.getUserAttributesTaskWithNames(names);
+        }));
+}
+
+// ---- authorization
+
+void QVCRM::authorizeWithDeviceId(const std::optional<std::string>& deviceId, bool* isSignUp) {
+    BASE_DCHECK_MAIN_THREAD();
+    if (isSignUp) *isSignUp = false;
+    if (!deviceId) return;
+    if (credentials_.loginMode == kQVCLoginModeUser && credentials_.login) return;
+    bool signUp = !credentials_.loginMode || credentials_.login != *deviceId;
+    if (isSignUp) *isSignUp = signUp;
+    setAuthorizeBlock(kQVCLoginModeDevice, *deviceId, signUp, false);
+    reauthorize();
+}
+
+void QVCRM::authorizeWithUserId(const std::optional<std::string>& userId, bool* isSignUp,
+                                bool* isUpgrade) {
+    BASE_DCHECK_MAIN_THREAD();
+    if (isSignUp) *isSignUp = false;
+    if (isUpgrade) *isUpgrade = false;
+    if (!userId) return;
+    bool upgrade = credentials_.loginMode == kQVCLoginModeDevice;
+    bool signUp = upgrade || credentials_.login != *userId;
+    if (isSignUp) *isSignUp = signUp;
+    if (isUpgrade) *isUpgrade = upgrade;
+    setAuthorizeBlock(kQVCLoginModeUser, *userId, signUp, upgrade);
+    reauthorize();
+}
+
+void QVCRM::setAuthorizeBlock(std::string mode, std::string login, bool signUp, bool upgrade) {
+    auto weak = weak_from_this();
+    authorizeBlock_ = [weak, mode, login, signUp, upgrade]() -> Link {
+        auto self = weak.lock();
+        if (!self) return Link::fromError(CRMError::errorWithCode(0));
+        return self->authorizeLink(mode, login, signUp, upgrade)
+            .continueWith([weak](const Link& outcome) {
+                if (auto self = weak.lock(); self && !outcome.isFaulted())
+                    self->authorizeBlock_ = nullptr;
+                return outcome;
+            });
+    };
+}
+
+Link QVCRM::authorizeLink(const std::string& mode, const std::string& login, bool signUp,
+                          bool upgrade) {
+    return signUp ? signUpTaskWithMode(mode, login, upgrade) : loginTaskWithMode(mode, login);
+}
+
+void QVCRM::reauthorize() {
+    if (!waitingSource_ && sessionId_) {
+        chainWithContinuationBlock(
+            weakStep(this, [](QVCRM& self, const Link& previous) -> std::optional<Link> {
+                if (self.reauthorizing_) return previous;
+                return self.reauthorizeRun();
+            }));
+        return;
+    }
+    if (!reauthorizing_) (void)reauthorizeRun();
+}
+
+std::optional<Link> QVCRM::reauthorizeRun() {
+    reauthorizing_ = true;
+    auto task = reauthorizeTask();
+    if (!task) {
+        reauthorizing_ = false;
+        return std::nullopt;
+    }
+    std::weak_ptr<QVCRM> weak = weak_from_this();
+    return task->continueWith([weak](const Link& outcome) {
+        if (auto self = weak.lock()) self->authorizationFinished(outcome);
+        return outcome;
+    });
+}
+
+std::optional<Link> QVCRM::reauthorizeTask() {
+    credentials_.customerId.reset();
+    sessionId_.reset();
+    if (!authorizeBlock_ && credentials_.loginMode && credentials_.login) {
+        // Logs in again with whatever the credentials hold when it runs.
+        auto weak = weak_from_this();
+        authorizeBlock_ = [weak]() -> Link {
+            auto self = weak.lock();
+            if (!self || !self->credentials_.loginMode || !self->credentials_.login)
+                return Link::fromError(CRMError::errorWithCode(0));
+            return self->loginTaskWithMode(*self->credentials_.loginMode,
+                                           *self->credentials_.login);
+        };
+    }
+    if (!authorizeBlock_) return std::nullopt;
+    auto block = authorizeBlock_;
+    return block();
+}
+
+void QVCRM::authorizationFinished(const Link& outcome) {
+    reauthorizing_ = false;
+    if (sessionId_) {
+        retryDelay_ = kFirstRetryDelay;
+        retryTimer_.reset();
+        if (waitingSource_) {
+            auto source = std::move(*waitingSource_);
+            waitingSource_.reset();
+            source.trySetResult();
+        } else if (!events_.empty() || !operations_.empty()) {
+            chainWithContinuationBlock({});  // what queued up meanwhile goes out
+        }
+        return;
+    }
+    // The links that waited for this authorization learn that it failed; their items stay
+    // queued, and the authorization is tried again later.
+    if (waitingSource_) {
+        auto source = std::move(*waitingSource_);
+        waitingSource_.reset();
+        source.trySetError(outcome.isFaulted() ? outcome.error()
+                                               : CRMError::errorWithCode(kNoSessionErrorCode));
+    }
+    scheduleRetry();
+}
+
+void QVCRM::scheduleRetry() {
+    double delay = retryDelay_;
+    retryDelay_ = std::min(retryDelay_ * 2, kLongestRetryDelay);
+    retryTimer_ = base::Timer::scheduled(delay, false, base::bindWeak(this, [](QVCRM& self) {
+                                             if (!self.sessionId_ && !self.reauthorizing_)
+                                                 self.reauthorize();
+                                         }));
+}
+
+// ---- requests
+
+std::optional<Link> QVCRM::sessionRequest(const std::shared_ptr<QVCRequest>& request) {
+    if (!sessionId_) return std::nullopt;
+    return asLink(requestTask(request));
+}
+
+Link QVCRM::signUpTaskWithMode(const std::string& mode, const std::string& login, bool upgrade) {
+    auto request = RXRequest::request<QVCSignUpRequest>();
+    request->login = login;
+    request->loginMode = mode;
+    request->shouldUpgrade = upgrade;
+    request->appId = appId_;
+    request->user = user_;
+    request->platform = platform_;
+    request->installTime = installTime_;
+    auto task = request->task();
+    queueRequest(request);
+    return asLink(task);
+}
+
+Link QVCRM::loginTaskWithMode(const std::string& mode, const std::string& login) {
+    auto request = RXRequest::request<QVCLoginRequest>();
+    request->login = login;
+    request->loginMode = mode;
+    request->appId = appId_;
+    request->platform = platform_;
+    auto task = request->task();
+    queueRequest(request);
+    return asLink(task);
+}
+
+std::optional<Link> QVCRM::getUserSettingsTaskWithParams(const base::Dictionary& params) {
+    auto request = RXRequest::request<QVCGetUserOffersRequest>();
+    for (const auto& [key, value] : params) {
+        if (const std::string* text = value.getString()) request->params.push_back({key, *text});
+    }
+    return sessionRequest(request);
+}
+
+std::optional<Link> QVCRM::getUserAttributesTaskWithNames(const std::vector<std::string>& names) {
+    auto request = RXRequest::request<QVCGetUserAttributesRequest>();
+    request->names = names;
+    return sessionRequest(request);
+}
+
+std::optional<Link> QVCRM::pingTask() {
+    return sessionRequest(RXRequest::request<QVCPingRequest>());
 }
 
 base::Task<std::shared_ptr<RXResponse>> QVCRM::requestTask(
@@ -37,24 +360,210 @@ void QVCRM::queueRequest(const std::shared_ptr<RXRequest>& request) {
     }
 }
 
+bool QVCRM::storeSession(const std::shared_ptr<RXResponse>& response) {
+    auto session = response->sessionId();
+    if (!session || session->empty()) return false;
+    if (auto signUp = std::dynamic_pointer_cast<QVCSignUpRequest>(response->request())) {
+        credentials_.loginMode = signUp->loginMode;
+        credentials_.login = signUp->login;
+        credentials_.customerId =
+            std::static_pointer_cast<QVCSignUpResponse>(response)->customerId();
+    } else if (auto login = std::dynamic_pointer_cast<QVCLoginRequest>(response->request())) {
+        credentials_.loginMode = login->loginMode;
+        credentials_.login = login->login;
+    }
+    sessionId_ = *session;
+    scheduleArchive();
+    return true;
+}
+
 void QVCRM::processResponse(const std::shared_ptr<RXResponse>& response) {
     if (!response) return;
     auto request = std::dynamic_pointer_cast<QVCRequest>(response->request());
-    if (response->status() == 200) {
-        if (request) request->completeTask(response);
-        return;
-    }
-    auto sid = response->sessionId();
-    if (!sid && response->request()) sid = response->request()->sessionId();
-    // The session id itself never reaches a log line.
-    RX_LOG("[{}] [cid: {} sid: {}] error: {} ({})", response->actionName().value_or("(null)"),
-           response->correlationId(), CRMError::sessionTag(sid.value_or("")), response->status(),
-           response->errorString().value_or("(null)"));
-    if (response->status() == 401) sessionId_.reset();
-    if (request) {
+    std::optional<base::Error> error;
+    bool authorizing = std::dynamic_pointer_cast<QVCSignUpResponse>(response) ||
+                       std::dynamic_pointer_cast<QVCLoginResponse>(response);
+    if (response->status() == 200 && authorizing && !storeSession(response)) {
+        // A reply without a session id authorizes nothing.
+        RX_LOG("[{}] [cid: {}] reply without session id", response->actionName().value_or("?"),
+               response->correlationId());
+        error = CRMError::errorWithCode(kNoSessionErrorCode);
+    } else if (response->status() == 200) {
+        if (auto offers = std::dynamic_pointer_cast<QVCGetUserOffersResponse>(response)) {
+            Settings received;
+            for (const auto& setting : offers->settings().value_or(std::vector<QVCSettingPtr>{})) {
+                if (!setting->settingId().empty()) received[setting->settingId()] = setting;
+            }
+            setSettings(std::move(received));
+        }
+    } else {
+        auto sid = request ? request->sessionId() : std::nullopt;
+        // The session id itself never reaches a log line.
+        RX_LOG("[{}] [cid: {} sid: {}] error: {} ({})", response->actionName().value_or("(null)"),
+               response->correlationId(), CRMError::sessionTag(sid.value_or("")),
+               response->status(), response->errorString().value_or("(null)"));
+        if (response->status() == 401) sessionId_.reset();
         base::Dictionary info;
+        info["class"] = response->className();
         if (auto text = response->statusString()) info[base::kLocalizedDescriptionKey] = *text;
-        request->failTask(
-            CRMError::errorWithCode(response->status(), base::Value(std::move(info))));
+        error = CRMError::errorWithCode(response->status(), base::Value(std::move(info)));
     }
+    if (!request) return;
+    base::RunLoop::main().post([request, response, error] {
+        if (error) {
+            request->failTask(*error);
+        } else {
+            request->completeTask(response);
+        }
+    });
+}
+
+void QVCRM::setSettings(std::optional<Settings> settings) {
+    settings_ = std::move(settings);
+    scheduleArchive();
+}
+
+// ---- queues
+
+void QVCRM::trackEvent(std::uint64_t eventId, const std::optional<std::string>& settingId,
+                       const base::Dictionary& params, const std::optional<std::string>& token) {
+    auto event = RXRequest::request<QVCTrackEventRequest>();
+    event->setEventId(eventId);
+    event->setSettingId(settingId);
+    event->setToken(token);
+    event->setTimestamp(std::floor(nowSeconds()));
+    std::vector<QVCTrackParam> list;
+    for (const auto& [name, value] : params) list.push_back({name, value});
+    event->setParams(std::move(list));
+    events_.push_back(event);
+    scheduleArchive();
+    chainWithContinuationBlock([](const Link& previous) { return previous; });
+}
+
+void QVCRM::trackEvent(std::uint64_t eventId, const std::optional<std::string>& settingId,
+                       const std::string& name, base::Value value) {
+    base::Dictionary params;
+    params[name] = std::move(value);
+    trackEvent(eventId, settingId, params);
+}
+
+void QVCRM::performUserAttributeOperations(std::vector<QVCUserAttributeOperation> operations,
+                                           std::function<void()> completion) {
+    for (auto& operation : operations)
+        operations_.push_back({nextOperationSeq_++, std::move(operation)});
+    if (!operations.empty()) scheduleArchive();
+    performUserAttributeOperationWithCompletion(std::move(completion));
+}
+
+void QVCRM::performUserAttributeOperationWithCompletion(std::function<void()> completion) {
+    if (completion) operationsCallbacks_.push_back(std::move(completion));
+    chainWithContinuationBlock(
+        weakStep(this, [](QVCRM& self, const Link& previous) -> std::optional<Link> {
+            if (previous.isFaulted()) return previous;
+            return self.updateUserAttributesTask();
+        }));
+}
+
+std::vector<std::shared_ptr<QVCTrackEventRequest>> QVCRM::events() const {
+    return events_;
+}
+
+std::vector<QVCUserAttributeOperation> QVCRM::operations() const {
+    std::vector<QVCUserAttributeOperation> out;
+    for (const auto& queued : operations_) out.push_back(queued.operation);
+    return out;
+}
+
+std::optional<Link> QVCRM::updateUserAttributesTask() {
+    std::vector<QueuedOperation> snapshot = operations_;
+    std::size_t callbackCount = operationsCallbacks_.size();
+    auto finish = base::bindWeak(this, [callbackCount](QVCRM& self) {
+        std::size_t n = std::min(callbackCount, self.operationsCallbacks_.size());
+        if (n == 0) return;
+        std::vector<std::function<void()>> calls(self.operationsCallbacks_.begin(),
+                                                 self.operationsCallbacks_.begin() + long(n));
+        self.operationsCallbacks_.erase(self.operationsCallbacks_.begin(),
+                                        self.operationsCallbacks_.begin() + long(n));
+        base::RunLoop::main().post([calls] {
+            for (const auto& call : calls) call();
+        });
+    });
+    if (snapshot.empty()) {
+        finish();
+        return std::nullopt;
+    }
+    auto request = RXRequest::request<QVCUpdateProfileRequest>();
+    std::set<std::uint64_t> sent;
+    for (const auto& queued : snapshot) {
+        request->operations.push_back(queued.operation);
+        sent.insert(queued.seq);
+    }
+    auto task = sessionRequest(request);
+    if (!task) return std::nullopt;
+    return task->then(base::bindWeak(this, [sent, finish](QVCRM& self) {
+        std::erase_if(self.operations_,
+                      [&](const QueuedOperation& q) { return sent.count(q.seq) > 0; });
+        self.scheduleArchive();
+        finish();
+    }));
+}
+
+std::optional<Link> QVCRM::sendEventsTask() {
+    if (sending_ || events_.empty()) return std::nullopt;
+    sending_ = true;
+    auto snapshot = events_;
+    auto weak = weak_from_this();
+    auto stopped = std::make_shared<bool>(false);
+    Link step = done();
+    for (std::size_t at = 0; at < snapshot.size(); at += kEventsPerRequest) {
+        std::vector<std::shared_ptr<QVCTrackEventRequest>> group(
+            snapshot.begin() + long(at),
+            snapshot.begin() + long(std::min(snapshot.size(), at + kEventsPerRequest)));
+        step = step.then([weak, group, stopped]() -> Link {
+            auto self = weak.lock();
+            // Without a session this group and the later ones stay queued for another pass.
+            if (!self || !self->sessionId_ || *stopped) {
+                *stopped = true;
+                return done();
+            }
+            std::optional<Link> sent;
+            if (group.size() == 1) {
+                sent = self->sessionRequest(group.front());
+            } else {
+                auto bulk = RXRequest::request<QVCTrackEventsBulkRequest>();
+                bulk->setEvents(group);
+                bulk->setTimestamp(std::floor(nowSeconds()));
+                sent = self->sessionRequest(bulk);
+            }
+            return sent->then([weak, group] {
+                auto self = weak.lock();
+                if (!self) return;
+                std::erase_if(self->events_, [&](const auto& e) {
+                    return std::find(group.begin(), group.end(), e) != group.end();
+                });
+                self->scheduleArchive();
+            });
+        });
+    }
+    return step.continueWith([weak](const Link& outcome) {
+        if (auto self = weak.lock()) self->sending_ = false;
+        return outcome;
+    });
+}
+
+// ---- ping
+
+void QVCRM::resetPingTimer() {
+    pingTimer_ = base::Timer::scheduled(
+        kPingInterval, false,
+        base::bindWeak(this, [](QVCRM& self, base::Timer&) { self.sendPing(); }));
+}
+
+void QVCRM::sendPing() {
+    chainWithContinuationBlock(
+        weakStep(this, [](QVCRM& self, const Link& previous) -> std::optional<Link> {
+            // A failure before the ping is dropped, so that this link still flushes the queues.
+            if (previous.isFaulted()) return std::nullopt;
+            return self.pingTask();
+        }));
 }

@@ -1,24 +1,120 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "crm/client/QVCCredentials.h"
+#include "crm/client/QVCPlatform.h"
+#include "crm/client/QVCSetting.h"
+#include "crm/client/QVCUser.h"
+#include "crm/client/QVCUserAttributeOperation.h"
+#include "platform/base/Error.h"
+#include "platform/base/Subscription.h"
 #include "platform/base/Task.h"
+#include "platform/base/Value.h"
 
 class QVCRequest;
+class QVCTrackEventRequest;
 class RXMessageDispatcher;
 class RXRequest;
 class RXResponse;
 
-// The CRM client's way of sending requests: it stamps the session id, queues each request on
-// the dispatcher from the main thread and turns every response into the request's task result.
+// The CRM client: the session and credentials, the user and platform records, the settings and
+// the two queues of tracked events and attribute operations. Every exchange with the server is
+// one link of a serial chain: a link starts when the one before it has finished, and ends by
+// flushing the attribute operations, sending the queued events (in groups of at most 4) and
+// re-arming the 60-second ping. Without a session new links wait on one waiting point until a
+// (re)authorization gives one; a failed authorization fails the waiting links and is retried
+// with a growing delay. The state is saved under Library/"qvcrm" whenever it changes (on the
+// next loop turn, atomically) and when the application goes to the background. Main thread only.
 class QVCRM : public std::enable_shared_from_this<QVCRM> {
   public:
-    static std::shared_ptr<QVCRM> create();
+    using Link = base::Task<void>;
+    using Continuation = std::function<std::optional<Link>(const Link& previous)>;
+    using Settings = std::map<std::string, QVCSettingPtr>;
+    using SettingsCompletion = std::function<void(const std::optional<base::Error>& error)>;
 
+    static constexpr double kPingInterval = 60.0;
+    static constexpr std::size_t kEventsPerRequest = 4;
+    static constexpr double kFirstRetryDelay = 5.0;
+    static constexpr double kLongestRetryDelay = 300.0;
+    // The error code of a sign-up or login reply that brings no session id.
+    static constexpr std::int64_t kNoSessionErrorCode = -1;
+
+    // The shared client, made (and its saved state read) on first use.
+    static std::shared_ptr<QVCRM> sharedInstance();
+    // A client of its own with its saved state read; for tests and the shared instance.
+    static std::shared_ptr<QVCRM> create();
+    QVCRM();
+    ~QVCRM();
+
+    // ---- identity
     const std::optional<std::string>& sessionId() const { return sessionId_; }
     void setSessionId(std::optional<std::string> sessionId) { sessionId_ = std::move(sessionId); }
+    const QVCCredentials& credentials() const { return credentials_; }
+    const std::optional<std::string>& appId() const { return appId_; }
+    void setAppId(std::optional<std::string> appId) { appId_ = std::move(appId); }
+    const std::optional<double>& installTime() const { return installTime_; }
+    void setInstallTime(std::optional<double> seconds) { installTime_ = seconds; }
+    QVCUser& user() { return user_; }
+    QVCPlatform& platform() { return platform_; }
+    void userOrPlatformChanged() { scheduleArchive(); }
+
+    // Device authorization (mode "device"): a sign-up when nothing or another login is stored,
+    // else a login; nothing when a user login is stored. `isSignUp` tells which.
+    void authorizeWithDeviceId(const std::optional<std::string>& deviceId, bool* isSignUp);
+    // User authorization (mode "user"): a sign-up when upgrading a device account or for
+    // another user, else a login.
+    void authorizeWithUserId(const std::optional<std::string>& userId, bool* isSignUp,
+                             bool* isUpgrade);
+    void reauthorize();
+
+    // ---- the chain
+    void chainWithContinuationBlock(Continuation continuation);
+    void updateProfileTask();
+    // Requests the settings; the completion (when given) hears success or the error.
+    void getUserSettingsWithParams(const base::Dictionary& params,
+                                   SettingsCompletion completion = {});
+    void getUserAttributesWithNames(std::vector<std::string> names);
+
+    // ---- queues
+    void trackEvent(std::uint64_t eventId, const std::optional<std::string>& settingId,
+                    const base::Dictionary& params,
+                    const std::optional<std::string>& token = std::nullopt);
+    void trackEvent(std::uint64_t eventId, const std::optional<std::string>& settingId,
+                    const std::string& name, base::Value value);
+    void performUserAttributeOperations(std::vector<QVCUserAttributeOperation> operations,
+                                        std::function<void()> completion = {});
+    std::vector<std::shared_ptr<QVCTrackEventRequest>> events() const;
+    std::vector<QVCUserAttributeOperation> operations() const;
+    const std::optional<Settings>& settings() const { return settings_; }
+    void setSettings(std::optional<Settings> settings);
+
+    // ---- requests (nothing without a session, except sign-up and login)
+    Link signUpTaskWithMode(const std::string& mode, const std::string& login, bool upgrade);
+    Link loginTaskWithMode(const std::string& mode, const std::string& login);
+    std::optional<Link> getUserSettingsTaskWithParams(const base::Dictionary& params);
+    std::optional<Link> getUserAttributesTaskWithNames(const std::vector<std::string>& names);
+    std::optional<Link> updateUserAttributesTask();
+    std::optional<Link> sendEventsTask();
+    std::optional<Link> pingTask();
+    void resetPingTimer();
+    void sendPing();
+
+    // Stamps the session id when there is one, queues the request and gives its task.
+    base::Task<std::shared_ptr<RXResponse>> requestTask(const std::shared_ptr<QVCRequest>& request);
+    // On the main thread: the callback becomes processResponse, and the request goes to the
+    // dispatcher.
+    void queueRequest(const std::shared_ptr<RXRequest>& request);
+    // Status 200 stores what the reply brings and completes the request's task; any other
+    // status fails it with a CRM error whose code is the status (401 also forgets the session).
+    // Completion is posted to the main loop after the state is updated.
+    void processResponse(const std::shared_ptr<RXResponse>& response);
 
     // The shared dispatcher unless one was set (tests point it at a loopback peer).
     std::shared_ptr<RXMessageDispatcher> dispatcher() const;
@@ -26,16 +122,56 @@ class QVCRM : public std::enable_shared_from_this<QVCRM> {
         dispatcher_ = std::move(dispatcher);
     }
 
-    // Sets the session id when the client holds one, queues the request, and gives its task.
-    base::Task<std::shared_ptr<RXResponse>> requestTask(const std::shared_ptr<QVCRequest>& request);
-    // On the main thread: the callback becomes processResponse, and the request goes to the
-    // dispatcher.
-    void queueRequest(const std::shared_ptr<RXRequest>& request);
-    // Status 200 completes the request's task; any other status fails it with a CRM error
-    // whose code is the status. 401 also forgets the session id.
-    void processResponse(const std::shared_ptr<RXResponse>& response);
+    // ---- saved state: Library/qvcrm/qvcrm-<piece>.bin
+    static std::optional<std::string> rootDirectory();
+    static std::optional<std::string> filePathForData(const std::string& piece);
+    void archive();
+    void unarchive();
+    bool isReauthorizing() const { return reauthorizing_; }
+    bool isSendingEvents() const { return sending_; }
+    bool hasPingTimer() const { return static_cast<bool>(pingTimer_); }
 
   private:
+    struct QueuedOperation {
+        std::uint64_t seq = 0;
+        QVCUserAttributeOperation operation;
+    };
+
+    std::optional<Link> sessionRequest(const std::shared_ptr<QVCRequest>& request);
+    Link authorizeLink(const std::string& mode, const std::string& login, bool signUp,
+                       bool upgrade);
+    void setAuthorizeBlock(std::string mode, std::string login, bool signUp, bool upgrade);
+    std::optional<Link> reauthorizeTask();
+    std::optional<Link> reauthorizeRun();
+    void authorizationFinished(const Link& outcome);
+    void scheduleRetry();
+    bool storeSession(const std::shared_ptr<RXResponse>& response);
+    void performUserAttributeOperationWithCompletion(std::function<void()> completion);
+    void scheduleArchive();
+    void onDidEnterBackground();
+
     std::optional<std::string> sessionId_;
+    std::optional<std::string> appId_;
+    std::optional<double> installTime_;
+    QVCCredentials credentials_;
+    QVCUser user_;
+    QVCPlatform platform_;
+    std::optional<Settings> settings_;
+    std::vector<std::shared_ptr<QVCTrackEventRequest>> events_;
+    std::vector<QueuedOperation> operations_;
+    std::uint64_t nextOperationSeq_ = 1;
+    std::vector<std::function<void()>> operationsCallbacks_;
+
+    std::optional<Link> chainTail_;
+    std::optional<base::TaskCompletionSource<void>> waitingSource_;
+    std::function<Link()> authorizeBlock_;
+    bool reauthorizing_ = false;
+    bool sending_ = false;
+    double retryDelay_ = kFirstRetryDelay;
+    bool archiveScheduled_ = false;
     std::shared_ptr<RXMessageDispatcher> dispatcher_;
+
+    base::Subscription pingTimer_;
+    base::Subscription retryTimer_;
+    base::Subscription backgroundObserver_;
 };

@@ -1,6 +1,8 @@
 #include "crm/client/QVCSetting.h"
 
+#include "crm/wire/proto/CRM_core.pb.h"
 #include "platform/base/Json.h"
+#include "platform/base/KeyedArchive.h"
 
 QVCSetting::QVCSetting(std::string settingId, base::Value value, std::string settingsText)
     : settingId_(std::move(settingId)),
@@ -29,4 +31,53 @@ std::string QVCSetting::type() const {
     base::Value v = value();
     if (const base::Value* t = v.find("type"); t && t->isString()) return *t->getString();
     return {};
+}
+
+void QVCSetting::setParam(std::optional<std::int32_t> v) {
+    param_ = v;
+    trackingParameter_ = v ? std::to_string(*v) : std::string();
+}
+
+std::shared_ptr<QVCSetting> QVCSetting::settingWithMessage(
+    const com::nevoria::crm::server::core::api2::UserSetting& message) {
+    auto setting = std::make_shared<QVCSetting>();
+    if (message.has_setting_id()) setting->settingId_ = message.setting_id();
+    if (message.has_name()) setting->name_ = message.name();
+    if (message.has_settings()) setting->settings_ = message.settings();
+    if (message.has_param()) setting->setParam(message.param());
+    if (message.has_type()) setting->type_ = message.type();
+    return setting;
+}
+
+std::unique_ptr<com::nevoria::crm::server::core::api2::UserSetting> QVCSetting::message() const {
+    if (settingId_.empty() || name_.empty() || settings_.empty()) return nullptr;
+    auto out = std::make_unique<com::nevoria::crm::server::core::api2::UserSetting>();
+    out->set_setting_id(settingId_);
+    out->set_name(name_);
+    out->set_settings(settings_);
+    out->set_param(param_.value_or(0));
+    if (!type_.empty()) out->set_type(type_);
+    return out;
+}
+
+base::Dictionary QVCSetting::archive() const {
+    base::Dictionary record;
+    if (!settingId_.empty()) record["setting_id"] = settingId_;
+    if (!name_.empty()) record["name"] = name_;
+    if (!settings_.empty()) record["settings"] = settings_;
+    if (!type_.empty()) record["type"] = type_;
+    if (param_) record["param"] = std::int64_t(*param_);
+    return record;
+}
+
+std::shared_ptr<QVCSetting> QVCSetting::fromArchive(const base::Dictionary& record) {
+    base::ArchiveReader reader(record);
+    auto setting = std::make_shared<QVCSetting>();
+    setting->settingId_ = reader.string("setting_id").value_or("");
+    setting->name_ = reader.string("name").value_or("");
+    setting->settings_ = reader.string("settings").value_or("");
+    setting->type_ = reader.string("type").value_or("");
+    if (auto param = reader.integer("param"); param && *param >= INT32_MIN && *param <= INT32_MAX)
+        setting->setParam(std::int32_t(*param));
+    return setting;
 }

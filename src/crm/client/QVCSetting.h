@@ -1,9 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/base/Value.h"
+
+namespace com::nevoria::crm::server::core::api2 {
+class UserSetting;
+}
 
 // One CRM setting record as the client keeps it: an id, the value as JSON text and as a value
 // object, and a type that falls back to the value's member "type".
@@ -16,6 +22,9 @@ class QVCSetting {
     void setSettingId(std::string v) { settingId_ = std::move(v); }
     const std::string& name() const { return name_; }
     void setName(std::string v) { name_ = std::move(v); }
+    // The numeric parameter; typed settings keep it as text, their tracking parameter.
+    const std::optional<std::int32_t>& param() const { return param_; }
+    void setParam(std::optional<std::int32_t> v);
     const std::string& trackingParameter() const { return trackingParameter_; }
     void setTrackingParameter(std::string v) { trackingParameter_ = std::move(v); }
 
@@ -31,12 +40,24 @@ class QVCSetting {
     const std::string& ownType() const { return type_; }
     void setType(std::string v) { type_ = std::move(v); }
 
+    // From a UserSetting message: 1 id, 2 name, 3 JSON text, 4 param, 5 type, each when present.
+    static std::shared_ptr<QVCSetting> settingWithMessage(
+        const com::nevoria::crm::server::core::api2::UserSetting& message);
+    // UserSetting with fields 1-4 (param 0 when absent) and 5 when the own type is set; nothing
+    // without id, name or JSON text.
+    std::unique_ptr<com::nevoria::crm::server::core::api2::UserSetting> message() const;
+
+    // The keyed-archive record: "setting_id", "name", "settings", "type", "param".
+    base::Dictionary archive() const;
+    static std::shared_ptr<QVCSetting> fromArchive(const base::Dictionary& record);
+
   private:
     std::string settingId_;
     std::string name_;
     std::string trackingParameter_;
     std::string settings_;
     std::string type_;
+    std::optional<std::int32_t> param_;
     base::Value value_;
     bool hasValue_ = false;
 };

@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "crm/wire/RXDeflate.h"
+#include "crm/wire/RXUnknownFields.h"
 #include "crm/wire/proto/CRM_protocol.pb.h"
 #include "platform/base/Format.h"
 
@@ -89,9 +90,11 @@ void RXMessage::generatePayload() {
         if (!inflated || inflated->size() > std::size_t(INT32_MAX)) return;
         // A payload that does not parse stays as far as the parse got.
         payload->ParsePartialFromArray(inflated->data(), int(inflated->size()));
-        return;
+    } else {
+        payload->ParsePartialFromArray(field.data(), int(field.size()));
     }
-    payload->ParsePartialFromArray(field.data(), int(field.size()));
+    // As with the envelope, fields the schema does not know are not kept.
+    rxDiscardUnknownFields(*payload);
 }
 
 std::uint32_t RXMessage::correlationId() const {

@@ -8,6 +8,7 @@
 #include "crm/wire/CRMConfiguration.h"
 #include "crm/wire/RXLog.h"
 #include "crm/wire/RXRequest.h"
+#include "crm/wire/RXResponseEncodingFailed.h"
 #include "crm/wire/RXResponseTimeout.h"
 #include "crm/wire/RXResponseTransportFailed.h"
 #include "crm/wire/RXTransportDirectSSL.h"
@@ -142,6 +143,7 @@ void RXMessageDispatcher::sendAllMessages() {
         const base::Data* bytes = message->data();
         if (!bytes) {
             RX_LOG("Message [{}] produced no bytes and is not sent", message->descriptionShort());
+            cancelMessage(message, &RXResponseError::responseForRequest<RXResponseEncodingFailed>);
             continue;
         }
         std::uint8_t header[kRXMessageMaxHeaderSize];

@@ -47,6 +47,11 @@ std::string sslErrorText() {
     return buf;
 }
 
+// A write error that means the peer has closed or reset its end: the write side is over.
+bool peerStoppedReading(int err) {
+    return err == EPIPE || err == ECONNRESET;
+}
+
 bool isNumericAddress(const std::string& host) {
     in6_addr a6;
     in_addr a4;
@@ -505,8 +510,14 @@ bool SocketStreamPair::flush() {
                     tlsRetryLength_ = length;
                     return true;
                 }
+                int err = errno ? errno : EPIPE;
+                if (e == SSL_ERROR_ZERO_RETURN ||
+                    (e == SSL_ERROR_SYSCALL && peerStoppedReading(err))) {
+                    endWriteSide();
+                    return false;
+                }
                 base::Error error = e == SSL_ERROR_SYSCALL
-                                        ? posixError(errno ? errno : EPIPE, "write")
+                                        ? posixError(err, "write")
                                         : base::Error::withDescription(
                                               kStreamSSLErrorDomain, kStreamSSLHandshakeFailed,
                                               "TLS write failed: " + sslErrorText());
@@ -520,6 +531,10 @@ bool SocketStreamPair::flush() {
             if (n < 0) {
                 if (errno == EINTR) continue;
                 if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+                if (peerStoppedReading(errno)) {
+                    endWriteSide();
+                    return false;
+                }
                 writeStatus_ = StreamStatus::Error;
                 failLater(posixError(errno, "write"));
                 return false;
@@ -528,6 +543,20 @@ bool SocketStreamPair::flush() {
         outBuffer_.erase(0, std::size_t(n));
     }
     return true;
+}
+
+void SocketStreamPair::endWriteSide() {
+    writeStatus_ = StreamStatus::AtEnd;
+    outBuffer_.clear();
+    queue_.clear();
+    tlsRetryLength_ = 0;
+    wantSpaceEvent_ = false;
+    // Reported from the loop: the writer may be in the middle of a call.
+    base::RunLoop::main().post(
+        base::bindWeak(this, [generation = generation_](SocketStreamPair& self) {
+            if (self.stillCurrent(generation) && self.writeStatus_ == StreamStatus::AtEnd)
+                self.emit(StreamSide::Write, StreamEvent::EndEncountered);
+        }));
 }
 
 void SocketStreamPair::failLater(base::Error error) {

@@ -30,7 +30,9 @@ constexpr const char* kStreamNetDBErrorDomain = "kCFStreamErrorDomainNetDB";
 //   both sides: OpenCompleted, then ErrorOccurred as it happens;
 //   read side:  HasBytesAvailable once per arrival, again after the reader has drained it;
 //               EndEncountered when the peer has finished sending and everything was read;
-//   write side: HasSpaceAvailable once after opening and once after each write when more fits.
+//   write side: HasSpaceAvailable once after opening and once after each write when more fits;
+//               EndEncountered when a write finds that the peer takes no more bytes (it closed
+//               or reset the connection); what was still queued is dropped.
 // Writes are buffered up to a limit and may be partial: write() returns how much it took, and the
 // rest of the buffer goes out as the socket accepts it. Main thread only.
 class SocketStreamPair : public std::enable_shared_from_this<SocketStreamPair> {
@@ -86,6 +88,7 @@ class SocketStreamPair : public std::enable_shared_from_this<SocketStreamPair> {
     void pumpQueue();
     void fail(base::Error error);
     void failLater(base::Error error);
+    void endWriteSide();
     void setInterest(unsigned events);
     void updateInterest();
     void emit(StreamSide side, StreamEvent event);

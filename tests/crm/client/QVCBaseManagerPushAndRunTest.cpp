@@ -6,7 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "CrmFakeServer.h"
 #include "crm/client/QVCBaseManager.h"
+#include "crm/client/QVCRM.h"
+#include "crm/client/QVCTrackEventRequest.h"
 #include "platform/base/Bundle.h"
 #include "platform/svc/PushService.h"
 #include "platform/svc/RecordingPushService.h"
@@ -97,3 +100,77 @@ TEST_F(Manager, StoreIdIsAPlainSetting) {
 }
 
 }  // namespace
+
+TEST_F(Manager, EventsAndRunCountersReachTheClientQueues) {
+    useVersion("2.10.1");
+    manager->setupWithAppId("0123456789abcdef01234567");
+    manager->processRun();
+    manager->trackEvent(100, std::string("s1"), {{"screen", "home"}});
+    auto crm = QVCRM::sharedInstance();
+    EXPECT_EQ(crm->appId(), "0123456789abcdef01234567");
+    auto operations = crm->operations();
+    ASSERT_EQ(operations.size(), 2u);
+    EXPECT_EQ(operations[0].attribute->name, "runs_2-10-1");
+    EXPECT_EQ(operations[0].type, QVCUserAttributeOperation::kAdd);
+    EXPECT_EQ(operations[0].attribute->doubleValue, 1.0);
+    EXPECT_EQ(operations[1].attribute->name, "runs");
+    ASSERT_EQ(crm->events().size(), 1u);
+    EXPECT_EQ(crm->events()[0]->eventId(), 100u);
+    EXPECT_EQ(crm->events()[0]->params().at(0).valueText(), "home");
+}
+
+TEST_F(Manager, CounterAndAttributeCallsQueueOneOperationEach) {
+    manager->increaseLongCounter("a");
+    manager->increaseCounterDoubleValue("b", 2.5);
+    manager->increaseCounterLongValue("c", 7);
+    manager->addStringValue("push-9", "clicked_pushes");
+    manager->setStringValue("de", "lang");
+    manager->setLongValue(3, "level");
+    manager->setDoubleValue(0.5, "ratio");
+    struct Expected {
+        std::uint32_t type;
+        const char* name;
+        std::optional<std::string> text;
+        std::optional<std::int64_t> integer;
+        std::optional<double> real;
+    };
+    const Expected expected[] = {
+        {QVCUserAttributeOperation::kAdd, "a", std::nullopt, 1, std::nullopt},
+        {QVCUserAttributeOperation::kAdd, "b", std::nullopt, std::nullopt, 2.5},
+        {QVCUserAttributeOperation::kAdd, "c", std::nullopt, 7, std::nullopt},
+        {QVCUserAttributeOperation::kAdd, "clicked_pushes", "push-9", std::nullopt, std::nullopt},
+        {QVCUserAttributeOperation::kSet, "lang", "de", std::nullopt, std::nullopt},
+        {QVCUserAttributeOperation::kSet, "level", std::nullopt, 3, std::nullopt},
+        {QVCUserAttributeOperation::kSet, "ratio", std::nullopt, std::nullopt, 0.5},
+    };
+    auto operations = QVCRM::sharedInstance()->operations();
+    ASSERT_EQ(operations.size(), std::size(expected));
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(operations[i].type, expected[i].type);
+        EXPECT_EQ(operations[i].attribute->name, expected[i].name);
+        EXPECT_EQ(operations[i].attribute->stringValue, expected[i].text);
+        EXPECT_EQ(operations[i].attribute->longValue, expected[i].integer);
+        EXPECT_EQ(operations[i].attribute->doubleValue, expected[i].real);
+    }
+}
+
+TEST_F(Manager, LanguageChangeUpdatesTheCrmUserOnlyWhenNew) {
+    crmtest::FakeCrmServer server;
+    auto crm = QVCRM::sharedInstance();
+    crm->setDispatcher(server.wire.dispatcher);
+    crm->setSessionId("session-0");
+    manager->updateUserLanguage("de");
+    server.settle();
+    ASSERT_EQ(server.received.size(), 1u);
+    EXPECT_EQ(server.received[0].action(), 1000012u);
+    auto update =
+        crmtest::FakeCrmServer::payloadOf<crmtest::api::UpdateProfileRequest>(server.received[0]);
+    EXPECT_EQ(update.user().language(), "de");
+    EXPECT_TRUE(update.has_platform());
+    manager->updateUserLanguage("de");
+    manager->updateUserLanguage(std::nullopt);
+    server.settle();
+    EXPECT_EQ(server.received.size(), 1u);
+    EXPECT_EQ(crm->user().language, "de");
+}

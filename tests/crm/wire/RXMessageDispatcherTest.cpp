@@ -5,6 +5,7 @@
 #include "crm/client/QVCRequest.h"
 #include "crm/wire/CRMConfiguration.h"
 #include "crm/wire/CRMError.h"
+#include "crm/wire/RXResponseEncodingFailed.h"
 #include "crm/wire/RXResponseTimeout.h"
 #include "crm/wire/RXResponseTransportFailed.h"
 #include "platform/base/RunLoop.h"
@@ -273,6 +274,26 @@ TEST_F(RXMessageDispatcherTest, TransportThatCannotOpenFailsTheSendAtOnce) {
     EXPECT_TRUE(wire.transport->sent.empty());
 }
 
+TEST_F(RXMessageDispatcherTest, RequestThatCannotBeEncodedFailsAtOnceAndTheOthersLeave) {
+    auto broken = RXRequest::request<TrackRequest>();  // the required event id is missing
+    broken->setCallback(responses.callback());
+    wire.dispatcher->queueMessage(broken);
+    auto good = queueTrack(5);
+    loop().runPending();
+    ASSERT_EQ(responses.all.size(), 1u);
+    EXPECT_EQ(responses.all[0]->request(), broken);
+    EXPECT_EQ(responses.all[0]->status(), 400u);
+    EXPECT_EQ(responses.all[0]->errorString(), kRXEncodingFailedTextKey);
+    ASSERT_EQ(wire.transport->sent.size(), 1u);
+    auto sent = envelopesIn(wire.transport->sent[0]);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].correlation_id(), good->correlationId());
+    EXPECT_EQ(wire.dispatcher->waitingCount(), 1u);  // only the good one waits for its reply
+    wire.transport->deliver(frame(reply(good->correlationId())));
+    loop().advance(60);
+    EXPECT_EQ(responses.all.size(), 2u);
+}
+
 // ---- the client's side of the contract
 
 TEST_F(RXMessageDispatcherTest, ClientTurnsStatusesIntoTaskResults) {
@@ -292,6 +313,9 @@ TEST_F(RXMessageDispatcherTest, ClientTurnsStatusesIntoTaskResults) {
     EXPECT_TRUE(sent[0].requires_response());
     wire.transport->deliver(frame(reply(ok->correlationId(), 200)) +
                             frame(reply(denied->correlationId(), 401)));
+    EXPECT_FALSE(crm->sessionId());  // state first; the tasks complete on the next turn
+    EXPECT_FALSE(okTask.isCompleted());
+    loop().runPending();
     ASSERT_TRUE(okTask.isCompleted());
     EXPECT_FALSE(okTask.isFaulted());
     EXPECT_EQ(okTask.result()->request(), ok);

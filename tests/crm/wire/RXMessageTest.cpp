@@ -277,6 +277,52 @@ TEST(RXMessage, EnvelopeCopyKeepsFieldNineAndParsingDropsUnknownFields) {
                                             garbage.size()));
 }
 
+// The offers payload of peersPayload() with fields the schema does not know, at the top and
+// inside the setting.
+std::string payloadWithUnknownFields() {
+    api::UserSetting setting;
+    setting.set_setting_id("1");
+    setting.set_name("banner");
+    setting.set_settings("{}");
+    setting.set_param(3);
+    setting.set_type("default");
+    std::string inner = setting.SerializeAsString() + std::string("\x58\x01", 2);  // field 11
+    std::string outer = std::string("\x0a", 1) + char(inner.size()) + inner;
+    return outer + std::string("\x62\x03xyz", 5);  // field 12, "xyz"
+}
+
+TEST(RXMessage, ParsedPayloadDropsUnknownFieldsWhenSerializedAgain) {
+    for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "compressed" : "plain");
+        std::string payload = payloadWithUnknownFields();
+        if (compressed) {
+            auto packed = RXDeflate::dataWithDeflatedBytes(
+                reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
+            payload.assign(packed.begin(), packed.end());
+        }
+        std::string bytes = reply(100, 200, payload, compressed);
+        auto plain = RXMessage::messageFromData(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                bytes.size());
+        ASSERT_TRUE(plain);
+        auto request = RXRequest::request<OffersRequest>();
+        auto response =
+            std::dynamic_pointer_cast<OffersResponse>(request->specificMessageFromMessage(plain));
+        ASSERT_TRUE(response);
+        ASSERT_EQ(response->payload().settings_size(), 1);
+        EXPECT_EQ(hex(response->payload().SerializeAsString()), hex(peersPayload()));
+    }
+
+    // A request rebuilt from a received envelope sends only the fields it knows.
+    std::string bytes = reply(100, 200, payloadWithUnknownFields());
+    auto plain = RXMessage::messageFromData(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                            bytes.size());
+    ASSERT_TRUE(plain);
+    auto copy = RXMessage::messageFromMessage<OffersResponse>(*plain);
+    api::Message env;
+    ASSERT_TRUE(env.ParseFromString(bytesOf(copy->data())));
+    EXPECT_EQ(hex(env.payload()), hex(peersPayload()));
+}
+
 // ---- inflate
 
 TEST(RXDeflate, InflatesAndReportsFailures) {

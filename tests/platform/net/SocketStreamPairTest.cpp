@@ -164,6 +164,25 @@ TEST_P(SocketStreamPairTransportTest, HalfCloseEndsTheReadSideOnly) {
     ASSERT_TRUE(waitFor([&] { return peer->received() == "after"; }));
 }
 
+TEST_P(SocketStreamPairTransportTest, WritingToAClosedPeerEndsTheWriteSide) {
+    auto peer = startPeer({peers::RawAction::close()});
+    auto pair = SocketStreamPair::create("localhost", peer->port(), GetParam().tls);
+    Recorder rec;
+    rec.attach(pair);
+    ASSERT_TRUE(pair->open());
+    ASSERT_TRUE(waitFor([&] { return rec.has(StreamSide::Read, StreamEvent::EndEncountered); }));
+    // The first bytes may still be taken; the peer's reset ends the side for later ones.
+    ASSERT_TRUE(waitFor([&] {
+        if (pair->writeStatus() == StreamStatus::Open) pair->send("more");
+        return rec.has(StreamSide::Write, StreamEvent::EndEncountered);
+    }));
+    EXPECT_EQ(rec.count(StreamSide::Write, StreamEvent::EndEncountered), 1);
+    EXPECT_FALSE(rec.has(StreamSide::Write, StreamEvent::ErrorOccurred));
+    EXPECT_EQ(pair->writeStatus(), StreamStatus::AtEnd);
+    EXPECT_EQ(pair->write(reinterpret_cast<const std::uint8_t*>("x"), 1), -1);
+    EXPECT_EQ(pair->pendingBytes(), 0u);
+}
+
 TEST_P(SocketStreamPairTransportTest, CloseStopsEventsAndReopenConnectsAgain) {
     auto peer = startPeer();
     auto pair = SocketStreamPair::create("localhost", peer->port(), GetParam().tls);

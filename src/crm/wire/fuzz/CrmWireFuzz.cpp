@@ -1,6 +1,5 @@
 // libFuzzer target: the frame cutter of the dispatcher and the envelope/payload parser.
-// Build with -DCORVANA_FUZZ=ON (clang) and run: crm_wire_fuzz -max_total_time=600
-// -rss_limit_mb=1024
+// Run by scripts/fuzz; its corpus is replayed by ctest.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

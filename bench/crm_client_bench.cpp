@@ -1,0 +1,80 @@
+// The CRM client's main-loop costs: a restart that reads saved state with 10,000 queued events,
+// and storing a settings reply of 1,000 settings. Goal for each: under 50 ms on the main loop.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "crm/client/QVCGetUserOffersRequest.h"
+#include "crm/client/QVCRM.h"
+#include "crm/wire/proto/CRM_protocol.pb.h"
+#include "platform/base/RunLoop.h"
+
+namespace {
+
+namespace api = com::nevoria::crm::server::core::api2;
+
+void freshHome() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "corvana-crm-bench-XXXXXX").string();
+    char* dir = mkdtemp(pattern.data());
+    setenv("CORVANA_HOME", dir, 1);
+}
+
+void BM_RestartWith10000QueuedEvents(benchmark::State& state) {
+    freshHome();
+    base::RunLoop::main();
+    {
+        auto client = QVCRM::create();
+        for (int i = 0; i < 10000; ++i) {
+            client->trackEvent(std::uint64_t(100 + i % 50),
+                               std::string("setting-") + std::to_string(i % 7),
+                               base::Dictionary{{"screen", base::Value("home")}});
+        }
+        client->archive();
+    }
+    for (auto _ : state) {
+        auto client = QVCRM::create();
+        benchmark::DoNotOptimize(client->events().size());
+    }
+    state.SetLabel("goal: under 50 ms");
+}
+BENCHMARK(BM_RestartWith10000QueuedEvents)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SettingsReplyOf1000Settings(benchmark::State& state) {
+    freshHome();
+    base::RunLoop::main();
+    api::GetUserOffersResponse offers;
+    for (int i = 0; i < 1000; ++i) {
+        auto* s = offers.add_settings();
+        s->set_setting_id(std::to_string(i));
+        s->set_name("setting " + std::to_string(i));
+        s->set_settings(R"({"type":"apps","title":"An application","url":"https://example.org"})");
+        s->set_param(i);
+        s->set_type("default");
+    }
+    api::Message envelope;
+    envelope.set_correlation_id(100);
+    envelope.set_status(200);
+    envelope.set_payload(offers.SerializeAsString());
+    std::string bytes = envelope.SerializeAsString();
+    auto client = QVCRM::create();
+    for (auto _ : state) {
+        auto request = RXRequest::request<QVCGetUserOffersRequest>();
+        auto plain = RXMessage::messageFromData(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                bytes.size());
+        auto response =
+            std::static_pointer_cast<RXResponse>(request->specificMessageFromMessage(plain));
+        client->processResponse(response);
+        base::RunLoop::main().runPending();  // the posted completion and the write
+        benchmark::DoNotOptimize(client->settings()->size());
+    }
+    state.SetLabel("goal: under 50 ms");
+}
+BENCHMARK(BM_SettingsReplyOf1000Settings)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,125 @@
+// The CRM client's saved state: one keyed archive per piece in Library/qvcrm.
+#include "crm/client/QVCRM.h"
+#include "crm/client/QVCTrackEventRequest.h"
+#include "crm/wire/RXLog.h"
+#include "platform/base/Files.h"
+#include "platform/base/KeyedArchive.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/WeakCallback.h"
+
+namespace {
+
+constexpr const char* kItemsKey = "items";
+
+// Writes one piece; a failure is logged and changes nothing else.
+void writePiece(const char* piece, const base::Dictionary& record, const char* what) {
+    auto path = QVCRM::filePathForData(piece);
+    if (!path) return;
+    if (auto status = base::writeArchive(*path, record, std::string("QVCRM.") + piece); !status)
+        RX_LOG("Unable to archive {} data", what);
+}
+
+// Reads one piece: none (with the log line) when it is there but cannot be read.
+std::optional<base::Dictionary> readPiece(const char* piece, const char* what) {
+    auto path = QVCRM::filePathForData(piece);
+    if (!path || !base::files::exists(*path)) return std::nullopt;
+    auto record = base::readArchive(*path);
+    if (!record) {
+        RX_LOG("Unable to unarchive {} data, starting fresh", what);
+        return std::nullopt;
+    }
+    return record.value();
+}
+
+base::Dictionary itemsRecord(base::Array items) {
+    base::Dictionary record;
+    record[kItemsKey] = std::move(items);
+    return record;
+}
+
+}  // namespace
+
+std::optional<std::string> QVCRM::rootDirectory() {
+    std::string path = base::files::join(base::files::libraryPath(), "qvcrm");
+    if (base::files::isDirectory(path)) return path;
+    if (auto status = base::files::createDirectories(path); !status) {
+        RX_LOG("Unable to create crm root directory: {}", status.error().description());
+        return std::nullopt;
+    }
+    return path;
+}
+
+std::optional<std::string> QVCRM::filePathForData(const std::string& piece) {
+    auto root = rootDirectory();
+    if (!root) return std::nullopt;
+    return base::files::join(*root, "qvcrm-" + piece + ".bin");
+}
+
+void QVCRM::scheduleArchive() {
+    if (archiveScheduled_) return;
+    archiveScheduled_ = true;
+    // Changes of one loop turn are written together, before the next turn's work.
+    base::RunLoop::main().post(base::bindWeak(this, [](QVCRM& self) { self.archive(); }));
+}
+
+void QVCRM::archive() {
+    archiveScheduled_ = false;
+    writePiece("credentials", credentials_.archive(), "credentials");
+    base::Array operations;
+    for (const auto& queued : operations_) operations.push_back(queued.operation.archive());
+    writePiece("actions", itemsRecord(std::move(operations)), "operations");
+    base::Array events;
+    for (const auto& event : events_) events.push_back(event->archive());
+    writePiece("events", itemsRecord(std::move(events)), "events");
+    writePiece("user", user_.archive(), "user");
+    writePiece("platform", platform_.archive(), "platform");
+    if (settings_) {
+        base::Dictionary settings;
+        for (const auto& [id, setting] : *settings_) settings[id] = setting->archive();
+        writePiece("settings", settings, "settings");
+    } else if (auto path = filePathForData("settings"); path && base::files::exists(*path)) {
+        (void)base::files::remove(*path);
+    }
+}
+
+void QVCRM::unarchive() {
+    if (auto record = readPiece("credentials", "credentials"))
+        credentials_ = QVCCredentials::fromArchive(*record);
+    // The queue files stay until a later write replaces them: a crash before then keeps them.
+    operations_.clear();
+    if (auto record = readPiece("actions", "operations")) {
+        if (auto items = base::ArchiveReader(*record).array(kItemsKey)) {
+            for (const auto& item : *items) {
+                const base::Dictionary* dict = item.getDictionary();
+                if (!dict) continue;
+                if (auto operation = QVCUserAttributeOperation::fromArchive(*dict))
+                    operations_.push_back({nextOperationSeq_++, std::move(*operation)});
+            }
+        }
+    }
+    events_.clear();
+    if (auto record = readPiece("events", "events")) {
+        if (auto items = base::ArchiveReader(*record).array(kItemsKey)) {
+            events_.reserve(items->size());
+            for (const auto& item : *items) {
+                const base::Dictionary* dict = item.getDictionary();
+                if (!dict) continue;
+                if (auto event = QVCTrackEventRequest::fromArchive(*dict))
+                    events_.push_back(std::move(event));
+            }
+        }
+    }
+    if (auto record = readPiece("user", "user")) user_ = QVCUser::fromArchive(*record);
+    if (auto record = readPiece("platform", "platform"))
+        platform_ = QVCPlatform::fromArchive(*record);
+    if (auto record = readPiece("settings", "settings")) {
+        Settings settings;
+        for (const auto& [id, value] : *record) {
+            const base::Dictionary* dict = value.getDictionary();
+            if (!dict) continue;
+            auto setting = QVCSetting::fromArchive(*dict);
+            if (!setting->settingId().empty()) settings[setting->settingId()] = setting;
+        }
+        settings_ = std::move(settings);
+    }
+}

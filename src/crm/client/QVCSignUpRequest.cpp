@@ -1,0 +1,62 @@
+#include "crm/client/QVCSignUpRequest.h"
+
+#include "crm/client/QVCTime.h"
+#include "crm/wire/proto/CRM_protocol.pb.h"
+
+namespace api = com::nevoria::crm::server::core::api2;
+
+std::unique_ptr<api::Source> QVCTrafficSource::message() const {
+    auto out = std::make_unique<api::Source>();
+    if (campaignId) out->set_campaign_id(*campaignId);
+    if (subcampaignId) out->set_subcampaign_id(*subcampaignId);
+    if (sourceAppId) out->set_source_app_id(*sourceAppId);
+    if (publisherId) out->set_publisher_id(*publisherId);
+    return out;
+}
+
+void QVCSignUpResponse::createPayloadParser() {
+    setPayloadParser(std::make_unique<api::SignUpResponse>());
+}
+
+api::SignUpResponse& QVCSignUpResponse::payload() {
+    return *static_cast<api::SignUpResponse*>(payloadParser());
+}
+
+std::string QVCSignUpResponse::customerId() {
+    return payload().customer_id();
+}
+
+std::optional<std::string> QVCSignUpResponse::sessionId() const {
+    auto* self = const_cast<QVCSignUpResponse*>(this);
+    return self->payload().session_id();
+}
+
+QVCSignUpRequest::QVCSignUpRequest() {
+    setAction(kAction);
+}
+
+RXResponseClass QVCSignUpRequest::responseClass() const {
+    return &rxResponseOfClass<QVCSignUpResponse>;
+}
+
+void QVCSignUpRequest::createPayloadParser() {
+    setPayloadParser(std::make_unique<api::SignUpRequest>());
+}
+
+api::SignUpRequest& QVCSignUpRequest::payload() {
+    return *static_cast<api::SignUpRequest*>(payloadParser());
+}
+
+void QVCSignUpRequest::generateData() {
+    auto& out = payload();
+    if (appId) out.set_app_id(*appId);
+    if (customerId) out.set_customer_id(*customerId);
+    if (login) out.set_login(*login);
+    if (loginMode) out.set_login_mode(*loginMode);
+    if (source) out.set_allocated_source(source->message().release());
+    if (installTime) out.set_install_time(qvcMilliseconds(*installTime));
+    if (platform) out.set_allocated_platform(platform->message().release());
+    if (user) out.set_allocated_user(user->message().release());
+    if (shouldUpgrade) out.set_upgrade(true);
+    QVCRequest::generateData();
+}

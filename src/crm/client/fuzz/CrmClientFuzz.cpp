@@ -1,0 +1,51 @@
+// libFuzzer target: the CRM client's saved-state records (keyed archives read back from disk)
+// and the settings reply. Run by scripts/fuzz; its corpus is replayed by ctest.
+#include <cstddef>
+#include <cstdint>
+
+#include "crm/client/QVCCredentials.h"
+#include "crm/client/QVCPlatform.h"
+#include "crm/client/QVCSetting.h"
+#include "crm/client/QVCTrackEventRequest.h"
+#include "crm/client/QVCUser.h"
+#include "crm/client/QVCUserAttributeOperation.h"
+#include "crm/wire/proto/CRM_protocol.pb.h"
+#include "platform/base/KeyedArchive.h"
+#include "platform/base/Log.h"
+
+namespace {
+
+void readRecord(const base::Dictionary& record) {
+    (void)QVCCredentials::fromArchive(record);
+    (void)QVCUser::fromArchive(record).message();
+    (void)QVCPlatform::fromArchive(record).archive();
+    if (auto operation = QVCUserAttributeOperation::fromArchive(record)) (void)operation->message();
+    if (auto event = QVCTrackEventRequest::fromArchive(record)) (void)event->data();
+    auto setting = QVCSetting::fromArchive(record);
+    (void)setting->type();
+    (void)setting->message();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static bool quiet = [] {
+        base::log::setLevel(base::log::Level::Error);
+        base::log::configure({.console = false, .syslog = false});
+        return true;
+    }();
+    (void)quiet;
+    auto record = base::decodeArchive(base::Data(data, data + size));
+    if (record) {
+        readRecord(record.value());
+        // The queue files hold their records under "items".
+        if (auto items = base::ArchiveReader(record.value()).array("items")) {
+            for (const auto& item : *items)
+                if (const base::Dictionary* dict = item.getDictionary()) readRecord(*dict);
+        }
+    }
+    com::nevoria::crm::server::core::api2::UserSetting setting;
+    if (setting.ParseFromArray(data, int(size)))
+        (void)QVCSetting::settingWithMessage(setting)->type();
+    return 0;
+}

@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "CrmFakeServer.h"
+#include "crm/client/QVCRM.h"
+#include "crm/client/QVCTrackEventRequest.h"
+#include "crm/wire/CRMError.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/ui/Application.h"
+
+using namespace crmtest;
+
+namespace {
+
+constexpr std::uint32_t kSignUp = 1000010;
+constexpr std::uint32_t kLogin = 1000011;
+constexpr std::uint32_t kUpdateProfile = 1000012;
+constexpr std::uint32_t kOffers = 1000013;
+constexpr std::uint32_t kTrack = 2000001;
+constexpr std::uint32_t kBulk = 2000002;
+constexpr std::uint32_t kPing = 0;
+
+base::RunLoop& loop() {
+    return base::RunLoop::main();
+}
+
+class QVCRMTest : public ::testing::Test {
+  protected:
+    void SetUp() override { makeClient(); }
+
+    void makeClient() {
+        crm = QVCRM::create();
+        crm->setDispatcher(server.wire.dispatcher);
+        crm->setAppId("0123456789abcdef01234567");
+        crm->setInstallTime(1700000000.5);
+    }
+    // Authorized as a device, with the traffic of it forgotten.
+    void authorizeDevice(const std::string& id = "dev-1") {
+        bool signUp = false;
+        crm->authorizeWithDeviceId(id, &signUp);
+        server.settle();
+        ASSERT_TRUE(crm->sessionId());
+        server.received.clear();
+    }
+    void track(std::uint64_t id) { crm->trackEvent(id, std::nullopt, base::Dictionary{}); }
+
+    FakeCrmServer server;
+    std::shared_ptr<QVCRM> crm;
+};
+
+TEST_F(QVCRMTest, FirstLaunchEventWaitsForTheDeviceSignUp) {
+    crm->trackEvent(100, "s1", base::Dictionary{{"page", base::Value("home")}});
+    server.settle();
+    EXPECT_TRUE(server.received.empty());  // nobody to speak for yet
+
+    bool signUp = false;
+    crm->authorizeWithDeviceId("dev-1", &signUp);
+    EXPECT_TRUE(signUp);
+    server.settle();
+    ASSERT_EQ(server.actions(), (std::vector<std::uint32_t>{kSignUp, kTrack}));
+    auto request = FakeCrmServer::payloadOf<api::SignUpRequest>(server.received[0]);
+    EXPECT_EQ(request.login_mode(), "device");
+    EXPECT_EQ(request.login(), "dev-1");
+    EXPECT_EQ(request.install_time(), 1700000000500u);
+    EXPECT_FALSE(request.has_upgrade());
+    EXPECT_FALSE(server.received[0].has_session_id());
+    EXPECT_EQ(server.received[1].session_id(), "session-1");
+    auto event = FakeCrmServer::payloadOf<click::TrackEventRequest>(server.received[1]);
+    EXPECT_EQ(event.event_id(), 100u);
+    EXPECT_EQ(event.timestamp() % 1000, 0u);
+    EXPECT_EQ(crm->credentials().login, "dev-1");
+    EXPECT_EQ(crm->credentials().customerId, "cust-1");
+    EXPECT_TRUE(crm->events().empty());
+
+    // The same device again logs in.
+    crm->setSessionId(std::nullopt);
+    crm->authorizeWithDeviceId("dev-1", &signUp);
+    EXPECT_FALSE(signUp);
+    server.settle();
+    EXPECT_EQ(server.actions().back(), kLogin);
+}
+
+TEST_F(QVCRMTest, QueuedEventsGoInGroupsOfAtMostFour) {
+    struct Case {
+        const char* name;
+        int events;
+        std::vector<std::uint32_t> actions;
+        std::vector<int> sizes;
+    };
+    const Case cases[] = {
+        {"one", 1, {kSignUp, kTrack}, {1}},
+        {"five", 5, {kSignUp, kBulk, kTrack}, {4, 1}},
+        {"eight", 8, {kSignUp, kBulk, kBulk}, {4, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(base::files::removeAll(*QVCRM::rootDirectory()));  // a first launch each
+        FakeCrmServer local;
+        auto client = QVCRM::create();
+        client->setDispatcher(local.wire.dispatcher);
+        client->setAppId("app");
+        for (int i = 0; i < c.events; ++i)
+            client->trackEvent(std::uint64_t(i + 1), std::nullopt, base::Dictionary{});
+        client->authorizeWithDeviceId("dev-" + std::string(c.name), nullptr);
+        local.settle();
+        EXPECT_EQ(local.actions(), c.actions);
+        std::uint32_t next = 1;
+        for (std::size_t i = 0; i < c.sizes.size() && i + 1 < local.received.size(); ++i) {
+            const auto& m = local.received[i + 1];
+            if (m.action() == kBulk) {
+                auto bulk = FakeCrmServer::payloadOf<click::TrackEventsBulkRequest>(m);
+                EXPECT_EQ(bulk.events_size(), c.sizes[i]);
+                for (const auto& e : bulk.events()) EXPECT_EQ(e.event_id(), next++);
+            } else {
+                EXPECT_EQ(c.sizes[i], 1);
+                EXPECT_EQ(FakeCrmServer::payloadOf<click::TrackEventRequest>(m).event_id(), next++);
+            }
+        }
+        EXPECT_TRUE(client->events().empty());
+    }
+}
+
+TEST_F(QVCRMTest, AnIdleChainSendsAnEventAtOnce) {
+    authorizeDevice();
+    track(1);
+    server.settle();
+    EXPECT_EQ(server.actions(), (std::vector<std::uint32_t>{kTrack}));
+}
+
+TEST_F(QVCRMTest, FailedSecondBulkKeepsItsEventsAndTheLaterOnes) {
+    server.script(kBulk, ScriptedReply::answer(200));
+    server.script(kBulk, ScriptedReply::answer(500));
+    for (int i = 1; i <= 9; ++i) track(std::uint64_t(i));
+    crm->authorizeWithDeviceId("dev-1", nullptr);
+    server.settle();
+    EXPECT_EQ(server.actions(), (std::vector<std::uint32_t>{kSignUp, kBulk, kBulk}));
+    ASSERT_EQ(crm->events().size(), 5u);
+    EXPECT_EQ(crm->events().front()->eventId(), 5u);
+    // The next link sends them.
+    track(10);
+    server.settle();
+    EXPECT_TRUE(crm->events().empty());
+}
+
+TEST_F(QVCRMTest, PingAfterSixtyIdleSecondsFlushesTheQueues) {
+    authorizeDevice();
+    track(1);  // the first link arms the timer as it ends
+    server.settle();
+    server.received.clear();
+    loop().advance(59.9);
+    server.settle();
+    EXPECT_TRUE(server.received.empty());
+    loop().advance(0.2);
+    server.settle();
+    ASSERT_EQ(server.actions(), (std::vector<std::uint32_t>{kPing}));
+    EXPECT_EQ(server.received[0].session_id(), "session-1");
+    // Re-armed after the ping's link.
+    loop().advance(60.1);
+    server.settle();
+    EXPECT_EQ(server.actions(), (std::vector<std::uint32_t>{kPing, kPing}));
+}
+
+TEST_F(QVCRMTest, AttributeOperationsGoBeforeEventsAndCompletionsRunAfterSuccess) {
+    int completions = 0;
+    track(1);
+    crm->performUserAttributeOperations(
+        {*QVCUserAttributeOperation::addOperationWithName("runs_1-0", std::int64_t(1))},
+        [&] { ++completions; });
+    crm->authorizeWithDeviceId("dev-1", nullptr);
+    server.settle();
+    EXPECT_EQ(server.actions(), (std::vector<std::uint32_t>{kSignUp, kUpdateProfile, kTrack}));
+    auto update = FakeCrmServer::payloadOf<api::UpdateProfileRequest>(server.received[1]);
+    ASSERT_EQ(update.operations_size(), 1);
+    EXPECT_EQ(update.operations(0).attribute().name(), "runs_1-0");
+    EXPECT_FALSE(update.has_user());
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(crm->operations().empty());
+
+    // A failed flush keeps the operation and the completion.
+    server.script(kUpdateProfile, ScriptedReply::answer(500));
+    crm->performUserAttributeOperations(
+        {*QVCUserAttributeOperation::setOperationWithNameStringValue("lang", "de")},
+        [&] { ++completions; });
+    server.settle();
+    EXPECT_EQ(crm->operations().size(), 1u);
+    EXPECT_EQ(completions, 1);
+    crm->performUserAttributeOperations({}, {});
+    server.settle();
+    EXPECT_TRUE(crm->operations().empty());
+    EXPECT_EQ(completions, 2);
+}
+
+TEST_F(QVCRMTest, UserSignInUpgradesOnceThenLogsIn) {
+    authorizeDevice();
+    bool signUp = false, upgrade = false;
+    crm->authorizeWithUserId("user-7", &signUp, &upgrade);
+    EXPECT_TRUE(signUp);
+    EXPECT_TRUE(upgrade);
+    server.settle();
+    ASSERT_EQ(server.actions(), (std::vector<std::uint32_t>{kSignUp}));
+    auto request = FakeCrmServer::payloadOf<api::SignUpRequest>(server.received[0]);
+    EXPECT_EQ(request.login_mode(), "user");
+    EXPECT_TRUE(request.upgrade());
+    EXPECT_EQ(crm->credentials().loginMode, "user");
+
+    // A device authorization never replaces the user.
+    crm->authorizeWithDeviceId("dev-1", &signUp);
+    EXPECT_FALSE(signUp);
+    server.received.clear();
+    crm->authorizeWithUserId("user-7", &signUp, &upgrade);
+    EXPECT_FALSE(signUp);
+    EXPECT_FALSE(upgrade);
+    server.settle();
+    EXPECT_EQ(server.actions(), (std::vector<std::uint32_t>{kLogin}));
+}
+
+TEST_F(QVCRMTest, A401ClearsTheSessionAndTheNextLinkWaitsForALogin) {
+    authorizeDevice();
+    server.script(kTrack, ScriptedReply::answer(401));
+    track(1);
+    server.settle();
+    EXPECT_FALSE(crm->sessionId());
+    EXPECT_EQ(crm->events().size(), 1u);
+    server.received.clear();
+    track(2);
+    server.settle();
+    ASSERT_GE(server.received.size(), 2u);
+    EXPECT_EQ(server.received[0].action(), kLogin);
+    auto login = FakeCrmServer::payloadOf<api::LoginRequest>(server.received[0]);
+    EXPECT_EQ(login.login(), "dev-1");
+    EXPECT_EQ(server.received[1].action(), kBulk);
+    EXPECT_EQ(server.received[1].session_id(), "session-2");
+    EXPECT_TRUE(crm->events().empty());
+}
+
+TEST_F(QVCRMTest, FailedAuthorizationFailsTheWaitersAndIsRetriedLater) {
+    struct Case {
+        const char* name;
+        ScriptedReply failure;
+    };
+    const Case cases[] = {
+        {"serverError", ScriptedReply::answer(500)},
+        {"noSessionId",
+         ScriptedReply::answer(200, api::SignUpResponse().SerializePartialAsString())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(base::files::removeAll(*QVCRM::rootDirectory()));  // a first launch each
+        FakeCrmServer local;
+        auto client = QVCRM::create();
+        client->setDispatcher(local.wire.dispatcher);
+        client->setAppId("app");
+        local.script(kSignUp, c.failure);
+        bool settingsFailed = false;
+        client->getUserSettingsWithParams(
+            {}, [&](const std::optional<base::Error>& error) { settingsFailed = bool(error); });
+        client->trackEvent(1, std::nullopt, base::Dictionary{});
+        client->authorizeWithDeviceId("dev-9", nullptr);
+        local.settle();
+        EXPECT_FALSE(client->sessionId());
+        EXPECT_EQ(client->sessionId().value_or("absent"), "absent");
+        EXPECT_TRUE(settingsFailed);  // told, not left waiting
+        EXPECT_EQ(client->events().size(), 1u);
+        EXPECT_EQ(local.actions(), (std::vector<std::uint32_t>{kSignUp}));
+
+        loop().advance(QVCRM::kFirstRetryDelay + 0.1);
+        local.settle();
+        EXPECT_TRUE(client->sessionId());
+        EXPECT_EQ(local.actions(), (std::vector<std::uint32_t>{kSignUp, kSignUp, kTrack}));
+        EXPECT_TRUE(client->events().empty());
+    }
+}
+
+TEST_F(QVCRMTest, SettingsKeepTheLaterOfTwoIdsAndOnlyTextParameters) {
+    authorizeDevice();
+    api::GetUserOffersResponse offers;
+    auto add = [&](const char* id, const char* name) {
+        auto* s = offers.add_settings();
+        if (*id) s->set_setting_id(id);
+        s->set_name(name);
+        s->set_settings("{}");
+        s->set_param(1);
+        s->set_type("banner");
+    };
+    add("1", "first");
+    add("1", "second");
+    add("", "no id");
+    add("2", "other");
+    server.script(kOffers, ScriptedReply::answer(200, offers.SerializePartialAsString()));
+    bool done = false;
+    crm->getUserSettingsWithParams({{"lang", base::Value("de")}, {"count", base::Value(3)}},
+                                   [&](const std::optional<base::Error>& error) { done = !error; });
+    server.settle();
+    EXPECT_TRUE(done);
+    ASSERT_EQ(server.received.at(0).action(), kOffers);
+    EXPECT_TRUE(server.received[0].compressed());
+    auto request = FakeCrmServer::payloadOf<api::GetUserOffersRequest>(server.received[0]);
+    ASSERT_EQ(request.params_size(), 1);
+    EXPECT_EQ(request.params(0).key(), "lang");
+    ASSERT_TRUE(crm->settings());
+    ASSERT_EQ(crm->settings()->size(), 2u);
+    EXPECT_EQ(crm->settings()->at("1")->name(), "second");
+}
+
+// ---- saved state
+
+TEST_F(QVCRMTest, StateComesBackAfterARestartWithoutBackgrounding) {
+    authorizeDevice();
+    crm->user().nick = "ann";
+    crm->userOrPlatformChanged();
+    server.script(kTrack, ScriptedReply::withhold());
+    track(42);  // in flight, never answered
+    crm->performUserAttributeOperations(
+        {*QVCUserAttributeOperation::addOperationWithName("runs", std::int64_t(1))}, {});
+    server.script(kUpdateProfile, ScriptedReply::withhold());
+    server.settle();
+    loop().runPending();  // the write of this turn's changes
+
+    // A new process: nothing was written at backgrounding.
+    auto again = QVCRM::create();
+    EXPECT_EQ(again->credentials().login, "dev-1");
+    EXPECT_EQ(again->user().nick, "ann");
+    ASSERT_EQ(again->events().size(), 1u);
+    EXPECT_EQ(again->events()[0]->eventId(), 42u);
+    EXPECT_FALSE(again->events()[0]->hasCorrelationId());
+    EXPECT_EQ(again->operations().size(), 1u);
+    EXPECT_FALSE(again->sessionId());  // a session is never kept
+    // The queue files stay until rewritten.
+    EXPECT_TRUE(base::files::exists(*QVCRM::filePathForData("events")));
+    loop().advance(31);  // the unanswered requests time out and let go of the client
+}
+
+TEST_F(QVCRMTest, DamagedUserFileGivesAFreshUserAndTheOthersLoad) {
+    authorizeDevice();
+    crm->user().nick = "ann";
+    crm->platform().setPushToken("push-1");
+    track(7);
+    server.script(kTrack, ScriptedReply::withhold());
+    base::NotificationCenter::defaultCenter().post(
+        ui::Application::kDidEnterBackgroundNotification);
+    std::ofstream(*QVCRM::filePathForData("user"), std::ios::trunc) << "not an archive";
+
+    auto again = QVCRM::create();
+    EXPECT_EQ(again->user().nick, "");
+    EXPECT_EQ(again->credentials().login, "dev-1");
+    EXPECT_EQ(again->platform().pushToken(), "push-1");
+    loop().advance(31);  // the unanswered requests time out and let go of the client
+}
+
+}  // namespace
