@@ -1,0 +1,19 @@
+// libFuzzer target: the Base64 reader and the legacy cipher on outside bytes.
+// Build with -DCORVANA_FUZZ=ON (clang) and run: qv_fuzz -max_total_time=600 -rss_limit_mb=1024
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "qv/QVBase64.h"
+#include "qv/QVLegacyCrypto.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    base::Data decoded = QVBase64::dataWithBase64EncodedString(text);
+    // What is read back re-encodes and decodes to the same bytes.
+    if (QVBase64::dataWithBase64EncodedString(QVBase64::base64EncodingWithLineLength(decoded, 76)) !=
+        decoded)
+        __builtin_trap();
+    (void)QVLegacyCrypto::decryptData(decoded, "fuzz");
+    return 0;
+}
