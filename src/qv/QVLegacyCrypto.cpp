@@ -22,7 +22,7 @@ std::array<unsigned char, kKeySize> keyBytes(std::string_view key) {
 
 std::optional<base::Data> run(const base::Data& input, std::string_view key, bool encrypt) {
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
-                                                                         EVP_CIPHER_CTX_free);
+                                                                        EVP_CIPHER_CTX_free);
     if (!ctx) return std::nullopt;
     auto k = keyBytes(key);
     const std::array<unsigned char, kBlockSize> zeroIv{};

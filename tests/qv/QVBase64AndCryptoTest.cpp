@@ -41,8 +41,7 @@ TEST(QVBase64Test, Encoding) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(QVBase64::base64EncodingWithLineLength(bytes(c.input), c.lineLength),
-                  c.expected);
+        EXPECT_EQ(QVBase64::base64EncodingWithLineLength(bytes(c.input), c.lineLength), c.expected);
     }
 }
 

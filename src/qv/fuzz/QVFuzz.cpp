@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text(reinterpret_cast<const char*>(data), size);
     base::Data decoded = QVBase64::dataWithBase64EncodedString(text);
     // What is read back re-encodes and decodes to the same bytes.
-    if (QVBase64::dataWithBase64EncodedString(QVBase64::base64EncodingWithLineLength(decoded, 76)) !=
-        decoded)
+    if (QVBase64::dataWithBase64EncodedString(
+            QVBase64::base64EncodingWithLineLength(decoded, 76)) != decoded)
         __builtin_trap();
     (void)QVLegacyCrypto::decryptData(decoded, "fuzz");
     return 0;
