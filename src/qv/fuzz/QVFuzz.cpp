@@ -1,4 +1,4 @@
-// libFuzzer target: the Base64 reader and the legacy cipher on outside bytes.
+// libFuzzer target: the Base64 reader, the legacy cipher and the timestamp reply on outside bytes.
 // Build with -DCORVANA_FUZZ=ON (clang) and run: qv_fuzz -max_total_time=600 -rss_limit_mb=1024
 #include <cstddef>
 #include <cstdint>
@@ -6,6 +6,7 @@
 
 #include "qv/QVBase64.h"
 #include "qv/QVLegacyCrypto.h"
+#include "qv/QVTimestampLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -15,5 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             QVBase64::base64EncodingWithLineLength(decoded, 76)) != decoded)
         __builtin_trap();
     (void)QVLegacyCrypto::decryptData(decoded, "fuzz");
+    (void)QVTimestampLoader::timestampFromReply(text);
     return 0;
 }
