@@ -15,3 +15,13 @@ std::string QVConfiguration::webHostURL() {
 std::string QVConfiguration::mailRelayPassword() {
     return base::environmentValue("CORVANA_MAIL_RELAY_PASSWORD", "gundro");
 }
+
+std::string QVConfiguration::storeHost() {
+    return base::environmentValue("CORVANA_STORE_HOST", "itunes.apple.com");
+}
+
+std::string QVConfiguration::storeLookupURL() {
+    std::string url = base::environmentValue("CORVANA_STORE_LOOKUP_URL", "https://" + storeHost());
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+}

@@ -18,4 +18,9 @@ class QVConfiguration {
     // The form password the mail relay expects (CORVANA_MAIL_RELAY_PASSWORD). A secret: never
     // logged.
     static std::string mailRelayPassword();
+    // The application store's host for the rating links (CORVANA_STORE_HOST).
+    static std::string storeHost();
+    // Scheme and host of the store lookup the rate prompt asks (CORVANA_STORE_LOOKUP_URL,
+    // default "https://<storeHost>"), without a trailing "/".
+    static std::string storeLookupURL();
 };
