@@ -1,5 +1,6 @@
 #include "qv/QVItemLoader.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/base/Files.h"
@@ -65,7 +66,13 @@ void QVItemLoader::processReceivedData() {
     if (!folder.empty() && !base::files::isDirectory(folder))
         (void)base::files::createDirectories(folder);
     // rename replaces the old file in one step, so localPath never lacks a complete file.
-    if (std::rename(filePath().c_str(), localPath_.c_str()) != 0) {
+    bool moved = std::rename(filePath().c_str(), localPath_.c_str()) == 0;
+    if (!moved && errno == EXDEV) {
+        // Another file system: copy over, then the old file goes.
+        (void)base::files::removeAll(localPath_);  // fine when missing
+        moved = base::files::moveItem(filePath(), localPath_).ok();
+    }
+    if (!moved) {
         LOG_ERROR("cannot move the download {} into place", name_);
         return reportFailure(base::Error::withDescription(
             "QVItemLoader", 1, "The download could not be moved into place."));
