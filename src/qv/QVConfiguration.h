@@ -10,4 +10,17 @@ class QVConfiguration {
     // (CORVANA_MAC_INTERFACE). Empty: the first interface, by name, that is not the loopback and
     // has a six-byte address.
     static std::string ethernetInterfaceName();
+
+    // The maker's web host that serves the mail relay's scripts and the server timestamp
+    // (CORVANA_WEB_HOST_URL), scheme and host without a trailing "/". The relay is reached over
+    // HTTPS only.
+    static std::string webHostURL();
+    // The form password the mail relay expects (CORVANA_MAIL_RELAY_PASSWORD). A secret: never
+    // logged.
+    static std::string mailRelayPassword();
+    // The application store's host for the rating links (CORVANA_STORE_HOST).
+    static std::string storeHost();
+    // Scheme and host of the store lookup the rate prompt asks (CORVANA_STORE_LOOKUP_URL,
+    // default "https://<storeHost>"), without a trailing "/".
+    static std::string storeLookupURL();
 };

@@ -1,16 +1,43 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
-// The rate prompt. Least form: the settings read when a prompt is shown; the prompt itself and
-// its feedback form come with its full body.
-class QVRate {
+#include "platform/base/Time.h"
+#include "platform/base/Value.h"
+#include "qv/QVRateLogger.h"
+
+namespace net {
+class HttpTask;
+struct HttpResponse;
+}  // namespace net
+
+// Posted each time a rating of this version is stored; the object is the QVRate.
+inline constexpr const char* QVRateAppDidInternalRateNotification =
+    "QVRateAppDidInternalRateNotification";
+
+// The rate prompt: at most once per counted run and until the user rated this version, after a
+// store lookup in the user's country answered 200. State per application version lives in the
+// user defaults under "QVRateInfo_<version>". Main thread.
+class QVRate : public std::enable_shared_from_this<QVRate> {
   public:
+    using Completion = std::function<void(bool willShow)>;
+
+    static constexpr const char* kRatedKey = "QVRateRatedKey";
+    static constexpr const char* kDeclinedKey = "QVRateDeclinedKey";
+    static constexpr const char* kLastPromptDateKey = "QVRateLastPromptDateKey";
+    static constexpr const char* kLastPromptRunNumberKey = "QVRateLastPromptRunNumberKey";
+    static constexpr const char* kPromptsNumberKey = "QVRatePromptsNumberKey";
+
     // The shared prompt, made on first use.
     static std::shared_ptr<QVRate> sharedInstance();
     // Forgets the shared prompt; for tests.
     static void resetForTesting();
+
+    QVRate();
 
     const std::string& appStoreID() const { return appStoreID_; }
     void setAppStoreID(const std::string& id) { appStoreID_ = id; }
@@ -20,9 +47,62 @@ class QVRate {
     // A store lookup for the country "150" asks for "US" instead of "EU".
     bool shouldReplaceEUtoUSA() const { return replaceEUtoUSA_; }
     void setShouldReplaceEUtoUSA(bool replace) { replaceEUtoUSA_ = replace; }
+    // Opened instead of the computed rating link when set.
+    const std::string& forceRateUrl() const { return forceRateUrl_; }
+    void setForceRateUrl(const std::string& url) { forceRateUrl_ = url; }
+    const std::string& message() const { return message_; }
+    void setMessage(const std::string& message) { message_ = message; }
+    std::shared_ptr<QVRateLogger> logger() const { return logger_; }
+    void setLogger(std::shared_ptr<QVRateLogger> logger) { logger_ = std::move(logger); }
+    int ratingValue() const { return ratingValue_; }
+
+    // Unless forced, `checkRequirements` must hold; then the store is looked up in the user's
+    // country. The completion hears true when the lookup answered 200 and the prompt goes on,
+    // false otherwise (at once when the requirements fail). It runs on the main thread.
+    void promptForRatingIfPossibleWithMessage(const std::string& message, bool forcePromt,
+                                              Completion completion);
+
+    // Not rated, not declined, and not prompted yet in this counted run.
+    bool checkRequirements() const;
+    // The country the store is asked for: the locale's region, "150" as "US" or "EU".
+    std::string lookupCountry() const;
+    // The store's page of this application ("itms-apps://<store>/app/id<id>", or the reviews
+    // page before system version 7), or `forceRateUrl`.
+    std::string rateURL() const;
+    void openRatingsPageInAppStore();
+
+    // Records the prompt: run number, date, prompts count.
+    void promptInternalRatingWithMessage(const std::string& message);
+    // The user gave `stars`: stored as rated, logged; four or five with `forceToAppStore` open
+    // the rating page.
+    void internalRatedWithValue(int stars);
+
+    // Per-version state.
+    std::string applicationVersion() const;
+    std::string userDefaultsKey() const;
+    base::Value versionParamForKey(const std::string& key) const;
+    void setVersionParam(const base::Value& value, const std::string& key);
+    bool ratedThisVersion() const;
+    void setRatedThisVersion(bool rated);
+    bool declinedThisVersion() const;
+    void setDeclinedThisVersion(bool declined);
+    std::optional<base::Time> lastPromptDate() const;
+    void setLastPromptDate(base::Time date);
+    std::optional<std::int64_t> lastPromptRunNumber() const;
+    void setLastPromptRunNumber(std::int64_t runs);
+    std::int64_t promptsNumber() const;
+    void setPromptsNumber(std::int64_t n);
 
   private:
+    void didLookUp(const net::HttpResponse& response, const std::string& message,
+                   const Completion& completion);
+
     std::string appStoreID_;
     bool forceToAppStore_ = false;
     bool replaceEUtoUSA_ = false;
+    std::string forceRateUrl_;
+    std::string message_;
+    std::shared_ptr<QVRateLogger> logger_ = std::make_shared<QVRateLogger>();
+    int ratingValue_ = 0;
+    std::shared_ptr<net::HttpTask> lookup_;
 };

@@ -118,12 +118,12 @@ void textFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 }  // namespace
 
-SqlStore::SqlStore(std::shared_ptr<const Model> model, std::string path)
-    : model_(std::move(model)), path_(std::move(path)) {}
+SqlStore::SqlStore(std::shared_ptr<const Model> model, std::string path, bool readOnly)
+    : model_(std::move(model)), path_(std::move(path)), readOnly_(readOnly) {}
 
 base::Result<std::unique_ptr<SqlStore>> SqlStore::open(std::shared_ptr<const Model> model,
-                                                       const std::string& path) {
-    std::unique_ptr<SqlStore> store(new SqlStore(std::move(model), path));
+                                                       const std::string& path, bool readOnly) {
+    std::unique_ptr<SqlStore> store(new SqlStore(std::move(model), path, readOnly));
     store->buildSchema();
     BASE_TRY(store->openDatabase());
     return store;
@@ -198,15 +198,24 @@ base::Status SqlStore::openDatabase() {
     clearStatements();
     db_.reset();
     try {
-        db_ =
-            std::make_unique<SQLite::Database>(path_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        int flags =
+            readOnly_ ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
+        db_ = std::make_unique<SQLite::Database>(path_, flags);
         db_->setBusyTimeout(kBusyTimeoutMs);
-        // A file that is not a database fails here, on its first read.
-        db_->exec("PRAGMA journal_mode=WAL");
-        db_->exec("PRAGMA synchronous=NORMAL");
+        if (readOnly_) {
+            // Nothing is created or migrated; a file that is not a store fails on this read.
+            db_->exec("SELECT COUNT(*) FROM Z_METADATA");
+        } else {
+            // A file that is not a database fails here, on its first read.
+            db_->exec("PRAGMA journal_mode=WAL");
+            db_->exec("PRAGMA synchronous=NORMAL");
+        }
         db_->createFunction("z_fold", 1, true, nullptr, foldFunction);
         db_->createFunction("z_text", 4, true, nullptr, textFunction);
-        migrate();
+        if (readOnly_)
+            readPkCounters();
+        else
+            migrate();
     } catch (const SQLite::Exception& e) {
         clearStatements();
         db_.reset();
@@ -220,6 +229,24 @@ base::Status SqlStore::openDatabase() {
         return storeError(Store::OpenFailed, std::string("cannot open store: ") + e.what());
     }
     return {};
+}
+
+void SqlStore::readPkCounters() {
+    for (auto& t : tables_) {
+        // Without migration the file must already hold every table and column of the model.
+        if (!db_->tableExists(t.name))
+            throw std::runtime_error("the store needs a migration: no table " + t.name);
+        std::set<std::string> existing;
+        SQLite::Statement info(*db_, "PRAGMA table_info(" + ident(t.name) + ")");
+        while (info.executeStep()) existing.insert(info.getColumn(1).getString());
+        for (const auto& c : t.columns)
+            if (!existing.count(c.name))
+                throw std::runtime_error("the store needs a migration: no column " + t.name + "." +
+                                         c.name);
+        // Objects inserted in memory must not take the identity of a stored row.
+        SQLite::Statement max(*db_, "SELECT COALESCE(MAX(Z_PK), 0) + 1 FROM " + ident(t.name));
+        if (max.executeStep()) t.nextPk = std::max(t.nextPk, max.getColumn(0).getInt64());
+    }
 }
 
 void SqlStore::migrate() {
@@ -289,6 +316,7 @@ void SqlStore::migrate() {
 }
 
 base::Status SqlStore::wipe() {
+    if (readOnly_) return storeError(Store::SaveFailed, "the store is open read-only");
     clearStatements();
     db_.reset();
     auto removed = removeFiles(path_);
@@ -712,6 +740,7 @@ base::Result<std::vector<std::pair<ObjectId, const Entity*>>> SqlStore::relatedI
 }
 
 base::Status SqlStore::write(const std::function<void()>& writes) {
+    if (readOnly_) return storeError(Store::SaveFailed, "the store is open read-only");
     try {
         if (!db_) throw std::runtime_error("store is not open");
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);

@@ -59,10 +59,12 @@ class SqlStore {
     };
 
     static base::Result<std::unique_ptr<SqlStore>> open(std::shared_ptr<const Model> model,
-                                                        const std::string& path);
+                                                        const std::string& path,
+                                                        bool readOnly = false);
     static base::Status removeFiles(const std::string& path);
 
     const std::string& path() const { return path_; }
+    bool isReadOnly() const { return readOnly_; }
     const std::shared_ptr<const Model>& model() const { return model_; }
 
     base::Status wipe();
@@ -91,10 +93,11 @@ class SqlStore {
                       const std::vector<ObjectId>& targets);
 
   private:
-    SqlStore(std::shared_ptr<const Model> model, std::string path);
+    SqlStore(std::shared_ptr<const Model> model, std::string path, bool readOnly);
     base::Status openDatabase();
     void buildSchema();
     void migrate();
+    void readPkCounters();
     SQLite::Statement& statement(const std::string& sql);
     // `borrow`: the value outlives the statement's next step, so text and bytes are not copied.
     void bindValue(SQLite::Statement& st, int index, const base::Value& v, AttributeType type,
@@ -119,6 +122,7 @@ class SqlStore {
 
     std::shared_ptr<const Model> model_;
     std::string path_;
+    bool readOnly_ = false;
     std::unique_ptr<SQLite::Database> db_;
     std::vector<Table> tables_;
     std::unordered_map<const Entity*, Layout> layouts_;

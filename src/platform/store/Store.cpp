@@ -25,6 +25,14 @@ base::Result<std::shared_ptr<Store>> Store::open(Model model, const std::string&
     return open(std::make_shared<Model>(std::move(model)), path);
 }
 
+base::Result<std::shared_ptr<Store>> Store::openReadOnly(std::shared_ptr<Model> model,
+                                                         const std::string& path) {
+    if (!model) return base::Error::withDescription(kErrorDomain, InvalidModel, "no model");
+    BASE_TRY(model->validate());
+    auto sql = BASE_TRY(SqlStore::open(std::shared_ptr<const Model>(std::move(model)), path, true));
+    return std::shared_ptr<Store>(new Store(std::move(sql)));
+}
+
 base::Status Store::destroyFiles(const std::string& path) {
     return SqlStore::removeFiles(path);
 }
@@ -50,6 +58,9 @@ base::Result<std::map<std::string, std::string>> Store::storedVersionHashes(
 
 const std::string& Store::path() const {
     return sql_->path();
+}
+bool Store::isReadOnly() const {
+    return sql_->isReadOnly();
 }
 std::shared_ptr<const Model> Store::model() const {
     return sql_->model();

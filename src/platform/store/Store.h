@@ -33,6 +33,9 @@ class Store {
     static base::Result<std::shared_ptr<Store>> open(std::shared_ptr<Model> model,
                                                      const std::string& path);
     static base::Result<std::shared_ptr<Store>> open(Model model, const std::string& path);
+    // An existing store, neither created nor migrated; every save and wipe fails.
+    static base::Result<std::shared_ptr<Store>> openReadOnly(std::shared_ptr<Model> model,
+                                                             const std::string& path);
 
     // Removes a store's files (database, journal, WAL) without opening it.
     static base::Status destroyFiles(const std::string& path);
@@ -46,6 +49,7 @@ class Store {
     Store& operator=(const Store&) = delete;
 
     const std::string& path() const;
+    bool isReadOnly() const;
     std::shared_ptr<const Model> model() const;
 
     // Replaces the file with an empty store of the same model. Contexts stay usable; objects

@@ -128,3 +128,40 @@ TEST(StoreModelTest, VersionHashesFollowTheShapeOnly) {
     EXPECT_NE(v1.versionHash("Lesson"), v1.versionHash("FitnessLesson"));
     EXPECT_EQ(v1.versionHash("Nobody"), "");
 }
+
+TEST_F(StoreTest, ReadOnlyStoreReadsWithoutWriting) {
+    auto group = insert("RealtimeLessonsGroup", {{"groupId", 4}, {"title", "Abs"}});
+    ASSERT_TRUE(ctx->save().ok());
+    auto hashesBefore = store::Store::storedVersionHashes(storePath());
+    ctx.reset();
+    db.reset();
+
+    // A newer model cannot migrate a read-only file: it does not open.
+    auto newer =
+        store::Store::openReadOnly(std::make_shared<store::Model>(workoutModel(true)), storePath());
+    ASSERT_FALSE(newer.ok());
+    EXPECT_EQ(newer.error().code(), store::Store::OpenFailed);
+
+    auto opened =
+        store::Store::openReadOnly(std::make_shared<store::Model>(workoutModel()), storePath());
+    ASSERT_TRUE(opened.ok()) << opened.error().description();
+    db = *opened;
+    EXPECT_TRUE(db->isReadOnly());
+    ctx = store::Context::create(db);
+    auto groups = fetch(FetchRequest("RealtimeLessonsGroup"));
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0]->stringValue("title"), "Abs");
+
+    auto added = insert("RealtimeLessonsGroup", {{"groupId", 5}});
+    EXPECT_GT(added->id().pk, groups[0]->id().pk);
+    auto saved = ctx->save();
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().code(), store::Store::SaveFailed);
+    EXPECT_FALSE(db->wipe().ok());
+    EXPECT_EQ(*store::Store::storedVersionHashes(storePath()), *hashesBefore);
+
+    EXPECT_FALSE(store::Store::openReadOnly(std::make_shared<store::Model>(workoutModel()),
+                                            storePath("Absent.sqlite"))
+                     .ok());
+    EXPECT_FALSE(std::ifstream(storePath("Absent.sqlite")).good());
+}
