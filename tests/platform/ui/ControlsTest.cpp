@@ -57,13 +57,54 @@ TEST(Controls, ButtonTitlesFallBackPerState) {
     b->setTitle("Pause", ControlState::Selected);
     b->setTitleColor(gfx::Color::white());
     EXPECT_EQ(b->currentTitle(), "Play");
+    EXPECT_EQ(b->titleLabel()->text(), "Play");
     b->setSelected(true);
     EXPECT_EQ(b->currentTitle(), "Pause");
+    EXPECT_EQ(b->titleLabel()->text(), "Pause") << "the title label follows the state";
     b->setHighlighted(true);
     EXPECT_EQ(b->currentTitle(), "Pause") << "selected and highlighted falls back to selected";
     b->setSelected(false);
     EXPECT_EQ(b->currentTitle(), "Play") << "highlighted falls back to normal";
+    EXPECT_EQ(b->titleLabel()->text(), "Play");
     EXPECT_EQ(b->currentTitleColor(), gfx::Color::white());
+    b->setTitle(std::nullopt);
+    b->setHighlighted(false);
+    EXPECT_EQ(b->titleLabel()->text(), "");
+}
+
+TEST(Controls, IconFontTextShowsByItsSymbolNames) {
+    struct Case {
+        const char* title;
+        const char* accessibilityLabel;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"B", "", "back"},        {"A", "", "menu"},
+        {"EF", "", "play pause"}, {"C", "Close the sheet", "Close the sheet"},
+        {"7", "", "7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto b = Button::create();
+        b->setFont(gfx::Font::iconFont(30));
+        b->setTitle(std::string(c.title));
+        b->setAccessibilityLabel(c.accessibilityLabel);
+        EXPECT_EQ(b->visibleTexts(), std::vector<std::string>{c.shown});
+        std::vector<std::string> parts;
+        b->describeState(parts);
+        ASSERT_FALSE(parts.empty());
+        EXPECT_EQ(parts.front(), std::string("icon=\"") + c.shown + "\"");
+
+        auto label = std::make_shared<Label>();
+        label->setFont(gfx::Font::iconFont(20));
+        label->setText(c.title);
+        label->setAccessibilityLabel(c.accessibilityLabel);
+        EXPECT_EQ(label->visibleTexts(), std::vector<std::string>{c.shown});
+    }
+    // Other fonts show their text as it is.
+    auto plain = Button::create();
+    plain->setTitle("B");
+    EXPECT_EQ(plain->visibleTexts(), std::vector<std::string>{"B"});
 }
 
 TEST(TextFields, TypingGoesThroughTheDelegateAndMovesTheKeyboard) {
