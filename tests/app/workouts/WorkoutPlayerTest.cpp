@@ -9,6 +9,7 @@
 #include "app/core/CRFileUtils.h"
 #include "app/core/RealtimeLesson.h"
 #include "app/core/RealtimeLessonVideo.h"
+#include "app/core/TableLesson.h"
 #include "app/look/MyNavigationController.h"
 #include "app/workouts/RealtimeLessonsGroupViewController.h"
 #include "content/ContentPeer.h"
@@ -508,6 +509,10 @@ TEST_F(WorkoutPlayer, ScreenshotsShowCountdownTitleAndDots) {
         bool pad;
         std::string name;
     };
+    // The pause screen names the next exercise from its table entry.
+    auto table = TableLesson::createObject();
+    table.setLessonId(TableLesson::tableLessonIdForFitnessLessonId("1"));
+    table.setLessonTitle("Jumping jacks");
     for (const auto& c : {Case{false, "phone_568"}, Case{true, "tablet"}}) {
         SCOPED_TRACE(c.name);
         if (c.pad)
@@ -526,6 +531,8 @@ TEST_F(WorkoutPlayer, ScreenshotsShowCountdownTitleAndDots) {
         ui::TestDriver::advance(3.0);  // the pause screen counts
         ui::TestDriver driver;
         EXPECT_TRUE(driver.shows("00:07"));
+        // The next exercise is named on every device (the tablet copies it into a label).
+        EXPECT_TRUE(driver.shows("Jumping jacks")) << driver.describe();
         EXPECT_TRUE(matchesReference(driver, "pause_" + c.name));
         (*result)->lessonInfoViewController()->didClose();
         ui::TestDriver::advance(2.4);
