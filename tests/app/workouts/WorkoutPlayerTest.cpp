@@ -7,6 +7,7 @@
 
 #include "app/core/AppSettings.h"
 #include "app/core/CRFileUtils.h"
+#include "app/core/DXULocalizationManager.h"
 #include "app/core/RealtimeLesson.h"
 #include "app/core/RealtimeLessonVideo.h"
 #include "app/core/TableLesson.h"
@@ -338,18 +339,31 @@ TEST_F(WorkoutPlayer, AWorkoutWithNoStepsOrAMissingExerciseIsRefusedWithAnAlert)
     struct Case {
         std::vector<RealtimeTimedLesson> steps;
         std::int64_t code;
+        std::string language, title, message;
     };
     const Case cases[] = {
-        {{}, RealtimeLessonsGroupViewController::kNoStepsError},
+        {{},
+         RealtimeLessonsGroupViewController::kNoStepsError,
+         "en",
+         "This workout cannot start",
+         "This workout has no exercises."},
         {{step("1", 10), RealtimeTimedLesson(store::EntityObject(), 10)},
-         RealtimeLessonsGroupViewController::kMissingExerciseError},
+         RealtimeLessonsGroupViewController::kMissingExerciseError,
+         "de",
+         "Dieses Training kann nicht starten",
+         "Eine Übung dieses Trainings fehlt. Bitte versuche es später noch einmal."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "error " << c.code);
+        DXULocalizationManager::shared()->switchLanguage(c.language);
         auto result = RealtimeLessonsGroupViewController::playerForDevice(c.steps);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().code(), c.code);
         RealtimeLessonsGroupViewController::showRefusal(result.error());
+        ASSERT_FALSE(ui::AlertView::visibleAlerts().empty());
+        auto alert = ui::AlertView::visibleAlerts().back();
+        EXPECT_EQ(alert->title(), c.title);
+        EXPECT_EQ(alert->message(), c.message);
     }
     EXPECT_EQ(ui::AlertView::visibleAlerts().size(), 2u);
     EXPECT_TRUE(RealtimeLessonsGroupViewController::playerForDevice({step("1", 10)}));
