@@ -7,6 +7,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "social/core/QVSAppManager.h"
 
 namespace {
@@ -109,4 +110,10 @@ bool AppSettings::checkInternetConnection(bool showAlert) {
 
 void AppSettings::setAlertPresenter(AlertPresenter presenter) {
     alertPresenter() = presenter;
+}
+
+void AppSettings::showAlertView(const std::string& title, const std::string& button) {
+    auto alert = std::make_shared<ui::AlertView>(title, std::string(), nullptr, button,
+                                                 std::vector<std::string>{});
+    alert->show();
 }

@@ -106,6 +106,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application& app,
                                                            const base::Value& options) {
     registerViewClasses();
     registerOwnURLScheme(app);
+    AppSettings::setAlertPresenter(&AppSettings::showAlertView);
 
     if (markLaunch()) {
         std::string language = systemLanguage();

@@ -11,6 +11,7 @@
 #include "app/core/CRFileUtils.h"
 #include "app/core/DXQVCManager.h"
 #include "app/core/DXQVCURLHandler.h"
+#include "app/core/DXULocalizationManager.h"
 #include "app/core/Model.h"
 #include "app/core/RealtimeLessonsGroup.h"
 #include "app/core/WorkoutDatabase.h"
@@ -35,6 +36,7 @@
 #include "platform/svc/RecordingGoogleAnalytics.h"
 #include "platform/svc/RecordingMobileAppTracker.h"
 #include "platform/svc/RecordingPushService.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Window.h"
 #include "qv/QVFacebook.h"
@@ -437,3 +439,17 @@ TEST_F(Launch, PushesGoToTheCRMManager) {
 }
 
 }  // namespace
+
+TEST_F(Launch, TheOfflineAlertShowsOnTheScreenAfterTheLaunch) {
+    launch();
+    QVSAppManager::manager()->httpClient()->setNetworkReachabilityStatus(0);
+    EXPECT_FALSE(AppSettings::checkInternetConnection(true));
+    auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    // In the system's language (German here).
+    EXPECT_EQ(alerts.front()->title(), DXULocalizationManager::shared()->localizedStringForKey(
+                                           "_loc:No internet connection message"));
+    EXPECT_NE(alerts.front()->title(), "_loc:No internet connection message");
+    EXPECT_FALSE(AppSettings::checkInternetConnection(false));
+    EXPECT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+}
