@@ -428,6 +428,24 @@ TEST_F(WorkoutPlayer, LayoutFilesFollowTheDevice) {
     }
 }
 
+TEST_F(WorkoutPlayer, TwelveDotsFitOnEveryDevice) {
+    std::vector<RealtimeTimedLesson> steps;
+    for (int i = 1; i <= 12; ++i) steps.push_back(step(std::to_string(i), 10));
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        if (pad)
+            ui::Device::current().setPad();
+        else
+            ui::Device::current().setPhone(568);
+        auto result = RealtimeLessonsGroupViewController::playerForDevice(steps);
+        ASSERT_TRUE(result);
+        auto dots = (*result)->pageControl;
+        ASSERT_EQ(dots->numberOfPages(), 12);
+        EXPECT_GE(dots->dotRect(0).minX(), 0);
+        EXPECT_LE(dots->dotRect(11).maxX(), dots->bounds().width());
+    }
+}
+
 namespace {
 
 // Screens are compared in blocks of 8x8 pixels by their mean colour, so that text rasterised a

@@ -3,6 +3,7 @@
 #include "UiTestSupport.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Text.h"
+#include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewCell.h"
@@ -49,6 +50,40 @@ TEST(Controls, ValueControlsSendValueChangedOnlyOnChange) {
     EXPECT_TRUE(sw->isOn());
     pages->setCurrentPage(99);
     EXPECT_EQ(pages->currentPage(), 2);
+}
+
+TEST(Controls, PageDotsHaveTheSystemMetricsAndAlwaysFit) {
+    struct Case {
+        const char* name;
+        int pages;
+        double width;
+        std::optional<double> spacing;
+        double pitch;  // between neighbouring dot centres
+    };
+    const Case cases[] = {
+        {"the player's 12 dots on a phone", 12, 320, 19, 19},
+        {"the system's spacing", 12, 320, std::nullopt, 16},
+        {"the tablet's", 12, 768, 40, 40},
+        {"more dots than fit move closer", 40, 320, 19, (320 - 7) / 39.0},
+        {"one dot", 1, 320, 19, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageControl pages(gfx::Rect{0, 0, c.width, 50});
+        pages.setNumberOfPages(c.pages);
+        if (c.spacing) pages.setDotSpacing(*c.spacing);
+        // Dot images are drawn small, in the system's dot box, whatever their own size.
+        pages.setDotImages(gfx::Image::filled(gfx::Color::white(), {10, 10}),
+                           gfx::Image::filled(gfx::Color::white(), {10, 10}));
+        gfx::Rect first = pages.dotRect(0), last = pages.dotRect(c.pages - 1);
+        EXPECT_EQ(first.size, (gfx::Size{7, 7}));
+        EXPECT_GE(first.minX(), 0);
+        EXPECT_LE(last.maxX(), c.width);
+        EXPECT_NEAR(first.midX() + last.midX(), c.width, 1e-9) << "centred";
+        if (c.pages > 1) {
+            EXPECT_NEAR(pages.dotRect(1).midX() - first.midX(), c.pitch, 1e-9);
+        }
+    }
 }
 
 TEST(Controls, ButtonTitlesFallBackPerState) {
