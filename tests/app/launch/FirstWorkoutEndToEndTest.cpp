@@ -229,3 +229,25 @@ TEST(HomeTilesEndToEnd, EveryTileAndRowIsReachedFromTheTerminal) {
         EXPECT_NE(transcript.find(std::string("text=\"") + tile + "\""), std::string::npos);
     }
 }
+
+// `corvana --version` answers without loading the media libraries: they load when media is first
+// probed (the dynamic loader's own report lists every file it loads).
+TEST(LaunchFootprint, VersionDoesNotLoadTheMediaLibraries) {
+    fs::path corvana = buildDir() / "corvana";
+    ASSERT_TRUE(fs::exists(corvana)) << corvana;
+    const char* home = std::getenv("CORVANA_HOME");
+    ASSERT_NE(home, nullptr);
+    fs::path output = fs::path(home) / "version.txt";
+    Child app({corvana.string(), "--version"}, {"LD_DEBUG=files"}, output);
+    ASSERT_TRUE(app.started());
+    auto status = app.waitFor(std::chrono::seconds(30));
+    std::string text = readFile(output);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << text;
+    EXPECT_NE(text.find("corvana "), std::string::npos) << text;
+    EXPECT_NE(text.find("libc.so"), std::string::npos) << "no loader report:\n" << text;
+    for (const char* library : {"libavformat", "libavcodec", "libavutil"}) {
+        SCOPED_TRACE(library);
+        EXPECT_EQ(text.find(library), std::string::npos);
+    }
+}
