@@ -23,7 +23,8 @@ bool readBool(const char* key) {
 void writeValue(const char* key, base::Value value) {
     auto defaults = base::UserDefaults::standard();
     (void)defaults->set(key, std::move(value));
-    (void)defaults->synchronize();  // a failure stays in memory until the next one succeeds
+    // One write for all the settings of this run-loop turn.
+    defaults->synchronizeSoon();
 }
 }  // namespace
 

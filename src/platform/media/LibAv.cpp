@@ -33,11 +33,11 @@ const LibAv* load() {
     void* avformat = avcodec ? open(kAvformat) : nullptr;
     if (!avformat) return nullptr;
     bool complete = true;
-#define MEDIA_LIBAV_RESOLVE(library, name)                                          \
-    lib.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name));        \
-    if (!lib.name) {                                                                \
-        LOG_ERROR("media: lib" #library " has no {}", #name);                       \
-        complete = false;                                                           \
+#define MEDIA_LIBAV_RESOLVE(library, name)                                   \
+    lib.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name)); \
+    if (!lib.name) {                                                         \
+        LOG_ERROR("media: lib" #library " has no {}", #name);                \
+        complete = false;                                                    \
     }
     MEDIA_LIBAV_FUNCTIONS(MEDIA_LIBAV_RESOLVE)
 #undef MEDIA_LIBAV_RESOLVE

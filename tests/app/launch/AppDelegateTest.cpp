@@ -415,11 +415,16 @@ TEST_F(Launch, LifeCycleEventsReachTheirOwners) {
     EXPECT_FALSE(cache->cachedResponseForRequest(request));
     EXPECT_EQ(cache->currentMemoryUsage(), 0u);
 
-    // Terminate: the Facebook session closes and the database is saved.
+    // Terminate: the Facebook session closes, the database is saved and a setting of this very
+    // turn reaches the disk without waiting for the turn's end.
     CrManagedObject::deleteObject(RealtimeLessonsGroup::allObjects().front());
+    AppSettings::setUseMetricSystem(!AppSettings::useMetricSystem());
+    const bool metric = AppSettings::useMetricSystem();
     app.terminate();
     EXPECT_TRUE(facebook->isClosed());
     EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(base::UserDefaults(defaults->path()).boolForKey(AppSettings::kUseMetricSystemKey),
+              metric);
 }
 
 TEST_F(Launch, PushesGoToTheCRMManager) {
