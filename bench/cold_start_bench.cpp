@@ -1,6 +1,9 @@
-// Cold start of the whole corvana process to the home screen, quitting at once: the first launch
-// with a fresh home (both database fills; target under 400 ms) and a later launch with the same
-// home (target under 150 ms).
+// Cold start of the whole corvana process to the home screen, quitting at once, side by side with
+// `corvana --version` (the process and its libraries alone) in the same run. Goals:
+//   the package as shipped:  later launch under 40 ms, first launch (both database fills) under
+//                            80 ms;
+//   its data grown 100x (scripts/grow_package, 505 listed workouts): later launch under 150 ms,
+//                            first launch under 1 s.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -34,13 +37,16 @@ struct Folder {
 
 // Runs corvana with the home and a script that quits at once; the wall time in seconds, or a
 // negative number when it failed.
-double launch(const fs::path& home, const fs::path& script, bool versionOnly = false) {
+double launch(const fs::path& home, const fs::path& script, bool versionOnly = false,
+              const fs::path& resources = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string s = *e;
-        if (s.rfind("CORVANA_HOME=", 0) != 0) env.push_back(s);
+        if (s.rfind("CORVANA_HOME=", 0) != 0 && s.rfind("CORVANA_RESOURCES=", 0) != 0)
+            env.push_back(s);
     }
     env.push_back("CORVANA_HOME=" + home.string());
+    if (!resources.empty()) env.push_back("CORVANA_RESOURCES=" + resources.string());
     env.push_back("CORVANA_CONTENT_URL=http://127.0.0.1:9");  // never asked at once
     env.push_back("CORVANA_LOG_SYSLOG=0");
     std::vector<std::string> argv = {CORVANA_BINARY, "--script", script.string()};
@@ -73,44 +79,89 @@ fs::path quitScript(const Folder& folder) {
     return script;
 }
 
-void BM_FirstLaunch(benchmark::State& state) {
+// The package with its data grown 100x, made once per run by scripts/grow_package.
+const fs::path& grownPackage() {
+    static Folder folder;
+    static fs::path grown = [] {
+        fs::path dest = folder.path / "grown";
+        std::string command = std::string("'") + CORVANA_GROW_SCRIPT + "' '" +
+                              CORVANA_RESOURCES_DIR + "' '" + dest.string() + "' 100";
+        return std::system(command.c_str()) == 0 ? dest : fs::path();
+    }();
+    return grown;
+}
+
+void setGoal(benchmark::State& state, double milliseconds) {
+    state.counters["goal_ms"] = milliseconds;
+    state.SetLabel("goal: under " + std::to_string(int(milliseconds)) + " ms");
+}
+
+void firstLaunches(benchmark::State& state, const fs::path& resources) {
     Folder folder;
     fs::path script = quitScript(folder);
     int n = 0;
     for (auto _ : state) {
         fs::path home = folder.path / ("home" + std::to_string(n++));
         fs::create_directories(home);
-        double s = launch(home, script);
+        double s = launch(home, script, false, resources);
         if (s < 0) {
             state.SkipWithError("corvana failed");
             break;
         }
         state.SetIterationTime(s);
     }
-    state.counters["target_ms"] = 400;
 }
-BENCHMARK(BM_FirstLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_LaterLaunch(benchmark::State& state) {
+void laterLaunches(benchmark::State& state, const fs::path& resources) {
     Folder folder;
     fs::path script = quitScript(folder);
     fs::path home = folder.path / "home";
     fs::create_directories(home);
-    if (launch(home, script) < 0) {  // the first launch fills the database
+    if (launch(home, script, false, resources) < 0) {  // the first launch fills the database
         state.SkipWithError("corvana failed");
         return;
     }
     for (auto _ : state) {
-        double s = launch(home, script);
+        double s = launch(home, script, false, resources);
         if (s < 0) {
             state.SkipWithError("corvana failed");
             break;
         }
         state.SetIterationTime(s);
     }
-    state.counters["target_ms"] = 150;
+}
+
+void BM_FirstLaunch(benchmark::State& state) {
+    firstLaunches(state, {});
+    setGoal(state, 80);
+}
+BENCHMARK(BM_FirstLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_LaterLaunch(benchmark::State& state) {
+    laterLaunches(state, {});
+    setGoal(state, 40);
 }
 BENCHMARK(BM_LaterLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_FirstLaunchGrown100x(benchmark::State& state) {
+    if (grownPackage().empty()) {
+        state.SkipWithError("scripts/grow_package failed");
+        return;
+    }
+    firstLaunches(state, grownPackage());
+    setGoal(state, 1000);
+}
+BENCHMARK(BM_FirstLaunchGrown100x)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LaterLaunchGrown100x(benchmark::State& state) {
+    if (grownPackage().empty()) {
+        state.SkipWithError("scripts/grow_package failed");
+        return;
+    }
+    laterLaunches(state, grownPackage());
+    setGoal(state, 150);
+}
+BENCHMARK(BM_LaterLaunchGrown100x)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The floor: starting the process and its libraries, printing the version and leaving.
 void BM_ProcessOnly(benchmark::State& state) {

@@ -1,7 +1,8 @@
 // HTTP client throughput against the loopback HTTPS peer:
 //  - sequential small JSON requests over one kept-alive connection (target: 2,000 per second);
 //  - a 100 MB download into a file, beside the curl command line against the same peer
-//    (target: at least half of curl's speed).
+//    (target: at least half of curl's speed). The peer serves the body from a copy held in
+//    memory, so the client and curl are what is measured.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

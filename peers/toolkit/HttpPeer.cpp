@@ -38,6 +38,14 @@ std::string patternBytes(std::uint64_t offset, std::size_t count) {
     return out;
 }
 
+std::string_view patternView(std::uint64_t offset, std::size_t count) {
+    constexpr std::size_t kLongest = 64 * 1024;
+    // One period and the longest view after it, made once.
+    static const std::string held = patternBytes(0, kPatternPeriod + kLongest);
+    count = std::min(std::max<std::size_t>(count, 1), kLongest);
+    return std::string_view(held).substr(offset % kPatternPeriod, count);
+}
+
 std::string PeerRequest::header(const std::string& lowerCaseName) const {
     for (const auto& [k, v] : headers)
         if (k == lowerCaseName) return v;
@@ -151,8 +159,9 @@ struct HttpPeer::Impl {
                     std::min<std::size_t>(length, std::max<std::size_t>(shared->chunkSize, 1));
                 if (shared->dropAfterBytes)
                     n = std::min<std::size_t>(n, *shared->dropAfterBytes - offset);
-                std::string piece =
-                    generated ? patternBytes(offset, n) : shared->body.substr(offset, n);
+                std::string_view piece = generated
+                                             ? patternView(offset, n)
+                                             : std::string_view(shared->body).substr(offset, n);
                 return sink.write(piece.data(), piece.size());
             });
     }

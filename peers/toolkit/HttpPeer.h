@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,11 @@ inline char patternByte(std::uint64_t i) {
     return char('a' + (i * 7 + i / 251) % 26);
 }
 std::string patternBytes(std::uint64_t offset, std::size_t count);
+// The pattern repeats every kPatternPeriod bytes.
+constexpr std::uint64_t kPatternPeriod = 26 * 251;
+// Up to `count` pattern bytes from `offset` (at least one, at most 64 KiB), straight from a copy
+// held in memory: generated bodies are served without making them byte by byte.
+std::string_view patternView(std::uint64_t offset, std::size_t count);
 
 // One part of a multipart body as the peer received it.
 struct PeerPart {

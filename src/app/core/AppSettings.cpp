@@ -7,6 +7,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "social/core/QVSAppManager.h"
 
 namespace {
@@ -22,7 +23,8 @@ bool readBool(const char* key) {
 void writeValue(const char* key, base::Value value) {
     auto defaults = base::UserDefaults::standard();
     (void)defaults->set(key, std::move(value));
-    (void)defaults->synchronize();  // a failure stays in memory until the next one succeeds
+    // One write for all the settings of this run-loop turn.
+    defaults->synchronizeSoon();
 }
 }  // namespace
 
@@ -109,4 +111,10 @@ bool AppSettings::checkInternetConnection(bool showAlert) {
 
 void AppSettings::setAlertPresenter(AlertPresenter presenter) {
     alertPresenter() = presenter;
+}
+
+void AppSettings::showAlertView(const std::string& title, const std::string& button) {
+    auto alert = std::make_shared<ui::AlertView>(title, std::string(), nullptr, button,
+                                                 std::vector<std::string>{});
+    alert->show();
 }

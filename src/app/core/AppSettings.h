@@ -47,7 +47,10 @@ class AppSettings {
     // YES when the social client's HTTP client reports the network reachable. When it is not
     // and showAlert is set, the "No internet connection" alert is shown.
     static bool checkInternetConnection(bool showAlert);
-    // Where the alert goes (title, button); the screens install the real alert. Default: logged.
+    // Where the alert goes (title, button); the start-up installs `showAlertView`, tests their
+    // own. Without one it is only logged.
     using AlertPresenter = void (*)(const std::string& title, const std::string& button);
     static void setAlertPresenter(AlertPresenter presenter);
+    // The real alert: the title and one button.
+    static void showAlertView(const std::string& title, const std::string& button);
 };

@@ -144,6 +144,8 @@ std::shared_ptr<store::Model> makeCorvanaModel() {
     m.fetchTemplate("table_lessons_by_category_by_light", "TableLesson",
                     Predicate::eq("category", var("char")) &&
                         Predicate::eq("lessonIsLight", var("lessonIsLight")));
+    m.fetchTemplate("realtime_lesson_group_by_group_id", "RealtimeLessonsGroup",
+                    Predicate::eq("groupId", var("groupId")));
     m.fetchTemplate("realtime_lesson_group_is_in_collection", "RealtimeLessonsGroup",
                     Predicate::eq("bIsInCollection", var("bIsInCollection")) &&
                         Predicate::eq("category", var("category")));

@@ -18,9 +18,10 @@ std::vector<T> sortedByGroupId(std::vector<T> list) {
 }  // namespace
 
 RealtimeLessonsGroup RealtimeLessonsGroup::lessonsGroupByGroupId(std::int64_t groupId) {
-    for (auto& group : allObjects())
-        if (group.groupId() == groupId) return group;
-    return RealtimeLessonsGroup();
+    // By the indexed column: the launch asks once per listed workout.
+    auto found = fromTemplate("realtime_lesson_group_by_group_id",
+                              {{"groupId", base::Value(groupId)}}, kEntityName);
+    return found.empty() ? RealtimeLessonsGroup() : RealtimeLessonsGroup(found.front());
 }
 
 RealtimeLessonsGroup RealtimeLessonsGroup::lessonGroupIsInColection(bool inCollection,

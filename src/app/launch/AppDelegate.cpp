@@ -84,8 +84,8 @@ bool markLaunch() {
     } else {
         (void)defaults->set(AppSettings::kFirstLaunchKey, false);
     }
-    // A failed write is logged, and the values stay pending for the next synchronize.
-    (void)defaults->synchronize();
+    // Written with the settings the launch makes in this turn.
+    defaults->synchronizeSoon();
     return defaults->boolValue(AppSettings::kFirstLaunchKey);
 }
 
@@ -106,6 +106,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application& app,
                                                            const base::Value& options) {
     registerViewClasses();
     registerOwnURLScheme(app);
+    AppSettings::setAlertPresenter(&AppSettings::showAlertView);
 
     if (markLaunch()) {
         std::string language = systemLanguage();
@@ -297,6 +298,8 @@ void AppDelegate::applicationDidBecomeActive(ui::Application& app) {
 void AppDelegate::applicationWillTerminate(ui::Application&) {
     svc::FacebookSession::activeSession()->close();
     saveContext();
+    // The settings of this turn are not left for a turn that never comes.
+    (void)base::UserDefaults::standard()->synchronize();
 }
 
 void AppDelegate::applicationDidReceiveMemoryWarning(ui::Application&) {

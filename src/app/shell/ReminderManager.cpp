@@ -58,7 +58,7 @@ void ReminderManager::reset() {
     auto flag = defaults->boolForKey(kAlertTrainingKey);
     if (!flag) {
         (void)defaults->set(kAlertTrainingKey, base::Value(true));
-        (void)defaults->synchronize();
+        defaults->synchronizeSoon();
         flag = true;
     }
     turnReminderOff();

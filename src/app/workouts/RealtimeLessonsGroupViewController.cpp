@@ -73,9 +73,15 @@ RealtimeLessonsGroupViewController::playerForDevice(
 
 void RealtimeLessonsGroupViewController::showRefusal(const base::Error& error) {
     auto loc = Localization::instance();
-    auto alert = std::make_shared<ui::AlertView>(
-        loc->stringWithKey(kRefusalTitleKey), error.localizedDescription(), nullptr,
-        loc->stringWithKey("OK"), std::vector<std::string>{});
+    // The person reads why in their language; the log keeps the details.
+    std::string message = error.localizedDescription();
+    if (error.domain() == kErrorDomain && error.code() == kNoStepsError)
+        message = loc->stringWithKey(kNoStepsMessageKey);
+    else if (error.domain() == kErrorDomain && error.code() == kMissingExerciseError)
+        message = loc->stringWithKey(kMissingExerciseMessageKey);
+    auto alert =
+        std::make_shared<ui::AlertView>(loc->stringWithKey(kRefusalTitleKey), message, nullptr,
+                                        loc->stringWithKey("OK"), std::vector<std::string>{});
     alert->show();
 }
 

@@ -42,6 +42,8 @@ class RealtimeLessonsGroupViewController : public BaseVideoViewController,
     static constexpr const char* kErrorDomain = "RealtimeLessonsGroupViewController";
     enum ErrorCode : std::int64_t { kNoStepsError = 1, kMissingExerciseError = 2 };
     static constexpr const char* kRefusalTitleKey = "txt_workout_cannot_start";
+    static constexpr const char* kNoStepsMessageKey = "txt_workout_no_exercises";
+    static constexpr const char* kMissingExerciseMessageKey = "txt_workout_missing_exercise";
 
     // The device's player (phone or tablet class) for the steps, or why they cannot be played:
     // no steps, or a step whose exercise or video record is missing.

@@ -10,6 +10,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/Plist.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
 
 namespace base {
@@ -225,6 +226,28 @@ Status UserDefaults::synchronize() {
     }
     dirty_ = false;
     return {};
+}
+
+void UserDefaults::synchronizeSoon() {
+    auto weak = weak_from_this();
+    if (weak.expired()) {
+        (void)synchronize();  // logged on failure
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (writeScheduled_) return;
+        writeScheduled_ = true;
+    }
+    postToMain([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        {
+            std::lock_guard lock(self->mutex_);
+            self->writeScheduled_ = false;
+        }
+        (void)self->synchronize();  // logged on failure; the values stay pending
+    });
 }
 
 // ---- languages

@@ -20,7 +20,7 @@ namespace base {
 //
 // Language codes are "ll" or "ll-RR": a lower-case language and an upper-case region joined by a
 // hyphen ("ru", "en-US"); "ru_RU.UTF-8" from the environment becomes "ru-RU".
-class UserDefaults {
+class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
   public:
     static constexpr const char* kAppleLanguagesKey = "AppleLanguages";
     static constexpr const char* kDefaultIdentifier = "com.nevoria.corvana";
@@ -68,6 +68,11 @@ class UserDefaults {
 
     // Writes the application's values when they changed since the last write, atomically.
     Status synchronize();
+    // Writes them on the main run loop's next turn: however many values one turn sets, the file
+    // is written once. A failed write is logged and the values stay pending. Backgrounding and
+    // exit call `synchronize` for a write at once. An object not held by a shared pointer writes
+    // at once.
+    void synchronizeSoon();
 
     // The preferred-language list: "AppleLanguages" when set, else the system's.
     std::vector<std::string> preferredLanguages() const;
@@ -87,6 +92,7 @@ class UserDefaults {
     Dictionary registered_;
     Dictionary system_;
     bool dirty_ = false;
+    bool writeScheduled_ = false;
 };
 
 }  // namespace base

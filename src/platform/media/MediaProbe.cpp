@@ -1,15 +1,10 @@
 #include "platform/media/MediaProbe.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/display.h>
-}
-
 #include <cmath>
 #include <filesystem>
-#include <mutex>
 
 #include "platform/base/Log.h"
+#include "platform/media/LibAv.h"
 
 namespace media {
 
@@ -23,14 +18,8 @@ base::Error mediaError(MediaErrorCode code, const std::string& path,
 
 namespace {
 
-// libavformat prints to stderr by default; our own log line says what matters.
-void quietLibav() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
 struct InputCloser {
-    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
+    void operator()(AVFormatContext* ctx) const { detail::libAv()->avformat_close_input(&ctx); }
 };
 
 double streamSeconds(const AVStream* stream) {
@@ -38,7 +27,7 @@ double streamSeconds(const AVStream* stream) {
     return double(stream->duration) * av_q2d(stream->time_base);
 }
 
-Size displaySize(const AVStream* stream) {
+Size displaySize(const detail::LibAv& av, const AVStream* stream) {
     const AVCodecParameters* par = stream->codecpar;
     double width = par->width;
     double height = par->height;
@@ -46,10 +35,11 @@ Size displaySize(const AVStream* stream) {
         stream->sample_aspect_ratio.num ? stream->sample_aspect_ratio : par->sample_aspect_ratio;
     if (sar.num > 0 && sar.den > 0) width = width * sar.num / sar.den;
     size_t matrixSize = 0;
-    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize);
+    const uint8_t* matrix =
+        av.av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize);
     if (matrix && matrixSize >= 9 * sizeof(int32_t)) {
         double rotation = std::fabs(
-            std::fmod(av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix)), 180.0));
+            std::fmod(av.av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix)), 180.0));
         if (std::fabs(rotation - 90.0) < 1.0) std::swap(width, height);
     }
     return {width, height};
@@ -58,20 +48,22 @@ Size displaySize(const AVStream* stream) {
 }  // namespace
 
 base::Result<MediaInfo> MediaProbe::probe(const std::string& path) {
-    quietLibav();
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
         LOG_WARNING("media: no file at {}", path);
         return mediaError(kMediaFileNotFoundError, path, "The file does not exist.");
     }
 
+    const detail::LibAv* av = detail::libAv();
+    if (!av)
+        return mediaError(kMediaUnreadableError, path, "The media libraries cannot be loaded.");
     AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
+    if (av->avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
         LOG_WARNING("media: cannot open {} as media", path);
         return mediaError(kMediaUnreadableError, path, "The file is not a media file.");
     }
     std::unique_ptr<AVFormatContext, InputCloser> ctx(raw);
-    if (avformat_find_stream_info(ctx.get(), nullptr) < 0) {
+    if (av->avformat_find_stream_info(ctx.get(), nullptr) < 0) {
         LOG_WARNING("media: no stream information in {}", path);
         return mediaError(kMediaUnreadableError, path, "The file is not a media file.");
     }
@@ -87,7 +79,7 @@ base::Result<MediaInfo> MediaProbe::probe(const std::string& path) {
     }
     if (video) {
         info.hasVideo = true;
-        info.presentationSize = displaySize(video);
+        info.presentationSize = displaySize(*av, video);
     }
     if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0) {
         info.duration = double(ctx->duration) / AV_TIME_BASE;

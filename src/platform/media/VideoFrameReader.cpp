@@ -1,16 +1,11 @@
 #include "platform/media/VideoFrameReader.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/pixdesc.h>
-}
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "platform/base/Log.h"
+#include "platform/media/LibAv.h"
 #include "platform/media/MediaProbe.h"
 #include "platform/media/MediaTypes.h"
 
@@ -51,6 +46,7 @@ void yuvToRgba(const AVFrame& f, bool fullRange, int chromaShiftX, int chromaShi
 }  // namespace
 
 struct VideoFrameReader::Impl {
+    const detail::LibAv* av = nullptr;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVPacket* packet = nullptr;
@@ -66,10 +62,11 @@ struct VideoFrameReader::Impl {
     bool ended = false;
 
     ~Impl() {
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
-        if (format) avformat_close_input(&format);
+        if (!av) return;
+        av->av_frame_free(&frame);
+        av->av_packet_free(&packet);
+        av->avcodec_free_context(&codec);
+        if (format) av->avformat_close_input(&format);
     }
 
     double timeOf(const AVFrame& f) const {
@@ -79,9 +76,9 @@ struct VideoFrameReader::Impl {
     }
 
     bool rewind() {
-        if (av_seek_frame(format, stream, 0, AVSEEK_FLAG_BACKWARD) < 0) return false;
-        avcodec_flush_buffers(codec);
-        av_frame_unref(frame);
+        if (av->av_seek_frame(format, stream, 0, AVSEEK_FLAG_BACKWARD) < 0) return false;
+        av->avcodec_flush_buffers(codec);
+        av->av_frame_unref(frame);
         haveDecoded = hasNext = ended = false;
         return true;
     }
@@ -89,21 +86,21 @@ struct VideoFrameReader::Impl {
     // The next picture in decoding order, into `frame`; false at the end or on an error.
     bool decodeNext() {
         while (true) {
-            int got = avcodec_receive_frame(codec, frame);
+            int got = av->avcodec_receive_frame(codec, frame);
             if (got == 0) return true;
             if (got != AVERROR(EAGAIN)) return false;  // end of stream or a broken decoder
-            int read = av_read_frame(format, packet);
+            int read = av->av_read_frame(format, packet);
             if (read < 0) {
-                avcodec_send_packet(codec, nullptr);  // drain what is held back
+                av->avcodec_send_packet(codec, nullptr);  // drain what is held back
                 continue;
             }
-            if (packet->stream_index == stream) avcodec_send_packet(codec, packet);
-            av_packet_unref(packet);
+            if (packet->stream_index == stream) av->avcodec_send_packet(codec, packet);
+            av->av_packet_unref(packet);
         }
     }
 
     base::Status keep(const std::string& path) {
-        const auto* desc = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+        const auto* desc = av->av_pix_fmt_desc_get(AVPixelFormat(frame->format));
         const bool planarYuv = desc &&
                                !(desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) &&
                                desc->nb_components >= 3 && desc->comp[0].depth == 8 &&
@@ -133,28 +130,31 @@ VideoFrameReader::VideoFrameReader(std::unique_ptr<Impl> impl, std::string path)
 VideoFrameReader::~VideoFrameReader() = default;
 
 base::Result<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const std::string& path) {
-    av_log_set_level(AV_LOG_QUIET);
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(path, ec))
         return mediaError(kMediaFileNotFoundError, path, "The file does not exist.");
     auto impl = std::make_unique<Impl>();
-    if (avformat_open_input(&impl->format, path.c_str(), nullptr, nullptr) < 0 ||
-        avformat_find_stream_info(impl->format, nullptr) < 0)
+    impl->av = detail::libAv();
+    if (!impl->av)
+        return mediaError(kMediaUnreadableError, path, "The media libraries cannot be loaded.");
+    if (impl->av->avformat_open_input(&impl->format, path.c_str(), nullptr, nullptr) < 0 ||
+        impl->av->avformat_find_stream_info(impl->format, nullptr) < 0)
         return mediaError(kMediaUnreadableError, path, "The file is not a media file.");
     const AVCodec* decoder = nullptr;
-    impl->stream = av_find_best_stream(impl->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    impl->stream =
+        impl->av->av_find_best_stream(impl->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (impl->stream < 0 || !decoder)
         return mediaError(kMediaNoVideoError, path, "The file has no video.");
     AVStream* stream = impl->format->streams[impl->stream];
     impl->timeBase = av_q2d(stream->time_base);
-    impl->codec = avcodec_alloc_context3(decoder);
-    impl->packet = av_packet_alloc();
-    impl->frame = av_frame_alloc();
+    impl->codec = impl->av->avcodec_alloc_context3(decoder);
+    impl->packet = impl->av->av_packet_alloc();
+    impl->frame = impl->av->av_frame_alloc();
     if (!impl->codec || !impl->packet || !impl->frame ||
-        avcodec_parameters_to_context(impl->codec, stream->codecpar) < 0)
+        impl->av->avcodec_parameters_to_context(impl->codec, stream->codecpar) < 0)
         return mediaError(kMediaUndecodableError, path, "The video decoder cannot start.");
     impl->codec->thread_count = 1;  // one picture at a time; the same pictures on every machine
-    if (avcodec_open2(impl->codec, decoder, nullptr) < 0)
+    if (impl->av->avcodec_open2(impl->codec, decoder, nullptr) < 0)
         return mediaError(kMediaUndecodableError, path, "The video decoder cannot start.");
     return std::unique_ptr<VideoFrameReader>(new VideoFrameReader(std::move(impl), path));
 }
@@ -180,7 +180,7 @@ base::Result<std::shared_ptr<const VideoFrame>> VideoFrameReader::frameAt(double
         BASE_TRY(d.keep(path_));
         d.haveDecoded = true;
         d.hasNext = false;
-        av_frame_unref(d.frame);
+        d.av->av_frame_unref(d.frame);
         if (d.last->time > seconds + kSlack) break;
     }
     if (!d.haveDecoded)

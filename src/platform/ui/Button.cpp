@@ -60,6 +60,26 @@ void Button::setTitle(std::optional<std::string> title, unsigned state) {
         titles_[state] = std::move(*title);
     else
         titles_.erase(state);
+    syncTitleLabel();
+}
+
+void Button::syncTitleLabel() {
+    titleLabel_->setText(currentTitle());
+}
+
+void Button::setEnabled(bool on) {
+    Control::setEnabled(on);
+    syncTitleLabel();
+}
+
+void Button::setSelected(bool on) {
+    Control::setSelected(on);
+    syncTitleLabel();
+}
+
+void Button::setHighlighted(bool on) {
+    Control::setHighlighted(on);
+    syncTitleLabel();
 }
 
 std::optional<std::string> Button::titleForState(unsigned state) const {
@@ -226,7 +246,10 @@ void Button::drawContent(gfx::Context& ctx) const {
 
 void Button::describeState(std::vector<std::string>& parts) const {
     std::string title = currentTitle();
-    if (!title.empty()) parts.push_back("title=" + quoteForDescription(title));
+    if (!title.empty() && titleLabel_->font().isIconFont())
+        parts.push_back("icon=" + quoteForDescription(shownTitle()));
+    else if (!title.empty())
+        parts.push_back("title=" + quoteForDescription(title));
     if (auto image = currentImage(); image && !image->name().empty()) {
         parts.push_back("image=" + image->name());
     }
@@ -234,9 +257,15 @@ void Button::describeState(std::vector<std::string>& parts) const {
 }
 
 std::vector<std::string> Button::visibleTexts() const {
-    std::string title = currentTitle();
+    std::string title = shownTitle();
     if (title.empty()) return {};
     return {title};
+}
+
+std::string Button::shownTitle() const {
+    std::string title = currentTitle();
+    if (title.empty() || !titleLabel_->font().isIconFont()) return title;
+    return accessibilityLabel().empty() ? iconTextName(title) : accessibilityLabel();
 }
 
 namespace {

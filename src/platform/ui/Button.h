@@ -28,6 +28,11 @@ class Button : public Control {
 
     Type buttonType() const { return type_; }
 
+    // The title label follows the current state's title.
+    void setEnabled(bool on) override;
+    void setSelected(bool on) override;
+    void setHighlighted(bool on) override;
+
     void setTitle(std::optional<std::string> title, unsigned state = ControlState::Normal);
     std::optional<std::string> titleForState(unsigned state) const;
     void setTitleColor(std::optional<gfx::Color> color, unsigned state = ControlState::Normal);
@@ -43,7 +48,8 @@ class Button : public Control {
     std::shared_ptr<gfx::Image> currentImage() const;
     std::shared_ptr<gfx::Image> currentBackgroundImage() const;
 
-    // Holds the title's font, alignment and shadow (drawn by the button, not a subview).
+    // Holds the current title, its font, alignment and shadow (drawn by the button, not a
+    // subview).
     const std::shared_ptr<Label>& titleLabel() const { return titleLabel_; }
     void setFont(const gfx::Font& font) { titleLabel_->setFont(font); }
 
@@ -73,6 +79,9 @@ class Button : public Control {
     template <class T>
     static std::optional<T> lookup(const std::map<unsigned, T>& m, unsigned state);
     void layoutContent(gfx::Rect& image, gfx::Rect& title) const;
+    void syncTitleLabel();
+    // The title, or for an icon font its accessibility label or its symbols' names.
+    std::string shownTitle() const;
 
     Type type_ = Type::Custom;
     std::map<unsigned, std::string> titles_;

@@ -82,13 +82,21 @@ void Label::drawContent(gfx::Context& ctx) const {
 }
 
 void Label::describeState(std::vector<std::string>& parts) const {
-    parts.push_back("text=" + quoteForDescription(text_));
+    if (font_.isIconFont() && !text_.empty())
+        parts.push_back("icon=" + quoteForDescription(shownName()));
+    else
+        parts.push_back("text=" + quoteForDescription(text_));
     if (highlighted_) parts.push_back("highlighted");
 }
 
 std::vector<std::string> Label::visibleTexts() const {
     if (text_.empty()) return {};
-    return {text_};
+    return {shownName()};
+}
+
+std::string Label::shownName() const {
+    if (!font_.isIconFont()) return text_;
+    return accessibilityLabel().empty() ? iconTextName(text_) : accessibilityLabel();
 }
 
 const PropertyTable& Label::propertyTable() {
@@ -109,6 +117,18 @@ const PropertyTable& Label::propertyTable() {
             .boolean("enabled", &Label::setEnabled)
             .build();
     return table;
+}
+
+std::string iconTextName(const std::string& text) {
+    std::string out;
+    for (char16_t unit : base::text::toUtf16(text)) {
+        if (unit == u' ') continue;
+        std::string name = gfx::Font::iconSymbolName(unit);
+        if (name.empty()) name = base::text::fromUtf16(std::u16string(1, unit));
+        if (!out.empty()) out += " ";
+        out += name;
+    }
+    return out;
 }
 
 std::string quoteForDescription(const std::string& text) {

@@ -61,6 +61,9 @@ class Label : public View {
     const PropertyTable& properties() const override { return propertyTable(); }
 
   private:
+    // The text, or for an icon font its accessibility label or its symbols' names.
+    std::string shownName() const;
+
     gfx::Size textSize(double width, const gfx::Font& font) const;
     std::string text_;
     std::optional<gfx::AttributedString> attributed_;
@@ -80,5 +83,8 @@ class Label : public View {
 
 // Quotes text for descriptions: one line, cut at 60 characters.
 std::string quoteForDescription(const std::string& text);
+// What icon-font text shows, by the names of its symbols ("back", "menu play"); a letter with no
+// symbol stays as it is.
+std::string iconTextName(const std::string& text);
 
 }  // namespace ui

@@ -26,21 +26,22 @@ void PageControl::setDotImages(std::shared_ptr<gfx::Image> normal,
     currentDotImage_ = std::move(current);
 }
 
-double PageControl::dotSize() const {
-    return dotImage_ ? dotImage_->size().width : 7;
+double PageControl::pitch() const {
+    if (pages_ < 2) return spacing_;
+    double fits = (bounds().width() - kDotDiameter) / (pages_ - 1);
+    return std::max(0.0, std::min(spacing_, fits));
 }
 
 gfx::Rect PageControl::dotRect(int page) const {
-    double d = dotSize();
-    double total = pages_ * d + std::max(0, pages_ - 1) * spacing_;
+    const double d = kDotDiameter;
+    double total = d + std::max(0, pages_ - 1) * pitch();
     gfx::Rect b = bounds();
-    double x = b.midX() - total / 2 + page * (d + spacing_);
-    double h = dotImage_ ? dotImage_->size().height : d;
-    return {x, b.midY() - h / 2, d, h};
+    double x = b.midX() - total / 2 + page * pitch();
+    return {x, b.midY() - d / 2, d, d};
 }
 
 gfx::Size PageControl::sizeThatFits(gfx::Size) const {
-    return {pages_ * dotSize() + std::max(0, pages_ - 1) * spacing_ + 16, 37};
+    return {kDotDiameter + std::max(0, pages_ - 1) * spacing_ + 16, 37};
 }
 
 void PageControl::tapped(gfx::Point p) {

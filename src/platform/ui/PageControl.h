@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/ui/Control.h"
@@ -10,9 +11,15 @@ class Image;
 
 namespace ui {
 
-// A row of dots, one per page; a tap left or right of the current dot moves one page.
+// A row of dots, one per page; a tap left or right of the current dot moves one page. The dots
+// have the system's metrics: 7 points across (dot images are drawn into that box), their centres
+// 16 points apart unless told otherwise, and never wider than the control: a row that would not
+// fit moves its dots closer.
 class PageControl : public Control {
   public:
+    static constexpr double kDotDiameter = 7;
+    static constexpr double kDefaultDotSpacing = 16;
+
     PageControl();
     explicit PageControl(gfx::Rect frame);
     std::string className() const override { return "PageControl"; }
@@ -29,8 +36,9 @@ class PageControl : public Control {
     void setCurrentPageIndicatorTintColor(std::optional<gfx::Color> c) { currentColor_ = c; }
     // Images for the dots in place of the drawn circles.
     void setDotImages(std::shared_ptr<gfx::Image> normal, std::shared_ptr<gfx::Image> current);
+    // The distance between the centres of neighbouring dots.
     double dotSpacing() const { return spacing_; }
-    void setDotSpacing(double s) { spacing_ = s; }
+    void setDotSpacing(double s) { spacing_ = std::max(kDotDiameter, s); }
     // Where each dot is drawn.
     gfx::Rect dotRect(int page) const;
 
@@ -44,14 +52,15 @@ class PageControl : public Control {
     void tapped(gfx::Point p) override;
 
   private:
-    double dotSize() const;
+    // The spacing used: the asked one, or less when the row would not fit the bounds.
+    double pitch() const;
     int pages_ = 0;
     int current_ = 0;
     bool hidesForSinglePage_ = false;
     std::optional<gfx::Color> dotColor_;
     std::optional<gfx::Color> currentColor_;
     std::shared_ptr<gfx::Image> dotImage_, currentDotImage_;
-    double spacing_ = 9;
+    double spacing_ = kDefaultDotSpacing;
 };
 
 }  // namespace ui

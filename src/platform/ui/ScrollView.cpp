@@ -97,6 +97,20 @@ void ScrollView::describeState(std::vector<std::string>& parts) const {
         parts.push_back("offset=" + std::to_string(int(std::lround(o.x))) + "," +
                         std::to_string(int(std::lround(o.y))));
     }
+    // Where more content lies, for a person reading the screen as text.
+    if (!scrollEnabled_) return;
+    gfx::Point lo = minimumContentOffset(), hi = maximumContentOffset();
+    std::string more;
+    auto add = [&more](bool on, const char* way) {
+        if (!on) return;
+        if (!more.empty()) more += ",";
+        more += way;
+    };
+    add(o.y > lo.y + 0.5, "up");
+    add(o.y < hi.y - 0.5, "down");
+    add(o.x > lo.x + 0.5, "left");
+    add(o.x < hi.x - 0.5, "right");
+    if (!more.empty()) parts.push_back("more=" + more);
 }
 
 const PropertyTable& ScrollView::propertyTable() {

@@ -21,6 +21,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/SlideOutViewController.h"
+#include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -124,6 +125,16 @@ base::Result<TerminalCommand> TerminalCommand::parse(const std::string& line) {
     };
     if (word == "tap") return oneArg(K::Tap, "usage: tap <text|outlet|accessibility label>");
     if (word == "back") return noArgs(K::Back);
+    if (word == "scroll" || word == "swipe") {
+        auto [direction, query] = firstWord(rest);
+        if (direction != "up" && direction != "down" && direction != "left" && direction != "right")
+            return usage("usage: " + word +
+                         " <up|down|left|right> [text|outlet|accessibility label]");
+        c.kind = word == "scroll" ? K::Scroll : K::Swipe;
+        c.text = direction;
+        c.target = unquote(query);
+        return c;
+    }
     if (word == "type") {
         auto [query, text] = firstWord(rest);
         if (query.empty()) return usage("usage: type <query> <text>");
@@ -178,8 +189,18 @@ TerminalFrontEnd::~TerminalFrontEnd() {
 
 std::string TerminalFrontEnd::helpText() {
     return "commands:\n"
-           "  tap <text|outlet|accessibility label>   tap the view in front that shows it\n"
-           "  back                                     go back (the screen's back button)\n"
+           "  tap <text|outlet|accessibility label>   tap the view in front that shows it; a list\n"
+           "                                           scrolls it into view first. Icon buttons\n"
+           "                                           go by their names (icon=\"back\": tap "
+           "back)\n"
+           "  back                                     press the back or close button the screen "
+           "shows\n"
+           "  scroll <up|down|left|right> [<view>]     show a page more that way (more=down in "
+           "the\n"
+           "                                           screen says where a list holds more)\n"
+           "  swipe <left|right|up|down> [<view>]      swipe a finger that way (on the screen, "
+           "or\n"
+           "                                           on the view)\n"
            "  type <query> <text>                      type into a text field\n"
            "  wait <seconds>                           let time pass (--fast: on the manual "
            "clock)\n"
@@ -335,6 +356,10 @@ bool TerminalFrontEnd::perform(const TerminalCommand& c) {
             return tap(c.target);
         case K::Back:
             return back();
+        case K::Scroll:
+            return scroll(c.text, c.target);
+        case K::Swipe:
+            return swipe(c.text, c.target);
         case K::Type:
             return type(c.target, c.text);
         case K::Wait:
@@ -387,11 +412,13 @@ bool TerminalFrontEnd::perform(const TerminalCommand& c) {
 
 bool TerminalFrontEnd::tap(const std::string& query) {
     TestDriver driver;
-    auto view = driver.find(query);
+    // As a finger would: a list scrolls until the item shows, then until nothing covers it.
+    auto view = driver.findScrolling(query);
     if (!view) {
         fail("tap: no view shows '" + query + "'");
         return false;
     }
+    if (!driver.reaches(view)) driver.scrollIntoView(view);
     // A person taps where the text shows, whatever lies on top of it there (a tile's button
     // over its title).
     auto root = driver.root();
@@ -414,6 +441,7 @@ bool TerminalFrontEnd::back() {
         fail("back: no screen");
         return false;
     }
+    if (pressBackOrCloseButton()) return true;
     // The root of a stack has nothing behind it (its left button is something else: a menu).
     if (nav && nav->viewControllers().size() <= 1) {
         fail("back: nothing to go back from");
@@ -435,6 +463,104 @@ bool TerminalFrontEnd::back() {
         return true;
     }
     fail("back: nothing to go back from");
+    return false;
+}
+
+bool TerminalFrontEnd::pressBackOrCloseButton() {
+    TestDriver driver;
+    auto root = driver.root();
+    if (!root) return false;
+    auto named = [](const View& v) {
+        std::vector<std::string> names = v.visibleTexts();
+        names.push_back(v.accessibilityLabel());
+        for (const auto& name : names) {
+            std::string lower = base::text::lowercase(name);
+            if (lower == "back" || lower == "close") return true;
+        }
+        return false;
+    };
+    auto found = driver.findAll([&](const View& v) {
+        auto control = dynamic_cast<const Control*>(&v);
+        return control && control->isEnabled() && named(v);
+    });
+    // Front-most first; a button under a popup is not pressed.
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        const auto& button = *it;
+        if (!driver.reaches(button)) continue;
+        gfx::Point at = button->convertPointToView(button->bounds().center(), root.get());
+        auto hit = root->hitTest(at);
+        if (!hit || (hit != button && !hit->isDescendantOfView(button.get()))) continue;
+        if (driver.tapAt(at)) return true;
+    }
+    return false;
+}
+
+namespace {
+TestDriver::Direction directionNamed(const std::string& name) {
+    if (name == "up") return TestDriver::Direction::Up;
+    if (name == "left") return TestDriver::Direction::Left;
+    if (name == "right") return TestDriver::Direction::Right;
+    return TestDriver::Direction::Down;
+}
+}  // namespace
+
+bool TerminalFrontEnd::scroll(const std::string& direction, const std::string& query) {
+    TestDriver driver;
+    std::shared_ptr<View> view;
+    if (!query.empty()) {
+        view = driver.findScrolling(query);
+        if (!view) {
+            fail("scroll: no view shows '" + query + "'");
+            return false;
+        }
+    }
+    if (!driver.scrollPage(view, directionNamed(direction))) {
+        fail("scroll: nothing more " + std::string(direction == "up"     ? "above"
+                                                   : direction == "down" ? "below"
+                                                                         : "to the " + direction));
+        return false;
+    }
+    return true;
+}
+
+bool TerminalFrontEnd::swipe(const std::string& direction, const std::string& query) {
+    TestDriver driver;
+    auto root = driver.root();
+    if (!root) {
+        fail("swipe: no screen");
+        return false;
+    }
+    std::shared_ptr<View> view;
+    if (query.empty()) {
+        root->layoutIfNeeded();
+        view = root->hitTest(root->bounds().center());
+    } else {
+        view = driver.findScrolling(query);
+        if (view && !driver.reaches(view)) driver.scrollIntoView(view);
+    }
+    if (!view) {
+        fail(query.empty() ? "swipe: nothing on the screen takes a swipe"
+                           : "swipe: no view shows '" + query + "'");
+        return false;
+    }
+    using D = SwipeGestureRecognizer::Direction;
+    using S = TestDriver::Direction;
+    struct Way {
+        const char* name;
+        unsigned bit;
+        S shows;  // a finger moving left brings what lies to the right into view
+    };
+    const Way ways[] = {{"left", D::Left, S::Right},
+                        {"right", D::Right, S::Left},
+                        {"up", D::Up, S::Down},
+                        {"down", D::Down, S::Up}};
+    for (const auto& way : ways) {
+        if (direction != way.name) continue;
+        if (driver.swipe(view, way.bit)) return true;
+        // With no recogniser for it, the swipe drags the scroll view under the finger.
+        if (driver.scrollPage(view, way.shows)) return true;
+    }
+    fail("swipe: nothing there takes a swipe " + direction);
     return false;
 }
 

@@ -21,6 +21,8 @@ struct TerminalCommand {
         None,  // a blank line or a comment ("# ...")
         Tap,
         Back,
+        Scroll,
+        Swipe,
         Type,
         Wait,
         Until,
@@ -34,9 +36,9 @@ struct TerminalCommand {
         Quit,
     };
     Kind kind = Kind::None;
-    std::string target;  // tap/type/until/expect: the view or text; open: the URL; screenshot: the
-                         // file; device: its name
-    std::string text;    // type: what is typed
+    std::string target;  // tap/type/until/expect/scroll/swipe: the view or text (scroll and swipe:
+                         // may be empty); open: the URL; screenshot: the file; device: its name
+    std::string text;    // type: what is typed; scroll/swipe: the direction (up|down|left|right)
     double seconds = 0;  // wait / until
 
     // The command, or a line saying what is wrong with it.
@@ -99,6 +101,9 @@ class TerminalFrontEnd {
     bool perform(const TerminalCommand& command);
     bool tap(const std::string& query);
     bool back();
+    bool pressBackOrCloseButton();
+    bool scroll(const std::string& direction, const std::string& query);
+    bool swipe(const std::string& direction, const std::string& query);
     bool type(const std::string& query, const std::string& text);
     void wait(double seconds);
     bool waitUntilShown(const std::string& text, double seconds);

@@ -1,5 +1,8 @@
 #include "platform/ui/TestDriver.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Image.h"
@@ -33,6 +36,53 @@ std::shared_ptr<T> upTo(std::shared_ptr<View> v) {
         if (auto t = std::dynamic_pointer_cast<T>(v)) return t;
     }
     return nullptr;
+}
+
+// A scroll view a finger can move: enabled, and with content beyond its bounds.
+bool canScroll(const ScrollView& sv) {
+    if (!sv.isScrollEnabled() || !sv.isUserInteractionEnabled()) return false;
+    return sv.maximumContentOffset() != sv.minimumContentOffset();
+}
+
+bool scrollsVertically(const ScrollView& sv) {
+    return sv.maximumContentOffset().y > sv.minimumContentOffset().y;
+}
+
+// One page of a drag in the direction: a paging view's page, else most of the visible part so
+// that a row cut at the edge shows whole on the next page.
+gfx::Point pageStep(const ScrollView& sv, TestDriver::Direction direction) {
+    gfx::Size size = sv.bounds().size;
+    double part = sv.isPagingEnabled() ? 1.0 : 0.8;
+    double dx = std::max(1.0, std::floor(size.width * part));
+    double dy = std::max(1.0, std::floor(size.height * part));
+    switch (direction) {
+        case TestDriver::Direction::Up:
+            return {0, -dy};
+        case TestDriver::Direction::Down:
+            return {0, dy};
+        case TestDriver::Direction::Left:
+            return {-dx, 0};
+        case TestDriver::Direction::Right:
+            return {dx, 0};
+    }
+    return {};
+}
+
+bool canMove(const ScrollView& sv, TestDriver::Direction direction) {
+    if (!canScroll(sv)) return false;
+    gfx::Point o = sv.contentOffset();
+    gfx::Point lo = sv.minimumContentOffset(), hi = sv.maximumContentOffset();
+    switch (direction) {
+        case TestDriver::Direction::Up:
+            return o.y > lo.y + 0.5;
+        case TestDriver::Direction::Down:
+            return o.y < hi.y - 0.5;
+        case TestDriver::Direction::Left:
+            return o.x > lo.x + 0.5;
+        case TestDriver::Direction::Right:
+            return o.x < hi.x - 0.5;
+    }
+    return false;
 }
 }  // namespace
 
@@ -190,6 +240,106 @@ bool TestDriver::scroll(const std::shared_ptr<View>& view, gfx::Point delta) {
     if (!sv) return false;
     sv->drag(delta);
     sv->layoutIfNeeded();
+    return true;
+}
+
+bool TestDriver::reaches(const std::shared_ptr<View>& view) const {
+    auto r = root();
+    if (!view || !r || !view->isVisibleOnScreen() || !view->isDescendantOfView(r.get()))
+        return false;
+    r->layoutIfNeeded();
+    gfx::Point centre = view->bounds().center();
+    for (auto above = view->superview(); above && above != r; above = above->superview()) {
+        if (!above->clipsToBounds()) continue;
+        if (!above->bounds().contains(view->convertPointToView(centre, above.get()))) return false;
+    }
+    gfx::Point p = view->convertPointToView(centre, r.get());
+    if (!r->bounds().contains(p)) return false;
+    auto scrollView = upTo<ScrollView>(view->superview());
+    if (!scrollView) return true;
+    auto hit = r->hitTest(p);
+    return hit && (hit == scrollView || hit->isDescendantOfView(scrollView.get()));
+}
+
+bool TestDriver::scrollIntoView(const std::shared_ptr<View>& view) {
+    auto r = root();
+    if (!view || !r) return false;
+    if (reaches(view)) return true;
+    for (auto sv = upTo<ScrollView>(view->superview()); sv;
+         sv = upTo<ScrollView>(sv->superview())) {
+        if (!canScroll(*sv)) continue;
+        // Centred first; then at the top or the bottom edge, in case something lies over the
+        // middle of the scroll view.
+        gfx::Rect rect = view->convertRectToView(view->bounds(), sv.get());
+        gfx::Size size = sv->bounds().size;
+        const gfx::Point tries[] = {
+            {rect.center().x - size.width / 2, rect.center().y - size.height / 2},
+            {rect.minX(), rect.minY()},
+            {rect.maxX() - size.width, rect.maxY() - size.height},
+        };
+        gfx::Point lo = sv->minimumContentOffset(), hi = sv->maximumContentOffset();
+        for (gfx::Point target : tries) {
+            target = {std::clamp(target.x, lo.x, hi.x), std::clamp(target.y, lo.y, hi.y)};
+            sv->drag(target - sv->contentOffset());
+            r->layoutIfNeeded();
+            if (reaches(view)) return true;
+        }
+    }
+    return false;
+}
+
+std::shared_ptr<View> TestDriver::findScrolling(const std::string& query) {
+    if (auto v = find(query)) return v;
+    auto r = root();
+    if (!r) return nullptr;
+    auto found = findAll([](const View& v) {
+        auto sv = dynamic_cast<const ScrollView*>(&v);
+        return sv && canScroll(*sv);
+    });
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        auto sv = std::static_pointer_cast<ScrollView>(*it);
+        gfx::Point kept = sv->contentOffset();
+        auto direction = scrollsVertically(*sv) ? Direction::Down : Direction::Right;
+        sv->setContentOffset(sv->minimumContentOffset());
+        r->layoutIfNeeded();
+        for (;;) {
+            if (auto v = find(query); v && v->isDescendantOfView(sv.get())) return v;
+            if (!canMove(*sv, direction)) break;
+            sv->drag(pageStep(*sv, direction));
+            r->layoutIfNeeded();
+        }
+        sv->setContentOffset(kept);
+        r->layoutIfNeeded();
+    }
+    return nullptr;
+}
+
+bool TestDriver::scrollPage(const std::shared_ptr<View>& view, Direction direction) {
+    auto r = root();
+    if (!r) return false;
+    r->layoutIfNeeded();
+    std::shared_ptr<ScrollView> sv;
+    if (view) {
+        for (auto s = upTo<ScrollView>(view); s && !sv; s = upTo<ScrollView>(s->superview())) {
+            if (canMove(*s, direction)) sv = s;
+        }
+    } else {
+        auto found = findAll([direction](const View& v) {
+            auto s = dynamic_cast<const ScrollView*>(&v);
+            return s && canMove(*s, direction);
+        });
+        // The front-most one a finger reaches; the front-most one when something covers them all.
+        for (auto it = found.rbegin(); it != found.rend() && !sv; ++it) {
+            gfx::Rect visible = (*it)->convertRectToView((*it)->bounds(), r.get());
+            auto hit = r->hitTest(visible.center());
+            if (hit && (hit == *it || hit->isDescendantOfView(it->get())))
+                sv = std::static_pointer_cast<ScrollView>(*it);
+        }
+        if (!sv && !found.empty()) sv = std::static_pointer_cast<ScrollView>(found.back());
+    }
+    if (!sv) return false;
+    sv->drag(pageStep(*sv, direction));
+    r->layoutIfNeeded();
     return true;
 }
 

@@ -57,6 +57,23 @@ class TestDriver {
     bool pressReturn(const std::shared_ptr<View>& view);
     // Drags the scroll view (or the one the view is in) by `delta`.
     bool scroll(const std::shared_ptr<View>& view, gfx::Point delta);
+
+    // Where the content a person wants to see lies: `Down` shows what is below.
+    enum class Direction { Up, Down, Left, Right };
+    // Whether a finger reaches the view: its centre lies inside every clipping view above it and
+    // on the root, and what takes a touch there lies in the view's own scroll view (anything, when
+    // it is in none).
+    bool reaches(const std::shared_ptr<View>& view) const;
+    // Scrolls the scroll views the view lies in, innermost first, until a finger reaches it;
+    // false when no offset brings it out.
+    bool scrollIntoView(const std::shared_ptr<View>& view);
+    // `find`; when nothing shows the query, pages through the scroll views on the screen
+    // (front-most first) for an item whose cell is not made yet. A scroll view that does not
+    // hold it goes back where it was.
+    std::shared_ptr<View> findScrolling(const std::string& query);
+    // Scrolls a page in the direction: the scroll view the view lies in, or without one the
+    // front-most scroll view that can move that way. False when nothing moved.
+    bool scrollPage(const std::shared_ptr<View>& view, Direction direction);
     // Scrolls a table so that the row shows, as a person would find it.
     bool scrollTableTo(const std::shared_ptr<View>& table, const IndexPath& ip);
 

@@ -5,6 +5,7 @@
 #include "app/core/Localization.h"
 #include "app/core/Model.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "social/core/QVSAppManager.h"
 
@@ -37,12 +38,20 @@ TEST(AppSettings, FlagsNeverWrittenReadNoExceptReminders) {
     EXPECT_FALSE(AppSettings::bScheduleAlert());
 }
 
-TEST(AppSettings, SettersWriteThroughToDisk) {
+TEST(AppSettings, SettersWriteToDiskOnceAtTheEndOfTheRunLoopTurn) {
+    const std::string path = base::UserDefaults::standard()->path();
+    auto onDisk = [&path] { return base::UserDefaults(path); };
     AppSettings::setCurrentLanguage("fr_FR");
     AppSettings::setDataImported(true);
+    AppSettings::setUseMetricSystem(true);
+    // Nothing written while the turn sets values: one write for all of them after it.
+    EXPECT_FALSE(onDisk().stringForKey(AppSettings::kCurrentLanguageKey).has_value());
+    base::RunLoop::main().runPending();
+    EXPECT_EQ(onDisk().stringForKey(AppSettings::kCurrentLanguageKey), "fr_FR");
     base::UserDefaults::resetStandard();
     EXPECT_EQ(AppSettings::currentLanguage(), "fr_FR");
     EXPECT_TRUE(AppSettings::dataImported());
+    EXPECT_TRUE(AppSettings::useMetricSystem());
 }
 
 TEST(AppSettings, EqualVersionDoesNothingAndAnyNewOnePosts) {

@@ -206,3 +206,29 @@ TEST(SpreadsheetCells, DataForCellReadsTextAtTheIndex) {
     }
     EXPECT_EQ(RealTimeInicializer::getDataForCell(0, Value("not cells")), std::nullopt);
 }
+
+TEST(WorkoutLookup, ByGroupIdFindsSavedAndUnsavedGroupsAndNothingElse) {
+    for (int id = 1; id <= 50; ++id) {
+        auto group = RealtimeLessonsGroup::createObject();
+        group.setGroupId(id);
+        group.setTitle("saved " + std::to_string(id));
+    }
+    WorkoutDatabase::shared()->saveContext();
+    auto fresh = RealtimeLessonsGroup::createObject();
+    fresh.setGroupId(77);
+    fresh.setTitle("unsaved");
+    struct Case {
+        std::int64_t groupId;
+        std::optional<std::string> title;
+    };
+    const Case cases[] = {
+        {1, "saved 1"}, {50, "saved 50"}, {77, "unsaved"}, {0, std::nullopt}, {51, std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.groupId);
+        auto found = RealtimeLessonsGroup::lessonsGroupByGroupId(c.groupId);
+        EXPECT_EQ(bool(found), c.title.has_value());
+        if (found && c.title) {
+            EXPECT_EQ(found.title(), *c.title);
+        }
+    }
+}

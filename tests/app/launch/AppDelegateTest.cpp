@@ -11,6 +11,7 @@
 #include "app/core/CRFileUtils.h"
 #include "app/core/DXQVCManager.h"
 #include "app/core/DXQVCURLHandler.h"
+#include "app/core/DXULocalizationManager.h"
 #include "app/core/Model.h"
 #include "app/core/RealtimeLessonsGroup.h"
 #include "app/core/WorkoutDatabase.h"
@@ -35,6 +36,7 @@
 #include "platform/svc/RecordingGoogleAnalytics.h"
 #include "platform/svc/RecordingMobileAppTracker.h"
 #include "platform/svc/RecordingPushService.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Window.h"
 #include "qv/QVFacebook.h"
@@ -413,11 +415,16 @@ TEST_F(Launch, LifeCycleEventsReachTheirOwners) {
     EXPECT_FALSE(cache->cachedResponseForRequest(request));
     EXPECT_EQ(cache->currentMemoryUsage(), 0u);
 
-    // Terminate: the Facebook session closes and the database is saved.
+    // Terminate: the Facebook session closes, the database is saved and a setting of this very
+    // turn reaches the disk without waiting for the turn's end.
     CrManagedObject::deleteObject(RealtimeLessonsGroup::allObjects().front());
+    AppSettings::setUseMetricSystem(!AppSettings::useMetricSystem());
+    const bool metric = AppSettings::useMetricSystem();
     app.terminate();
     EXPECT_TRUE(facebook->isClosed());
     EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(base::UserDefaults(defaults->path()).boolForKey(AppSettings::kUseMetricSystemKey),
+              metric);
 }
 
 TEST_F(Launch, PushesGoToTheCRMManager) {
@@ -437,3 +444,17 @@ TEST_F(Launch, PushesGoToTheCRMManager) {
 }
 
 }  // namespace
+
+TEST_F(Launch, TheOfflineAlertShowsOnTheScreenAfterTheLaunch) {
+    launch();
+    QVSAppManager::manager()->httpClient()->setNetworkReachabilityStatus(0);
+    EXPECT_FALSE(AppSettings::checkInternetConnection(true));
+    auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    // In the system's language (German here).
+    EXPECT_EQ(alerts.front()->title(), DXULocalizationManager::shared()->localizedStringForKey(
+                                           "_loc:No internet connection message"));
+    EXPECT_NE(alerts.front()->title(), "_loc:No internet connection message");
+    EXPECT_FALSE(AppSettings::checkInternetConnection(false));
+    EXPECT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+}

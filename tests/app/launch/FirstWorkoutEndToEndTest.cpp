@@ -51,38 +51,57 @@ const std::vector<std::string> kFirstWorkoutExercises = {
     "Side plank (left side)",
 };
 
-}  // namespace
+// What a script run left behind.
+struct ScriptRun {
+    std::optional<int> status;
+    std::string transcript;
+    std::string peerLog;
+};
 
-TEST(FirstWorkoutEndToEnd, ScriptPlaysTheFirstWorkoutAgainstTheContentPeer) {
+// Runs corvana --fast with the script from data/ against a content peer of its own.
+ScriptRun runScript(const std::string& scriptName, std::chrono::seconds limit) {
+    ScriptRun run;
     fs::path build = buildDir();
     fs::path corvana = build / "corvana";
     fs::path peerBinary = build / "peers" / "content" / "content_peer";
-    ASSERT_TRUE(fs::exists(corvana)) << "build the corvana target: " << corvana;
-    ASSERT_TRUE(fs::exists(peerBinary)) << "build the content_peer target: " << peerBinary;
-    fs::path script = sourceDataDir() / "first_workout.script";
-    ASSERT_TRUE(fs::exists(script)) << script;
+    EXPECT_TRUE(fs::exists(corvana)) << "build the corvana target: " << corvana;
+    EXPECT_TRUE(fs::exists(peerBinary)) << "build the content_peer target: " << peerBinary;
+    fs::path script = sourceDataDir() / scriptName;
+    EXPECT_TRUE(fs::exists(script)) << script;
 
     const char* home = std::getenv("CORVANA_HOME");  // a fresh one per test process
-    ASSERT_NE(home, nullptr);
+    EXPECT_NE(home, nullptr);
+    if (!home) return run;
     fs::path peerLog = fs::path(home) / "content_peer.log";
     fs::path transcriptPath = fs::path(home) / "transcript.txt";
 
     Child peer({peerBinary.string(), "--port", "0"}, {}, peerLog);
-    ASSERT_TRUE(peer.started());
+    EXPECT_TRUE(peer.started());
     std::string url = peerUrl(peerLog);
-    ASSERT_FALSE(url.empty()) << readFile(peerLog);
+    EXPECT_FALSE(url.empty()) << readFile(peerLog);
+    if (url.empty()) return run;
 
     Child app({corvana.string(), "--fast", "--script", script.string()},
               {"CORVANA_CONTENT_URL=" + url, "LANGUAGE=en", "CORVANA_LOG_SYSLOG=0"},
               transcriptPath);
-    ASSERT_TRUE(app.started());
-    auto status = app.waitFor(std::chrono::seconds(100));
-    std::string transcript = readFile(transcriptPath);
-    ASSERT_TRUE(status.has_value())
-        << "corvana did not finish:\n"
-        << transcript.substr(transcript.size() > 4000 ? transcript.size() - 4000 : 0);
-    EXPECT_EQ(*status, 0) << transcript.substr(transcript.size() > 8000 ? transcript.size() - 8000
-                                                                        : 0);
+    EXPECT_TRUE(app.started());
+    run.status = app.waitFor(limit);
+    run.transcript = readFile(transcriptPath);
+    run.peerLog = readFile(peerLog);
+    return run;
+}
+
+std::string tail(const std::string& s, std::size_t n) {
+    return s.substr(s.size() > n ? s.size() - n : 0);
+}
+
+}  // namespace
+
+TEST(FirstWorkoutEndToEnd, ScriptPlaysTheFirstWorkoutAgainstTheContentPeer) {
+    auto run = runScript("first_workout.script", std::chrono::seconds(100));
+    const std::string& transcript = run.transcript;
+    ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n" << tail(transcript, 4000);
+    EXPECT_EQ(*run.status, 0) << tail(transcript, 8000);
 
     // Screens capitalize the titles their own way: compare without case.
     std::string lowered = lowercase(transcript);
@@ -96,5 +115,53 @@ TEST(FirstWorkoutEndToEnd, ScriptPlaysTheFirstWorkoutAgainstTheContentPeer) {
     EXPECT_NE(transcript.find("\u266a smallSvist.m4a"), std::string::npos);
     EXPECT_EQ(transcript.find("error:"), std::string::npos);
     // Every file came from the peer.
-    EXPECT_NE(readFile(peerLog).find("GET /corvana/video/"), std::string::npos);
+    EXPECT_NE(run.peerLog.find("GET /corvana/video/"), std::string::npos);
+}
+
+TEST(HomeTilesEndToEnd, EveryTileAndRowIsReachedFromTheTerminal) {
+    auto run = runScript("home_tiles.script", std::chrono::seconds(100));
+    const std::string& transcript = run.transcript;
+    ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n" << tail(transcript, 4000);
+    EXPECT_EQ(*run.status, 0) << tail(transcript, 8000);
+    EXPECT_EQ(transcript.find("error:"), std::string::npos) << tail(transcript, 8000);
+    // Each workout's own screen opened, by its title in the bar.
+    for (const char* title : {"Core And Abs", "Legs And Glutes", "Cardio Blast",
+                              "7-Minute Workout: Light", "7-Minute Workout"}) {
+        SCOPED_TRACE(title);
+        EXPECT_NE(
+            transcript.find(std::string("'navigationTitle' (60,0 200x44) text=\"") + title + "\""),
+            std::string::npos);
+    }
+    // The last rows of two lists opened their exercise screens.
+    EXPECT_NE(transcript.find("'navigationTitle' (60,0 200x44) text=\"Glute bridge\""),
+              std::string::npos);
+    EXPECT_NE(transcript.find("'navigationTitle' (60,0 200x44) text=\"Side plank (right side)\""),
+              std::string::npos);
+    // The tiles below the first three showed.
+    for (const char* tile : {"MORE FROM NEVORIA", "COMING SOON"}) {
+        SCOPED_TRACE(tile);
+        EXPECT_NE(transcript.find(std::string("text=\"") + tile + "\""), std::string::npos);
+    }
+}
+
+// `corvana --version` answers without loading the media libraries: they load when media is first
+// probed (the dynamic loader's own report lists every file it loads).
+TEST(LaunchFootprint, VersionDoesNotLoadTheMediaLibraries) {
+    fs::path corvana = buildDir() / "corvana";
+    ASSERT_TRUE(fs::exists(corvana)) << corvana;
+    const char* home = std::getenv("CORVANA_HOME");
+    ASSERT_NE(home, nullptr);
+    fs::path output = fs::path(home) / "version.txt";
+    Child app({corvana.string(), "--version"}, {"LD_DEBUG=files"}, output);
+    ASSERT_TRUE(app.started());
+    auto status = app.waitFor(std::chrono::seconds(30));
+    std::string text = readFile(output);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << text;
+    EXPECT_NE(text.find("corvana "), std::string::npos) << text;
+    EXPECT_NE(text.find("libc.so"), std::string::npos) << "no loader report:\n" << text;
+    for (const char* library : {"libavformat", "libavcodec", "libavutil"}) {
+        SCOPED_TRACE(library);
+        EXPECT_EQ(text.find(library), std::string::npos);
+    }
 }

@@ -386,6 +386,30 @@ TEST_F(ExerciseScreen, LayoutFilesFollowTheDevice) {
     }
 }
 
+TEST_F(ExerciseScreen, OnBothPhonesTheScreenStartsBelowTheBarAndShowsTheWholeDescription) {
+    for (double height : {568.0, 480.0}) {
+        SCOPED_TRACE(height);
+        ui::Device::current().setPhone(height);
+        window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        nav = MyNavigationController::create(std::make_shared<BaseViewController>());
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        auto vc = push(table("n12", "12a;12b"));
+        settle();
+        window->layoutIfNeeded();
+        gfx::Rect content =
+            vc->contentView->convertRectToView(vc->contentView->bounds(), window.get());
+        gfx::Rect description =
+            vc->lessonDescription->convertRectToView(vc->lessonDescription->bounds(), window.get());
+        gfx::Rect screen = vc->view()->convertRectToView(vc->view()->bounds(), window.get());
+        EXPECT_EQ(content.minY(), screen.minY()) << "right below the bar";
+        EXPECT_EQ(screen.minY(), 64);
+        EXPECT_LE(content.maxY(), height);
+        EXPECT_LE(description.maxY(), height) << "the description is cut off";
+        EXPECT_TRUE(driver().reaches(vc->lessonDescription));
+    }
+}
+
 // ---- tablet ----
 
 namespace {

@@ -7,8 +7,10 @@
 
 #include "app/core/AppSettings.h"
 #include "app/core/CRFileUtils.h"
+#include "app/core/DXULocalizationManager.h"
 #include "app/core/RealtimeLesson.h"
 #include "app/core/RealtimeLessonVideo.h"
+#include "app/core/TableLesson.h"
 #include "app/look/MyNavigationController.h"
 #include "app/workouts/RealtimeLessonsGroupViewController.h"
 #include "content/ContentPeer.h"
@@ -337,18 +339,31 @@ TEST_F(WorkoutPlayer, AWorkoutWithNoStepsOrAMissingExerciseIsRefusedWithAnAlert)
     struct Case {
         std::vector<RealtimeTimedLesson> steps;
         std::int64_t code;
+        std::string language, title, message;
     };
     const Case cases[] = {
-        {{}, RealtimeLessonsGroupViewController::kNoStepsError},
+        {{},
+         RealtimeLessonsGroupViewController::kNoStepsError,
+         "en",
+         "This workout cannot start",
+         "This workout has no exercises."},
         {{step("1", 10), RealtimeTimedLesson(store::EntityObject(), 10)},
-         RealtimeLessonsGroupViewController::kMissingExerciseError},
+         RealtimeLessonsGroupViewController::kMissingExerciseError,
+         "de",
+         "Dieses Training kann nicht starten",
+         "Eine Übung dieses Trainings fehlt. Bitte versuche es später noch einmal."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "error " << c.code);
+        DXULocalizationManager::shared()->switchLanguage(c.language);
         auto result = RealtimeLessonsGroupViewController::playerForDevice(c.steps);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().code(), c.code);
         RealtimeLessonsGroupViewController::showRefusal(result.error());
+        ASSERT_FALSE(ui::AlertView::visibleAlerts().empty());
+        auto alert = ui::AlertView::visibleAlerts().back();
+        EXPECT_EQ(alert->title(), c.title);
+        EXPECT_EQ(alert->message(), c.message);
     }
     EXPECT_EQ(ui::AlertView::visibleAlerts().size(), 2u);
     EXPECT_TRUE(RealtimeLessonsGroupViewController::playerForDevice({step("1", 10)}));
@@ -410,6 +425,24 @@ TEST_F(WorkoutPlayer, LayoutFilesFollowTheDevice) {
         EXPECT_EQ(pause->nibName(), c.pause);
         pause->view();
         EXPECT_FALSE(pause->loadError()) << c.pause;
+    }
+}
+
+TEST_F(WorkoutPlayer, TwelveDotsFitOnEveryDevice) {
+    std::vector<RealtimeTimedLesson> steps;
+    for (int i = 1; i <= 12; ++i) steps.push_back(step(std::to_string(i), 10));
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        if (pad)
+            ui::Device::current().setPad();
+        else
+            ui::Device::current().setPhone(568);
+        auto result = RealtimeLessonsGroupViewController::playerForDevice(steps);
+        ASSERT_TRUE(result);
+        auto dots = (*result)->pageControl;
+        ASSERT_EQ(dots->numberOfPages(), 12);
+        EXPECT_GE(dots->dotRect(0).minX(), 0);
+        EXPECT_LE(dots->dotRect(11).maxX(), dots->bounds().width());
     }
 }
 
@@ -508,6 +541,10 @@ TEST_F(WorkoutPlayer, ScreenshotsShowCountdownTitleAndDots) {
         bool pad;
         std::string name;
     };
+    // The pause screen names the next exercise from its table entry.
+    auto table = TableLesson::createObject();
+    table.setLessonId(TableLesson::tableLessonIdForFitnessLessonId("1"));
+    table.setLessonTitle("Jumping jacks");
     for (const auto& c : {Case{false, "phone_568"}, Case{true, "tablet"}}) {
         SCOPED_TRACE(c.name);
         if (c.pad)
@@ -526,6 +563,8 @@ TEST_F(WorkoutPlayer, ScreenshotsShowCountdownTitleAndDots) {
         ui::TestDriver::advance(3.0);  // the pause screen counts
         ui::TestDriver driver;
         EXPECT_TRUE(driver.shows("00:07"));
+        // The next exercise is named on every device (the tablet copies it into a label).
+        EXPECT_TRUE(driver.shows("Jumping jacks")) << driver.describe();
         EXPECT_TRUE(matchesReference(driver, "pause_" + c.name));
         (*result)->lessonInfoViewController()->didClose();
         ui::TestDriver::advance(2.4);

@@ -11,6 +11,7 @@
 #include "platform/base/BaseTestSupport.h"
 #include "platform/base/Files.h"
 #include "platform/base/Plist.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 
 using namespace base;
@@ -136,6 +137,39 @@ TEST_F(UserDefaultsTest, SynchronizeWritesAnXmlPropertyListThatReloads) {
         SCOPED_TRACE(k);
         EXPECT_EQ(reloaded.object(k), v);
     }
+}
+
+TEST_F(UserDefaultsTest, SynchronizeSoonWritesOnceAtTheEndOfTheTurn) {
+    auto d = std::make_shared<UserDefaults>(path);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(d->set("k" + std::to_string(i), i));
+        d->synchronizeSoon();
+    }
+    EXPECT_FALSE(files::exists(path)) << "written before the turn ended";
+    RunLoop::main().runPending();
+    ASSERT_TRUE(files::exists(path));
+    EXPECT_EQ(UserDefaults(path).integerForKey("k9"), 9);
+
+    // The next turn's values wait for the end of that turn, and are written then.
+    ASSERT_TRUE(d->set("k0", 100));
+    d->synchronizeSoon();
+    EXPECT_EQ(UserDefaults(path).integerForKey("k0"), 0);
+    RunLoop::main().runPending();
+    EXPECT_EQ(UserDefaults(path).integerForKey("k0"), 100);
+
+    // A write asked for by an object that is gone by then does nothing.
+    ASSERT_TRUE(d->set("k1", 200));
+    d->synchronizeSoon();
+    d.reset();
+    RunLoop::main().runPending();
+    EXPECT_EQ(UserDefaults(path).integerForKey("k1"), 1);
+}
+
+TEST_F(UserDefaultsTest, SynchronizeSoonWithoutASharedOwnerWritesAtOnce) {
+    UserDefaults d(path);
+    ASSERT_TRUE(d.set("now", true));
+    d.synchronizeSoon();
+    EXPECT_EQ(UserDefaults(path).boolForKey("now"), true);
 }
 
 TEST_F(UserDefaultsTest, StandardDefaultsSurviveARestartOfTheProcess) {

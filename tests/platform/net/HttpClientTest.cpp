@@ -508,3 +508,27 @@ TEST_F(HttpClientTest, OnlyHttpAndHttpsAreFetched) {
 }
 
 }  // namespace
+
+TEST(PeerPattern, TheHeldCopyServesTheSameBytesAtEveryOffset) {
+    struct Case {
+        std::uint64_t offset;
+        std::size_t count;
+        std::size_t served;
+    };
+    const std::uint64_t period = peers::kPatternPeriod;
+    const Case cases[] = {
+        {0, 1, 1},
+        {1, 1000, 1000},
+        {period - 1, 64 * 1024, 64 * 1024},
+        {period, 10, 10},
+        {3 * period + 5, 70000, 64 * 1024},  // at most 64 KiB at a time
+        {100'000'000 - 10, 10, 10},
+        {42, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        std::string_view view = peers::patternView(c.offset, c.count);
+        EXPECT_EQ(view.size(), c.served);
+        EXPECT_EQ(std::string(view), peers::patternBytes(c.offset, c.served));
+    }
+}

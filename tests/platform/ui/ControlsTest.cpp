@@ -3,6 +3,7 @@
 #include "UiTestSupport.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Text.h"
+#include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewCell.h"
@@ -51,19 +52,94 @@ TEST(Controls, ValueControlsSendValueChangedOnlyOnChange) {
     EXPECT_EQ(pages->currentPage(), 2);
 }
 
+TEST(Controls, PageDotsHaveTheSystemMetricsAndAlwaysFit) {
+    struct Case {
+        const char* name;
+        int pages;
+        double width;
+        std::optional<double> spacing;
+        double pitch;  // between neighbouring dot centres
+    };
+    const Case cases[] = {
+        {"the player's 12 dots on a phone", 12, 320, 19, 19},
+        {"the system's spacing", 12, 320, std::nullopt, 16},
+        {"the tablet's", 12, 768, 40, 40},
+        {"more dots than fit move closer", 40, 320, 19, (320 - 7) / 39.0},
+        {"one dot", 1, 320, 19, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageControl pages(gfx::Rect{0, 0, c.width, 50});
+        pages.setNumberOfPages(c.pages);
+        if (c.spacing) pages.setDotSpacing(*c.spacing);
+        // Dot images are drawn small, in the system's dot box, whatever their own size.
+        pages.setDotImages(gfx::Image::filled(gfx::Color::white(), {10, 10}),
+                           gfx::Image::filled(gfx::Color::white(), {10, 10}));
+        gfx::Rect first = pages.dotRect(0), last = pages.dotRect(c.pages - 1);
+        EXPECT_EQ(first.size, (gfx::Size{7, 7}));
+        EXPECT_GE(first.minX(), 0);
+        EXPECT_LE(last.maxX(), c.width);
+        EXPECT_NEAR(first.midX() + last.midX(), c.width, 1e-9) << "centred";
+        if (c.pages > 1) {
+            EXPECT_NEAR(pages.dotRect(1).midX() - first.midX(), c.pitch, 1e-9);
+        }
+    }
+}
+
 TEST(Controls, ButtonTitlesFallBackPerState) {
     auto b = Button::create();
     b->setTitle("Play");
     b->setTitle("Pause", ControlState::Selected);
     b->setTitleColor(gfx::Color::white());
     EXPECT_EQ(b->currentTitle(), "Play");
+    EXPECT_EQ(b->titleLabel()->text(), "Play");
     b->setSelected(true);
     EXPECT_EQ(b->currentTitle(), "Pause");
+    EXPECT_EQ(b->titleLabel()->text(), "Pause") << "the title label follows the state";
     b->setHighlighted(true);
     EXPECT_EQ(b->currentTitle(), "Pause") << "selected and highlighted falls back to selected";
     b->setSelected(false);
     EXPECT_EQ(b->currentTitle(), "Play") << "highlighted falls back to normal";
+    EXPECT_EQ(b->titleLabel()->text(), "Play");
     EXPECT_EQ(b->currentTitleColor(), gfx::Color::white());
+    b->setTitle(std::nullopt);
+    b->setHighlighted(false);
+    EXPECT_EQ(b->titleLabel()->text(), "");
+}
+
+TEST(Controls, IconFontTextShowsByItsSymbolNames) {
+    struct Case {
+        const char* title;
+        const char* accessibilityLabel;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"B", "", "back"},        {"A", "", "menu"},
+        {"EF", "", "play pause"}, {"C", "Close the sheet", "Close the sheet"},
+        {"7", "", "7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto b = Button::create();
+        b->setFont(gfx::Font::iconFont(30));
+        b->setTitle(std::string(c.title));
+        b->setAccessibilityLabel(c.accessibilityLabel);
+        EXPECT_EQ(b->visibleTexts(), std::vector<std::string>{c.shown});
+        std::vector<std::string> parts;
+        b->describeState(parts);
+        ASSERT_FALSE(parts.empty());
+        EXPECT_EQ(parts.front(), std::string("icon=\"") + c.shown + "\"");
+
+        auto label = std::make_shared<Label>();
+        label->setFont(gfx::Font::iconFont(20));
+        label->setText(c.title);
+        label->setAccessibilityLabel(c.accessibilityLabel);
+        EXPECT_EQ(label->visibleTexts(), std::vector<std::string>{c.shown});
+    }
+    // Other fonts show their text as it is.
+    auto plain = Button::create();
+    plain->setTitle("B");
+    EXPECT_EQ(plain->visibleTexts(), std::vector<std::string>{"B"});
 }
 
 TEST(TextFields, TypingGoesThroughTheDelegateAndMovesTheKeyboard) {

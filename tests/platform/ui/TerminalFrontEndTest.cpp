@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "UiTestSupport.h"
@@ -15,6 +16,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TerminalFrontEnd.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
@@ -98,6 +101,71 @@ class HomeScreen : public ViewController {
     std::shared_ptr<Journal> journal_;
 };
 
+// An icon-font button, as the application's bar buttons are.
+std::shared_ptr<Button> iconButton(const std::string& letter, std::function<void()> action) {
+    auto button = Button::create(Button::Type::Custom, {0, 0, 60, 40});
+    button->setTitle(letter);
+    button->setFont(gfx::Font::iconFont(30));
+    button->addAction([action = std::move(action)](const std::shared_ptr<Control>&) { action(); },
+                      ControlEvent::TouchUpInside);
+    return button;
+}
+
+// A sheet with an icon close button and nothing else.
+class SheetScreen : public ViewController {
+  public:
+    explicit SheetScreen(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
+    void viewDidLoad() override {
+        auto close = iconButton("C", [this] {
+            journal_->push_back("close");
+            dismissViewControllerAnimated(true);
+        });
+        close->setFrame({260, 20, 60, 40});
+        view()->addSubview(close);
+    }
+
+  private:
+    std::shared_ptr<Journal> journal_;
+};
+
+// 30 rows of 44 points under a photo strip that covers the bottom 100 points of the table, as the
+// home screen's strip covers its grid; only the visible rows have cells.
+class ListScreen : public ViewController, public TableViewDataSource, public TableViewDelegate {
+  public:
+    explicit ListScreen(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
+    void viewDidLoad() override {
+        table = std::make_shared<TableView>(gfx::Rect{0, 0, 320, 504});
+        table->setRowHeight(44);
+        table->setDataSource(std::dynamic_pointer_cast<TableViewDataSource>(shared_from_this()));
+        table->setDelegate(std::dynamic_pointer_cast<TableViewDelegate>(shared_from_this()));
+        view()->addSubview(table);
+        auto strip = Button::create(Button::Type::Custom, {0, 404, 320, 100});
+        strip->setTitle("Photos");
+        strip->addAction(
+            [journal = journal_](const std::shared_ptr<Control>&) { journal->push_back("photos"); },
+            ControlEvent::TouchUpInside);
+        view()->addSubview(strip);
+        auto back = iconButton("B", [this] {
+            journal_->push_back("back icon");
+            navigationController()->popViewControllerAnimated(true);
+        });
+        navigationItem()->setLeftBarButtonItem(std::make_shared<BarButtonItem>(back));
+    }
+    int numberOfRowsInSection(TableView&, int) override { return 30; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        auto cell = std::make_shared<TableViewCell>(TableViewCell::Style::Default, "row");
+        cell->textLabel()->setText("Row " + std::to_string(ip.row + 1));
+        return cell;
+    }
+    void didSelectRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        journal_->push_back("row " + std::to_string(ip.row + 1));
+    }
+    std::shared_ptr<TableView> table;
+
+  private:
+    std::shared_ptr<Journal> journal_;
+};
+
 class TestDelegate : public ApplicationDelegate {
   public:
     explicit TestDelegate(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
@@ -162,6 +230,17 @@ class FrontEnd : public ::testing::Test {
     bool printed(const std::string& text) const {
         return out.str().find(text) != std::string::npos;
     }
+    // The list screen on top of the home screen, the front end ready for commands.
+    std::shared_ptr<ListScreen> showList() {
+        front = std::make_unique<TerminalFrontEnd>(out, options);
+        launch();
+        auto list = std::make_shared<ListScreen>(journal);
+        home()->navigationController()->pushViewController(list, false);
+        base::RunLoop::main().runPending();
+        front->printScreenIfChanged();
+        return list;
+    }
+    std::shared_ptr<HomeScreen> home() const { return delegate->home; }
 
     std::shared_ptr<Journal> journal = std::make_shared<Journal>();
     std::shared_ptr<TestDelegate> delegate;
@@ -357,4 +436,105 @@ TEST(ApplicationMain, HandsTheLoopToTheRunnerAfterTheLaunch) {
     EXPECT_EQ(*journal, (Journal{"launch phone", "active", "runner with window"}));
     EXPECT_EQ(Application::main(0, nullptr, "NoSuchDelegate", [](Application&) { return 0; }), 1);
     Application::shared().reset();
+}
+
+TEST_F(FrontEnd, TapScrollsAnItemIntoViewAsAFingerWould) {
+    auto list = showList();
+    // Row 10 lies under the photo strip; row 25 has no cell until the list scrolls to it.
+    EXPECT_EQ(list->table->contentOffset().y, 0);
+    EXPECT_TRUE(front->execute("tap Row 10")) << out.str();
+    EXPECT_TRUE(front->execute("tap Row 25")) << out.str();
+    EXPECT_TRUE(front->execute("tap Row 1")) << out.str();
+    EXPECT_EQ(*journal, (Journal{"row 10", "row 25", "row 1"}));
+    EXPECT_EQ(list->table->contentOffset().y, 0);
+    // A text that no row has leaves the list where it was.
+    list->table->setContentOffset({0, 200});
+    EXPECT_FALSE(front->execute("tap Row 31"));
+    EXPECT_EQ(list->table->contentOffset().y, 200);
+    EXPECT_TRUE(printed("error: tap: no view shows 'Row 31'"));
+}
+
+TEST_F(FrontEnd, ScrollAndSwipeMoveTheListAPageAtATime) {
+    auto list = showList();
+    EXPECT_TRUE(printed("more=down"));
+    struct Step {
+        const char* command;
+        bool ok;
+        double offset;  // the table's after the command
+    };
+    const double page = std::floor(504 * 0.8);
+    const double end = 30 * 44 - 504;
+    const Step steps[] = {
+        {"scroll up", false, 0},
+        {"scroll down", true, page},
+        {"scroll down Row 12", true, 2 * page},
+        {"scroll down", true, end},
+        {"scroll down", false, end},
+        {"swipe down", true, end - page},
+        {"swipe up Row 20", true, end},
+        {"scroll left", false, end},
+        {"scroll down Nowhere", false, end},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        EXPECT_EQ(front->execute(step.command), step.ok) << out.str();
+        EXPECT_DOUBLE_EQ(list->table->contentOffset().y, step.offset);
+    }
+    EXPECT_TRUE(printed("error: scroll: nothing more above"));
+    EXPECT_TRUE(printed("error: scroll: nothing more below"));
+    EXPECT_TRUE(printed("more=up,down"));
+    EXPECT_TRUE(journal->empty()) << journal->front();
+}
+
+TEST_F(FrontEnd, IconButtonsGoByTheirNamesAndBackPressesThem) {
+    showList();
+    // The bar's icon button shows as what it is, not as its letter.
+    EXPECT_TRUE(printed("icon=\"back\"")) << out.str();
+    EXPECT_FALSE(printed("title=\"B\""));
+    front->execute("tap back");
+    front->execute("wait 1");
+    EXPECT_EQ(*journal, (Journal{"back icon"}));
+    EXPECT_TRUE(front->execute("expect Start"));
+
+    // A presented sheet's close button is what `back` presses there.
+    journal->clear();
+    home()->presentViewController(std::make_shared<SheetScreen>(journal), false);
+    base::RunLoop::main().runPending();
+    EXPECT_TRUE(front->execute("expect close"));
+    EXPECT_TRUE(front->execute("back")) << out.str();
+    front->execute("wait 1");
+    EXPECT_EQ(*journal, (Journal{"close"}));
+    EXPECT_EQ(home()->presentedViewController(), nullptr);
+    // On the home screen the menu button is not a way back.
+    EXPECT_FALSE(front->execute("back"));
+    EXPECT_EQ(std::count(journal->begin(), journal->end(), "menu"), 0);
+}
+
+TEST(TerminalCommandParse, ScrollAndSwipeTakeADirectionAndMaybeAView) {
+    using K = TerminalCommand::Kind;
+    struct Case {
+        std::string line;
+        K kind;
+        std::string direction;
+        std::string target;
+    };
+    const Case good[] = {
+        {"scroll down", K::Scroll, "down", ""},
+        {"scroll up exercisesTableView", K::Scroll, "up", "exercisesTableView"},
+        {"swipe left", K::Swipe, "left", ""},
+        {"swipe right \"Row 3\"", K::Swipe, "right", "Row 3"},
+    };
+    for (const auto& c : good) {
+        SCOPED_TRACE(c.line);
+        auto parsed = TerminalCommand::parse(c.line);
+        ASSERT_TRUE(parsed.ok()) << parsed.error().localizedDescription();
+        EXPECT_EQ(parsed->kind, c.kind);
+        EXPECT_EQ(parsed->text, c.direction);
+        EXPECT_EQ(parsed->target, c.target);
+    }
+    for (const char* line : {"scroll", "scroll sideways", "swipe", "swipe Row 3"}) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(TerminalCommand::parse(line).ok());
+    }
+    EXPECT_NE(TerminalFrontEnd::helpText().find("scroll <up|down|left|right>"), std::string::npos);
 }

@@ -1,0 +1,59 @@
+#include "platform/media/LibAv.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+#include <string>
+
+#include "platform/base/Log.h"
+
+namespace media::detail {
+
+namespace {
+
+#define MEDIA_STRINGIFY_(x) #x
+#define MEDIA_STRINGIFY(x) MEDIA_STRINGIFY_(x)
+
+// The versions the headers describe: another major version has another interface.
+constexpr const char* kAvformat = "libavformat.so." MEDIA_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR);
+constexpr const char* kAvcodec = "libavcodec.so." MEDIA_STRINGIFY(LIBAVCODEC_VERSION_MAJOR);
+constexpr const char* kAvutil = "libavutil.so." MEDIA_STRINGIFY(LIBAVUTIL_VERSION_MAJOR);
+
+void* open(const char* soname) {
+    void* handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) LOG_ERROR("media: cannot load {}: {}", soname, ::dlerror());
+    return handle;
+}
+
+// Null when a library or an entry point is missing. The libraries stay loaded for the process.
+const LibAv* load() {
+    static LibAv lib;
+    void* avutil = open(kAvutil);
+    void* avcodec = avutil ? open(kAvcodec) : nullptr;
+    void* avformat = avcodec ? open(kAvformat) : nullptr;
+    if (!avformat) return nullptr;
+    bool complete = true;
+#define MEDIA_LIBAV_RESOLVE(library, name)                                   \
+    lib.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name)); \
+    if (!lib.name) {                                                         \
+        LOG_ERROR("media: lib" #library " has no {}", #name);                \
+        complete = false;                                                    \
+    }
+    MEDIA_LIBAV_FUNCTIONS(MEDIA_LIBAV_RESOLVE)
+#undef MEDIA_LIBAV_RESOLVE
+    if (!complete) return nullptr;
+    // The libraries print to stderr by default; our own log lines say what matters.
+    lib.av_log_set_level(AV_LOG_QUIET);
+    return &lib;
+}
+
+}  // namespace
+
+const LibAv* libAv() {
+    static std::once_flag once;
+    static const LibAv* lib = nullptr;
+    std::call_once(once, [] { lib = load(); });
+    return lib;
+}
+
+}  // namespace media::detail
