@@ -1,0 +1,260 @@
+#include "platform/store/ObjectMapper.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/base/Log.h"
+#include "platform/base/ThreadCheck.h"
+#include "platform/store/Context.h"
+#include "platform/store/Matching.h"
+
+namespace store {
+
+namespace {
+
+base::Error mapperError(std::string message) {
+    return base::Error::withDescription("store.mapper", 1, std::move(message));
+}
+
+const std::vector<ObjectPtr>& noObjects() {
+    static const std::vector<ObjectPtr> none;
+    return none;
+}
+
+// One mapping pass: objects found or made in it are remembered by identity, so the same record
+// met twice in one reply is one object.
+class MappingRun {
+  public:
+    explicit MappingRun(Context& context) : context_(context) {}
+
+    base::Result<std::vector<ObjectPtr>> mapValue(const EntityMapping& mapping,
+                                                  const base::Value& json, const Object* parent) {
+        std::vector<ObjectPtr> out;
+        if (const auto* list = json.getArray()) {
+            for (const auto& element : *list) {
+                ObjectPtr o = BASE_TRY(mapObject(mapping, element, parent));
+                if (o) out.push_back(std::move(o));
+            }
+        } else if (json.isDictionary()) {
+            ObjectPtr o = BASE_TRY(mapObject(mapping, json, parent));
+            if (o) out.push_back(std::move(o));
+        }
+        return out;
+    }
+
+  private:
+    base::Result<ObjectPtr> mapObject(const EntityMapping& mapping, const base::Value& json,
+                                      const Object* parent) {
+        if (!json.isDictionary()) return ObjectPtr();
+        const Entity* entity = context_.model().findEntity(mapping.entity());
+        if (!entity) return mapperError("no entity " + mapping.entity());
+        ObjectPtr object = BASE_TRY(findOrInsert(mapping, *entity, json, parent));
+        setParentValues(mapping, *object, parent);
+        setAttributes(mapping, *object, json);
+        BASE_TRY(mapNested(mapping, *object, json));
+        BASE_TRY(connect(mapping, *object));
+        return object;
+    }
+
+    // The JSON value that feeds an attribute, coerced to its type; none when absent.
+    std::optional<base::Value> sourceValue(const EntityMapping& mapping, const Entity& entity,
+                                           const std::string& attribute, const base::Value& json,
+                                           const Object* parent) {
+        const Attribute* attr = entity.attribute(attribute);
+        if (!attr) return std::nullopt;
+        for (const auto& p : mapping.parentEntries()) {
+            if (p.attribute != attribute || !parent) continue;
+            base::Value v = parent->value(p.parentAttribute);
+            return v.isNull() ? std::nullopt : matching::coerce(v, attr->type);
+        }
+        for (const auto& a : mapping.attributes()) {
+            if (a.attribute != attribute) continue;
+            base::Value storage;
+            const base::Value* v = valueAtKeyPath(json, a.keyPath, storage);
+            if (!v || v->isNull()) return std::nullopt;
+            return matching::coerce(*v, attr->type);
+        }
+        return std::nullopt;
+    }
+
+    base::Result<ObjectPtr> findOrInsert(const EntityMapping& mapping, const Entity& entity,
+                                         const base::Value& json, const Object* parent) {
+        std::vector<Predicate> parts;
+        std::string key = entity.name();
+        for (const auto& attribute : mapping.identification()) {
+            auto v = sourceValue(mapping, entity, attribute, json, parent);
+            if (!v) {
+                parts.clear();
+                break;
+            }
+            key += '\x1f';
+            key += v->description();
+            parts.push_back(Predicate::eq(attribute, *v));
+        }
+        if (!parts.empty()) {
+            if (auto seen = seen_.find(key); seen != seen_.end()) return seen->second;
+            auto stored =
+                BASE_TRY(context_.fetch(FetchRequest(entity.name())
+                                            .where(Predicate::allOf(std::move(parts)))
+                                            .limitTo(1)));
+            ObjectPtr object = stored.empty() ? context_.insert(entity.name()) : stored.front();
+            if (!object) return mapperError("cannot insert " + entity.name());
+            seen_.emplace(std::move(key), object);
+            return object;
+        }
+        ObjectPtr object = context_.insert(entity.name());
+        if (!object) return mapperError("cannot insert " + entity.name());
+        return object;
+    }
+
+    static void put(Object& object, const std::string& attribute, base::Value value) {
+        auto status = object.set(attribute, std::move(value));
+        if (!status.ok())
+            LOG_WARNING("mapping {}.{}: {}", object.entity().name(), attribute,
+                        status.error().description());
+    }
+
+    static void setParentValues(const EntityMapping& mapping, Object& object, const Object* parent) {
+        if (!parent) return;
+        for (const auto& p : mapping.parentEntries()) {
+            base::Value v = parent->value(p.parentAttribute);
+            if (!v.isNull()) put(object, p.attribute, std::move(v));
+        }
+    }
+
+    // A key the JSON object does not hold leaves its attribute as it was.
+    static void setAttributes(const EntityMapping& mapping, Object& object,
+                              const base::Value& json) {
+        for (const auto& a : mapping.attributes()) {
+            base::Value storage;
+            const base::Value* v = valueAtKeyPath(json, a.keyPath, storage);
+            if (v) put(object, a.attribute, *v);
+        }
+    }
+
+    base::Status mapNested(const EntityMapping& mapping, Object& object, const base::Value& json) {
+        for (const auto& n : mapping.nestedEntries()) {
+            base::Value storage;
+            const base::Value* v = valueAtKeyPath(json, n.keyPath, storage);
+            if (!v) continue;
+            const Relationship* rel = object.entity().relationship(n.relationship);
+            if (!rel) return mapperError(object.entity().name() + " has no " + n.relationship);
+            auto mapped = BASE_TRY(mapValue(*n.mapping, *v, &object));
+            if (!rel->toMany) {
+                BASE_TRY(object.setRelated(n.relationship, mapped.empty() ? nullptr : mapped[0]));
+                continue;
+            }
+            std::vector<ObjectPtr> before;
+            if (n.deleteDropped) before = object.relatedSet(n.relationship);
+            BASE_TRY(object.setRelatedSet(n.relationship, mapped));
+            for (const auto& old : before)
+                if (std::find(mapped.begin(), mapped.end(), old) == mapped.end())
+                    context_.deleteObject(old);
+        }
+        return {};
+    }
+
+    base::Status connect(const EntityMapping& mapping, Object& object) {
+        for (const auto& c : mapping.connections()) {
+            const Relationship* rel = object.entity().relationship(c.relationship);
+            if (!rel) return mapperError(object.entity().name() + " has no " + c.relationship);
+            base::Value source = object.value(c.sourceAttribute);
+            if (source.isNull()) continue;
+            auto targets = BASE_TRY(connectionTargets(*rel, c.destinationAttribute, source));
+            if (rel->toMany)
+                BASE_TRY(object.setRelatedSet(c.relationship, std::move(targets)));
+            else
+                BASE_TRY(object.setRelated(c.relationship, targets.empty() ? nullptr : targets[0]));
+        }
+        return {};
+    }
+
+    // The destination objects in the order of the source's values.
+    base::Result<std::vector<ObjectPtr>> connectionTargets(const Relationship& rel,
+                                                           const std::string& attribute,
+                                                           const base::Value& source) {
+        const Entity* destination = context_.model().findEntity(rel.destination);
+        const Attribute* attr = destination ? destination->attribute(attribute) : nullptr;
+        if (!attr) return mapperError(rel.destination + " has no " + attribute);
+        std::vector<base::Value> wanted;
+        const base::Array* list = source.getArray();
+        for (const auto& v : list ? *list : base::Array{source})
+            if (auto coerced = matching::coerce(v, attr->type); coerced && !coerced->isNull())
+                wanted.push_back(std::move(*coerced));
+        if (wanted.empty()) return std::vector<ObjectPtr>{};
+        auto found = BASE_TRY(
+            context_.fetch(FetchRequest(rel.destination).where(Predicate::in(attribute, wanted))));
+        std::vector<ObjectPtr> ordered;
+        std::unordered_set<const Object*> taken;
+        for (const auto& want : wanted)
+            for (const auto& o : found)
+                if (!taken.count(o.get()) && o->value(attribute) == want) {
+                    taken.insert(o.get());
+                    ordered.push_back(o);
+                }
+        return ordered;
+    }
+
+    Context& context_;
+    std::unordered_map<std::string, ObjectPtr> seen_;
+};
+
+}  // namespace
+
+const std::vector<ObjectPtr>& MappingResult::at(const std::string& keyPath) const {
+    auto found = objects.find(keyPath);
+    return found == objects.end() ? noObjects() : found->second;
+}
+
+ObjectPtr MappingResult::first(const std::string& keyPath) const {
+    const auto& list = at(keyPath);
+    return list.empty() ? nullptr : list.front();
+}
+
+ObjectMapper::ObjectMapper(std::shared_ptr<Context> context) : context_(std::move(context)) {}
+
+void ObjectMapper::addResponseDescriptor(ResponseDescriptor descriptor) {
+    descriptors_.push_back(std::move(descriptor));
+}
+
+base::Result<std::vector<ObjectPtr>> ObjectMapper::map(const EntityMapping& mapping,
+                                                       const base::Value& json) {
+    BASE_DCHECK_MAIN_THREAD();
+    MappingRun run(*context_);
+    return run.mapValue(mapping, json, nullptr);
+}
+
+base::Result<MappingResult> ObjectMapper::mapResponse(Method method, std::string_view url,
+                                                      int status, const base::Value& json) {
+    BASE_DCHECK_MAIN_THREAD();
+    MappingRun run(*context_);
+    MappingResult result;
+    bool matched = false;
+    for (const auto& d : descriptors_) {
+        if (!d.matches(method, url, status)) continue;
+        matched = true;
+        auto& slot = result.objects[d.keyPath];
+        if (!d.mapping) continue;
+        base::Value storage;
+        const base::Value* v = valueAtKeyPath(json, d.keyPath, storage);
+        if (!v) continue;
+        auto mapped = BASE_TRY(run.mapValue(*d.mapping, *v, nullptr));
+        slot.insert(slot.end(), mapped.begin(), mapped.end());
+    }
+    if (!matched) return mapperError("no response descriptor for " + std::string(url));
+    return result;
+}
+
+base::Status ObjectMapper::deleteOrphans(const FetchRequest& scope,
+                                         const std::vector<ObjectPtr>& keep) {
+    BASE_DCHECK_MAIN_THREAD();
+    auto found = BASE_TRY(context_->fetch(scope));
+    std::unordered_set<const Object*> kept;
+    for (const auto& o : keep) kept.insert(o.get());
+    for (const auto& o : found)
+        if (!kept.count(o.get())) context_->deleteObject(o);
+    return {};
+}
+
+}  // namespace store
