@@ -94,10 +94,8 @@ class MappingRun {
         }
         if (!parts.empty()) {
             if (auto seen = seen_.find(key); seen != seen_.end()) return seen->second;
-            auto stored =
-                BASE_TRY(context_.fetch(FetchRequest(entity.name())
-                                            .where(Predicate::allOf(std::move(parts)))
-                                            .limitTo(1)));
+            auto stored = BASE_TRY(context_.fetch(
+                FetchRequest(entity.name()).where(Predicate::allOf(std::move(parts))).limitTo(1)));
             ObjectPtr object = stored.empty() ? context_.insert(entity.name()) : stored.front();
             if (!object) return mapperError("cannot insert " + entity.name());
             seen_.emplace(std::move(key), object);
@@ -115,7 +113,8 @@ class MappingRun {
                         status.error().description());
     }
 
-    static void setParentValues(const EntityMapping& mapping, Object& object, const Object* parent) {
+    static void setParentValues(const EntityMapping& mapping, Object& object,
+                                const Object* parent) {
         if (!parent) return;
         for (const auto& p : mapping.parentEntries()) {
             base::Value v = parent->value(p.parentAttribute);

@@ -85,7 +85,8 @@ base::Result<std::string> build(std::string_view pattern, const base::Dictionary
         std::string name(pattern.substr(i + 1, end - i - 1));
         auto found = parameters.find(name);
         std::string text = found == parameters.end() ? std::string() : parameterText(found->second);
-        if (text.empty()) return routeError("no value for :" + name + " in " + std::string(pattern));
+        if (text.empty())
+            return routeError("no value for :" + name + " in " + std::string(pattern));
         out += base::text::percentEncode(text);
         i = end;
     }

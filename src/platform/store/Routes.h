@@ -24,7 +24,7 @@ enum Method : unsigned {
     MethodAny = 127,
 };
 
-const char* methodName(Method method);  // "GET" ...; "" for a mask of several bits
+const char* methodName(Method method);         // "GET" ...; "" for a mask of several bits
 Method methodFromName(std::string_view name);  // 0 for an unknown name
 
 // Path templates with named placeholders: "user/:userId/info".

@@ -11,19 +11,19 @@ constexpr const char* kQVSocialErrorDomain = "com.nevoria.qvsocial";
 constexpr const char* kQVSSOErrorDomain = "com.nevoria.sso";
 
 enum QVSErrorCode : std::int64_t {
-    QVSErrorNotAuthorized = 1,           // reply status 1
-    QVSErrorNoCredentials = 401,         // no stored credentials, or not signed in
-    QVSErrorDeviceAuthorizing = 600,     // a device authorization is already running
-    QVSErrorNoDeviceId = 601,            // registration or login without a device id
-    QVSErrorNoUserId = 602,              // login or registration reply without a user id
-    QVSErrorUserAuthorizing = 603,       // a user authorization is already running
-    QVSErrorStatus = 604,                // reply status other than 0 and 1
-    QVSErrorFacebookProfile = 605,       // Facebook profile not a dictionary or without id
-    QVSErrorFacebookEmail = 606,         // Facebook profile without e-mail
-    QVSErrorMessagesUpdating = 607,      // in-app messages already updating
-    QVSErrorMessageDownloading = 608,    // a message's content already downloading
-    QVSErrorNoStatus = 609,              // reply without a status
-    QVSErrorCredentialsRejected = 610,   // credentials refused at the end of an authorization
+    QVSErrorNotAuthorized = 1,          // reply status 1
+    QVSErrorNoCredentials = 401,        // no stored credentials, or not signed in
+    QVSErrorDeviceAuthorizing = 600,    // a device authorization is already running
+    QVSErrorNoDeviceId = 601,           // registration or login without a device id
+    QVSErrorNoUserId = 602,             // login or registration reply without a user id
+    QVSErrorUserAuthorizing = 603,      // a user authorization is already running
+    QVSErrorStatus = 604,               // reply status other than 0 and 1
+    QVSErrorFacebookProfile = 605,      // Facebook profile not a dictionary or without id
+    QVSErrorFacebookEmail = 606,        // Facebook profile without e-mail
+    QVSErrorMessagesUpdating = 607,     // in-app messages already updating
+    QVSErrorMessageDownloading = 608,   // a message's content already downloading
+    QVSErrorNoStatus = 609,             // reply without a status
+    QVSErrorCredentialsRejected = 610,  // credentials refused at the end of an authorization
 };
 
 // NSError(Social): errors of the social domain.

@@ -77,7 +77,8 @@ std::string queryText(const base::Value& v) {
 void addQueryPairs(const std::string& key, const base::Value& value,
                    std::vector<std::pair<std::string, std::string>>& out) {
     if (const auto* dict = value.getDictionary()) {
-        for (const auto& [sub, v] : *dict) addQueryPairs(key.empty() ? sub : key + "[" + sub + "]", v, out);
+        for (const auto& [sub, v] : *dict)
+            addQueryPairs(key.empty() ? sub : key + "[" + sub + "]", v, out);
     } else if (const auto* list = value.getArray()) {
         for (const auto& v : *list) addQueryPairs(key + "[]", v, out);
     } else if (!value.isNull()) {
@@ -134,7 +135,8 @@ QVSHTTPClient::QVSHTTPClient(std::string_view defaultServerName,
         else
             uriPatternsByServerURL_.emplace_back(std::move(url), std::move(patterns));
     }
-    for (unsigned type = 0; type < kPathTable.size(); ++type) pathPatterns_[type] = kPathTable[type];
+    for (unsigned type = 0; type < kPathTable.size(); ++type)
+        pathPatterns_[type] = kPathTable[type];
 }
 
 QVSHTTPClient::~QVSHTTPClient() = default;
@@ -171,9 +173,9 @@ void QVSHTTPClient::setPathPatternWithType(unsigned type, std::optional<std::str
 net::HttpRequest QVSHTTPClient::requestWithMethod(std::string_view method, std::string_view path,
                                                   const base::Value& parameters) const {
     std::string base = baseURLForPath(path);
-    std::string url =
-        !path.empty() && path[0] == '/' ? std::string(origin(base)) + std::string(path)
-                                        : base + std::string(path);
+    std::string url = !path.empty() && path[0] == '/'
+                          ? std::string(origin(base)) + std::string(path)
+                          : base + std::string(path);
     bool hasParameters = !parameters.isNull() && !(parameters.isDictionary() && parameters.empty());
     if (hasParameters && takesQuery(method)) {
         std::vector<std::pair<std::string, std::string>> pairs;

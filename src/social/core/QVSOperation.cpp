@@ -30,21 +30,21 @@ std::shared_ptr<net::HttpTask> QVSOperation::sessionOperationWithRequest(
     request.setCachePolicy(net::CachePolicy::ReloadIgnoringLocalAndRemoteCacheData);
     request.setTimeoutInterval(kSessionTimeout);
     std::string url = request.url();
-    return client->send(std::move(request), [url, success = std::move(success),
-                                             failure = std::move(failure)](
-                                                const net::HttpResponse& response,
-                                                const std::optional<base::Error>& error) {
-        LOG_VERBOSE("social: session response {} status {} body {}", url, response.statusCode,
-                    base::log::redact(response.body));
-        base::Result<base::Value> reply =
-            error ? base::Result<base::Value>(*error) : parseReply(response);
-        if (reply.ok()) reply = checkEnvelope(*reply);
-        if (reply.ok()) {
-            success(*reply);
-        } else if (failure) {
-            failure(reply.error());
-        }
-    });
+    return client->send(
+        std::move(request),
+        [url, success = std::move(success), failure = std::move(failure)](
+            const net::HttpResponse& response, const std::optional<base::Error>& error) {
+            LOG_VERBOSE("social: session response {} status {} body {}", url, response.statusCode,
+                        base::log::redact(response.body));
+            base::Result<base::Value> reply =
+                error ? base::Result<base::Value>(*error) : parseReply(response);
+            if (reply.ok()) reply = checkEnvelope(*reply);
+            if (reply.ok()) {
+                success(*reply);
+            } else if (failure) {
+                failure(reply.error());
+            }
+        });
 }
 
 std::shared_ptr<net::HttpTask> QVSOperation::socialOperationWithMethod(

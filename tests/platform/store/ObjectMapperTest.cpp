@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/base/Json.h"
 #include "platform/base/Files.h"
+#include "platform/base/Json.h"
 #include "platform/store/Context.h"
 #include "platform/store/ObjectMapper.h"
 #include "platform/store/Store.h"
@@ -186,8 +186,9 @@ TEST_F(ObjectMapperTest, AbsentKeyLeavesStoredValue) {
     map(userMapping(), R"({"id": 7, "name": "Di", "follower_count": 12})");
     ASSERT_TRUE(ctx->save().ok());
     // A like's nested user carries no counts.
-    auto photos = map(photoMapping(),
-                      R"({"id": 1, "likers": [{"created_at": 5, "user": {"id": 7, "name": "Dee"}}]})");
+    auto photos =
+        map(photoMapping(),
+            R"({"id": 1, "likers": [{"created_at": 5, "user": {"id": 7, "name": "Dee"}}]})");
     auto user = photos[0]->relatedSet("likes")[0]->related("user");
     EXPECT_EQ(user->stringValue("name"), "Dee");
     EXPECT_EQ(user->intValue("followerCount"), 12);
@@ -242,9 +243,8 @@ TEST_F(ObjectMapperTest, DeleteOrphansRemovesWhatThePageNoLongerHolds) {
                             {"id": 3, "user": {"id": 8}}])");
     auto page = map(photoMapping(), R"([{"id": 2, "user": {"id": 7}}])");
     ASSERT_TRUE(mapper
-                    ->deleteOrphans(store::FetchRequest("Photo").where(
-                                        store::Predicate::eq("userId", 7)),
-                                    page)
+                    ->deleteOrphans(
+                        store::FetchRequest("Photo").where(store::Predicate::eq("userId", 7)), page)
                     .ok());
     ASSERT_TRUE(ctx->save().ok());
     auto left = ctx->fetch(store::FetchRequest("Photo").sortedBy("photoId"));
@@ -256,11 +256,12 @@ TEST_F(ObjectMapperTest, ResponseDescriptorsSelectMappingByUrlMethodAndStatus) {
     auto photo = std::make_shared<const EntityMapping>(photoMapping());
     mapper->addResponseDescriptor(
         {photo, store::MethodAny, "object/:photoId", "payload", 200, 299, "https://s/api/v2/"});
-    mapper->addResponseDescriptor({nullptr, store::MethodAny, "object/:photoId", "", 200, 299,
-                                   "https://s/api/v2/"});
+    mapper->addResponseDescriptor(
+        {nullptr, store::MethodAny, "object/:photoId", "", 200, 299, "https://s/api/v2/"});
     auto reply = json(R"({"status": 0, "payload": {"id": 4}})");
 
-    auto mapped = mapper->mapResponse(store::MethodGet, "https://s/api/v2/object/4?x=1", 200, reply);
+    auto mapped =
+        mapper->mapResponse(store::MethodGet, "https://s/api/v2/object/4?x=1", 200, reply);
     ASSERT_TRUE(mapped.ok()) << mapped.error().description();
     EXPECT_EQ(mapped->first("payload")->intValue("photoId"), 4);
     EXPECT_TRUE(mapped->objects.count(""));
@@ -271,9 +272,10 @@ TEST_F(ObjectMapperTest, ResponseDescriptorsSelectMappingByUrlMethodAndStatus) {
         const char* url;
         int status;
     };
-    for (const Case& c : {Case{"other server", store::MethodGet, "https://x/api/v2/object/4", 200},
-                          Case{"other shape", store::MethodGet, "https://s/api/v2/object/4/likers", 200},
-                          Case{"failed status", store::MethodGet, "https://s/api/v2/object/4", 500}}) {
+    for (const Case& c :
+         {Case{"other server", store::MethodGet, "https://x/api/v2/object/4", 200},
+          Case{"other shape", store::MethodGet, "https://s/api/v2/object/4/likers", 200},
+          Case{"failed status", store::MethodGet, "https://s/api/v2/object/4", 500}}) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(mapper->mapResponse(c.method, c.url, c.status, reply).ok());
     }
@@ -290,7 +292,9 @@ TEST(PathPatterns, BuildFillsAndEncodesPlaceholders) {
         {"object/:photoId/comment/:commentId/delete",
          {{"photoId", "7"}, {"commentId", 9}},
          "object/7/comment/9/delete"},
-        {"user/:userId/info", {{"userId", "../device/register?x"}}, "user/..%2Fdevice%2Fregister%3Fx/info"},
+        {"user/:userId/info",
+         {{"userId", "../device/register?x"}},
+         "user/..%2Fdevice%2Fregister%3Fx/info"},
         {"user/:userId/info", {}, nullptr},
         {"user/:userId/info", {{"userId", ""}}, nullptr},
         {"user/info", {{"userId", 1}}, "user/info"},
@@ -327,8 +331,8 @@ TEST(PathPatterns, MatchComparesSegments) {
         EXPECT_EQ(store::paths::matches(c.pattern, c.path), c.matches);
     }
     base::Dictionary captured;
-    ASSERT_TRUE(store::paths::matches("object/:photoId/comment/:commentId", "object/5/comment/a%20b",
-                                      &captured));
+    ASSERT_TRUE(store::paths::matches("object/:photoId/comment/:commentId",
+                                      "object/5/comment/a%20b", &captured));
     EXPECT_EQ(captured["photoId"], base::Value("5"));
     EXPECT_EQ(captured["commentId"], base::Value("a b"));
 }
@@ -341,10 +345,8 @@ TEST(KeyPaths, DescendThroughListsAndTellAbsentApart) {
         const char* expected;  // null: absent
     };
     const Case cases[] = {
-        {"users.created_at", "[1, 3]"},
-        {"object_counts.photo", "4"},
-        {"object_counts.video", nullptr},
-        {"empty", "null"},
+        {"users.created_at", "[1, 3]"},   {"object_counts.photo", "4"},
+        {"object_counts.video", nullptr}, {"empty", "null"},
         {"missing.deeper", nullptr},
     };
     for (const auto& c : cases) {
@@ -363,7 +365,9 @@ TEST(KeyPaths, DescendThroughListsAndTellAbsentApart) {
 TEST_F(ObjectMapperTest, RequestMappingLeavesOutAbsentValues) {
     auto user = ctx->insert("User");
     ASSERT_TRUE(user->set("name", "Ann").ok());
-    auto params = store::RequestMapping().attribute("name").attribute("followerCount", "followers")
+    auto params = store::RequestMapping()
+                      .attribute("name")
+                      .attribute("followerCount", "followers")
                       .parameters(*user);
     EXPECT_EQ(base::Value(params), json(R"({"name": "Ann"})"));
 }

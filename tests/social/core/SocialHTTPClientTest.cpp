@@ -35,12 +35,12 @@ TEST(SocialHTTPClient, PathsReachTheirServer) {
         const char* server;
     };
     const Case cases[] = {
-        {QVSPathDeviceRegister, kSSO},       {QVSPathUserInfo, kSSO},
-        {QVSPathUserNotifications, kSSO},    {QVSPathUserFeed, kSocial},
-        {QVSPathUserObjects, kSocial},       {QVSPathCurrentUserObjects, kSocial},
-        {QVSPathComplaint, kSocial},         {QVSPathFeedNearby, kSocial},
+        {QVSPathDeviceRegister, kSSO},         {QVSPathUserInfo, kSSO},
+        {QVSPathUserNotifications, kSSO},      {QVSPathUserFeed, kSocial},
+        {QVSPathUserObjects, kSocial},         {QVSPathCurrentUserObjects, kSocial},
+        {QVSPathComplaint, kSocial},           {QVSPathFeedNearby, kSocial},
         {QVSPathObjectCommentDelete, kSocial}, {QVSPathScreen, kAds},
-        {QVSPathMarketplaceScreens, kAds},   {QVSPathMessages, kAds},
+        {QVSPathMarketplaceScreens, kAds},     {QVSPathMessages, kAds},
     };
     for (const auto& c : cases) {
         auto path = client.pathPatthernWithType(c.type);
@@ -170,8 +170,7 @@ TEST(SocialErrors, NetworkErrorsAreTheFourURLCodes) {
 TEST(SocialDeviceParams, MaskSelectsAvailableValues) {
     EXPECT_TRUE(QVSDeviceParams::paramsWithTypes(0).empty());
 
-    auto token = QVSDeviceParams::paramsWithTypes(QVSDeviceParams::ApnsToken,
-                                                  {base::Data{}, ""});
+    auto token = QVSDeviceParams::paramsWithTypes(QVSDeviceParams::ApnsToken, {base::Data{}, ""});
     EXPECT_EQ(base::Value(token), json(R"({"apns_token": ""})"));
     token = QVSDeviceParams::paramsWithTypes(QVSDeviceParams::ApnsToken,
                                              {base::Data{0x0a, 0xff, 0x00}, ""});

@@ -51,8 +51,9 @@ store::EntityMapping photoMapping() {
         .attribute("created_at", "createdAt")
         .attribute("has_liked", "liked")
         .nested("user", "user",
-                userMapping().nested("friends", "friends", userMapping(), true).connect(
-                    "friends", "ids", "userId"))
+                userMapping()
+                    .nested("friends", "friends", userMapping(), true)
+                    .connect("friends", "ids", "userId"))
         .connect("user", "userId");
 }
 
@@ -92,7 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)fixture.mapper->map(userMapping(), *json);
     (void)fixture.mapper->mapResponse(store::MethodGet, "object/1", 200, *json);
     // Every other input starts from an empty store, so both fresh and repeated mapping run.
-    if (size % 2) (void)fixture.context->save();
-    else fixture.context->rollback();
+    if (size % 2)
+        (void)fixture.context->save();
+    else
+        fixture.context->rollback();
     return 0;
 }
