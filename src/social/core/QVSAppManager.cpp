@@ -4,12 +4,24 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
+#include "platform/base/ThreadCheck.h"
+#include "platform/base/WeakCallback.h"
+#include "platform/net/CookieStorage.h"
+#include "social/core/QVSDeviceParams.h"
+#include "social/core/QVSErrors.h"
+#include "social/core/QVSOperation.h"
 
 namespace {
+
 base::SharedSlot<QVSAppManager>& slot() {
     static base::SharedSlot<QVSAppManager> slot;
     return slot;
 }
+
+bool hasCode(const base::Error& error, std::int64_t code) {
+    return error.domain() == kQVSocialErrorDomain && error.code() == code;
+}
+
 }  // namespace
 
 std::shared_ptr<QVSAppManager> QVSAppManager::manager() {
@@ -20,21 +32,218 @@ void QVSAppManager::resetManager() {
     slot().reset();
 }
 
-void QVSAppManager::authorizeDeviceWithCompletion(std::function<void()> completion) {
-    ++deviceAuthorizationRequests_;
-    // No social server yet: the device counts as registered at once. The notification and the
-    // completion come on the main loop, as a server reply would.
-    deviceState_ = DeviceRegistered;
-    base::postToMain([completion = std::move(completion)] {
-        base::NotificationCenter::defaultCenter().post(kQVSDeviceDidAuthorize);
-        if (completion) completion();
-    });
+QVSAppManager::QVSAppManager() : httpClient_(std::make_shared<QVSHTTPClient>()) {}
+
+void QVSAppManager::postLater(const char* name) {
+    base::postToMain([name] { base::NotificationCenter::defaultCenter().post(name); });
 }
 
-void QVSAppManager::setSessionUserId(std::optional<int64_t> userId) {
-    if (sessionUserId_ == userId) return;
-    sessionUserId_ = userId;
+QVSSession& QVSAppManager::ensureSession() {
+    // A device id needs a session to live in; one under the default key is made when none was
+    // restored.
+    if (!session_) session_ = std::make_shared<QVSSession>(kDefaultSecureStoreKey);
+    return *session_;
+}
+
+void QVSAppManager::authorizeDeviceWithCompletion(ErrorCompletion completion) {
+    BASE_DCHECK_MAIN_THREAD();
+    ++deviceAuthorizationRequests_;
+    (void)authorizeDeviceTask().continueWith(
+        [completion = std::move(completion)](const base::Task<std::string>& t) {
+            if (!completion) return;
+            if (!t.isFaulted()) {
+                completion(std::nullopt);
+            } else if (!hasCode(t.error(), QVSErrorDeviceAuthorizing)) {
+                completion(t.error());
+            }
+        });
+}
+
+base::Task<std::string> QVSAppManager::authorizeDeviceTask() {
+    BASE_DCHECK_MAIN_THREAD();
+    if (deviceState_ == DeviceRegistered && session_ && !session_->deviceId.empty())
+        return base::Task<std::string>::fromResult(session_->deviceId);
+    if (deviceState_ == DeviceRegistering)
+        return base::Task<std::string>::fromError(QVSErrorWithType(QVSErrorDeviceAuthorizing));
+    deviceState_ = DeviceRegistering;
+    // No Facebook custom-audience request can be made here: its id is none.
+    ensureSession().facebookAppUserId.clear();
+    auto self = base::weakFrom(this);
+    return registerDeviceTask().continueWith(
+        [self](const base::Task<std::string>& t) -> base::Task<std::string> {
+            auto manager = self.lock();
+            if (manager) {
+                if (t.isFaulted()) {
+                    manager->deviceState_ = DeviceNotRegistered;
+                } else {
+                    manager->ensureSession().deviceId = t.result();
+                    manager->deviceState_ = DeviceRegistered;
+                }
+                auto waiters = std::move(manager->deviceWaiters_);
+                manager->deviceWaiters_.clear();
+                for (auto& w : waiters) w();
+            }
+            postLater(t.isFaulted() ? kQVSDeviceDidFailToAuthorize : kQVSDeviceDidAuthorize);
+            return t;
+        });
+}
+
+base::Task<std::string> QVSAppManager::registerDeviceTask() {
+    BASE_DCHECK_MAIN_THREAD();
+    QVSDeviceParams::ManagerValues values{apnsToken_,
+                                          session_ ? session_->facebookAppUserId : std::string()};
+    auto params = QVSDeviceParams::paramsWithTypes(QVSDeviceParams::All, values);
+    auto path = httpClient_->pathPatthernWithType(QVSPathDeviceRegister).value_or("");
+    auto source = std::make_shared<base::TaskCompletionSource<std::string>>();
+    QVSOperation::socialOperationWithMethod(
+        httpClient_, "POST", path, base::Value(std::move(params)),
+        [source](const base::Value& reply) {
+            const std::string* id = reply["payload"]["device_id"].getString();
+            if (!id || id->empty()) {
+                LOG_ERROR("social: device registration reply without a device id");
+                source->setError(QVSErrorWithType(QVSErrorNoDeviceId));
+                return;
+            }
+            LOG_INFO("social: device registered");
+            source->setResult(*id);
+        },
+        [source](const base::Error& error) {
+            LOG_ERROR("social: device registration failed: {} {}", error.domain(), error.code());
+            source->setError(error);
+        });
+    return source->task();
+}
+
+void QVSAppManager::startUserAuthorizationWithBlock(LoginBlock login, ErrorCompletion completion) {
+    BASE_DCHECK_MAIN_THREAD();
+    if (isUserAuthorizing_) {
+        if (completion) completion(QVSErrorWithType(QVSErrorUserAuthorizing));
+        return;
+    }
+    isUserAuthorizing_ = true;
+    ensureSession().isUserAuthorized = false;
+    if (completion) authorizationCallbacks_.push_back(std::move(completion));
+
+    auto self = base::weakFrom(this);
+    auto run = std::make_shared<std::function<void()>>();
+    *run = [self, login, weakRun = std::weak_ptr<std::function<void()>>(run)] {
+        auto manager = self.lock();
+        if (!manager) return;
+        (void)manager->authorizeDeviceTask().continueWith(
+            [self, login, weakRun](const base::Task<std::string>& device) {
+                auto manager = self.lock();
+                if (!manager) return;
+                if (device.isFaulted() && hasCode(device.error(), QVSErrorDeviceAuthorizing)) {
+                    // Another registration runs: try again once it has ended.
+                    if (auto again = weakRun.lock()) manager->deviceWaiters_.push_back(*again);
+                    return;
+                }
+                if (device.isFaulted()) {
+                    manager->finishUserAuthorization(
+                        base::Task<std::shared_ptr<QVSSession>>::fromError(device.error()));
+                    return;
+                }
+                (void)login().continueWith(
+                    [self](const base::Task<std::shared_ptr<QVSSession>>& outcome) {
+                        if (auto m = self.lock()) m->finishUserAuthorization(outcome);
+                    });
+            });
+    };
+    // The procedure keeps itself alive until it has ended.
+    pendingRun_ = run;
+    (*run)();
+}
+
+void QVSAppManager::finishUserAuthorization(
+    const base::Task<std::shared_ptr<QVSSession>>& outcome) {
+    BASE_DCHECK_MAIN_THREAD();
+    pendingRun_.reset();
+    QVSSession& old = ensureSession();
+    std::optional<base::Error> error;
+    if (!outcome.isFaulted() && outcome.result()) {
+        auto fresh = outcome.result();
+        fresh->setSecureStoreKey(old.secureStoreKey());
+        fresh->deviceId = old.deviceId;
+        fresh->isNetworkError = old.isNetworkError;
+        fresh->allowPresentingNetworkError = old.allowPresentingNetworkError;
+        if (fresh->facebookAppUserId.empty()) fresh->facebookAppUserId = old.facebookAppUserId;
+        fresh->isUserAuthorized = true;
+        session_ = fresh;
+    } else {
+        error = outcome.isFaulted() ? outcome.error() : QVSErrorWithType(QVSErrorNoUserId);
+        if (error->code() == QVSErrorNoCredentials ||
+            error->code() == QVSErrorCredentialsRejected) {
+            old.email.clear();
+            old.clearCredentials();
+            old.isUserAuthorized = false;
+        }
+    }
+    isUserAuthorizing_ = false;
+    session_->saveToSecureStore();
+    auto callbacks = std::move(authorizationCallbacks_);
+    authorizationCallbacks_.clear();
+    for (auto& cb : callbacks) cb(error);
+    postLater(error ? kQVSUserDidFailToAuthorize : kQVSUserDidAuthorize);
+}
+
+void QVSAppManager::restoreFromSecureStoreKey(const std::string& key) {
+    BASE_DCHECK_MAIN_THREAD();
+    if (session_ && session_->secureStoreKey() == key) return;
+    session_ = std::make_shared<QVSSession>(QVSSession::sessionWithSecureStoreKey(key));
+    session_->allowPresentingNetworkError = false;
+    deauthorizeUser();
+}
+
+void QVSAppManager::deauthorizeUser() {
+    BASE_DCHECK_MAIN_THREAD();
+    auto cookies = httpClient_->cookieStorage();
+    for (const auto& cookie : cookies->cookiesForURL(httpClient_->defaultServerURL()))
+        cookies->deleteCookie(cookie);
+    if (!session_) return;
+    session_->isUserAuthorized = false;
+    // Logging out keeps no secret: a later sign-in asks again.
+    session_->clearCredentials();
+    session_->saveToSecureStore();
+}
+
+std::optional<std::string> QVSAppManager::userSessionKey() const {
+    for (const auto& cookie : httpClient_->cookieStorage()->cookies())
+        if (cookie.name == kUserSessionCookie) return cookie.value;
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> QVSAppManager::sessionUserId() const {
+    if (!isUserAuthorized()) return std::nullopt;
+    return session_->userId;
+}
+
+void QVSAppManager::setSessionUserId(std::optional<std::int64_t> userId) {
+    BASE_DCHECK_MAIN_THREAD();
+    if (isUserAuthorized() == userId.has_value() && (!userId || session_->userId == userId)) return;
+    QVSSession& session = ensureSession();
+    session.userId = userId;
+    session.isUserAuthorized = userId.has_value();
     LOG_DEBUG("social: session user {}", userId ? "signed in" : "signed out");
     base::NotificationCenter::defaultCenter().post(userId ? kQVSUserDidAuthorize
                                                           : kQVSUserDidFailToAuthorize);
+}
+
+void QVSAppManager::updateApnsToken(const std::optional<base::Data>& token) {
+    BASE_DCHECK_MAIN_THREAD();
+    if (!token) {
+        apnsToken_ = base::Data{};
+        return;
+    }
+    if (apnsToken_ == token) return;
+    apnsToken_ = token;
+    // The reply is not used: the state and the device id stay as they are.
+    if (deviceState_ != DeviceNotRegistered) (void)registerDeviceTask();
+}
+
+void QVSAppManager::setUploadDelegate(const std::shared_ptr<PhotoUploadDelegate>& delegate) {
+    BASE_DCHECK_MAIN_THREAD();
+    auto old = uploadDelegate_.lock();
+    if (photoUploadInProgress_ && old) old->photoUploadFinished();
+    uploadDelegate_ = delegate;
+    if (photoUploadInProgress_ && delegate) delegate->photoUploadStarted();
 }
