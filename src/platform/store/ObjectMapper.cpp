@@ -43,13 +43,12 @@ class MappingRun {
         return out;
     }
 
-  private:
     base::Result<ObjectPtr> mapObject(const EntityMapping& mapping, const base::Value& json,
-                                      const Object* parent) {
+                                      const Object* parent, ObjectPtr target = nullptr) {
         if (!json.isDictionary()) return ObjectPtr();
         const Entity* entity = context_.model().findEntity(mapping.entity());
         if (!entity) return mapperError("no entity " + mapping.entity());
-        ObjectPtr object = BASE_TRY(findOrInsert(mapping, *entity, json, parent));
+        ObjectPtr object = target ? target : BASE_TRY(findOrInsert(mapping, *entity, json, parent));
         setParentValues(mapping, *object, parent);
         setAttributes(mapping, *object, json);
         BASE_TRY(mapNested(mapping, *object, json));
@@ -222,6 +221,16 @@ base::Result<std::vector<ObjectPtr>> ObjectMapper::map(const EntityMapping& mapp
     BASE_DCHECK_MAIN_THREAD();
     MappingRun run(*context_);
     return run.mapValue(mapping, json, nullptr);
+}
+
+base::Status ObjectMapper::mapInto(const ObjectPtr& target, const EntityMapping& mapping,
+                                   const base::Value& json) {
+    BASE_DCHECK_MAIN_THREAD();
+    if (!target || !target->isKindOf(mapping.entity()))
+        return mapperError("the target is not a " + mapping.entity());
+    MappingRun run(*context_);
+    BASE_TRY(run.mapObject(mapping, json, nullptr, target));
+    return {};
 }
 
 base::Result<MappingResult> ObjectMapper::mapResponse(Method method, std::string_view url,

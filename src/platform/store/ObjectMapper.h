@@ -42,6 +42,10 @@ class ObjectMapper {
     // Maps `json` (the value at the mapping's key path is an object or a list of objects) and
     // gives the top-level objects in order. A value of another kind maps nothing.
     base::Result<std::vector<ObjectPtr>> map(const EntityMapping& mapping, const base::Value& json);
+    // Maps one JSON object onto an object the caller made or found (a page created before its
+    // request); identification is skipped for it, not for what is nested.
+    base::Status mapInto(const ObjectPtr& target, const EntityMapping& mapping,
+                         const base::Value& json);
 
     // Maps a reply with every descriptor that matches its method, URL and status. No descriptor
     // matching is an error; the objects are not saved.
