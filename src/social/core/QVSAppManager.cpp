@@ -10,6 +10,7 @@
 #include "social/core/QVSDeviceParams.h"
 #include "social/core/QVSErrors.h"
 #include "social/core/QVSOperation.h"
+#include "social/core/QVSUser.h"
 
 namespace {
 
@@ -186,21 +187,88 @@ void QVSAppManager::finishUserAuthorization(
     postLater(error ? kQVSUserDidFailToAuthorize : kQVSUserDidAuthorize);
 }
 
+void QVSAppManager::authorizeUserWithEmail(const std::string& email, const std::string& password,
+                                           ErrorCompletion completion) {
+    auto self = base::weakFrom(this);
+    startUserAuthorizationWithBlock(
+        [self, email, password] {
+            auto manager = self.lock();
+            if (!manager)
+                return base::Task<std::shared_ptr<QVSSession>>::fromError(
+                    QVSErrorWithType(QVSErrorNoCredentials));
+            return manager->authorizeUserTaskWithEmail(email, password);
+        },
+        std::move(completion));
+}
+
+base::Task<std::shared_ptr<QVSSession>> QVSAppManager::authorizeUserTaskWithEmail(
+    const std::string& email, const std::string& password) {
+    auto source = std::make_shared<base::TaskCompletionSource<std::shared_ptr<QVSSession>>>();
+    QVSUser::loginUserWithEmail(
+        email, password,
+        [source, email, password](const std::optional<base::Error>& error, const QVSUser& user) {
+            if (error) {
+                LOG_ERROR("social: email login failure: {} {}", error->domain(), error->code());
+                source->setError(*error);
+                return;
+            }
+            auto id = user.userId();
+            if (!id) {
+                LOG_ERROR("social: email login failure: no user id");
+                source->setError(QVSErrorWithType(QVSErrorNoUserId));
+                return;
+            }
+            LOG_INFO("social: email login success: {}", *id);
+            auto session = std::make_shared<QVSSession>();
+            session->email = email;
+            session->password = password;
+            session->userId = id;
+            session->userInfo.name = user.name();
+            session->userInfo.photoUrl = user.pictureUrl();
+            // Other applications of the maker may offer this account: display data only.
+            session->saveUserLoginToSharedStore(session->userInfo.userDictionary());
+            source->setResult(session);
+        });
+    return source->task();
+}
+
+void QVSAppManager::authorizeCurrentSessionWithCompletion(ErrorCompletion completion) {
+    BASE_DCHECK_MAIN_THREAD();
+    if (session_ && !session_->email.empty() && !session_->password.empty()) {
+        authorizeUserWithEmail(session_->email, session_->password, std::move(completion));
+        return;
+    }
+    // No Facebook session can be reopened here without its client library.
+    if (completion) completion(QVSErrorWithType(QVSErrorNoCredentials));
+}
+
+void QVSAppManager::authorizeWithSecureStoreKey(const std::string& key,
+                                                ErrorCompletion completion) {
+    restoreFromSecureStoreKey(key);
+    authorizeCurrentSessionWithCompletion(std::move(completion));
+}
+
 void QVSAppManager::restoreFromSecureStoreKey(const std::string& key) {
     BASE_DCHECK_MAIN_THREAD();
     if (session_ && session_->secureStoreKey() == key) return;
     session_ = std::make_shared<QVSSession>(QVSSession::sessionWithSecureStoreKey(key));
     session_->allowPresentingNetworkError = false;
-    deauthorizeUser();
+    // The server's session ends; the stored credentials stay for the re-login that follows.
+    dropServerSession();
+    session_->saveToSecureStore();
+}
+
+void QVSAppManager::dropServerSession() {
+    auto cookies = httpClient_->cookieStorage();
+    for (const auto& cookie : cookies->cookiesForURL(httpClient_->defaultServerURL()))
+        cookies->deleteCookie(cookie);
+    if (session_) session_->isUserAuthorized = false;
 }
 
 void QVSAppManager::deauthorizeUser() {
     BASE_DCHECK_MAIN_THREAD();
-    auto cookies = httpClient_->cookieStorage();
-    for (const auto& cookie : cookies->cookiesForURL(httpClient_->defaultServerURL()))
-        cookies->deleteCookie(cookie);
+    dropServerSession();
     if (!session_) return;
-    session_->isUserAuthorized = false;
     // Logging out keeps no secret: a later sign-in asks again.
     session_->clearCredentials();
     session_->saveToSecureStore();

@@ -73,9 +73,21 @@ class QVSAppManager : public std::enable_shared_from_this<QVSAppManager> {
     void startUserAuthorizationWithBlock(LoginBlock login, ErrorCompletion completion);
     bool isUserAuthorizing() const { return isUserAuthorizing_; }
 
-    // Restores the session saved under the key unless it is the current one; then logs out.
+    // The e-mail login through the procedure above.
+    void authorizeUserWithEmail(const std::string& email, const std::string& password,
+                                ErrorCompletion completion);
+    base::Task<std::shared_ptr<QVSSession>> authorizeUserTaskWithEmail(const std::string& email,
+                                                                       const std::string& password);
+    // Logs in again with the session's e-mail and password; without them the completion alone
+    // gets 401.
+    void authorizeCurrentSessionWithCompletion(ErrorCompletion completion);
+    // restoreFromSecureStoreKey, then authorizeCurrentSessionWithCompletion.
+    void authorizeWithSecureStoreKey(const std::string& key, ErrorCompletion completion);
+
+    // Restores the session saved under the key unless it is the current one; the server's
+    // session is dropped, the credentials kept for a re-login.
     void restoreFromSecureStoreKey(const std::string& key);
-    // Deletes the SSO server's cookies, forgets the password and saves the session.
+    // Logout: deletes the SSO server's cookies, forgets the password and Facebook id, saves.
     void deauthorizeUser();
     // The "user_session_key" cookie of the SSO server, or none.
     std::optional<std::string> userSessionKey() const;
@@ -101,6 +113,7 @@ class QVSAppManager : public std::enable_shared_from_this<QVSAppManager> {
 
   private:
     QVSSession& ensureSession();
+    void dropServerSession();
     void finishUserAuthorization(const base::Task<std::shared_ptr<QVSSession>>& outcome);
     static void postLater(const char* name);
 

@@ -14,9 +14,11 @@
 #include "platform/net/CookieStorage.h"
 #include "platform/svc/Pasteboard.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSCoreData.h"
 #include "social/core/QVSErrors.h"
 #include "social/core/QVSSecureStore.h"
 #include "social/core/QVSSession.h"
+#include "social/core/QVSUser.h"
 
 namespace {
 
@@ -205,9 +207,12 @@ TEST_F(SocialAuthorization, SessionIsKeptPrivatelyAndRestoredAfterARestart) {
     EXPECT_EQ(restored.userId, 5);
     EXPECT_FALSE(QVSSession::sessionWithSecureStoreKey("unlisted").deviceId.size());
 
-    // Restoring logs out, and logging out keeps no password anywhere.
+    // Restoring drops the server's session and keeps the credentials; logging out keeps no
+    // password anywhere.
     restarted->restoreFromSecureStoreKey("QVSocialClientUser");
     EXPECT_FALSE(restarted->isUserAuthorized());
+    EXPECT_EQ(restarted->session()->password, "s3cret-pw");
+    restarted->deauthorizeUser();
     EXPECT_EQ(restarted->session()->email, "ann@example.com");
     EXPECT_FALSE(homeHolds("s3cret-pw"));
 }
@@ -258,6 +263,80 @@ TEST_F(SocialAuthorization, LogoutDropsTheSSOCookies) {
     EXPECT_EQ(manager->userSessionKey(), "k1");
     manager->deauthorizeUser();
     EXPECT_FALSE(manager->userSessionKey());
+}
+
+TEST_F(SocialAuthorization, EmailSignInMapsTheCurrentUserAndSignsInAgainAfterARestart) {
+    ASSERT_TRUE(QVSCoreData::setup().ok());
+    registerReplies(R"({"status": 0, "payload": {"device_id": "dev-5"}})");
+    peer->route("POST", "/api/v2/user/login", [](const peers::PeerRequest& r) {
+        auto body = base::parseJson(r.body);
+        if (!body.ok() || (*body)["password"] != base::Value("pw-1"))
+            return peers::PeerReply::json(R"({"status": 2, "message": "wrong"})");
+        return peers::PeerReply::json(R"({"status": 0, "payload": {"id": 21, "name": "Ann",
+            "email": "Ann@Example.com", "picture_url": "http://img/a.png"}})");
+    });
+    struct Case {
+        const char* name;
+        const char* password;
+        std::optional<std::int64_t> code;
+    };
+    for (const Case& c : {Case{"wrong password", "nope", 2}, Case{"right", "pw-1", std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        bool done = false;
+        std::optional<base::Error> error;
+        manager->authorizeUserWithEmail("ann@example.com", c.password,
+                                        [&](const std::optional<base::Error>& e) {
+                                            done = true;
+                                            error = e;
+                                        });
+        ASSERT_TRUE(wait([&] { return done; }));
+        EXPECT_EQ(error.has_value(), c.code.has_value());
+        if (error) {
+            EXPECT_EQ(error->domain(), kQVSSOErrorDomain);
+            EXPECT_EQ(error->code(), *c.code);
+        }
+    }
+    auto sent = base::parseJson(peer->requests().back().body);
+    ASSERT_TRUE(sent.ok());
+    EXPECT_EQ((*sent)["device_id"], base::Value("dev-5"));
+    EXPECT_EQ((*sent)["email"], base::Value("ann@example.com"));
+    ASSERT_TRUE(manager->isUserAuthorized());
+    EXPECT_EQ(manager->sessionUserId(), 21);
+    EXPECT_EQ(QVSUser::currentUser().name(), "Ann");
+    base::RunLoop::main().runPending();
+    EXPECT_EQ(notifications.counts[kQVSUserDidFailToAuthorize], 1);
+    EXPECT_EQ(notifications.counts[kQVSUserDidAuthorize], 1);
+    EXPECT_EQ(QVSSession::userInfoFromSharedSecureStore(),
+              (base::Dictionary{{"name", "Ann"}, {"photoUrl", "http://img/a.png"}}));
+
+    // A new process: the stored session signs in again without asking.
+    QVSAppManager::resetManager();
+    manager = QVSAppManager::manager();
+    bool done = false;
+    std::optional<base::Error> error;
+    manager->authorizeWithSecureStoreKey(QVSAppManager::kDefaultSecureStoreKey,
+                                         [&](const std::optional<base::Error>& e) {
+                                             done = true;
+                                             error = e;
+                                         });
+    ASSERT_TRUE(wait([&] { return done; }));
+    EXPECT_FALSE(error);
+    EXPECT_TRUE(manager->isUserAuthorized());
+
+    // Without credentials only the completion hears of it.
+    manager->deauthorizeUser();
+    base::RunLoop::main().runPending();
+    notifications.counts.clear();
+    done = false;
+    manager->authorizeCurrentSessionWithCompletion([&](const std::optional<base::Error>& e) {
+        done = true;
+        error = e;
+    });
+    EXPECT_TRUE(done);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), QVSErrorNoCredentials);
+    base::RunLoop::main().runPending();
+    EXPECT_TRUE(notifications.counts.empty());
 }
 
 TEST(SocialSession, SharedItemNeverCarriesSecretsEitherWay) {
