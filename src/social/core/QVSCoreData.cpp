@@ -56,20 +56,20 @@ const RouteEntry kRoutes[] = {
     {"SearchUsers", QVSPathUserSearch, store::MethodGet, &QVSMappings::userSearchMapping},
     {"GetNotifications", QVSPathUserNotifications, store::MethodGet,
      &QVSMappings::userNotificationsMapping},
-    {"GetUserPhotos", QVSPathUserObjects, store::MethodGet, &QVSMappings::feedMapping},
-    {"GetCurrentUserPhotos", QVSPathCurrentUserObjects, store::MethodGet,
-     &QVSMappings::feedMapping},
-    {"GetUserFeed", QVSPathUserFeed, store::MethodGet, &QVSMappings::feedMapping},
-    {"GetTopDayFeed", QVSPathFeedTopDay, store::MethodGet, &QVSMappings::feedMapping},
-    {"GetTopWeekFeed", QVSPathFeedTopWeek, store::MethodGet, &QVSMappings::feedMapping},
-    {"GetTopMonthFeed", QVSPathFeedTopMonth, store::MethodGet, &QVSMappings::feedMapping},
-    {"GetNearbyFeed", QVSPathFeedNearby, store::MethodGet, &QVSMappings::feedMapping},
-    {"GetNewPeopleFeed", QVSPathFeedNewPeople, store::MethodGet, &QVSMappings::feedMapping},
-    {"GetRandomFeed", QVSPathFeedRandom, store::MethodGet, &QVSMappings::feedMapping},
 };
 
-// Routes without a mapped payload: only the reply's status record counts.
+// Routes without a mapped payload: only the reply's status record counts. Feed pages are mapped
+// onto the page of their request by QVSFeed once the status says success.
 const RouteEntry kStatusRoutes[] = {
+    {"GetUserPhotos", QVSPathUserObjects, store::MethodGet, nullptr},
+    {"GetCurrentUserPhotos", QVSPathCurrentUserObjects, store::MethodGet, nullptr},
+    {"GetUserFeed", QVSPathUserFeed, store::MethodGet, nullptr},
+    {"GetTopDayFeed", QVSPathFeedTopDay, store::MethodGet, nullptr},
+    {"GetTopWeekFeed", QVSPathFeedTopWeek, store::MethodGet, nullptr},
+    {"GetTopMonthFeed", QVSPathFeedTopMonth, store::MethodGet, nullptr},
+    {"GetNearbyFeed", QVSPathFeedNearby, store::MethodGet, nullptr},
+    {"GetNewPeopleFeed", QVSPathFeedNewPeople, store::MethodGet, nullptr},
+    {"GetRandomFeed", QVSPathFeedRandom, store::MethodGet, nullptr},
     {"PostComplaint", QVSPathComplaint, store::MethodPost, nullptr},
     {"PostFollow", QVSPathUserFollow, store::MethodPost, nullptr},
     {"PostUnfollow", QVSPathUserUnfollow, store::MethodPost, nullptr},

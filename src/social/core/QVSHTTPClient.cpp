@@ -187,8 +187,14 @@ net::HttpRequest QVSHTTPClient::requestWithMethod(std::string_view method, std::
     if (hasParameters && !takesQuery(method)) request.setJSONBody(parameters);
     request.setValue("application/json", "Accept");
     request.setTimeoutInterval(kRequestTimeout);
-    request.setHTTPShouldHandleCookies(isDefaultServerURL(url));
     return request;
+}
+
+bool QVSHTTPClient::isServiceURL(std::string_view url) const {
+    if (isDefaultServerURL(url)) return true;
+    for (const auto& [server, patterns] : uriPatternsByServerURL_)
+        if (base::text::compareCaseInsensitive(origin(url), origin(server)) == 0) return true;
+    return false;
 }
 
 bool QVSHTTPClient::isDefaultServerURL(std::string_view url) const {
@@ -209,9 +215,15 @@ std::shared_ptr<net::HttpTask> QVSHTTPClient::send(net::HttpRequest request,
         http_->setCookieStorage(cookies_);
         http_->setURLCache(nullptr);
     }
-    // The jar is the social client's own; only the SSO server's cookies go in and out.
-    request.setHTTPShouldHandleCookies(request.HTTPShouldHandleCookies() &&
-                                       isDefaultServerURL(request.url()));
+    // The jar is the social client's own and takes cookies from the SSO server only; they go
+    // out by the usual domain rules, to the social service's own servers only.
+    bool cookies = request.HTTPShouldHandleCookies();
+    bool sso = isDefaultServerURL(request.url());
+    request.setHTTPShouldHandleCookies(cookies && sso);
+    if (cookies && !sso && isServiceURL(request.url())) {
+        std::string header = cookies_->cookieHeaderForURL(request.url());
+        if (!header.empty()) request.setValue(header, "Cookie");
+    }
     return http_->send(std::move(request), std::move(handlers));
 }
 

@@ -81,7 +81,8 @@ std::string QVSServerURLFromName(std::string_view name);
 
 // JSON over HTTPS to the three social servers: SSO (the default), social and ads, each chosen by
 // the request's path. Requests run on the client's own HTTP client; cookies are kept in a jar of
-// this client and sent to and taken from the SSO server only.
+// this client, taken from the SSO server only and sent to the three servers by the cookies'
+// domain rules.
 class QVSHTTPClient {
   public:
     // -1 unknown (not measured yet), 0 not reachable, 1 mobile data, 2 Wi-Fi.
@@ -114,8 +115,10 @@ class QVSHTTPClient {
     // ("?" or "&" after a path that has one), of other methods as a JSON body; 30 s time-out.
     net::HttpRequest requestWithMethod(std::string_view method, std::string_view path,
                                        const base::Value& parameters = {}) const;
-    // Whether a URL is on the SSO server (the only one that gets cookies).
+    // Whether a URL is on the SSO server (the only one whose cookies are kept).
     bool isDefaultServerURL(std::string_view url) const;
+    // Whether a URL is on one of the three servers (the only ones cookies are sent to).
+    bool isServiceURL(std::string_view url) const;
 
     std::shared_ptr<net::HttpTask> send(net::HttpRequest request,
                                         net::HttpClient::Completion completion);

@@ -230,6 +230,11 @@ TEST_F(SocialServersTest, CookiesStayWithTheSSOServer) {
         reply.headers.emplace_back("Set-Cookie", "user_session_key=s3cret; Path=/; Secure");
         return reply;
     });
+    peer->route("GET", "/api/v2/feed/top_day", [](const peers::PeerRequest&) {
+        auto reply = peers::PeerReply::json(R"({"status": 0})");
+        reply.headers.emplace_back("Set-Cookie", "tracker=1; Path=/");
+        return reply;
+    });
     peer->route("GET", "*", peers::PeerReply::json(R"({"status": 0})"));
 
     ASSERT_FALSE(run("POST", "user/login").error);
@@ -237,7 +242,8 @@ TEST_F(SocialServersTest, CookiesStayWithTheSSOServer) {
     EXPECT_EQ(peer->requests().back().header("cookie"), "user_session_key=s3cret");
     ASSERT_FALSE(run("GET", "feed/random").error);
     EXPECT_EQ(peer->requests().back().header("cookie"), "");
-    EXPECT_EQ(client->cookieStorage()->cookies().size(), 1u);
+    ASSERT_FALSE(run("GET", "feed/top_day").error);
+    EXPECT_EQ(client->cookieStorage()->cookies().size(), 1u);  // none from the social server
     EXPECT_TRUE(net::CookieStorage::sharedHTTPCookieStorage()->cookies().empty());
 }
 

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/base/RunLoop.h"
+#include "platform/net/NetworkSettings.h"
+#include "social/SocialPeer.h"
+#include "social/core/QVSAppManager.h"
+#include "social/core/QVSCoreData.h"
+#include "social/core/QVSErrors.h"
+#include "social/core/QVSFeed.h"
+#include "social/core/QVSUser.h"
+
+namespace {
+
+// The application's social client against the social servers peer and its seeded world.
+class SocialPeerWorld : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        base::RunLoop::main();
+        static auto ca = peers::TestCertificateAuthority::create("Social Peer Test CA");
+        peer = peers::SocialPeer::start(ca);
+        ASSERT_TRUE(peer);
+        net::NetworkSettings::setCAFile(peer->caFile());
+        for (const char* host : {peers::SocialPeer::kSSOHost, peers::SocialPeer::kSocialHost,
+                                 peers::SocialPeer::kAdsHost})
+            net::NetworkSettings::addResolveOverride({host, peer->port(), "127.0.0.1"});
+        setenv("CORVANA_SSO_HOST", peer->hostWithPort(peers::SocialPeer::kSSOHost).c_str(), 1);
+        setenv("CORVANA_SOCIAL_HOST", peer->hostWithPort(peers::SocialPeer::kSocialHost).c_str(),
+               1);
+        setenv("CORVANA_ADS_HOST", peer->hostWithPort(peers::SocialPeer::kAdsHost).c_str(), 1);
+        ASSERT_TRUE(QVSCoreData::setup().ok());
+    }
+
+    std::optional<base::Error> signIn(const std::string& email, const std::string& password) {
+        bool done = false;
+        std::optional<base::Error> error;
+        QVSAppManager::manager()->authorizeUserWithEmail(email, password,
+                                                         [&](const std::optional<base::Error>& e) {
+                                                             done = true;
+                                                             error = e;
+                                                         });
+        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+        return error;
+    }
+
+    std::pair<std::optional<base::Error>, QVSFeed> load(const std::string& path) {
+        bool done = false;
+        std::pair<std::optional<base::Error>, QVSFeed> out;
+        QVSFeed::loadFeedWithPath(path, {{"count", 20}},
+                                  [&](const std::optional<base::Error>& e, const QVSFeed& f) {
+                                      done = true;
+                                      out = {e, f};
+                                  });
+        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+        return out;
+    }
+
+    std::unique_ptr<peers::SocialPeer> peer;
+};
+
+TEST_F(SocialPeerWorld, SignInAndFetchAFeed) {
+    auto signedOut = load("feed/top_day");
+    ASSERT_TRUE(signedOut.first);
+    EXPECT_EQ(signedOut.first->code(), QVSErrorNoCredentials);
+
+    auto wrong = signIn("ann@halvio.test", "nope");
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->domain(), kQVSSOErrorDomain);
+    EXPECT_EQ(wrong->code(), 2);
+
+    ASSERT_FALSE(signIn("Ann@Halvio.test", peers::SocialPeer::kSeedPassword));
+    EXPECT_EQ(QVSUser::currentUser().name(), "Ann Lee");
+    EXPECT_EQ(QVSUser::currentUser().photoCount(), 2);
+
+    auto [error, page] = load("feed/top_day");
+    ASSERT_FALSE(error) << error->description();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page.feedId(), "feed/top_day?count=20");
+    auto photos = page.sortedPhotos();
+    ASSERT_EQ(photos.size(), 4u);
+    EXPECT_EQ(photos[0]->intValue("photoId"), 101);
+    EXPECT_EQ(photos[0]->relatedCount("likes"), 2u);
+    EXPECT_EQ(photos[0]->relatedCount("comments"), 1u);
+    EXPECT_EQ(photos[0]->relatedCount("images"), 2u);
+    EXPECT_EQ(photos[0]->related("user")->stringValue("name"), "Ann Lee");
+    // The feed went to the social server, the sign-in to the SSO server.
+    bool sawFeed = false;
+    for (const auto& r : peer->requests())
+        if (r.path == "/api/v2/feed/top_day")
+            sawFeed = r.header("host").rfind(peers::SocialPeer::kSocialHost, 0) == 0;
+    EXPECT_TRUE(sawFeed);
+}
+
+TEST_F(SocialPeerWorld, AFailedFeedLeavesNoEmptyPage) {
+    ASSERT_FALSE(signIn("bo@halvio.test", peers::SocialPeer::kSeedPassword));
+    struct Case {
+        const char* name;
+        peers::PeerReply reply;
+        std::int64_t code;
+    };
+    const Case cases[] = {
+        {"status 3", peers::PeerReply::json(R"({"status": 3, "message": "user_banned"})"), 3},
+        {"no status", peers::PeerReply::json(R"({"payload": {}})"), QVSErrorNoStatus},
+        {"not JSON", peers::PeerReply::text("<html>"), -1011},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer->script("feed/random", c.reply, 1);
+        auto [error, page] = load("feed/random");
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), c.code);
+        EXPECT_FALSE(QVSFeed::feedWithId("feed/random?count=20"));
+    }
+}
+
+}  // namespace
