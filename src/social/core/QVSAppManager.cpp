@@ -1,9 +1,14 @@
 #include "social/core/QVSAppManager.h"
 
+#include <openssl/sha.h>
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
+#include "platform/base/Text.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/net/CookieStorage.h"
@@ -314,4 +319,32 @@ void QVSAppManager::setUploadDelegate(const std::shared_ptr<PhotoUploadDelegate>
     if (photoUploadInProgress_ && old) old->photoUploadFinished();
     uploadDelegate_ = delegate;
     if (photoUploadInProgress_ && delegate) delegate->photoUploadStarted();
+}
+
+std::string QVSAppManager::cachedImagePath(const std::string& url) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(url.data()), url.size(), digest);
+    std::string folder = base::files::join(base::files::cachesPath(), "QVSocial/images");
+    return base::files::join(folder, base::text::hexEncode({digest, sizeof digest}));
+}
+
+void QVSAppManager::loadImageWithUrl(const std::string& url, ErrorCompletion completion) {
+    BASE_DCHECK_MAIN_THREAD();
+    net::HttpRequest request(url);
+    request.setHTTPShouldHandleCookies(false);
+    httpClient_->send(std::move(request), [url, completion = std::move(completion)](
+                                              const net::HttpResponse& response,
+                                              const std::optional<base::Error>& error) {
+        std::optional<base::Error> failure = error;
+        if (!failure) {
+            std::string path = cachedImagePath(url);
+            auto made =
+                base::files::createDirectories(base::files::deletingLastPathComponent(path));
+            auto written = made.ok() ? base::writeFileAtomically(path, response.body) : made;
+            if (!written.ok()) failure = written.error();
+        }
+        if (failure)
+            LOG_WARNING("social: image not cached: {} {}", failure->domain(), failure->code());
+        if (completion) completion(failure);
+    });
 }

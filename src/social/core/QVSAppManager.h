@@ -103,6 +103,12 @@ class QVSAppManager : public std::enable_shared_from_this<QVSAppManager> {
     void updateApnsToken(const std::optional<base::Data>& token);
     const std::optional<base::Data>& apnsToken() const { return apnsToken_; }
 
+    // Downloads an image into the cache (cachedImagePath); the completion gets the download's
+    // or the write's error.
+    void loadImageWithUrl(const std::string& url, ErrorCompletion completion);
+    // Caches/QVSocial/images/<SHA-256 of the whole URL>: no URL can name another file.
+    static std::string cachedImagePath(const std::string& url);
+
     // Photo upload state; a new delegate of a running upload hears it started.
     void setUploadDelegate(const std::shared_ptr<PhotoUploadDelegate>& delegate);
     std::shared_ptr<PhotoUploadDelegate> photoUploadDelegate() const {

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/NetworkSettings.h"
 #include "social/SocialPeer.h"
@@ -112,6 +114,62 @@ TEST_F(SocialPeerWorld, AFailedFeedLeavesNoEmptyPage) {
         EXPECT_EQ(error->code(), c.code);
         EXPECT_FALSE(QVSFeed::feedWithId("feed/random?count=20"));
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SocialPeerWorld, ImagesAreCachedUnderAHashOfTheirWholeUrl) {
+    auto manager = QVSAppManager::manager();
+    std::string base = "http://127.0.0.1:" + std::to_string(peer->imagesPort()) + "/images/";
+    struct Case {
+        const char* name;
+        std::string url;
+        bool cached;
+    };
+    const Case cases[] = {
+        {"picture", base + "photo_101.jpg", true},
+        {"store's name", base + "Social_v2.sqlite", true},
+        {"missing", base + "missing.jpg", false},
+        {"cut short", base + "cut.jpg", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool done = false;
+        std::optional<base::Error> error;
+        manager->loadImageWithUrl(c.url, [&](const std::optional<base::Error>& e) {
+            done = true;
+            error = e;
+        });
+        ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+        EXPECT_EQ(!error, c.cached);
+        std::string path = QVSAppManager::cachedImagePath(c.url);
+        EXPECT_EQ(base::files::exists(path), c.cached);
+        EXPECT_EQ(base::files::deletingLastPathComponent(path),
+                  base::files::join(base::files::cachesPath(), "QVSocial/images"));
+    }
+    // The image named like the store went into the image folder; the store is untouched.
+    EXPECT_TRUE(base::files::exists(QVSCoreData::objectStorePath()));
+    EXPECT_NE(QVSAppManager::cachedImagePath(base + "a/x.jpg"),
+              QVSAppManager::cachedImagePath(base + "b/x.jpg"));
+}
+
+TEST_F(SocialPeerWorld, AFailedImageWriteIsReported) {
+    std::string folder = base::files::join(base::files::cachesPath(), "QVSocial");
+    ASSERT_TRUE(base::files::createDirectories(base::files::cachesPath()).ok());
+    // A file where the image folder should be: the write cannot happen.
+    ASSERT_TRUE(base::writeFileAtomically(folder, std::string("x")).ok());
+    bool done = false;
+    std::optional<base::Error> error;
+    QVSAppManager::manager()->loadImageWithUrl(
+        "http://127.0.0.1:" + std::to_string(peer->imagesPort()) + "/images/photo_102.jpg",
+        [&](const std::optional<base::Error>& e) {
+            done = true;
+            error = e;
+        });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+    EXPECT_TRUE(error);
 }
 
 }  // namespace
