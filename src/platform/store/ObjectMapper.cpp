@@ -49,6 +49,7 @@ class MappingRun {
         const Entity* entity = context_.model().findEntity(mapping.entity());
         if (!entity) return mapperError("no entity " + mapping.entity());
         ObjectPtr object = target ? target : BASE_TRY(findOrInsert(mapping, *entity, json, parent));
+        mapped_[entity->name()].push_back(object);
         setParentValues(mapping, *object, parent);
         setAttributes(mapping, *object, json);
         BASE_TRY(mapNested(mapping, *object, json));
@@ -77,32 +78,56 @@ class MappingRun {
         return std::nullopt;
     }
 
+    // Identity lookups go through an index of the entity's objects, read once per pass.
     base::Result<ObjectPtr> findOrInsert(const EntityMapping& mapping, const Entity& entity,
                                          const base::Value& json, const Object* parent) {
-        std::vector<Predicate> parts;
-        std::string key = entity.name();
-        for (const auto& attribute : mapping.identification()) {
+        const auto& ids = mapping.identification();
+        std::string key;
+        for (const auto& attribute : ids) {
             auto v = sourceValue(mapping, entity, attribute, json, parent);
             if (!v) {
-                parts.clear();
+                key.clear();
                 break;
             }
-            key += '\x1f';
             key += v->description();
-            parts.push_back(Predicate::eq(attribute, *v));
+            key += '\x1f';
         }
-        if (!parts.empty()) {
-            if (auto seen = seen_.find(key); seen != seen_.end()) return seen->second;
-            auto stored = BASE_TRY(context_.fetch(
-                FetchRequest(entity.name()).where(Predicate::allOf(std::move(parts))).limitTo(1)));
-            ObjectPtr object = stored.empty() ? context_.insert(entity.name()) : stored.front();
-            if (!object) return mapperError("cannot insert " + entity.name());
-            seen_.emplace(std::move(key), object);
-            return object;
-        }
+        if (ids.empty() || key.empty()) return insert(entity);
+        Index* index = BASE_TRY(identityIndex(entity, ids));
+        if (auto found = index->find(key); found != index->end()) return found->second;
+        ObjectPtr object = BASE_TRY(insert(entity));
+        index->emplace(std::move(key), object);
+        return object;
+    }
+
+    base::Result<ObjectPtr> insert(const Entity& entity) {
         ObjectPtr object = context_.insert(entity.name());
         if (!object) return mapperError("cannot insert " + entity.name());
         return object;
+    }
+
+    using Index = std::unordered_map<std::string, ObjectPtr>;
+
+    base::Result<Index*> identityIndex(const Entity& entity, const std::vector<std::string>& ids) {
+        std::string name = entity.name();
+        for (const auto& id : ids) name += '\x1e' + id;
+        if (auto found = indexes_.find(name); found != indexes_.end()) return &found->second;
+        auto all = BASE_TRY(context_.fetch(FetchRequest(entity.name())));
+        Index index;
+        for (const auto& o : all) {
+            std::string key;
+            for (const auto& id : ids) {
+                base::Value v = o->value(id);
+                if (v.isNull()) {
+                    key.clear();
+                    break;
+                }
+                key += v.description();
+                key += '\x1f';
+            }
+            if (!key.empty()) index.emplace(std::move(key), o);
+        }
+        return &indexes_.emplace(std::move(name), std::move(index)).first->second;
     }
 
     static void put(Object& object, const std::string& attribute, base::Value value) {
@@ -181,8 +206,12 @@ class MappingRun {
             if (auto coerced = matching::coerce(v, attr->type); coerced && !coerced->isNull())
                 wanted.push_back(std::move(*coerced));
         if (wanted.empty()) return std::vector<ObjectPtr>{};
-        auto found = BASE_TRY(
-            context_.fetch(FetchRequest(rel.destination).where(Predicate::in(attribute, wanted))));
+        // Connections go to identifying attributes: when this pass mapped an object for every
+        // wanted value, the store has no other.
+        std::vector<ObjectPtr> found = mappedWith(rel.destination, attribute, wanted);
+        if (found.empty())
+            found = BASE_TRY(context_.fetch(
+                FetchRequest(rel.destination).where(Predicate::in(attribute, wanted))));
         std::vector<ObjectPtr> ordered;
         std::unordered_set<const Object*> taken;
         for (const auto& want : wanted)
@@ -194,8 +223,30 @@ class MappingRun {
         return ordered;
     }
 
+    // The objects of this pass whose attribute holds one of the values; none unless every value
+    // was found.
+    std::vector<ObjectPtr> mappedWith(const std::string& entity, const std::string& attribute,
+                                      const std::vector<base::Value>& values) {
+        auto list = mapped_.find(entity);
+        if (list == mapped_.end()) return {};
+        std::vector<ObjectPtr> out;
+        std::unordered_set<const Object*> taken;
+        for (const auto& want : values) {
+            bool hit = false;
+            for (const auto& o : list->second) {
+                if (o->value(attribute) != want) continue;
+                hit = true;
+                if (taken.insert(o.get()).second) out.push_back(o);
+            }
+            if (!hit) return {};
+        }
+        return out;
+    }
+
     Context& context_;
-    std::unordered_map<std::string, ObjectPtr> seen_;
+    std::unordered_map<std::string, Index> indexes_;
+    // Objects mapped in this pass, by entity: connections look here first.
+    std::unordered_map<std::string, std::vector<ObjectPtr>> mapped_;
 };
 
 }  // namespace
