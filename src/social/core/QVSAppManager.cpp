@@ -316,9 +316,9 @@ void QVSAppManager::updateApnsToken(const std::optional<base::Data>& token) {
 void QVSAppManager::setUploadDelegate(const std::shared_ptr<PhotoUploadDelegate>& delegate) {
     BASE_DCHECK_MAIN_THREAD();
     auto old = uploadDelegate_.lock();
-    if (photoUploadInProgress_ && old) old->photoUploadFinished();
+    if (photoUploadInProgress() && old) old->photoUploadFinished();
     uploadDelegate_ = delegate;
-    if (photoUploadInProgress_ && delegate) delegate->photoUploadStarted();
+    if (photoUploadInProgress() && delegate) delegate->photoUploadStarted();
 }
 
 std::string QVSAppManager::cachedImagePath(const std::string& url) {
@@ -347,4 +347,12 @@ void QVSAppManager::loadImageWithUrl(const std::string& url, ErrorCompletion com
             LOG_WARNING("social: image not cached: {} {}", failure->domain(), failure->code());
         if (completion) completion(failure);
     });
+}
+
+void QVSAppManager::locationManagerDidUpdateToLocation(const svc::Location& location,
+                                                       double horizontalAccuracy) {
+    BASE_DCHECK_MAIN_THREAD();
+    if (!(horizontalAccuracy < 300)) return;
+    location_ = location;
+    base::NotificationCenter::defaultCenter().post(kQVSLocationDidUpdate);
 }

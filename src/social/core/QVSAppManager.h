@@ -10,6 +10,7 @@
 #include "platform/base/Error.h"
 #include "platform/base/Task.h"
 #include "platform/base/Value.h"
+#include "platform/svc/LocationServices.h"
 #include "social/core/QVSHTTPClient.h"
 #include "social/core/QVSSession.h"
 #include "social/core/QVSTracker.h"
@@ -19,6 +20,7 @@ constexpr const char* kQVSDeviceDidAuthorize = "QVSDeviceDidAuthorize";
 constexpr const char* kQVSDeviceDidFailToAuthorize = "QVSDeviceDidFailToAuthorize";
 constexpr const char* kQVSUserDidAuthorize = "QVSUserDidAuthorize";
 constexpr const char* kQVSUserDidFailToAuthorize = "QVSUserDidFailToAuthorize";
+constexpr const char* kQVSLocationDidUpdate = "QVSLocationDidUpdate";
 
 // Told when a photo upload starts, ends or fails.
 class PhotoUploadDelegate {
@@ -114,8 +116,19 @@ class QVSAppManager : public std::enable_shared_from_this<QVSAppManager> {
     std::shared_ptr<PhotoUploadDelegate> photoUploadDelegate() const {
         return uploadDelegate_.lock();
     }
-    bool photoUploadInProgress() const { return photoUploadInProgress_; }
-    void setPhotoUploadInProgress(bool on) { photoUploadInProgress_ = on; }
+    // Uploads are counted: the flag stays on until the last running one has ended.
+    bool photoUploadInProgress() const { return photoUploads_ > 0; }
+    void beginPhotoUpload() { ++photoUploads_; }
+    void endPhotoUpload() {
+        if (photoUploads_ > 0) --photoUploads_;
+    }
+
+    // The last usable position (accuracy under 300 m); none until one has arrived.
+    const std::optional<svc::Location>& location() const { return location_; }
+    // A position from the location service: a usable one is kept and QVSLocationDidUpdate
+    // posted.
+    void locationManagerDidUpdateToLocation(const svc::Location& location,
+                                            double horizontalAccuracy);
 
   private:
     QVSSession& ensureSession();
@@ -131,7 +144,8 @@ class QVSAppManager : public std::enable_shared_from_this<QVSAppManager> {
     std::vector<ErrorCompletion> authorizationCallbacks_;
     std::optional<base::Data> apnsToken_;
     std::weak_ptr<PhotoUploadDelegate> uploadDelegate_;
-    bool photoUploadInProgress_ = false;
+    int photoUploads_ = 0;
+    std::optional<svc::Location> location_;
     std::shared_ptr<QVSTracker> tracker_;
     // Waiters for the running device registration (a login started during it).
     std::vector<std::function<void()>> deviceWaiters_;

@@ -4,6 +4,7 @@
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Files.h"
+#include "platform/base/Json.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/NetworkSettings.h"
 #include "social/SocialPeer.h"
@@ -11,6 +12,7 @@
 #include "social/core/QVSCoreData.h"
 #include "social/core/QVSErrors.h"
 #include "social/core/QVSFeed.h"
+#include "social/core/QVSPhoto.h"
 #include "social/core/QVSUser.h"
 
 namespace {
@@ -170,6 +172,98 @@ TEST_F(SocialPeerWorld, AFailedImageWriteIsReported) {
         });
     ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
     EXPECT_TRUE(error);
+}
+
+}  // namespace
+
+namespace {
+
+class RecordingUploadDelegate : public PhotoUploadDelegate {
+  public:
+    void photoUploadStarted() override { heard.push_back("started"); }
+    void photoUploadFinished() override { heard.push_back("finished"); }
+    void photoUploadFailed() override { heard.push_back("failed"); }
+    std::vector<std::string> heard;
+};
+
+TEST_F(SocialPeerWorld, UploadAddsThePhotoThenComments) {
+    auto manager = QVSAppManager::manager();
+    base::Data jpeg{0xff, 0xd8, 0xff, 0xe0, 1, 2, 3};
+    bool done = false;
+    std::optional<base::Error> error;
+    QVSPhoto::uploadWithData(jpeg, std::string("first"),
+                             [&](const std::optional<base::Error>& e, const std::string&) {
+                                 done = true;
+                                 error = e;
+                             });
+    ASSERT_TRUE(done);  // signed out: at once, nothing sent
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), QVSErrorNoCredentials);
+    EXPECT_TRUE(peer->requests().empty());
+
+    ASSERT_FALSE(signIn("ann@halvio.test", peers::SocialPeer::kSeedPassword));
+    auto delegate = std::make_shared<RecordingUploadDelegate>();
+    manager->setUploadDelegate(delegate);
+    manager->locationManagerDidUpdateToLocation({38.7, -9.1, 0}, 300);  // not accurate enough
+    EXPECT_FALSE(manager->location());
+    manager->locationManagerDidUpdateToLocation({38.7, -9.1, 0}, 299);
+
+    struct Case {
+        const char* name;
+        std::optional<peers::PeerReply> uploadReply;
+        bool added;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"added", std::nullopt, true, {"started", "finished"}},
+        {"refused", peers::PeerReply::json(R"({"status": 3})"), false, {"started", "failed"}},
+        {"no name",
+         peers::PeerReply::json(R"({"status": 0, "payload": {}})"),
+         false,
+         {"started", "failed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate->heard.clear();
+        if (c.uploadReply) peer->script("object/upload", *c.uploadReply, 1);
+        done = false;
+        std::string name;
+        QVSPhoto::uploadWithData(jpeg, std::string("first"),
+                                 [&](const std::optional<base::Error>& e, const std::string& n) {
+                                     done = true;
+                                     error = e;
+                                     name = n;
+                                 });
+        EXPECT_TRUE(manager->photoUploadInProgress());
+        ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+        EXPECT_EQ(!name.empty(), c.added);
+        EXPECT_EQ(delegate->heard, c.heard);
+        EXPECT_FALSE(manager->photoUploadInProgress());
+    }
+
+    // The first case's requests: the upload, the add, the comment.
+    base::RunLoop::main().runUntil([&] { return peer->requests().size() >= 6; }, 5);
+    std::vector<peers::PeerRequest> upload, add, comment;
+    for (const auto& r : peer->requests()) {
+        if (r.path == "/api/v2/object/upload") upload.push_back(r);
+        if (r.path == "/api/v2/object/add") add.push_back(r);
+        if (r.path.ends_with("/comment")) comment.push_back(r);
+    }
+    ASSERT_FALSE(upload.empty());
+    EXPECT_EQ(upload[0].param("object_type"), "photo");
+    ASSERT_EQ(upload[0].parts.size(), 1u);
+    EXPECT_EQ(upload[0].parts[0].name, "upload");
+    EXPECT_EQ(upload[0].parts[0].filename, "photo.jpg");
+    EXPECT_EQ(upload[0].parts[0].contentType, "image/jpeg");
+    EXPECT_EQ(upload[0].parts[0].content, std::string(jpeg.begin(), jpeg.end()));
+    ASSERT_EQ(add.size(), 1u);
+    auto body = base::parseJson(add[0].body);
+    ASSERT_TRUE(body.ok());
+    EXPECT_EQ((*body)["object_type"], base::Value("photo"));
+    EXPECT_EQ((*body)["lat"], base::Value(38.7));
+    EXPECT_EQ((*body)["lng"], base::Value(-9.1));
+    ASSERT_EQ(comment.size(), 1u);
+    EXPECT_EQ(comment[0].header("host").rfind(peers::SocialPeer::kSocialHost, 0), 0u);
 }
 
 }  // namespace
