@@ -1,15 +1,33 @@
 #include "social/core/QVSAppManager.h"
 
+#include <openssl/sha.h>
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
+#include "platform/base/Text.h"
+#include "platform/base/ThreadCheck.h"
+#include "platform/base/WeakCallback.h"
+#include "platform/net/CookieStorage.h"
+#include "social/core/QVSDeviceParams.h"
+#include "social/core/QVSErrors.h"
+#include "social/core/QVSOperation.h"
+#include "social/core/QVSUser.h"
 
 namespace {
+
 base::SharedSlot<QVSAppManager>& slot() {
     static base::SharedSlot<QVSAppManager> slot;
     return slot;
 }
+
+bool hasCode(const base::Error& error, std::int64_t code) {
+    return error.domain() == kQVSocialErrorDomain && error.code() == code;
+}
+
 }  // namespace
 
 std::shared_ptr<QVSAppManager> QVSAppManager::manager() {
@@ -20,21 +38,321 @@ void QVSAppManager::resetManager() {
     slot().reset();
 }
 
-void QVSAppManager::authorizeDeviceWithCompletion(std::function<void()> completion) {
-    ++deviceAuthorizationRequests_;
-    // No social server yet: the device counts as registered at once. The notification and the
-    // completion come on the main loop, as a server reply would.
-    deviceState_ = DeviceRegistered;
-    base::postToMain([completion = std::move(completion)] {
-        base::NotificationCenter::defaultCenter().post(kQVSDeviceDidAuthorize);
-        if (completion) completion();
-    });
+QVSAppManager::QVSAppManager() : httpClient_(std::make_shared<QVSHTTPClient>()) {}
+
+void QVSAppManager::postLater(const char* name) {
+    base::postToMain([name] { base::NotificationCenter::defaultCenter().post(name); });
 }
 
-void QVSAppManager::setSessionUserId(std::optional<int64_t> userId) {
-    if (sessionUserId_ == userId) return;
-    sessionUserId_ = userId;
+QVSSession& QVSAppManager::ensureSession() {
+    // A device id needs a session to live in; one under the default key is made when none was
+    // restored.
+    if (!session_) session_ = std::make_shared<QVSSession>(kDefaultSecureStoreKey);
+    return *session_;
+}
+
+void QVSAppManager::authorizeDeviceWithCompletion(ErrorCompletion completion) {
+    BASE_DCHECK_MAIN_THREAD();
+    ++deviceAuthorizationRequests_;
+    (void)authorizeDeviceTask().continueWith(
+        [completion = std::move(completion)](const base::Task<std::string>& t) {
+            if (!completion) return;
+            if (!t.isFaulted()) {
+                completion(std::nullopt);
+            } else if (!hasCode(t.error(), QVSErrorDeviceAuthorizing)) {
+                completion(t.error());
+            }
+        });
+}
+
+base::Task<std::string> QVSAppManager::authorizeDeviceTask() {
+    BASE_DCHECK_MAIN_THREAD();
+    if (deviceState_ == DeviceRegistered && session_ && !session_->deviceId.empty())
+        return base::Task<std::string>::fromResult(session_->deviceId);
+    if (deviceState_ == DeviceRegistering)
+        return base::Task<std::string>::fromError(QVSErrorWithType(QVSErrorDeviceAuthorizing));
+    deviceState_ = DeviceRegistering;
+    // No Facebook custom-audience request can be made here: its id is none.
+    ensureSession().facebookAppUserId.clear();
+    auto self = base::weakFrom(this);
+    return registerDeviceTask().continueWith(
+        [self](const base::Task<std::string>& t) -> base::Task<std::string> {
+            auto manager = self.lock();
+            if (manager) {
+                if (t.isFaulted()) {
+                    manager->deviceState_ = DeviceNotRegistered;
+                } else {
+                    manager->ensureSession().deviceId = t.result();
+                    manager->deviceState_ = DeviceRegistered;
+                }
+                auto waiters = std::move(manager->deviceWaiters_);
+                manager->deviceWaiters_.clear();
+                for (auto& w : waiters) w();
+            }
+            postLater(t.isFaulted() ? kQVSDeviceDidFailToAuthorize : kQVSDeviceDidAuthorize);
+            return t;
+        });
+}
+
+base::Task<std::string> QVSAppManager::registerDeviceTask() {
+    BASE_DCHECK_MAIN_THREAD();
+    QVSDeviceParams::ManagerValues values{apnsToken_,
+                                          session_ ? session_->facebookAppUserId : std::string()};
+    auto params = QVSDeviceParams::paramsWithTypes(QVSDeviceParams::All, values);
+    auto path = httpClient_->pathPatthernWithType(QVSPathDeviceRegister).value_or("");
+    auto source = std::make_shared<base::TaskCompletionSource<std::string>>();
+    QVSOperation::socialOperationWithMethod(
+        httpClient_, "POST", path, base::Value(std::move(params)),
+        [source](const base::Value& reply) {
+            const std::string* id = reply["payload"]["device_id"].getString();
+            if (!id || id->empty()) {
+                LOG_ERROR("social: device registration reply without a device id");
+                source->setError(QVSErrorWithType(QVSErrorNoDeviceId));
+                return;
+            }
+            LOG_INFO("social: device registered");
+            source->setResult(*id);
+        },
+        [source](const base::Error& error) {
+            LOG_ERROR("social: device registration failed: {} {}", error.domain(), error.code());
+            source->setError(error);
+        });
+    return source->task();
+}
+
+void QVSAppManager::startUserAuthorizationWithBlock(LoginBlock login, ErrorCompletion completion) {
+    BASE_DCHECK_MAIN_THREAD();
+    if (isUserAuthorizing_) {
+        if (completion) completion(QVSErrorWithType(QVSErrorUserAuthorizing));
+        return;
+    }
+    isUserAuthorizing_ = true;
+    ensureSession().isUserAuthorized = false;
+    if (completion) authorizationCallbacks_.push_back(std::move(completion));
+
+    auto self = base::weakFrom(this);
+    auto run = std::make_shared<std::function<void()>>();
+    *run = [self, login, weakRun = std::weak_ptr<std::function<void()>>(run)] {
+        auto manager = self.lock();
+        if (!manager) return;
+        (void)manager->authorizeDeviceTask().continueWith(
+            [self, login, weakRun](const base::Task<std::string>& device) {
+                auto manager = self.lock();
+                if (!manager) return;
+                if (device.isFaulted() && hasCode(device.error(), QVSErrorDeviceAuthorizing)) {
+                    // Another registration runs: try again once it has ended.
+                    if (auto again = weakRun.lock()) manager->deviceWaiters_.push_back(*again);
+                    return;
+                }
+                if (device.isFaulted()) {
+                    manager->finishUserAuthorization(
+                        base::Task<std::shared_ptr<QVSSession>>::fromError(device.error()));
+                    return;
+                }
+                (void)login().continueWith(
+                    [self](const base::Task<std::shared_ptr<QVSSession>>& outcome) {
+                        if (auto m = self.lock()) m->finishUserAuthorization(outcome);
+                    });
+            });
+    };
+    // The procedure keeps itself alive until it has ended.
+    pendingRun_ = run;
+    (*run)();
+}
+
+void QVSAppManager::finishUserAuthorization(
+    const base::Task<std::shared_ptr<QVSSession>>& outcome) {
+    BASE_DCHECK_MAIN_THREAD();
+    pendingRun_.reset();
+    QVSSession& old = ensureSession();
+    std::optional<base::Error> error;
+    if (!outcome.isFaulted() && outcome.result()) {
+        auto fresh = outcome.result();
+        fresh->setSecureStoreKey(old.secureStoreKey());
+        fresh->deviceId = old.deviceId;
+        fresh->isNetworkError = old.isNetworkError;
+        fresh->allowPresentingNetworkError = old.allowPresentingNetworkError;
+        if (fresh->facebookAppUserId.empty()) fresh->facebookAppUserId = old.facebookAppUserId;
+        fresh->isUserAuthorized = true;
+        session_ = fresh;
+    } else {
+        error = outcome.isFaulted() ? outcome.error() : QVSErrorWithType(QVSErrorNoUserId);
+        if (error->code() == QVSErrorNoCredentials ||
+            error->code() == QVSErrorCredentialsRejected) {
+            old.email.clear();
+            old.clearCredentials();
+            old.isUserAuthorized = false;
+        }
+    }
+    isUserAuthorizing_ = false;
+    session_->saveToSecureStore();
+    auto callbacks = std::move(authorizationCallbacks_);
+    authorizationCallbacks_.clear();
+    for (auto& cb : callbacks) cb(error);
+    postLater(error ? kQVSUserDidFailToAuthorize : kQVSUserDidAuthorize);
+}
+
+void QVSAppManager::authorizeUserWithEmail(const std::string& email, const std::string& password,
+                                           ErrorCompletion completion) {
+    auto self = base::weakFrom(this);
+    startUserAuthorizationWithBlock(
+        [self, email, password] {
+            auto manager = self.lock();
+            if (!manager)
+                return base::Task<std::shared_ptr<QVSSession>>::fromError(
+                    QVSErrorWithType(QVSErrorNoCredentials));
+            return manager->authorizeUserTaskWithEmail(email, password);
+        },
+        std::move(completion));
+}
+
+base::Task<std::shared_ptr<QVSSession>> QVSAppManager::authorizeUserTaskWithEmail(
+    const std::string& email, const std::string& password) {
+    auto source = std::make_shared<base::TaskCompletionSource<std::shared_ptr<QVSSession>>>();
+    QVSUser::loginUserWithEmail(
+        email, password,
+        [source, email, password](const std::optional<base::Error>& error, const QVSUser& user) {
+            if (error) {
+                LOG_ERROR("social: email login failure: {} {}", error->domain(), error->code());
+                source->setError(*error);
+                return;
+            }
+            auto id = user.userId();
+            if (!id) {
+                LOG_ERROR("social: email login failure: no user id");
+                source->setError(QVSErrorWithType(QVSErrorNoUserId));
+                return;
+            }
+            LOG_INFO("social: email login success: {}", *id);
+            auto session = std::make_shared<QVSSession>();
+            session->email = email;
+            session->password = password;
+            session->userId = id;
+            session->userInfo.name = user.name();
+            session->userInfo.photoUrl = user.pictureUrl();
+            // Other applications of the maker may offer this account: display data only.
+            session->saveUserLoginToSharedStore(session->userInfo.userDictionary());
+            source->setResult(session);
+        });
+    return source->task();
+}
+
+void QVSAppManager::authorizeCurrentSessionWithCompletion(ErrorCompletion completion) {
+    BASE_DCHECK_MAIN_THREAD();
+    if (session_ && !session_->email.empty() && !session_->password.empty()) {
+        authorizeUserWithEmail(session_->email, session_->password, std::move(completion));
+        return;
+    }
+    // No Facebook session can be reopened here without its client library.
+    if (completion) completion(QVSErrorWithType(QVSErrorNoCredentials));
+}
+
+void QVSAppManager::authorizeWithSecureStoreKey(const std::string& key,
+                                                ErrorCompletion completion) {
+    restoreFromSecureStoreKey(key);
+    authorizeCurrentSessionWithCompletion(std::move(completion));
+}
+
+void QVSAppManager::restoreFromSecureStoreKey(const std::string& key) {
+    BASE_DCHECK_MAIN_THREAD();
+    if (session_ && session_->secureStoreKey() == key) return;
+    session_ = std::make_shared<QVSSession>(QVSSession::sessionWithSecureStoreKey(key));
+    session_->allowPresentingNetworkError = false;
+    // The server's session ends; the stored credentials stay for the re-login that follows.
+    dropServerSession();
+    session_->saveToSecureStore();
+}
+
+void QVSAppManager::dropServerSession() {
+    auto cookies = httpClient_->cookieStorage();
+    for (const auto& cookie : cookies->cookiesForURL(httpClient_->defaultServerURL()))
+        cookies->deleteCookie(cookie);
+    if (session_) session_->isUserAuthorized = false;
+}
+
+void QVSAppManager::deauthorizeUser() {
+    BASE_DCHECK_MAIN_THREAD();
+    dropServerSession();
+    if (!session_) return;
+    // Logging out keeps no secret: a later sign-in asks again.
+    session_->clearCredentials();
+    session_->saveToSecureStore();
+}
+
+std::optional<std::string> QVSAppManager::userSessionKey() const {
+    for (const auto& cookie : httpClient_->cookieStorage()->cookies())
+        if (cookie.name == kUserSessionCookie) return cookie.value;
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> QVSAppManager::sessionUserId() const {
+    if (!isUserAuthorized()) return std::nullopt;
+    return session_->userId;
+}
+
+void QVSAppManager::setSessionUserId(std::optional<std::int64_t> userId) {
+    BASE_DCHECK_MAIN_THREAD();
+    if (isUserAuthorized() == userId.has_value() && (!userId || session_->userId == userId)) return;
+    QVSSession& session = ensureSession();
+    session.userId = userId;
+    session.isUserAuthorized = userId.has_value();
     LOG_DEBUG("social: session user {}", userId ? "signed in" : "signed out");
     base::NotificationCenter::defaultCenter().post(userId ? kQVSUserDidAuthorize
                                                           : kQVSUserDidFailToAuthorize);
+}
+
+void QVSAppManager::updateApnsToken(const std::optional<base::Data>& token) {
+    BASE_DCHECK_MAIN_THREAD();
+    if (!token) {
+        apnsToken_ = base::Data{};
+        return;
+    }
+    if (apnsToken_ == token) return;
+    apnsToken_ = token;
+    // The reply is not used: the state and the device id stay as they are.
+    if (deviceState_ != DeviceNotRegistered) (void)registerDeviceTask();
+}
+
+void QVSAppManager::setUploadDelegate(const std::shared_ptr<PhotoUploadDelegate>& delegate) {
+    BASE_DCHECK_MAIN_THREAD();
+    auto old = uploadDelegate_.lock();
+    if (photoUploadInProgress() && old) old->photoUploadFinished();
+    uploadDelegate_ = delegate;
+    if (photoUploadInProgress() && delegate) delegate->photoUploadStarted();
+}
+
+std::string QVSAppManager::cachedImagePath(const std::string& url) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(url.data()), url.size(), digest);
+    std::string folder = base::files::join(base::files::cachesPath(), "QVSocial/images");
+    return base::files::join(folder, base::text::hexEncode({digest, sizeof digest}));
+}
+
+void QVSAppManager::loadImageWithUrl(const std::string& url, ErrorCompletion completion) {
+    BASE_DCHECK_MAIN_THREAD();
+    net::HttpRequest request(url);
+    request.setHTTPShouldHandleCookies(false);
+    httpClient_->send(std::move(request), [url, completion = std::move(completion)](
+                                              const net::HttpResponse& response,
+                                              const std::optional<base::Error>& error) {
+        std::optional<base::Error> failure = error;
+        if (!failure) {
+            std::string path = cachedImagePath(url);
+            auto made =
+                base::files::createDirectories(base::files::deletingLastPathComponent(path));
+            auto written = made.ok() ? base::writeFileAtomically(path, response.body) : made;
+            if (!written.ok()) failure = written.error();
+        }
+        if (failure)
+            LOG_WARNING("social: image not cached: {} {}", failure->domain(), failure->code());
+        if (completion) completion(failure);
+    });
+}
+
+void QVSAppManager::locationManagerDidUpdateToLocation(const svc::Location& location,
+                                                       double horizontalAccuracy) {
+    BASE_DCHECK_MAIN_THREAD();
+    if (!(horizontalAccuracy < 300)) return;
+    location_ = location;
+    base::NotificationCenter::defaultCenter().post(kQVSLocationDidUpdate);
 }

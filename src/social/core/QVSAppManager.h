@@ -4,26 +4,52 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "platform/base/Error.h"
+#include "platform/base/Task.h"
+#include "platform/base/Value.h"
+#include "platform/svc/LocationServices.h"
 #include "social/core/QVSHTTPClient.h"
+#include "social/core/QVSSession.h"
 #include "social/core/QVSTracker.h"
 
-// Posted on the default centre, no object, no user info.
+// Posted on the default centre, on the main loop, no object, no user info.
 constexpr const char* kQVSDeviceDidAuthorize = "QVSDeviceDidAuthorize";
 constexpr const char* kQVSDeviceDidFailToAuthorize = "QVSDeviceDidFailToAuthorize";
 constexpr const char* kQVSUserDidAuthorize = "QVSUserDidAuthorize";
 constexpr const char* kQVSUserDidFailToAuthorize = "QVSUserDidFailToAuthorize";
+constexpr const char* kQVSLocationDidUpdate = "QVSLocationDidUpdate";
 
-// The one social client engine. Least form: the HTTP client's reachability, the host's tracker, a
-// device authorization that succeeds at once and a session that holds only a user id.
-class QVSAppManager {
+// Told when a photo upload starts, ends or fails.
+class PhotoUploadDelegate {
+  public:
+    virtual ~PhotoUploadDelegate() = default;
+    virtual void photoUploadStarted() = 0;
+    virtual void photoUploadFinished() = 0;
+    virtual void photoUploadFailed() = 0;
+};
+
+// The one social client engine: the HTTP client, the session, the device registration and the
+// user authorization procedure. Everything runs on the main thread.
+class QVSAppManager : public std::enable_shared_from_this<QVSAppManager> {
   public:
     // 0 not registered, 1 registration running, 2 registered.
     enum DeviceState { DeviceNotRegistered = 0, DeviceRegistering = 1, DeviceRegistered = 2 };
 
+    static constexpr const char* kDefaultSecureStoreKey = "QVSocialClientUser";
+    static constexpr const char* kUserSessionCookie = "user_session_key";
+
+    using ErrorCompletion = std::function<void(const std::optional<base::Error>&)>;
+    // Runs one login request and gives the session it signed in.
+    using LoginBlock = std::function<base::Task<std::shared_ptr<QVSSession>>()>;
+
     static std::shared_ptr<QVSAppManager> manager();
     // Forgets the shared engine; for tests.
     static void resetManager();
+
+    QVSAppManager();
 
     std::shared_ptr<QVSHTTPClient> httpClient() const { return httpClient_; }
 
@@ -31,23 +57,97 @@ class QVSAppManager {
     const std::shared_ptr<QVSTracker>& tracker() const { return tracker_; }
     void setTracker(std::shared_ptr<QVSTracker> tracker) { tracker_ = std::move(tracker); }
 
-    // Registers the device with the social service. Least form: no server yet, so the device
-    // counts as registered at once; QVSDeviceDidAuthorize is posted and the completion runs on the
-    // main loop.
-    void authorizeDeviceWithCompletion(std::function<void()> completion = {});
+    // The current session; none until one is restored or a user authorization succeeds.
+    const std::shared_ptr<QVSSession>& session() const { return session_; }
+
+    // Device registration. The completion gets no error on success; it is not called while a
+    // registration already runs (600).
+    void authorizeDeviceWithCompletion(ErrorCompletion completion = {});
+    base::Task<std::string> authorizeDeviceTask();
+    // One "device/register" request with every device parameter; the result is the device id.
+    base::Task<std::string> registerDeviceTask();
     int deviceState() const { return deviceState_; }
     int deviceAuthorizationRequests() const { return deviceAuthorizationRequests_; }
 
-    // The signed-in user of the session; none when signed out. Setting a user posts
-    // QVSUserDidAuthorize, clearing it QVSUserDidFailToAuthorize.
-    bool isUserAuthorized() const { return sessionUserId_.has_value(); }
-    const std::optional<int64_t>& sessionUserId() const { return sessionUserId_; }
-    void setSessionUserId(std::optional<int64_t> userId);
+    // The user authorization procedure: registers the device when needed, runs the login block,
+    // replaces the session, saves it, calls the queued completions and posts the notifications.
+    // While one runs, another gets 603 at once.
+    void startUserAuthorizationWithBlock(LoginBlock login, ErrorCompletion completion);
+    bool isUserAuthorizing() const { return isUserAuthorizing_; }
+
+    // The e-mail login through the procedure above.
+    void authorizeUserWithEmail(const std::string& email, const std::string& password,
+                                ErrorCompletion completion);
+    base::Task<std::shared_ptr<QVSSession>> authorizeUserTaskWithEmail(const std::string& email,
+                                                                       const std::string& password);
+    // Logs in again with the session's e-mail and password; without them the completion alone
+    // gets 401.
+    void authorizeCurrentSessionWithCompletion(ErrorCompletion completion);
+    // restoreFromSecureStoreKey, then authorizeCurrentSessionWithCompletion.
+    void authorizeWithSecureStoreKey(const std::string& key, ErrorCompletion completion);
+
+    // Restores the session saved under the key unless it is the current one; the server's
+    // session is dropped, the credentials kept for a re-login.
+    void restoreFromSecureStoreKey(const std::string& key);
+    // Logout: deletes the SSO server's cookies, forgets the password and Facebook id, saves.
+    void deauthorizeUser();
+    // The "user_session_key" cookie of the SSO server, or none.
+    std::optional<std::string> userSessionKey() const;
+
+    bool isUserAuthorized() const { return session_ && session_->isUserAuthorized; }
+    std::optional<std::int64_t> sessionUserId() const;
+    // Marks the session signed in as `userId` (none: signed out) and posts the notification; for
+    // hosts and tests that stand in for a login.
+    void setSessionUserId(std::optional<std::int64_t> userId);
+
+    // The push token; none stores empty bytes. A new token while the device is registered (or
+    // registering) registers it again.
+    void updateApnsToken(const std::optional<base::Data>& token);
+    const std::optional<base::Data>& apnsToken() const { return apnsToken_; }
+
+    // Downloads an image into the cache (cachedImagePath); the completion gets the download's
+    // or the write's error.
+    void loadImageWithUrl(const std::string& url, ErrorCompletion completion);
+    // Caches/QVSocial/images/<SHA-256 of the whole URL>: no URL can name another file.
+    static std::string cachedImagePath(const std::string& url);
+
+    // Photo upload state; a new delegate of a running upload hears it started.
+    void setUploadDelegate(const std::shared_ptr<PhotoUploadDelegate>& delegate);
+    std::shared_ptr<PhotoUploadDelegate> photoUploadDelegate() const {
+        return uploadDelegate_.lock();
+    }
+    // Uploads are counted: the flag stays on until the last running one has ended.
+    bool photoUploadInProgress() const { return photoUploads_ > 0; }
+    void beginPhotoUpload() { ++photoUploads_; }
+    void endPhotoUpload() {
+        if (photoUploads_ > 0) --photoUploads_;
+    }
+
+    // The last usable position (accuracy under 300 m); none until one has arrived.
+    const std::optional<svc::Location>& location() const { return location_; }
+    // A position from the location service: a usable one is kept and QVSLocationDidUpdate
+    // posted.
+    void locationManagerDidUpdateToLocation(const svc::Location& location,
+                                            double horizontalAccuracy);
 
   private:
-    std::shared_ptr<QVSHTTPClient> httpClient_ = std::make_shared<QVSHTTPClient>();
-    std::shared_ptr<QVSTracker> tracker_;
+    QVSSession& ensureSession();
+    void dropServerSession();
+    void finishUserAuthorization(const base::Task<std::shared_ptr<QVSSession>>& outcome);
+    static void postLater(const char* name);
+
+    std::shared_ptr<QVSHTTPClient> httpClient_;
+    std::shared_ptr<QVSSession> session_;
     int deviceState_ = DeviceNotRegistered;
     int deviceAuthorizationRequests_ = 0;
-    std::optional<int64_t> sessionUserId_;
+    bool isUserAuthorizing_ = false;
+    std::vector<ErrorCompletion> authorizationCallbacks_;
+    std::optional<base::Data> apnsToken_;
+    std::weak_ptr<PhotoUploadDelegate> uploadDelegate_;
+    int photoUploads_ = 0;
+    std::optional<svc::Location> location_;
+    std::shared_ptr<QVSTracker> tracker_;
+    // Waiters for the running device registration (a login started during it).
+    std::vector<std::function<void()>> deviceWaiters_;
+    std::shared_ptr<std::function<void()>> pendingRun_;  // the running user authorization
 };

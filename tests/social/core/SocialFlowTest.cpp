@@ -149,22 +149,4 @@ TEST_F(SocialFlow, LinksAndSharingWaitForASignedInUser) {
     EXPECT_EQ(shownLogin(), nullptr);
 }
 
-TEST(SocialAppManager, DeviceAuthorizationAnswersOnTheMainLoop) {
-    auto manager = QVSAppManager::manager();
-    int posted = 0;
-    int completed = 0;
-    auto observer = base::NotificationCenter::defaultCenter().addObserver(
-        kQVSDeviceDidAuthorize, [&](const base::Notification&) { ++posted; });
-    manager->authorizeDeviceWithCompletion([&] {
-        EXPECT_EQ(posted, 1) << "the notification comes first";
-        ++completed;
-    });
-    manager->authorizeDeviceWithCompletion();  // no completion: fine
-    EXPECT_EQ(completed, 0);
-    base::RunLoop::main().runPending();
-    EXPECT_EQ(completed, 1);
-    EXPECT_EQ(posted, 2);
-    EXPECT_EQ(manager->deviceState(), QVSAppManager::DeviceRegistered);
-}
-
 }  // namespace

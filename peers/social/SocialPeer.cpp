@@ -1,0 +1,396 @@
+#include "social/SocialPeer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <random>
+
+#include <nlohmann/json.hpp>
+
+#include "toolkit/Glob.h"
+
+namespace peers {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kApiPrefix = "/api/v2/";
+
+PeerReply ok(json payload) {
+    return PeerReply::json(json{{"status", 0}, {"payload", std::move(payload)}}.dump());
+}
+
+PeerReply status(int code, const std::string& message = {}) {
+    json body{{"status", code}};
+    if (!message.empty()) body["message"] = message;
+    return PeerReply::json(body.dump());
+}
+
+std::string hostOf(const PeerRequest& r) {
+    std::string host = r.header("host");
+    return host.substr(0, host.find(':'));
+}
+
+std::vector<std::string> segments(const std::string& path) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        auto end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        out.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+std::optional<long long> number(const std::string& text) {
+    if (text.empty() || text.size() > 15) return std::nullopt;
+    for (char c : text)
+        if (c < '0' || c > '9') return std::nullopt;
+    return std::stoll(text);
+}
+
+std::string cookieValue(const PeerRequest& r, const std::string& name) {
+    std::string header = r.header("cookie");
+    std::string key = name + "=";
+    auto at = header.find(key);
+    if (at == std::string::npos) return {};
+    auto end = header.find(';', at);
+    return header.substr(at + key.size(),
+                         end == std::string::npos ? std::string::npos : end - at - key.size());
+}
+
+}  // namespace
+
+struct SocialPeer::World {
+    struct User {
+        long long id;
+        std::string name, email, gender, location;
+    };
+    struct Comment {
+        long long id;
+        long long userId;
+        std::string text;
+        double createdAt;
+    };
+    struct Like {
+        long long userId;
+        double createdAt;
+    };
+    struct Photo {
+        long long id;
+        long long userId;
+        double createdAt;
+        std::vector<Like> likes;
+        std::vector<Comment> comments;
+    };
+    struct Follow {
+        long long follower, followed;
+        double createdAt;
+    };
+    struct Notice {
+        std::string type;
+        long long userId;
+        long long targetId;
+        long long photoId;
+        double createdAt;
+    };
+
+    std::mutex mutex;
+    std::vector<User> users;
+    std::vector<Photo> photos;
+    std::vector<Follow> follows;
+    std::vector<Notice> notices;
+    std::map<std::string, long long> sessions;   // cookie -> user
+    std::map<std::string, std::string> uploads;  // unique name -> size
+    long long nextDevice = 1;
+    long long nextPhoto = 200;
+    long long nextComment = 900;
+    int imagesPort = 0;
+
+    void seed() {
+        users = {{1, "Ann Lee", "ann@halvio.test", "F", "Lisbon"},
+                 {2, "Bo Park", "bo@halvio.test", "M", "Berlin"},
+                 {3, "Cy Moreau", "cy@halvio.test", "M", "Lyon"}};
+        const double t = 1768470000;  // January 2026
+        photos = {
+            {101,
+             1,
+             t - 3600,
+             {{2, t - 3000}, {3, t - 3000}},
+             {{801, 2, "Strong finish!", t - 2900}}},
+            {102, 2, t - 7200, {{1, t - 7000}}, {{802, 1, "Seven minutes well spent", t - 6900}}},
+            {103, 3, t - 10800, {}, {}},
+            {104, 1, t - 86400, {{3, t - 80000}}, {}},
+        };
+        follows = {{2, 1, t - 90000}, {3, 1, t - 90000}, {1, 2, t - 50000}};
+        notices = {{"like", 2, 1, 101, t - 3000},
+                   {"like", 3, 1, 101, t - 3000},
+                   {"comment", 2, 1, 101, t - 2900},
+                   {"follow", 3, 1, 0, t - 90000}};
+    }
+
+    const User* user(long long id) const {
+        for (const auto& u : users)
+            if (u.id == id) return &u;
+        return nullptr;
+    }
+
+    json userJson(long long id, bool full) const {
+        const User* u = user(id);
+        if (!u) return json::object();
+        json j{{"id", u->id},
+               {"name", u->name},
+               {"picture_url", "http://127.0.0.1:" + std::to_string(imagesPort) + "/images/user_" +
+                                   std::to_string(u->id) + ".jpg"}};
+        if (!full) return j;
+        long long photoCount = std::count_if(photos.begin(), photos.end(),
+                                             [&](const Photo& p) { return p.userId == id; });
+        j["object_counts"] = {{"photo", photoCount}};
+        j["follower_count"] = std::count_if(follows.begin(), follows.end(),
+                                            [&](const Follow& f) { return f.followed == id; });
+        j["following_count"] = std::count_if(follows.begin(), follows.end(),
+                                             [&](const Follow& f) { return f.follower == id; });
+        j["gender"] = u->gender;
+        j["location"] = u->location;
+        return j;
+    }
+
+    json photoJson(const Photo& p, long long viewer) const {
+        std::string base = "http://127.0.0.1:" + std::to_string(imagesPort) + "/images/photo_" +
+                           std::to_string(p.id);
+        json likers = json::array();
+        bool liked = false;
+        for (const auto& l : p.likes) {
+            likers.push_back({{"created_at", l.createdAt}, {"user", userJson(l.userId, false)}});
+            liked = liked || l.userId == viewer;
+        }
+        json comments = json::array();
+        for (const auto& c : p.comments)
+            comments.push_back({{"id", c.id},
+                                {"text", c.text},
+                                {"created_at", c.createdAt},
+                                {"user", userJson(c.userId, false)}});
+        return {
+            {"id", p.id},
+            {"from_id", std::to_string(p.id)},
+            {"bundle_id", "com.nevoria.corvana"},
+            {"created_at", p.createdAt},
+            {"user", userJson(p.userId, false)},
+            {"files",
+             json::array({{{"url", base + "_s.jpg"}, {"type", 1}, {"width", 150}, {"height", 150}},
+                          {{"url", base + ".jpg"}, {"type", 3}, {"width", 640}, {"height", 640}}})},
+            {"like_count", p.likes.size()},
+            {"has_more_likes", false},
+            {"has_liked", liked},
+            {"likers", likers},
+            {"comment_count", p.comments.size()},
+            {"has_more_comments", false},
+            {"comments", comments}};
+    }
+
+    json page(long long viewer, std::optional<long long> owner) const {
+        std::vector<const Photo*> list;
+        for (const auto& p : photos)
+            if (!owner || p.userId == *owner) list.push_back(&p);
+        std::sort(list.begin(), list.end(),
+                  [](const Photo* a, const Photo* b) { return a->createdAt > b->createdAt; });
+        json objects = json::array();
+        for (const auto* p : list) objects.push_back(photoJson(*p, viewer));
+        return {{"has_more_objects", false}, {"objects", objects}};
+    }
+
+    Photo* photo(long long id) {
+        for (auto& p : photos)
+            if (p.id == id) return &p;
+        return nullptr;
+    }
+};
+
+std::unique_ptr<SocialPeer> SocialPeer::start(std::shared_ptr<TestCertificateAuthority> ca) {
+    std::unique_ptr<SocialPeer> peer(new SocialPeer());
+    peer->ca_ = ca ? std::move(ca) : TestCertificateAuthority::create("Corvana Social Peer CA");
+    peer->world_ = std::make_unique<World>();
+    peer->world_->seed();
+    peer->images_ = HttpPeer::startHttp();
+    peer->api_ = HttpPeer::startHttps(peer->ca_->issue({kSSOHost, kSocialHost, kAdsHost}));
+    if (!peer->images_ || !peer->api_) return nullptr;
+    peer->world_->imagesPort = peer->images_->port();
+    peer->images_->route("GET", "/images/missing*", PeerReply::text("no such picture", 404));
+    PeerReply cut = PeerReply::generated(20000);
+    cut.contentType = "image/jpeg";
+    cut.dropAfterBytes = 5000;
+    peer->images_->route("GET", "/images/cut*", cut);
+    PeerReply picture = PeerReply::generated(12000);
+    picture.contentType = "image/jpeg";
+    peer->images_->route("GET", "/images/*", picture);
+    SocialPeer* self = peer.get();
+    peer->api_->route("*", "*", [self](const PeerRequest& r) { return self->answer(r); });
+    return peer;
+}
+
+SocialPeer::~SocialPeer() = default;
+
+int SocialPeer::port() const {
+    return api_->port();
+}
+
+int SocialPeer::imagesPort() const {
+    return images_->port();
+}
+
+const std::string& SocialPeer::caFile() const {
+    return ca_->caFile();
+}
+
+std::string SocialPeer::hostWithPort(const char* host) const {
+    return std::string(host) + ":" + std::to_string(port());
+}
+
+std::string SocialPeer::resolveOverrides() const {
+    std::string out;
+    for (const char* host : {kSSOHost, kSocialHost, kAdsHost}) {
+        if (!out.empty()) out += ",";
+        out += hostWithPort(host) + ":127.0.0.1";
+    }
+    return out;
+}
+
+void SocialPeer::script(const std::string& pathPattern, PeerReply reply, int times) {
+    std::lock_guard lock(mutex_);
+    scripts_.push_back({pathPattern, std::move(reply), times});
+}
+
+std::optional<PeerReply> SocialPeer::scripted(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    for (auto& s : scripts_) {
+        if (s.times == 0 || !globMatch(s.pattern, path)) continue;
+        if (s.times > 0) --s.times;
+        return s.reply;
+    }
+    return std::nullopt;
+}
+
+PeerReply SocialPeer::answer(const PeerRequest& r) {
+    if (r.path.rfind(kApiPrefix, 0) != 0) return PeerReply::text("not found", 404);
+    std::string path = r.path.substr(std::string(kApiPrefix).size());
+    if (auto s = scripted(path)) return *s;
+
+    std::string host = hostOf(r);
+    auto seg = segments(path);
+    World& w = *world_;
+    std::lock_guard lock(w.mutex);
+    auto found = w.sessions.find(cookieValue(r, "user_session_key"));
+    long long viewer = found == w.sessions.end() ? 0 : found->second;
+    json body = json::parse(r.body.empty() ? "{}" : r.body, nullptr, false);
+    if (body.is_discarded()) body = json::object();
+
+    const bool sso = host == kSSOHost;
+    const bool social = host == kSocialHost;
+    const bool ads = host == kAdsHost;
+    const bool get = r.method == "GET";
+    const bool post = r.method == "POST";
+
+    if (sso && post && path == "device/register") {
+        if (!body.contains("app_bundle_id")) return status(6, "form");
+        return ok({{"device_id", "peer-device-" + std::to_string(w.nextDevice++)}});
+    }
+    if (sso && post && path == "user/login") {
+        std::string email = body.value("email", "");
+        std::transform(email.begin(), email.end(), email.begin(), ::tolower);
+        for (const auto& u : w.users) {
+            if (u.email != email) continue;
+            if (body.value("password", "") != kSeedPassword || body.value("device_id", "").empty())
+                break;
+            std::string token = "s" + std::to_string(std::random_device{}());
+            w.sessions[token] = u.id;
+            json user = w.userJson(u.id, true);
+            user["email"] = u.email;
+            PeerReply reply = ok(user);
+            reply.headers.emplace_back(
+                "Set-Cookie", "user_session_key=" + token + "; Domain=halvio.test; Path=/");
+            return reply;
+        }
+        return status(2, "wrong_credentials");
+    }
+    if (sso && get && path == "user/info") {
+        if (!viewer) return status(1, "not_authorized");
+        json user = w.userJson(viewer, true);
+        user["email"] = w.user(viewer)->email;
+        return ok(user);
+    }
+    if (sso && get && seg.size() == 3 && seg[0] == "user" && number(seg[1]) && seg[2] == "info")
+        return w.user(*number(seg[1])) ? ok(w.userJson(*number(seg[1]), true)) : status(7);
+    if (sso && get && path == "user/notifications") {
+        if (!viewer) return status(1, "not_authorized");
+        json list = json::array();
+        for (const auto& n : w.notices) {
+            if (n.targetId != viewer) continue;
+            json item{{"type", n.type},
+                      {"created_at", n.createdAt},
+                      {"user", w.userJson(n.userId, false)}};
+            if (auto* p = w.photo(n.photoId)) item["object"] = w.photoJson(*p, viewer);
+            list.push_back(item);
+        }
+        json user = w.userJson(viewer, false);
+        user["notifications"] = list;
+        return ok(user);
+    }
+    if (sso && get && seg.size() == 3 && seg[0] == "user" && number(seg[1]) &&
+        (seg[2] == "followers" || seg[2] == "following")) {
+        long long id = *number(seg[1]);
+        json list = json::array();
+        for (const auto& f : w.follows) {
+            bool match = seg[2] == "followers" ? f.followed == id : f.follower == id;
+            if (!match) continue;
+            long long other = seg[2] == "followers" ? f.follower : f.followed;
+            list.push_back({{"created_at", f.createdAt},
+                            {"is_follow", false},
+                            {"user", w.userJson(other, false)}});
+        }
+        json user = w.userJson(id, false);
+        user["users"] = list;
+        return ok(user);
+    }
+    if (social && get && (path == "user/feed" || (seg.size() == 2 && seg[0] == "feed")))
+        return viewer ? ok(w.page(viewer, std::nullopt)) : status(1, "not_authorized");
+    if (social && get && path == "user/objects")
+        return viewer ? ok(w.page(viewer, viewer)) : status(1, "not_authorized");
+    if (social && get && seg.size() == 3 && seg[0] == "user" && number(seg[1]) &&
+        seg[2] == "objects")
+        return ok(w.page(viewer, *number(seg[1])));
+    if (social && seg.size() >= 2 && seg[0] == "object" && number(seg[1])) {
+        World::Photo* p = w.photo(*number(seg[1]));
+        if (!p) return status(8, "no_object");
+        if (get && seg.size() == 2) return ok(w.photoJson(*p, viewer));
+        if (!viewer) return status(1, "not_authorized");
+        if (post && seg.size() == 3 && seg[2] == "like") {
+            p->likes.push_back({viewer, 1768470000.0 + double(p->likes.size())});
+            return status(0);
+        }
+        if (post && seg.size() == 3 && seg[2] == "comment") {
+            p->comments.push_back({w.nextComment++, viewer, body.value("text", ""), 1768470000});
+            return ok({{"id", w.nextComment - 1}});
+        }
+    }
+    if (social && post && path == "object/upload") {
+        for (const auto& part : r.parts)
+            if (part.name == "upload" && !part.content.empty()) {
+                std::string name = "upload-" + std::to_string(w.uploads.size() + 1);
+                w.uploads[name] = std::to_string(part.content.size());
+                return ok({{"unique_name", name}});
+            }
+        return status(6, "no_file");
+    }
+    if (social && post && path == "object/add") {
+        if (!viewer) return status(1, "not_authorized");
+        if (!w.uploads.count(body.value("unique_name", ""))) return status(8, "unknown_upload");
+        w.photos.push_back({w.nextPhoto++, viewer, 1768480000, {}, {}});
+        return ok({{"id", w.nextPhoto - 1}});
+    }
+    if (social && post && path == "complaint") return status(0);
+    if (ads && get && (path == "marketplace" || path == "message")) return ok(json::array());
+    return PeerReply::text("not found on " + host, 404);
+}
+
+}  // namespace peers

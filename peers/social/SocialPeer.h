@@ -1,0 +1,65 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "toolkit/HttpPeer.h"
+#include "toolkit/TestCertificates.h"
+
+namespace peers {
+
+// The social service's three servers (SSO, social, ads) on one loopback HTTPS port, told apart
+// by the Host header, with a small seeded world of users, photos, comments, likes, follows and
+// notifications; and a plain-HTTP listener for the picture files. Replies use the envelope
+// {"status": 0, "payload": ...}; "user_session_key" cookies carry the signed-in user.
+class SocialPeer {
+  public:
+    static constexpr const char* kSSOHost = "sso.halvio.test";
+    static constexpr const char* kSocialHost = "social.halvio.test";
+    static constexpr const char* kAdsHost = "ads.halvio.test";
+    // Every seeded user signs in with this password (test data of the peer).
+    static constexpr const char* kSeedPassword = "corvana-peer";
+
+    // Starts both listeners; `ca` issues the server certificate (one is made when null).
+    static std::unique_ptr<SocialPeer> start(std::shared_ptr<TestCertificateAuthority> ca = {});
+    ~SocialPeer();
+
+    int port() const;        // the HTTPS servers
+    int imagesPort() const;  // the picture files
+    const std::string& caFile() const;
+    // "host:port" of each server, for CORVANA_SSO_HOST and the others.
+    std::string hostWithPort(const char* host) const;
+    // "host:port:127.0.0.1,..." for CORVANA_RESOLVE.
+    std::string resolveOverrides() const;
+
+    // A scripted reply (status and body as given, or a delay) for the API paths matching a
+    // pattern ("feed/*"), before the world answers; `times` -1 for every request.
+    void script(const std::string& pathPattern, PeerReply reply, int times = -1);
+
+    std::vector<PeerRequest> requests() const { return api_->requests(); }
+    std::vector<PeerRequest> imageRequests() const { return images_->requests(); }
+
+  private:
+    struct World;
+    struct Script {
+        std::string pattern;
+        PeerReply reply;
+        int times;
+    };
+    SocialPeer() = default;
+    PeerReply answer(const PeerRequest& request);
+    std::optional<PeerReply> scripted(const std::string& path);
+
+    std::shared_ptr<TestCertificateAuthority> ca_;
+    std::unique_ptr<HttpPeer> api_;
+    std::unique_ptr<HttpPeer> images_;
+    std::unique_ptr<World> world_;
+    mutable std::mutex mutex_;
+    std::vector<Script> scripts_;
+};
+
+}  // namespace peers

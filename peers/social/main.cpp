@@ -1,0 +1,46 @@
+// The social servers peer, by hand: social_peer. Prints the environment that points the
+// application at it (hosts, resolve overrides, the CA file to trust).
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "social/SocialPeer.h"
+
+namespace {
+std::atomic<bool> gStop{false};
+}
+
+int main(int argc, char** argv) {
+    CLI::App app{"Social servers peer: SSO, social and ads over HTTPS on 127.0.0.1"};
+    CLI11_PARSE(app, argc, argv);
+
+    std::signal(SIGINT, [](int) { gStop = true; });
+    std::signal(SIGTERM, [](int) { gStop = true; });
+
+    auto peer = peers::SocialPeer::start();
+    if (!peer) return 1;
+    std::printf("social servers on port %d, pictures on port %d; sign in as ann@halvio.test / %s\n",
+                peer->port(), peer->imagesPort(), peers::SocialPeer::kSeedPassword);
+    std::printf(
+        "CORVANA_SSO_HOST=%s CORVANA_SOCIAL_HOST=%s CORVANA_ADS_HOST=%s "
+        "CORVANA_RESOLVE=%s CORVANA_CA_FILE=%s\n",
+        peer->hostWithPort(peers::SocialPeer::kSSOHost).c_str(),
+        peer->hostWithPort(peers::SocialPeer::kSocialHost).c_str(),
+        peer->hostWithPort(peers::SocialPeer::kAdsHost).c_str(), peer->resolveOverrides().c_str(),
+        peer->caFile().c_str());
+    std::fflush(stdout);
+    std::size_t shown = 0;
+    while (!gStop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        auto log = peer->requests();
+        for (; shown < log.size(); ++shown)
+            std::printf("%s %s%s\n", log[shown].method.c_str(), log[shown].header("host").c_str(),
+                        log[shown].path.c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}

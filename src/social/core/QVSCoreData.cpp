@@ -1,0 +1,263 @@
+#include "social/core/QVSCoreData.h"
+
+#include <sys/stat.h>
+
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
+#include "platform/base/ThreadCheck.h"
+#include "platform/store/Store.h"
+#include "social/core/QVSAppManager.h"
+#include "social/core/QVSMappings.h"
+
+namespace {
+
+using store::AttributeType;
+using store::DeleteRule;
+
+struct State {
+    std::shared_ptr<store::Context> context;
+    std::shared_ptr<store::ObjectMapper> mapper;
+    bool setUp = false;
+};
+
+State& state() {
+    static base::SharedSlot<State> slot;
+    return *slot.get();
+}
+
+// A route and the mapping of its reply's "payload".
+struct RouteEntry {
+    const char* name;
+    unsigned pathType;
+    store::Method method;
+    store::EntityMapping (*mapping)();
+};
+
+const RouteEntry kRoutes[] = {
+    {"GetPhoto", QVSPathObject, store::MethodGet, &QVSMappings::photoMapping},
+    {"GetPhotoLikers", QVSPathObjectLikers, store::MethodGet, &QVSMappings::photoLikesMapping},
+    {"GetPhotoComments", QVSPathObjectComments, store::MethodGet, &QVSMappings::photoMapping},
+    {"RegisterUser", QVSPathUserRegister, store::MethodPost, &QVSMappings::currentUserInfoMapping},
+    {"LoginWithEmail", QVSPathUserLogin, store::MethodPost, &QVSMappings::currentUserInfoMapping},
+    {"LoginWithFacebook", QVSPathUserLoginFacebook, store::MethodPost,
+     &QVSMappings::currentUserInfoMapping},
+    {"GetUserInfo", QVSPathUserInfo, store::MethodGet, &QVSMappings::userInfoMapping},
+    {"GetCurrentUserInfo", QVSPathCurrentUserInfo, store::MethodGet,
+     &QVSMappings::currentUserInfoMapping},
+    {"UpdateCurrentUserInfo", QVSPathCurrentUserInfoUpdate, store::MethodPost,
+     &QVSMappings::currentUserInfoMapping},
+    {"GetUserFollowers", QVSPathUserFollowers, store::MethodGet,
+     &QVSMappings::userFollowersMapping},
+    {"GetUserFollowing", QVSPathUserFollowing, store::MethodGet,
+     &QVSMappings::userFollowingMapping},
+    {"GetUserFacebookFriends", QVSPathUserFacebookFriends, store::MethodGet,
+     &QVSMappings::userFacebookFriendingMapping},
+    {"SearchUsers", QVSPathUserSearch, store::MethodGet, &QVSMappings::userSearchMapping},
+    {"GetNotifications", QVSPathUserNotifications, store::MethodGet,
+     &QVSMappings::userNotificationsMapping},
+};
+
+// Routes without a mapped payload: only the reply's status record counts. Feed pages are mapped
+// onto the page of their request by QVSFeed once the status says success.
+const RouteEntry kStatusRoutes[] = {
+    {"GetUserPhotos", QVSPathUserObjects, store::MethodGet, nullptr},
+    {"GetCurrentUserPhotos", QVSPathCurrentUserObjects, store::MethodGet, nullptr},
+    {"GetUserFeed", QVSPathUserFeed, store::MethodGet, nullptr},
+    {"GetTopDayFeed", QVSPathFeedTopDay, store::MethodGet, nullptr},
+    {"GetTopWeekFeed", QVSPathFeedTopWeek, store::MethodGet, nullptr},
+    {"GetTopMonthFeed", QVSPathFeedTopMonth, store::MethodGet, nullptr},
+    {"GetNearbyFeed", QVSPathFeedNearby, store::MethodGet, nullptr},
+    {"GetNewPeopleFeed", QVSPathFeedNewPeople, store::MethodGet, nullptr},
+    {"GetRandomFeed", QVSPathFeedRandom, store::MethodGet, nullptr},
+    {"PostComplaint", QVSPathComplaint, store::MethodPost, nullptr},
+    {"PostFollow", QVSPathUserFollow, store::MethodPost, nullptr},
+    {"PostUnfollow", QVSPathUserUnfollow, store::MethodPost, nullptr},
+    {"DeletePhoto", QVSPathObjectDelete, store::MethodPost, nullptr},
+    {"PostLike", QVSPathObjectLike, store::MethodPost, nullptr},
+    {"PostUnlike", QVSPathObjectUnlike, store::MethodPost, nullptr},
+    {"PostComment", QVSPathObjectComment, store::MethodPost, nullptr},
+    {"DeleteComment", QVSPathObjectCommentDelete, store::MethodPost, nullptr},
+    {"ChangePassword", QVSPathUserPassword, store::MethodPost, nullptr},
+    {"ChangeEmail", QVSPathUserEmail, store::MethodPost, nullptr},
+    {"ResetPassword", QVSPathUserPasswordReset, store::MethodPost, nullptr},
+};
+
+void registerRoute(store::ObjectMapper& mapper, const QVSHTTPClient& client,
+                   const RouteEntry& entry) {
+    std::string path = client.pathPatthernWithType(entry.pathType).value_or("");
+    mapper.routes().add({entry.name, path, entry.method});
+    store::ResponseDescriptor status;
+    status.pathPattern = path;
+    status.baseURL = client.baseURLForPath(path);
+    if (entry.mapping) {
+        store::ResponseDescriptor payload = status;
+        payload.mapping = std::make_shared<const store::EntityMapping>(entry.mapping());
+        payload.keyPath = "payload";
+        mapper.addResponseDescriptor(std::move(payload));
+    }
+    mapper.addResponseDescriptor(std::move(status));
+}
+
+}  // namespace
+
+store::Model QVSCoreData::model() {
+    store::Model m;
+    m.entity("QVSUser")
+        .attribute("age", AttributeType::Integer32)
+        .attribute("birthday", AttributeType::Double)
+        .attribute("email", AttributeType::String)
+        .indexed()
+        .attribute("followerCount", AttributeType::Integer64)
+        .attribute("followerIds", AttributeType::Transformable)
+        .attribute("followingCount", AttributeType::Integer64)
+        .attribute("followingIds", AttributeType::Transformable)
+        .attribute("friendingIds", AttributeType::Transformable)
+        .attribute("gender", AttributeType::String)
+        .attribute("isFollow", AttributeType::Boolean)
+        .attribute("location", AttributeType::String)
+        .attribute("name", AttributeType::String)
+        .attribute("notificationIds", AttributeType::Transformable)
+        .attribute("photoCount", AttributeType::Integer64)
+        .attribute("pictureUrl", AttributeType::String)
+        .attribute("userId", AttributeType::Integer64)
+        .indexed()
+        .toMany("comments", "QVSComment", "user")
+        .toMany("complaints", "QVSComplaint", "user")
+        .toMany("followers", "QVSFollowing", "followedUser")
+        .toMany("following", "QVSFollowing", "user")
+        .toMany("friended", "QVSFriendship", "friendedUser")
+        .toMany("friending", "QVSFriendship", "user")
+        .toMany("likes", "QVSLike", "user")
+        .toMany("notifications", "QVSNotification", "user")
+        .toMany("photos", "QVSPhoto", "user")
+        .toMany("userNotifications", "QVSNotification", "targetUser");
+    m.entity("QVSPhoto")
+        .attribute("blockHeight", AttributeType::Double)
+        .attribute("bundleId", AttributeType::String)
+        .attribute("commentCount", AttributeType::Integer64)
+        .attribute("commentIds", AttributeType::Transformable)
+        .attribute("createdAt", AttributeType::Double)
+        .attribute("fromId", AttributeType::String)
+        .attribute("hasLiked", AttributeType::Boolean)
+        .attribute("hasMoreComments", AttributeType::Boolean)
+        .attribute("hasMoreLikes", AttributeType::Boolean)
+        .attribute("imageIds", AttributeType::Transformable)
+        .attribute("lat", AttributeType::Double)
+        .attribute("likeCount", AttributeType::Integer64)
+        .attribute("likeIds", AttributeType::Transformable)
+        .attribute("lon", AttributeType::Double)
+        .attribute("photoId", AttributeType::Integer64)
+        .indexed()
+        .attribute("userId", AttributeType::Integer64)
+        .indexed()
+        .toMany("comments", "QVSComment", "photo")
+        .toMany("feeds", "QVSFeed", "photos")
+        .toMany("images", "QVSImage", "photo")
+        .toMany("likes", "QVSLike", "photo")
+        .toOne("user", "QVSUser", "photos")
+        .toMany("notifications", "QVSNotification", "photo");
+    m.entity("QVSImage")
+        .attribute("height", AttributeType::Integer32)
+        .attribute("type", AttributeType::Integer32)
+        .attribute("url", AttributeType::String)
+        .indexed()
+        .attribute("width", AttributeType::Integer32)
+        .toOne("photo", "QVSPhoto", "images");
+    m.entity("QVSComment")
+        .attribute("blockHeight", AttributeType::Double)
+        .attribute("commentId", AttributeType::Integer64)
+        .indexed()
+        .attribute("createdAt", AttributeType::Double)
+        .attribute("text", AttributeType::String)
+        .attribute("userId", AttributeType::Integer64)
+        .toOne("photo", "QVSPhoto", "comments")
+        .toOne("user", "QVSUser", "comments")
+        .toMany("notifications", "QVSNotification", "comment");
+    // Likes and follow records repeat the user action's attributes: each `user` needs its own
+    // inverse. `photoId` (likes) and `followedUserId` / `userId` (follows) tell the owners apart.
+    m.entity("QVSLike")
+        .attribute("createdAt", AttributeType::Double)
+        .indexed()
+        .attribute("isFollow", AttributeType::Boolean)
+        .attribute("userId", AttributeType::Integer64)
+        .attribute("photoId", AttributeType::Integer64)
+        .toOne("user", "QVSUser", "likes")
+        .toOne("photo", "QVSPhoto", "likes");
+    m.entity("QVSFollowing")
+        .attribute("createdAt", AttributeType::Double)
+        .indexed()
+        .attribute("isFollow", AttributeType::Boolean)
+        .attribute("userId", AttributeType::Integer64)
+        .attribute("followedUserId", AttributeType::Integer64)
+        .toOne("user", "QVSUser", "following")
+        .toOne("followedUser", "QVSUser", "followers");
+    m.entity("QVSFriendship")
+        .attribute("facebookId", AttributeType::String)
+        .attribute("friendedUserId", AttributeType::Integer64)
+        .attribute("userId", AttributeType::Integer64)
+        .attribute("isFollow", AttributeType::Boolean)
+        .toOne("friendedUser", "QVSUser", "friended")
+        .toOne("user", "QVSUser", "friending");
+    m.entity("QVSFeed")
+        .attribute("feedId", AttributeType::String)
+        .indexed()
+        .attribute("hasMorePhotos", AttributeType::Boolean)
+        .attribute("photoIds", AttributeType::Transformable)
+        .toMany("photos", "QVSPhoto", "feeds");
+    m.entity("QVSNotification")
+        .attribute("commentId", AttributeType::Integer64)
+        .attribute("createdAt", AttributeType::Double)
+        .indexed()
+        .attribute("isOld", AttributeType::Boolean)
+        .attribute("photoId", AttributeType::Integer64)
+        .attribute("text", AttributeType::String)
+        .attribute("type", AttributeType::String)
+        .attribute("userId", AttributeType::Integer64)
+        .attribute("targetUserId", AttributeType::Integer64)
+        .toOne("comment", "QVSComment", "notifications")
+        .toOne("photo", "QVSPhoto", "notifications")
+        .toOne("targetUser", "QVSUser", "userNotifications")
+        .toOne("user", "QVSUser", "notifications");
+    m.entity("QVSComplaint")
+        .attribute("type", AttributeType::Integer32)
+        .attribute("value", AttributeType::Integer64)
+        .toOne("user", "QVSUser", "complaints");
+    return m;
+}
+
+std::string QVSCoreData::objectStoreDirectory() {
+    return base::files::join(base::files::libraryPath(), "QVSocial");
+}
+
+std::string QVSCoreData::objectStorePath() {
+    return base::files::join(objectStoreDirectory(), kObjectStoreFilename);
+}
+
+base::Status QVSCoreData::setup() {
+    BASE_DCHECK_MAIN_THREAD();
+    State& s = state();
+    if (s.setUp) return {};
+    s.setUp = true;
+    BASE_TRY(base::files::createDirectories(objectStoreDirectory()));
+    (void)::chmod(objectStoreDirectory().c_str(), 0700);
+    auto opened = store::Store::open(model(), objectStorePath());
+    if (!opened.ok()) {
+        LOG_ERROR("social: cannot open the social store: {}", opened.error().description());
+        return opened.error();
+    }
+    s.context = store::Context::create(*opened);
+    s.mapper = std::make_shared<store::ObjectMapper>(s.context);
+    auto client = QVSAppManager::manager()->httpClient();
+    for (const auto& entry : kRoutes) registerRoute(*s.mapper, *client, entry);
+    for (const auto& entry : kStatusRoutes) registerRoute(*s.mapper, *client, entry);
+    return {};
+}
+
+std::shared_ptr<store::Context> QVSCoreData::socialDefaultContext() {
+    return state().context;
+}
+
+std::shared_ptr<store::ObjectMapper> QVSCoreData::objectMapper() {
+    return state().mapper;
+}

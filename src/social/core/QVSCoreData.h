@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/base/Error.h"
+#include "platform/store/Context.h"
+#include "platform/store/Model.h"
+#include "platform/store/ObjectMapper.h"
+
+// The social data store: the model of the 12 social entities, one SQLite file under Library
+// (never in Caches: complaint markers and seen flags live only here) and the mapper with the
+// routes of the social servers. Everything runs on the main thread.
+class QVSCoreData {
+  public:
+    static constexpr const char* kObjectStoreFilename = "Social_v2.sqlite";
+
+    static store::Model model();
+    static std::string objectStoreDirectory();  // Library/QVSocial
+    static std::string objectStorePath();
+
+    // Opens the store and registers the mappings once; a store that cannot be opened is logged
+    // and the default context stays empty.
+    static base::Status setup();
+    static std::shared_ptr<store::Context> socialDefaultContext();
+    static std::shared_ptr<store::ObjectMapper> objectMapper();
+};

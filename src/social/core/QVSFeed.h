@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/Error.h"
+#include "platform/base/Value.h"
+#include "platform/store/EntityObject.h"
+
+// One cached page of one feed, identified by its request path and query.
+class QVSFeed : public store::EntityObject {
+  public:
+    static constexpr const char* kEntityName = "QVSFeed";
+    using EntityObject::EntityObject;
+    using Completion = std::function<void(const std::optional<base::Error>&, const QVSFeed&)>;
+
+    std::string feedId() const { return getString("feedId"); }
+    bool hasMorePhotos() const { return getBool("hasMorePhotos"); }
+    // The page's photos in server order (photoIds), the rest after them.
+    std::vector<store::ObjectPtr> sortedPhotos() const;
+
+    // The path followed by "?" and the parameters form-encoded in key order.
+    static std::string feedIdWithPath(const std::string& path, const base::Dictionary& params);
+    static QVSFeed feedWithId(const std::string& feedId);
+
+    // Loads a page: the page object is made or updated only when the server accepted. Signed
+    // out, the completion gets 401 and nothing is sent.
+    static void loadFeedWithPath(const std::string& path, const base::Dictionary& params,
+                                 Completion completion);
+};

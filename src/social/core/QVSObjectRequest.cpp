@@ -1,0 +1,70 @@
+#include "social/core/QVSObjectRequest.h"
+
+#include "platform/base/Log.h"
+#include "platform/base/ThreadCheck.h"
+#include "social/core/QVSAppManager.h"
+#include "social/core/QVSCoreData.h"
+#include "social/core/QVSErrors.h"
+#include "social/core/QVSOperation.h"
+
+void QVSObjectRequest::send(const std::string& method, const std::string& path,
+                            const base::Value& parameters, bool checkEnvelope,
+                            Completion completion) {
+    BASE_DCHECK_MAIN_THREAD();
+    auto manager = QVSAppManager::manager();
+    auto client = manager->httpClient();
+    auto request = client->requestWithMethod(method, path, parameters);
+    std::string url = request.url();
+    store::Method bit = store::methodFromName(method);
+    client->send(std::move(request), [url, bit, checkEnvelope, completion = std::move(completion)](
+                                         const net::HttpResponse& response,
+                                         const std::optional<base::Error>& error) {
+        LOG_VERBOSE("social: {} answered {}", url, response.statusCode);
+        base::Result<base::Value> reply =
+            error ? base::Result<base::Value>(*error) : QVSOperation::parseReply(response);
+        if (!reply.ok()) {
+            completion(reply.error(), {}, {});
+            return;
+        }
+        if (checkEnvelope) willDeserializeObject(*reply);
+        auto mapper = QVSCoreData::objectMapper();
+        if (!mapper) {
+            completion(base::Error::withDescription(kQVSocialErrorDomain, QVSErrorNoStatus,
+                                                    "the social store is not set up"),
+                       {}, *reply);
+            return;
+        }
+        auto mapped = mapper->mapResponse(bit, url, response.statusCode, *reply);
+        if (!mapped.ok()) {
+            completion(mapped.error(), {}, *reply);
+            return;
+        }
+        auto saved = mapper->context()->save();
+        if (!saved.ok()) {
+            completion(saved.error(), *mapped, *reply);
+            return;
+        }
+        completion(std::nullopt, *mapped, *reply);
+    });
+}
+
+std::optional<base::Error> QVSObjectRequest::processMappingResult(const base::Value& reply) {
+    const base::Value* status = reply.isDictionary() ? reply.find("status") : nullptr;
+    if (!status || !status->isNumber()) return QVSErrorWithType(QVSErrorNoStatus);
+    std::int64_t code = status->intValue();
+    if (code == 0) return std::nullopt;
+    base::Value formErrors = reply["form_errors"];
+    return base::Error(kQVSSOErrorDomain, code,
+                       formErrors.isDictionary() ? formErrors : base::Value(base::Dictionary{}));
+}
+
+void QVSObjectRequest::willDeserializeObject(const base::Value& reply) {
+    BASE_DCHECK_MAIN_THREAD();
+    const base::Value* status = reply.isDictionary() ? reply.find("status") : nullptr;
+    if (!status || !status->isNumber()) return;
+    auto session = QVSAppManager::manager()->session();
+    if (!session) return;
+    // On the main loop only: the session is never touched from another thread.
+    if (status->intValue() == 1) session->isUserAuthorized = false;
+    session->isNetworkError = false;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/base/Error.h"
+#include "platform/base/Value.h"
+#include "platform/store/ObjectMapper.h"
+
+// An object-mapped request of the social store: the reply's envelope is looked at, the payload
+// mapped by the response descriptors of its URL and the store saved, all on the main thread.
+class QVSObjectRequest {
+  public:
+    // The mapped objects, the reply and the error of the exchange or of the mapping (the status
+    // is left to `processMappingResult`).
+    using Completion =
+        std::function<void(const std::optional<base::Error>& error,
+                           const store::MappingResult& result, const base::Value& reply)>;
+
+    // Sends `path` (placeholders already filled) with the method's parameters. `checkEnvelope`
+    // clears the session flags for a numeric status (status 1: no longer authorized).
+    static void send(const std::string& method, const std::string& path,
+                     const base::Value& parameters, bool checkEnvelope, Completion completion);
+
+    // Status 0: none; another status: an error of the SSO domain with the status as code and
+    // the form errors as user info; no status: 609.
+    static std::optional<base::Error> processMappingResult(const base::Value& reply);
+    // What a reply with a numeric status says about the session, before mapping.
+    static void willDeserializeObject(const base::Value& reply);
+};

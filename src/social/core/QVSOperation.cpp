@@ -1,0 +1,55 @@
+#include "social/core/QVSOperation.h"
+
+#include "platform/base/Json.h"
+#include "platform/base/Log.h"
+#include "platform/net/URLError.h"
+#include "social/core/QVSErrors.h"
+#include "social/core/QVSHTTPClient.h"
+
+base::Result<base::Value> QVSOperation::checkEnvelope(const base::Value& reply) {
+    const base::Value* status = reply.isDictionary() ? reply.find("status") : nullptr;
+    if (!status || status->isNull()) return QVSErrorWithType(QVSErrorNoStatus);
+    // A status that is neither a number nor numeric text counts as a failure the server named.
+    std::int64_t code = status->isString() || status->isNumber() ? status->intValue(-1) : -1;
+    if (code == 0) return reply;
+    if (code == 1) return QVSErrorWithStatusCode(QVSErrorNotAuthorized, reply);
+    return QVSErrorWithStatusCode(QVSErrorStatus, reply);
+}
+
+base::Result<base::Value> QVSOperation::parseReply(const net::HttpResponse& response) {
+    auto json = base::parseJson(response.body);
+    if (!json.ok())
+        return net::urlError(net::kURLErrorBadServerResponse, "the reply is not JSON",
+                             response.url);
+    return *json;
+}
+
+std::shared_ptr<net::HttpTask> QVSOperation::sessionOperationWithRequest(
+    const std::shared_ptr<QVSHTTPClient>& client, net::HttpRequest request, Success success,
+    Failure failure) {
+    request.setCachePolicy(net::CachePolicy::ReloadIgnoringLocalAndRemoteCacheData);
+    request.setTimeoutInterval(kSessionTimeout);
+    std::string url = request.url();
+    return client->send(
+        std::move(request),
+        [url, success = std::move(success), failure = std::move(failure)](
+            const net::HttpResponse& response, const std::optional<base::Error>& error) {
+            LOG_VERBOSE("social: session response {} status {} body {}", url, response.statusCode,
+                        base::log::redact(response.body));
+            base::Result<base::Value> reply =
+                error ? base::Result<base::Value>(*error) : parseReply(response);
+            if (reply.ok()) reply = checkEnvelope(*reply);
+            if (reply.ok()) {
+                success(*reply);
+            } else if (failure) {
+                failure(reply.error());
+            }
+        });
+}
+
+std::shared_ptr<net::HttpTask> QVSOperation::socialOperationWithMethod(
+    const std::shared_ptr<QVSHTTPClient>& client, std::string_view method, std::string_view path,
+    const base::Value& parameters, Success success, Failure failure) {
+    return sessionOperationWithRequest(client, client->requestWithMethod(method, path, parameters),
+                                       std::move(success), std::move(failure));
+}

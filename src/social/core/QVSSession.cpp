@@ -1,0 +1,130 @@
+#include "social/core/QVSSession.h"
+
+#include <algorithm>
+
+#include "platform/base/Plist.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/svc/Pasteboard.h"
+#include "social/core/QVSSecureStore.h"
+
+namespace {
+
+std::string stringOf(const base::Dictionary& d, const char* key) {
+    auto found = d.find(key);
+    if (found == d.end()) return {};
+    const std::string* s = found->second.getString();
+    return s ? *s : std::string();
+}
+
+void putIfAny(base::Dictionary& d, const char* key, const std::string& value) {
+    if (!value.empty()) d[key] = value;
+}
+
+std::optional<base::Dictionary> sharedLastLogin() {
+    auto board = svc::Pasteboard::named(QVSSession::kSharedStoreName, false);
+    if (!board) return std::nullopt;
+    auto bytes = board->dataForType(QVSSession::kLastLoginItem);
+    if (!bytes) return std::nullopt;
+    auto parsed = base::parsePlist(*bytes);
+    if (!parsed.ok() || !parsed->isDictionary()) return std::nullopt;
+    return *parsed->getDictionary();
+}
+
+}  // namespace
+
+QVSUserInfo QVSUserInfo::userInfoFromDictionary(const base::Dictionary& user) {
+    QVSUserInfo info;
+    info.name = stringOf(user, "name");
+    info.photoUrl = stringOf(user, "photoUrl");
+    return info;
+}
+
+base::Dictionary QVSUserInfo::userDictionary() const {
+    base::Dictionary d;
+    putIfAny(d, "name", name);
+    putIfAny(d, "photoUrl", photoUrl);
+    return d;
+}
+
+QVSSession QVSSession::sessionWithSecureStoreKey(const std::string& key) {
+    QVSSession session(key);
+    auto recent = base::UserDefaults::standard()->arrayForKey(kRecentUsersKey);
+    if (!recent || std::find(recent->begin(), recent->end(), base::Value(key)) == recent->end())
+        return session;
+    auto stored = QVSSecureStore::dictionaryForKey(key);
+    if (stored) session.loadFromDictionary(&*stored);
+    return session;
+}
+
+void QVSSession::saveToSecureStore() const {
+    if (deviceId.empty()) return;
+    (void)QVSSecureStore::setDictionary(sessionDictionary(), secureStoreKey_);
+    auto defaults = base::UserDefaults::standard();
+    base::Array keys = defaults->arrayForKey(kRecentUsersKey).value_or(base::Array{});
+    std::erase(keys, base::Value(secureStoreKey_));
+    keys.push_back(secureStoreKey_);
+    // Defaults errors are not reported: a failed write leaves the old list.
+    (void)defaults->set(kRecentUsersKey, base::Value(std::move(keys)));
+    (void)defaults->synchronize();
+}
+
+void QVSSession::loadFromDictionary(const base::Dictionary* d) {
+    isUserAuthorized = false;
+    if (!d) return;
+    deviceId = stringOf(*d, "deviceId");
+    auto user = d->find("userId");
+    userId = user == d->end() ? std::nullopt : user->second.getInteger();
+    email = stringOf(*d, "email");
+    password = stringOf(*d, "password");
+    facebookAppUserId = stringOf(*d, "fbAppUserId");
+    facebookId = stringOf(*d, "fbUserId");
+}
+
+base::Dictionary QVSSession::sessionDictionary() const {
+    base::Dictionary d;
+    d["deviceId"] = deviceId;
+    putIfAny(d, "fbAppUserId", facebookAppUserId);
+    putIfAny(d, "fbUserId", facebookId);
+    if (userId) d["userId"] = *userId;
+    putIfAny(d, "email", email);
+    putIfAny(d, "password", password);
+    return d;
+}
+
+void QVSSession::clearCredentials() {
+    password.clear();
+    facebookId.clear();
+}
+
+void QVSSession::loadFromSharedSecureStore() {
+    auto item = sharedLastLogin();
+    if (!item) return;
+    auto session = item->find("session");
+    if (session == item->end() || !session->second.isDictionary()) return;
+    // Another application's device id and credentials are never adopted.
+    isUserAuthorized = false;
+    email = stringOf(*session->second.getDictionary(), "email");
+}
+
+std::optional<base::Dictionary> QVSSession::userInfoFromSharedSecureStore() {
+    auto item = sharedLastLogin();
+    if (!item) return std::nullopt;
+    auto user = item->find("user");
+    if (user == item->end() || !user->second.isDictionary()) return std::nullopt;
+    return *user->second.getDictionary();
+}
+
+void QVSSession::saveUserLoginToSharedStore(const std::optional<base::Dictionary>& user) const {
+    if (password.empty() || email.empty() || !user) {
+        svc::Pasteboard::remove(kSharedStoreName);
+        return;
+    }
+    base::Dictionary shared{{"email", email}};
+    if (userId) shared["userId"] = *userId;
+    auto bytes =
+        base::toBinaryPlist(base::Value(base::Dictionary{{"session", shared}, {"user", *user}}));
+    auto board = svc::Pasteboard::named(kSharedStoreName, true);
+    if (!bytes.ok() || !board) return;
+    board->setPersistent(true);
+    (void)board->setData(*bytes, kLastLoginItem);
+}

@@ -1,0 +1,23 @@
+#include "social/core/QVSocialConfiguration.h"
+
+#include "platform/base/Environment.h"
+
+std::string QVSocialConfiguration::ssoHost() {
+    return base::environmentValue("CORVANA_SSO_HOST", kDefaultSSOHost);
+}
+
+std::string QVSocialConfiguration::socialHost() {
+    return base::environmentValue("CORVANA_SOCIAL_HOST", kDefaultSocialHost);
+}
+
+std::string QVSocialConfiguration::adsHost() {
+    return base::environmentValue("CORVANA_ADS_HOST", kDefaultAdsHost);
+}
+
+std::string QVSocialConfiguration::supportEmail() {
+    return base::environmentValue("CORVANA_SOCIAL_SUPPORT_EMAIL", kDefaultSupportEmail);
+}
+
+std::string QVSocialConfiguration::serverName(const std::string& host) {
+    return "https://" + host + "/api/v2";
+}

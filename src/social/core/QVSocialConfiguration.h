@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+// Where the social servers are, with environment overrides for tests and local runs. A host may
+// carry a port ("sso.halvio.test:8443"). Read on every call, so a test can set the environment
+// first.
+class QVSocialConfiguration {
+  public:
+    // Placeholder host names; runs and tests point them at the peers.
+    static constexpr const char* kDefaultSSOHost = "sso.halvio.test";
+    static constexpr const char* kDefaultSocialHost = "social.halvio.test";
+    static constexpr const char* kDefaultAdsHost = "ads.halvio.test";
+    static constexpr const char* kDefaultSupportEmail = "support@halvio.test";
+
+    static std::string ssoHost();       // CORVANA_SSO_HOST
+    static std::string socialHost();    // CORVANA_SOCIAL_HOST
+    static std::string adsHost();       // CORVANA_ADS_HOST
+    static std::string supportEmail();  // CORVANA_SOCIAL_SUPPORT_EMAIL
+
+    // "https://<host>/api/v2"
+    static std::string serverName(const std::string& host);
+};

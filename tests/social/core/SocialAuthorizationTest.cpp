@@ -1,0 +1,392 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "SocialPeerFixture.h"
+#include "platform/base/Files.h"
+#include "platform/base/Json.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/Plist.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/net/CookieStorage.h"
+#include "platform/svc/Pasteboard.h"
+#include "social/core/QVSAppManager.h"
+#include "social/core/QVSCoreData.h"
+#include "social/core/QVSErrors.h"
+#include "social/core/QVSSecureStore.h"
+#include "social/core/QVSSession.h"
+#include "social/core/QVSUser.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Counts the four authorization notifications.
+struct Notifications {
+    Notifications() {
+        for (const char* name : {kQVSDeviceDidAuthorize, kQVSDeviceDidFailToAuthorize,
+                                 kQVSUserDidAuthorize, kQVSUserDidFailToAuthorize})
+            subscriptions.push_back(base::NotificationCenter::defaultCenter().addObserver(
+                name, [this, name](const base::Notification&) { ++counts[name]; }));
+    }
+    std::map<std::string, int> counts;
+    std::vector<base::Subscription> subscriptions;
+};
+
+// True when any file under the application home holds `text`.
+bool homeHolds(const std::string& text) {
+    for (const auto& entry : fs::recursive_directory_iterator(base::files::home())) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        if (bytes.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+class SocialAuthorization : public SocialServersTest {
+  protected:
+    void SetUp() override {
+        SocialServersTest::SetUp();
+        manager = QVSAppManager::manager();
+    }
+
+    void registerReplies(const char* reply) {
+        peer->route("POST", "/api/v2/device/register", peers::PeerReply::json(reply));
+    }
+
+    // A login that signs in `email` as user 5.
+    static QVSAppManager::LoginBlock login(const std::string& email, const std::string& password) {
+        return [email, password] {
+            auto session = std::make_shared<QVSSession>();
+            session->email = email;
+            session->password = password;
+            session->userId = 5;
+            return base::Task<std::shared_ptr<QVSSession>>::fromResult(session);
+        };
+    }
+
+    bool wait(const std::function<bool()>& done) {
+        return base::RunLoop::main().runUntil(done, 20);
+    }
+
+    std::shared_ptr<QVSAppManager> manager;
+    Notifications notifications;
+};
+
+TEST_F(SocialAuthorization, DeviceRegistrationStoresTheDeviceId) {
+    registerReplies(R"({"status": 0, "payload": {"device_id": "dev-1"}})");
+    manager->updateApnsToken(base::Data{0xab, 0x01});
+    int calls = 0;
+    std::optional<base::Error> error;
+    manager->authorizeDeviceWithCompletion([&](const std::optional<base::Error>& e) {
+        ++calls;
+        error = e;
+    });
+    EXPECT_EQ(manager->deviceState(), QVSAppManager::DeviceRegistering);
+    ASSERT_TRUE(wait([&] { return calls > 0; }));
+    base::RunLoop::main().runPending();
+
+    EXPECT_FALSE(error);
+    EXPECT_EQ(manager->deviceState(), QVSAppManager::DeviceRegistered);
+    EXPECT_EQ(manager->session()->deviceId, "dev-1");
+    EXPECT_EQ(notifications.counts[kQVSDeviceDidAuthorize], 1);
+    auto sent = peer->requests().back();
+    auto body = base::parseJson(sent.body);
+    ASSERT_TRUE(body.ok());
+    EXPECT_EQ((*body)["apns_token"], base::Value("ab01"));
+    for (const char* key : {"app_bundle_id", "os_name", "device_model", "lang", "timezone"}) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(body->contains(key));
+    }
+
+    // Registered: the next authorization asks nothing.
+    std::size_t before = peer->requestCount();
+    calls = 0;
+    manager->authorizeDeviceWithCompletion([&](const std::optional<base::Error>&) { ++calls; });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(peer->requestCount(), before);
+}
+
+TEST_F(SocialAuthorization, FailedRegistrationFailsTheLoginWaitingForIt) {
+    struct Case {
+        const char* name;
+        const char* reply;
+        std::int64_t code;
+    };
+    for (const Case& c :
+         {Case{"server status", R"({"status": 3})", QVSErrorStatus},
+          Case{"no device id", R"({"status": 0, "payload": {}})", QVSErrorNoDeviceId}}) {
+        SCOPED_TRACE(c.name);
+        QVSAppManager::resetManager();
+        SetUp();
+        registerReplies(c.reply);
+        std::optional<base::Error> error;
+        int calls = 0;
+        manager->startUserAuthorizationWithBlock(login("a@b.c", "pw"),
+                                                 [&](const std::optional<base::Error>& e) {
+                                                     ++calls;
+                                                     error = e;
+                                                 });
+        ASSERT_TRUE(wait([&] { return calls > 0; }));
+        base::RunLoop::main().runPending();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), c.code);
+        EXPECT_EQ(manager->deviceState(), QVSAppManager::DeviceNotRegistered);
+        EXPECT_FALSE(manager->isUserAuthorizing());
+        EXPECT_FALSE(manager->isUserAuthorized());
+        EXPECT_EQ(notifications.counts[kQVSDeviceDidFailToAuthorize], 1);
+        EXPECT_EQ(notifications.counts[kQVSUserDidFailToAuthorize], 1);
+        notifications.counts.clear();
+    }
+}
+
+TEST_F(SocialAuthorization, LoginDuringRegistrationWaitsAndASecondLoginIsRefused) {
+    peer->route("POST", "/api/v2/device/register", [](const peers::PeerRequest&) {
+        auto reply = peers::PeerReply::json(R"({"status": 0, "payload": {"device_id": "dev-2"}})");
+        reply.delaySeconds = 0.3;
+        return reply;
+    });
+    manager->authorizeDeviceWithCompletion();
+    int first = 0;
+    std::optional<base::Error> firstError;
+    manager->startUserAuthorizationWithBlock(login("Ann@Example.com", "pw"),
+                                             [&](const std::optional<base::Error>& e) {
+                                                 ++first;
+                                                 firstError = e;
+                                             });
+    std::optional<base::Error> second;
+    manager->startUserAuthorizationWithBlock(
+        login("x@y.z", "pw2"), [&](const std::optional<base::Error>& e) { second = e; });
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->code(), QVSErrorUserAuthorizing);
+
+    ASSERT_TRUE(wait([&] { return first > 0; }));
+    base::RunLoop::main().runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(first, 1);
+    EXPECT_FALSE(firstError);
+    EXPECT_EQ(peer->requestCount(), 1u);
+    ASSERT_TRUE(manager->isUserAuthorized());
+    EXPECT_EQ(manager->session()->deviceId, "dev-2");
+    EXPECT_EQ(manager->sessionUserId(), 5);
+    EXPECT_EQ(notifications.counts[kQVSUserDidAuthorize], 1);
+}
+
+TEST_F(SocialAuthorization, SessionIsKeptPrivatelyAndRestoredAfterARestart) {
+    registerReplies(R"({"status": 0, "payload": {"device_id": "dev-3"}})");
+    auto defaults = base::UserDefaults::standard();
+    ASSERT_TRUE(defaults
+                    ->set(QVSSession::kRecentUsersKey,
+                          base::Value(base::Array{"QVSocialClientUser", "other"}))
+                    .ok());
+    bool done = false;
+    manager->startUserAuthorizationWithBlock(
+        login("ann@example.com", "s3cret-pw"),
+        [&](const std::optional<base::Error>&) { done = true; });
+    ASSERT_TRUE(wait([&] { return done; }));
+
+    EXPECT_EQ(defaults->arrayForKey(QVSSession::kRecentUsersKey),
+              (base::Array{"other", "QVSocialClientUser"}));
+    struct stat st {};
+    ASSERT_EQ(::stat(QVSSecureStore::path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    auto stored = QVSSecureStore::dictionaryForKey("QVSocialClientUser");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((*stored)["password"], base::Value("s3cret-pw"));
+
+    // A new process restores the session with its credentials.
+    QVSAppManager::resetManager();
+    auto restarted = QVSAppManager::manager();
+    auto restored = QVSSession::sessionWithSecureStoreKey("QVSocialClientUser");
+    EXPECT_EQ(restored.email, "ann@example.com");
+    EXPECT_EQ(restored.password, "s3cret-pw");
+    EXPECT_EQ(restored.deviceId, "dev-3");
+    EXPECT_EQ(restored.userId, 5);
+    EXPECT_FALSE(QVSSession::sessionWithSecureStoreKey("unlisted").deviceId.size());
+
+    // Restoring drops the server's session and keeps the credentials; logging out keeps no
+    // password anywhere.
+    restarted->restoreFromSecureStoreKey("QVSocialClientUser");
+    EXPECT_FALSE(restarted->isUserAuthorized());
+    EXPECT_EQ(restarted->session()->password, "s3cret-pw");
+    restarted->deauthorizeUser();
+    EXPECT_EQ(restarted->session()->email, "ann@example.com");
+    EXPECT_FALSE(homeHolds("s3cret-pw"));
+}
+
+TEST_F(SocialAuthorization, RejectedCredentialsAreCleared) {
+    registerReplies(R"({"status": 0, "payload": {"device_id": "dev-4"}})");
+    struct Case {
+        const char* name;
+        base::Error error;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"401", QVSErrorWithType(QVSErrorNoCredentials), true},
+        {"610 of the server", base::Error(kQVSSOErrorDomain, 610), true},
+        {"wrong password", base::Error(kQVSSOErrorDomain, 2), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool done = false;
+        manager->startUserAuthorizationWithBlock(
+            login("ann@example.com", "pw"),
+            [&](const std::optional<base::Error>&) { done = true; });
+        ASSERT_TRUE(wait([&] { return done; }));
+        done = false;
+        auto error = c.error;
+        manager->startUserAuthorizationWithBlock(
+            [error] { return base::Task<std::shared_ptr<QVSSession>>::fromError(error); },
+            [&](const std::optional<base::Error>& e) {
+                done = true;
+                EXPECT_TRUE(e);
+            });
+        ASSERT_TRUE(wait([&] { return done; }));
+        EXPECT_EQ(manager->session()->password.empty(), c.cleared);
+        EXPECT_EQ(manager->session()->email.empty(), c.cleared);
+        EXPECT_FALSE(manager->isUserAuthorized());
+    }
+}
+
+TEST_F(SocialAuthorization, LogoutDropsTheSSOCookies) {
+    peer->route("POST", "/api/v2/device/register", [](const peers::PeerRequest&) {
+        auto reply = peers::PeerReply::json(R"({"status": 0, "payload": {"device_id": "d"}})");
+        reply.headers.emplace_back("Set-Cookie", "user_session_key=k1; Path=/");
+        return reply;
+    });
+    bool done = false;
+    manager->authorizeDeviceWithCompletion([&](const std::optional<base::Error>&) { done = true; });
+    ASSERT_TRUE(wait([&] { return done; }));
+    EXPECT_EQ(manager->userSessionKey(), "k1");
+    manager->deauthorizeUser();
+    EXPECT_FALSE(manager->userSessionKey());
+}
+
+TEST_F(SocialAuthorization, EmailSignInMapsTheCurrentUserAndSignsInAgainAfterARestart) {
+    ASSERT_TRUE(QVSCoreData::setup().ok());
+    registerReplies(R"({"status": 0, "payload": {"device_id": "dev-5"}})");
+    peer->route("POST", "/api/v2/user/login", [](const peers::PeerRequest& r) {
+        auto body = base::parseJson(r.body);
+        if (!body.ok() || (*body)["password"] != base::Value("pw-1"))
+            return peers::PeerReply::json(R"({"status": 2, "message": "wrong"})");
+        return peers::PeerReply::json(R"({"status": 0, "payload": {"id": 21, "name": "Ann",
+            "email": "Ann@Example.com", "picture_url": "http://img/a.png"}})");
+    });
+    struct Case {
+        const char* name;
+        const char* password;
+        std::optional<std::int64_t> code;
+    };
+    for (const Case& c : {Case{"wrong password", "nope", 2}, Case{"right", "pw-1", std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        bool done = false;
+        std::optional<base::Error> error;
+        manager->authorizeUserWithEmail("ann@example.com", c.password,
+                                        [&](const std::optional<base::Error>& e) {
+                                            done = true;
+                                            error = e;
+                                        });
+        ASSERT_TRUE(wait([&] { return done; }));
+        EXPECT_EQ(error.has_value(), c.code.has_value());
+        if (error) {
+            EXPECT_EQ(error->domain(), kQVSSOErrorDomain);
+            EXPECT_EQ(error->code(), *c.code);
+        }
+    }
+    auto sent = base::parseJson(peer->requests().back().body);
+    ASSERT_TRUE(sent.ok());
+    EXPECT_EQ((*sent)["device_id"], base::Value("dev-5"));
+    EXPECT_EQ((*sent)["email"], base::Value("ann@example.com"));
+    ASSERT_TRUE(manager->isUserAuthorized());
+    EXPECT_EQ(manager->sessionUserId(), 21);
+    EXPECT_EQ(QVSUser::currentUser().name(), "Ann");
+    base::RunLoop::main().runPending();
+    EXPECT_EQ(notifications.counts[kQVSUserDidFailToAuthorize], 1);
+    EXPECT_EQ(notifications.counts[kQVSUserDidAuthorize], 1);
+    EXPECT_EQ(QVSSession::userInfoFromSharedSecureStore(),
+              (base::Dictionary{{"name", "Ann"}, {"photoUrl", "http://img/a.png"}}));
+
+    // A new process: the stored session signs in again without asking.
+    QVSAppManager::resetManager();
+    manager = QVSAppManager::manager();
+    bool done = false;
+    std::optional<base::Error> error;
+    manager->authorizeWithSecureStoreKey(QVSAppManager::kDefaultSecureStoreKey,
+                                         [&](const std::optional<base::Error>& e) {
+                                             done = true;
+                                             error = e;
+                                         });
+    ASSERT_TRUE(wait([&] { return done; }));
+    EXPECT_FALSE(error);
+    EXPECT_TRUE(manager->isUserAuthorized());
+
+    // Without credentials only the completion hears of it.
+    manager->deauthorizeUser();
+    base::RunLoop::main().runPending();
+    notifications.counts.clear();
+    done = false;
+    manager->authorizeCurrentSessionWithCompletion([&](const std::optional<base::Error>& e) {
+        done = true;
+        error = e;
+    });
+    EXPECT_TRUE(done);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), QVSErrorNoCredentials);
+    base::RunLoop::main().runPending();
+    EXPECT_TRUE(notifications.counts.empty());
+}
+
+TEST(SocialSession, SharedItemNeverCarriesSecretsEitherWay) {
+    QVSSession session("QVSocialClientUser");
+    session.deviceId = "mine";
+    session.email = "ann@example.com";
+    session.password = "pw-123";
+    session.userId = 9;
+    session.saveUserLoginToSharedStore(base::Dictionary{{"name", "Ann"}});
+    auto user = QVSSession::userInfoFromSharedSecureStore();
+    ASSERT_TRUE(user);
+    EXPECT_EQ((*user)["name"], base::Value("Ann"));
+    auto board = svc::Pasteboard::named(QVSSession::kSharedStoreName, false);
+    ASSERT_TRUE(board);
+    auto bytes = board->dataForType(QVSSession::kLastLoginItem);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()).find("pw-123"), std::string::npos);
+
+    // An item written by another application, with its own device id and password.
+    base::Dictionary foreign{{"deviceId", "theirs"},
+                             {"password", "their-pw"},
+                             {"email", "bo@example.com"},
+                             {"fbUserId", "fb"}};
+    auto plist = base::toBinaryPlist(base::Value(
+        base::Dictionary{{"session", foreign}, {"user", base::Dictionary{{"name", "Bo"}}}}));
+    ASSERT_TRUE(plist.ok());
+    ASSERT_TRUE(board->setData(*plist, QVSSession::kLastLoginItem).ok());
+    QVSSession fresh("QVSocialClientUser");
+    fresh.deviceId = "mine";
+    fresh.loadFromSharedSecureStore();
+    EXPECT_EQ(fresh.email, "bo@example.com");
+    EXPECT_EQ(fresh.deviceId, "mine");
+    EXPECT_EQ(fresh.password, "");
+    EXPECT_EQ(fresh.facebookId, "");
+
+    // A session without a password (Facebook) removes the item.
+    fresh.saveUserLoginToSharedStore(base::Dictionary{{"name", "Bo"}});
+    EXPECT_FALSE(QVSSession::userInfoFromSharedSecureStore());
+}
+
+TEST(SocialSession, WithoutADeviceIdNothingIsSaved) {
+    QVSSession session("k");
+    session.password = "pw";
+    session.saveToSecureStore();
+    EXPECT_FALSE(QVSSecureStore::dictionaryForKey("k"));
+    EXPECT_FALSE(base::UserDefaults::standard()->arrayForKey(QVSSession::kRecentUsersKey));
+    QVSUserInfo info;
+    info.photoUrl = "http://p";
+    EXPECT_EQ(base::Value(info.userDictionary()),
+              base::Value(base::Dictionary{{"photoUrl", "http://p"}}));
+}
+
+}  // namespace

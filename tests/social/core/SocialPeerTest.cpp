@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Files.h"
+#include "platform/base/Json.h"
+#include "platform/base/RunLoop.h"
+#include "platform/net/NetworkSettings.h"
+#include "social/SocialPeer.h"
+#include "social/core/QVSAppManager.h"
+#include "social/core/QVSCoreData.h"
+#include "social/core/QVSErrors.h"
+#include "social/core/QVSFeed.h"
+#include "social/core/QVSPhoto.h"
+#include "social/core/QVSUser.h"
+
+namespace {
+
+// The application's social client against the social servers peer and its seeded world.
+class SocialPeerWorld : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        base::RunLoop::main();
+        static auto ca = peers::TestCertificateAuthority::create("Social Peer Test CA");
+        peer = peers::SocialPeer::start(ca);
+        ASSERT_TRUE(peer);
+        net::NetworkSettings::setCAFile(peer->caFile());
+        for (const char* host : {peers::SocialPeer::kSSOHost, peers::SocialPeer::kSocialHost,
+                                 peers::SocialPeer::kAdsHost})
+            net::NetworkSettings::addResolveOverride({host, peer->port(), "127.0.0.1"});
+        setenv("CORVANA_SSO_HOST", peer->hostWithPort(peers::SocialPeer::kSSOHost).c_str(), 1);
+        setenv("CORVANA_SOCIAL_HOST", peer->hostWithPort(peers::SocialPeer::kSocialHost).c_str(),
+               1);
+        setenv("CORVANA_ADS_HOST", peer->hostWithPort(peers::SocialPeer::kAdsHost).c_str(), 1);
+        ASSERT_TRUE(QVSCoreData::setup().ok());
+    }
+
+    std::optional<base::Error> signIn(const std::string& email, const std::string& password) {
+        bool done = false;
+        std::optional<base::Error> error;
+        QVSAppManager::manager()->authorizeUserWithEmail(email, password,
+                                                         [&](const std::optional<base::Error>& e) {
+                                                             done = true;
+                                                             error = e;
+                                                         });
+        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+        return error;
+    }
+
+    std::pair<std::optional<base::Error>, QVSFeed> load(const std::string& path) {
+        bool done = false;
+        std::pair<std::optional<base::Error>, QVSFeed> out;
+        QVSFeed::loadFeedWithPath(path, {{"count", 20}},
+                                  [&](const std::optional<base::Error>& e, const QVSFeed& f) {
+                                      done = true;
+                                      out = {e, f};
+                                  });
+        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+        return out;
+    }
+
+    std::unique_ptr<peers::SocialPeer> peer;
+};
+
+TEST_F(SocialPeerWorld, SignInAndFetchAFeed) {
+    auto signedOut = load("feed/top_day");
+    ASSERT_TRUE(signedOut.first);
+    EXPECT_EQ(signedOut.first->code(), QVSErrorNoCredentials);
+
+    auto wrong = signIn("ann@halvio.test", "nope");
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->domain(), kQVSSOErrorDomain);
+    EXPECT_EQ(wrong->code(), 2);
+
+    ASSERT_FALSE(signIn("Ann@Halvio.test", peers::SocialPeer::kSeedPassword));
+    EXPECT_EQ(QVSUser::currentUser().name(), "Ann Lee");
+    EXPECT_EQ(QVSUser::currentUser().photoCount(), 2);
+
+    auto [error, page] = load("feed/top_day");
+    ASSERT_FALSE(error) << error->description();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page.feedId(), "feed/top_day?count=20");
+    auto photos = page.sortedPhotos();
+    ASSERT_EQ(photos.size(), 4u);
+    EXPECT_EQ(photos[0]->intValue("photoId"), 101);
+    EXPECT_EQ(photos[0]->relatedCount("likes"), 2u);
+    EXPECT_EQ(photos[0]->relatedCount("comments"), 1u);
+    EXPECT_EQ(photos[0]->relatedCount("images"), 2u);
+    EXPECT_EQ(photos[0]->related("user")->stringValue("name"), "Ann Lee");
+    // The feed went to the social server, the sign-in to the SSO server.
+    bool sawFeed = false;
+    for (const auto& r : peer->requests())
+        if (r.path == "/api/v2/feed/top_day")
+            sawFeed = r.header("host").rfind(peers::SocialPeer::kSocialHost, 0) == 0;
+    EXPECT_TRUE(sawFeed);
+}
+
+TEST_F(SocialPeerWorld, AFailedFeedLeavesNoEmptyPage) {
+    ASSERT_FALSE(signIn("bo@halvio.test", peers::SocialPeer::kSeedPassword));
+    struct Case {
+        const char* name;
+        peers::PeerReply reply;
+        std::int64_t code;
+    };
+    const Case cases[] = {
+        {"status 3", peers::PeerReply::json(R"({"status": 3, "message": "user_banned"})"), 3},
+        {"no status", peers::PeerReply::json(R"({"payload": {}})"), QVSErrorNoStatus},
+        {"not JSON", peers::PeerReply::text("<html>"), -1011},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer->script("feed/random", c.reply, 1);
+        auto [error, page] = load("feed/random");
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), c.code);
+        EXPECT_FALSE(QVSFeed::feedWithId("feed/random?count=20"));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SocialPeerWorld, ImagesAreCachedUnderAHashOfTheirWholeUrl) {
+    auto manager = QVSAppManager::manager();
+    std::string base = "http://127.0.0.1:" + std::to_string(peer->imagesPort()) + "/images/";
+    struct Case {
+        const char* name;
+        std::string url;
+        bool cached;
+    };
+    const Case cases[] = {
+        {"picture", base + "photo_101.jpg", true},
+        {"store's name", base + "Social_v2.sqlite", true},
+        {"missing", base + "missing.jpg", false},
+        {"cut short", base + "cut.jpg", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool done = false;
+        std::optional<base::Error> error;
+        manager->loadImageWithUrl(c.url, [&](const std::optional<base::Error>& e) {
+            done = true;
+            error = e;
+        });
+        ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+        EXPECT_EQ(!error, c.cached);
+        std::string path = QVSAppManager::cachedImagePath(c.url);
+        EXPECT_EQ(base::files::exists(path), c.cached);
+        EXPECT_EQ(base::files::deletingLastPathComponent(path),
+                  base::files::join(base::files::cachesPath(), "QVSocial/images"));
+    }
+    // The image named like the store went into the image folder; the store is untouched.
+    EXPECT_TRUE(base::files::exists(QVSCoreData::objectStorePath()));
+    EXPECT_NE(QVSAppManager::cachedImagePath(base + "a/x.jpg"),
+              QVSAppManager::cachedImagePath(base + "b/x.jpg"));
+}
+
+TEST_F(SocialPeerWorld, AFailedImageWriteIsReported) {
+    std::string folder = base::files::join(base::files::cachesPath(), "QVSocial");
+    ASSERT_TRUE(base::files::createDirectories(base::files::cachesPath()).ok());
+    // A file where the image folder should be: the write cannot happen.
+    ASSERT_TRUE(base::writeFileAtomically(folder, std::string("x")).ok());
+    bool done = false;
+    std::optional<base::Error> error;
+    QVSAppManager::manager()->loadImageWithUrl(
+        "http://127.0.0.1:" + std::to_string(peer->imagesPort()) + "/images/photo_102.jpg",
+        [&](const std::optional<base::Error>& e) {
+            done = true;
+            error = e;
+        });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+    EXPECT_TRUE(error);
+}
+
+}  // namespace
+
+namespace {
+
+class RecordingUploadDelegate : public PhotoUploadDelegate {
+  public:
+    void photoUploadStarted() override { heard.push_back("started"); }
+    void photoUploadFinished() override { heard.push_back("finished"); }
+    void photoUploadFailed() override { heard.push_back("failed"); }
+    std::vector<std::string> heard;
+};
+
+TEST_F(SocialPeerWorld, UploadAddsThePhotoThenComments) {
+    auto manager = QVSAppManager::manager();
+    base::Data jpeg{0xff, 0xd8, 0xff, 0xe0, 1, 2, 3};
+    bool done = false;
+    std::optional<base::Error> error;
+    QVSPhoto::uploadWithData(jpeg, std::string("first"),
+                             [&](const std::optional<base::Error>& e, const std::string&) {
+                                 done = true;
+                                 error = e;
+                             });
+    ASSERT_TRUE(done);  // signed out: at once, nothing sent
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), QVSErrorNoCredentials);
+    EXPECT_TRUE(peer->requests().empty());
+
+    ASSERT_FALSE(signIn("ann@halvio.test", peers::SocialPeer::kSeedPassword));
+    auto delegate = std::make_shared<RecordingUploadDelegate>();
+    manager->setUploadDelegate(delegate);
+    manager->locationManagerDidUpdateToLocation({38.7, -9.1, 0}, 300);  // not accurate enough
+    EXPECT_FALSE(manager->location());
+    manager->locationManagerDidUpdateToLocation({38.7, -9.1, 0}, 299);
+
+    struct Case {
+        const char* name;
+        std::optional<peers::PeerReply> uploadReply;
+        bool added;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"added", std::nullopt, true, {"started", "finished"}},
+        {"refused", peers::PeerReply::json(R"({"status": 3})"), false, {"started", "failed"}},
+        {"no name",
+         peers::PeerReply::json(R"({"status": 0, "payload": {}})"),
+         false,
+         {"started", "failed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate->heard.clear();
+        if (c.uploadReply) peer->script("object/upload", *c.uploadReply, 1);
+        done = false;
+        std::string name;
+        QVSPhoto::uploadWithData(jpeg, std::string("first"),
+                                 [&](const std::optional<base::Error>& e, const std::string& n) {
+                                     done = true;
+                                     error = e;
+                                     name = n;
+                                 });
+        EXPECT_TRUE(manager->photoUploadInProgress());
+        ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+        EXPECT_EQ(!name.empty(), c.added);
+        EXPECT_EQ(delegate->heard, c.heard);
+        EXPECT_FALSE(manager->photoUploadInProgress());
+    }
+
+    // The first case's requests: the upload, the add, the comment.
+    base::RunLoop::main().runUntil([&] { return peer->requests().size() >= 6; }, 5);
+    std::vector<peers::PeerRequest> upload, add, comment;
+    for (const auto& r : peer->requests()) {
+        if (r.path == "/api/v2/object/upload") upload.push_back(r);
+        if (r.path == "/api/v2/object/add") add.push_back(r);
+        if (r.path.ends_with("/comment")) comment.push_back(r);
+    }
+    ASSERT_FALSE(upload.empty());
+    EXPECT_EQ(upload[0].param("object_type"), "photo");
+    ASSERT_EQ(upload[0].parts.size(), 1u);
+    EXPECT_EQ(upload[0].parts[0].name, "upload");
+    EXPECT_EQ(upload[0].parts[0].filename, "photo.jpg");
+    EXPECT_EQ(upload[0].parts[0].contentType, "image/jpeg");
+    EXPECT_EQ(upload[0].parts[0].content, std::string(jpeg.begin(), jpeg.end()));
+    ASSERT_EQ(add.size(), 1u);
+    auto body = base::parseJson(add[0].body);
+    ASSERT_TRUE(body.ok());
+    EXPECT_EQ((*body)["object_type"], base::Value("photo"));
+    EXPECT_EQ((*body)["lat"], base::Value(38.7));
+    EXPECT_EQ((*body)["lng"], base::Value(-9.1));
+    ASSERT_EQ(comment.size(), 1u);
+    EXPECT_EQ(comment[0].header("host").rfind(peers::SocialPeer::kSocialHost, 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "platform/base/Files.h"
+#include "platform/base/Json.h"
+#include "platform/base/Text.h"
+#include "social/core/QVSAppManager.h"
+#include "social/core/QVSCoreData.h"
+#include "social/core/QVSMappings.h"
+
+namespace {
+
+base::Value json(const char* text) {
+    auto parsed = base::parseJson(text);
+    EXPECT_TRUE(parsed.ok()) << text;
+    return parsed.ok() ? *parsed : base::Value();
+}
+
+class SocialStore : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(QVSCoreData::setup().ok());
+        ctx = QVSCoreData::socialDefaultContext();
+        mapper = QVSCoreData::objectMapper();
+        ASSERT_TRUE(ctx && mapper);
+    }
+
+    std::size_t count(const char* entity) {
+        auto n = ctx->count(store::FetchRequest(entity));
+        return n.ok() ? *n : 0;
+    }
+
+    store::MappingResult reply(store::Method method, const std::string& path, const char* body) {
+        auto client = QVSAppManager::manager()->httpClient();
+        auto mapped =
+            mapper->mapResponse(method, client->baseURLForPath(path) + path, 200, json(body));
+        EXPECT_TRUE(mapped.ok()) << (mapped.ok() ? "" : mapped.error().description());
+        return mapped.ok() ? *mapped : store::MappingResult{};
+    }
+
+    std::shared_ptr<store::Context> ctx;
+    std::shared_ptr<store::ObjectMapper> mapper;
+};
+
+TEST_F(SocialStore, LivesUnderLibraryNotCaches) {
+    EXPECT_TRUE(base::text::startsWith(QVSCoreData::objectStorePath(), base::files::libraryPath()));
+    EXPECT_FALSE(base::text::startsWith(QVSCoreData::objectStorePath(), base::files::cachesPath()));
+    EXPECT_TRUE(base::files::exists(QVSCoreData::objectStorePath()));
+}
+
+TEST_F(SocialStore, LoginReplyMakesTheCurrentUser) {
+    auto mapped = reply(store::MethodPost, "user/login",
+                        R"({"status": 0, "payload": {"id": 11, "name": "Ann",
+                            "email": "Ann@Example.com", "object_counts": {"photo": 4}}})");
+    auto user = mapped.first("payload");
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->intValue("photoCount"), 4);
+    EXPECT_TRUE(mapped.objects.count(""));
+    auto found = ctx->fetch(store::FetchRequest("QVSUser").where(
+        store::Predicate::eqIgnoringCase("email", "ann@example.COM")));
+    ASSERT_TRUE(found.ok());
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ(found->front(), user);
+}
+
+constexpr const char* kFeedPage = R"({"status": 0, "payload": {"has_more_objects": true,
+  "objects": [
+    {"id": 5, "created_at": 100, "like_count": 2, "user": {"id": 1, "name": "Ann"},
+     "files": [{"url": "http://img/5.jpg", "type": 3, "width": 640, "height": 640}],
+     "likers": [{"created_at": 1000, "user": {"id": 2, "name": "Bo"}},
+                {"created_at": 1000, "user": {"id": 3, "name": "Cy"}}],
+     "comments": [{"id": 70, "text": "nice", "created_at": 101, "user": {"id": 2}}]},
+    {"id": 3, "user": {"id": 2, "name": "Bo"}, "files": [], "likers": [], "comments": []}
+  ]}})";
+
+TEST_F(SocialStore, FeedPageIsStoredUnderItsPageId) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first" : "repeat");
+        auto feed = ctx->insert("QVSFeed");
+        if (round == 1) {
+            ctx->deleteObject(feed);
+            auto stored = ctx->fetch(store::FetchRequest("QVSFeed").where(
+                store::Predicate::eq("feedId", "feed/top_day?page=1")));
+            ASSERT_TRUE(stored.ok() && stored->size() == 1);
+            feed = stored->front();
+        }
+        ASSERT_TRUE(feed->set("feedId", "feed/top_day?page=1").ok());
+        ASSERT_TRUE(
+            mapper->mapInto(feed, QVSMappings::feedMapping(), json(kFeedPage)["payload"]).ok());
+        ASSERT_TRUE(ctx->save().ok());
+
+        EXPECT_TRUE(feed->boolValue("hasMorePhotos"));
+        EXPECT_EQ(feed->value("photoIds"), json("[5, 3]"));
+        auto photos = feed->relatedSet("photos");
+        ASSERT_EQ(photos.size(), 2u);
+        EXPECT_EQ(photos[0]->intValue("photoId"), 5);
+        EXPECT_EQ(photos[0]->relatedCount("images"), 1u);
+        EXPECT_EQ(photos[0]->relatedCount("likes"), 2u);
+        EXPECT_EQ(photos[0]->relatedCount("comments"), 1u);
+        EXPECT_EQ(photos[0]->related("user")->stringValue("name"), "Ann");
+        EXPECT_EQ(count("QVSFeed"), 1u);
+        EXPECT_EQ(count("QVSPhoto"), 2u);
+        EXPECT_EQ(count("QVSLike"), 2u);
+        EXPECT_EQ(count("QVSUser"), 3u);
+        EXPECT_EQ(count("QVSComment"), 1u);
+    }
+}
+
+TEST_F(SocialStore, NestedUserWithoutCountsKeepsStoredCounts) {
+    reply(store::MethodGet, "user/2/info",
+          R"({"status": 0, "payload": {"id": 2, "name": "Bo", "follower_count": 40}})");
+    reply(
+        store::MethodGet, "object/5/likers",
+        R"({"status": 0, "payload": {"id": 5, "users": [{"created_at": 9, "user": {"id": 2, "name": "Bob"}}]}})");
+    auto users =
+        ctx->fetch(store::FetchRequest("QVSUser").where(store::Predicate::eq("userId", 2)));
+    ASSERT_TRUE(users.ok() && users->size() == 1);
+    EXPECT_EQ(users->front()->stringValue("name"), "Bob");
+    EXPECT_EQ(users->front()->intValue("followerCount"), 40);
+}
+
+TEST_F(SocialStore, FollowRecordsMeetFromBothSidesAndSearchReplacesItsResults) {
+    reply(store::MethodGet, "user/1/following",
+          R"({"status": 0, "payload": {"id": 1, "users": [{"created_at": 50, "user": {"id": 2}},
+                                                          {"created_at": 50, "user": {"id": 3}}]}})");
+    reply(
+        store::MethodGet, "user/2/followers",
+        R"({"status": 0, "payload": {"id": 2, "users": [{"created_at": 50, "user": {"id": 1}}]}})");
+    EXPECT_EQ(count("QVSFollowing"), 2u);
+
+    const char* search =
+        R"({"status": 0, "payload": {"id": 1, "users": [{"user": {"id": 7}}, {"user": {"id": 8}}]}})";
+    reply(store::MethodGet, "user/search", search);
+    auto mapped = reply(store::MethodGet, "user/search", search);
+    EXPECT_EQ(count("QVSFriendship"), 2u);
+    EXPECT_EQ(mapped.first("payload")->relatedCount("friending"), 2u);
+}
+
+TEST_F(SocialStore, NotificationsInTheSameSecondStayApart) {
+    reply(store::MethodGet, "user/notifications",
+          R"({"status": 0, "payload": {"id": 1, "notifications": [
+                {"type": "like", "created_at": 77, "user": {"id": 2}, "object": {"id": 5}},
+                {"type": "follow", "created_at": 77, "user": {"id": 3}}]}})");
+    EXPECT_EQ(count("QVSNotification"), 2u);
+}
+
+}  // namespace
