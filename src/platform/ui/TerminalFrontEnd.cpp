@@ -310,14 +310,22 @@ void TerminalFrontEnd::readInput() {
         base::RunLoop::main().removeFd(inputSource_);
         inputSource_ = 0;
     } else {
-        inputBuffer_.append(buffer, std::size_t(n));
-        for (auto nl = inputBuffer_.find('\n'); nl != std::string::npos;
-             nl = inputBuffer_.find('\n')) {
-            pendingLines_.push_back(inputBuffer_.substr(0, nl));
-            inputBuffer_.erase(0, nl + 1);
-        }
+        takeInput(std::string_view(buffer, std::size_t(n)));
     }
     drainInput();
+}
+
+// Each byte is looked at once. Of a line past kMaxLineBytes only the start is kept, enough for
+// execute() to refuse it.
+void TerminalFrontEnd::takeInput(std::string_view bytes) {
+    while (!bytes.empty()) {
+        auto nl = bytes.find('\n');
+        std::size_t kept = std::min(inputBuffer_.size(), kMaxLineBytes + 1);
+        inputBuffer_.append(bytes.substr(0, nl).substr(0, kMaxLineBytes + 1 - kept));
+        if (nl == std::string_view::npos) return;
+        pendingLines_.push_back(std::exchange(inputBuffer_, {}));
+        bytes.remove_prefix(nl + 1);
+    }
 }
 
 void TerminalFrontEnd::drainInput() {
@@ -334,6 +342,10 @@ void TerminalFrontEnd::drainInput() {
 }
 
 bool TerminalFrontEnd::execute(const std::string& line) {
+    if (line.size() > kMaxLineBytes) {
+        fail("an input line longer than " + std::to_string(kMaxLineBytes) + " bytes was ignored");
+        return false;
+    }
     auto command = TerminalCommand::parse(line);
     if (!command) {
         fail(command.error().localizedDescription());

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/Error.h"
@@ -50,6 +52,8 @@ struct TerminalCommand {
 // last one printed, and prints extra lines (sounds) as they come. Main thread only.
 class TerminalFrontEnd {
   public:
+    // A longer command line is refused with an error line.
+    static constexpr std::size_t kMaxLineBytes = 64 * 1024;
     struct Options {
         // `wait` moves the manual clock in one-second steps instead of waiting in real time.
         bool fast = false;
@@ -112,6 +116,7 @@ class TerminalFrontEnd {
     void fail(const std::string& message);
     void finish();
     void readInput();
+    void takeInput(std::string_view bytes);
     void drainInput();
 
     std::ostream& out_;
@@ -128,7 +133,7 @@ class TerminalFrontEnd {
     // Terminal input.
     int inputFd_ = -1;
     base::RunLoop::SourceId inputSource_ = 0;
-    std::string inputBuffer_;
+    std::string inputBuffer_;  // the line being read
     std::deque<std::string> pendingLines_;
     bool inputEnded_ = false;
     bool busy_ = false;

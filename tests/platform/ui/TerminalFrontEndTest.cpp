@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <thread>
 
 #include "UiTestSupport.h"
 #include "platform/base/RunLoop.h"
@@ -420,6 +421,31 @@ TEST_F(FrontEnd, TheEndOfInputEndsAnInteractiveRun) {
     launch();
     EXPECT_EQ(front->runInteractive(fds[0]), 0);
     EXPECT_EQ(front->failedCount(), 0) << out.str();
+    EXPECT_EQ(*journal, (Journal{"terminate"}));
+    ::close(fds[0]);
+}
+
+TEST_F(FrontEnd, AnAbsurdlyLongLineIsRefusedAndTheNextOneRuns) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    // Written while the front end reads: far more than a pipe holds.
+    std::thread writer([fd = fds[1]] {
+        std::string line(8 * 1024 * 1024, 'x');
+        line += "\ntap Start\nwait 1\nexpect Countdown\n";
+        for (std::size_t at = 0; at < line.size();) {
+            ssize_t n = ::write(fd, line.data() + at, line.size() - at);
+            if (n <= 0) break;
+            at += std::size_t(n);
+        }
+        ::close(fd);
+    });
+    front = std::make_unique<TerminalFrontEnd>(out, options);
+    launch();
+    front->runInteractive(fds[0]);
+    writer.join();
+    EXPECT_EQ(front->failedCount(), 1) << out.str().substr(0, 2000);  // the lines after it ran
+    EXPECT_NE(out.str().find("an input line longer than 65536 bytes was ignored"),
+              std::string::npos);
     EXPECT_EQ(*journal, (Journal{"terminate"}));
     ::close(fds[0]);
 }
