@@ -8,7 +8,9 @@
 #include "crm/wire/RXDeflate.h"
 #include "crm/wire/RXUnknownFields.h"
 #include "crm/wire/proto/CRM_protocol.pb.h"
+#include "platform/base/Bundle.h"
 #include "platform/base/Format.h"
+#include "platform/base/Log.h"
 
 RXMessage::RXMessage() = default;
 RXMessage::~RXMessage() = default;
@@ -84,17 +86,28 @@ void RXMessage::generatePayload() {
     const Envelope& envelope = msg();
     if (!envelope.has_payload()) return;
     const std::string& field = envelope.payload();
+    bool readable = false;
     if (compressed()) {
         auto inflated = RXDeflate::dataWithInflatedBytes(
             reinterpret_cast<const std::uint8_t*>(field.data()), field.size());
-        if (!inflated || inflated->size() > std::size_t(INT32_MAX)) return;
-        // A payload that does not parse stays as far as the parse got.
-        payload->ParsePartialFromArray(inflated->data(), int(inflated->size()));
+        readable = inflated && inflated->size() <= std::size_t(INT32_MAX) &&
+                   payload->ParsePartialFromArray(inflated->data(), int(inflated->size()));
     } else {
-        payload->ParsePartialFromArray(field.data(), int(field.size()));
+        readable = payload->ParsePartialFromArray(field.data(), int(field.size()));
     }
     // As with the envelope, fields the schema does not know are not kept.
     rxDiscardUnknownFields(*payload);
+    if (!readable) payloadUnreadable();
+}
+
+// A reply whose payload cannot be inflated or parsed is a failure, not an empty success.
+void RXMessage::payloadUnreadable() {
+    LOG_WARNING("CRM message {}: its payload cannot be read; taken as failed", descriptionShort());
+    if (auto* payload = payloadParser()) payload->Clear();
+    auto bundle = base::Bundle::main();
+    setStatus(kRXUnreadablePayloadStatus,
+              bundle ? bundle->localizedStringForKey(kRXUnreadablePayloadTextKey)
+                     : std::string(kRXUnreadablePayloadTextKey));
 }
 
 std::uint32_t RXMessage::correlationId() const {

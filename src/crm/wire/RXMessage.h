@@ -18,6 +18,10 @@ class Message;
 // The value that stands for an absent action or correlation id; never handed out.
 constexpr std::uint32_t kRXAbsentId = 0xFFFFFFFF;
 
+// The local status and text of a reply whose payload cannot be read.
+constexpr std::uint32_t kRXUnreadablePayloadStatus = 400;
+constexpr const char* kRXUnreadablePayloadTextKey = "Reply cannot be read";
+
 // One CRM envelope with the typed payload message of its action and the envelope's cached
 // serialized bytes. Subclasses name their payload type in createPayloadParser() and fill it in
 // generateData(). Main thread only. Build messages with the factories below, never on the stack:
@@ -101,6 +105,7 @@ class RXMessage : public std::enable_shared_from_this<RXMessage> {
     void initWithMessage(const RXMessage& other);
     bool generateMsg();
     void generatePayload();
+    void payloadUnreadable();
 
     std::string nameForDescription() const;
 

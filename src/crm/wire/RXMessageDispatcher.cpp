@@ -233,8 +233,9 @@ bool RXMessageDispatcher::onTransportReceivedData(RXTransport&, const std::uint8
         if (!readVarint32From(at, left, &frameSize, &headerSize)) {
             if (left >= kMaxVarintBytes)
                 return dropConnection("Corrupt message size header", cursor);
-            RX_LOG("Failed to parse header with message size. Buffer: {}, Offset: {}. Skip.",
-                   length, cursor);
+            // Not an error: the rest of the header comes with a later chunk.
+            RX_LOG_DEBUG("Partial message size header. Buffer: {}, Offset: {}. Waiting.", length,
+                         cursor);
             break;
         }
         if (headerSize > kRXMessageMaxHeaderSize || frameSize > kRXMaxFrameSize) {
@@ -250,8 +251,12 @@ bool RXMessageDispatcher::onTransportReceivedData(RXTransport&, const std::uint8
             return false;
         }
         if (!message->hasCorrelationId()) {
-            RX_LOG("Response doesn't have correlation id or routing key. Error: {}",
-                   message->errorString().value_or("(null)"));
+            std::size_t heldBack = 0;
+            if (strayLog_.allow(heldBack))
+                RX_LOG(
+                    "Response doesn't have correlation id or routing key. Error: {} ({} "
+                    "lines like this left out)",
+                    message->errorString().value_or("(null)"), heldBack);
         }
         if (auto specific = specificMessageFromMessage(message)) message = specific;
         onReceivedMessage(message);
@@ -307,7 +312,10 @@ void RXMessageDispatcher::processInputMessage(const std::shared_ptr<RXMessage>& 
             return;
         }
     }
-    RX_LOG("Unexpected response [{}]", message->description());
+    std::size_t heldBack = 0;
+    if (unexpectedLog_.allow(heldBack))
+        RX_LOG("Unexpected response [{}] ({} lines like this left out)",
+               message->descriptionShort(), heldBack);
 }
 
 void RXMessageDispatcher::processInputMessages() {

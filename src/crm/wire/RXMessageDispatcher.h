@@ -8,6 +8,7 @@
 #include <string>
 
 #include "crm/wire/RXDeferredCall.h"
+#include "crm/wire/RXLog.h"
 #include "crm/wire/RXMessagesListener.h"
 #include "crm/wire/RXMessagesQueue.h"
 #include "crm/wire/RXResponseError.h"
@@ -94,6 +95,8 @@ class RXMessageDispatcher : public RXMessagesListener,
 
     base::Data bufferSend_;
     base::Data bufferRecv_;
+    RXLogLimiter strayLog_;
+    RXLogLimiter unexpectedLog_;
     RXMessagesQueue queueMessagesSend_;
     RXMessagesQueue queueMessagesRecv_;
     std::map<std::uint32_t, RXListenerInfo> listenersCID_;

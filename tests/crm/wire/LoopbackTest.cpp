@@ -128,7 +128,7 @@ TEST_F(LoopbackTest, ReplyWithoutCorrelationIdReachesNoCallback) {
     EXPECT_EQ(responses.all[0]->status(), 408u);
 }
 
-TEST_F(LoopbackTest, CompressedOffersFillThePayloadAndCorruptOnesKeepTheStatus) {
+TEST_F(LoopbackTest, CompressedOffersFillThePayloadAndCorruptOnesFail) {
     queue(peers::crm_action::kGetUserOffers);
     ASSERT_TRUE(waitFor([&] { return responses.all.size() == 1; }));
     auto offers = std::dynamic_pointer_cast<OffersResponse>(responses.all[0]);
@@ -145,7 +145,9 @@ TEST_F(LoopbackTest, CompressedOffersFillThePayloadAndCorruptOnesKeepTheStatus) 
     ASSERT_TRUE(waitFor([&] { return responses.all.size() == 2; }));
     auto broken = std::dynamic_pointer_cast<OffersResponse>(responses.all[1]);
     ASSERT_TRUE(broken);
-    EXPECT_EQ(broken->status(), 203u);
+    // A reply that cannot be read is a local failure, whatever status the server sent.
+    EXPECT_TRUE(broken->isFailed());
+    EXPECT_EQ(broken->status(), kRXUnreadablePayloadStatus);
     EXPECT_EQ(broken->payload().settings_size(), 0);
 }
 

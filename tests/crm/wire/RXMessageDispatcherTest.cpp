@@ -162,6 +162,37 @@ TEST_F(RXMessageDispatcherTest, UnparseableEnvelopeDropsTheBufferButNotTheConnec
     EXPECT_EQ(wire.transport->closes, 0);
 }
 
+// The CRM layers' log lines.
+class CrmLines : public base::log::Sink {
+  public:
+    void write(const base::log::Record& record) override {
+        if (record.context == kCRMLogContext) lines.push_back(record.message);
+    }
+    std::vector<std::string> lines;
+};
+
+TEST_F(RXMessageDispatcherTest, AFloodOfStrayFramesLeavesAFewLogLinesThatCountTheRest) {
+    auto sink = std::make_shared<CrmLines>();
+    base::log::addSink(sink);
+    std::string stray = frame(api::Message().SerializeAsString());  // no correlation id
+    std::string flood;
+    for (int i = 0; i < 1000; ++i) flood += stray;
+    wire.transport->deliver(flood);
+    // At most a burst of each of the two lines a stray frame gives.
+    EXPECT_LE(sink->lines.size(), std::size_t(2 * RXLogLimiter::kBurst));
+    loop().advance(RXLogLimiter::kWindowSeconds);
+    sink->lines.clear();
+    wire.transport->deliver(stray);
+    ASSERT_FALSE(sink->lines.empty());
+    // The next line let through counts what was held back (the flood's last frame waits for a
+    // byte after it, so it is read with this one).
+    auto at = sink->lines[0].find(" lines like this left out)");
+    ASSERT_NE(at, std::string::npos) << sink->lines[0];
+    auto open = sink->lines[0].rfind('(', at);
+    EXPECT_GE(std::stoi(sink->lines[0].substr(open + 1)), 990) << sink->lines[0];
+    base::log::removeSink(sink);
+}
+
 struct BadHeaderCase {
     const char* name;
     std::string bytes;

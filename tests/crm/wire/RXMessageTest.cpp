@@ -244,11 +244,14 @@ TEST_P(RXMessagePayload, ReplyFillsOrKeepsEmpty) {
         std::dynamic_pointer_cast<OffersResponse>(request->specificMessageFromMessage(plain));
     ASSERT_TRUE(response);
     EXPECT_EQ(response->request(), request);
-    EXPECT_EQ(response->status(), 200u);
     EXPECT_EQ(response->correlationId(), 100u);
     if (c.corrupt) {
+        // Not an empty success: a failure the caller sees.
+        EXPECT_TRUE(response->isFailed());
+        EXPECT_EQ(response->status(), kRXUnreadablePayloadStatus);
         EXPECT_EQ(response->payload().settings_size(), 0);
     } else {
+        EXPECT_EQ(response->status(), 200u);
         ASSERT_EQ(response->payload().settings_size(), 1);
         EXPECT_EQ(response->payload().settings(0).name(), "banner");
     }
@@ -257,7 +260,8 @@ TEST_P(RXMessagePayload, ReplyFillsOrKeepsEmpty) {
 INSTANTIATE_TEST_SUITE_P(Cases, RXMessagePayload,
                          ::testing::Values(PayloadCase{"plain", false, false},
                                            PayloadCase{"compressed", true, false},
-                                           PayloadCase{"corruptDeflate", true, true}),
+                                           PayloadCase{"corruptDeflate", true, true},
+                                           PayloadCase{"corruptPlain", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RXMessage, EnvelopeCopyKeepsFieldNineAndParsingDropsUnknownFields) {
