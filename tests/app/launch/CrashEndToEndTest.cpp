@@ -75,7 +75,12 @@ TEST(CrashEndToEnd, KillsAtRandomMomentsLeaveAHomeThatStillWorks) {
         Child app({corvana.string(), "--fast", "--script", script.string()}, env, out);
         ASSERT_TRUE(app.started());
         int after = moment(random);
-        if (!app.waitFor(std::chrono::milliseconds(after))) {
+        if (auto ended = app.waitFor(std::chrono::milliseconds(after))) {
+            // Done before its moment: it must have ended well.
+            std::string transcript = readFile(out);
+            EXPECT_EQ(*ended, 0) << transcript.substr(
+                transcript.size() > 3000 ? transcript.size() - 3000 : 0);
+        } else {
             app.killWith(SIGKILL);
             ++killed;
         }
