@@ -99,10 +99,6 @@ class Child {
     std::optional<int> status_;
 };
 
-// What follows `key` on the line a peer announces in its log, once it is there; empty after
-// ten seconds.
-std::string announced(const fs::path& log, const std::string& key);
-
 inline std::string readFile(const fs::path& path) {
     std::ifstream in(path);
     std::stringstream s;
@@ -110,6 +106,8 @@ inline std::string readFile(const fs::path& path) {
     return s.str();
 }
 
+// What follows `key` on the line a peer announces in its log, once it is there; empty after
+// ten seconds.
 inline std::string announced(const fs::path& log, const std::string& key) {
     for (int i = 0; i < 500; ++i) {
         std::string text = readFile(log);

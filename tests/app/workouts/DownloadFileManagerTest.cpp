@@ -43,10 +43,6 @@ std::string readFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string readFileBytes(const std::string& path) {
-    return readFile(path);
-}
-
 void writeBytes(const std::string& path, std::size_t count) {
     std::ofstream(path, std::ios::binary) << std::string(count, 'x');
 }
@@ -57,7 +53,7 @@ void writeMedia(const std::string& path, DownloadFileManager::MediaKind kind,
     std::string media = base::files::join(
         ContentPeer::defaultMediaDir(),
         kind == DownloadFileManager::MediaKind::Video ? "video.mp4" : "sound_en.mp3");
-    std::string bytes = readFileBytes(media);
+    std::string bytes = readFile(media);
     if (bytes.size() < size) bytes.resize(size, '\0');
     std::ofstream(path, std::ios::binary) << bytes;
 }

@@ -12,6 +12,7 @@
 #include "crm/wire/proto/CRM_protocol.pb.h"
 #include "platform/base/KeyedArchive.h"
 #include "platform/base/Log.h"
+#include "platform/base/fuzz/FuzzQuiet.h"
 
 namespace {
 
@@ -29,12 +30,7 @@ void readRecord(const base::Dictionary& record) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bool quiet = [] {
-        base::log::setLevel(base::log::Level::Error);
-        base::log::configure({.console = false, .syslog = false});
-        return true;
-    }();
-    (void)quiet;
+    quietFuzzLog();
     auto record = base::decodeArchive(base::Data(data, data + size));
     if (record) {
         readRecord(record.value());
