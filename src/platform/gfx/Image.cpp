@@ -95,10 +95,109 @@ std::string lowerExtension(const std::string& name) {
     return base::text::asciiLowercase(std::filesystem::path(name).extension().string());
 }
 
+std::optional<base::Data> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        LOG_WARNING("cannot open image file {}", path);
+        return std::nullopt;
+    }
+    return base::Data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The size in the header of PNG or JPEG bytes, when it is one an image may have.
+std::optional<std::pair<int, int>> headerSize(const base::Data& data) {
+    if (data.empty() || data.size() > std::size_t(INT_MAX)) {
+        LOG_WARNING("cannot decode image: {} bytes", data.size());
+        return std::nullopt;
+    }
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(data.data(), int(data.size()), &w, &h, &channels)) {
+        LOG_WARNING("cannot decode image: {}", stbReason());
+        return std::nullopt;
+    }
+    if (!sizeAcceptable(w, h)) {
+        LOG_WARNING("image of {}x{} pixels refused", w, h);
+        return std::nullopt;
+    }
+    return std::pair{w, h};
+}
+
+std::shared_ptr<Bitmap> decode(const base::Data& data) {
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(data.data(), int(data.size()), &w, &h, &channels, 4);
+    if (!pixels) {
+        LOG_WARNING("cannot decode image: {}", stbReason());
+        return nullptr;
+    }
+    auto bitmap = std::make_shared<Bitmap>(w, h);
+    const std::size_t n = std::size_t(w) * std::size_t(h);
+    for (std::size_t i = 0; i < n; ++i) {
+        const stbi_uc* p = pixels + 4 * i;
+        bitmap->pixels[i] = premultiply(p[0], p[1], p[2], p[3]);
+    }
+    stbi_image_free(pixels);
+    return bitmap;
+}
+
 }  // namespace
 
+namespace detail {
+
+// Encoded bytes decoded once, by whichever thread draws the image first.
+struct DeferredBitmap {
+    base::Data encoded;
+    std::string path;
+    int width = 0;
+    int height = 0;
+    std::once_flag once;
+    std::shared_ptr<const Bitmap> bitmap;
+};
+
+}  // namespace detail
+
 Image::Image(PrivateTag, std::shared_ptr<const detail::Bitmap> bitmap, double scale)
-    : bitmap_(std::move(bitmap)), scale_(scale > 0 ? scale : 1) {}
+    : bitmap_(std::move(bitmap)), scale_(scale > 0 ? scale : 1) {
+    if (bitmap_) {
+        pixelWidth_ = bitmap_->width;
+        pixelHeight_ = bitmap_->height;
+    }
+}
+
+const detail::Bitmap& Image::bitmap() const {
+    if (bitmap_) return *bitmap_;
+    detail::DeferredBitmap& d = *deferred_;
+    std::call_once(d.once, [&d] {
+        std::shared_ptr<Bitmap> bitmap = decode(d.encoded);
+        if (!bitmap || bitmap->width != d.width || bitmap->height != d.height) {
+            // The header was readable but the rest is not: draw nothing of the promised size.
+            LOG_WARNING("image file {} cannot be decoded; drawn empty", d.path);
+            bitmap = std::make_shared<Bitmap>(d.width, d.height);
+        }
+        d.bitmap = std::move(bitmap);
+        d.encoded = {};
+    });
+    return *d.bitmap;
+}
+
+std::shared_ptr<Image> Image::deferredFromFile(const std::string& path) {
+    std::optional<base::Data> data = readFile(path);
+    if (!data) return nullptr;
+    std::optional<std::pair<int, int>> size = headerSize(*data);
+    if (!size) {
+        LOG_WARNING("image file {} is not a readable PNG or JPEG", path);
+        return nullptr;
+    }
+    auto deferred = std::make_shared<detail::DeferredBitmap>();
+    deferred->encoded = std::move(*data);
+    deferred->path = path;
+    deferred->width = size->first;
+    deferred->height = size->second;
+    auto image = std::make_shared<Image>(PrivateTag{}, nullptr, scaleFromPath(path));
+    image->deferred_ = std::move(deferred);
+    image->pixelWidth_ = size->first;
+    image->pixelHeight_ = size->second;
+    return image;
+}
 
 std::shared_ptr<Image> Image::fromBitmap(std::shared_ptr<const detail::Bitmap> bitmap, double scale,
                                          std::string name) {
@@ -159,7 +258,7 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
             std::optional<std::string> path =
                 state.resolver ? state.resolver(s, type) : resolveInBundle(s, type);
             if (!path) continue;
-            std::shared_ptr<Image> image = fromFile(*path);
+            std::shared_ptr<Image> image = deferredFromFile(*path);
             if (!image) continue;
             image->name_ = name;
             state.cache.emplace(name, image);
@@ -173,13 +272,9 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
 // ---- decoding ----
 
 std::shared_ptr<Image> Image::fromFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        LOG_WARNING("cannot open image file {}", path);
-        return nullptr;
-    }
-    base::Data data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::shared_ptr<Image> image = fromData(data, scaleFromPath(path));
+    std::optional<base::Data> data = readFile(path);
+    if (!data) return nullptr;
+    std::shared_ptr<Image> image = fromData(*data, scaleFromPath(path));
     if (!image) {
         LOG_WARNING("image file {} is not a readable PNG or JPEG", path);
         return nullptr;
@@ -189,32 +284,8 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path) {
 }
 
 std::shared_ptr<Image> Image::fromData(const base::Data& data, double scale) {
-    if (data.empty() || data.size() > std::size_t(INT_MAX)) {
-        LOG_WARNING("cannot decode image: {} bytes", data.size());
-        return nullptr;
-    }
-    int w = 0, h = 0, channels = 0;
-    if (!stbi_info_from_memory(data.data(), int(data.size()), &w, &h, &channels)) {
-        LOG_WARNING("cannot decode image: {}", stbReason());
-        return nullptr;
-    }
-    if (!sizeAcceptable(w, h)) {
-        LOG_WARNING("image of {}x{} pixels refused", w, h);
-        return nullptr;
-    }
-    stbi_uc* pixels = stbi_load_from_memory(data.data(), int(data.size()), &w, &h, &channels, 4);
-    if (!pixels) {
-        LOG_WARNING("cannot decode image: {}", stbReason());
-        return nullptr;
-    }
-    auto bitmap = std::make_shared<Bitmap>(w, h);
-    const std::size_t n = std::size_t(w) * std::size_t(h);
-    for (std::size_t i = 0; i < n; ++i) {
-        const stbi_uc* p = pixels + 4 * i;
-        bitmap->pixels[i] = premultiply(p[0], p[1], p[2], p[3]);
-    }
-    stbi_image_free(pixels);
-    return fromBitmap(std::move(bitmap), scale);
+    if (!headerSize(data)) return nullptr;
+    return fromBitmap(decode(data), scale);
 }
 
 std::shared_ptr<Image> Image::fromRgba(int w, int h, const std::vector<std::uint8_t>& rgba,
@@ -245,14 +316,14 @@ std::shared_ptr<Image> Image::filled(Color color, Size size, double scale) {
 // ---- queries ----
 
 int Image::pixelWidth() const {
-    return bitmap_->width;
+    return pixelWidth_;
 }
 int Image::pixelHeight() const {
-    return bitmap_->height;
+    return pixelHeight_;
 }
 
 Size Image::size() const {
-    Size s{bitmap_->width / scale_, bitmap_->height / scale_};
+    Size s{pixelWidth_ / scale_, pixelHeight_ / scale_};
     switch (orientation_) {
         case Orientation::Left:
         case Orientation::Right:
@@ -265,17 +336,17 @@ Size Image::size() const {
 }
 
 Color Image::pixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= bitmap_->width || y >= bitmap_->height) return Color::clear();
+    const Bitmap& b = bitmap();
+    if (x < 0 || y < 0 || x >= b.width || y >= b.height) return Color::clear();
     std::uint8_t c[4];
-    unpremultiply(bitmap_->pixels[std::size_t(y) * std::size_t(bitmap_->width) + std::size_t(x)],
-                  c);
+    unpremultiply(b.pixels[std::size_t(y) * std::size_t(b.width) + std::size_t(x)], c);
     return Color::from8Bit(c[0], c[1], c[2], c[3] / 255.0);
 }
 
 std::vector<std::uint8_t> Image::rgba() const {
-    std::vector<std::uint8_t> out(bitmap_->pixels.size() * 4);
-    for (std::size_t i = 0; i < bitmap_->pixels.size(); ++i)
-        unpremultiply(bitmap_->pixels[i], &out[4 * i]);
+    const Bitmap& b = bitmap();
+    std::vector<std::uint8_t> out(b.pixels.size() * 4);
+    for (std::size_t i = 0; i < b.pixels.size(); ++i) unpremultiply(b.pixels[i], &out[4 * i]);
     return out;
 }
 
@@ -346,16 +417,17 @@ bool encodeRows(PngWriteState& state, const Bitmap& bitmap, bool opaque, std::ui
 }  // namespace
 
 std::optional<base::Data> Image::pngData(PngCompression compression) const {
-    const std::vector<std::uint32_t>& px = bitmap_->pixels;
+    const Bitmap& b = bitmap();
+    const std::vector<std::uint32_t>& px = b.pixels;
     // An opaque bitmap (every screen shot) goes out as RGB: a quarter fewer bytes to compress.
     const bool opaque =
         std::all_of(px.begin(), px.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
-    std::vector<std::uint8_t> row(std::size_t(bitmap_->width) * 4);
+    std::vector<std::uint8_t> row(std::size_t(b.width) * 4);
     base::Data out;
     out.reserve(px.size() / 4);
     PngWriteState state{&out, {}};
-    if (!encodeRows(state, *bitmap_, opaque, row.data(), compression)) {
-        LOG_ERROR("PNG encoding of a {}x{} image failed: {}", bitmap_->width, bitmap_->height,
+    if (!encodeRows(state, b, opaque, row.data(), compression)) {
+        LOG_ERROR("PNG encoding of a {}x{} image failed: {}", b.width, b.height,
                   state.error.empty() ? "out of memory" : state.error);
         return std::nullopt;
     }
@@ -363,19 +435,19 @@ std::optional<base::Data> Image::pngData(PngCompression compression) const {
 }
 
 std::optional<base::Data> Image::jpegData(double quality) const {
+    const Bitmap& b = bitmap();
     // Premultiplied channels are the image over black, which is what a format without alpha shows.
-    std::vector<std::uint8_t> rgb(bitmap_->pixels.size() * 3);
-    for (std::size_t i = 0; i < bitmap_->pixels.size(); ++i) {
-        const std::uint32_t px = bitmap_->pixels[i];
+    std::vector<std::uint8_t> rgb(b.pixels.size() * 3);
+    for (std::size_t i = 0; i < b.pixels.size(); ++i) {
+        const std::uint32_t px = b.pixels[i];
         rgb[3 * i] = std::uint8_t(px >> 16);
         rgb[3 * i + 1] = std::uint8_t(px >> 8);
         rgb[3 * i + 2] = std::uint8_t(px);
     }
     const int q = std::clamp(int(std::lround(std::isfinite(quality) ? quality * 100 : 90)), 1, 100);
     base::Data out;
-    if (!stbi_write_jpg_to_func(appendBytes, &out, bitmap_->width, bitmap_->height, 3, rgb.data(),
-                                q)) {
-        LOG_ERROR("JPEG encoding of a {}x{} image failed", bitmap_->width, bitmap_->height);
+    if (!stbi_write_jpg_to_func(appendBytes, &out, b.width, b.height, 3, rgb.data(), q)) {
+        LOG_ERROR("JPEG encoding of a {}x{} image failed", b.width, b.height);
         return std::nullopt;
     }
     return out;
@@ -430,13 +502,14 @@ std::shared_ptr<Image> Image::withScale(double scale, Orientation orientation) c
 }
 
 std::shared_ptr<Image> Image::cropped(const Rect& pixelRect) const {
-    const Rect r = pixelRect.integral().intersection(Rect(0, 0, bitmap_->width, bitmap_->height));
+    const Bitmap& b = bitmap();
+    const Rect r = pixelRect.integral().intersection(Rect(0, 0, b.width, b.height));
     if (r.isEmpty()) return nullptr;
     const int x0 = int(r.minX()), y0 = int(r.minY()), w = int(r.width()), h = int(r.height());
     auto bitmap = std::make_shared<Bitmap>(w, h);
     for (int y = 0; y < h; ++y) {
-        const auto* src = bitmap_->pixels.data() +
-                          std::size_t(y0 + y) * std::size_t(bitmap_->width) + std::size_t(x0);
+        const auto* src =
+            b.pixels.data() + std::size_t(y0 + y) * std::size_t(b.width) + std::size_t(x0);
         std::copy(src, src + w, bitmap->pixels.data() + std::size_t(y) * std::size_t(w));
     }
     auto image = fromBitmap(std::move(bitmap), scale_, name_);

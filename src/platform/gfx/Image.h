@@ -16,7 +16,8 @@ namespace gfx {
 
 namespace detail {
 struct Bitmap;
-}
+struct DeferredBitmap;
+}  // namespace detail
 
 // How hard the PNG encoder works: Fast (zlib level 1, the "up" row filter) or Small (level 9, the
 // best filter per row).
@@ -96,8 +97,8 @@ class Image {
     // The part of the bitmap in a rectangle of pixels (clipped); none when nothing is left.
     std::shared_ptr<Image> cropped(const Rect& pixelRect) const;
 
-    // For the drawing code.
-    const detail::Bitmap& bitmap() const { return *bitmap_; }
+    // For the drawing code. A package image is decoded here, on its first use.
+    const detail::Bitmap& bitmap() const;
     static std::shared_ptr<Image> fromBitmap(std::shared_ptr<const detail::Bitmap> bitmap,
                                              double scale, std::string name = {});
 
@@ -106,8 +107,13 @@ class Image {
 
   private:
     std::shared_ptr<Image> copy() const;
+    static std::shared_ptr<Image> deferredFromFile(const std::string& path);
 
+    // Package images keep their encoded bytes until drawn; `bitmap_` is null while deferred.
     std::shared_ptr<const detail::Bitmap> bitmap_;
+    std::shared_ptr<detail::DeferredBitmap> deferred_;
+    int pixelWidth_ = 0;
+    int pixelHeight_ = 0;
     double scale_ = 1;
     Orientation orientation_ = Orientation::Up;
     EdgeInsets capInsets_;

@@ -181,6 +181,29 @@ TEST_F(NamedImages, RetinaScreensPreferTheDoubleSizeFile) {
     EXPECT_EQ(image->pixelWidth(), 20);
 }
 
+TEST_F(NamedImages, DecodeOnFirstUseWithTheFilesPixels) {
+    auto image = Image::named("btn_video");
+    ASSERT_TRUE(image);
+    auto derived = image->withScale(2, Image::Orientation::Left);
+    const auto expected = Image::fromRgba(10, 10, rampPixels(10, 10, true));
+    EXPECT_EQ(derived->rgba(), expected->rgba());
+    EXPECT_EQ(image->pixel(9, 3), expected->pixel(9, 3));
+    EXPECT_EQ(image->cropped(gfx::Rect(2, 2, 4, 4))->pixelWidth(), 4);
+}
+
+// A file whose header reads but whose data is cut short still has its size, and draws clear.
+TEST_F(NamedImages, ACutFileDrawsEmptyAtItsSize) {
+    base::Data png = *Image::fromRgba(10, 10, rampPixels(10, 10, true))->pngData();
+    png.resize(png.size() / 2);
+    files_["cut.png"] = writeFile("cut.png", png);
+    gfxtest::LogCapture log;
+    auto image = Image::named("cut");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), (Size{10, 10}));
+    EXPECT_EQ(image->pixel(5, 5), Color::clear());
+    EXPECT_TRUE(log.contains("cut.png"));
+}
+
 TEST_F(NamedImages, MissingNamesGiveNoneAndALogLine) {
     gfxtest::LogCapture log;
     EXPECT_FALSE(Image::named("iPhone_nothing"));
