@@ -1,6 +1,5 @@
 #include "platform/net/HttpClient.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/net/CookieStorage.h"
+#include "platform/net/LibCurl.h"
 #include "platform/net/NetworkSettings.h"
 #include "platform/net/URLCache.h"
 #include "platform/net/URLError.h"
@@ -29,11 +29,6 @@
 namespace net {
 
 namespace {
-
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool isRedirectStatus(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -88,7 +83,7 @@ base::Error errorForCurl(CURLcode code, const char* detail, const std::string& u
         default:
             break;
     }
-    std::string text = (detail && *detail) ? detail : curl_easy_strerror(code);
+    std::string text = (detail && *detail) ? detail : detail::curl().curl_easy_strerror(code);
     base::Error e = urlError(mapped, text, url);
     e.userInfo()["curlCode"] = int(code);
     return e;
@@ -128,9 +123,9 @@ struct Transfer {
     CURLcode result = CURLE_OK;
 
     ~Transfer() {
-        if (easy) curl_easy_cleanup(easy);
-        if (headers) curl_slist_free_all(headers);
-        if (resolve) curl_slist_free_all(resolve);
+        if (easy) detail::curl().curl_easy_cleanup(easy);
+        if (headers) detail::curl().curl_slist_free_all(headers);
+        if (resolve) detail::curl().curl_slist_free_all(resolve);
         if (fd >= 0) ::close(fd);
     }
 };
@@ -164,9 +159,8 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
     std::unordered_map<std::uint64_t, CURL*> activeById;
 
     Owner() {
-        initCurlOnce();
         base::RunLoop::main();  // binds the main loop to this thread before the worker posts to it
-        multi = curl_multi_init();
+        multi = detail::curl().curl_multi_init();
         worker = std::thread([this] { run(); });
     }
 
@@ -178,13 +172,13 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
             if (stopping) return;
             stopping = true;
         }
-        curl_multi_wakeup(multi);
+        detail::curl().curl_multi_wakeup(multi);
         if (worker.joinable()) worker.join();
-        for (auto& [easy, t] : active) curl_multi_remove_handle(multi, easy);
+        for (auto& [easy, t] : active) detail::curl().curl_multi_remove_handle(multi, easy);
         active.clear();
         activeById.clear();
         toAdd.clear();
-        curl_multi_cleanup(multi);
+        detail::curl().curl_multi_cleanup(multi);
         multi = nullptr;
         tasks.clear();
     }
@@ -204,22 +198,22 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
             for (auto& t : adds) {
                 active[t->easy] = t;
                 activeById[t->id] = t->easy;
-                curl_multi_add_handle(multi, t->easy);
+                detail::curl().curl_multi_add_handle(multi, t->easy);
             }
             for (auto id : cancels) {
                 auto it = activeById.find(id);
                 if (it == activeById.end()) continue;
-                curl_multi_remove_handle(multi, it->second);
+                detail::curl().curl_multi_remove_handle(multi, it->second);
                 active.erase(it->second);
                 activeById.erase(it);
             }
             int running = 0;
-            curl_multi_perform(multi, &running);
+            detail::curl().curl_multi_perform(multi, &running);
             int left = 0;
-            while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg* m = detail::curl().curl_multi_info_read(multi, &left)) {
                 if (m->msg == CURLMSG_DONE) finish(m->easy_handle, m->data.result);
             }
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            detail::curl().curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
     }
 
@@ -229,17 +223,17 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         std::shared_ptr<Transfer> t = it->second;
         active.erase(it);
         activeById.erase(t->id);
-        curl_multi_remove_handle(multi, easy);
+        detail::curl().curl_multi_remove_handle(multi, easy);
         t->result = code;
         char* url = nullptr;
-        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+        if (detail::curl().curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
             t->effectiveUrl = url;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &t->status);
+        detail::curl().curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &t->status);
         if (t->fd >= 0) {
             ::close(t->fd);
             t->fd = -1;
         }
-        curl_easy_cleanup(t->easy);
+        detail::curl().curl_easy_cleanup(t->easy);
         t->easy = nullptr;
         if (t->wantProgress && code == CURLE_OK && !t->discardBody &&
             t->received != t->lastProgress)
@@ -273,7 +267,7 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
             // End of a header block: now the length and the kind of reply are known.
             if (t.status >= 100 && t.status < 200) return line.size();
             curl_off_t length = -1;
-            curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            detail::curl().curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             t.expected = length;
             t.discardBody =
                 isRedirectStatus(t.status) && !headerValue(t.replyHeaders, "Location").empty();
@@ -453,82 +447,84 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
             }
         }
 
-        CURL* e = curl_easy_init();
+        const detail::LibCurl& lib = detail::curl();
+        CURL* e = lib.curl_easy_init();
         t->easy = e;
-        curl_easy_setopt(e, CURLOPT_URL, t->url.c_str());
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
-        curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+        lib.curl_easy_setopt(e, CURLOPT_URL, t->url.c_str());
+        lib.curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
+        lib.curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        lib.curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        lib.curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+        lib.curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+        lib.curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
         // TLS: always verified, at least 1.2.
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(e, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+        lib.curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        lib.curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        lib.curl_easy_setopt(e, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
         std::string caFile = NetworkSettings::caFile();
-        if (!caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, caFile.c_str());
+        if (!caFile.empty()) lib.curl_easy_setopt(e, CURLOPT_CAINFO, caFile.c_str());
         for (const auto& o : NetworkSettings::resolveOverrides()) {
             std::string address =
                 o.address.find(':') != std::string::npos ? "[" + o.address + "]" : o.address;
             std::string entry = o.host + ":" + std::to_string(o.port) + ":" + address;
-            t->resolve = curl_slist_append(t->resolve, entry.c_str());
+            t->resolve = lib.curl_slist_append(t->resolve, entry.c_str());
         }
-        if (t->resolve) curl_easy_setopt(e, CURLOPT_RESOLVE, t->resolve);
+        if (t->resolve) lib.curl_easy_setopt(e, CURLOPT_RESOLVE, t->resolve);
 
         // The time-out is the longest stretch without progress, as on the device.
         double timeout = r.timeoutInterval();
         if (timeout > 0) {
-            curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(timeout * 1000));
-            curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-            curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, long(std::ceil(timeout))));
+            lib.curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(timeout * 1000));
+            lib.curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            lib.curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, long(std::ceil(timeout))));
         }
 
         const std::string& method = r.method();
         if (method == "GET") {
-            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+            lib.curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
         } else if (method == "HEAD") {
-            curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+            lib.curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
         } else {
             if (method != "POST")
-                curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST,
-                                 isToken(method) ? method.c_str() : "GET");
+                lib.curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST,
+                                     isToken(method) ? method.c_str() : "GET");
             if (method == "POST" || method == "PUT" || method == "PATCH" ||
                 !t->requestBody.empty()) {
-                curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->requestBody.size()));
-                curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->requestBody.data());
+                lib.curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                                     curl_off_t(t->requestBody.size()));
+                lib.curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->requestBody.data());
             }
         }
 
-        t->headers = curl_slist_append(t->headers, "Expect:");
+        t->headers = lib.curl_slist_append(t->headers, "Expect:");
         bool hasCookieHeader = false;
         for (const auto& [k, v] : r.allHTTPHeaderFields()) {
             if (equalsIgnoringCase(k, "Cookie")) hasCookieHeader = true;
             std::string line = v.empty() ? k + ";" : k + ": " + v;
-            t->headers = curl_slist_append(t->headers, line.c_str());
+            t->headers = lib.curl_slist_append(t->headers, line.c_str());
         }
         if (cookies && r.HTTPShouldHandleCookies() && !hasCookieHeader) {
             std::string cookie = cookies->cookieHeaderForURL(r.url());
             if (!cookie.empty())
-                t->headers = curl_slist_append(t->headers, ("Cookie: " + cookie).c_str());
+                t->headers = lib.curl_slist_append(t->headers, ("Cookie: " + cookie).c_str());
         }
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+        lib.curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
 
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Owner::onHeader);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Owner::onBody);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+        lib.curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Owner::onHeader);
+        lib.curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+        lib.curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Owner::onBody);
+        lib.curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
         if (t->wantUploadProgress) {
-            curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-            curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Owner::onTransferInfo);
-            curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
+            lib.curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+            lib.curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Owner::onTransferInfo);
+            lib.curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
         }
 
         {
             std::lock_guard lock(mutex);
             toAdd.push_back(std::move(t));
         }
-        curl_multi_wakeup(multi);
+        detail::curl().curl_multi_wakeup(multi);
     }
 
     void cancel(std::uint64_t id) {
@@ -537,7 +533,7 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
             std::lock_guard lock(mutex);
             toCancel.push_back(id);
         }
-        curl_multi_wakeup(multi);
+        detail::curl().curl_multi_wakeup(multi);
     }
 
     void cancelAll() {

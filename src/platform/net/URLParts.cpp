@@ -1,33 +1,35 @@
 #include "platform/net/URLParts.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <memory>
 
 #include "platform/base/Text.h"
+#include "platform/net/LibCurl.h"
 
 namespace net {
 
 namespace {
 
-using UrlPtr = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+struct UrlCleanup {
+    void operator()(CURLU* u) const { detail::curl().curl_url_cleanup(u); }
+};
+using UrlPtr = std::unique_ptr<CURLU, UrlCleanup>;
 
 std::string part(CURLU* u, CURLUPart which, unsigned flags = 0) {
     char* text = nullptr;
-    if (curl_url_get(u, which, &text, flags) != CURLUE_OK || !text) return {};
+    if (detail::curl().curl_url_get(u, which, &text, flags) != CURLUE_OK || !text) return {};
     std::string out(text);
-    curl_free(text);
+    detail::curl().curl_free(text);
     return out;
 }
 
 }  // namespace
 
 std::optional<URLParts> URLParts::parse(const std::string& url) {
-    UrlPtr u(curl_url(), curl_url_cleanup);
-    if (!u ||
-        curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    UrlPtr u(detail::curl().curl_url());
+    if (!u || detail::curl().curl_url_set(u.get(), CURLUPART_URL, url.c_str(),
+                                          CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
         return std::nullopt;
     URLParts p;
     p.scheme = base::text::asciiLowercase(part(u.get(), CURLUPART_SCHEME));
@@ -43,9 +45,11 @@ std::optional<URLParts> URLParts::parse(const std::string& url) {
 }
 
 std::string URLParts::resolve(const std::string& base, const std::string& reference) {
-    UrlPtr u(curl_url(), curl_url_cleanup);
-    if (!u || curl_url_set(u.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return {};
-    if (curl_url_set(u.get(), CURLUPART_URL, reference.c_str(), 0) != CURLUE_OK) return {};
+    UrlPtr u(detail::curl().curl_url());
+    if (!u || detail::curl().curl_url_set(u.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK)
+        return {};
+    if (detail::curl().curl_url_set(u.get(), CURLUPART_URL, reference.c_str(), 0) != CURLUE_OK)
+        return {};
     return part(u.get(), CURLUPART_URL);
 }
 

@@ -1,0 +1,49 @@
+#pragma once
+
+// libcurl, loaded on the first request or URL parse rather than at start-up: it brings some
+// thirty libraries with it, and a launch that makes no request needs none of them. Internal to
+// platform/net.
+
+// The typed checks of curl.h turn its variadic entry points into macros, which member calls
+// cannot go through.
+#define CURL_DISABLE_TYPECHECK 1
+#include <curl/curl.h>
+
+namespace net::detail {
+
+// Each entry point the network code calls, by its own name.
+#define NET_LIBCURL_FUNCTIONS(X) \
+    X(curl_global_init)          \
+    X(curl_easy_init)            \
+    X(curl_easy_cleanup)         \
+    X(curl_easy_setopt)          \
+    X(curl_easy_getinfo)         \
+    X(curl_easy_strerror)        \
+    X(curl_free)                 \
+    X(curl_multi_init)           \
+    X(curl_multi_cleanup)        \
+    X(curl_multi_add_handle)     \
+    X(curl_multi_remove_handle)  \
+    X(curl_multi_perform)        \
+    X(curl_multi_poll)           \
+    X(curl_multi_wakeup)         \
+    X(curl_multi_info_read)      \
+    X(curl_slist_append)         \
+    X(curl_slist_free_all)       \
+    X(curl_url)                  \
+    X(curl_url_cleanup)          \
+    X(curl_url_get)              \
+    X(curl_url_set)
+
+struct LibCurl {
+#define NET_LIBCURL_MEMBER(name) decltype(&::name) name = nullptr;
+    NET_LIBCURL_FUNCTIONS(NET_LIBCURL_MEMBER)
+#undef NET_LIBCURL_MEMBER
+};
+
+// The loaded and globally initialised library. Loads on the first call, from any thread; a
+// missing library is an installation fault the process cannot run without, so it ends the
+// process with a message, as the dynamic linker would have at start-up.
+const LibCurl& curl();
+
+}  // namespace net::detail
