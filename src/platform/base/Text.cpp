@@ -176,6 +176,16 @@ bool isValidUtf8(std::string_view bytes) {
     return valid;
 }
 
+char32_t nextCodePoint(std::string_view utf8, std::size_t& pos) {
+    if (pos >= utf8.size()) return 0xFFFD;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
+    auto i = static_cast<std::int64_t>(pos);
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, static_cast<std::int64_t>(utf8.size()), c);
+    pos = std::size_t(i);
+    return c >= 0 ? char32_t(c) : char32_t(0xFFFD);
+}
+
 std::string sanitizeUtf8(std::string_view bytes) {
     if (isValidUtf8(bytes)) return std::string(bytes);
     std::string out;

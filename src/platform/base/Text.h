@@ -27,6 +27,8 @@ bool isValidUtf8(std::string_view bytes);
 std::string sanitizeUtf8(std::string_view bytes);  // invalid sequences become U+FFFD
 // A surrogate or a value beyond U+10FFFF is written as U+FFFD.
 void appendUtf8(std::string& out, char32_t codePoint);
+// The code point that starts at byte `pos` (U+FFFD for an invalid sequence), moving `pos` past it.
+char32_t nextCodePoint(std::string_view utf8, std::size_t& pos);
 
 // Case. An empty locale means the root (language-neutral) rules.
 std::string capitalized(std::string_view s, const std::string& locale = "");

@@ -1,9 +1,8 @@
 #include "platform/gfx/AttributedString.h"
 
-#include <glib.h>
-
 #include <algorithm>
 
+#include "platform/base/Text.h"
 #include "platform/gfx/TextLayout.h"
 
 namespace gfx {
@@ -30,11 +29,11 @@ std::size_t utf16Length(std::string_view s) {
     return n;
 }
 
+// What the text engine accepts: UTF-8 with invalid sequences and NUL bytes as U+FFFD.
 std::string validUtf8(std::string_view text) {
-    if (g_utf8_validate(text.data(), gssize(text.size()), nullptr)) return std::string(text);
-    gchar* fixed = g_utf8_make_valid(text.data(), gssize(text.size()));
-    std::string out(fixed);
-    g_free(fixed);
+    std::string out = base::text::sanitizeUtf8(text);
+    for (std::size_t nul = out.find('\0'); nul != std::string::npos; nul = out.find('\0', nul))
+        out.replace(nul, 1, "\xEF\xBF\xBD");
     return out;
 }
 

@@ -675,7 +675,8 @@ void Context::drawTextLayout(const TextLayout& layout, const Rect& rect) {
             cairo_save(cr);
             // Lines past the limits are cut off; a line too long for its width is clipped to the
             // rect.
-            const bool partial = p.visibleLines < pango_layout_get_line_count(p.layout.get());
+            const bool partial =
+                p.visibleLines < engine::pango().pango_layout_get_line_count(p.layout.get());
             if (partial || layout.isTruncated()) {
                 const double x0 = layout.isTruncated() ? rect.x() : -1e6;
                 const double w = layout.isTruncated() ? rect.width() : 2e6;
@@ -683,7 +684,7 @@ void Context::drawTextLayout(const TextLayout& layout, const Rect& rect) {
                 cairo_clip(cr);
             }
             cairo_move_to(cr, origin.x, origin.y + p.top);
-            pango_cairo_show_layout(cr, p.layout.get());
+            engine::pango().pango_cairo_show_layout(cr, p.layout.get());
             cairo_restore(cr);
         }
     });

@@ -66,10 +66,10 @@ const std::set<std::string>& installedFamilies() {
         std::set<std::string> out;
         PangoFontFamily** list = nullptr;
         int n = 0;
-        pango_font_map_list_families(pango_context_get_font_map(engine::threadContext()), &list,
-                                     &n);
-        for (int i = 0; i < n; ++i) out.insert(pango_font_family_get_name(list[i]));
-        g_free(list);
+        engine::pango().pango_font_map_list_families(
+            engine::pango().pango_context_get_font_map(engine::threadContext()), &list, &n);
+        for (int i = 0; i < n; ++i) out.insert(engine::pango().pango_font_family_get_name(list[i]));
+        engine::pango().g_free(list);
         return out;
     }();
     return families;
@@ -84,19 +84,19 @@ struct Metrics {
 Metrics computeMetrics(const Font& font) {
     PangoContext* ctx = engine::threadContext();
     PangoFontDescription* desc = engine::newFontDescription(font);
-    PangoFontMetrics* m = pango_context_get_metrics(ctx, desc, nullptr);
+    PangoFontMetrics* m = engine::pango().pango_context_get_metrics(ctx, desc, nullptr);
     Metrics out;
-    out.ascent = pango_font_metrics_get_ascent(m) / double(PANGO_SCALE);
-    out.descent = pango_font_metrics_get_descent(m) / double(PANGO_SCALE);
-    pango_font_metrics_unref(m);
+    out.ascent = engine::pango().pango_font_metrics_get_ascent(m) / double(PANGO_SCALE);
+    out.descent = engine::pango().pango_font_metrics_get_descent(m) / double(PANGO_SCALE);
+    engine::pango().pango_font_metrics_unref(m);
 
-    engine::LayoutPtr layout(pango_layout_new(ctx));
-    pango_layout_set_font_description(layout.get(), desc);
-    pango_layout_set_text(layout.get(), "H", 1);
+    engine::LayoutPtr layout(engine::pango().pango_layout_new(ctx));
+    engine::pango().pango_layout_set_font_description(layout.get(), desc);
+    engine::pango().pango_layout_set_text(layout.get(), "H", 1);
     PangoRectangle ink;
-    pango_layout_get_extents(layout.get(), &ink, nullptr);
+    engine::pango().pango_layout_get_extents(layout.get(), &ink, nullptr);
     out.capHeight = ink.height / double(PANGO_SCALE);
-    pango_font_description_free(desc);
+    engine::pango().pango_font_description_free(desc);
     return out;
 }
 
@@ -199,17 +199,19 @@ namespace {
 struct ThreadContext {
     PangoContext* context = nullptr;
     ThreadContext() {
-        context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        context = engine::pango().pango_font_map_create_context(
+            engine::pango().pango_cairo_font_map_get_default());
         cairo_font_options_t* options = cairo_font_options_create();
         cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
         cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
         cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        pango_cairo_context_set_font_options(context, options);
+        engine::pango().pango_cairo_context_set_font_options(context, options);
         cairo_font_options_destroy(options);
-        pango_context_set_round_glyph_positions(context, FALSE);
-        pango_cairo_context_set_shape_renderer(context, renderIconShape, nullptr, nullptr);
+        engine::pango().pango_context_set_round_glyph_positions(context, FALSE);
+        engine::pango().pango_cairo_context_set_shape_renderer(context, renderIconShape, nullptr,
+                                                               nullptr);
     }
-    ~ThreadContext() { g_object_unref(context); }
+    ~ThreadContext() { engine::pango().g_object_unref(context); }
 };
 
 }  // namespace
@@ -220,12 +222,12 @@ PangoContext* threadContext() {
 }
 
 PangoFontDescription* newFontDescription(const Font& font) {
-    PangoFontDescription* desc = pango_font_description_new();
-    pango_font_description_set_family(desc, font.renderFamily().c_str());
-    pango_font_description_set_weight(desc, PangoWeight(int(font.weight())));
-    pango_font_description_set_style(desc,
-                                     font.isItalic() ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    pango_font_description_set_absolute_size(desc, font.pointSize() * PANGO_SCALE);
+    PangoFontDescription* desc = engine::pango().pango_font_description_new();
+    engine::pango().pango_font_description_set_family(desc, font.renderFamily().c_str());
+    engine::pango().pango_font_description_set_weight(desc, PangoWeight(int(font.weight())));
+    engine::pango().pango_font_description_set_style(
+        desc, font.isItalic() ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    engine::pango().pango_font_description_set_absolute_size(desc, font.pointSize() * PANGO_SCALE);
     return desc;
 }
 

@@ -2,19 +2,18 @@
 
 // Internal to the gfx library: only its .cpp files include this (it brings in Pango and Cairo).
 
-#include <pango/pangocairo.h>
-
 #include <memory>
 #include <vector>
 
 #include "platform/gfx/Font.h"
+#include "platform/gfx/LibPango.h"
 #include "platform/gfx/TextLayout.h"
 
 namespace gfx::engine {
 
 struct GObjectUnref {
     void operator()(void* p) const {
-        if (p) g_object_unref(p);
+        if (p) pango().g_object_unref(p);
     }
 };
 using LayoutPtr = std::unique_ptr<PangoLayout, GObjectUnref>;

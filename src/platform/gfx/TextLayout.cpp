@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/base/Text.h"
 #include "platform/gfx/TextEngine.h"
 
 namespace gfx {
@@ -74,28 +75,26 @@ std::vector<ParagraphRange> splitParagraphs(const std::string& s) {
 void insert(PangoAttrList* list, PangoAttribute* attr, std::size_t begin, std::size_t end) {
     attr->start_index = guint(begin);
     attr->end_index = guint(end);
-    pango_attr_list_insert(list, attr);
+    engine::pango().pango_attr_list_insert(list, attr);
 }
 
 // Each icon-font character becomes a square shape that the icon renderer draws.
 void addIconShapes(PangoAttrList* list, const std::string& text, std::size_t begin, std::size_t end,
                    double size) {
     PangoRectangle box{0, -units(size * engine::kIconAscent), units(size), units(size)};
-    const char* base = text.c_str();
-    for (const char* p = base + begin; p < base + end;) {
-        const char* next = g_utf8_next_char(p);
-        gunichar c = g_utf8_get_char(p);
-        PangoAttribute* shape =
-            pango_attr_shape_new_with_data(&box, &box, GUINT_TO_POINTER(c), nullptr, nullptr);
-        insert(list, shape, std::size_t(p - base), std::size_t(next - base));
-        p = next;
+    for (std::size_t p = begin; p < end;) {
+        const std::size_t start = p;
+        const char32_t c = base::text::nextCodePoint(text, p);
+        PangoAttribute* shape = engine::pango().pango_attr_shape_new_with_data(
+            &box, &box, GUINT_TO_POINTER(c), nullptr, nullptr);
+        insert(list, shape, start, p);
     }
 }
 
 // Attributes of the spans of one paragraph, at offsets local to it.
 PangoAttrList* attributesFor(const AttributedString& text, const std::string& local,
                              ParagraphRange pr) {
-    PangoAttrList* list = pango_attr_list_new();
+    PangoAttrList* list = engine::pango().pango_attr_list_new();
     for (const auto& span : text.spans()) {
         std::size_t b = std::max(span.begin, pr.begin), e = std::min(span.end, pr.end);
         if (b >= e) continue;
@@ -104,75 +103,81 @@ PangoAttrList* attributesFor(const AttributedString& text, const std::string& lo
         const TextAttributes& a = span.attributes;
         Font font = a.effectiveFont();
         PangoFontDescription* desc = engine::newFontDescription(font);
-        insert(list, pango_attr_font_desc_new(desc), b, e);
-        pango_font_description_free(desc);
+        insert(list, engine::pango().pango_attr_font_desc_new(desc), b, e);
+        engine::pango().pango_font_description_free(desc);
         if (font.isIconFont()) addIconShapes(list, local, b, e, font.pointSize());
 
         Color fg = a.effectiveForegroundColor();
         insert(list,
-               pango_attr_foreground_new(channel16(fg.r()), channel16(fg.g()), channel16(fg.b())),
+               engine::pango().pango_attr_foreground_new(channel16(fg.r()), channel16(fg.g()),
+                                                         channel16(fg.b())),
                b, e);
-        if (fg.a() < 1) insert(list, pango_attr_foreground_alpha_new(channel16(fg.a())), b, e);
+        if (fg.a() < 1)
+            insert(list, engine::pango().pango_attr_foreground_alpha_new(channel16(fg.a())), b, e);
         if (a.backgroundColor && !a.backgroundColor->isClear()) {
             const Color& bg = *a.backgroundColor;
-            insert(
-                list,
-                pango_attr_background_new(channel16(bg.r()), channel16(bg.g()), channel16(bg.b())),
-                b, e);
-            if (bg.a() < 1) insert(list, pango_attr_background_alpha_new(channel16(bg.a())), b, e);
+            insert(list,
+                   engine::pango().pango_attr_background_new(channel16(bg.r()), channel16(bg.g()),
+                                                             channel16(bg.b())),
+                   b, e);
+            if (bg.a() < 1)
+                insert(list, engine::pango().pango_attr_background_alpha_new(channel16(bg.a())), b,
+                       e);
         }
-        if (a.underline) insert(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), b, e);
-        if (a.strikethrough) insert(list, pango_attr_strikethrough_new(TRUE), b, e);
+        if (a.underline)
+            insert(list, engine::pango().pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), b, e);
+        if (a.strikethrough) insert(list, engine::pango().pango_attr_strikethrough_new(TRUE), b, e);
         if (a.kern && *a.kern != 0)
-            insert(list, pango_attr_letter_spacing_new(units(*a.kern)), b, e);
+            insert(list, engine::pango().pango_attr_letter_spacing_new(units(*a.kern)), b, e);
     }
     return list;
 }
 
 engine::LayoutPtr makeLayout(const AttributedString& text, ParagraphRange pr, double width,
                              const ParagraphStyle& style, bool wrap) {
-    engine::LayoutPtr layout(pango_layout_new(engine::threadContext()));
+    engine::LayoutPtr layout(engine::pango().pango_layout_new(engine::threadContext()));
     PangoLayout* l = layout.get();
     std::string local = text.string().substr(pr.begin, pr.end - pr.begin);
-    pango_layout_set_text(l, local.c_str(), int(local.size()));
+    engine::pango().pango_layout_set_text(l, local.c_str(), int(local.size()));
 
     // An empty paragraph still takes the height of its font.
     Font first = text.attributesAt(text.utf16Index(pr.begin)).effectiveFont();
     if (first.isIconFont()) first = *Font::named("Helvetica", first.pointSize());
     PangoFontDescription* desc = engine::newFontDescription(first);
-    pango_layout_set_font_description(l, desc);
-    pango_font_description_free(desc);
+    engine::pango().pango_layout_set_font_description(l, desc);
+    engine::pango().pango_font_description_free(desc);
 
     PangoAttrList* attrs = attributesFor(text, local, pr);
-    pango_layout_set_attributes(l, attrs);
-    pango_attr_list_unref(attrs);
+    engine::pango().pango_layout_set_attributes(l, attrs);
+    engine::pango().pango_attr_list_unref(attrs);
 
     if (wrap && std::isfinite(width)) {
-        pango_layout_set_width(l, units(std::max(width, 0.0)));
-        pango_layout_set_wrap(l, style.lineBreakMode == LineBreakMode::CharWrap
-                                     ? PANGO_WRAP_CHAR
-                                     : PANGO_WRAP_WORD_CHAR);
+        engine::pango().pango_layout_set_width(l, units(std::max(width, 0.0)));
+        engine::pango().pango_layout_set_wrap(l, style.lineBreakMode == LineBreakMode::CharWrap
+                                                     ? PANGO_WRAP_CHAR
+                                                     : PANGO_WRAP_WORD_CHAR);
     }
     switch (style.alignment) {
         case TextAlignment::Center:
-            pango_layout_set_alignment(l, PANGO_ALIGN_CENTER);
+            engine::pango().pango_layout_set_alignment(l, PANGO_ALIGN_CENTER);
             break;
         case TextAlignment::Right:
-            pango_layout_set_alignment(l, PANGO_ALIGN_RIGHT);
+            engine::pango().pango_layout_set_alignment(l, PANGO_ALIGN_RIGHT);
             break;
         case TextAlignment::Justified:
-            pango_layout_set_justify(l, TRUE);
+            engine::pango().pango_layout_set_justify(l, TRUE);
             break;
         default:
-            pango_layout_set_alignment(l, PANGO_ALIGN_LEFT);
+            engine::pango().pango_layout_set_alignment(l, PANGO_ALIGN_LEFT);
             break;
     }
-    if (style.lineSpacing > 0) pango_layout_set_spacing(l, units(style.lineSpacing));
+    if (style.lineSpacing > 0)
+        engine::pango().pango_layout_set_spacing(l, units(style.lineSpacing));
     if (style.lineHeightMultiple > 0 && style.lineHeightMultiple != 1) {
-        pango_layout_set_line_spacing(l, float(style.lineHeightMultiple));
+        engine::pango().pango_layout_set_line_spacing(l, float(style.lineHeightMultiple));
     }
     if (style.firstLineHeadIndent != 0)
-        pango_layout_set_indent(l, units(style.firstLineHeadIndent));
+        engine::pango().pango_layout_set_indent(l, units(style.firstLineHeadIndent));
     return layout;
 }
 
@@ -180,16 +185,16 @@ engine::LayoutPtr makeLayout(const AttributedString& text, ParagraphRange pr, do
 void linesExtent(PangoLayout* layout, int count, int* bottom, int* widest) {
     *bottom = 0;
     *widest = 0;
-    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    PangoLayoutIter* it = engine::pango().pango_layout_get_iter(layout);
     int n = 0;
     do {
         if (n++ >= count) break;
         PangoRectangle logical;
-        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        engine::pango().pango_layout_iter_get_line_extents(it, nullptr, &logical);
         *bottom = logical.y + logical.height;
         *widest = std::max(*widest, logical.width);
-    } while (pango_layout_iter_next_line(it));
-    pango_layout_iter_free(it);
+    } while (engine::pango().pango_layout_iter_next_line(it));
+    engine::pango().pango_layout_iter_free(it);
 }
 
 }  // namespace
@@ -220,20 +225,20 @@ TextLayout::TextLayout(const AttributedString& text, double width, int maxLines,
         p.top = y;
         p.byteStart = pr.begin;
         PangoLayout* l = p.layout.get();
-        const int total = pango_layout_get_line_count(l);
+        const int total = engine::pango().pango_layout_get_line_count(l);
 
         // How many of this paragraph's lines fit the limits (the first line always shows).
         int keep = 0;
-        PangoLayoutIter* it = pango_layout_get_iter(l);
+        PangoLayoutIter* it = engine::pango().pango_layout_get_iter(l);
         do {
             if (maxLines > 0 && shown + keep >= maxLines) break;
             PangoRectangle logical;
-            pango_layout_iter_get_line_extents(it, nullptr, &logical);
+            engine::pango().pango_layout_iter_get_line_extents(it, nullptr, &logical);
             const double bottom = y + points(logical.y + logical.height);
             if (shown + keep > 0 && bottom > maxHeight + 0.01) break;
             ++keep;
-        } while (keep < total && pango_layout_iter_next_line(it));
-        pango_layout_iter_free(it);
+        } while (keep < total && engine::pango().pango_layout_iter_next_line(it));
+        engine::pango().pango_layout_iter_free(it);
 
         if (keep == 0) {
             m.truncated = true;
@@ -242,18 +247,18 @@ TextLayout::TextLayout(const AttributedString& text, double width, int maxLines,
         const bool limitReached = maxLines > 0 && shown + keep >= maxLines;
         const bool cut = keep < total || (i + 1 < ranges.size() && limitReached);
         if (cut && isTruncating(style.lineBreakMode) && std::isfinite(width)) {
-            pango_layout_set_ellipsize(l, ellipsizeMode(style.lineBreakMode));
-            pango_layout_set_height(l, -keep);
-            keep = std::min(keep, pango_layout_get_line_count(l));
+            engine::pango().pango_layout_set_ellipsize(l, ellipsizeMode(style.lineBreakMode));
+            engine::pango().pango_layout_set_height(l, -keep);
+            keep = std::min(keep, engine::pango().pango_layout_get_line_count(l));
         }
         bool clipped = false;
         if (!wrap && std::isfinite(width)) {
             PangoRectangle logical;
-            pango_layout_get_extents(l, nullptr, &logical);
+            engine::pango().pango_layout_get_extents(l, nullptr, &logical);
             clipped = points(logical.width) > width + 0.01;
             if (clipped) m.truncated = true;
         }
-        if (pango_layout_is_ellipsized(l) || keep < total) m.truncated = true;
+        if (engine::pango().pango_layout_is_ellipsized(l) || keep < total) m.truncated = true;
 
         int bottom = 0, lineWidest = 0;
         linesExtent(l, keep, &bottom, &lineWidest);
@@ -291,15 +296,15 @@ bool TextLayout::isTruncated() const {
 std::vector<Rect> TextLayout::lineRects() const {
     std::vector<Rect> out;
     for (const auto& p : impl_->paragraphs) {
-        PangoLayoutIter* it = pango_layout_get_iter(p.layout.get());
+        PangoLayoutIter* it = engine::pango().pango_layout_get_iter(p.layout.get());
         int n = 0;
         do {
             if (n++ >= p.visibleLines) break;
             PangoRectangle r;
-            pango_layout_iter_get_line_extents(it, nullptr, &r);
+            engine::pango().pango_layout_iter_get_line_extents(it, nullptr, &r);
             out.emplace_back(points(r.x), p.top + points(r.y), points(r.width), points(r.height));
-        } while (pango_layout_iter_next_line(it));
-        pango_layout_iter_free(it);
+        } while (engine::pango().pango_layout_iter_next_line(it));
+        engine::pango().pango_layout_iter_free(it);
     }
     return out;
 }
@@ -308,8 +313,8 @@ std::optional<std::size_t> TextLayout::characterIndexAt(Point pt) const {
     for (const auto& p : impl_->paragraphs) {
         if (pt.y < p.top || pt.y >= p.top + p.visibleHeight) continue;
         int index = 0, trailing = 0;
-        if (!pango_layout_xy_to_index(p.layout.get(), units(pt.x), units(pt.y - p.top), &index,
-                                      &trailing)) {
+        if (!engine::pango().pango_layout_xy_to_index(p.layout.get(), units(pt.x),
+                                                      units(pt.y - p.top), &index, &trailing)) {
             return std::nullopt;
         }
         return impl_->text.utf16Index(p.byteStart + std::size_t(index));

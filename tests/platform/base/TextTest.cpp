@@ -95,6 +95,18 @@ TEST(TextUtf16, ValidityAndSanitizing) {
     EXPECT_EQ(sanitizeUtf8("fine"), "fine");
 }
 
+TEST(TextUtf16, NextCodePointStepsOverWholeSequences) {
+    const std::string s = "a\xC3\xA9\xF0\x9F\x98\x80\xFFz";  // a, é, 😀, a bad byte, z
+    std::size_t pos = 0;
+    std::vector<std::pair<char32_t, std::size_t>> steps;
+    while (pos < s.size()) {
+        const char32_t c = base::text::nextCodePoint(s, pos);
+        steps.emplace_back(c, pos);
+    }
+    EXPECT_EQ(steps, (std::vector<std::pair<char32_t, std::size_t>>{
+                         {U'a', 1}, {U'é', 3}, {U'😀', 7}, {0xFFFD, 8}, {U'z', 9}}));
+}
+
 struct CaseCase {
     std::string text;
     std::string capitalized;

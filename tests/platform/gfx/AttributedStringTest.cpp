@@ -81,6 +81,10 @@ TEST(AttributedString, InvalidUtf8BecomesReplacementCharacters) {
     AttributedString s(std::string("ok\xFF\xFEok", 6));
     EXPECT_EQ(s.string(), "ok\xEF\xBF\xBD\xEF\xBF\xBDok");
     EXPECT_GT(s.size().width, 0);
+    // The text engine takes no NUL bytes: they would end its text early.
+    EXPECT_EQ(AttributedString(std::string("a\0b", 3)).string(),
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(AttributedString, IconGlyphsAndTextMeasureTogether) {
