@@ -65,7 +65,7 @@ bool CoreDataInitializer::migrateCoreData() {
 }
 
 bool CoreDataInitializer::hasPackagedData() {
-    return !RealtimeLessonsGroup::allObjects().empty();
+    return CrManagedObject::hasObjects(RealtimeLessonsGroup::kEntityName);
 }
 
 bool CoreDataInitializer::initializeFitnessWithLanguage(const std::string& language) {

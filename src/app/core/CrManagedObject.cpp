@@ -19,6 +19,14 @@ std::vector<store::ObjectPtr> CrManagedObject::allObjects(std::string_view entit
     return result ? result.value() : std::vector<store::ObjectPtr>();
 }
 
+bool CrManagedObject::hasObjects(std::string_view entityName) {
+    auto c = context();
+    if (!c) return false;
+    auto result =
+        c->fetch(store::FetchRequest(std::string(entityName)).limitTo(1).identitiesOnly());
+    return result && !result.value().empty();
+}
+
 const store::Entity* CrManagedObject::entity(std::string_view entityName) {
     auto c = context();
     return c ? c->model().findEntity(entityName) : nullptr;

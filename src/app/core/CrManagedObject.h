@@ -23,6 +23,8 @@ class CrManagedObject : public store::EntityObject {
     static std::shared_ptr<store::Context> context();
     static store::ObjectPtr createObject(std::string_view entityName);
     static std::vector<store::ObjectPtr> allObjects(std::string_view entityName);
+    // Whether the store holds an object of the entity; reads one identity at most.
+    static bool hasObjects(std::string_view entityName);
     static const store::Entity* entity(std::string_view entityName);
     // Deletes the object when it is there; saves nothing.
     static void deleteObject(const store::EntityObject& object);
