@@ -117,6 +117,29 @@ Status writeFileAtomically(const std::string& path, const Data& bytes, int mode)
 
 namespace {
 
+bool holds(const std::string& path, std::string_view bytes, int mode) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (std::size_t(info.st_size) != bytes.size()) return false;
+    if (mode >= 0 && (info.st_mode & 07777) != (mode_t(mode) & 07777)) return false;
+    auto current = readTextFile(path);
+    return current && *current == bytes;
+}
+
+}  // namespace
+
+Status updateFileAtomically(const std::string& path, std::string_view bytes, int mode) {
+    if (holds(path, bytes, mode)) return {};
+    return writeFileAtomically(path, bytes, mode);
+}
+
+Status updateFileAtomically(const std::string& path, const Data& bytes, int mode) {
+    return updateFileAtomically(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mode);
+}
+
+namespace {
+
 template <class Buffer>
 Result<Buffer> readInto(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

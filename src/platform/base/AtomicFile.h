@@ -15,6 +15,10 @@ namespace base {
 // and a new file gets 0600 (the owner's alone).
 Status writeFileAtomically(const std::string& path, std::string_view bytes, int mode = -1);
 Status writeFileAtomically(const std::string& path, const Data& bytes, int mode = -1);
+// The same, except that a file already holding exactly these bytes (and `mode`, when one is
+// given) is left untouched: saving unchanged state costs a read, not a write and two syncs.
+Status updateFileAtomically(const std::string& path, std::string_view bytes, int mode = -1);
+Status updateFileAtomically(const std::string& path, const Data& bytes, int mode = -1);
 
 // Reads a whole file. A missing file is kFileNotFoundError; anything else kFileReadError.
 Result<Data> readFile(const std::string& path);

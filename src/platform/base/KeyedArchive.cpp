@@ -38,7 +38,7 @@ Status writeArchive(const std::string& path, const Dictionary& record, std::stri
         LOG_ERROR("Cannot archive to {}: {}", path, bytes.error().localizedDescription());
         return bytes.error();
     }
-    return writeFileAtomically(path, *bytes);
+    return updateFileAtomically(path, *bytes);
 }
 
 Result<Dictionary> readArchive(const std::string& path) {

@@ -20,7 +20,8 @@ Result<Data> encodeArchive(const Dictionary& record, std::string_view className 
 // Bytes that are not a property list with a dictionary at the root: kMalformedArchiveError.
 Result<Dictionary> decodeArchive(const Data& bytes);
 
-// Written atomically: a crash leaves the old archive or the new one.
+// Written atomically: a crash leaves the old archive or the new one. An unchanged archive is
+// left as it is.
 Status writeArchive(const std::string& path, const Dictionary& record,
                     std::string_view className = {});
 // A missing file is kFileNotFoundError; an unreadable one kFileReadError; a malformed one

@@ -138,7 +138,7 @@ base::Status Pasteboard::writeLocked() const {
     base::Dictionary record;
     for (const auto& [type, bytes] : items_) record[type] = base::Value(bytes);
     auto bytes = BASE_TRY(base::toBinaryPlist(base::Value(std::move(record))));
-    return base::writeFileAtomically(filePath(), bytes, 0600);
+    return base::updateFileAtomically(filePath(), bytes, 0600);
 }
 
 // Another program can write this file: only data items are taken, anything else is dropped.

@@ -52,6 +52,28 @@ TEST_F(AtomicFileTest, PermissionsOfNewAndReplacedFiles) {
     EXPECT_EQ(modeOf(file), 0640u);  // kept on replacement
 }
 
+// An update that changes nothing keeps the very file (same inode); any difference replaces it.
+TEST_F(AtomicFileTest, UpdateWritesOnlyWhatChanged) {
+    auto inode = [](const std::string& p) {
+        struct stat st {};
+        stat(p.c_str(), &st);
+        return st.st_ino;
+    };
+    std::string file = path("state.bin");
+    ASSERT_TRUE(updateFileAtomically(file, std::string_view("same")).ok());  // a new file
+    EXPECT_EQ(*readTextFile(file), "same");
+    const auto first = inode(file);
+    ASSERT_TRUE(updateFileAtomically(file, Data{'s', 'a', 'm', 'e'}).ok());
+    EXPECT_EQ(inode(file), first);
+    ASSERT_TRUE(updateFileAtomically(file, std::string_view("same"), 0640).ok());  // mode differs
+    EXPECT_EQ(modeOf(file), 0640u);
+    ASSERT_TRUE(updateFileAtomically(file, std::string_view("sane")).ok());  // same size
+    EXPECT_EQ(*readTextFile(file), "sane");
+    ASSERT_TRUE(updateFileAtomically(file, std::string_view()).ok());
+    EXPECT_TRUE(readFile(file)->empty());
+    EXPECT_EQ(entries(), std::vector<std::string>{"state.bin"});
+}
+
 TEST_F(AtomicFileTest, FailedWriteKeepsOldContentAndRemovesTemporary) {
     std::string file = path("defaults.plist");
     ASSERT_TRUE(writeFileAtomically(file, std::string_view("old content")).ok());
