@@ -69,28 +69,28 @@ cairo_fill_rule_t toCairo(FillRule r) {
 }
 
 struct SurfaceDeleter {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+    void operator()(cairo_surface_t* s) const { engine::cairo().cairo_surface_destroy(s); }
 };
 using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
 // A source surface over an image's pixels; cairo only reads a source.
 SurfacePtr surfaceFor(const detail::Bitmap& b) {
     auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(b.pixels.data()));
-    return SurfacePtr(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, b.width,
-                                                          b.height, b.width * 4));
+    return SurfacePtr(engine::cairo().cairo_image_surface_create_for_data(
+        data, CAIRO_FORMAT_ARGB32, b.width, b.height, b.width * 4));
 }
 
 // A copy of part of a bitmap, so that edge pixels of a slice do not bleed into its neighbours.
 SurfacePtr sliceOf(const detail::Bitmap& b, int x, int y, int w, int h) {
-    SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
-    unsigned char* dst = cairo_image_surface_get_data(s.get());
-    const int stride = cairo_image_surface_get_stride(s.get());
+    SurfacePtr s(engine::cairo().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    unsigned char* dst = engine::cairo().cairo_image_surface_get_data(s.get());
+    const int stride = engine::cairo().cairo_image_surface_get_stride(s.get());
     for (int row = 0; row < h; ++row) {
         std::memcpy(dst + std::size_t(row) * std::size_t(stride),
                     b.pixels.data() + std::size_t(y + row) * std::size_t(b.width) + std::size_t(x),
                     std::size_t(w) * 4);
     }
-    cairo_surface_mark_dirty(s.get());
+    engine::cairo().cairo_surface_mark_dirty(s.get());
     return s;
 }
 
@@ -99,28 +99,28 @@ cairo_matrix_t orientationMatrix(Image::Orientation o) {
     cairo_matrix_t m;
     switch (o) {
         case Image::Orientation::Down:
-            cairo_matrix_init(&m, -1, 0, 0, -1, 1, 1);
+            engine::cairo().cairo_matrix_init(&m, -1, 0, 0, -1, 1, 1);
             break;
         case Image::Orientation::Left:
-            cairo_matrix_init(&m, 0, -1, 1, 0, 0, 1);
+            engine::cairo().cairo_matrix_init(&m, 0, -1, 1, 0, 0, 1);
             break;
         case Image::Orientation::Right:
-            cairo_matrix_init(&m, 0, 1, -1, 0, 1, 0);
+            engine::cairo().cairo_matrix_init(&m, 0, 1, -1, 0, 1, 0);
             break;
         case Image::Orientation::UpMirrored:
-            cairo_matrix_init(&m, -1, 0, 0, 1, 1, 0);
+            engine::cairo().cairo_matrix_init(&m, -1, 0, 0, 1, 1, 0);
             break;
         case Image::Orientation::DownMirrored:
-            cairo_matrix_init(&m, 1, 0, 0, -1, 0, 1);
+            engine::cairo().cairo_matrix_init(&m, 1, 0, 0, -1, 0, 1);
             break;
         case Image::Orientation::LeftMirrored:  // transpose
-            cairo_matrix_init(&m, 0, 1, 1, 0, 0, 0);
+            engine::cairo().cairo_matrix_init(&m, 0, 1, 1, 0, 0, 0);
             break;
         case Image::Orientation::RightMirrored:  // transverse
-            cairo_matrix_init(&m, 0, -1, -1, 0, 1, 1);
+            engine::cairo().cairo_matrix_init(&m, 0, -1, -1, 0, 1, 1);
             break;
         default:
-            cairo_matrix_init_identity(&m);
+            engine::cairo().cairo_matrix_init_identity(&m);
             break;
     }
     return m;
@@ -149,32 +149,32 @@ struct Context::Impl {
     bool canDraw() const { return valid && !state().degenerate; }
 
     void setSource(Color c) {
-        cairo_set_source_rgba(cr, clamp01(c.r()), clamp01(c.g()), clamp01(c.b()),
-                              clamp01(c.a()) * state().alpha);
+        engine::cairo().cairo_set_source_rgba(cr, clamp01(c.r()), clamp01(c.g()), clamp01(c.b()),
+                                              clamp01(c.a()) * state().alpha);
     }
 
     // Runs `draw` so that the global alpha applies to all of it at once.
     template <class F>
     void withAlpha(F&& draw) {
         if (state().alpha >= 1) return draw();
-        cairo_push_group(cr);
+        engine::cairo().cairo_push_group(cr);
         draw();
-        cairo_pop_group_to_source(cr);
-        cairo_paint_with_alpha(cr, state().alpha);
+        engine::cairo().cairo_pop_group_to_source(cr);
+        engine::cairo().cairo_paint_with_alpha(cr, state().alpha);
     }
 
     // Cairo refuses singular matrices for good; such a transform only stops drawing here.
     void applyTransform(const cairo_matrix_t& step) {
         cairo_matrix_t current;
-        cairo_get_matrix(cr, &current);
+        engine::cairo().cairo_get_matrix(cr, &current);
         cairo_matrix_t next;
-        cairo_matrix_multiply(&next, &step, &current);
+        engine::cairo().cairo_matrix_multiply(&next, &step, &current);
         const double det = next.xx * next.yy - next.xy * next.yx;
         if (!finite(det) || std::abs(det) < 1e-12 || !finite(next.x0) || !finite(next.y0)) {
             state().degenerate = true;
             return;
         }
-        cairo_set_matrix(cr, &next);
+        engine::cairo().cairo_set_matrix(cr, &next);
     }
 
     void replay(const Path& path) {
@@ -182,18 +182,19 @@ struct Context::Impl {
             const Point* p = e.points;
             switch (e.type) {
                 case Path::ElementType::MoveTo:
-                    if (finite(p[0])) cairo_move_to(cr, p[0].x, p[0].y);
+                    if (finite(p[0])) engine::cairo().cairo_move_to(cr, p[0].x, p[0].y);
                     break;
                 case Path::ElementType::LineTo:
-                    if (finite(p[0])) cairo_line_to(cr, p[0].x, p[0].y);
+                    if (finite(p[0])) engine::cairo().cairo_line_to(cr, p[0].x, p[0].y);
                     break;
                 case Path::ElementType::CurveTo:
                     if (finite(p[0]) && finite(p[1]) && finite(p[2])) {
-                        cairo_curve_to(cr, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
+                        engine::cairo().cairo_curve_to(cr, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x,
+                                                       p[2].y);
                     }
                     break;
                 case Path::ElementType::Close:
-                    cairo_close_path(cr);
+                    engine::cairo().cairo_close_path(cr);
                     break;
             }
         }
@@ -201,14 +202,14 @@ struct Context::Impl {
 
     // The global alpha goes into the colour: one fill or stroke covers each pixel once.
     void fill(FillRule rule) {
-        cairo_set_fill_rule(cr, toCairo(rule));
+        engine::cairo().cairo_set_fill_rule(cr, toCairo(rule));
         setSource(state().fill);
-        cairo_fill(cr);
+        engine::cairo().cairo_fill(cr);
     }
 
     void stroke() {
         setSource(state().stroke);
-        cairo_stroke(cr);
+        engine::cairo().cairo_stroke(cr);
     }
 
     // Draws pixels (sx, sy, sw, sh) of `b` into `dst`, stretched, or tiled at the image's scale.
@@ -216,20 +217,21 @@ struct Context::Impl {
                    bool tile, double imageScale) {
         if (sw <= 0 || sh <= 0 || dst.width() <= 0 || dst.height() <= 0) return;
         SurfacePtr slice = sliceOf(b, sx, sy, sw, sh);
-        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(slice.get());
+        cairo_pattern_t* pattern = engine::cairo().cairo_pattern_create_for_surface(slice.get());
         cairo_matrix_t m;
         if (tile)
-            cairo_matrix_init_scale(&m, imageScale, imageScale);
+            engine::cairo().cairo_matrix_init_scale(&m, imageScale, imageScale);
         else
-            cairo_matrix_init_scale(&m, sw / dst.width(), sh / dst.height());
-        cairo_matrix_translate(&m, -dst.x(), -dst.y());
-        cairo_pattern_set_matrix(pattern, &m);
-        cairo_pattern_set_extend(pattern, tile ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
-        cairo_pattern_set_filter(pattern, toCairo(state().interpolation));
-        cairo_set_source(cr, pattern);
-        cairo_rectangle(cr, dst.x(), dst.y(), dst.width(), dst.height());
-        cairo_fill(cr);
-        cairo_pattern_destroy(pattern);
+            engine::cairo().cairo_matrix_init_scale(&m, sw / dst.width(), sh / dst.height());
+        engine::cairo().cairo_matrix_translate(&m, -dst.x(), -dst.y());
+        engine::cairo().cairo_pattern_set_matrix(pattern, &m);
+        engine::cairo().cairo_pattern_set_extend(pattern,
+                                                 tile ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
+        engine::cairo().cairo_pattern_set_filter(pattern, toCairo(state().interpolation));
+        engine::cairo().cairo_set_source(cr, pattern);
+        engine::cairo().cairo_rectangle(cr, dst.x(), dst.y(), dst.width(), dst.height());
+        engine::cairo().cairo_fill(cr);
+        engine::cairo().cairo_pattern_destroy(pattern);
     }
 
     void drawNineSlice(const Image& image, const Rect& rect) {
@@ -272,39 +274,42 @@ struct Context::Impl {
     void drawWhole(const Image& image, const Rect& rect) {
         const detail::Bitmap& b = image.bitmap();
         SurfacePtr surface = surfaceFor(b);
-        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface.get());
+        cairo_pattern_t* pattern = engine::cairo().cairo_pattern_create_for_surface(surface.get());
         // raw pixels -> unit square -> oriented unit square -> rect
         cairo_matrix_t toUnit, toRect, m;
-        cairo_matrix_init_scale(&toUnit, 1.0 / b.width, 1.0 / b.height);
+        engine::cairo().cairo_matrix_init_scale(&toUnit, 1.0 / b.width, 1.0 / b.height);
         const cairo_matrix_t oriented = orientationMatrix(image.orientation());
-        cairo_matrix_init(&toRect, rect.width(), 0, 0, rect.height(), rect.x(), rect.y());
-        cairo_matrix_multiply(&m, &toUnit, &oriented);
-        cairo_matrix_multiply(&m, &m, &toRect);
-        if (cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS) {
-            cairo_pattern_destroy(pattern);
+        engine::cairo().cairo_matrix_init(&toRect, rect.width(), 0, 0, rect.height(), rect.x(),
+                                          rect.y());
+        engine::cairo().cairo_matrix_multiply(&m, &toUnit, &oriented);
+        engine::cairo().cairo_matrix_multiply(&m, &m, &toRect);
+        if (engine::cairo().cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS) {
+            engine::cairo().cairo_pattern_destroy(pattern);
             return;
         }
-        cairo_pattern_set_matrix(pattern, &m);
-        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-        cairo_pattern_set_filter(pattern, toCairo(state().interpolation));
-        cairo_set_source(cr, pattern);
-        cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
-        cairo_fill(cr);
-        cairo_pattern_destroy(pattern);
+        engine::cairo().cairo_pattern_set_matrix(pattern, &m);
+        engine::cairo().cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        engine::cairo().cairo_pattern_set_filter(pattern, toCairo(state().interpolation));
+        engine::cairo().cairo_set_source(cr, pattern);
+        engine::cairo().cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+        engine::cairo().cairo_fill(cr);
+        engine::cairo().cairo_pattern_destroy(pattern);
     }
 
     void gradient(cairo_pattern_t* pattern, const Gradient& g, bool extend) {
         for (std::size_t i = 0; i < g.colors.size(); ++i) {
             const Color& c = g.colors[i];
-            cairo_pattern_add_color_stop_rgba(pattern, clamp01(g.locationAt(i)), clamp01(c.r()),
-                                              clamp01(c.g()), clamp01(c.b()), clamp01(c.a()));
+            engine::cairo().cairo_pattern_add_color_stop_rgba(pattern, clamp01(g.locationAt(i)),
+                                                              clamp01(c.r()), clamp01(c.g()),
+                                                              clamp01(c.b()), clamp01(c.a()));
         }
-        cairo_pattern_set_extend(pattern, extend ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
-        cairo_save(cr);
-        cairo_set_source(cr, pattern);
-        cairo_paint_with_alpha(cr, state().alpha);
-        cairo_restore(cr);
-        cairo_pattern_destroy(pattern);
+        engine::cairo().cairo_pattern_set_extend(pattern,
+                                                 extend ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+        engine::cairo().cairo_save(cr);
+        engine::cairo().cairo_set_source(cr, pattern);
+        engine::cairo().cairo_paint_with_alpha(cr, state().alpha);
+        engine::cairo().cairo_restore(cr);
+        engine::cairo().cairo_pattern_destroy(pattern);
     }
 };
 
@@ -318,25 +323,25 @@ Context::Context(Size size, double scale, bool opaque) : impl_(std::make_unique<
         LOG_WARNING("image context of {} at scale {} refused", size.description(), scale);
         m.size = Size{};
     }
-    m.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, m.valid ? int(w) : 0,
-                                               m.valid ? int(h) : 0));
-    m.cr = cairo_create(m.surface.get());
-    cairo_scale(m.cr, m.scale, m.scale);
+    m.surface.reset(engine::cairo().cairo_image_surface_create(
+        CAIRO_FORMAT_ARGB32, m.valid ? int(w) : 0, m.valid ? int(h) : 0));
+    m.cr = engine::cairo().cairo_create(m.surface.get());
+    engine::cairo().cairo_scale(m.cr, m.scale, m.scale);
     if (opaque && m.valid) {
-        cairo_set_source_rgb(m.cr, 0, 0, 0);
-        cairo_paint(m.cr);
+        engine::cairo().cairo_set_source_rgb(m.cr, 0, 0, 0);
+        engine::cairo().cairo_paint(m.cr);
     }
 }
 
 Context::~Context() {
-    if (impl_ && impl_->cr) cairo_destroy(impl_->cr);
+    if (impl_ && impl_->cr) engine::cairo().cairo_destroy(impl_->cr);
 }
 
 Context::Context(Context&&) noexcept = default;
 
 Context& Context::operator=(Context&& other) noexcept {
     if (this != &other) {
-        if (impl_ && impl_->cr) cairo_destroy(impl_->cr);
+        if (impl_ && impl_->cr) engine::cairo().cairo_destroy(impl_->cr);
         impl_ = std::move(other.impl_);
     }
     return *this;
@@ -353,13 +358,13 @@ bool Context::isValid() const {
 }
 
 void Context::save() {
-    cairo_save(impl_->cr);
+    engine::cairo().cairo_save(impl_->cr);
     impl_->stack.push_back(impl_->state());
 }
 
 void Context::restore() {
     if (impl_->stack.size() <= 1) return;
-    cairo_restore(impl_->cr);
+    engine::cairo().cairo_restore(impl_->cr);
     impl_->stack.pop_back();
 }
 
@@ -375,13 +380,13 @@ void Context::rotate(double radians) {
 
 void Context::concat(const AffineTransform& t) {
     cairo_matrix_t m;
-    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    engine::cairo().cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
     impl_->applyTransform(m);
 }
 
 AffineTransform Context::transform() const {
     cairo_matrix_t m;
-    cairo_get_matrix(impl_->cr, &m);
+    engine::cairo().cairo_get_matrix(impl_->cr, &m);
     AffineTransform device{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
     return device.concat(AffineTransform::makeScale(1 / impl_->scale, 1 / impl_->scale));
 }
@@ -400,26 +405,27 @@ Color Context::strokeColor() const {
 }
 
 void Context::setLineWidth(double width) {
-    if (finite(width) && width >= 0) cairo_set_line_width(impl_->cr, width);
+    if (finite(width) && width >= 0) engine::cairo().cairo_set_line_width(impl_->cr, width);
 }
 double Context::lineWidth() const {
-    return cairo_get_line_width(impl_->cr);
+    return engine::cairo().cairo_get_line_width(impl_->cr);
 }
 
 void Context::setLineCap(LineCap cap) {
-    cairo_set_line_cap(impl_->cr, cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
-                                  : cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
-                                                           : CAIRO_LINE_CAP_BUTT);
+    engine::cairo().cairo_set_line_cap(impl_->cr, cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                                                  : cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                                           : CAIRO_LINE_CAP_BUTT);
 }
 
 void Context::setLineJoin(LineJoin join) {
-    cairo_set_line_join(impl_->cr, join == LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
-                                   : join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
-                                                             : CAIRO_LINE_JOIN_MITER);
+    engine::cairo().cairo_set_line_join(impl_->cr, join == LineJoin::Round ? CAIRO_LINE_JOIN_ROUND
+                                                   : join == LineJoin::Bevel
+                                                       ? CAIRO_LINE_JOIN_BEVEL
+                                                       : CAIRO_LINE_JOIN_MITER);
 }
 
 void Context::setMiterLimit(double limit) {
-    if (finite(limit) && limit > 0) cairo_set_miter_limit(impl_->cr, limit);
+    if (finite(limit) && limit > 0) engine::cairo().cairo_set_miter_limit(impl_->cr, limit);
 }
 
 void Context::setLineDash(double phase, const std::vector<double>& lengths) {
@@ -428,10 +434,10 @@ void Context::setLineDash(double phase, const std::vector<double>& lengths) {
         std::all_of(lengths.begin(), lengths.end(), [](double v) { return finite(v) && v >= 0; }) &&
         std::any_of(lengths.begin(), lengths.end(), [](double v) { return v > 0; });
     if (!usable || !finite(phase)) {
-        cairo_set_dash(impl_->cr, nullptr, 0, 0);
+        engine::cairo().cairo_set_dash(impl_->cr, nullptr, 0, 0);
         return;
     }
-    cairo_set_dash(impl_->cr, lengths.data(), int(lengths.size()), phase);
+    engine::cairo().cairo_set_dash(impl_->cr, lengths.data(), int(lengths.size()), phase);
 }
 
 void Context::setAlpha(double alpha) {
@@ -441,13 +447,14 @@ double Context::alpha() const {
     return impl_->state().alpha;
 }
 void Context::setBlendMode(BlendMode mode) {
-    cairo_set_operator(impl_->cr, toCairo(mode));
+    engine::cairo().cairo_set_operator(impl_->cr, toCairo(mode));
 }
 void Context::setInterpolationQuality(InterpolationQuality q) {
     impl_->state().interpolation = q;
 }
 void Context::setShouldAntialias(bool on) {
-    cairo_set_antialias(impl_->cr, on ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    engine::cairo().cairo_set_antialias(impl_->cr,
+                                        on ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
 }
 
 // ---- shapes ----
@@ -481,36 +488,37 @@ void Context::strokeLine(Point from, Point to) {
 void Context::clearRect(const Rect& r) {
     if (!impl_->canDraw() || !finite(r)) return;
     cairo_t* cr = impl_->cr;
-    cairo_save(cr);
-    cairo_new_path(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
-    cairo_fill(cr);
-    cairo_restore(cr);
+    engine::cairo().cairo_save(cr);
+    engine::cairo().cairo_new_path(cr);
+    engine::cairo().cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    engine::cairo().cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+    engine::cairo().cairo_fill(cr);
+    engine::cairo().cairo_restore(cr);
 }
 
 // ---- current path ----
 
 void Context::beginPath() {
-    cairo_new_path(impl_->cr);
+    engine::cairo().cairo_new_path(impl_->cr);
 }
 
 void Context::moveTo(Point p) {
-    if (finite(p)) cairo_move_to(impl_->cr, p.x, p.y);
+    if (finite(p)) engine::cairo().cairo_move_to(impl_->cr, p.x, p.y);
 }
 
 void Context::lineTo(Point p) {
-    if (finite(p)) cairo_line_to(impl_->cr, p.x, p.y);
+    if (finite(p)) engine::cairo().cairo_line_to(impl_->cr, p.x, p.y);
 }
 
 void Context::curveTo(Point c1, Point c2, Point end) {
     if (finite(c1) && finite(c2) && finite(end))
-        cairo_curve_to(impl_->cr, c1.x, c1.y, c2.x, c2.y, end.x, end.y);
+        engine::cairo().cairo_curve_to(impl_->cr, c1.x, c1.y, c2.x, c2.y, end.x, end.y);
 }
 
 void Context::quadCurveTo(Point c, Point end) {
     double x = c.x, y = c.y;
-    if (cairo_has_current_point(impl_->cr)) cairo_get_current_point(impl_->cr, &x, &y);
+    if (engine::cairo().cairo_has_current_point(impl_->cr))
+        engine::cairo().cairo_get_current_point(impl_->cr, &x, &y);
     curveTo({x + 2.0 / 3 * (c.x - x), y + 2.0 / 3 * (c.y - y)},
             {end.x + 2.0 / 3 * (c.x - end.x), end.y + 2.0 / 3 * (c.y - end.y)}, end);
 }
@@ -518,9 +526,9 @@ void Context::quadCurveTo(Point c, Point end) {
 void Context::addArc(Point center, double radius, double start, double end, bool clockwise) {
     if (!finite(center) || !finite(radius) || radius < 0 || !finite(start) || !finite(end)) return;
     if (clockwise)
-        cairo_arc(impl_->cr, center.x, center.y, radius, start, end);
+        engine::cairo().cairo_arc(impl_->cr, center.x, center.y, radius, start, end);
     else
-        cairo_arc_negative(impl_->cr, center.x, center.y, radius, start, end);
+        engine::cairo().cairo_arc_negative(impl_->cr, center.x, center.y, radius, start, end);
 }
 
 void Context::addRect(const Rect& r) {
@@ -536,60 +544,60 @@ void Context::addPath(const Path& path) {
     impl_->replay(path);
 }
 void Context::closePath() {
-    cairo_close_path(impl_->cr);
+    engine::cairo().cairo_close_path(impl_->cr);
 }
 
 void Context::fillPath(FillRule rule) {
-    if (!impl_->canDraw()) return cairo_new_path(impl_->cr);
+    if (!impl_->canDraw()) return engine::cairo().cairo_new_path(impl_->cr);
     impl_->fill(rule);
 }
 
 void Context::strokePath() {
-    if (!impl_->canDraw()) return cairo_new_path(impl_->cr);
+    if (!impl_->canDraw()) return engine::cairo().cairo_new_path(impl_->cr);
     impl_->stroke();
 }
 
 void Context::fillAndStrokePath(FillRule rule) {
-    if (!impl_->canDraw()) return cairo_new_path(impl_->cr);
-    cairo_path_t* path = cairo_copy_path(impl_->cr);
+    if (!impl_->canDraw()) return engine::cairo().cairo_new_path(impl_->cr);
+    cairo_path_t* path = engine::cairo().cairo_copy_path(impl_->cr);
     impl_->fill(rule);
-    cairo_append_path(impl_->cr, path);
-    cairo_path_destroy(path);
+    engine::cairo().cairo_append_path(impl_->cr, path);
+    engine::cairo().cairo_path_destroy(path);
     impl_->stroke();
 }
 
 void Context::clip(FillRule rule) {
-    cairo_set_fill_rule(impl_->cr, toCairo(rule));
-    cairo_clip(impl_->cr);
+    engine::cairo().cairo_set_fill_rule(impl_->cr, toCairo(rule));
+    engine::cairo().cairo_clip(impl_->cr);
 }
 
 void Context::fillPath(const Path& path, FillRule rule) {
-    cairo_new_path(impl_->cr);
+    engine::cairo().cairo_new_path(impl_->cr);
     impl_->replay(path);
     fillPath(rule);
 }
 
 void Context::strokePath(const Path& path) {
-    cairo_new_path(impl_->cr);
+    engine::cairo().cairo_new_path(impl_->cr);
     impl_->replay(path);
     strokePath();
 }
 
 void Context::clipToRect(const Rect& r) {
-    cairo_new_path(impl_->cr);
-    if (finite(r)) cairo_rectangle(impl_->cr, r.x(), r.y(), r.width(), r.height());
-    cairo_clip(impl_->cr);
+    engine::cairo().cairo_new_path(impl_->cr);
+    if (finite(r)) engine::cairo().cairo_rectangle(impl_->cr, r.x(), r.y(), r.width(), r.height());
+    engine::cairo().cairo_clip(impl_->cr);
 }
 
 void Context::clipToPath(const Path& path, FillRule rule) {
-    cairo_new_path(impl_->cr);
+    engine::cairo().cairo_new_path(impl_->cr);
     impl_->replay(path);
     clip(rule);
 }
 
 Rect Context::clipBoundingBox() const {
     double x0, y0, x1, y1;
-    cairo_clip_extents(impl_->cr, &x0, &y0, &x1, &y1);
+    engine::cairo().cairo_clip_extents(impl_->cr, &x0, &y0, &x1, &y1);
     return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
@@ -598,7 +606,7 @@ Rect Context::clipBoundingBox() const {
 void Context::drawLinearGradient(const Gradient& g, Point start, Point end, bool extendBefore,
                                  bool extendAfter) {
     if (!impl_->canDraw() || g.colors.empty() || !finite(start) || !finite(end)) return;
-    impl_->gradient(cairo_pattern_create_linear(start.x, start.y, end.x, end.y), g,
+    impl_->gradient(engine::cairo().cairo_pattern_create_linear(start.x, start.y, end.x, end.y), g,
                     extendBefore || extendAfter);
 }
 
@@ -608,7 +616,7 @@ void Context::drawRadialGradient(const Gradient& g, Point c0, double r0, Point c
         !finite(r1) || r0 < 0 || r1 < 0) {
         return;
     }
-    impl_->gradient(cairo_pattern_create_radial(c0.x, c0.y, r0, c1.x, c1.y, r1), g,
+    impl_->gradient(engine::cairo().cairo_pattern_create_radial(c0.x, c0.y, r0, c1.x, c1.y, r1), g,
                     extendBefore || extendAfter);
 }
 
@@ -617,7 +625,7 @@ void Context::drawRadialGradient(const Gradient& g, Point c0, double r0, Point c
 void Context::drawImage(const Image& image, const Rect& rect) {
     if (!impl_->canDraw() || !finite(rect) || rect.isEmpty()) return;
     const Rect r = rect.standardized();
-    cairo_new_path(impl_->cr);
+    engine::cairo().cairo_new_path(impl_->cr);
     impl_->withAlpha([&] {
         if (image.hasCapInsets())
             impl_->drawNineSlice(image, r);
@@ -669,10 +677,10 @@ void Context::drawTextLayout(const TextLayout& layout, const Rect& rect) {
     cairo_t* cr = impl_->cr;
     const Point origin = layout.originIn(rect);
     const auto& m = layout.impl();
-    cairo_new_path(cr);
+    engine::cairo().cairo_new_path(cr);
     impl_->withAlpha([&] {
         for (const auto& p : m.paragraphs) {
-            cairo_save(cr);
+            engine::cairo().cairo_save(cr);
             // Lines past the limits are cut off; a line too long for its width is clipped to the
             // rect.
             const bool partial =
@@ -680,12 +688,12 @@ void Context::drawTextLayout(const TextLayout& layout, const Rect& rect) {
             if (partial || layout.isTruncated()) {
                 const double x0 = layout.isTruncated() ? rect.x() : -1e6;
                 const double w = layout.isTruncated() ? rect.width() : 2e6;
-                cairo_rectangle(cr, x0, origin.y + p.top, w, p.visibleHeight);
-                cairo_clip(cr);
+                engine::cairo().cairo_rectangle(cr, x0, origin.y + p.top, w, p.visibleHeight);
+                engine::cairo().cairo_clip(cr);
             }
-            cairo_move_to(cr, origin.x, origin.y + p.top);
+            engine::cairo().cairo_move_to(cr, origin.x, origin.y + p.top);
             engine::pango().pango_cairo_show_layout(cr, p.layout.get());
-            cairo_restore(cr);
+            engine::cairo().cairo_restore(cr);
         }
     });
 }
@@ -695,10 +703,11 @@ void Context::drawTextLayout(const TextLayout& layout, const Rect& rect) {
 std::shared_ptr<Image> Context::makeImage() const {
     if (!impl_->valid) return nullptr;
     cairo_surface_t* s = impl_->surface.get();
-    cairo_surface_flush(s);
-    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
+    engine::cairo().cairo_surface_flush(s);
+    const int w = engine::cairo().cairo_image_surface_get_width(s),
+              h = engine::cairo().cairo_image_surface_get_height(s);
+    const int stride = engine::cairo().cairo_image_surface_get_stride(s);
+    const unsigned char* data = engine::cairo().cairo_image_surface_get_data(s);
     auto bitmap = std::make_shared<detail::Bitmap>(w, h);
     for (int y = 0; y < h; ++y) {
         std::memcpy(bitmap->pixels.data() + std::size_t(y) * std::size_t(w),

@@ -201,12 +201,12 @@ struct ThreadContext {
     ThreadContext() {
         context = engine::pango().pango_font_map_create_context(
             engine::pango().pango_cairo_font_map_get_default());
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_t* options = engine::cairo().cairo_font_options_create();
+        engine::cairo().cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        engine::cairo().cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        engine::cairo().cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
         engine::pango().pango_cairo_context_set_font_options(context, options);
-        cairo_font_options_destroy(options);
+        engine::cairo().cairo_font_options_destroy(options);
         engine::pango().pango_context_set_round_glyph_positions(context, FALSE);
         engine::pango().pango_cairo_context_set_shape_renderer(context, renderIconShape, nullptr,
                                                                nullptr);

@@ -76,33 +76,33 @@ void poly(cairo_t* cr, std::initializer_list<std::pair<double, double>> pts, boo
     bool first = true;
     for (auto [x, y] : pts) {
         if (first)
-            cairo_move_to(cr, x, y);
+            engine::cairo().cairo_move_to(cr, x, y);
         else
-            cairo_line_to(cr, x, y);
+            engine::cairo().cairo_line_to(cr, x, y);
         first = false;
     }
-    if (close) cairo_close_path(cr);
+    if (close) engine::cairo().cairo_close_path(cr);
 }
 
 void stroke(cairo_t* cr) {
-    cairo_set_line_width(cr, kStroke);
-    cairo_stroke(cr);
+    engine::cairo().cairo_set_line_width(cr, kStroke);
+    engine::cairo().cairo_stroke(cr);
 }
 
 void speaker(cairo_t* cr, bool filled) {
     poly(cr, {{0.12, 0.38}, {0.3, 0.38}, {0.5, 0.2}, {0.5, 0.8}, {0.3, 0.62}, {0.12, 0.62}}, true);
-    if (filled) cairo_fill_preserve(cr);
+    if (filled) engine::cairo().cairo_fill_preserve(cr);
     stroke(cr);
-    cairo_arc(cr, 0.5, 0.5, 0.18, -M_PI / 4, M_PI / 4);
+    engine::cairo().cairo_arc(cr, 0.5, 0.5, 0.18, -M_PI / 4, M_PI / 4);
     stroke(cr);
-    cairo_arc(cr, 0.5, 0.5, 0.34, -M_PI / 4, M_PI / 4);
+    engine::cairo().cairo_arc(cr, 0.5, 0.5, 0.34, -M_PI / 4, M_PI / 4);
     stroke(cr);
 }
 
 void camera(cairo_t* cr, bool filled) {
-    cairo_rectangle(cr, 0.1, 0.3, 0.55, 0.4);
+    engine::cairo().cairo_rectangle(cr, 0.1, 0.3, 0.55, 0.4);
     poly(cr, {{0.65, 0.45}, {0.9, 0.3}, {0.9, 0.7}, {0.65, 0.55}}, true);
-    if (filled) cairo_fill_preserve(cr);
+    if (filled) engine::cairo().cairo_fill_preserve(cr);
     stroke(cr);
 }
 
@@ -112,33 +112,33 @@ void star(cairo_t* cr) {
         double a = -M_PI / 2 + i * M_PI / 5;
         double x = 0.5 + r * std::cos(a), y = 0.53 + r * std::sin(a);
         if (i == 0)
-            cairo_move_to(cr, x, y);
+            engine::cairo().cairo_move_to(cr, x, y);
         else
-            cairo_line_to(cr, x, y);
+            engine::cairo().cairo_line_to(cr, x, y);
     }
-    cairo_close_path(cr);
-    cairo_fill(cr);
+    engine::cairo().cairo_close_path(cr);
+    engine::cairo().cairo_fill(cr);
 }
 
 void gear(cairo_t* cr) {
     for (int i = 0; i < 8; ++i) {
-        cairo_save(cr);
-        cairo_translate(cr, 0.5, 0.5);
-        cairo_rotate(cr, i * M_PI / 4);
-        cairo_rectangle(cr, -0.07, -0.45, 0.14, 0.15);
-        cairo_fill(cr);
-        cairo_restore(cr);
+        engine::cairo().cairo_save(cr);
+        engine::cairo().cairo_translate(cr, 0.5, 0.5);
+        engine::cairo().cairo_rotate(cr, i * M_PI / 4);
+        engine::cairo().cairo_rectangle(cr, -0.07, -0.45, 0.14, 0.15);
+        engine::cairo().cairo_fill(cr);
+        engine::cairo().cairo_restore(cr);
     }
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_arc(cr, 0.5, 0.5, 0.32, 0, 2 * M_PI);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, 0.5, 0.5, 0.12, 0, 2 * M_PI);
-    cairo_fill(cr);
+    engine::cairo().cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    engine::cairo().cairo_arc(cr, 0.5, 0.5, 0.32, 0, 2 * M_PI);
+    engine::cairo().cairo_new_sub_path(cr);
+    engine::cairo().cairo_arc(cr, 0.5, 0.5, 0.12, 0, 2 * M_PI);
+    engine::cairo().cairo_fill(cr);
 }
 
 void drawSymbol(cairo_t* cr, Symbol s) {
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    engine::cairo().cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    engine::cairo().cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     switch (s) {
         case Symbol::Menu:
             for (double y : {0.25, 0.5, 0.75}) poly(cr, {{0.15, y}, {0.85, y}}, false);
@@ -176,16 +176,16 @@ void drawSymbol(cairo_t* cr, Symbol s) {
             break;
         case Symbol::Play:
             poly(cr, {{0.25, 0.15}, {0.85, 0.5}, {0.25, 0.85}}, true);
-            cairo_fill(cr);
+            engine::cairo().cairo_fill(cr);
             break;
         case Symbol::Pause:
-            cairo_rectangle(cr, 0.22, 0.15, 0.2, 0.7);
-            cairo_rectangle(cr, 0.58, 0.15, 0.2, 0.7);
-            cairo_fill(cr);
+            engine::cairo().cairo_rectangle(cr, 0.22, 0.15, 0.2, 0.7);
+            engine::cairo().cairo_rectangle(cr, 0.58, 0.15, 0.2, 0.7);
+            engine::cairo().cairo_fill(cr);
             break;
         case Symbol::Stop:
-            cairo_rectangle(cr, 0.2, 0.2, 0.6, 0.6);
-            cairo_fill(cr);
+            engine::cairo().cairo_rectangle(cr, 0.2, 0.2, 0.6, 0.6);
+            engine::cairo().cairo_fill(cr);
             break;
         case Symbol::Home:
             poly(cr, {{0.1, 0.5}, {0.5, 0.12}, {0.9, 0.5}}, false);
@@ -219,54 +219,54 @@ void drawSymbol(cairo_t* cr, Symbol s) {
             break;
         case Symbol::Trophy:
             poly(cr, {{0.25, 0.12}, {0.75, 0.12}, {0.7, 0.45}, {0.5, 0.58}, {0.3, 0.45}}, true);
-            cairo_fill(cr);
+            engine::cairo().cairo_fill(cr);
             poly(cr, {{0.5, 0.58}, {0.5, 0.78}}, false);
             poly(cr, {{0.3, 0.86}, {0.7, 0.86}}, false);
-            cairo_arc(cr, 0.25, 0.27, 0.12, M_PI / 2, 3 * M_PI / 2);
-            cairo_new_sub_path(cr);
-            cairo_arc_negative(cr, 0.75, 0.27, 0.12, M_PI / 2, -M_PI / 2);
+            engine::cairo().cairo_arc(cr, 0.25, 0.27, 0.12, M_PI / 2, 3 * M_PI / 2);
+            engine::cairo().cairo_new_sub_path(cr);
+            engine::cairo().cairo_arc_negative(cr, 0.75, 0.27, 0.12, M_PI / 2, -M_PI / 2);
             stroke(cr);
             break;
         case Symbol::User:
-            cairo_arc(cr, 0.5, 0.33, 0.18, 0, 2 * M_PI);
-            cairo_fill(cr);
-            cairo_arc(cr, 0.5, 0.95, 0.35, M_PI, 2 * M_PI);
-            cairo_fill(cr);
+            engine::cairo().cairo_arc(cr, 0.5, 0.33, 0.18, 0, 2 * M_PI);
+            engine::cairo().cairo_fill(cr);
+            engine::cairo().cairo_arc(cr, 0.5, 0.95, 0.35, M_PI, 2 * M_PI);
+            engine::cairo().cairo_fill(cr);
             break;
         case Symbol::Heart:
-            cairo_move_to(cr, 0.5, 0.88);
-            cairo_curve_to(cr, 0.1, 0.6, 0.0, 0.3, 0.28, 0.18);
-            cairo_curve_to(cr, 0.42, 0.14, 0.5, 0.25, 0.5, 0.3);
-            cairo_curve_to(cr, 0.5, 0.25, 0.58, 0.14, 0.72, 0.18);
-            cairo_curve_to(cr, 1.0, 0.3, 0.9, 0.6, 0.5, 0.88);
-            cairo_fill(cr);
+            engine::cairo().cairo_move_to(cr, 0.5, 0.88);
+            engine::cairo().cairo_curve_to(cr, 0.1, 0.6, 0.0, 0.3, 0.28, 0.18);
+            engine::cairo().cairo_curve_to(cr, 0.42, 0.14, 0.5, 0.25, 0.5, 0.3);
+            engine::cairo().cairo_curve_to(cr, 0.5, 0.25, 0.58, 0.14, 0.72, 0.18);
+            engine::cairo().cairo_curve_to(cr, 1.0, 0.3, 0.9, 0.6, 0.5, 0.88);
+            engine::cairo().cairo_fill(cr);
             break;
         case Symbol::Clock:
-            cairo_arc(cr, 0.5, 0.5, 0.38, 0, 2 * M_PI);
+            engine::cairo().cairo_arc(cr, 0.5, 0.5, 0.38, 0, 2 * M_PI);
             poly(cr, {{0.5, 0.25}, {0.5, 0.5}, {0.68, 0.6}}, false);
             stroke(cr);
             break;
         case Symbol::Refresh:
-            cairo_arc(cr, 0.5, 0.5, 0.32, -M_PI / 3, 1.6 * M_PI);
+            engine::cairo().cairo_arc(cr, 0.5, 0.5, 0.32, -M_PI / 3, 1.6 * M_PI);
             stroke(cr);
             poly(cr, {{0.62, 0.12}, {0.8, 0.23}, {0.62, 0.38}}, true);
-            cairo_fill(cr);
+            engine::cairo().cairo_fill(cr);
             break;
         case Symbol::Info:
-            cairo_arc(cr, 0.5, 0.5, 0.4, 0, 2 * M_PI);
+            engine::cairo().cairo_arc(cr, 0.5, 0.5, 0.4, 0, 2 * M_PI);
             stroke(cr);
-            cairo_arc(cr, 0.5, 0.3, 0.06, 0, 2 * M_PI);
-            cairo_fill(cr);
+            engine::cairo().cairo_arc(cr, 0.5, 0.3, 0.06, 0, 2 * M_PI);
+            engine::cairo().cairo_fill(cr);
             poly(cr, {{0.5, 0.45}, {0.5, 0.72}}, false);
             stroke(cr);
             break;
         case Symbol::Search:
-            cairo_arc(cr, 0.42, 0.42, 0.25, 0, 2 * M_PI);
+            engine::cairo().cairo_arc(cr, 0.42, 0.42, 0.25, 0, 2 * M_PI);
             poly(cr, {{0.6, 0.6}, {0.85, 0.85}}, false);
             stroke(cr);
             break;
         case Symbol::None:
-            cairo_rectangle(cr, 0.15, 0.15, 0.7, 0.7);
+            engine::cairo().cairo_rectangle(cr, 0.15, 0.15, 0.7, 0.7);
             stroke(cr);
             break;
     }
@@ -284,18 +284,18 @@ namespace engine {
 void drawIconSymbol(cairo_t* cr, char32_t letter, double x, double top, double size) {
     if (letter == U' ' || letter == U'\t' || letter == 0x00A0 || size <= 0) return;
     const Entry* e = entryFor(letter);
-    cairo_save(cr);
-    cairo_new_path(cr);
-    cairo_translate(cr, x, top);
-    cairo_scale(cr, size, size);
+    engine::cairo().cairo_save(cr);
+    engine::cairo().cairo_new_path(cr);
+    engine::cairo().cairo_translate(cr, x, top);
+    engine::cairo().cairo_scale(cr, size, size);
     drawSymbol(cr, e ? e->symbol : Symbol::None);
-    cairo_restore(cr);
+    engine::cairo().cairo_restore(cr);
 }
 
 void renderIconShape(cairo_t* cr, PangoAttrShape* attr, gboolean doPath, gpointer) {
-    if (doPath || !cairo_has_current_point(cr)) return;
+    if (doPath || !engine::cairo().cairo_has_current_point(cr)) return;
     double x = 0, baseline = 0;
-    cairo_get_current_point(cr, &x, &baseline);
+    engine::cairo().cairo_get_current_point(cr, &x, &baseline);
     const double size = attr->logical_rect.width / double(PANGO_SCALE);
     const double top = baseline + attr->logical_rect.y / double(PANGO_SCALE);
     drawIconSymbol(cr, char32_t(GPOINTER_TO_UINT(attr->data)), x, top, size);

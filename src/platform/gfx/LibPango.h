@@ -6,6 +6,8 @@
 
 #include <pango/pangocairo.h>
 
+#include "platform/base/RequiredLibrary.h"
+
 namespace gfx::engine {
 
 // Each entry point the text code calls, by its own name.
@@ -66,14 +68,10 @@ namespace gfx::engine {
     X(pango_layout_xy_to_index)
 
 struct LibPango {
-#define GFX_PANGO_MEMBER(name) decltype(&::name) name = nullptr;
-    GFX_PANGO_FUNCTIONS(GFX_PANGO_MEMBER)
-#undef GFX_PANGO_MEMBER
+    GFX_PANGO_FUNCTIONS(BASE_LIBRARY_ENTRY)
 };
 
-// The loaded library. Loads on the first call, from any thread; a missing library is an
-// installation fault the process cannot run without, so it ends the process with a message, as
-// the dynamic linker would have at start-up.
+// The loaded library: loads on the first call, from any thread (see base/RequiredLibrary.h).
 const LibPango& pango();
 
 }  // namespace gfx::engine

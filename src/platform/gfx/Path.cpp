@@ -1,6 +1,6 @@
 #include "platform/gfx/Path.h"
 
-#include <cairo.h>
+#include "platform/gfx/LibCairo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -163,29 +163,30 @@ Path Path::transformed(const AffineTransform& t) const {
 
 bool Path::contains(Point p, bool evenOdd) const {
     if (elements_.empty()) return false;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    cairo_t* cr = cairo_create(surface);
+    cairo_surface_t* surface = engine::cairo().cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = engine::cairo().cairo_create(surface);
     for (const Element& e : elements_) {
         switch (e.type) {
             case ElementType::MoveTo:
-                cairo_move_to(cr, e.points[0].x, e.points[0].y);
+                engine::cairo().cairo_move_to(cr, e.points[0].x, e.points[0].y);
                 break;
             case ElementType::LineTo:
-                cairo_line_to(cr, e.points[0].x, e.points[0].y);
+                engine::cairo().cairo_line_to(cr, e.points[0].x, e.points[0].y);
                 break;
             case ElementType::CurveTo:
-                cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y,
-                               e.points[2].x, e.points[2].y);
+                engine::cairo().cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x,
+                                               e.points[1].y, e.points[2].x, e.points[2].y);
                 break;
             case ElementType::Close:
-                cairo_close_path(cr);
+                engine::cairo().cairo_close_path(cr);
                 break;
         }
     }
-    cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-    const bool inside = cairo_in_fill(cr, p.x, p.y);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    engine::cairo().cairo_set_fill_rule(
+        cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    const bool inside = engine::cairo().cairo_in_fill(cr, p.x, p.y);
+    engine::cairo().cairo_destroy(cr);
+    engine::cairo().cairo_surface_destroy(surface);
     return inside;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gfx/Font.h"
+#include "platform/gfx/LibCairo.h"
 #include "platform/gfx/LibPango.h"
 #include "platform/gfx/TextLayout.h"
 

@@ -9,6 +9,8 @@
 #define CURL_DISABLE_TYPECHECK 1
 #include <curl/curl.h>
 
+#include "platform/base/RequiredLibrary.h"
+
 namespace net::detail {
 
 // Each entry point the network code calls, by its own name.
@@ -36,14 +38,11 @@ namespace net::detail {
     X(curl_url_set)
 
 struct LibCurl {
-#define NET_LIBCURL_MEMBER(name) decltype(&::name) name = nullptr;
-    NET_LIBCURL_FUNCTIONS(NET_LIBCURL_MEMBER)
-#undef NET_LIBCURL_MEMBER
+    NET_LIBCURL_FUNCTIONS(BASE_LIBRARY_ENTRY)
 };
 
-// The loaded and globally initialised library. Loads on the first call, from any thread; a
-// missing library is an installation fault the process cannot run without, so it ends the
-// process with a message, as the dynamic linker would have at start-up.
+// The loaded and globally initialised library: loads on the first call, from any thread (see
+// base/RequiredLibrary.h).
 const LibCurl& curl();
 
 }  // namespace net::detail
