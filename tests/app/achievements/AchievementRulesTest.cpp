@@ -35,8 +35,7 @@ class AchievementRules : public ::testing::Test {
         AppSettings::setCurrentLanguage("en_US");
         base::NotificationCenter::defaultCenter().post(kDXLanguageChangedNotification);
         announcements_ = base::NotificationCenter::defaultCenter().addObserver(
-            AchivementManager::kAchivementCheckedNotification,
-            [this](const base::Notification& n) {
+            AchivementManager::kAchivementCheckedNotification, [this](const base::Notification& n) {
                 const base::Value* v = n.userInfo.find(AchivementManager::kAchivementKey);
                 auto item = v ? v->getObject<AchivementDO>() : nullptr;
                 announced.push_back(item ? AchivementDO(item->object()) : AchivementDO());
@@ -111,8 +110,8 @@ TEST_F(AchievementRules, FinishedWorkoutsAdvanceTheItems) {
              EXPECT_EQ(t.announcedIds(), std::vector<std::int64_t>{0});
              ASSERT_EQ(t.announced.size(), 1u);
              EXPECT_EQ(t.announced[0].achivementSectionType(), 1);
-             auto section = AchivementSectionCycled(
-                 AchivementSection::achivementSectionByType(1).object());
+             auto section =
+                 AchivementSectionCycled(AchivementSection::achivementSectionByType(1).object());
              EXPECT_EQ(section.trainingLastId(), "1");
              EXPECT_EQ(section.trainingLastTime(), at(10, 0));
          }},
