@@ -92,10 +92,10 @@ void AchivementsViewController::setupMenuControl() {
     menu->setTitleColor(gfx::Color::white());
     menu->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
     menu->setTitleEdgeInsets({0, -35, 0, 0});
-    menu->addTarget(shared_from_this(), base::bindWeak(reveal, [](ui::SlideOutViewController& r) {
-                        r.revealToggle(true);
-                    }),
-                    ui::ControlEvent::TouchUpInside);
+    menu->addTarget(
+        shared_from_this(),
+        base::bindWeak(reveal, [](ui::SlideOutViewController& r) { r.revealToggle(true); }),
+        ui::ControlEvent::TouchUpInside);
     navigationItem()->setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(menu));
 
     auto right = std::make_shared<ui::SwipeGestureRecognizer>();
@@ -140,7 +140,7 @@ gfx::Color AchivementsViewController::sectionColor(int sectionType) {
 }
 
 std::shared_ptr<ui::View> AchivementsViewController::viewForHeaderInSection(ui::TableView& table,
-                                                                           int section) {
+                                                                            int section) {
     auto found = tableSections_.find(section);
     const AchivementSection stored =
         found == tableSections_.end() ? AchivementSection() : found->second;
@@ -149,8 +149,8 @@ std::shared_ptr<ui::View> AchivementsViewController::viewForHeaderInSection(ui::
 
     auto header = std::make_shared<ui::View>(gfx::Rect{0, 0, width, kHeaderHeight});
     header->setBackgroundColor(UIColorCustomColor::achivementHeaderColor());
-    auto title = std::make_shared<ui::Label>(
-        gfx::Rect{kTitleInset, 0, width - kTitleInset, kHeaderHeight});
+    auto title =
+        std::make_shared<ui::Label>(gfx::Rect{kTitleInset, 0, width - kTitleInset, kHeaderHeight});
     title->setTextAlignment(gfx::TextAlignment::Left);
     setFont(*title, UIFontMyFont::HelveticaNeueLight(17));
     title->setTextColor(color);
@@ -202,8 +202,8 @@ std::shared_ptr<ui::TableViewCell> AchivementsViewController::cellForRowAtIndexP
     if (!line) {
         const double h = 1.0 / ui::Device::current().scale();
         const auto size = cell->bounds().size;
-        line = std::make_shared<ui::View>(
-            gfx::Rect{titleX, size.height - h, size.width - titleX, h});
+        line =
+            std::make_shared<ui::View>(gfx::Rect{titleX, size.height - h, size.width - titleX, h});
         line->setTag(AchivementCell::kSeparatorTag);
         line->setBackgroundColor(UIColorCustomColor::colorWithHex(kSeparatorColor));
         content->addSubview(line);

@@ -57,7 +57,8 @@ class AchievementsList : public ::testing::Test {
         auto& table = *screen->tableView();
         table.scrollToRowAtIndexPath({section, row}, ui::TableViewScrollPosition::Middle, false);
         table.layoutSubviews();
-        return std::dynamic_pointer_cast<AchivementCell>(table.cellForRowAtIndexPath({section, row}));
+        return std::dynamic_pointer_cast<AchivementCell>(
+            table.cellForRowAtIndexPath({section, row}));
     }
     // The labels of a section's header, left then right.
     std::vector<std::shared_ptr<ui::Label>> headerLabels(int section) {
@@ -108,7 +109,7 @@ TEST_F(AchievementsList, RowsShowABarWhileOpenAndTheBadgeOnceReached) {
     item(1, 0).setAchivementIsComplite(true);
     AchivementDOTimed(item(2, 0).object()).setComplitedHours(1.5f);  // past its target of 1
     auto empty = AchivementDODays(item(0, 1).object());
-    empty.setDaysCount(0);  // 0 / 0: not a number
+    empty.setDaysCount(0);                                           // 0 / 0: not a number
     AchivementDOTimed(item(2, 1).object()).setComplitedHours(2.5f);  // half of 5
     showPhoneList();
 
@@ -211,8 +212,7 @@ TEST_F(AchievementsList, DevicesPickTheirLayouts) {
         {"tablet",
          [] {
              ui::Device::current().setPad();
-             return AchivementsViewController_iPad::create(
-                 AchivementsViewController::kIPadNibName);
+             return AchivementsViewController_iPad::create(AchivementsViewController::kIPadNibName);
          },
          "AchivementsViewController_iPad"},
     };
