@@ -176,7 +176,7 @@ TEST(AchievementsEndToEnd, FirstWorkoutReachesTheFirstAchievement) {
     EXPECT_EQ(transcript.find("error:"), std::string::npos) << tail(transcript, 8000);
 
     const auto share = transcript.find("text=\"Share your result\"");
-    const auto popup = transcript.find("'lbTitle' (16,146 248x34) text=\"You finished your first");
+    const auto popup = transcript.find("text=\"You finished your first workout!\"");
     const auto list = transcript.find("text=\"Workout streaks\"");
     ASSERT_NE(share, std::string::npos);
     ASSERT_NE(popup, std::string::npos);
