@@ -121,8 +121,16 @@ void NewAchivementViewController_iPhone::viewDidLoad() {
     NewAchivementViewController::viewDidLoad();
     applyFonts(21, 16, 19);
     if (auto& title = lbTitle()) {
+        // Sized to its text, but never wider than the layout made it: a long text shrinks to
+        // fit instead of running out of the popup.
+        const double widest = title->frame().size.width;
         title->sizeToFit();
         auto frame = title->frame();
+        if (frame.size.width > widest) {
+            frame.size.width = widest;
+            title->setAdjustsFontSizeToFitWidth(true);
+            title->setMinimumScaleFactor(0.5);
+        }
         frame.origin.x = view()->bounds().size.width / 2 - frame.size.width / 2;
         title->setFrame(frame);
     }

@@ -263,6 +263,20 @@ TEST_F(Screens, AchievementPopupTakesTheDevicesFontsAndCentresThePhoneTitle) {
     }
 }
 
+TEST_F(Screens, PhonePopupKeepsALongTitleInsideThePopup) {
+    auto item = seededItem(1);
+    ASSERT_TRUE(item);
+    item->setAchivementCompleteText("You finished your first workout and then some more!");
+    auto popup = NewAchivementViewController_iPhone::create(
+        NewAchivementViewController::kIPhoneNibName, item);
+    auto view = popup->view();
+    const auto frame = popup->lbTitle()->frame();
+    EXPECT_GE(frame.origin.x, 0);
+    EXPECT_LE(frame.origin.x + frame.size.width, view->bounds().size.width);
+    EXPECT_DOUBLE_EQ(frame.origin.x + frame.size.width / 2, view->bounds().size.width / 2);
+    EXPECT_TRUE(popup->lbTitle()->adjustsFontSizeToFitWidth());
+}
+
 TEST_F(Screens, AchievementPopupShareDoesNothingWithoutADelegate) {
     auto item = seededItem(0);
     ASSERT_TRUE(item);
