@@ -1,5 +1,8 @@
 #include "app/achievements/AchivementInitialization.h"
 
+#include <set>
+#include <type_traits>
+
 #include "app/achievements/AchivementDOCycled.h"
 #include "app/achievements/AchivementDODays.h"
 #include "app/achievements/AchivementDOTimed.h"
@@ -90,16 +93,96 @@ base::Array AchivementInitialization::sectionEntries() {
     return out;
 }
 
+namespace {
+// The list's target fields of an item of each kind.
+void setDaysTarget(AchivementDODays& item, const base::Value& entry) {
+    item.setDaysCount(integer(entry, "daysCount"));
+}
+void setCycledTarget(AchivementDOCycled& item, const base::Value& entry) {
+    const base::Value* key = entry.find("trainingId");
+    item.setTrainigId(key ? key->stringValue() : std::string());
+    item.setTraningCount(integer(entry, "trainigCount"));
+}
+void setTimedTarget(AchivementDOTimed& item, const base::Value& entry) {
+    const base::Value* hours = entry.find("hours");
+    item.setTotalHours(hours ? static_cast<float>(hours->doubleValue()) : 0.0f);
+}
+
+// A new item with fresh progress, attached to its section.
+template <class Item, class Section>
+Item addItem(Section& section, const base::Value& entry) {
+    auto item = makeItem<Item, Section>(entry);
+    if constexpr (std::is_same_v<Item, AchivementDODays>) {
+        item.setTrainigLastDay(kNeverDate);
+        setDaysTarget(item, entry);
+        item.setComplitedDays(0);
+    } else if constexpr (std::is_same_v<Item, AchivementDOCycled>) {
+        setCycledTarget(item, entry);
+        item.setTrainigCountIsDone(0);
+    } else {
+        setTimedTarget(item, entry);
+        item.setComplitedHours(0.0f);
+    }
+    attach(item, section);
+    return item;
+}
+
+template <class Item, class Section>
+void fillSection(Section& section, const base::Value& params) {
+    for (const auto& entry : items(params)) addItem<Item>(section, entry);
+}
+
+// Brings a stored section up to its list entry by achivementID: listed items are relabelled and
+// take the listed target, keeping progress, dates and reached flags; new ones are added; items
+// the list no longer has go.
+template <class Item, class Section>
+void mergeSection(Section& section, const base::Value& params) {
+    section.setSectionTitle(text(params, "sectionTitle"));
+    std::set<std::int64_t> listed;
+    for (const auto& entry : items(params)) {
+        const auto index = integer(entry, "index");
+        if (!listed.insert(index).second) continue;
+        auto found = section.sectionAchievementById(index);
+        if (!found) {
+            addItem<Item>(section, entry);
+            continue;
+        }
+        Item item(found.object());
+        item.setAchivementTitle(text(entry, "title"));
+        item.setAchivementCompleteText(text(entry, "completeText"));
+        if constexpr (std::is_same_v<Item, AchivementDODays>)
+            setDaysTarget(item, entry);
+        else if constexpr (std::is_same_v<Item, AchivementDOCycled>)
+            setCycledTarget(item, entry);
+        else
+            setTimedTarget(item, entry);
+    }
+    for (const auto& item : section.achivements())
+        if (!listed.count(item.achivementID())) CrManagedObject::deleteObject(item);
+}
+
+template <class Item, class Section>
+void migrateSection(int kind, const base::Value& params) {
+    auto stored = AchivementSection::achivementSectionByType(kind);
+    if (!stored) {
+        auto section = makeSection<Section>(params);
+        if (!section) return;
+        if constexpr (std::is_same_v<Section, AchivementSectionCycled>) {
+            section.setTrainingLastTime(kNeverDate);
+            section.setTrainingLastId("a");
+        }
+        fillSection<Item>(section, params);
+        return;
+    }
+    Section section(stored.object());
+    mergeSection<Item>(section, params);
+}
+}  // namespace
+
 void AchivementInitialization::setDataForSectionDaysSectionWithParams(const base::Value& params) {
     auto section = makeSection<AchivementSectionDays>(params);
     if (!section) return;
-    for (const auto& entry : items(params)) {
-        auto item = makeItem<AchivementDODays, AchivementSectionDays>(entry);
-        item.setTrainigLastDay(kNeverDate);
-        item.setDaysCount(integer(entry, "daysCount"));
-        item.setComplitedDays(0);
-        attach(item, section);
-    }
+    fillSection<AchivementDODays>(section, params);
 }
 
 void AchivementInitialization::setDataForSectionCycledSectionWithParams(const base::Value& params) {
@@ -107,26 +190,13 @@ void AchivementInitialization::setDataForSectionCycledSectionWithParams(const ba
     if (!section) return;
     section.setTrainingLastTime(kNeverDate);
     section.setTrainingLastId("a");
-    for (const auto& entry : items(params)) {
-        auto item = makeItem<AchivementDOCycled, AchivementSectionCycled>(entry);
-        const base::Value* key = entry.find("trainingId");
-        item.setTrainigId(key ? key->stringValue() : std::string());
-        item.setTraningCount(integer(entry, "trainigCount"));
-        item.setTrainigCountIsDone(0);
-        attach(item, section);
-    }
+    fillSection<AchivementDOCycled>(section, params);
 }
 
 void AchivementInitialization::setDataForSectionTimedSectionWithParams(const base::Value& params) {
     auto section = makeSection<AchivementSectionTimed>(params);
     if (!section) return;
-    for (const auto& entry : items(params)) {
-        auto item = makeItem<AchivementDOTimed, AchivementSectionTimed>(entry);
-        const base::Value* hours = entry.find("hours");
-        item.setTotalHours(hours ? static_cast<float>(hours->doubleValue()) : 0.0f);
-        item.setComplitedHours(0.0f);
-        attach(item, section);
-    }
+    fillSection<AchivementDOTimed>(section, params);
 }
 
 void AchivementInitialization::initDataWithLanguage(const std::string&) {
@@ -174,18 +244,17 @@ void AchivementInitialization::clearDataInSectionWithId(int sectionId) {
 }
 
 void AchivementInitialization::migrateData() {
+    // Every kind is brought up to the list in place: an update never takes earned progress.
     for (const auto& params : sectionEntries()) {
         switch (integer(params, "sectionId")) {
             case 0:
-                resetDataInSectionWithId(0, params);
+                migrateSection<AchivementDODays, AchivementSectionDays>(0, params);
                 break;
             case 1:
-                clearDataInSectionWithId(1);
-                setDataForSectionCycledSectionWithParams(params);
+                migrateSection<AchivementDOCycled, AchivementSectionCycled>(1, params);
                 break;
             case 2:
-                clearDataInSectionWithId(2);
-                setDataForSectionTimedSectionWithParams(params);
+                migrateSection<AchivementDOTimed, AchivementSectionTimed>(2, params);
                 break;
             default:
                 break;

@@ -19,7 +19,8 @@ class AchivementInitialization {
     static void initDataWithLanguage(const std::string& language);
     // Relabels every section and item; progress stays; saves after each section.
     static void resetDataWithLanguage(const std::string& language);
-    // Days relabelled in place, cycled and timed made anew; saves once.
+    // Brings every section up to the list by achivementID: relabels, takes the listed targets,
+    // adds new items, drops unlisted ones; progress, dates and reached flags stay. Saves once.
     static void migrateData();
 
     static void resetDataInSectionWithId(int sectionId, const base::Value& params);

@@ -3,6 +3,7 @@
 #include "app/achievements/AchivementSection.h"
 #include "app/core/DXULocalizationManager.h"
 #include "app/look/UIColorCustomColor.h"
+#include "app/look/UIFontMyFont.h"
 #include "app/look/UIImageDesignImage.h"
 #include "platform/gfx/Color.h"
 #include "platform/ui/Button.h"
@@ -30,9 +31,14 @@ void NewAchivementViewController::viewDidLoad() {
     if (lbTitle_) {
         lbTitle_->setText(achivement_ ? achivement_->achivementCompleteText() : std::string());
         lbTitle_->setTextColor(sectionColor(kind));
+        lbTitle_->setTextAlignment(gfx::TextAlignment::Center);
     }
-    if (lbDescription_)
+    if (lbDescription_) {
         lbDescription_->setText(achivement_ ? achivement_->achivementTitle() : std::string());
+        lbDescription_->setTextAlignment(gfx::TextAlignment::Center);
+        lbDescription_->setTextColor(gfx::Color::white());
+        lbDescription_->setNumberOfLines(0);
+    }
     if (imageAchiveBig_) {
         // Without the picture in the package the layout's view stays empty.
         if (auto image = bigAchivementImage()) imageAchiveBig_->setImage(image);
@@ -41,10 +47,23 @@ void NewAchivementViewController::viewDidLoad() {
         const std::string key = kShareTitleKey;
         const std::string text = DXULocalizationManager::shared()->localizedStringForKey(key);
         btnClose_->setTitle(text.empty() ? key : text, ui::ControlState::Normal);
+        btnClose_->setTitleColor(gfx::Color::white());
+        btnClose_->setBackgroundColor(UIColorCustomColor::colorWith8BitRed(69, 101, 179, 1.0));
+        btnClose_->setCornerRadius(10);
     }
 }
 
+void NewAchivementViewController::applyFonts(double title, double description, double button) {
+    if (auto font = UIFontMyFont::HelveticaNeueBold(title); font && lbTitle_)
+        lbTitle_->setFont(*font);
+    if (auto font = UIFontMyFont::HelveticaNeue(description); font && lbDescription_)
+        lbDescription_->setFont(*font);
+    if (auto font = UIFontMyFont::HelveticaNeueMedium(button); font && btnClose_)
+        btnClose_->setFont(*font);
+}
+
 void NewAchivementViewController::didClose(const std::shared_ptr<ui::View>& sender) {
+    if (!delegate()) return;
     // Posting the achievement to Facebook joins here with the Open Graph poster.
     didDismiss(sender);
 }
@@ -98,6 +117,25 @@ NewAchivementViewController_iPhone::NewAchivementViewController_iPhone(
           ui::Device::current().layoutName(nibName, ui::Device::TabletLayout::Short),
           std::move(achivement)) {}
 
+void NewAchivementViewController_iPhone::viewDidLoad() {
+    NewAchivementViewController::viewDidLoad();
+    applyFonts(21, 16, 19);
+    if (auto& title = lbTitle()) {
+        // Sized to its text, but never wider than the layout made it: a long text shrinks to
+        // fit instead of running out of the popup.
+        const double widest = title->frame().size.width;
+        title->sizeToFit();
+        auto frame = title->frame();
+        if (frame.size.width > widest) {
+            frame.size.width = widest;
+            title->setAdjustsFontSizeToFitWidth(true);
+            title->setMinimumScaleFactor(0.5);
+        }
+        frame.origin.x = view()->bounds().size.width / 2 - frame.size.width / 2;
+        title->setFrame(frame);
+    }
+}
+
 std::shared_ptr<gfx::Image> NewAchivementViewController_iPhone::bigAchivementImage() const {
     const int kind = achivement() ? achivement()->achivementSectionType() : -1;
     return UIImageDesignImage::iPhoneImageNamed(bigAchivementImageName(kind));
@@ -113,6 +151,11 @@ std::shared_ptr<NewAchivementViewController_iPad> NewAchivementViewController_iP
 NewAchivementViewController_iPad::NewAchivementViewController_iPad(
     const std::string& nibName, std::shared_ptr<AchivementDO> achivement)
     : NewAchivementViewController(nibName, std::move(achivement)) {}
+
+void NewAchivementViewController_iPad::viewDidLoad() {
+    NewAchivementViewController::viewDidLoad();
+    applyFonts(27, 20, 22);
+}
 
 std::shared_ptr<gfx::Image> NewAchivementViewController_iPad::bigAchivementImage() const {
     const int kind = achivement() ? achivement()->achivementSectionType() : -1;

@@ -24,7 +24,7 @@ class NewAchivementViewControllerDelegate {
 };
 
 // The completed-achievement popup: the completion text as title, the item's title, the big
-// picture of its kind and the share button. Sharing does not post anything yet: it closes.
+// picture of its kind and the share button. Without a delegate the share button does nothing.
 class NewAchivementViewController : public BaseViewController {
   public:
     static constexpr const char* kIPhoneNibName = "NewAchivementViewController_iPhone";
@@ -49,7 +49,7 @@ class NewAchivementViewController : public BaseViewController {
     void bindOutlets(ui::OutletBinder& binder) override;
     void viewDidLoad() override;
 
-    // The share button.
+    // The share button: with a delegate, closes the popup (posting joins here).
     void didClose(const std::shared_ptr<ui::View>& sender);
     // Tells the delegate and removes the popup.
     void didDismiss(const std::shared_ptr<ui::View>& sender);
@@ -64,6 +64,11 @@ class NewAchivementViewController : public BaseViewController {
     const std::shared_ptr<ui::Label>& lbDescription() const { return lbDescription_; }
     const std::shared_ptr<ui::ImageView>& imageAchiveBig() const { return imageAchiveBig_; }
     const std::shared_ptr<ui::Button>& btnClose() const { return btnClose_; }
+
+  protected:
+    // The device's fonts: HelveticaNeue-Bold for the title, HelveticaNeue for the description,
+    // HelveticaNeue-Medium for the button.
+    void applyFonts(double title, double description, double button);
 
   private:
     std::shared_ptr<AchivementDO> achivement_;
@@ -83,6 +88,8 @@ class NewAchivementViewController_iPhone : public NewAchivementViewController {
     NewAchivementViewController_iPhone(const std::string& nibName,
                                        std::shared_ptr<AchivementDO> achivement);
     std::string className() const override { return "NewAchivementViewController_iPhone"; }
+    // The shared filling, then the phone's fonts; the title is sized to its text and centred.
+    void viewDidLoad() override;
     std::shared_ptr<gfx::Image> bigAchivementImage() const override;
 };
 
@@ -94,5 +101,7 @@ class NewAchivementViewController_iPad : public NewAchivementViewController {
     NewAchivementViewController_iPad(const std::string& nibName,
                                      std::shared_ptr<AchivementDO> achivement);
     std::string className() const override { return "NewAchivementViewController_iPad"; }
+    // The shared filling, then the tablet's fonts.
+    void viewDidLoad() override;
     std::shared_ptr<gfx::Image> bigAchivementImage() const override;
 };

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/achievements/AchivementInitialization.h"
 #include "app/core/AppSettings.h"
 #include "app/core/CRFileUtils.h"
 #include "app/core/DXEventTracker.h"
@@ -106,6 +107,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application& app,
                                                            const base::Value& options) {
     registerViewClasses();
     registerOwnURLScheme(app);
+    AchivementInitialization::install();  // before the database is first filled
     AppSettings::setAlertPresenter(&AppSettings::showAlertView);
 
     if (markLaunch()) {

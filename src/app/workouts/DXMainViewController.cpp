@@ -235,8 +235,9 @@ void DXMainViewController::showShareViewController() {
         auto share = DXShareViewController_iPad::create(DXShareViewController::kIPadNibName);
         share->setDelegate(self());
         share->setPopupHost(shared_from_this());
-        ui::PopupPresenter::presentPopupViewController(shared_from_this(), share,
-                                                       ui::PopupAnimation::Fade);
+        ui::PopupPresenter::presentPopupViewController(
+            shared_from_this(), share, ui::PopupAnimation::Fade,
+            base::bindWeak(this, &DXMainViewController::showPendingAchievement));
         return;
     }
     auto share = DXShareViewController_iPhone::create(DXShareViewController::kIPhoneNibName);
@@ -281,6 +282,17 @@ void DXMainViewController::shareViewControllerDidClose() {
 void DXMainViewController::achivementChecked(const base::Notification& notification) {
     const base::Value* value = notification.userInfo.find(kAchivementKey);
     auto achivement = value ? value->getObject<AchivementDO>() : nullptr;
+    if (!achivement) return;
+    if (ui::PopupPresenter::popupViewController(shared_from_this())) {
+        pendingAchivement_ = achivement;
+        return;
+    }
+    showCompleteAchievement(achivement);
+}
+
+void DXMainViewController::showPendingAchievement() {
+    auto achivement = std::move(pendingAchivement_);
+    pendingAchivement_.reset();
     if (achivement) showCompleteAchievement(achivement);
 }
 

@@ -116,11 +116,15 @@ class DXMainViewController : public BaseViewController,
   private:
     std::shared_ptr<ui::SlideOutViewController> revealViewController() const;
     std::shared_ptr<DXMainViewController> self();
+    // An announcement that came while another popup (the tablet's share screen) showed waits
+    // for that popup to go: the presenter shows one popup at a time.
+    void showPendingAchievement();
 
     bool isLeftActive_ = false;
     std::shared_ptr<ui::View> socialView_;
     std::shared_ptr<ui::CollectionView> workoutsCollectionView_;
     std::shared_ptr<DXSocialView> socialStrip_;
+    std::shared_ptr<AchivementDO> pendingAchivement_;
     base::Subscription settingsUpdated_;
     base::Subscription achivementChecked_;
 };

@@ -215,4 +215,78 @@ TEST_F(Screens, AchievementPopupClosesOnceAndRemovesItself) {
     }
 }
 
+TEST_F(Screens, AchievementPopupTakesTheDevicesFontsAndCentresThePhoneTitle) {
+    auto item = seededItem(2);
+    ASSERT_TRUE(item);
+    item->setAchivementCompleteText("Done!");
+    const struct {
+        const char* name;
+        std::function<std::shared_ptr<NewAchivementViewController>()> make;
+        double title, description, button;
+        bool titleFitsItsText;
+    } cases[] = {
+        {"phone",
+         [&] {
+             ui::Device::current().setPhone(568);
+             return NewAchivementViewController_iPhone::create(
+                 NewAchivementViewController::kIPhoneNibName, item);
+         },
+         21, 16, 19, true},
+        {"tablet",
+         [&] {
+             ui::Device::current().setPad();
+             return NewAchivementViewController_iPad::create(
+                 NewAchivementViewController::kIPadNibName, item);
+         },
+         27, 20, 22, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto popup = c.make();
+        auto view = popup->view();
+        ASSERT_FALSE(popup->loadError());
+        EXPECT_EQ(popup->lbTitle()->font().fontName(), "HelveticaNeue-Bold");
+        EXPECT_EQ(popup->lbTitle()->font().pointSize(), c.title);
+        EXPECT_EQ(popup->lbDescription()->font().fontName(), "HelveticaNeue");
+        EXPECT_EQ(popup->lbDescription()->font().pointSize(), c.description);
+        EXPECT_EQ(popup->btnClose()->titleLabel()->font().fontName(), "HelveticaNeue-Medium");
+        EXPECT_EQ(popup->btnClose()->titleLabel()->font().pointSize(), c.button);
+        EXPECT_EQ(popup->lbDescription()->textColor(), gfx::Color::white());
+        EXPECT_EQ(popup->btnClose()->backgroundColor(),
+                  UIColorCustomColor::colorWith8BitRed(69, 101, 179, 1.0));
+        EXPECT_EQ(popup->btnClose()->currentTitle(), "Share on Facebook");
+        const auto frame = popup->lbTitle()->frame();
+        if (c.titleFitsItsText) {
+            EXPECT_LT(frame.size.width, 120);  // "Done!" at 21 points, not the layout's width
+            EXPECT_DOUBLE_EQ(frame.origin.x + frame.size.width / 2, view->bounds().size.width / 2);
+        }
+    }
+}
+
+TEST_F(Screens, PhonePopupKeepsALongTitleInsideThePopup) {
+    auto item = seededItem(1);
+    ASSERT_TRUE(item);
+    item->setAchivementCompleteText("You finished your first workout and then some more!");
+    auto popup = NewAchivementViewController_iPhone::create(
+        NewAchivementViewController::kIPhoneNibName, item);
+    auto view = popup->view();
+    const auto frame = popup->lbTitle()->frame();
+    EXPECT_GE(frame.origin.x, 0);
+    EXPECT_LE(frame.origin.x + frame.size.width, view->bounds().size.width);
+    EXPECT_DOUBLE_EQ(frame.origin.x + frame.size.width / 2, view->bounds().size.width / 2);
+    EXPECT_TRUE(popup->lbTitle()->adjustsFontSizeToFitWidth());
+}
+
+TEST_F(Screens, AchievementPopupShareDoesNothingWithoutADelegate) {
+    auto item = seededItem(0);
+    ASSERT_TRUE(item);
+    auto popup = NewAchivementViewController_iPhone::create(
+        NewAchivementViewController::kIPhoneNibName, item);
+    showPopup(popup);
+    ui::TestDriver driver(window->rootViewController()->view());
+    EXPECT_TRUE(driver.tap(popup->btnClose()));
+    settle();
+    EXPECT_EQ(ui::PopupPresenter::popupViewController(host), popup);
+}
+
 }  // namespace

@@ -60,6 +60,8 @@ TEST_F(Achievements, LanguageChangeRelabelsAndKeepsProgress) {
     auto cycled = firstCycled();
     cycled.setTrainigCountIsDone(1);
     cycled.setTrainingUpdateField(5);
+    const base::Time day = base::Time::fromSeconds(1'768'000'000);
+    days.setTrainigLastDay(day);
     WorkoutDatabase::shared()->saveContext();
 
     language("fr_FR");
@@ -67,23 +69,58 @@ TEST_F(Achievements, LanguageChangeRelabelsAndKeepsProgress) {
     EXPECT_EQ(firstDays().achivementTitle(), "3 jours d'affilée");
     EXPECT_EQ(firstDays().complitedDays(), 2);
     EXPECT_TRUE(firstDays().achivementIsComplite());
+    EXPECT_EQ(firstDays().trainigLastDay(), day);
     EXPECT_EQ(firstCycled().trainigCountIsDone(), 1);
     EXPECT_EQ(firstCycled().printUDTField(), "101");
     EXPECT_EQ(AchivementSection::allSections().size(), 3u);
 }
 
-TEST_F(Achievements, VersionChangeKeepsDaysAndResetsCycledAndTimed) {
+TEST_F(Achievements, VersionChangeKeepsEarnedProgressAndFollowsTheList) {
+    const base::Time day = base::Time::fromSeconds(1'768'000'000);
     auto days = firstDays();
     days.setComplitedDays(2);
+    days.setTrainigLastDay(day);
     auto cycled = firstCycled();
-    cycled.setTrainigCountIsDone(2);
+    cycled.setTrainigCountIsDone(1);
     cycled.setAchivementIsComplite(true);
+    cycled.setTrainingUpdateField(6);
+    cycled.setAchivementTitle("an old title");
+    auto section = AchivementSectionCycled(AchivementSection::achivementSectionByType(1).object());
+    section.setTrainingLastId("1");
+    section.setTrainingLastTime(day);
+    auto timed = AchivementDOTimed(
+        AchivementSection::achivementSectionByType(2).sectionAchievementById(1).object());
+    timed.setComplitedHours(5.25f);
+    timed.setAchivementIsComplite(true);
+    // An item the list no longer has, and a listed one the store lost.
+    auto stray = AchivementDOCycled::createObject();
+    stray.setAchivementID(9);
+    stray.setSection(section);
+    CrManagedObject::deleteObject(
+        AchivementSection::achivementSectionByType(2).sectionAchievementById(3));
     WorkoutDatabase::shared()->saveContext();
 
     AppSettings::setAppVersion("1.0");
+
     EXPECT_EQ(firstDays().complitedDays(), 2);
-    EXPECT_EQ(firstCycled().trainigCountIsDone(), 0);
-    EXPECT_FALSE(firstCycled().achivementIsComplite());
+    EXPECT_EQ(firstDays().trainigLastDay(), day);
+    EXPECT_EQ(firstCycled().trainigCountIsDone(), 1);
+    EXPECT_TRUE(firstCycled().achivementIsComplite());
+    EXPECT_EQ(firstCycled().printUDTField(), "110");
+    EXPECT_EQ(firstCycled().achivementTitle(), "First workout");
+    auto migrated = AchivementSectionCycled(AchivementSection::achivementSectionByType(1).object());
+    EXPECT_EQ(migrated.trainingLastId(), "1");
+    EXPECT_EQ(migrated.trainingLastTime(), day);
+    auto timedAfter = AchivementDOTimed(
+        AchivementSection::achivementSectionByType(2).sectionAchievementById(1).object());
+    EXPECT_FLOAT_EQ(timedAfter.complitedHours(), 5.25f);
+    EXPECT_TRUE(timedAfter.achivementIsComplite());
+    auto restored = AchivementDOTimed(
+        AchivementSection::achivementSectionByType(2).sectionAchievementById(3).object());
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored.achivementTitle(), "25 hours");
+    EXPECT_FLOAT_EQ(restored.complitedHours(), 0.0f);
+    EXPECT_FALSE(migrated.sectionAchievementById(9));
     EXPECT_EQ(AchivementSection::allSections().size(), 3u);
     EXPECT_EQ(AchivementDO::allObjects().size(), 14u);
 }

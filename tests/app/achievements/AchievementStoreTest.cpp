@@ -82,13 +82,13 @@ TEST_F(AchievementStore, EmptyStoreGivesEmptyGroups) {
 
 TEST_F(AchievementStore, OpenAndReachedItemQueries) {
     auto section = cycled();
-    auto first = cycledItem(0);
-    first.setAchivementIsComplite(true);
+    auto chain = cycledItem(1);
+    chain.setAchivementIsComplite(true);
     auto variety = cycledItem(4);
     variety.setAchivementIsComplite(true);
 
     // Reached items leave the open queries but are still found by id.
-    EXPECT_EQ(sortedIds(section.achivementsByTrainingId("1")), (std::vector<std::int64_t>{1}));
+    EXPECT_EQ(sortedIds(section.achivementsByTrainingId("1")), (std::vector<std::int64_t>{2}));
     EXPECT_EQ(section.cycledAchievementById("4").achivementID(), 4);
     EXPECT_TRUE(section.cycledAchievementById("4").achivementIsComplite());
     EXPECT_FALSE(section.cycledAchievementById("9"));
@@ -96,13 +96,13 @@ TEST_F(AchievementStore, OpenAndReachedItemQueries) {
     EXPECT_EQ(sortedIds(section.achivementsByTrainingContainsId("VARI")),
               (std::vector<std::int64_t>{5}));
     EXPECT_EQ(sortedIds(section.achivementsNotComplited()),
-              (std::vector<std::int64_t>{1, 2, 3, 5}));
+              (std::vector<std::int64_t>{0, 2, 3, 5}));
     EXPECT_EQ(section.numberOfComplitedAchivements(), 2u);
 
     for (auto& item : section.achivements()) item.setAchivementIsComplite(true);
     EXPECT_TRUE(section.achivementsNotComplited().empty());
     EXPECT_EQ(section.numberOfComplitedAchivements(), 6u);
-    EXPECT_EQ(first.achivementSectionType(), 1);
+    EXPECT_EQ(chain.achivementSectionType(), 1);
 }
 
 TEST_F(AchievementStore, TimedProgressCanPassOneAndBitSetPrintsInBinary) {

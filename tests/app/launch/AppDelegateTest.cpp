@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/achievements/AchivementSection.h"
 #include "app/core/AppSettings.h"
 #include "app/core/CRFileUtils.h"
 #include "app/core/DXQVCManager.h"
@@ -160,6 +161,11 @@ TEST_F(Launch, FirstLaunchInGermanFillsTheDatabaseTwiceThenShowsTheHomeScreen) {
         EXPECT_FALSE(fill.windowShown);
     }
     EXPECT_TRUE(reportedAppStarted());
+    // The achievements are seeded with the database, once, in the language in force.
+    auto sections = AchivementSection::allSections();
+    ASSERT_EQ(sections.size(), 3u);
+    EXPECT_EQ(sections[0].sectionTitle(), "Tage in Folge");
+    EXPECT_EQ(sections[1].sortedAchivements().size(), 6u);
 
     auto window = Application::shared().keyWindow();
     ASSERT_TRUE(window);

@@ -165,3 +165,27 @@ TEST(LaunchFootprint, VersionDoesNotLoadTheMediaLibraries) {
         EXPECT_EQ(text.find(library), std::string::npos);
     }
 }
+
+// The first workout on a fresh home reaches the first achievement: its popup, the share screen,
+// then the achievements list from the side menu with the chain item reached.
+TEST(AchievementsEndToEnd, FirstWorkoutReachesTheFirstAchievement) {
+    auto run = runScript("first_workout_achievements.script", std::chrono::seconds(100));
+    const std::string& transcript = run.transcript;
+    ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n" << tail(transcript, 4000);
+    EXPECT_EQ(*run.status, 0) << tail(transcript, 8000);
+    EXPECT_EQ(transcript.find("error:"), std::string::npos) << tail(transcript, 8000);
+
+    const auto share = transcript.find("text=\"Share your result\"");
+    const auto popup = transcript.find("text=\"You finished your first workout!\"");
+    const auto list = transcript.find("text=\"Workout streaks\"");
+    ASSERT_NE(share, std::string::npos);
+    ASSERT_NE(popup, std::string::npos);
+    ASSERT_NE(list, std::string::npos);
+    EXPECT_LT(popup, list);
+    EXPECT_NE(transcript.find("image=iPhone_ach_circle_big.png"), std::string::npos);
+    EXPECT_NE(transcript.find("text=\"My Achievements\""), std::string::npos);
+    // The chain section counts one reached item, shown with its badge.
+    const std::string after = transcript.substr(list > 200 ? list - 200 : 0);
+    EXPECT_NE(after.find("text=\"1/6\""), std::string::npos);
+    EXPECT_NE(after.find("image=iPhone_ach_circle.png"), std::string::npos);
+}

@@ -2,6 +2,8 @@
 
 #include "HomeScreenFixture.h"
 #include "app/achievements/AchivementDO.h"
+#include "app/achievements/AchivementDOCycled.h"
+#include "app/achievements/AchivementSectionCycled.h"
 #include "app/achievements/DXShareViewController.h"
 #include "app/achievements/NewAchivementViewController.h"
 #include "app/core/RealtimeLessonsGroup.h"
@@ -272,7 +274,12 @@ TEST_F(HomeScreen, SettingsAreStillFollowedAfterAFinishedWorkout) {
     auto screen = showRecordingHome();
     screen->onEndedWorkout(workout(1), 0);
     settle();
-    screen->newAchivementViewControllerDidClose();
+    // The first workout reached an achievement: its popup closes as a person would close it.
+    auto popup = std::dynamic_pointer_cast<NewAchivementViewController>(
+        ui::PopupPresenter::popupViewController(screen));
+    ASSERT_TRUE(popup);
+    popup->didDismiss(nullptr);
+    settle();
 
     // The settings registration made at load still runs: it clears the right bar items.
     screen->navigationItem()->setRightBarButtonItems({std::make_shared<ui::BarButtonItem>()});
@@ -332,5 +339,49 @@ TEST_F(HomeScreen, GridKeepsTheSidesFreeOnlyOnTheTablet) {
             EXPECT_LE(tile->frame().origin.x + tile->frame().size.width,
                       home->workoutsCollectionView()->bounds().size.width - c.side);
         }
+    }
+}
+
+// The real rules run for a finished workout: the first one reaches the first chain item, whose
+// popup shows on each device (on the tablet once its share popup has gone).
+TEST_F(HomeScreen, FirstFinishedWorkoutShowsTheFirstAchievementOnEachDevice) {
+    for (const bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        if (pad)
+            ui::Device::current().setPad();
+        else
+            ui::Device::current().setPhone(568);
+        packages({"1"});
+        // A fresh chain for each device.
+        auto chain =
+            AchivementSectionCycled(AchivementSection::achivementSectionByType(1).object());
+        chain.setTrainingLastId("a");
+        auto first = AchivementDOCycled(chain.cycledAchievementById("0").object());
+        first.setAchivementIsComplite(false);
+        first.setTrainigCountIsDone(0);
+        showHome();
+        home->onEndedWorkout(workout(1), 0);
+        settle();
+
+        if (pad) {
+            auto share = std::dynamic_pointer_cast<DXShareViewController_iPad>(
+                ui::PopupPresenter::popupViewController(home));
+            ASSERT_TRUE(share);
+            share->didClose();
+            settle();
+        } else {
+            EXPECT_TRUE(std::dynamic_pointer_cast<DXShareViewController_iPhone>(
+                home->presentedViewController()));
+        }
+        auto popup = std::dynamic_pointer_cast<NewAchivementViewController>(
+            ui::PopupPresenter::popupViewController(home));
+        ASSERT_TRUE(popup);
+        ASSERT_TRUE(popup->achivement());
+        EXPECT_EQ(popup->achivement()->achivementSectionType(), 1);
+        EXPECT_EQ(popup->achivement()->achivementID(), 0);
+        EXPECT_TRUE(popup->achivement()->achivementIsComplite());
+        ui::PopupPresenter::dismissPopupViewController(home, ui::PopupAnimation::Fade);
+        if (home->presentedViewController()) home->dismissViewControllerAnimated(false);
+        settle();
     }
 }
