@@ -54,11 +54,12 @@ void DXQVCManager::updateGlobalSettings(const std::vector<QVCSettingPtr>& record
     if (records.empty() || !records.front()) return;
     std::vector<std::shared_ptr<DXWorkoutPackageSetting>> list;
     base::Value value = records.front()->value();
+    const auto all = settings();
     if (const base::Value* ids = value.find(kPackagesListKey); ids && ids->isArray()) {
         for (const auto& element : *ids->getArray()) {
             std::string id = element.isString() ? *element.getString() : element.description();
-            auto found = settings().find(id);
-            if (found == settings().end() || !found->second) continue;
+            auto found = all.find(id);
+            if (found == all.end() || !found->second) continue;
             if (auto entry = QVCBaseSetting::setting<DXWorkoutPackageSetting>(*found->second))
                 list.push_back(entry);
         }
