@@ -96,11 +96,16 @@ QVCAppSetting::State QVCAppSetting::state() const {
 
 std::optional<std::string> QVCAppSetting::buttonNameWithState(int state) {
     switch (state) {
-        case Open: return "open";
-        case Download: return "download";
-        case Buy: return "buy";
-        case Sale: return "sale";
-        default: return std::nullopt;
+        case Open:
+            return "open";
+        case Download:
+            return "download";
+        case Buy:
+            return "buy";
+        case Sale:
+            return "sale";
+        default:
+            return std::nullopt;
     }
 }
 

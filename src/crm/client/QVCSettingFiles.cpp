@@ -84,18 +84,17 @@ void downloadFile(const std::string& url, const std::string& path, Completion co
     if (url.find("://") == std::string::npos) {
         // A package resource: copied through the same temporary file.
         std::error_code ec;
-        std::filesystem::copy_file(url, temporary, std::filesystem::copy_options::overwrite_existing,
-                                   ec);
-        finish(completion, !ec && moveIntoPlace(temporary, path) ? std::optional(path)
-                                                                 : std::nullopt);
+        std::filesystem::copy_file(url, temporary,
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        finish(completion,
+               !ec && moveIntoPlace(temporary, path) ? std::optional(path) : std::nullopt);
         return;
     }
     net::HttpRequest request(url);
     request.setDownloadPath(temporary);
     net::HttpClient::shared()->send(
-        std::move(request), [completion, temporary, path](
-                                const net::HttpResponse& response,
-                                const std::optional<base::Error>& error) {
+        std::move(request), [completion, temporary, path](const net::HttpResponse& response,
+                                                          const std::optional<base::Error>& error) {
             const auto size = base::files::fileSize(temporary);
             const bool whole = !error && response.isSuccess() && size &&
                                (response.expectedContentLength < 0 ||
@@ -103,13 +102,12 @@ void downloadFile(const std::string& url, const std::string& path, Completion co
             if (!whole) {
                 std::error_code ec;
                 std::filesystem::remove(temporary, ec);
-                LOG_WARNING("crm: setting file {} not stored (status {})", base::files::lastPathComponent(path),
-                            response.statusCode);
+                LOG_WARNING("crm: setting file {} not stored (status {})",
+                            base::files::lastPathComponent(path), response.statusCode);
                 finish(completion, std::nullopt);
                 return;
             }
-            finish(completion, moveIntoPlace(temporary, path) ? std::optional(path)
-                                                              : std::nullopt);
+            finish(completion, moveIntoPlace(temporary, path) ? std::optional(path) : std::nullopt);
         });
 }
 

@@ -17,8 +17,7 @@ class QVCSocialSetting : public QVCBaseSetting {
 
     // The banner's cached file, Caches/QVCRM/<setting id>/<file name>; the completion gets its
     // path or none, and is never called without a folder.
-    void getBannerWithCompletion(
-        std::function<void(const std::optional<std::string>&)> completion);
+    void getBannerWithCompletion(std::function<void(const std::optional<std::string>&)> completion);
     std::optional<std::string> cachedPathWithFileURL(const std::optional<std::string>& url) const;
     // The installed application's link when it can be opened, else the web link through the
     // URL handler with in-application store pages.

@@ -54,6 +54,17 @@ const std::vector<std::string>& QVCURLHandler::adsPatterns() {
     return patterns;
 }
 
+bool QVCURLHandler::isTrackingLink(const std::string& url) {
+    const std::vector<std::string>* patterns = &defaultRedirectPatterns();
+    auto manager = QVCBaseManager::defaultManager();
+    if (manager && !manager->redirectPatterns().empty()) patterns = &manager->redirectPatterns();
+    for (const auto& pattern : *patterns)
+        if (matches(pattern, url)) return true;
+    for (const auto& pattern : adsPatterns())
+        if (matches(pattern, url)) return true;
+    return false;
+}
+
 bool QVCURLHandler::appPageIsOpened() {
     return static_cast<bool>(currentStoreHandler());
 }
@@ -65,13 +76,14 @@ void QVCURLHandler::reset() {
 void QVCURLHandler::resolveRedirectsAndOpenWithUrl(const std::string& url, bool useiTunes) {
     BASE_DCHECK_MAIN_THREAD();
     if (currentStoreHandler()) return;  // a store page is being resolved or is up
-    auto handler = resolveRedirectsWithUrl(url, [useiTunes](const std::optional<std::string>& final) {
-        if (!final) return;
-        if (useiTunes)
-            openAppPageIfPossibleWithURL(final);
-        else
-            (void)ui::Application::shared().openURL(*final);
-    });
+    auto handler =
+        resolveRedirectsWithUrl(url, [useiTunes](const std::optional<std::string>& final) {
+            if (!final) return;
+            if (useiTunes)
+                openAppPageIfPossibleWithURL(final);
+            else
+                (void)ui::Application::shared().openURL(*final);
+        });
     if (useiTunes) currentStoreHandler() = handler;
 }
 
@@ -90,21 +102,7 @@ std::shared_ptr<QVCURLHandler> QVCURLHandler::resolveRedirectsWithUrl(
 
 void QVCURLHandler::resolveUrl(const std::optional<std::string>& url) {
     if (!url || url->empty()) return finish(std::nullopt);
-    std::vector<std::string> patterns;
-    if (auto manager = QVCBaseManager::defaultManager(); manager && !manager->redirectPatterns().empty())
-        patterns = manager->redirectPatterns();
-    else
-        patterns = defaultRedirectPatterns();
-    const auto& ads = adsPatterns();
-    patterns.insert(patterns.end(), ads.begin(), ads.end());
-
-    bool tracked = false;
-    for (const auto& pattern : patterns) {
-        if (matches(pattern, *url)) {
-            tracked = true;
-            break;
-        }
-    }
+    const bool tracked = isTrackingLink(*url);
     if (!tracked) return finish(url);
     if (++hops_ > kMaxRedirectHops) return fail("too many redirects");
 
@@ -122,8 +120,8 @@ void QVCURLHandler::resolveUrl(const std::optional<std::string>& url) {
         const std::string location = response.valueForHTTPHeaderField("Location");
         if (error || !isRedirect(response.statusCode) || location.empty()) {
             return self->fail(error ? error->description()
-                                    : "no redirect (status " +
-                                          std::to_string(response.statusCode) + ")");
+                                    : "no redirect (status " + std::to_string(response.statusCode) +
+                                          ")");
         }
         self->resolveUrl(location);
     };
@@ -144,7 +142,7 @@ void QVCURLHandler::fail(const std::string& why) {
 }
 
 std::optional<std::string> QVCURLHandler::storeItemIdentifier(const std::string& url) {
-    const RE2 store("(itms|itms-apps|http|https)://" + quoted(QVConfiguration::storeHost()) +
+    const RE2 store("(?:itms|itms-apps|http|https)://" + quoted(QVConfiguration::storeHost()) +
                     R"((/\w\w)?/app/id(\d{6,})(\?.*)?)");
     std::string country, id, query;
     if (!RE2::FullMatch(url, store, &country, &id, &query) || id.empty()) return std::nullopt;
@@ -158,12 +156,12 @@ void QVCURLHandler::openAppPageIfPossibleWithURL(const std::optional<std::string
         handler = std::make_shared<QVCURLHandler>();
         currentStoreHandler() = handler;
     }
-    if (!handler->openAppPageIfPossibleWithURL(*url)) {
+    if (!handler->openAppPageIfPossible(*url)) {
         if (currentStoreHandler() == handler) currentStoreHandler().reset();
     }
 }
 
-bool QVCURLHandler::openAppPageIfPossibleWithURL(const std::string& url) {
+bool QVCURLHandler::openAppPageIfPossible(const std::string& url) {
     auto& app = ui::Application::shared();
     auto itemId = storeItemIdentifier(url);
     std::shared_ptr<ui::ViewController> top;

@@ -34,13 +34,17 @@ class QVCURLHandler : public ui::StoreProductViewControllerDelegate,
     static const std::vector<std::string>& adsPatterns();
     static void openAppPageIfPossibleWithURL(const std::optional<std::string>& url);
     static bool appPageIsOpened();
+    // A link one of the redirect patterns (the manager's, or the defaults) or the ads patterns
+    // matches: it is requested to learn where it leads.
+    static bool isTrackingLink(const std::string& url);
     // The store item id of a store product link, none for any other link.
     static std::optional<std::string> storeItemIdentifier(const std::string& url);
     // Forgets the current store handler; for tests.
     static void reset();
 
     void resolveUrl(const std::optional<std::string>& url);
-    bool openAppPageIfPossibleWithURL(const std::string& url);
+    // The instance form of openAppPageIfPossibleWithURL: true when the store page was presented.
+    bool openAppPageIfPossible(const std::string& url);
     void productViewControllerDidFinish(
         const std::shared_ptr<ui::StoreProductViewController>& controller) override;
 

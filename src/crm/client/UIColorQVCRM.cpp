@@ -21,9 +21,10 @@ std::uint32_t leadingHex(const std::string& text) {
     std::uint32_t value = 0;
     for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i) {
         const char c = text[i];
-        const unsigned digit = std::isdigit(static_cast<unsigned char>(c))
-                                   ? unsigned(c - '0')
-                                   : unsigned(std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+        const unsigned digit =
+            std::isdigit(static_cast<unsigned char>(c))
+                ? unsigned(c - '0')
+                : unsigned(std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
         value = (value << 4) | digit;
     }
     return value;

@@ -124,16 +124,25 @@ TEST_F(ManagerSettings, PassOverOneReply) {
          {"apps", "settings"},
          true},
         {"empty patterns give the defaults",
-         {{"r", R"({"type":"redirects","patterns":[]})"}}, {}, {"settings"}, true},
+         {{"r", R"({"type":"redirects","patterns":[]})"}},
+         {},
+         {"settings"},
+         true},
         {"patterns that are no list give the defaults",
-         {{"r", R"({"type":"redirects","patterns":"^http"})"}}, {}, {"settings"}, true},
+         {{"r", R"({"type":"redirects","patterns":"^http"})"}},
+         {},
+         {"settings"},
+         true},
         {"patterns from the server",
          {{"r", R"({"type":"redirects","patterns":["^https://t\\.test/"]})"}},
          {},
          {"settings"},
          false},
         {"a list without app records",
-         {{"list", R"({"type":"apps","apps":["x"]})"}}, {}, {"settings"}, true},
+         {{"list", R"({"type":"apps","apps":["x"]})"}},
+         {},
+         {"settings"},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,9 +164,9 @@ TEST_F(ManagerSettings, DuplicateIdInOneReplyLaterWins) {
 }
 
 TEST_F(ManagerSettings, NoticesArePostedAfterThePassOnALaterTurn) {
-    server.script(kOffers,
-                  ScriptedReply::answer(200, offersPayload({{"a", R"({"type":"app"})"},
-                                                            {"l", R"({"type":"apps","apps":["a"]})"}})));
+    server.script(kOffers, ScriptedReply::answer(
+                               200, offersPayload({{"a", R"({"type":"app"})"},
+                                                   {"l", R"({"type":"apps","apps":["a"]})"}})));
     bool completed = false;
     manager->updateSettingsWithCompletion([&](bool ok) {
         completed = ok;
