@@ -1,6 +1,7 @@
 #include "crm/client/QVCBaseManager.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "crm/client/QVCRM.h"
 #include "crm/client/QVCURLHandler.h"
@@ -15,6 +16,7 @@
 #include "platform/base/WeakCallback.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "qv/QVEventsLogger.h"
 #include "qv/QVLocalization.h"
 
 namespace {
@@ -46,6 +48,137 @@ void QVCBaseManager::setupWithAppId(const std::string& appId) {
     requiredNotificationTypes_ = 0;
     setupSettingHandlers();
     processSettings();
+    auto& center = base::NotificationCenter::defaultCenter();
+    deviceObserver_ = center.addObserver(
+        QVCSocialState::kDeviceDidAuthorize,
+        base::bindWeak(this, [](QVCBaseManager& self, const base::Notification&) {
+            self.deviceDidAuthorize();
+        }));
+    userObserver_ = center.addObserver(
+        QVCSocialState::kUserDidAuthorize,
+        base::bindWeak(this, [](QVCBaseManager& self, const base::Notification&) {
+            self.userDidAuthorize();
+        }));
+    locationObserver_ = center.addObserver(
+        QVCSocialState::kLocationDidUpdate,
+        base::bindWeak(this, [](QVCBaseManager& self, const base::Notification&) {
+            self.locationDidUpdate();
+        }));
+}
+
+namespace {
+
+QVCBaseManager::SocialStateReader& socialStateReader() {
+    static QVCBaseManager::SocialStateReader reader;
+    return reader;
+}
+
+std::optional<QVCSocialState> socialState() {
+    if (!socialStateReader()) return std::nullopt;
+    return socialStateReader()();
+}
+
+// Whole years from the birthday to now, in the Gregorian calendar at GMT.
+int ageInYears(double birthday, double now) {
+    auto date = [](double seconds) {
+        const auto days = std::chrono::floor<std::chrono::days>(
+            std::chrono::sys_seconds(std::chrono::seconds(static_cast<std::int64_t>(seconds))));
+        return std::chrono::year_month_day(days);
+    };
+    const auto born = date(birthday);
+    const auto today = date(now);
+    int years = int(today.year()) - int(born.year());
+    if (std::pair(unsigned(today.month()), unsigned(today.day())) <
+        std::pair(unsigned(born.month()), unsigned(born.day())))
+        --years;
+    return years;
+}
+
+}  // namespace
+
+void QVCBaseManager::setSocialStateReader(SocialStateReader reader) {
+    socialStateReader() = std::move(reader);
+}
+
+void QVCBaseManager::deviceDidAuthorize() {
+    BASE_DCHECK_MAIN_THREAD();
+    auto state = socialState();
+    if (!state || state->deviceState != QVCSocialState::kDeviceAuthorized) return;
+    if (!state->hasSession || !state->deviceId || state->deviceId->empty()) return;
+    bool signUp = false;
+    QVCRM::sharedInstance()->authorizeWithDeviceId(state->deviceId, &signUp);
+    if (signUp) QVEventsLogger::logger()->logDeviceLoginWithDeviceId(state->deviceId);
+}
+
+void QVCBaseManager::userDidAuthorize() {
+    BASE_DCHECK_MAIN_THREAD();
+    auto state = socialState();
+    if (!state || !state->hasSession || !state->isUserAuthorized || !state->userId) return;
+    const std::string login = std::to_string(*state->userId);
+    bool signUp = false;
+    bool upgrade = false;
+    QVCRM::sharedInstance()->authorizeWithUserId(login, &signUp, &upgrade);
+    auto events = QVEventsLogger::logger();
+    if (signUp) {
+        checkUserSession();
+        events->logUserId(login);
+        const bool facebook = state->facebookId && !state->facebookId->empty();
+        events->logUserRegistrationWithId(login, facebook ? "facebook" : "email");
+    } else {
+        events->logUserId(login);
+        events->logUserLoginWithId(login);
+    }
+    processCheckpoint(kUserDidAuthorizeCheckpoint);
+}
+
+void QVCBaseManager::checkUserSession() {
+    auto state = socialState();
+    if (!state || !state->hasSession) return;
+    auto crm = QVCRM::sharedInstance();
+    QVCUser& user = crm->user();
+    auto events = QVEventsLogger::logger();
+    bool changed = false;
+    auto copy = [&changed](const std::optional<std::string>& from, std::optional<std::string>& to) {
+        if (!from || from == to) return false;
+        to = from;
+        changed = true;
+        return true;
+    };
+    if (state->name && *state->name != user.nick) {
+        user.nick = *state->name;
+        changed = true;
+        events->logUsername(state->name);
+    }
+    copy(state->firstname, user.firstname);
+    copy(state->lastname, user.lastname);
+    if (copy(state->email, user.email)) events->logUserEmail(state->email);
+    if (copy(state->gender, user.gender)) events->logGender(*state->gender == "m" ? 1 : 2);
+    if (state->birthday && state->birthday != user.birthday) {
+        user.birthday = state->birthday;
+        changed = true;
+        const int age = ageInYears(*state->birthday, base::Clock::current()->now().seconds());
+        if (age >= 1) events->logAge(age);
+    }
+    if (changed) {
+        crm->userOrPlatformChanged();
+        crm->updateProfileTask();
+    }
+    if (state->facebookId && !state->facebookId->empty() && state->facebookId != facebookId_) {
+        setStringValue(*state->facebookId, "facebook_id");
+        events->logUserFacebookId(state->facebookId);
+    }
+}
+
+void QVCBaseManager::locationDidUpdate() {
+    BASE_DCHECK_MAIN_THREAD();
+    auto state = socialState();
+    if (!state || !state->location) return;
+    auto crm = QVCRM::sharedInstance();
+    crm->platform().setLocation(state->location);
+    crm->userOrPlatformChanged();
+    crm->updateProfileTask();
+    QVEventsLogger::logger()->logLocation(
+        svc::Location{state->location->latitude, state->location->longitude, 0});
 }
 
 namespace {

@@ -10,14 +10,40 @@
 #include "crm/client/QVCAppSetting.h"
 #include "crm/client/QVCCloudSetting.h"
 #include "crm/client/QVCFoodSetting.h"
+#include "crm/client/QVCPlatform.h"
 #include "crm/client/QVCSetting.h"
 #include "crm/client/QVCSettingHandler.h"
 #include "crm/client/QVCSocialSetting.h"
 #include "platform/base/Error.h"
+#include "platform/base/Subscription.h"
 #include "platform/base/Value.h"
 #include "platform/svc/PushService.h"
 
 constexpr const char* QVCSettingsDidUpdateNotification = "QVCSettingsDidUpdateNotification";
+
+// What the manager reads of the social client when it posts its authorization and location
+// notifications. The social client lives above this library: the application gives the manager
+// a reader (setSocialStateReader).
+struct QVCSocialState {
+    static constexpr int kDeviceAuthorized = 2;
+    static constexpr const char* kDeviceDidAuthorize = "QVSDeviceDidAuthorize";
+    static constexpr const char* kUserDidAuthorize = "QVSUserDidAuthorize";
+    static constexpr const char* kLocationDidUpdate = "QVSLocationDidUpdate";
+
+    int deviceState = 0;
+    bool hasSession = false;
+    std::optional<std::string> deviceId;
+    bool isUserAuthorized = false;
+    std::optional<std::int64_t> userId;
+    std::optional<std::string> facebookId;
+    std::optional<std::string> email;
+    std::optional<std::string> name;
+    std::optional<std::string> firstname;
+    std::optional<std::string> lastname;
+    std::optional<std::string> gender;
+    std::optional<double> birthday;  // seconds since 1970
+    std::optional<QVCLocation> location;
+};
 
 // The CRM manager: the settings pass and its handlers, events, counters and checkpoints.
 // The setting records are the CRM client's; events and counters go to its persistent queues
@@ -28,6 +54,7 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
   public:
     // The checkpoint every run processes.
     static constexpr const char* kAppLaunchedCheckpoint = "app_launched";
+    static constexpr const char* kUserDidAuthorizeCheckpoint = "user_did_authorize";
     static constexpr const char* kRunsAttribute = "runs";
 
     struct TrackedEvent {
@@ -126,6 +153,21 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     void setStringValue(const std::string& value, const std::string& name);
     void setLongValue(std::int64_t value, const std::string& name);
     void setDoubleValue(double value, const std::string& name);
+    // The social client's state, read when its notifications arrive.
+    using SocialStateReader = std::function<QVCSocialState()>;
+    static void setSocialStateReader(SocialStateReader reader);
+    // QVSDeviceDidAuthorize: an authorized social device signs the CRM device up or logs it in.
+    void deviceDidAuthorize();
+    // QVSUserDidAuthorize: the CRM user sign-up (with the profile copy) or login, then the
+    // checkpoint "user_did_authorize".
+    void userDidAuthorize();
+    // QVSLocationDidUpdate: the location into the CRM platform record and a profile update.
+    void locationDidUpdate();
+    // Copies the social profile into the CRM user record; one profile update when it changed.
+    void checkUserSession();
+    const std::optional<std::string>& facebookId() const { return facebookId_; }
+    void setFacebookId(std::optional<std::string> id) { facebookId_ = std::move(id); }
+
     // A new, present language becomes the CRM user's and is sent in a profile update.
     void updateUserLanguage(const std::optional<std::string>& language);
     void processCheckpoint(const std::string& checkpoint, const base::Value& operations = {});
@@ -187,6 +229,7 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     std::shared_ptr<QVCSocialSetting> socialSettings_;
     unsigned requiredNotificationTypes_ = 0;
     std::optional<std::string> currency_;
+    std::optional<std::string> facebookId_;
     int tagRerequests_ = 0;
     std::size_t settingsRequests_ = 0;
     std::vector<TrackedEvent> events_;
@@ -195,4 +238,8 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     std::vector<CounterOperation> operations_;
     std::string appStoreId_;
     base::Data pushToken_;
+
+    base::Subscription deviceObserver_;
+    base::Subscription userObserver_;
+    base::Subscription locationObserver_;
 };

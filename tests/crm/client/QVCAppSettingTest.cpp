@@ -81,15 +81,22 @@ TEST_F(AppSetting, ClicksAreTrackedAsEvents102And7) {
         const char* url;
         std::map<std::string, std::string> params;
     } cases[] = {
-        {"app id known before the parameter", R"({"type":"app"})",
-         "https://s.test/?offer_app_id=5&offer_track_param=x", {{"app_id", "5"}, {"param", "buy"}}},
-        {"parameter first", R"({"type":"app"})",
-         "https://s.test/?offer_track_param=x&offer_app_id=5", {{"app_id", "5"}, {"param", "x"}}},
-        {"the setting's offer app id, replaced by the link's", R"({"type":"app","offer_app_id":"8"})",
+        {"app id known before the parameter",
+         R"({"type":"app"})",
+         "https://s.test/?offer_app_id=5&offer_track_param=x",
+         {{"app_id", "5"}, {"param", "buy"}}},
+        {"parameter first",
+         R"({"type":"app"})",
+         "https://s.test/?offer_track_param=x&offer_app_id=5",
+         {{"app_id", "5"}, {"param", "x"}}},
+        {"the setting's offer app id, replaced by the link's",
+         R"({"type":"app","offer_app_id":"8"})",
          "https://s.test/?offer_track_param=x&bad&offer_app_id=5",
          {{"app_id", "5"}, {"param", "buy"}}},
-        {"the setting's offer app id", R"({"type":"app","offer_app_id":"8"})",
-         "https://s.test/?offer_track_param=x", {{"app_id", "8"}, {"param", "buy"}}},
+        {"the setting's offer app id",
+         R"({"type":"app","offer_app_id":"8"})",
+         "https://s.test/?offer_track_param=x",
+         {{"app_id", "8"}, {"param", "buy"}}},
         {"no query", R"({"type":"app"})", "myapp://host", {{"param", "buy"}}},
     };
     for (const auto& c : cases) {
@@ -153,7 +160,7 @@ TEST(QVCSettingFiles, ServerNamesStayInsideTheirFolder) {
         const char* name;
         bool safe;
     } names[] = {{"app-1", true}, {"v2.icon_x", true}, {"../x", false}, {".hidden", false},
-                 {"a/b", false},  {"", false},         {"..", false},  {"a b", false}};
+                 {"a/b", false},  {"", false},         {"..", false},   {"a b", false}};
     for (const auto& n : names) {
         SCOPED_TRACE(n.name);
         EXPECT_EQ(QVCSettingFiles::isSafeName(n.name), n.safe);
@@ -217,11 +224,11 @@ TEST_F(IconDownload, FailedTransfersLeaveNothingBehind) {
 }
 
 TEST_F(IconDownload, SocialBannerCachedByNameAndOpenedByLink) {
-    QVCSetting record("soc",
-                      base::Value::dictionary({{"type", "qvsocial_settings"},
-                                               {"banner_image", peer->baseUrl() + "/img/banner.jpg"},
-                                               {"banner_local_url", "other://feed"},
-                                               {"banner_url", "https://web.test/b"}}));
+    QVCSetting record(
+        "soc", base::Value::dictionary({{"type", "qvsocial_settings"},
+                                        {"banner_image", peer->baseUrl() + "/img/banner.jpg"},
+                                        {"banner_local_url", "other://feed"},
+                                        {"banner_url", "https://web.test/b"}}));
     auto social = QVCBaseSetting::setting<QVCSocialSetting>(record);
     std::optional<std::optional<std::string>> result;
     social->getBannerWithCompletion([&](const std::optional<std::string>& p) { result = p; });

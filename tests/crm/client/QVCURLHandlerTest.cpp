@@ -26,10 +26,10 @@ class URLHandler : public ::testing::Test {
         // Links to the redirector are tracking links.
         manager = QVCBaseManager::defaultManager();
         auto record = std::make_shared<QVCSetting>(
-            "r", base::Value::dictionary({{"type", "redirects"},
-                                          {"patterns", base::Value::array({"^http://127\\.0\\.0\\.1:" +
-                                                                           std::to_string(peer->port()) +
-                                                                           "/hop/"})}}));
+            "r", base::Value::dictionary(
+                     {{"type", "redirects"},
+                      {"patterns", base::Value::array({"^http://127\\.0\\.0\\.1:" +
+                                                       std::to_string(peer->port()) + "/hop/"})}}));
         manager->updateRedirectsWithSettings({record});
         auto& app = ui::Application::shared();
         app.registerURLScheme("https", [](const std::string&) { return true; });
@@ -150,7 +150,8 @@ TEST_F(URLHandler, StoreLinks) {
         EXPECT_EQ(QVCURLHandler::storeItemIdentifier(c.url), c.id);
     }
     // A five-digit id goes to the system even when the store page was asked for.
-    QVCURLHandler::openAppPageIfPossibleWithURL(std::string("https://itunes.apple.com/app/id12345"));
+    QVCURLHandler::openAppPageIfPossibleWithURL(
+        std::string("https://itunes.apple.com/app/id12345"));
     EXPECT_FALSE(QVCURLHandler::appPageIsOpened());
     EXPECT_EQ(ui::Application::shared().openedURLs().back(),
               "https://itunes.apple.com/app/id12345");
@@ -194,9 +195,8 @@ TEST_F(URLHandler, ServerPatternsRunSafelyAndTheAdsPatternsStillApply) {
     // Without a block nothing happens; without a link the block hears nothing at once.
     EXPECT_FALSE(QVCURLHandler::resolveRedirectsWithUrl(std::string("x://y"), nullptr));
     bool called = false;
-    QVCURLHandler::resolveRedirectsWithUrl(std::nullopt, [&](const std::optional<std::string>& url) {
-        called = !url;
-    });
+    QVCURLHandler::resolveRedirectsWithUrl(
+        std::nullopt, [&](const std::optional<std::string>& url) { called = !url; });
     EXPECT_TRUE(called);
 }
 
