@@ -96,8 +96,7 @@ TEST_F(ManagerSocial, UserAfterDeviceSignsUpWithTheProfileOnceThenLogsIn) {
     EXPECT_TRUE(signUp.upgrade());
     EXPECT_EQ(crm->user().nick, "Ann");
     EXPECT_EQ(crm->user().email, "ann@example.test");
-    EXPECT_EQ(manager->processedCheckpoints().back(),
-              QVCBaseManager::kUserDidAuthorizeCheckpoint);
+    EXPECT_EQ(manager->processedCheckpoints().back(), QVCBaseManager::kUserDidAuthorizeCheckpoint);
 
     // The same user again: a login, no profile copy, the checkpoint all the same.
     server.received.clear();
