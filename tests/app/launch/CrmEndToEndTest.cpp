@@ -94,7 +94,8 @@ class CrmEndToEnd : public ::testing::Test {
         env.push_back("CORVANA_CA_FILE=" + caFile.string());
         env.push_back("CORVANA_CRM_HOST=crm.corvana.test");
         env.push_back("CORVANA_CRM_PORT=" + crmPort);
-        env.push_back("CORVANA_RESOLVE=crm.corvana.test:" + crmPort + ":127.0.0.1," + socialResolve);
+        env.push_back("CORVANA_RESOLVE=crm.corvana.test:" + crmPort + ":127.0.0.1," +
+                      socialResolve);
         env.push_back("LANGUAGE=en");
         env.push_back("CORVANA_LOG_SYSLOG=0");
         // The HTTP client's TLS library keeps per-process state that the leak checker reports at
