@@ -155,6 +155,21 @@ TEST_F(ManagerSettings, PassOverOneReply) {
     }
 }
 
+TEST_F(ManagerSettings, NewCurrencyRequestsTheSettingsWithIt) {
+    const auto requests = manager->settingsRequestCount();
+    manager->updateUserCurrency("USD");  // the same: nothing
+    EXPECT_EQ(manager->settingsRequestCount(), requests);
+    server.script(kOffers, ScriptedReply::answer(200, offersPayload({})));
+    manager->updateUserCurrency("EUR");
+    server.settle();
+    auto sent = offerRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    bool euro = false;
+    for (const auto& kv : sent[0].params()) euro |= kv.key() == "currency" && kv.value() == "EUR";
+    EXPECT_TRUE(euro);
+    EXPECT_EQ(notices, (std::vector<std::string>{"settings"}));
+}
+
 TEST_F(ManagerSettings, DuplicateIdInOneReplyLaterWins) {
     sync({{"c", R"({"type":"cloud_settings","sync_enabled":false})"},
           {"c", R"({"type":"cloud_settings","sync_enabled":true,"sync_interval":30})"}});
