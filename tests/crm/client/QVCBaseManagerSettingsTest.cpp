@@ -223,16 +223,29 @@ TEST_F(ManagerSettings, FailedRequestLeavesStateAndTellsTheCaller) {
     sync({{"s", R"({"type":"qvsocial_settings","banner_url":"https://b.test/x"})"}});
     auto social = manager->socialSettings();
     ASSERT_TRUE(social);
-    notices.clear();
-    server.script(kOffers, ScriptedReply::answer(500));
-    std::optional<bool> outcome;
-    manager->updateSettingsWithCompletion([&](bool ok) { outcome = ok; });
-    server.settle();
-    EXPECT_EQ(outcome, false);
-    EXPECT_TRUE(notices.empty());
-    EXPECT_EQ(manager->socialSettings(), social);
-    ASSERT_TRUE(crm->settings());
-    EXPECT_EQ(crm->settings()->count("s"), 1u);
+    const std::string whole = offersPayload({{"t", R"({"type":"tag","name":"a","value":"1"})"}});
+    const struct {
+        const char* name;
+        ScriptedReply reply;
+    } cases[] = {
+        {"server error", ScriptedReply::answer(500)},
+        {"garbage payload", ScriptedReply::answer(200, std::string("\xff\xff\xff\x0f garbage"))},
+        {"truncated payload", ScriptedReply::answer(200, whole.substr(0, whole.size() - 5))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notices.clear();
+        server.script(kOffers, c.reply);
+        std::optional<bool> outcome;
+        manager->updateSettingsWithCompletion([&](bool ok) { outcome = ok; });
+        server.settle();
+        EXPECT_EQ(outcome, false);
+        EXPECT_TRUE(notices.empty());
+        EXPECT_EQ(manager->socialSettings(), social);
+        EXPECT_TRUE(manager->customTags().empty());
+        ASSERT_TRUE(crm->settings());
+        EXPECT_EQ(crm->settings()->count("s"), 1u);
+    }
 }
 
 TEST_F(ManagerSettings, SingleRecordSettingsAreRefreshedInPlaceAndOutliveTheirRecord) {
