@@ -1,5 +1,6 @@
 // The CRM client's main-loop costs: a restart that reads saved state with 10,000 queued events,
-// and storing a settings reply of 1,000 settings. Goal for each: under 50 ms on the main loop.
+// storing a settings reply of 1,000 settings and the manager's pass over them. Goal for each:
+// under 50 ms on the main loop.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "crm/client/QVCBaseManager.h"
 #include "crm/client/QVCGetUserOffersRequest.h"
 #include "crm/client/QVCRM.h"
 #include "crm/wire/proto/CRM_protocol.pb.h"
@@ -74,6 +76,42 @@ void BM_SettingsReplyOf1000Settings(benchmark::State& state) {
     state.SetLabel("goal: under 50 ms");
 }
 BENCHMARK(BM_SettingsReplyOf1000Settings)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The manager's pass over 1,000 stored settings: 997 promoted applications, their order, the
+// buttons and the redirects; the typed objects are made on the first pass and refreshed after.
+void BM_SettingsPassOf1000Settings(benchmark::State& state) {
+    freshHome();
+    base::RunLoop::main();
+    QVCRM::Settings settings;
+    base::Array order;
+    for (int i = 0; i < 997; ++i) {
+        const std::string id = "app-" + std::to_string(i);
+        auto record = std::make_shared<QVCSetting>();
+        record->setSettingId(id);
+        record->setSettings(R"({"type":"app","title":"An application","app_id":"1234567",)"
+                            R"("scheme":"other)" +
+                            std::to_string(i) + R"(","state":"sale","version":2})");
+        settings[id] = record;
+        order.push_back(id);
+    }
+    auto add = [&settings](const std::string& id, base::Value value) {
+        settings[id] = std::make_shared<QVCSetting>(id, std::move(value));
+    };
+    add("apps", base::Value::dictionary({{"type", "apps"}, {"apps", base::Value(order)}}));
+    add("buttons", base::Value::dictionary({{"type", "app_buttons"}}));
+    add("redirects", base::Value::dictionary({{"type", "redirects"},
+                                              {"patterns", base::Value::array({"^https://t/"})}}));
+    QVCRM::sharedInstance()->setSettings(settings);
+    auto manager = QVCBaseManager::defaultManager();
+    manager->setupSettingHandlers();
+    for (auto _ : state) {
+        manager->processSettings();
+        base::RunLoop::main().runPending();  // the notices
+        benchmark::DoNotOptimize(manager->apps().size());
+    }
+    state.SetLabel("goal: under 50 ms");
+}
+BENCHMARK(BM_SettingsPassOf1000Settings)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 
 #include "crm/wire/RXDeflate.h"
 #include "crm/wire/proto/CRM_protocol.pb.h"
+#include "platform/base/Json.h"
 
 namespace api = com::nevoria::crm::server::core::api2;
 
@@ -423,6 +424,21 @@ int CrmPeer::unusedPort() {
     int fd = listenOnLoopback(port);
     if (fd >= 0) ::close(fd);
     return port;
+}
+
+std::optional<std::string> CrmPeer::settingsPayload(const std::string& json) {
+    auto parsed = base::parseJson(json);
+    if (!parsed || !parsed->isDictionary()) return std::nullopt;
+    api::GetUserOffersResponse r;
+    for (const auto& [id, value] : *parsed->getDictionary()) {
+        auto* setting = r.add_settings();
+        setting->set_setting_id(id);
+        setting->set_name(id);
+        setting->set_settings(base::toJson(value));
+        setting->set_param(0);
+        setting->set_type("default");
+    }
+    return r.SerializeAsString();
 }
 
 std::string CrmPeer::defaultPayload(std::uint32_t action) {

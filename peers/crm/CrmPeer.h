@@ -97,6 +97,10 @@ class CrmPeer {
     static int unusedPort();
     // The default serialized payload of an action's reply (empty when it has none).
     static std::string defaultPayload(std::uint32_t action);
+    // A GetUserOffers reply payload from a JSON object of setting id -> value (the form of the
+    // package's Settings.json): one setting each, named after its id, type "default" (the value's
+    // "type" decides), param 0. None when the text is no JSON object.
+    static std::optional<std::string> settingsPayload(const std::string& json);
 
     struct Impl;
 

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "crm/CrmPeer.h"
@@ -21,6 +23,9 @@ int main(int argc, char** argv) {
     app.add_option("--tls-port", tlsPort, "TLS port (0: any free port, -1: none)");
     app.add_option("--plain-port", plainPort, "plain TCP port (0: any free port, -1: none)");
     app.add_option("--host", host, "host name the test certificate is issued for");
+    std::string settingsFile;
+    app.add_option("--settings", settingsFile,
+                   "JSON object of setting id -> value that GetUserOffers answers with");
     CLI11_PARSE(app, argc, argv);
 
     std::signal(SIGINT, [](int) { gStop = true; });
@@ -40,6 +45,23 @@ int main(int argc, char** argv) {
         plain = peers::CrmPeer::startTcp(plainPort);
         if (!plain) return 1;
         std::printf("plain TCP on 127.0.0.1:%d\n", plain->port());
+    }
+    if (!settingsFile.empty()) {
+        std::ifstream in(settingsFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        auto payload = peers::CrmPeer::settingsPayload(text.str());
+        if (!payload) {
+            std::fprintf(stderr, "crm_peer: %s is no JSON object of settings\n",
+                         settingsFile.c_str());
+            return 1;
+        }
+        for (auto* peer : {tls.get(), plain.get()}) {
+            if (!peer) continue;
+            peers::CrmReply reply;
+            reply.payload = *payload;
+            peer->setReply(peers::crm_action::kGetUserOffers, reply);
+        }
     }
     // Every received envelope, decoded, one line each.
     auto print = [](const std::string& line) {

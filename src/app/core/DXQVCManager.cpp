@@ -7,6 +7,8 @@
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/base/WeakCallback.h"
+#include "social/core/QVSAppManager.h"
+#include "social/core/QVSSession.h"
 
 std::shared_ptr<DXQVCManager> DXQVCManager::defaultManager() {
     auto base = QVCBaseManager::defaultManager();
@@ -17,7 +19,40 @@ std::shared_ptr<DXQVCManager> DXQVCManager::defaultManager() {
     return mine;
 }
 
+namespace {
+
+std::optional<std::string> present(const std::string& text) {
+    return text.empty() ? std::nullopt : std::optional(text);
+}
+
+// What the CRM manager reads of the social client.
+QVCSocialState socialState() {
+    QVCSocialState state;
+    auto social = QVSAppManager::manager();
+    if (!social) return state;
+    state.deviceState = social->deviceState();
+    if (const auto& location = social->location())
+        state.location = QVCLocation{location->latitude, location->longitude};
+    const auto& session = social->session();
+    if (!session) return state;
+    state.hasSession = true;
+    state.deviceId = present(session->deviceId);
+    state.isUserAuthorized = session->isUserAuthorized;
+    state.userId = session->userId;
+    state.facebookId = present(session->facebookId);
+    state.email = present(session->email);
+    state.name = present(session->userInfo.name);
+    state.firstname = present(session->userInfo.firstname);
+    state.lastname = present(session->userInfo.lastname);
+    state.gender = present(session->userInfo.gender);
+    state.birthday = session->userInfo.birthday;
+    return state;
+}
+
+}  // namespace
+
 DXQVCManager::DXQVCManager() {
+    QVCBaseManager::setSocialStateReader(&socialState);
     loadDefaultSettings();
 }
 
@@ -54,11 +89,12 @@ void DXQVCManager::updateGlobalSettings(const std::vector<QVCSettingPtr>& record
     if (records.empty() || !records.front()) return;
     std::vector<std::shared_ptr<DXWorkoutPackageSetting>> list;
     base::Value value = records.front()->value();
+    const auto all = settings();
     if (const base::Value* ids = value.find(kPackagesListKey); ids && ids->isArray()) {
         for (const auto& element : *ids->getArray()) {
             std::string id = element.isString() ? *element.getString() : element.description();
-            auto found = settings().find(id);
-            if (found == settings().end() || !found->second) continue;
+            auto found = all.find(id);
+            if (found == all.end() || !found->second) continue;
             if (auto entry = QVCBaseSetting::setting<DXWorkoutPackageSetting>(*found->second))
                 list.push_back(entry);
         }

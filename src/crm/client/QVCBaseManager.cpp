@@ -1,15 +1,23 @@
 #include "crm/client/QVCBaseManager.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "crm/client/QVCRM.h"
+#include "crm/client/QVCURLHandler.h"
 #include "crm/client/QVCUserAttributeOperation.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
+#include "platform/base/ThreadCheck.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "qv/QVEventsLogger.h"
+#include "qv/QVLocalization.h"
 
 namespace {
 base::SharedSlot<QVCBaseManager>& sharedSlot() {
@@ -31,35 +39,382 @@ void QVCBaseManager::resetDefaultManager() {
 }
 
 void QVCBaseManager::setupWithAppId(const std::string& appId) {
+    BASE_DCHECK_MAIN_THREAD();
     appId_ = appId;
-    QVCRM::sharedInstance()->setAppId(appId);
-    handlers_.clear();
+    auto crm = QVCRM::sharedInstance();
+    crm->setAppId(appId);
+    crm->user().language = QVLocalization::applicationLanguage();
+    currency_ = "USD";
+    requiredNotificationTypes_ = 0;
     setupSettingHandlers();
     processSettings();
+    auto& center = base::NotificationCenter::defaultCenter();
+    deviceObserver_ = center.addObserver(
+        QVCSocialState::kDeviceDidAuthorize,
+        base::bindWeak(this, [](QVCBaseManager& self, const base::Notification&) {
+            self.deviceDidAuthorize();
+        }));
+    userObserver_ = center.addObserver(
+        QVCSocialState::kUserDidAuthorize,
+        base::bindWeak(this, [](QVCBaseManager& self, const base::Notification&) {
+            self.userDidAuthorize();
+        }));
+    locationObserver_ = center.addObserver(
+        QVCSocialState::kLocationDidUpdate,
+        base::bindWeak(this, [](QVCBaseManager& self, const base::Notification&) {
+            self.locationDidUpdate();
+        }));
 }
 
+namespace {
+
+QVCBaseManager::SocialStateReader& socialStateReader() {
+    static QVCBaseManager::SocialStateReader reader;
+    return reader;
+}
+
+std::optional<QVCSocialState> socialState() {
+    if (!socialStateReader()) return std::nullopt;
+    return socialStateReader()();
+}
+
+// Whole years from the birthday to now, in the Gregorian calendar at GMT.
+int ageInYears(double birthday, double now) {
+    auto date = [](double seconds) {
+        const auto days = std::chrono::floor<std::chrono::days>(
+            std::chrono::sys_seconds(std::chrono::seconds(static_cast<std::int64_t>(seconds))));
+        return std::chrono::year_month_day(days);
+    };
+    const auto born = date(birthday);
+    const auto today = date(now);
+    int years = int(today.year()) - int(born.year());
+    if (std::pair(unsigned(today.month()), unsigned(today.day())) <
+        std::pair(unsigned(born.month()), unsigned(born.day())))
+        --years;
+    return years;
+}
+
+}  // namespace
+
+void QVCBaseManager::setSocialStateReader(SocialStateReader reader) {
+    socialStateReader() = std::move(reader);
+}
+
+void QVCBaseManager::deviceDidAuthorize() {
+    BASE_DCHECK_MAIN_THREAD();
+    auto state = socialState();
+    if (!state || state->deviceState != QVCSocialState::kDeviceAuthorized) return;
+    if (!state->hasSession || !state->deviceId || state->deviceId->empty()) return;
+    bool signUp = false;
+    QVCRM::sharedInstance()->authorizeWithDeviceId(state->deviceId, &signUp);
+    if (signUp) QVEventsLogger::logger()->logDeviceLoginWithDeviceId(state->deviceId);
+}
+
+void QVCBaseManager::userDidAuthorize() {
+    BASE_DCHECK_MAIN_THREAD();
+    auto state = socialState();
+    if (!state || !state->hasSession || !state->isUserAuthorized || !state->userId) return;
+    const std::string login = std::to_string(*state->userId);
+    bool signUp = false;
+    bool upgrade = false;
+    QVCRM::sharedInstance()->authorizeWithUserId(login, &signUp, &upgrade);
+    auto events = QVEventsLogger::logger();
+    if (signUp) {
+        checkUserSession();
+        events->logUserId(login);
+        const bool facebook = state->facebookId && !state->facebookId->empty();
+        events->logUserRegistrationWithId(login, facebook ? "facebook" : "email");
+    } else {
+        events->logUserId(login);
+        events->logUserLoginWithId(login);
+    }
+    processCheckpoint(kUserDidAuthorizeCheckpoint);
+}
+
+void QVCBaseManager::checkUserSession() {
+    auto state = socialState();
+    if (!state || !state->hasSession) return;
+    auto crm = QVCRM::sharedInstance();
+    QVCUser& user = crm->user();
+    auto events = QVEventsLogger::logger();
+    bool changed = false;
+    auto copy = [&changed](const std::optional<std::string>& from, std::optional<std::string>& to) {
+        if (!from || from == to) return false;
+        to = from;
+        changed = true;
+        return true;
+    };
+    if (state->name && *state->name != user.nick) {
+        user.nick = *state->name;
+        changed = true;
+        events->logUsername(state->name);
+    }
+    copy(state->firstname, user.firstname);
+    copy(state->lastname, user.lastname);
+    if (copy(state->email, user.email)) events->logUserEmail(state->email);
+    if (copy(state->gender, user.gender)) events->logGender(*state->gender == "m" ? 1 : 2);
+    if (state->birthday && state->birthday != user.birthday) {
+        user.birthday = state->birthday;
+        changed = true;
+        const int age = ageInYears(*state->birthday, base::Clock::current()->now().seconds());
+        if (age >= 1) events->logAge(age);
+    }
+    if (changed) {
+        crm->userOrPlatformChanged();
+        crm->updateProfileTask();
+    }
+    if (state->facebookId && !state->facebookId->empty() && state->facebookId != facebookId_) {
+        setStringValue(*state->facebookId, "facebook_id");
+        events->logUserFacebookId(state->facebookId);
+    }
+}
+
+void QVCBaseManager::locationDidUpdate() {
+    BASE_DCHECK_MAIN_THREAD();
+    auto state = socialState();
+    if (!state || !state->location) return;
+    auto crm = QVCRM::sharedInstance();
+    crm->platform().setLocation(state->location);
+    crm->userOrPlatformChanged();
+    crm->updateProfileTask();
+    QVEventsLogger::logger()->logLocation(
+        svc::Location{state->location->latitude, state->location->longitude, 0});
+}
+
+namespace {
+
+// The first record of a single-valued type, and its value.
+base::Value firstValue(const std::vector<QVCSettingPtr>& records) {
+    return records.empty() || !records.front() ? base::Value() : records.front()->value();
+}
+
+std::optional<std::vector<std::string>> stringList(const base::Value* list) {
+    if (!list || !list->isArray()) return std::nullopt;
+    std::vector<std::string> out;
+    for (const auto& item : *list->getArray()) {
+        if (const std::string* s = item.getString())
+            out.push_back(*s);
+        else if (auto i = item.getInteger())
+            out.push_back(std::to_string(*i));
+    }
+    return out;
+}
+
+// One of the single-record settings: made from the first record once, refreshed in place after.
+template <class T>
+void updateSingle(std::shared_ptr<T>& slot, const std::vector<QVCSettingPtr>& records) {
+    const QVCSettingPtr first = records.empty() ? nullptr : records.front();
+    if (slot) {
+        slot->updateFromDictionary(first ? first->value() : base::Value());
+    } else if (first) {
+        slot = QVCBaseSetting::setting<T>(*first);
+    }
+}
+
+}  // namespace
+
 void QVCBaseManager::setupSettingHandlers() {
-    // The base handlers (containers, offers, store items, ...) come with the full client.
+    using Records = const std::vector<QVCSettingPtr>&;
+    handlers_.clear();
+    auto add = [this](std::vector<std::string> types, auto fn) {
+        handlers_.push_back(
+            QVCSettingHandler::handlerWithSettingTypes(std::move(types), base::bindWeak(this, fn)));
+    };
+    add(containerTypes_, [](QVCBaseManager& m, Records r) { m.updateContainersWithSettings(r); });
+    add(offerTypes_, [](QVCBaseManager& m, Records r) { m.updateOffersWithSettings(r); });
+    add({"app"}, [](QVCBaseManager& m, Records r) { m.updateAppsWithSettings(r); });
+    add({"apps"}, [](QVCBaseManager& m, Records r) {
+        base::Value value = firstValue(r);
+        m.appSettingIds_ = r.empty() ? std::nullopt : stringList(value.find("apps"));
+    });
+    add({"notifications"},
+        [](QVCBaseManager& m, Records r) { m.updateNotificationsWithSettings(r); });
+    add({"redirects"}, [](QVCBaseManager& m, Records r) { m.updateRedirectsWithSettings(r); });
+    add({"app_buttons"}, [](QVCBaseManager& m, Records r) { m.appButtons_ = firstValue(r); });
+    add({"schemes"}, [](QVCBaseManager& m, Records r) {
+        base::Value value = firstValue(r);
+        m.schemes_ = stringList(value.find("schemes"));
+    });
+    add({"tag"}, [](QVCBaseManager& m, Records r) {
+        base::Value value = firstValue(r);
+        const base::Value* name = value.find("name");
+        const base::Value* tag = value.find("value");
+        if (name && tag && name->isString()) m.customTags_[*name->getString()] = *tag;
+    });
+    add({"minidashboard"}, [](QVCBaseManager& m, Records r) {
+        base::Value value = firstValue(r);
+        const base::Value* enabled = value.find("enabled");
+        m.miniDashboardEnabled_ = enabled ? *enabled : base::Value();
+        const base::Value* app = value.find("app");
+        m.miniDashboardAppId_ =
+            app && !app->isNull()
+                ? std::optional(app->isString() ? *app->getString() : app->description())
+                : std::nullopt;
+    });
+    add({"cloud_settings"},
+        [](QVCBaseManager& m, Records r) { updateSingle(m.cloudSettings_, r); });
+    add({"food_settings"}, [](QVCBaseManager& m, Records r) { updateSingle(m.foodSettings_, r); });
+    add({"qvsocial_settings"},
+        [](QVCBaseManager& m, Records r) { updateSingle(m.socialSettings_, r); });
+}
+
+void QVCBaseManager::updateContainersWithSettings(const std::vector<QVCSettingPtr>&) {
+    // Content containers join with the offers; until then their records are left alone.
+}
+
+void QVCBaseManager::updateOffersWithSettings(const std::vector<QVCSettingPtr>&) {
+    // Offers are not built yet; their records stay with the client.
+}
+
+void QVCBaseManager::updateAppsWithSettings(const std::vector<QVCSettingPtr>& records) {
+    std::map<std::string, std::shared_ptr<QVCAppSetting>> apps;
+    for (const auto& record : records) {
+        if (!record) continue;
+        std::shared_ptr<QVCAppSetting> app;
+        if (auto found = appsBySettingId_.find(record->settingId());
+            found != appsBySettingId_.end()) {
+            app = found->second;
+            app->updateFromDictionary(record->value());
+        } else {
+            app = QVCBaseSetting::setting<QVCAppSetting>(*record);
+        }
+        if (app) apps[record->settingId()] = app;
+    }
+    appsBySettingId_ = std::move(apps);
+}
+
+void QVCBaseManager::updateRedirectsWithSettings(const std::vector<QVCSettingPtr>& records) {
+    base::Value value = firstValue(records);
+    auto patterns = stringList(value.find("patterns"));
+    if (patterns && !patterns->empty())
+        redirectPatterns_ = std::move(*patterns);
+    else
+        redirectPatterns_ = QVCURLHandler::defaultRedirectPatterns();
+}
+
+unsigned QVCBaseManager::notificationTypes(const base::Value& names) {
+    unsigned types = 0;
+    if (const base::Array* list = names.getArray()) {
+        for (const auto& name : *list) {
+            const std::string* text = name.getString();
+            if (!text) continue;
+            if (*text == "alert") types |= 4;
+            if (*text == "badge") types |= 1;
+            if (*text == "sound") types |= 2;
+        }
+    }
+    return types;
+}
+
+void QVCBaseManager::updateNotificationsWithSettings(const std::vector<QVCSettingPtr>& records) {
+    if (records.empty() || !records.front()) return;
+    base::Value value = records.front()->value();
+    const base::Value* types = value.find("types");
+    updateRequiredNotificationTypes(types ? notificationTypes(*types) : 0);
+}
+
+void QVCBaseManager::updateRequiredNotificationTypes(unsigned types) {
+    // Registering with the system joins with the push notification settings.
+    requiredNotificationTypes_ = types;
+}
+
+void QVCBaseManager::updateUserSchemes() {
+    std::string installed;
+    for (const auto& scheme : schemes_.value_or(std::vector<std::string>{})) {
+        if (!ui::Application::shared().canOpenURL(scheme + "://")) continue;
+        if (!installed.empty()) installed += " ";
+        installed += scheme;
+    }
+    setStringValue(installed, "schemes");
+}
+
+void QVCBaseManager::updateUserCurrency(const std::optional<std::string>& currency) {
+    if (currency == currency_) return;
+    currency_ = currency;
+    tagRerequests_ = 0;
+    requestSettings({});
+}
+
+std::map<std::string, QVCSettingPtr> QVCBaseManager::settings() const {
+    return QVCRM::sharedInstance()->settings().value_or(QVCRM::Settings{});
+}
+
+void QVCBaseManager::setSettings(std::map<std::string, QVCSettingPtr> settings) {
+    QVCRM::sharedInstance()->setSettings(std::move(settings));
 }
 
 std::vector<QVCSettingPtr> QVCBaseManager::settingRecords() const {
     std::vector<QVCSettingPtr> out;
-    out.reserve(settings_.size());
-    for (const auto& [id, record] : settings_) out.push_back(record);
+    const auto& all = QVCRM::sharedInstance()->settings();
+    if (!all) return out;
+    out.reserve(all->size());
+    for (const auto& [id, record] : *all) out.push_back(record);
     return out;
 }
 
 void QVCBaseManager::processSettings() {
+    BASE_DCHECK_MAIN_THREAD();
+    const base::Dictionary tagsBefore = customTags_;
     auto records = settingRecords();
     auto handlers = handlers_;  // a handler may change the list
     for (const auto& h : handlers)
         if (h) h->handleSettings(records);
+
+    apps_.clear();
+    for (const auto& id : appSettingIds_.value_or(std::vector<std::string>{}))
+        if (auto found = appsBySettingId_.find(id); found != appsBySettingId_.end())
+            apps_.push_back(found->second);
+    if (miniDashboardAppId_ &&
+        (!miniDashboardApp_ || miniDashboardApp_->settingId() != *miniDashboardAppId_)) {
+        auto found = appsBySettingId_.find(*miniDashboardAppId_);
+        miniDashboardApp_ = found == appsBySettingId_.end() ? nullptr : found->second;
+    }
+
+    if (tagsBefore != customTags_ && tagRerequests_ < kMaxTagRerequests) {
+        // The new tags select other settings: ask again before announcing anything.
+        ++tagRerequests_;
+        requestSettings({});
+        return;
+    }
+    tagRerequests_ = 0;
+    postSettingsNotifications();
+}
+
+void QVCBaseManager::postSettingsNotifications() {
+    const bool haveApps = !apps_.empty();
+    base::RunLoop::main().post([haveApps] {
+        auto& center = base::NotificationCenter::defaultCenter();
+        if (haveApps) center.post(QVCAppsDidUpdateNotification);
+        center.post(QVCSettingsDidUpdateNotification);
+    });
+}
+
+base::Dictionary QVCBaseManager::settingsRequestParameters() const {
+    base::Dictionary params;
+    auto crm = QVCRM::sharedInstance();
+    if (crm->user().language) params["lang"] = *crm->user().language;
+    params["idiom"] = ui::Device::current().isPad() ? "ipad" : "iphone";
+    params["model"] = QVCPlatform::model();
+    if (currency_) params["currency"] = *currency_;
+    for (const auto& [name, value] : customTags_) params[name] = value;
+    return params;
 }
 
 void QVCBaseManager::updateSettingsWithCompletion(const std::function<void(bool)>& completion) {
-    processSettings();
-    base::NotificationCenter::defaultCenter().post(QVCSettingsDidUpdateNotification);
-    if (completion) completion(true);
+    BASE_DCHECK_MAIN_THREAD();
+    tagRerequests_ = 0;
+    requestSettings(completion);
+}
+
+void QVCBaseManager::requestSettings(std::function<void(bool)> completion) {
+    ++settingsRequests_;
+    QVCRM::sharedInstance()->getUserSettingsWithParams(
+        settingsRequestParameters(),
+        base::bindWeak(this,
+                       [completion](QVCBaseManager& self, const std::optional<base::Error>& error) {
+                           if (!error) self.processSettings();
+                           if (completion) completion(!error);
+                       }));
 }
 
 void QVCBaseManager::trackEvent(unsigned eventId, const std::optional<std::string>& settingId,
@@ -123,6 +478,8 @@ void QVCBaseManager::updateUserLanguage(const std::optional<std::string>& langua
 
 void QVCBaseManager::processCheckpoint(const std::string& checkpoint, const base::Value&) {
     checkpoints_.push_back(checkpoint);
+    // The settings are refreshed at every checkpoint.
+    updateSettingsWithCompletion();
 }
 
 void QVCBaseManager::initializePushServiceWithAppCode(const std::string& appCode) {
@@ -168,5 +525,5 @@ void QVCBaseManager::processRun() {
         {base::Value::dictionary({{"type", "add"}, {"name", versionRuns}, {"value", 1.0}}),
          base::Value::dictionary({{"type", "add"}, {"name", kRunsAttribute}, {"value", 1.0}})});
     processCheckpoint(kAppLaunchedCheckpoint, operations);
-    // Notification settings and URL schemes are reported once the client talks to the server.
+    updateUserSchemes();
 }

@@ -7,24 +7,54 @@
 #include <string>
 #include <vector>
 
+#include "crm/client/QVCAppSetting.h"
+#include "crm/client/QVCCloudSetting.h"
+#include "crm/client/QVCFoodSetting.h"
+#include "crm/client/QVCPlatform.h"
 #include "crm/client/QVCSetting.h"
 #include "crm/client/QVCSettingHandler.h"
+#include "crm/client/QVCSocialSetting.h"
 #include "platform/base/Error.h"
+#include "platform/base/Subscription.h"
 #include "platform/base/Value.h"
 #include "platform/svc/PushService.h"
 
 constexpr const char* QVCSettingsDidUpdateNotification = "QVCSettingsDidUpdateNotification";
 
-// The CRM manager: settings records and their handlers, events, counters and checkpoints.
-// Events and counters go to the CRM client's persistent queues (and are also recorded in memory
-// for the application's own checks). Least form: the setting records are kept here (ordered by
-// setting id) until the settings pass requests them through the client; checkpoints are
-// recorded in memory.
+// What the manager reads of the social client when it posts its authorization and location
+// notifications. The social client lives above this library: the application gives the manager
+// a reader (setSocialStateReader).
+struct QVCSocialState {
+    static constexpr int kDeviceAuthorized = 2;
+    static constexpr const char* kDeviceDidAuthorize = "QVSDeviceDidAuthorize";
+    static constexpr const char* kUserDidAuthorize = "QVSUserDidAuthorize";
+    static constexpr const char* kLocationDidUpdate = "QVSLocationDidUpdate";
+
+    int deviceState = 0;
+    bool hasSession = false;
+    std::optional<std::string> deviceId;
+    bool isUserAuthorized = false;
+    std::optional<std::int64_t> userId;
+    std::optional<std::string> facebookId;
+    std::optional<std::string> email;
+    std::optional<std::string> name;
+    std::optional<std::string> firstname;
+    std::optional<std::string> lastname;
+    std::optional<std::string> gender;
+    std::optional<double> birthday;  // seconds since 1970
+    std::optional<QVCLocation> location;
+};
+
+// The CRM manager: the settings pass and its handlers, events, counters and checkpoints.
+// The setting records are the CRM client's; events and counters go to its persistent queues
+// (and are also recorded in memory for the application's own checks); checkpoints are recorded
+// in memory.
 class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
                        public svc::PushServiceDelegate {
   public:
     // The checkpoint every run processes.
     static constexpr const char* kAppLaunchedCheckpoint = "app_launched";
+    static constexpr const char* kUserDidAuthorizeCheckpoint = "user_did_authorize";
     static constexpr const char* kRunsAttribute = "runs";
 
     struct TrackedEvent {
@@ -51,21 +81,66 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     // Forgets the shared manager; for tests.
     static void resetDefaultManager();
 
+    // The application id to the client, the user's language, "USD", the handlers, a pass over
+    // the settings the client holds; then the social authorization observers (by the
+    // application, which sees the social client: observeSocialAuthorization).
     void setupWithAppId(const std::string& appId);
+    // The manager's thirteen handlers, replacing any before; a subclass appends its own after.
     virtual void setupSettingHandlers();
     std::vector<std::shared_ptr<QVCSettingHandler>>& settingHandlers() { return handlers_; }
-    // Hands every record to every handler, in list order.
+    // The processing pass: every handler over the client's settings, then the apps list and the
+    // mini dashboard; posts QVCAppsDidUpdateNotification (when there are apps) and
+    // QVCSettingsDidUpdateNotification on a later loop turn, unless the custom tags changed:
+    // then the settings are requested again instead (at most kMaxTagRerequests times in a row).
     void processSettings();
-    // Least form of a sync: processes the stored records, posts QVCSettingsDidUpdateNotification
-    // and reports success.
+    // Requests the settings with the parameters below and runs the pass on the reply; the
+    // completion hears true after the pass, or false when the request failed.
     void updateSettingsWithCompletion(const std::function<void(bool)>& completion = {});
+    // "lang", "idiom", "model", "currency", then every custom tag over them.
+    base::Dictionary settingsRequestParameters() const;
 
     // The CRM client's setting records keyed by setting id.
-    const std::map<std::string, QVCSettingPtr>& settings() const { return settings_; }
-    void setSettings(std::map<std::string, QVCSettingPtr> settings) {
-        settings_ = std::move(settings);
-    }
+    std::map<std::string, QVCSettingPtr> settings() const;
+    void setSettings(std::map<std::string, QVCSettingPtr> settings);
     std::vector<QVCSettingPtr> settingRecords() const;
+
+    // Effects of the handlers.
+    virtual void updateContainersWithSettings(const std::vector<QVCSettingPtr>& records);
+    virtual void updateOffersWithSettings(const std::vector<QVCSettingPtr>& records);
+    void updateAppsWithSettings(const std::vector<QVCSettingPtr>& records);
+    void updateRedirectsWithSettings(const std::vector<QVCSettingPtr>& records);
+    void updateNotificationsWithSettings(const std::vector<QVCSettingPtr>& records);
+    // "alert" 4, "badge" 1, "sound" 2; other names add nothing.
+    static unsigned notificationTypes(const base::Value& names);
+    void updateRequiredNotificationTypes(unsigned types);
+    // Which of `schemes` can be opened, as one text separated by blanks, into the attribute
+    // "schemes" (also when empty).
+    void updateUserSchemes();
+    void updateUserCurrency(const std::optional<std::string>& currency);
+
+    const std::vector<std::string>& containerTypes() const { return containerTypes_; }
+    const std::vector<std::string>& offerTypes() const { return offerTypes_; }
+    const std::map<std::string, std::shared_ptr<QVCAppSetting>>& appsBySettingId() const {
+        return appsBySettingId_;
+    }
+    const std::vector<std::shared_ptr<QVCAppSetting>>& apps() const { return apps_; }
+    const std::optional<std::vector<std::string>>& appSettingIds() const { return appSettingIds_; }
+    const base::Value& appButtons() const { return appButtons_; }
+    const std::vector<std::string>& redirectPatterns() const { return redirectPatterns_; }
+    const std::optional<std::vector<std::string>>& schemes() const { return schemes_; }
+    const base::Dictionary& customTags() const { return customTags_; }
+    const base::Value& miniDashboardEnabled() const { return miniDashboardEnabled_; }
+    const std::optional<std::string>& miniDashboardAppId() const { return miniDashboardAppId_; }
+    const std::shared_ptr<QVCAppSetting>& miniDashboardApp() const { return miniDashboardApp_; }
+    const std::shared_ptr<QVCCloudSetting>& cloudSettings() const { return cloudSettings_; }
+    const std::shared_ptr<QVCFoodSetting>& foodSettings() const { return foodSettings_; }
+    const std::shared_ptr<QVCSocialSetting>& socialSettings() const { return socialSettings_; }
+    unsigned requiredNotificationTypes() const { return requiredNotificationTypes_; }
+    const std::optional<std::string>& currency() const { return currency_; }
+    // How many settings requests the manager has made.
+    std::size_t settingsRequestCount() const { return settingsRequests_; }
+
+    static constexpr int kMaxTagRerequests = 2;
 
     void trackEvent(unsigned eventId, const std::optional<std::string>& settingId,
                     const std::map<std::string, std::string>& params = {});
@@ -78,6 +153,21 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     void setStringValue(const std::string& value, const std::string& name);
     void setLongValue(std::int64_t value, const std::string& name);
     void setDoubleValue(double value, const std::string& name);
+    // The social client's state, read when its notifications arrive.
+    using SocialStateReader = std::function<QVCSocialState()>;
+    static void setSocialStateReader(SocialStateReader reader);
+    // QVSDeviceDidAuthorize: an authorized social device signs the CRM device up or logs it in.
+    void deviceDidAuthorize();
+    // QVSUserDidAuthorize: the CRM user sign-up (with the profile copy) or login, then the
+    // checkpoint "user_did_authorize".
+    void userDidAuthorize();
+    // QVSLocationDidUpdate: the location into the CRM platform record and a profile update.
+    void locationDidUpdate();
+    // Copies the social profile into the CRM user record; one profile update when it changed.
+    void checkUserSession();
+    const std::optional<std::string>& facebookId() const { return facebookId_; }
+    void setFacebookId(std::optional<std::string> id) { facebookId_ = std::move(id); }
+
     // A new, present language becomes the CRM user's and is sent in a profile update.
     void updateUserLanguage(const std::optional<std::string>& language);
     void processCheckpoint(const std::string& checkpoint, const base::Value& operations = {});
@@ -114,13 +204,42 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     const std::vector<CounterOperation>& counterOperations() const { return operations_; }
 
   private:
+    void requestSettings(std::function<void(bool)> completion);
+    void postSettingsNotifications();
+
     std::string appId_;
     std::vector<std::shared_ptr<QVCSettingHandler>> handlers_;
-    std::map<std::string, QVCSettingPtr> settings_;
+    std::vector<std::string> containerTypes_{"alert", "page", "banner", "qvrate"};
+    std::vector<std::string> offerTypes_{
+        "page_offer",      "alert_offer",         "banner_offer",     "rate_offer",
+        "healthkit_offer", "notifications_offer", "push_alert_offer", "push_banner_offer",
+        "push_rate_offer", "push_healthkit_offer"};
+    std::map<std::string, std::shared_ptr<QVCAppSetting>> appsBySettingId_;
+    std::vector<std::shared_ptr<QVCAppSetting>> apps_;
+    std::optional<std::vector<std::string>> appSettingIds_;
+    base::Value appButtons_;
+    std::vector<std::string> redirectPatterns_;
+    std::optional<std::vector<std::string>> schemes_;
+    base::Dictionary customTags_;
+    base::Value miniDashboardEnabled_;
+    std::optional<std::string> miniDashboardAppId_;
+    std::shared_ptr<QVCAppSetting> miniDashboardApp_;
+    std::shared_ptr<QVCCloudSetting> cloudSettings_;
+    std::shared_ptr<QVCFoodSetting> foodSettings_;
+    std::shared_ptr<QVCSocialSetting> socialSettings_;
+    unsigned requiredNotificationTypes_ = 0;
+    std::optional<std::string> currency_;
+    std::optional<std::string> facebookId_;
+    int tagRerequests_ = 0;
+    std::size_t settingsRequests_ = 0;
     std::vector<TrackedEvent> events_;
     std::map<std::string, double> counters_;
     std::vector<std::string> checkpoints_;
     std::vector<CounterOperation> operations_;
     std::string appStoreId_;
     base::Data pushToken_;
+
+    base::Subscription deviceObserver_;
+    base::Subscription userObserver_;
+    base::Subscription locationObserver_;
 };

@@ -18,7 +18,10 @@ base::Value QVCSetting::value() const {
     if (hasValue_) return value_;
     if (settings_.empty()) return {};
     auto parsed = base::parseJson(settings_);
-    return parsed ? parsed.value() : base::Value();
+    if (!parsed) return {};  // tried again on the next call
+    value_ = std::move(parsed.value());
+    hasValue_ = true;
+    return value_;
 }
 
 void QVCSetting::setValue(base::Value v) {

@@ -31,7 +31,8 @@ class QVCSetting {
     // The value as JSON text.
     const std::string& settings() const { return settings_; }
     void setSettings(std::string text);
-    // The value given with setValue, or else the JSON text parsed (null when it does not parse).
+    // The value given with setValue, or else the JSON text decoded on first use (null when it
+    // does not parse).
     base::Value value() const;
     void setValue(base::Value v);
 
@@ -58,8 +59,9 @@ class QVCSetting {
     std::string settings_;
     std::string type_;
     std::optional<std::int32_t> param_;
-    base::Value value_;
-    bool hasValue_ = false;
+    // The value given or decoded once; a decoded value is kept even when the text changes.
+    mutable base::Value value_;
+    mutable bool hasValue_ = false;
 };
 
 using QVCSettingPtr = std::shared_ptr<QVCSetting>;

@@ -7,20 +7,22 @@
 
 #include "crm/client/QVCSetting.h"
 
-// Runs a block over the setting records of one type.
+// Runs a block over the setting records whose type is one of the handler's types.
 class QVCSettingHandler {
   public:
     using HandleBlock = std::function<void(const std::vector<QVCSettingPtr>&)>;
 
+    static std::shared_ptr<QVCSettingHandler> handlerWithSettingTypes(
+        std::vector<std::string> settingTypes, HandleBlock handleBlock);
     static std::shared_ptr<QVCSettingHandler> handlerWithSettingType(std::string settingType,
                                                                      HandleBlock handleBlock);
 
-    const std::string& settingType() const { return settingType_; }
-    // Hands the block those records whose type equals the handler's, in the given order; the
-    // block runs also when none match.
+    const std::vector<std::string>& settingTypes() const { return settingTypes_; }
+    // Hands the block those records whose type is one of the handler's, in the given order;
+    // the block runs also when none match.
     void handleSettings(const std::vector<QVCSettingPtr>& records) const;
 
   private:
-    std::string settingType_;
+    std::vector<std::string> settingTypes_;
     HandleBlock block_;
 };

@@ -183,13 +183,24 @@ bool fromNode(plist_t node, Value& out, int depth) {
         }
         case PLIST_ARRAY: {
             Array items;
-            std::uint32_t count = plist_array_get_size(node);
-            items.reserve(count);
-            for (std::uint32_t i = 0; i < count; ++i) {
+            items.reserve(plist_array_get_size(node));
+            // An iterator: reading item i by index walks the list from its start in parsed
+            // plists, which makes long arrays quadratic.
+            plist_array_iter it = nullptr;
+            plist_array_new_iter(node, &it);
+            bool ok = true;
+            for (;;) {
+                plist_t item = nullptr;
+                plist_array_next_item(node, it, &item);
+                if (!item) break;
                 items.emplace_back();
-                plist_t item = plist_array_get_item(node, i);
-                if (item && !fromNode(item, items.back(), depth + 1)) return false;
+                if (!fromNode(item, items.back(), depth + 1)) {
+                    ok = false;
+                    break;
+                }
             }
+            std::free(it);
+            if (!ok) return false;
             out = std::move(items);
             return true;
         }

@@ -3,6 +3,7 @@
 #include "app/core/DXQVCManager.h"
 #include "app/core/DXRedirectURLSetting.h"
 #include "app/core/DXWorkoutPackageSetting.h"
+#include "crm/client/QVCRM.h"
 #include "platform/base/Json.h"
 
 namespace {
@@ -55,6 +56,21 @@ TEST(DXQVCManager, PackageListEdgeCases) {
     manager->processSettings();
     EXPECT_EQ(ids(*manager), (std::vector<std::int32_t>{}));
     EXPECT_FALSE(manager->redirectURLSetting());
+}
+
+TEST(DXQVCManager, ApplicationHandlersRunAfterTheManagersOwn) {
+    auto manager = DXQVCManager::defaultManager();
+    manager->setupWithAppId("corvana");
+    const auto& handlers = manager->settingHandlers();
+    ASSERT_EQ(handlers.size(), 15u);
+    EXPECT_EQ(handlers[2]->settingTypes(), (std::vector<std::string>{"app"}));
+    EXPECT_EQ(handlers[13]->settingTypes(),
+              (std::vector<std::string>{DXQVCManager::kGlobalSettingType}));
+    EXPECT_EQ(handlers[14]->settingTypes(),
+              (std::vector<std::string>{DXQVCManager::kRedirectSettingType}));
+    // The packaged defaults are the CRM client's settings until the server sends its own.
+    EXPECT_TRUE(QVCRM::sharedInstance()->settings());
+    EXPECT_EQ(QVCRM::sharedInstance()->settings()->count("global"), 1u);
 }
 
 TEST(DXQVCManager, EventConvenienceFillsMissingLabelAndValueWithEmptyTexts) {

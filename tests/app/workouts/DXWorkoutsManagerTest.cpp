@@ -8,6 +8,7 @@
 #include "app/workouts/DXWorkoutsManager.h"
 #include "platform/base/Json.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
 
 namespace {
 class CountingDelegate : public DXWorkoutsManagerDelegate {
@@ -70,6 +71,7 @@ TEST_F(Catalogue, EntriesAreSortedByGroupIdAndUnknownIdsSkipped) {
 
 TEST_F(Catalogue, RebuiltAfterTheDatabaseOnLanguageChangeAndOnSettingsUpdate) {
     packages({"1", "100"});
+    base::RunLoop::main().runPending();  // the set-up pass's notices
     auto catalogue = DXWorkoutsManager::shared();
     auto delegate = std::make_shared<CountingDelegate>(true);
     catalogue->setDelegate(delegate);
@@ -85,8 +87,9 @@ TEST_F(Catalogue, RebuiltAfterTheDatabaseOnLanguageChangeAndOnSettingsUpdate) {
     ASSERT_TRUE(group);
     EXPECT_EQ(group.title(), "Allenamento di 7 minuti");
 
+    // A settings pass over new records announces itself on the next loop turn.
     packages({"4"});
-    DXQVCManager::defaultManager()->updateSettingsWithCompletion();
+    base::RunLoop::main().runPending();
     EXPECT_EQ(delegate->calls, 2);
     EXPECT_EQ(shown(), (std::vector<std::uint32_t>{4}));
 }

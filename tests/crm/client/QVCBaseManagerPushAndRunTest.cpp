@@ -109,11 +109,14 @@ TEST_F(Manager, EventsAndRunCountersReachTheClientQueues) {
     auto crm = QVCRM::sharedInstance();
     EXPECT_EQ(crm->appId(), "0123456789abcdef01234567");
     auto operations = crm->operations();
-    ASSERT_EQ(operations.size(), 2u);
+    ASSERT_EQ(operations.size(), 3u);
     EXPECT_EQ(operations[0].attribute->name, "runs_2-10-1");
     EXPECT_EQ(operations[0].type, QVCUserAttributeOperation::kAdd);
     EXPECT_EQ(operations[0].attribute->doubleValue, 1.0);
     EXPECT_EQ(operations[1].attribute->name, "runs");
+    // Then the installed schemes: none here, still reported.
+    EXPECT_EQ(operations[2].attribute->name, "schemes");
+    EXPECT_EQ(operations[2].attribute->stringValue, "");
     ASSERT_EQ(crm->events().size(), 1u);
     EXPECT_EQ(crm->events()[0]->eventId(), 100u);
     EXPECT_EQ(crm->events()[0]->params().at(0).valueText(), "home");

@@ -1,0 +1,114 @@
+#include "crm/client/QVCSettingFiles.h"
+
+#include <cstdint>
+#include <filesystem>
+
+#include "platform/base/Bundle.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
+#include "platform/net/HttpClient.h"
+
+namespace QVCSettingFiles {
+
+namespace {
+
+std::uint64_t fnv1a(const std::string& text) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string hexHash(const std::string& text) {
+    static const char* digits = "0123456789abcdef";
+    std::uint64_t h = fnv1a(text);
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, h >>= 4) out[std::size_t(i)] = digits[h & 0xF];
+    return out;
+}
+
+// Replaces `path` with `temporary`; the old file stays until the new one is in place.
+bool moveIntoPlace(const std::string& temporary, const std::string& path) {
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) {
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    return true;
+}
+
+void finish(const Completion& completion, std::optional<std::string> path) {
+    if (completion) base::RunLoop::main().post([completion, path] { completion(path); });
+}
+
+}  // namespace
+
+bool isSafeName(const std::string& name) {
+    if (name.empty() || name.front() == '.') return false;
+    for (char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> baseDirectoryForSettingId(const std::string& settingId) {
+    if (!isSafeName(settingId)) return std::nullopt;
+    return base::files::join(base::files::join(base::files::cachesPath(), "QVCRM"), settingId);
+}
+
+std::string fileNameForURL(const std::string& url) {
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    if (auto scheme = path.find("://"); scheme != std::string::npos) {
+        auto slash = path.find('/', scheme + 3);
+        path = slash == std::string::npos ? std::string() : path.substr(slash);
+    }
+    std::string name = base::files::lastPathComponent(path);
+    return isSafeName(name) ? name : hexHash(url);
+}
+
+std::optional<std::string> packageResourcePath(const std::string& name) {
+    if (!isSafeName(name)) return std::nullopt;
+    auto bundle = base::Bundle::main();
+    if (!bundle) return std::nullopt;
+    return base::files::join(base::files::join(bundle->resourcePath(), "QVCRM"), name);
+}
+
+void downloadFile(const std::string& url, const std::string& path, Completion completion) {
+    const std::string temporary = path + ".download";
+    if (url.find("://") == std::string::npos) {
+        // A package resource: copied through the same temporary file.
+        std::error_code ec;
+        std::filesystem::copy_file(url, temporary,
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        finish(completion,
+               !ec && moveIntoPlace(temporary, path) ? std::optional(path) : std::nullopt);
+        return;
+    }
+    net::HttpRequest request(url);
+    request.setDownloadPath(temporary);
+    net::HttpClient::shared()->send(
+        std::move(request), [completion, temporary, path](const net::HttpResponse& response,
+                                                          const std::optional<base::Error>& error) {
+            const auto size = base::files::fileSize(temporary);
+            const bool whole = !error && response.isSuccess() && size &&
+                               (response.expectedContentLength < 0 ||
+                                std::int64_t(*size) == response.expectedContentLength);
+            if (!whole) {
+                std::error_code ec;
+                std::filesystem::remove(temporary, ec);
+                LOG_WARNING("crm: setting file {} not stored (status {})",
+                            base::files::lastPathComponent(path), response.statusCode);
+                finish(completion, std::nullopt);
+                return;
+            }
+            finish(completion, moveIntoPlace(temporary, path) ? std::optional(path) : std::nullopt);
+        });
+}
+
+}  // namespace QVCSettingFiles

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// Where setting files are cached, and their downloads. Server-given ids and names only ever
+// name a file inside Caches/QVCRM/<setting id>.
+namespace QVCSettingFiles {
+
+// Ids and file names of [A-Za-z0-9._-] that do not start with a dot.
+bool isSafeName(const std::string& name);
+// Caches/QVCRM/<setting id>; none for an id that is not a safe name.
+std::optional<std::string> baseDirectoryForSettingId(const std::string& settingId);
+// The last path component of the URL (query and fragment left out) when it is a safe name, else
+// a name made from the URL's hash.
+std::string fileNameForURL(const std::string& url);
+// The package resource QVCRM/<name>; none when the name would leave that folder.
+std::optional<std::string> packageResourcePath(const std::string& name);
+
+using Completion = std::function<void(const std::optional<std::string>& path)>;
+// Fetches the URL (http, https, or a local file path) into `path`: into a temporary file first,
+// moved into place only after a 2xx reply of its full length. The completion gets the path,
+// or none on any failure, on the main thread.
+void downloadFile(const std::string& url, const std::string& path, Completion completion);
+
+}  // namespace QVCSettingFiles

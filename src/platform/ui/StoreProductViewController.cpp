@@ -1,0 +1,49 @@
+#include "platform/ui/StoreProductViewController.h"
+
+#include "platform/base/RunLoop.h"
+#include "platform/base/ThreadCheck.h"
+#include "platform/base/WeakCallback.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Label.h"
+
+namespace ui {
+
+void StoreProductViewController::loadProductWithParameters(
+    const std::string& itemIdentifier, std::function<void(bool loaded)> completion) {
+    BASE_DCHECK_MAIN_THREAD();
+    productIdentifier_ = itemIdentifier;
+    updateLabel();
+    if (completion) base::RunLoop::main().post([completion] { completion(true); });
+}
+
+void StoreProductViewController::done() {
+    BASE_DCHECK_MAIN_THREAD();
+    if (auto delegate = delegate_.lock()) {
+        auto self = std::static_pointer_cast<StoreProductViewController>(shared_from_this());
+        delegate->productViewControllerDidFinish(self);
+    }
+}
+
+void StoreProductViewController::loadView() {
+    auto view = std::make_shared<View>(Device::current().screenBounds());
+    view->setBackgroundColor(gfx::Color::white());
+    label_ = std::make_shared<Label>(gfx::Rect(20, 80, view->bounds().width() - 40, 30));
+    label_->setOutletName("productLabel");
+    view->addSubview(label_);
+    auto button = std::make_shared<Button>();
+    button->setFrame(gfx::Rect(20, 30, 80, 30));
+    button->setTitle("Done");
+    button->addAction(base::bindWeak(this, [](StoreProductViewController& self,
+                                              const std::shared_ptr<Control>&) { self.done(); }),
+                      ControlEvent::TouchUpInside);
+    view->addSubview(button);
+    setView(view);
+    updateLabel();
+}
+
+void StoreProductViewController::updateLabel() {
+    if (label_) label_->setText("Store item " + productIdentifier_.value_or("-"));
+}
+
+}  // namespace ui

@@ -1,0 +1,150 @@
+// End to end: the real corvana binary against the CRM server peer over TLS (and the social
+// servers peer, whose device authorization starts the CRM sign-up), both as processes of their
+// own; a second launch on the same home logs in and starts from the saved settings.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/ChildProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::buildDir;
+using testsupport::Child;
+using testsupport::readFile;
+
+fs::path dataDir() {
+    return fs::path(__FILE__).parent_path() / "data";
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// The action names of the CRM peer's decoded log, in order ("SignUp", "TrackEvent", ...).
+std::vector<std::string> actions(const std::string& log) {
+    std::vector<std::string> out;
+    for (const auto& line : lines(log)) {
+        auto paren = line.find('(');
+        if (paren == std::string::npos || line.rfind("TLS on", 0) == 0) continue;
+        out.push_back(line.substr(0, paren));
+    }
+    return out;
+}
+
+// The last screen printed before the given command line of the transcript.
+std::string screenBefore(const std::string& transcript, const std::string& command) {
+    auto end = transcript.find("> " + command);
+    if (end == std::string::npos) end = transcript.size();
+    auto start = transcript.rfind("--- screen at", end);
+    return start == std::string::npos ? std::string() : transcript.substr(start, end - start);
+}
+
+class CrmEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const fs::path build = buildDir();
+        home = std::getenv("CORVANA_HOME");
+        socialLog = home.string() + "-social.log";
+        crmLog = home.string() + "-crm.log";
+        social = std::make_unique<Child>(
+            std::vector<std::string>{(build / "peers/social/social_peer").string()},
+            std::vector<std::string>{}, socialLog);
+        crm = std::make_unique<Child>(
+            std::vector<std::string>{(build / "peers/crm/crm_peer").string(), "--tls-port", "0",
+                                     "--plain-port", "-1", "--host", "crm.corvana.test",
+                                     "--settings", (dataDir() / "crm_settings.json").string()},
+            std::vector<std::string>{}, crmLog);
+        ASSERT_TRUE(social->started());
+        ASSERT_TRUE(crm->started());
+        const std::string port = testsupport::announced(crmLog, "TLS on 127.0.0.1:");
+        const std::string crmCA = testsupport::announced(crmLog, "CORVANA_CA_FILE=");
+        ASSERT_FALSE(port.empty()) << readFile(crmLog);
+        const std::string crmPort = port.substr(0, port.find(';'));
+        // The social peer prints the environment that points the application at it.
+        ASSERT_FALSE(testsupport::announced(socialLog, "CORVANA_CA_FILE=").empty());
+        std::string socialCA, socialResolve;
+        for (const auto& line : lines(readFile(socialLog))) {
+            if (line.rfind("CORVANA_SSO_HOST=", 0) != 0) continue;
+            std::istringstream words(line);
+            for (std::string word; words >> word;) {
+                if (word.rfind("CORVANA_CA_FILE=", 0) == 0)
+                    socialCA = word.substr(16);
+                else if (word.rfind("CORVANA_RESOLVE=", 0) == 0)
+                    socialResolve = word.substr(16);
+                else
+                    env.push_back(word);
+            }
+        }
+        ASSERT_FALSE(socialCA.empty()) << readFile(socialLog);
+        const fs::path caFile = home.string() + "-ca.pem";
+        std::ofstream(caFile) << readFile(socialCA) << readFile(crmCA);
+        env.push_back("CORVANA_CA_FILE=" + caFile.string());
+        env.push_back("CORVANA_CRM_HOST=crm.corvana.test");
+        env.push_back("CORVANA_CRM_PORT=" + crmPort);
+        env.push_back("CORVANA_RESOLVE=crm.corvana.test:" + crmPort + ":127.0.0.1," +
+                      socialResolve);
+        env.push_back("LANGUAGE=en");
+        env.push_back("CORVANA_LOG_SYSLOG=0");
+        // The HTTP client's TLS library keeps per-process state that the leak checker reports at
+        // exit; this test is about the CRM traffic.
+        env.push_back("LSAN_OPTIONS=detect_leaks=0");
+    }
+
+    // Runs corvana --fast with a script from data/; its transcript.
+    std::string run(const std::string& script) {
+        const fs::path transcript = home.string() + "-" + script + ".txt";
+        Child app({(buildDir() / "corvana").string(), "--fast", "--script",
+                   (dataDir() / (script + ".script")).string()},
+                  env, transcript);
+        EXPECT_TRUE(app.started());
+        auto status = app.waitFor(std::chrono::seconds(120));
+        EXPECT_EQ(status, 0) << readFile(transcript);
+        return readFile(transcript);
+    }
+
+    fs::path home, socialLog, crmLog;
+    std::unique_ptr<Child> social, crm;
+    std::vector<std::string> env;
+};
+
+TEST_F(CrmEndToEnd, FirstLaunchSignsUpSyncsTheCatalogueAndPingsThenTheNextLogsIn) {
+    std::string transcript = run("crm_first_launch");
+    std::string log = readFile(crmLog);
+    const std::vector<std::string> first = {"SignUp",        "UpdateProfile", "TrackEvent",
+                                            "GetUserOffers", "GetUserOffers", "Ping"};
+    EXPECT_EQ(actions(log), first) << log;
+    EXPECT_NE(log.find("login_mode=device"), std::string::npos) << log;
+    EXPECT_NE(log.find("ops=[add runs_"), std::string::npos) << log;
+    EXPECT_NE(log.find("flags=[compressed"), std::string::npos) << log;
+    EXPECT_NE(log.find("currency: 'USD'"), std::string::npos) << log;
+    // The packaged catalogue first, then the server's two packages.
+    const std::string before = transcript.substr(0, transcript.find("> wait 5"));
+    EXPECT_NE(before.find("items=7"), std::string::npos) << transcript;
+    const std::string after = screenBefore(transcript, "quit");
+    EXPECT_NE(after.find("items=2"), std::string::npos) << transcript;
+    EXPECT_EQ(after.find("text=\"7-MINUTE WORKOUT\""), std::string::npos) << transcript;
+
+    transcript = run("crm_second_launch");
+    log = readFile(crmLog);
+    auto all = actions(log);
+    ASSERT_GT(all.size(), first.size());
+    EXPECT_EQ(all[first.size()], "Login") << log;
+    EXPECT_EQ(std::count(all.begin(), all.end(), "SignUp"), 1) << log;
+    const std::string start = transcript.substr(0, transcript.find("> wait 5"));
+    EXPECT_NE(start.find("items=2"), std::string::npos) << transcript;
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CrmFakeServer.h"
+#include "crm/client/QVCBaseManager.h"
+#include "crm/client/QVCRM.h"
+#include "platform/base/NotificationCenter.h"
+
+using namespace crmtest;
+
+namespace {
+
+constexpr std::uint32_t kSignUp = 1000010;
+constexpr std::uint32_t kLogin = 1000011;
+constexpr std::uint32_t kUpdateProfile = 1000012;
+constexpr std::uint32_t kOffers = 1000013;
+
+class ManagerSocial : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        crm = QVCRM::sharedInstance();
+        crm->setDispatcher(server.wire.dispatcher);
+        QVCBaseManager::setSocialStateReader([this] { return social; });
+        manager = QVCBaseManager::defaultManager();
+        manager->setupWithAppId("0123456789abcdef01234567");
+    }
+    void TearDown() override {
+        server.settle();
+        QVCBaseManager::setSocialStateReader({});
+    }
+    void post(const char* name) {
+        base::NotificationCenter::defaultCenter().post(name);
+        server.settle();
+    }
+    // The actions sent, without the settings requests the checkpoints make.
+    std::vector<std::uint32_t> actions() const {
+        std::vector<std::uint32_t> out;
+        for (auto a : server.actions())
+            if (a != kOffers) out.push_back(a);
+        return out;
+    }
+    void signInDevice() {
+        social.deviceState = QVCSocialState::kDeviceAuthorized;
+        social.hasSession = true;
+        social.deviceId = "dev-1";
+        post(QVCSocialState::kDeviceDidAuthorize);
+        server.received.clear();
+    }
+
+    FakeCrmServer server;
+    std::shared_ptr<QVCRM> crm;
+    std::shared_ptr<QVCBaseManager> manager;
+    QVCSocialState social;
+};
+
+TEST_F(ManagerSocial, DeviceAuthorizationNeedsAnAuthorizedDeviceWithAnId) {
+    const struct {
+        const char* name;
+        int deviceState;
+        std::optional<std::string> deviceId;
+        std::vector<std::uint32_t> actions;
+    } cases[] = {
+        {"not authorized", 1, "dev-1", {}},
+        {"no device id", QVCSocialState::kDeviceAuthorized, std::nullopt, {}},
+        {"authorized", QVCSocialState::kDeviceAuthorized, "dev-1", {kSignUp}},
+    };
+    social.hasSession = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.received.clear();
+        social.deviceState = c.deviceState;
+        social.deviceId = c.deviceId;
+        post(QVCSocialState::kDeviceDidAuthorize);
+        EXPECT_EQ(actions(), c.actions);
+    }
+    auto request = FakeCrmServer::payloadOf<api::SignUpRequest>(server.received.at(0));
+    EXPECT_EQ(request.login_mode(), "device");
+    EXPECT_EQ(request.login(), "dev-1");
+}
+
+TEST_F(ManagerSocial, UserAfterDeviceSignsUpWithTheProfileOnceThenLogsIn) {
+    signInDevice();
+    social.isUserAuthorized = true;
+    social.userId = 77;
+    social.name = "Ann";
+    social.email = "ann@example.test";
+    social.gender = "f";
+    post(QVCSocialState::kUserDidAuthorize);
+    ASSERT_EQ(actions(), (std::vector<std::uint32_t>{kSignUp, kUpdateProfile}));
+    auto signUp = FakeCrmServer::payloadOf<api::SignUpRequest>(server.received.at(0));
+    EXPECT_EQ(signUp.login_mode(), "user");
+    EXPECT_EQ(signUp.login(), "77");
+    EXPECT_TRUE(signUp.upgrade());
+    EXPECT_EQ(crm->user().nick, "Ann");
+    EXPECT_EQ(crm->user().email, "ann@example.test");
+    EXPECT_EQ(manager->processedCheckpoints().back(), QVCBaseManager::kUserDidAuthorizeCheckpoint);
+
+    // The same user again: a login, no profile copy, the checkpoint all the same.
+    server.received.clear();
+    crm->setSessionId(std::nullopt);
+    social.name = "Changed";
+    const auto checkpoints = manager->processedCheckpoints().size();
+    post(QVCSocialState::kUserDidAuthorize);
+    EXPECT_EQ(actions(), (std::vector<std::uint32_t>{kLogin}));
+    EXPECT_EQ(crm->user().nick, "Ann");
+    EXPECT_EQ(manager->processedCheckpoints().size(), checkpoints + 1);
+}
+
+TEST_F(ManagerSocial, ProfileCopy) {
+    signInDevice();
+    crm->user().nick = "Ann";
+    crm->user().birthday = 0;
+    const struct {
+        const char* name;
+        std::optional<std::string> nick;
+        std::optional<double> birthday;
+        std::size_t updates;
+    } cases[] = {
+        {"nothing new", "Ann", 0.0, 0},
+        {"absent values clear nothing", std::nullopt, std::nullopt, 0},
+        {"only the birthday", "Ann", -86400.0 * 365 * 30, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.received.clear();
+        social.name = c.nick;
+        social.birthday = c.birthday;
+        manager->checkUserSession();
+        server.settle();
+        std::size_t updates = 0;
+        for (auto a : actions()) updates += a == kUpdateProfile;
+        EXPECT_EQ(updates, c.updates);
+        EXPECT_EQ(crm->user().nick, "Ann");
+    }
+    EXPECT_EQ(crm->user().birthday, -86400.0 * 365 * 30);
+
+    // A Facebook id is no profile change: it goes out as the attribute "facebook_id", again at
+    // every copy.
+    social.facebookId = "fb-1";
+    for (int copy = 0; copy < 2; ++copy) {
+        server.received.clear();
+        manager->checkUserSession();
+        server.settle();
+        ASSERT_EQ(actions(), (std::vector<std::uint32_t>{kUpdateProfile}));
+        auto update = FakeCrmServer::payloadOf<api::UpdateProfileRequest>(server.received.at(0));
+        ASSERT_EQ(update.operations_size(), 1);
+        EXPECT_EQ(update.operations(0).attribute().name(), "facebook_id");
+        EXPECT_EQ(update.operations(0).attribute().value().string_value(), "fb-1");
+    }
+}
+
+TEST_F(ManagerSocial, EveryLocationSendsAProfileUpdate) {
+    signInDevice();
+    post(QVCSocialState::kLocationDidUpdate);  // no location: nothing
+    EXPECT_TRUE(actions().empty());
+    social.location = QVCLocation{52.5, 13.4};
+    post(QVCSocialState::kLocationDidUpdate);
+    post(QVCSocialState::kLocationDidUpdate);
+    EXPECT_EQ(actions(), (std::vector<std::uint32_t>{kUpdateProfile, kUpdateProfile}));
+    EXPECT_EQ(crm->platform().location(), social.location);
+}
+
+}  // namespace
