@@ -116,19 +116,17 @@ void DXOpengraphPoster::performOGPostWithDict(const Pairs& pairs, const std::str
 void DXOpengraphPoster::postAction(const base::Value& action, const std::string& path) {
     auto session = svc::FacebookSession::activeSession();
     if (!session->isOpen()) return;
-    session->startGraphRequest(
-        path, action, "POST", [](const base::Value&, const ErrorOpt& error) {
-            base::postToMain([error] {
-                LOG_INFO("OG poster with error: {}",
-                         error ? error->userInfo().description() : std::string("{}"));
-                if (error) {
-                    showFailure();
-                    return;
-                }
-                DXQVCManager::defaultManager()->trackEvent(kDXCRMShareAchievementEventId,
-                                                           std::nullopt);
-            });
+    session->startGraphRequest(path, action, "POST", [](const base::Value&, const ErrorOpt& error) {
+        base::postToMain([error] {
+            LOG_INFO("OG poster with error: {}",
+                     error ? error->userInfo().description() : std::string("{}"));
+            if (error) {
+                showFailure();
+                return;
+            }
+            DXQVCManager::defaultManager()->trackEvent(kDXCRMShareAchievementEventId, std::nullopt);
         });
+    });
 }
 
 void DXOpengraphPoster::showFailure() {

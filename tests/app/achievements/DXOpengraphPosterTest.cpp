@@ -112,7 +112,8 @@ TEST_F(OpenGraph, PostingAnAchievement) {
         SCOPED_TRACE(c.name);
         session = std::make_shared<svc::RecordingFacebookSession>();
         svc::FacebookSession::setActiveSession(session);
-        for (const auto& alert : ui::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
+        for (const auto& alert : ui::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
         const std::size_t eventsBefore = sharedEvents();
         if (c.publishHeld) session->setOpen("token", {"email", "publish_actions"});
         if (c.loginFails) session->setLoginError(base::Error("com.facebook.sdk", 2));
