@@ -197,24 +197,24 @@ TEST_F(QVFacebookTest, EachNotificationWaitRunsOnce) {
 }
 
 TEST_F(QVFacebookTest, OpenGraphObjects) {
-    const auto object = facebook->ogObjectWithName("object", "share", "Title", "Desc",
-                                                   "http://img", {}, {});
+    const auto object =
+        facebook->ogObjectWithName("object", "share", "Title", "Desc", "http://img", {}, {});
     EXPECT_EQ(object["type"].stringValue(), "object");
     EXPECT_EQ(object["url"].stringValue(),
               "http://web.example/facebook/dorvex/og.php?action=share&object=object"
               "&title=Title&description=Desc&image=http%3A%2F%2Fimg");
 
-    const auto named = facebook->ogObjectWithName(
-        "achievement", "share", "&namespace=x", "", "i",
-        base::Value::dictionary({{"level", 3}}), base::Value::dictionary({{"lang", "de"}}));
+    const auto named = facebook->ogObjectWithName("achievement", "share", "&namespace=x", "", "i",
+                                                  base::Value::dictionary({{"level", 3}}),
+                                                  base::Value::dictionary({{"lang", "de"}}));
     EXPECT_EQ(named["type"].stringValue(), "dorvex:achievement");
     EXPECT_EQ(named["url"].stringValue(),
               "http://web.example/facebook/dorvex/og.php?action=share&object=achievement"
               "&title=%26namespace%3Dx&image=i&lang=de&namespace=dorvex");
     EXPECT_EQ(named["data"]["level"].intValue(), 3);
 
-    EXPECT_TRUE(facebook->ogObjectWithName("object", "share", std::nullopt, "d", "i", {}, {})
-                    .isNull());
+    EXPECT_TRUE(
+        facebook->ogObjectWithName("object", "share", std::nullopt, "d", "i", {}, {}).isNull());
     QVFacebook bare;
     bare.setOgObjectURL("http://x/og.php");
     EXPECT_TRUE(bare.ogObjectWithName("achievement", "share", "t", "d", "i", {}, {}).isNull())
@@ -330,8 +330,13 @@ TEST(QVFacebookButton, SizedByItsBackgroundWithTitleAndLogoCentred) {
     };
     const Case cases[] = {
         {"phone", ui::DeviceIdiom::Phone, "fb_button.png", "fb_logo.png", {200, 44}, {24, 24}, 18},
-        {"tablet", ui::DeviceIdiom::Pad, "fb_button_ipad.png", "fb_logo_ipad.png", {261, 57},
-         {31, 31}, 16},
+        {"tablet",
+         ui::DeviceIdiom::Pad,
+         "fb_button_ipad.png",
+         "fb_logo_ipad.png",
+         {261, 57},
+         {31, 31},
+         16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
