@@ -12,6 +12,8 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Image.h"
+#include "platform/svc/PhotoLibrary.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
@@ -23,6 +25,7 @@
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "qv/QVFacebook.h"
+#include "qv/QVUIImageAdditions.h"
 #include "social/core/QVSPhoto.h"
 #include "social/core/QVSUser.h"
 #include "social/core/QVSocialFlow.h"
@@ -76,8 +79,42 @@ void DXShareServices::showLogin(const std::shared_ptr<ui::ViewController>&,
 
 void DXShareServices::captureImage(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
                                    Capture completion) {
-    QVSocialFlow::defaultFlow()->showCaptureControllerFromController(from, {{0, 0}, size},
-                                                                     std::move(completion));
+    // No camera here: the albums are the one source, offered when they hold photos.
+    auto library = std::make_shared<svc::PhotoLibrary>();
+    auto urls = library->assetURLs();
+    std::vector<std::string> sources;
+    if (!urls.empty()) sources.push_back(text(kPhotoAlbumsKey));
+    auto sheet = std::make_shared<ui::ActionSheet>("", nullptr, text("txt_cancel"), "", sources);
+    std::weak_ptr<ui::ViewController> weakFrom = from;
+    sheet->setHandler([weakFrom, library, urls, size, completion](ui::ActionSheet& s, int index) {
+        auto presenter = weakFrom.lock();
+        if (index == s.cancelButtonIndex() || !presenter) return;
+        showAlbum(presenter, library, urls, size, completion);
+    });
+    sheet->showInView(from->view());
+}
+
+void DXShareServices::showAlbum(const std::shared_ptr<ui::ViewController>& from,
+                                const std::shared_ptr<svc::PhotoLibrary>& library,
+                                const std::vector<std::string>& urls, gfx::Size size,
+                                Capture completion) {
+    std::vector<std::string> names;
+    for (const auto& url : urls)
+        names.push_back(svc::PhotoLibrary::fileNameOfURL(url).value_or(url));
+    auto album = std::make_shared<ui::ActionSheet>(text(kPhotoAlbumsKey), nullptr,
+                                                   text("txt_cancel"), "", names);
+    album->setHandler([library, urls, size, completion](ui::ActionSheet& s, int index) {
+        if (index == s.cancelButtonIndex() || index < 0 ||
+            static_cast<std::size_t>(index) >= urls.size())
+            return;
+        QVUIImageAdditions::processImageWithURL(urls[static_cast<std::size_t>(index)],
+                                                gfx::Rect::null(), size, library,
+                                                [completion](std::shared_ptr<gfx::Image> image) {
+                                                    if (image && completion)
+                                                        completion(std::move(image));
+                                                });
+    });
+    album->showInView(from->view());
 }
 
 void DXShareServices::uploadPhoto(const base::Data& jpeg, const std::string& comment,

@@ -19,6 +19,9 @@ struct Notification;
 namespace gfx {
 class Image;
 }
+namespace svc {
+class PhotoLibrary;
+}
 namespace ui {
 class Button;
 class ImageView;
@@ -35,7 +38,8 @@ class ShareViewControllerDelegate {
 
 // What the share-result screen uses of the social library: sign-in, photo capture, the upload,
 // the current user and the library's Facebook post. The default goes to the installed social
-// flow, QVSPhoto's upload and QVSUser; tests install recording doubles.
+// flow, QVSPhoto's upload and QVSUser; its capture offers the photo albums (svc::PhotoLibrary)
+// in action sheets. Tests install recording doubles.
 class DXShareServices {
   public:
     using Capture = std::function<void(std::shared_ptr<gfx::Image>)>;
@@ -63,6 +67,14 @@ class DXShareServices {
     // The social library's Facebook post of an uploaded photo; it posts nothing here.
     virtual void publishPost(const std::string& imageId, const std::string& username,
                              const std::string& message, bool force);
+
+    static constexpr const char* kPhotoAlbumsKey = "txt_photoAlbums";
+
+  private:
+    // The album's photos by name; the picked one is processed to `size`.
+    static void showAlbum(const std::shared_ptr<ui::ViewController>& from,
+                          const std::shared_ptr<svc::PhotoLibrary>& library,
+                          const std::vector<std::string>& urls, gfx::Size size, Capture completion);
 };
 
 // The share-result screen after a workout with every exercise done: a photo from the camera or

@@ -9,9 +9,11 @@
 #include "app/achievements/DXShareViewController.h"
 #include "app/core/AppSettings.h"
 #include "app/core/Model.h"
+#include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/Image.h"
+#include "platform/svc/PhotoLibrary.h"
 #include "platform/svc/RecordingFacebookSession.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -332,3 +334,44 @@ TEST_F(ShareScreen, PhoneLayoutByScreenHeight) {
 }
 
 }  // namespace
+
+namespace albums {
+
+// The default capture offers the photo albums of the device's library.
+TEST_F(ShareScreen, PhotoPickedFromTheAlbums) {
+    const std::string folder = base::files::join(base::files::home(), "Photos");
+    ASSERT_TRUE(base::files::createDirectories(folder).ok());
+    ASSERT_TRUE(gfx::Image::filled(gfx::Color(0, 1, 0, 1), {800, 600})
+                    ->writePng(base::files::join(folder, "beach.png"))
+                    .ok());
+    setenv(svc::PhotoLibrary::kFolderVariable, folder.c_str(), 1);
+    DXShareServices::setShared(nullptr);
+    auto screen = open();
+    ui::TestDriver driver;
+
+    for (const char* step : {"Cancel", "Photo Albums", "Cancel"}) {
+        SCOPED_TRACE(step);
+        screen->didAddPhoto();
+        settle();
+        if (std::string(step) == "Photo Albums") {
+            ASSERT_TRUE(driver.tap(driver.findByText("Photo Albums")));
+            settle();
+        }
+        ASSERT_TRUE(driver.tap(driver.findByText("Cancel")));
+        settle();
+        EXPECT_FALSE(screen->photoImageView()->image());
+    }
+
+    screen->didAddPhoto();
+    settle();
+    ASSERT_TRUE(driver.tap(driver.findByText("Photo Albums")));
+    settle();
+    ASSERT_TRUE(driver.tap(driver.findByText("beach.png")));
+    settle();
+    auto photo = screen->photoImageView()->image();
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->size(), (gfx::Size{612, 612}));
+    EXPECT_FALSE(screen->addPhotoLabel()->superview());
+}
+
+}  // namespace albums
