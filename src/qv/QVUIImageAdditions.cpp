@@ -43,9 +43,9 @@ void QVUIImageAdditions::processWithScaledSize(const gfx::Image& image, gfx::Siz
     const auto bitmap = gfx::RawBitmap::fromImage(image);
     const int orientation = static_cast<int>(image.orientation());
     if (!saveToLibrary) {
-        auto result = bitmap ? gfx::processCGImage(*bitmap, gfx::Rect::null(), orientation,
-                                                   scaledSize, true)
-                             : nullptr;
+        auto result =
+            bitmap ? gfx::processCGImage(*bitmap, gfx::Rect::null(), orientation, scaledSize, true)
+                   : nullptr;
         if (completion) completion(result);
         return;
     }

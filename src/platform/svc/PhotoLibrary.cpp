@@ -59,8 +59,7 @@ std::vector<std::string> PhotoLibrary::assetURLs() const {
     return urls;
 }
 
-void PhotoLibrary::readSideFile(const std::string& json, int& orientation,
-                                base::Value& metadata) {
+void PhotoLibrary::readSideFile(const std::string& json, int& orientation, base::Value& metadata) {
     orientation = 0;
     metadata = {};
     auto parsed = base::parseJson(json);
