@@ -23,7 +23,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopupPresenter.h"
 #include "platform/ui/ProgressView.h"
-#include "platform/ui/TapGestureRecognizer.h"
 #include "qv/QVFacebook.h"
 #include "qv/QVUIImageAdditions.h"
 #include "social/core/QVSPhoto.h"
@@ -163,12 +162,15 @@ void DXShareViewController::viewDidLoad() {
     addPhotoButton_->setBackgroundColor(UIColorCustomColor::colorWith8BitRed(240, 237, 234, 1));
     root->sendSubviewToBack(addPhotoButton_);
     addPhotoButton_->setUserInteractionEnabled(true);
-    auto tap = std::make_shared<ui::TapGestureRecognizer>();
-    tap->setNumberOfTapsRequired(1);
-    tap->addTarget(weak_from_this(), base::bindWeak(weak_from_this(), [](ui::ViewController& self) {
-                       static_cast<DXShareViewController&>(self).didAddPhoto();
-                   }));
-    addPhotoButton_->addGestureRecognizer(tap);
+    // One tap adds a photo. A control takes its taps before any recognizer here, so the tap is
+    // the button's own action.
+    addPhotoButton_->addTarget(
+        base::sharedFrom(this),
+        base::bindWeak(weak_from_this(),
+                       [](ui::ViewController& self, const std::shared_ptr<ui::Control>&) {
+                           static_cast<DXShareViewController&>(self).didAddPhoto();
+                       }),
+        ui::ControlEvent::TouchUpInside);
     addPhotoImageView_->setImage(UIImageDesignImage::pngImageNamed("share_add_photo"));
     addPhotoLabel_->setText(text("txt_addPhoto"));
     addPhotoLabel_->setTextAlignment(gfx::TextAlignment::Center);

@@ -351,7 +351,7 @@ TEST_F(ShareScreen, PhotoPickedFromTheAlbums) {
 
     for (const char* step : {"Cancel", "Photo Albums", "Cancel"}) {
         SCOPED_TRACE(step);
-        screen->didAddPhoto();
+        ASSERT_TRUE(driver.tap(driver.findByAccessibilityLabel("add photo")));
         settle();
         if (std::string(step) == "Photo Albums") {
             ASSERT_TRUE(driver.tap(driver.findByText("Photo Albums")));
