@@ -34,10 +34,11 @@ int main(int argc, char** argv) {
                     : answer == "error" ? Answer::ServerError
                     : answer == "drop"  ? Answer::Drop
                                         : Answer::Ok);
-    const std::string host = std::string(peers::TwitterApiPeer::kHost) + ":" +
-                             std::to_string(peer->port());
-    std::printf("CORVANA_TWITTER_API_URL=https://%s CORVANA_RESOLVE=%s:127.0.0.1 CORVANA_CA_FILE=%s\n",
-                host.c_str(), host.c_str(), ca->caFile().c_str());
+    const std::string host =
+        std::string(peers::TwitterApiPeer::kHost) + ":" + std::to_string(peer->port());
+    std::printf(
+        "CORVANA_TWITTER_API_URL=https://%s CORVANA_RESOLVE=%s:127.0.0.1 CORVANA_CA_FILE=%s\n",
+        host.c_str(), host.c_str(), ca->caFile().c_str());
     std::fflush(stdout);
     std::size_t shown = 0;
     while (!gStop) {

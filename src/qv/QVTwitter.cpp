@@ -55,26 +55,26 @@ void QVTwitter::authorizeWithCompletion(ErrorHandler handler) {
     BASE_DCHECK_MAIN_THREAD();
     if (!accountStore_) accountStore_ = svc::TwitterAccountStore::shared();
     auto store = accountStore_;
-    store->requestAccessToTwitterAccounts(
-        [weak = weak_from_this(), store, handler = std::move(handler)](bool granted,
-                                                                       const ErrorOpt& error) {
-            // The store answers on its own queue; the rest happens on the main loop.
-            base::postToMain([weak, store, handler, granted, error] {
-                ErrorOpt outcome = error;
-                if (!outcome && !granted)
-                    outcome = twitterError(kErrorAccessRefused,
-                                           "Access to the Twitter accounts was refused");
-                if (!outcome) {
-                    const auto accounts = store->twitterAccounts();
-                    auto self = weak.lock();
-                    if (accounts.empty())
-                        outcome = twitterError(kErrorNoAccount, "No Twitter account is set up");
-                    else if (self)
-                        self->account_ = accounts.front();
-                }
-                if (handler) handler(outcome);
-            });
+    store->requestAccessToTwitterAccounts([weak = weak_from_this(), store,
+                                           handler = std::move(handler)](bool granted,
+                                                                         const ErrorOpt& error) {
+        // The store answers on its own queue; the rest happens on the main loop.
+        base::postToMain([weak, store, handler, granted, error] {
+            ErrorOpt outcome = error;
+            if (!outcome && !granted)
+                outcome =
+                    twitterError(kErrorAccessRefused, "Access to the Twitter accounts was refused");
+            if (!outcome) {
+                const auto accounts = store->twitterAccounts();
+                auto self = weak.lock();
+                if (accounts.empty())
+                    outcome = twitterError(kErrorNoAccount, "No Twitter account is set up");
+                else if (self)
+                    self->account_ = accounts.front();
+            }
+            if (handler) handler(outcome);
         });
+    });
 }
 
 void QVTwitter::postMessage(const std::string& message, Handler handler) {
@@ -105,23 +105,23 @@ void QVTwitter::performRequestWithParameters(const std::map<std::string, std::st
         send(parameters, url, block, once);
         return;
     }
-    authorizeWithCompletion([weak = weak_from_this(), parameters, url, block,
-                             once](const ErrorOpt& error) {
-        auto self = weak.lock();
-        if (error || !self) {
-            if (*once) std::exchange(*once, nullptr)(false);
-            return;
-        }
-        self->send(parameters, url, block, once);
-    });
+    authorizeWithCompletion(
+        [weak = weak_from_this(), parameters, url, block, once](const ErrorOpt& error) {
+            auto self = weak.lock();
+            if (error || !self) {
+                if (*once) std::exchange(*once, nullptr)(false);
+                return;
+            }
+            self->send(parameters, url, block, once);
+        });
 }
 
 void QVTwitter::send(const std::map<std::string, std::string>& parameters, const std::string& url,
                      const RequestBlock& block, std::shared_ptr<Handler> once) {
     net::HttpRequest request(url, "POST");
     if (!parameters.empty())
-        request.setFormBody(std::vector<std::pair<std::string, std::string>>(parameters.begin(),
-                                                                             parameters.end()));
+        request.setFormBody(
+            std::vector<std::pair<std::string, std::string>>(parameters.begin(), parameters.end()));
     if (block) block(request);
     net::HttpClient::shared()->send(
         std::move(request), [once](const net::HttpResponse& response, const ErrorOpt& error) {
@@ -136,8 +136,8 @@ void QVTwitter::send(const std::map<std::string, std::string>& parameters, const
 
 bool QVTwitter::parseResponse(const net::HttpResponse& response) {
     if (response.statusCode == 200) return true;
-    const std::string title = text(response.statusCode == 403 ? "Twitter_PostLimitAlert"
-                                                              : "Twitter_InternetErrorAlert");
+    const std::string title =
+        text(response.statusCode == 403 ? "Twitter_PostLimitAlert" : "Twitter_InternetErrorAlert");
     auto alert = std::make_shared<ui::AlertView>(title, "", nullptr, text("OkButtonTitle"),
                                                  std::vector<std::string>{});
     alert->show();

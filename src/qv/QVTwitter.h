@@ -59,8 +59,7 @@ class QVTwitter : public std::enable_shared_from_this<QVTwitter> {
     // POSTs to the URL with the form fields, after the authorization when needed; `block` may
     // add to the request. The handler runs at most once: true for a 200 answer without error.
     void performRequestWithParameters(const std::map<std::string, std::string>& parameters,
-                                      const std::string& url, RequestBlock block,
-                                      Handler handler);
+                                      const std::string& url, RequestBlock block, Handler handler);
     // True for status 200; otherwise the post-limit (403) or internet alert.
     static bool parseResponse(const net::HttpResponse& response);
 

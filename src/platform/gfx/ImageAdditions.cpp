@@ -22,15 +22,24 @@ bool usableSize(int width, int height) {
 // left to those of the result (also bottom left), as x' = a x + c y + tx, y' = b x + d y + ty.
 AffineTransform orientationMap(int orientation, double sw, double sh) {
     switch (orientation) {
-        case 0: return {1, 0, 0, 1, 0, 0};
-        case 1: return {-1, 0, 0, -1, sw, sh};
-        case 2: return {0, 1, -1, 0, sw, 0};
-        case 3: return {0, -1, 1, 0, 0, sh};
-        case 4: return {-1, 0, 0, 1, sw, 0};
-        case 5: return {1, 0, 0, -1, 0, sh};
-        case 6: return {0, 1, 1, 0, 0, 0};
-        case 7: return {0, -1, -1, 0, sw, sh};
-        default: return {};
+        case 0:
+            return {1, 0, 0, 1, 0, 0};
+        case 1:
+            return {-1, 0, 0, -1, sw, sh};
+        case 2:
+            return {0, 1, -1, 0, sw, 0};
+        case 3:
+            return {0, -1, 1, 0, 0, sh};
+        case 4:
+            return {-1, 0, 0, 1, sw, 0};
+        case 5:
+            return {1, 0, 0, -1, 0, sh};
+        case 6:
+            return {0, 1, 1, 0, 0, 0};
+        case 7:
+            return {0, -1, -1, 0, sw, sh};
+        default:
+            return {};
     }
 }
 
@@ -85,8 +94,7 @@ std::optional<RawBitmap> RawBitmap::fromImage(const Image& image, int bitsPerCom
 
 std::shared_ptr<Image> RawBitmap::toImage(double scale, Image::Orientation orientation) const {
     if (!usableSize(width, height) || (bitsPerComponent != 8 && bitsPerComponent != 16) ||
-        bitsPerPixel != 4 * bitsPerComponent ||
-        bytesPerRow < bytesPerRowFor(bitsPerPixel, width) ||
+        bitsPerPixel != 4 * bitsPerComponent || bytesPerRow < bytesPerRowFor(bitsPerPixel, width) ||
         bytes.size() < bytesPerRow * static_cast<std::size_t>(height))
         return nullptr;
     std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
@@ -120,8 +128,8 @@ std::optional<RawBitmap> RawBitmap::cropped(const Rect& pixelRect) const {
     if (!out) return std::nullopt;
     const std::size_t pixelBytes = static_cast<std::size_t>(bitsPerPixel / 8);
     for (int y = y0; y < y1; ++y)
-        std::memcpy(&out->bytes[(y - y0) * out->bytesPerRow], &bytes[y * bytesPerRow + x0 * pixelBytes],
-                    (x1 - x0) * pixelBytes);
+        std::memcpy(&out->bytes[(y - y0) * out->bytesPerRow],
+                    &bytes[y * bytesPerRow + x0 * pixelBytes], (x1 - x0) * pixelBytes);
     return out;
 }
 
@@ -167,18 +175,18 @@ std::shared_ptr<Image> roundedImage(const Image& image) {
 
 // Crop, scale and orientation
 
-ProcessGeometry processGeometry(int width, int height, Rect crop, int orientation,
-                                Size scaledSize, bool forceRotate) {
+ProcessGeometry processGeometry(int width, int height, Rect crop, int orientation, Size scaledSize,
+                                bool forceRotate) {
     ProcessGeometry g;
     g.drawSize = scaledSize;
-    const bool sideways = orientation == 2 || orientation == 3 || orientation == 6 ||
-                          orientation == 7;
+    const bool sideways =
+        orientation == 2 || orientation == 3 || orientation == 6 || orientation == 7;
     if (forceRotate && sideways) g.drawSize = {scaledSize.height, scaledSize.width};
     if (crop.isNull()) crop = Rect(0, 0, width, height);
     const double dw = g.drawSize.width;
     const double dh = g.drawSize.height;
     g.scale = dw / dh >= crop.width() / crop.height() ? static_cast<float>(dw / crop.width())
-                                                       : static_cast<float>(dh / crop.height());
+                                                      : static_cast<float>(dh / crop.height());
     const double sourceWidth = dw / g.scale;
     const double sourceHeight = dh / g.scale;
     g.sourceRect = {crop.x() + (crop.width() - sourceWidth) * 0.5,
@@ -210,8 +218,8 @@ std::optional<RawBitmap> processRawBitmap(const RawBitmap& bitmap, Rect crop, in
     // Drawing space with a top-left origin -> bottom-left -> the orientation's map -> the
     // context's top-left space.
     const AffineTransform toBottomUp{1, 0, 0, -1, 0, dh};
-    const AffineTransform map = forceRotate ? orientationMap(orientation, sw, sh)
-                                            : AffineTransform::identity();
+    const AffineTransform map =
+        forceRotate ? orientationMap(orientation, sw, sh) : AffineTransform::identity();
     const AffineTransform toTopDown{1, 0, 0, -1, 0, double(sh)};
     context.concat(toBottomUp.concat(map).concat(toTopDown));
     context.drawImage(*cutImage, Rect{0, 0, dw, dh});

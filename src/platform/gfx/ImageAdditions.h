@@ -48,8 +48,8 @@ struct ProcessGeometry {
     Rect sourceRect;
     float scale = 0;
 };
-ProcessGeometry processGeometry(int width, int height, Rect crop, int orientation,
-                                Size scaledSize, bool forceRotate);
+ProcessGeometry processGeometry(int width, int height, Rect crop, int orientation, Size scaledSize,
+                                bool forceRotate);
 
 // Crops the bitmap around `crop`, scales it to fill `scaledSize` pixels and, with
 // `forceRotate`, turns it upright by its orientation (0 up ... 7 right mirrored, the device's

@@ -103,8 +103,10 @@ TEST(ImageAdditions, EveryOrientationComesOutUpright) {
         auto shown = gfx::resizeToSize(*source->withScale(1, Image::Orientation(o)), target);
         ASSERT_TRUE(shown);
         const int w = int(target.width), h = int(target.height);
-        for (const auto& [x, y] :
-             {std::pair{w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}}) {
+        for (const auto& [x, y] : {std::pair{w / 4, h / 4},
+                                   {3 * w / 4, h / 4},
+                                   {w / 4, 3 * h / 4},
+                                   {3 * w / 4, 3 * h / 4}}) {
             const bool halfTurn = o == 6 || o == 7;
             const int sx = halfTurn ? w - 1 - x : x;
             const int sy = halfTurn ? h - 1 - y : y;
