@@ -12,6 +12,7 @@
 #include "platform/base/Value.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/ui/TextView.h"
+#include "social/core/QVSAppManager.h"
 
 namespace base {
 struct Notification;
@@ -81,7 +82,9 @@ class DXShareServices {
 // the albums, a predefined text (rotating 1, 2, 3 with each opening), a Facebook toggle, Share.
 // Share uploads the photo with the text to the social feed (after the sign-in when needed),
 // requests the Facebook post when the toggle is on, and closes the screen.
-class DXShareViewController : public BaseViewController, public ui::TextViewDelegate {
+class DXShareViewController : public BaseViewController,
+                              public ui::TextViewDelegate,
+                              public PhotoUploadDelegate {
   public:
     static constexpr const char* kIPhoneNibName = "DXShareViewController_iPhone";
     static constexpr const char* kIPadNibName = "DXShareViewController_iPad";
@@ -119,10 +122,11 @@ class DXShareViewController : public BaseViewController, public ui::TextViewDele
                                  const std::string& text) override;
     void textViewDidEndEditing(ui::TextView& textView) override;
 
-    // Upload progress, when the screen is told of it.
-    void photoUploadStarted();
-    void photoUploadFinished();
-    void photoUploadFailed();
+    // Upload progress, when the screen is told of it (nothing makes it the social library's
+    // upload delegate as the system stands).
+    void photoUploadStarted() override;
+    void photoUploadFinished() override;
+    void photoUploadFailed() override;
     void finishUpload();
 
     const std::string& predefinedText() const { return predefinedText_; }

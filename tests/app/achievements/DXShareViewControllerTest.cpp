@@ -21,6 +21,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PopupPresenter.h"
+#include "platform/ui/ProgressView.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
@@ -375,3 +376,30 @@ TEST_F(ShareScreen, PhotoPickedFromTheAlbums) {
 }
 
 }  // namespace albums
+
+namespace progress {
+
+TEST_F(ShareScreen, UploadProgressBar) {
+    auto screen = open();
+    auto bar = screen->progressView();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isHidden());
+
+    // Started and finished while the first part runs: the bar fills and goes.
+    screen->photoUploadStarted();
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_FALSE(screen->view()->isUserInteractionEnabled());
+    screen->photoUploadFinished();  // not waiting yet: nothing
+    base::RunLoop::main().advance(2.4);
+    base::RunLoop::main().advance(0.6);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_EQ(bar->progress(), 1.0);
+    EXPECT_TRUE(screen->view()->isUserInteractionEnabled());
+
+    // A failure hides it.
+    screen->photoUploadStarted();
+    screen->photoUploadFailed();
+    EXPECT_TRUE(bar->isHidden());
+}
+
+}  // namespace progress
