@@ -10,6 +10,7 @@
 #include "app/core/AppSettings.h"
 #include "app/core/Model.h"
 #include "platform/base/Files.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/Image.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/PopupPresenter.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/TestDriver.h"
@@ -403,3 +405,50 @@ TEST_F(ShareScreen, UploadProgressBar) {
 }
 
 }  // namespace progress
+
+namespace keyboard {
+
+TEST_F(ShareScreen, KeyboardLiftsTheTextViewAndReturnPutsItBack) {
+    struct Case {
+        const char* name;
+        bool pad;
+        const char* systemVersion;
+        double expectedOffset;  // what the keyboard takes from the bottom
+    };
+    const Case cases[] = {
+        {"phone", false, "7.1", 216},
+        {"tablet on 8", true, "8.0", 216},
+        {"tablet before 8", true, "7.1", 320 - 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::Device::current().setSystemVersion(c.systemVersion);
+        std::shared_ptr<DXShareViewController> screen;
+        std::shared_ptr<ui::View> container;
+        if (c.pad) {
+            ui::Device::current().setPad();
+            auto pad = DXShareViewController_iPad::create(DXShareViewController::kIPadNibName);
+            pad->view();
+            container = pad->contentView();
+            screen = pad;
+        } else {
+            screen = open();
+            container = screen->view();
+        }
+        ASSERT_FALSE(screen->loadError());
+        auto textView = screen->textView();
+        const gfx::Rect original = textView->frame();
+        base::Value info;
+        info[ui::Keyboard::kFrameBeginUserInfoKey] = base::Value::array({0, 568, 320, 216});
+        base::NotificationCenter::defaultCenter().post(ui::Keyboard::kWillShowNotification, nullptr,
+                                                       info);
+        settle();
+        EXPECT_EQ(textView->frame().origin.y,
+                  container->frame().height() - c.expectedOffset - original.height());
+        EXPECT_FALSE(screen->shouldChangeTextInRange(*textView, {0, 0}, "\n"));
+        settle();
+        EXPECT_EQ(textView->frame(), original);
+    }
+}
+
+}  // namespace keyboard
