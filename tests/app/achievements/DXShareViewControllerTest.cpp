@@ -1,0 +1,454 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/achievements/DXShareViewController.h"
+#include "app/core/AppSettings.h"
+#include "app/core/Model.h"
+#include "platform/base/Files.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/gfx/Image.h"
+#include "platform/svc/PhotoLibrary.h"
+#include "platform/svc/RecordingFacebookSession.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/PopupPresenter.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Window.h"
+#include "qv/QVFacebook.h"
+
+namespace {
+
+using ErrorOpt = std::optional<base::Error>;
+
+// The social library as the screen sees it: it keeps every request and answers when told.
+class RecordingShareServices : public DXShareServices {
+  public:
+    struct Upload {
+        base::Data jpeg;
+        std::string comment;
+        UploadCompletion done;
+    };
+    struct Post {
+        std::string imageId, username, message;
+        bool force;
+    };
+
+    bool isAuthorized() const override { return authorized; }
+    void showLogin(const std::shared_ptr<ui::ViewController>&,
+                   std::function<void()> completion) override {
+        logins.push_back(std::move(completion));
+    }
+    void captureImage(const std::shared_ptr<ui::ViewController>&, gfx::Size size,
+                      Capture completion) override {
+        captureSize = size;
+        captures.push_back(std::move(completion));
+    }
+    void uploadPhoto(const base::Data& jpeg, const std::string& comment,
+                     UploadCompletion completion) override {
+        uploads.push_back({jpeg, comment, std::move(completion)});
+    }
+    std::string currentUserName() const override { return "Ana"; }
+    void publishPost(const std::string& imageId, const std::string& username,
+                     const std::string& message, bool force) override {
+        posts.push_back({imageId, username, message, force});
+    }
+
+    bool authorized = true;
+    gfx::Size captureSize;
+    std::vector<std::function<void()>> logins;
+    std::vector<Capture> captures;
+    std::vector<Upload> uploads;
+    std::vector<Post> posts;
+};
+
+class HostScreen : public ui::ViewController, public ShareViewControllerDelegate {
+  public:
+    void shareViewControllerDidClose() override {
+        ++closes;
+        dismissViewControllerAnimated(true);
+    }
+    int closes = 0;
+};
+
+class ShareScreen : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        DXShareServices::setShared(services);
+        svc::FacebookSession::setActiveSession(session);
+        QVFacebook::defaultFacebook()->setAppPermissions({"email", "publish_actions"});
+        ui::Application::shared().becomeActive();
+        Model::instance();
+        AppSettings::setCurrentLanguage("en_US");
+        host = std::make_shared<HostScreen>();
+        window = std::make_shared<ui::Window>();
+        window->setRootViewController(host);
+        window->makeKeyAndVisible();
+        settle();
+    }
+    static void settle() { base::RunLoop::main().advance(1); }
+
+    // The phone screen presented by the host, as after a finished workout.
+    std::shared_ptr<DXShareViewController> open() {
+        auto screen = DXShareViewController_iPhone::create(DXShareViewController::kIPhoneNibName);
+        screen->setDelegate(host);
+        host->presentViewController(screen, true);
+        settle();
+        EXPECT_FALSE(screen->loadError());
+        return screen;
+    }
+    void pickPhoto(DXShareViewController& screen) {
+        screen.didAddPhoto();
+        ASSERT_FALSE(services->captures.empty());
+        services->captures.back()(gfx::Image::filled(gfx::Color(0.2, 0.4, 0.6, 1), {612, 612}));
+    }
+    static std::vector<std::shared_ptr<ui::AlertView>> alerts() {
+        return ui::AlertView::visibleAlerts();
+    }
+
+    std::shared_ptr<RecordingShareServices> services = std::make_shared<RecordingShareServices>();
+    std::shared_ptr<svc::RecordingFacebookSession> session =
+        std::make_shared<svc::RecordingFacebookSession>();
+    std::shared_ptr<HostScreen> host;
+    std::shared_ptr<ui::Window> window;
+};
+
+TEST_F(ShareScreen, PredefinedTextsRotateWithEachOpening) {
+    const char* expected[] = {"txt_share_1", "txt_share_2", "txt_share_3", "txt_share_1"};
+    const std::int64_t stored[] = {1, 2, 0, 1};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        auto screen = DXShareViewController_iPhone::create(DXShareViewController::kIPhoneNibName);
+        screen->view();
+        const auto options = screen->sharedTextOptions();
+        EXPECT_EQ(screen->predefinedText(), options[std::string(expected[i]).back() - '1']);
+        EXPECT_EQ(screen->textView()->text(), screen->predefinedText());
+        EXPECT_EQ(base::UserDefaults::standard()->integerForKey(
+                      DXShareViewController::kUserOpenedShareWindow),
+                  stored[i]);
+    }
+}
+
+TEST_F(ShareScreen, PickedPhotoReplacesTheHintForGood) {
+    auto screen = open();
+    screen->didAddPhoto();
+    EXPECT_EQ(services->captureSize, (gfx::Size{612, 612}));
+    services->captures.clear();
+    EXPECT_TRUE(screen->addPhotoLabel()->superview());
+    pickPhoto(*screen);
+    EXPECT_TRUE(screen->photoImageView()->image());
+    EXPECT_FALSE(screen->addPhotoLabel()->superview());
+    EXPECT_FALSE(screen->addPhotoImageView()->superview());
+}
+
+TEST_F(ShareScreen, ShareWithoutAPhotoAlertsAndUploadsNothing) {
+    auto screen = open();
+    screen->textView()->setText("edited");
+    screen->didShare();
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(alerts()[0]->title(), "");
+    EXPECT_EQ(alerts()[0]->message(), "Please add a photo first.");
+    EXPECT_TRUE(services->uploads.empty());
+    EXPECT_TRUE(services->logins.empty());
+}
+
+TEST_F(ShareScreen, SignedOutUploadsOnlyAfterACompletedSignIn) {
+    struct Case {
+        const char* name;
+        bool signsIn;
+        std::size_t uploads;
+    };
+    for (const auto& c : {Case{"cancelled", false, 0}, Case{"signed in", true, 1}}) {
+        SCOPED_TRACE(c.name);
+        services->authorized = false;
+        services->logins.clear();
+        services->uploads.clear();
+        auto screen = open();
+        pickPhoto(*screen);
+        screen->didShare();
+        ASSERT_EQ(services->logins.size(), 1u);
+        EXPECT_TRUE(services->uploads.empty());
+        services->authorized = c.signsIn;
+        services->logins[0]();
+        EXPECT_EQ(services->uploads.size(), c.uploads);
+        screen->didClose();
+        settle();
+    }
+}
+
+TEST_F(ShareScreen, UploadOutcomes) {
+    struct Case {
+        const char* name;
+        ErrorOpt error;
+        std::string uniqueName;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"failed", base::Error("com.nevoria.qvsocial", 500), "", false},
+        {"no unique name", std::nullopt, "", false},
+        {"uploaded", std::nullopt, "p42", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services->uploads.clear();
+        host->closes = 0;
+        auto screen = open();
+        pickPhoto(*screen);
+        screen->textView()->setText("My text");
+        screen->didShare();
+        ASSERT_EQ(services->uploads.size(), 1u);
+        EXPECT_EQ(services->uploads[0].comment, "My text");
+        EXPECT_TRUE(gfx::Image::fromData(services->uploads[0].jpeg)) << "JPEG bytes";
+        services->uploads[0].done(c.error, c.uniqueName);
+        settle();
+        EXPECT_EQ(host->closes, c.closes ? 1 : 0);
+        if (!c.closes) {
+            EXPECT_EQ(host->presentedViewController(), screen);
+            EXPECT_TRUE(screen->photoImageView()->image());
+            EXPECT_EQ(screen->textView()->text(), "My text");
+            screen->didShare();  // Share works again
+            EXPECT_EQ(services->uploads.size(), 2u);
+            screen->didClose();
+            settle();
+        }
+    }
+}
+
+TEST_F(ShareScreen, RepeatedShareTapsStartOneUpload) {
+    auto screen = open();
+    pickPhoto(*screen);
+    screen->didShare();
+    screen->didShare();
+    EXPECT_EQ(services->uploads.size(), 1u);
+    EXPECT_TRUE(screen->isUploading());
+}
+
+TEST_F(ShareScreen, FacebookToggleFlipsItsColour) {
+    auto screen = open();
+    auto toggle = screen->shareOnFacebookButton();
+    const auto off = toggle->backgroundColor();
+    screen->shareOnFacebookChecked(toggle);
+    EXPECT_TRUE(toggle->isSelected());
+    EXPECT_EQ(toggle->backgroundColor(), gfx::Color(69 / 255.0, 101 / 255.0, 179 / 255.0, 1));
+    screen->shareOnFacebookChecked(toggle);
+    EXPECT_FALSE(toggle->isSelected());
+    EXPECT_EQ(toggle->backgroundColor(), off);
+}
+
+TEST_F(ShareScreen, FacebookPostAfterTheUpload) {
+    struct Case {
+        const char* name;
+        bool permissionHeld;
+        bool authorizationFails;
+        std::size_t posts, authorizations, alerts;
+    };
+    const Case cases[] = {
+        {"permission held: posts at once", true, false, 1, 0, 0},
+        {"permission granted", false, false, 1, 1, 0},
+        {"authorization failed", false, true, 0, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        session = std::make_shared<svc::RecordingFacebookSession>();
+        svc::FacebookSession::setActiveSession(session);
+        services->uploads.clear();
+        services->posts.clear();
+        for (const auto& alert : alerts()) alert->dismissWithClickedButtonIndex(0, false);
+        if (c.permissionHeld) session->setOpen("token", {"email", "publish_actions"});
+        if (c.authorizationFails)
+            session->setLoginError(base::Error::withDescription("com.facebook.sdk", 2, "Denied"));
+        auto screen = open();
+        pickPhoto(*screen);
+        screen->shareOnFacebookChecked(screen->shareOnFacebookButton());
+        screen->textView()->setText("Done!");
+        screen->didShare();
+        ASSERT_EQ(services->uploads.size(), 1u);
+        services->uploads[0].done(std::nullopt, "p7");
+        settle();
+        EXPECT_EQ(session->calls("open").size(), c.authorizations);
+        ASSERT_EQ(services->posts.size(), c.posts);
+        if (c.posts) {
+            EXPECT_EQ(services->posts[0].imageId, "p7_3");
+            EXPECT_EQ(services->posts[0].username, "Ana");
+            EXPECT_EQ(services->posts[0].message, "Done!");
+            EXPECT_TRUE(services->posts[0].force);
+        }
+        ASSERT_EQ(alerts().size(), c.alerts);
+        if (c.alerts) {
+            EXPECT_EQ(alerts()[0]->title(), "Denied");
+        }
+        EXPECT_EQ(screen->proccesingPermissions(), c.authorizations > 0);
+        if (c.authorizationFails) {
+            screen->postOnFBWithPhoto("p8", "Ana");
+            settle();
+            EXPECT_EQ(session->calls("open").size(), 1u) << "one authorization per screen";
+        }
+    }
+}
+
+TEST_F(ShareScreen, ReturnEndsEditingWithoutANewLine) {
+    auto screen = open();
+    auto& textView = *screen->textView();
+    EXPECT_FALSE(screen->shouldChangeTextInRange(textView, {0, 0}, "\n"));
+    EXPECT_TRUE(screen->shouldChangeTextInRange(textView, {0, 0}, "a\n"));
+    EXPECT_TRUE(screen->shouldChangeTextInRange(textView, {0, 0}, "x"));
+}
+
+TEST_F(ShareScreen, TabletSuccessClosesItsPopup) {
+    ui::Device::current().setPad();
+    auto screen = DXShareViewController_iPad::create(DXShareViewController::kIPadNibName);
+    screen->setDelegate(host);
+    ui::PopupPresenter::presentPopupViewController(host, screen, ui::PopupAnimation::Fade);
+    settle();
+    ASSERT_FALSE(screen->loadError());
+    pickPhoto(*screen);
+    screen->didShare();
+    ASSERT_EQ(services->uploads.size(), 1u);
+    services->uploads[0].done(std::nullopt, "p1");
+    settle();
+    EXPECT_FALSE(ui::PopupPresenter::popupViewController(host));
+    EXPECT_EQ(host->closes, 0);
+}
+
+TEST_F(ShareScreen, PhoneLayoutByScreenHeight) {
+    const std::pair<gfx::Size, const char*> phones[] = {
+        {{320, 480}, "_4"}, {{320, 568}, "_5"}, {{375, 667}, "_4"}};
+    for (const auto& [size, suffix] : phones) {
+        SCOPED_TRACE(suffix);
+        ui::Device::current().setScreenSize(size);
+        auto screen = DXShareViewController_iPhone::create(DXShareViewController::kIPhoneNibName);
+        EXPECT_EQ(screen->nibName(), std::string("DXShareViewController_iPhone") + suffix);
+        screen->view();
+        EXPECT_FALSE(screen->loadError());
+        EXPECT_EQ(screen->textView()->cornerRadius(), std::string(suffix) == "_5" ? 5 : 0);
+    }
+}
+
+}  // namespace
+
+namespace albums {
+
+// The default capture offers the photo albums of the device's library.
+TEST_F(ShareScreen, PhotoPickedFromTheAlbums) {
+    const std::string folder = base::files::join(base::files::home(), "Photos");
+    ASSERT_TRUE(base::files::createDirectories(folder).ok());
+    ASSERT_TRUE(gfx::Image::filled(gfx::Color(0, 1, 0, 1), {800, 600})
+                    ->writePng(base::files::join(folder, "beach.png"))
+                    .ok());
+    setenv(svc::PhotoLibrary::kFolderVariable, folder.c_str(), 1);
+    DXShareServices::setShared(nullptr);
+    auto screen = open();
+    ui::TestDriver driver;
+
+    for (const char* step : {"Cancel", "Photo Albums", "Cancel"}) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(driver.tap(driver.findByAccessibilityLabel("add photo")));
+        settle();
+        if (std::string(step) == "Photo Albums") {
+            ASSERT_TRUE(driver.tap(driver.findByText("Photo Albums")));
+            settle();
+        }
+        ASSERT_TRUE(driver.tap(driver.findByText("Cancel")));
+        settle();
+        EXPECT_FALSE(screen->photoImageView()->image());
+    }
+
+    screen->didAddPhoto();
+    settle();
+    ASSERT_TRUE(driver.tap(driver.findByText("Photo Albums")));
+    settle();
+    ASSERT_TRUE(driver.tap(driver.findByText("beach.png")));
+    settle();
+    auto photo = screen->photoImageView()->image();
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->size(), (gfx::Size{612, 612}));
+    EXPECT_FALSE(screen->addPhotoLabel()->superview());
+}
+
+}  // namespace albums
+
+namespace progress {
+
+TEST_F(ShareScreen, UploadProgressBar) {
+    auto screen = open();
+    auto bar = screen->progressView();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isHidden());
+
+    // Started and finished while the first part runs: the bar fills and goes.
+    screen->photoUploadStarted();
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_FALSE(screen->view()->isUserInteractionEnabled());
+    screen->photoUploadFinished();  // not waiting yet: nothing
+    base::RunLoop::main().advance(2.4);
+    base::RunLoop::main().advance(0.6);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_EQ(bar->progress(), 1.0);
+    EXPECT_TRUE(screen->view()->isUserInteractionEnabled());
+
+    // A failure hides it.
+    screen->photoUploadStarted();
+    screen->photoUploadFailed();
+    EXPECT_TRUE(bar->isHidden());
+}
+
+}  // namespace progress
+
+namespace keyboard {
+
+TEST_F(ShareScreen, KeyboardLiftsTheTextViewAndReturnPutsItBack) {
+    struct Case {
+        const char* name;
+        bool pad;
+        const char* systemVersion;
+        double expectedOffset;  // what the keyboard takes from the bottom
+    };
+    const Case cases[] = {
+        {"phone", false, "7.1", 216},
+        {"tablet on 8", true, "8.0", 216},
+        {"tablet before 8", true, "7.1", 320 - 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::Device::current().setSystemVersion(c.systemVersion);
+        std::shared_ptr<DXShareViewController> screen;
+        std::shared_ptr<ui::View> container;
+        if (c.pad) {
+            ui::Device::current().setPad();
+            auto pad = DXShareViewController_iPad::create(DXShareViewController::kIPadNibName);
+            pad->view();
+            container = pad->contentView();
+            screen = pad;
+        } else {
+            screen = open();
+            container = screen->view();
+        }
+        ASSERT_FALSE(screen->loadError());
+        auto textView = screen->textView();
+        const gfx::Rect original = textView->frame();
+        base::Value info;
+        info[ui::Keyboard::kFrameBeginUserInfoKey] = base::Value::array({0, 568, 320, 216});
+        base::NotificationCenter::defaultCenter().post(ui::Keyboard::kWillShowNotification, nullptr,
+                                                       info);
+        settle();
+        EXPECT_EQ(textView->frame().origin.y,
+                  container->frame().height() - c.expectedOffset - original.height());
+        EXPECT_FALSE(screen->shouldChangeTextInRange(*textView, {0, 0}, "\n"));
+        settle();
+        EXPECT_EQ(textView->frame(), original);
+    }
+}
+
+}  // namespace keyboard

@@ -1,0 +1,71 @@
+// End to end: the real corvana binary plays the first workout and uses the share screen that
+// follows, against the content server peer running as a process of its own. Share while signed
+// out stops at the social login, so no social server is reached.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/gfx/Image.h"
+#include "support/ChildProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using testsupport::buildDir;
+using testsupport::Child;
+using testsupport::readFile;
+
+std::string tail(const std::string& s, std::size_t n) {
+    return s.substr(s.size() > n ? s.size() - n : 0);
+}
+
+TEST(ShareEndToEnd, PhotoFromTheAlbumsAndShareWhileSignedOut) {
+    const fs::path build = buildDir();
+    const fs::path corvana = build / "corvana";
+    const fs::path contentPeer = build / "peers" / "content" / "content_peer";
+    for (const auto& binary : {corvana, contentPeer})
+        ASSERT_TRUE(fs::exists(binary)) << "build " << binary;
+    const fs::path script = fs::path(__FILE__).parent_path() / "data" / "share_result.script";
+    const char* home = std::getenv("CORVANA_HOME");
+    ASSERT_NE(home, nullptr);
+
+    const fs::path photos = fs::path(home) / "photos";
+    fs::create_directories(photos);
+    ASSERT_TRUE(gfx::Image::filled(gfx::Color(0.2, 0.5, 0.8, 1), {900, 600})
+                    ->writePng((photos / "beach.png").string())
+                    .ok());
+
+    const fs::path contentLog = fs::path(home) / "content_peer.log";
+    const fs::path transcriptPath = fs::path(home) / "transcript.txt";
+    Child content({contentPeer.string(), "--port", "0"}, {}, contentLog);
+    ASSERT_TRUE(content.started());
+    const std::string contentUrl = testsupport::announced(contentLog, "CORVANA_CONTENT_URL=");
+    ASSERT_FALSE(contentUrl.empty()) << readFile(contentLog);
+    const std::vector<std::string> env = {"CORVANA_CONTENT_URL=" + contentUrl, "LANGUAGE=en",
+                                          "CORVANA_LOG_SYSLOG=0",
+                                          "CORVANA_PHOTO_LIBRARY_DIR=" + photos.string()};
+
+    Child app({corvana.string(), "--fast", "--script", script.string()}, env, transcriptPath);
+    ASSERT_TRUE(app.started());
+    const auto status = app.waitFor(std::chrono::seconds(120));
+    const std::string transcript = readFile(transcriptPath);
+    ASSERT_TRUE(status.has_value()) << "corvana did not finish:\n" << tail(transcript, 4000);
+    EXPECT_EQ(*status, 0) << tail(transcript, 8000);
+    EXPECT_EQ(transcript.find("error:"), std::string::npos) << tail(transcript, 8000);
+    // The album offered the photo, which then filled the photo area.
+    EXPECT_NE(transcript.find("title=\"beach.png\""), std::string::npos);
+    EXPECT_NE(transcript.find("ImageView 'photoImageView' (20,80 280x280) image="),
+              std::string::npos);
+    // Share while signed out brought the social login (its close button) instead of an upload.
+    const auto share = transcript.rfind("> tap Share");
+    ASSERT_NE(share, std::string::npos);
+    EXPECT_NE(transcript.find("title=\"Close\"", share), std::string::npos);
+}
+
+}  // namespace
