@@ -362,15 +362,50 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
     if (social && seg.size() >= 2 && seg[0] == "object" && number(seg[1])) {
         World::Photo* p = w.photo(*number(seg[1]));
         if (!p) return status(8, "no_object");
-        if (get && seg.size() == 2) return ok(w.photoJson(*p, viewer));
+        if (get && (seg.size() == 2 || (seg.size() == 3 && seg[2] == "comments")))
+            return ok(w.photoJson(*p, viewer));
+        if (get && seg.size() == 3 && seg[2] == "likers") {
+            json users = json::array();
+            for (const auto& l : p->likes)
+                users.push_back(
+                    {{"created_at", l.createdAt}, {"user", w.userJson(l.userId, false)}});
+            return ok({{"id", p->id}, {"users", users}});
+        }
         if (!viewer) return status(1, "not_authorized");
-        if (post && seg.size() == 3 && seg[2] == "like") {
+        const std::string action = seg.size() >= 3 ? seg[2] : "";
+        auto liked = [&] {
+            return std::find_if(p->likes.begin(), p->likes.end(),
+                                [&](const World::Like& l) { return l.userId == viewer; });
+        };
+        if (post && seg.size() == 3 && action == "like") {
+            if (liked() != p->likes.end()) return status(10, "already_liked");
             p->likes.push_back({viewer, 1768470000.0 + double(p->likes.size())});
             return status(0);
         }
-        if (post && seg.size() == 3 && seg[2] == "comment") {
+        if (post && seg.size() == 3 && action == "unlike") {
+            auto at = liked();
+            if (at == p->likes.end()) return status(11, "not_liked");
+            p->likes.erase(at);
+            return status(0);
+        }
+        if (post && seg.size() == 3 && action == "delete") {
+            if (p->userId != viewer) return status(12, "not_owner");
+            w.photos.erase(w.photos.begin() + (p - w.photos.data()));
+            return status(0);
+        }
+        if (post && seg.size() == 3 && action == "comment") {
             p->comments.push_back({w.nextComment++, viewer, body.value("text", ""), 1768470000});
             return ok({{"id", w.nextComment - 1}});
+        }
+        if (post && seg.size() == 5 && action == "comment" && number(seg[3]) &&
+            seg[4] == "delete") {
+            auto at =
+                std::find_if(p->comments.begin(), p->comments.end(),
+                             [&](const World::Comment& c) { return c.id == *number(seg[3]); });
+            if (at == p->comments.end()) return status(8, "no_comment");
+            if (at->userId != viewer && p->userId != viewer) return status(12, "not_owner");
+            p->comments.erase(at);
+            return status(0);
         }
     }
     if (social && post && path == "object/upload") {
@@ -388,7 +423,11 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
         w.photos.push_back({w.nextPhoto++, viewer, 1768480000, {}, {}});
         return ok({{"id", w.nextPhoto - 1}});
     }
-    if (social && post && path == "complaint") return status(0);
+    if (social && post && path == "complaint") {
+        if (!viewer) return status(1, "not_authorized");
+        if (!body.contains("photo_id") && !body.contains("user_id")) return status(6, "form");
+        return status(0);
+    }
     if (ads && get && (path == "marketplace" || path == "message")) return ok(json::array());
     return PeerReply::text("not found on " + host, 404);
 }

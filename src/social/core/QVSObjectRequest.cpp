@@ -48,6 +48,30 @@ void QVSObjectRequest::send(const std::string& method, const std::string& path,
     });
 }
 
+void QVSObjectRequest::sendRoute(const std::string& routeName, const base::Dictionary& object,
+                                 const base::Value& parameters, ErrorHandler handler) {
+    BASE_DCHECK_MAIN_THREAD();
+    auto mapper = QVSCoreData::objectMapper();
+    const store::Route* route = mapper ? mapper->routes().routeNamed(routeName) : nullptr;
+    auto path = route ? mapper->routes().pathForRoute(routeName, object)
+                      : base::Result<std::string>(QVSErrorWithType(QVSErrorNoStatus));
+    if (!path.ok()) {
+        LOG_ERROR("social: {} cannot be sent: {}", routeName, path.error().description());
+        if (handler) handler(path.error());
+        return;
+    }
+    send(store::methodName(route->method), *path, parameters, true,
+         [routeName, handler = std::move(handler)](const std::optional<base::Error>& error,
+                                                   const store::MappingResult&,
+                                                   const base::Value& reply) {
+             std::optional<base::Error> failure = error ? error : processMappingResult(reply);
+             if (failure)
+                 LOG_ERROR("social: {} failed: {} {}", routeName, failure->domain(),
+                           failure->code());
+             if (handler) handler(failure);
+         });
+}
+
 std::optional<base::Error> QVSObjectRequest::processMappingResult(const base::Value& reply) {
     const base::Value* status = reply.isDictionary() ? reply.find("status") : nullptr;
     if (!status || !status->isNumber()) return QVSErrorWithType(QVSErrorNoStatus);

@@ -23,6 +23,13 @@ class QVSObjectRequest {
     static void send(const std::string& method, const std::string& path,
                      const base::Value& parameters, bool checkEnvelope, Completion completion);
 
+    using ErrorHandler = std::function<void(const std::optional<base::Error>&)>;
+    // Sends the named route of the object mapper, its placeholders filled from `object`, and
+    // hands the error of the exchange or of the reply's status (`processMappingResult`) to the
+    // handler; a failure is logged. An unknown route or a placeholder without a value: 609.
+    static void sendRoute(const std::string& routeName, const base::Dictionary& object,
+                          const base::Value& parameters, ErrorHandler handler);
+
     // Status 0: none; another status: an error of the SSO domain with the status as code and
     // the form errors as user info; no status: 609.
     static std::optional<base::Error> processMappingResult(const base::Value& reply);

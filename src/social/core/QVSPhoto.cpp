@@ -1,9 +1,15 @@
 #include "social/core/QVSPhoto.h"
 
+#include <algorithm>
+
 #include "platform/base/Log.h"
 #include "platform/net/MultipartFormData.h"
+#include "platform/store/Context.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSComplaint.h"
+#include "social/core/QVSCoreData.h"
 #include "social/core/QVSErrors.h"
+#include "social/core/QVSObjectRequest.h"
 #include "social/core/QVSOperation.h"
 
 namespace {
@@ -87,8 +93,118 @@ void QVSPhoto::uploadWithData(const base::Data& jpeg, const std::optional<std::s
         });
 }
 
-void QVSPhoto::postComment(const std::string& text, int64_t photoId,
-                           std::function<void(const std::optional<base::Error>&)> handler) {
+QVSImage QVSPhoto::imageOfType(int type) const {
+    if (!object()) return QVSImage();
+    for (const auto& image : object()->relatedSet("images"))
+        if (image->intValue("type") == type) return QVSImage(image);
+    return QVSImage();
+}
+
+std::vector<store::ObjectPtr> QVSPhoto::sortedLikes() const {
+    if (!object()) return {};
+    auto likes = object()->relatedSet("likes");
+    std::stable_sort(likes.begin(), likes.end(), [](const auto& a, const auto& b) {
+        return a->doubleValue("createdAt") > b->doubleValue("createdAt");
+    });
+    return likes;
+}
+
+std::vector<store::ObjectPtr> QVSPhoto::shortLikes() const {
+    auto likes = sortedLikes();
+    if (likes.size() > 10) likes.resize(10);
+    return likes;
+}
+
+std::vector<QVSComment> QVSPhoto::sortedCommentsAscending(bool ascending) const {
+    auto comments = getRelatedSet<QVSComment>("comments");
+    std::stable_sort(comments.begin(), comments.end(), [ascending](const auto& a, const auto& b) {
+        return ascending ? a.createdAt() < b.createdAt() : a.createdAt() > b.createdAt();
+    });
+    return comments;
+}
+
+std::vector<QVSComment> QVSPhoto::shortComments() const {
+    auto comments = sortedCommentsAscending(false);
+    if (comments.size() > 5) comments.resize(5);
+    return comments;
+}
+
+QVSPhoto QVSPhoto::photoWithId(int64_t photoId) {
+    auto context = QVSCoreData::socialDefaultContext();
+    if (!context) return QVSPhoto(photoId);
+    auto found = context->fetch(store::FetchRequest(kEntityName)
+                                    .where(store::Predicate::eq("photoId", photoId))
+                                    .limitTo(1));
+    if (found.ok() && !found->empty()) return QVSPhoto(found->front());
+    auto photo = context->insert(kEntityName);
+    (void)photo->set("photoId", photoId);
+    return QVSPhoto(photo);
+}
+
+void QVSPhoto::getPhotoInfoWithRouteName(const std::string& routeName,
+                                         std::function<void()> completion) {
+    auto mapper = QVSCoreData::objectMapper();
+    auto path = mapper ? mapper->routes().pathForRoute(routeName, {{"photoId", photoId()}})
+                       : base::Result<std::string>(QVSErrorWithType(QVSErrorNoStatus));
+    if (!path.ok()) {
+        LOG_ERROR("social: {} cannot be sent: {}", routeName, path.error().description());
+        if (completion) completion();
+        return;
+    }
+    // The reply's photo is identified by its id, so it lands on this one.
+    QVSObjectRequest::send(
+        "GET", *path, base::Value(base::Dictionary{{"object_type", "photo"}}), true,
+        [routeName, completion = std::move(completion)](const std::optional<base::Error>& error,
+                                                        const store::MappingResult&,
+                                                        const base::Value&) {
+            if (error)
+                LOG_ERROR("social: {} failed: {} {}", routeName, error->domain(), error->code());
+            if (completion) completion();
+        });
+}
+
+void QVSPhoto::getPhotoInfoWithCompletion(std::function<void()> completion) {
+    getPhotoInfoWithRouteName("GetPhoto", std::move(completion));
+}
+
+void QVSPhoto::getPhotoLikersWithCompletion(std::function<void()> completion) {
+    getPhotoInfoWithRouteName("GetPhotoLikers", std::move(completion));
+}
+
+void QVSPhoto::getPhotoCommentsWithCompletion(std::function<void()> completion) {
+    getPhotoInfoWithRouteName("GetPhotoComments", std::move(completion));
+}
+
+void QVSPhoto::postComment(const std::string& text, Handler handler) const {
+    postComment(text, photoId(), std::move(handler));
+}
+
+void QVSPhoto::postLikeWithHandler(Handler handler) const {
+    QVSObjectRequest::sendRoute("PostLike", {{"photoId", photoId()}}, {}, std::move(handler));
+}
+
+void QVSPhoto::postUnlikeWithHandler(Handler handler) const {
+    QVSObjectRequest::sendRoute("PostUnlike", {{"photoId", photoId()}}, {}, std::move(handler));
+}
+
+void QVSPhoto::deletePhotoWithHandler(Handler handler) const {
+    QVSObjectRequest::sendRoute("DeletePhoto", {{"photoId", photoId()}}, {}, std::move(handler));
+}
+
+void QVSPhoto::postComplaintWithHandler(Handler handler) const {
+    QVSPhoto photo = *this;
+    QVSObjectRequest::sendRoute(
+        "PostComplaint", {}, base::Value(base::Dictionary{{"photo_id", photoId()}}),
+        [photo, handler = std::move(handler)](const std::optional<base::Error>& error) {
+            if (error) {
+                if (handler) handler(error);
+                return;
+            }
+            QVSComplaint::createComplaintWithPhoto(photo, handler);
+        });
+}
+
+void QVSPhoto::postComment(const std::string& text, int64_t photoId, Handler handler) {
     std::string path = "object/" + std::to_string(photoId) + "/comment";
     QVSOperation::socialOperationWithMethod(
         QVSAppManager::manager()->httpClient(), "POST", path,

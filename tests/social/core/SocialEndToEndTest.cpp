@@ -55,8 +55,8 @@ class SocialEndToEnd : public ::testing::Test {
         fs::path out = homeDir().string() + "-" + name + "-out.txt";
         std::ofstream(script) << "wait 600\nquit\n";
         EXPECT_TRUE(fs::exists(buildDir() / "corvana"));
-        Child app({(buildDir() / "corvana").string(), "--script", script.string()},
-                  environment(), out);
+        Child app({(buildDir() / "corvana").string(), "--script", script.string()}, environment(),
+                  out);
         EXPECT_TRUE(app.started());
         for (int i = 0; i < 600 && !sawRequest(*peer, path); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Files.h"
@@ -9,6 +10,7 @@
 #include "platform/net/NetworkSettings.h"
 #include "social/SocialPeer.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSComplaint.h"
 #include "social/core/QVSCoreData.h"
 #include "social/core/QVSErrors.h"
 #include "social/core/QVSFeed.h"
@@ -264,6 +266,105 @@ TEST_F(SocialPeerWorld, UploadAddsThePhotoThenComments) {
     EXPECT_EQ((*body)["lng"], base::Value(-9.1));
     ASSERT_EQ(comment.size(), 1u);
     EXPECT_EQ(comment[0].header("host").rfind(peers::SocialPeer::kSocialHost, 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Signed in as Bo (user 2). Photo 101 is Ann's and Bo likes it; 102 is Bo's; 103 is Cy's.
+TEST_F(SocialPeerWorld, PhotoRequestsReportTheServersAnswer) {
+    ASSERT_FALSE(signIn("bo@halvio.test", peers::SocialPeer::kSeedPassword));
+    auto wait = [](const std::function<void(QVSPhoto::Handler)>& start) {
+        bool done = false;
+        std::optional<base::Error> error;
+        start([&](const std::optional<base::Error>& e) {
+            done = true;
+            error = e;
+        });
+        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+        return error;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(QVSPhoto::Handler)> start;
+        std::int64_t refusal;  // the server's status; 0: accepted
+    };
+    QVSPhoto ann = QVSPhoto::photoWithId(101), own = QVSPhoto::photoWithId(102);
+    QVSPhoto cy = QVSPhoto::photoWithId(103);
+    const Case cases[] = {
+        {"like a liked photo", [&](auto h) { ann.postLikeWithHandler(h); }, 10},
+        {"unlike", [&](auto h) { ann.postUnlikeWithHandler(h); }, 0},
+        {"unlike again", [&](auto h) { ann.postUnlikeWithHandler(h); }, 11},
+        {"like", [&](auto h) { cy.postLikeWithHandler(h); }, 0},
+        {"delete another's photo", [&](auto h) { ann.deletePhotoWithHandler(h); }, 12},
+        {"delete one's own", [&](auto h) { own.deletePhotoWithHandler(h); }, 0},
+        {"comment", [&](auto h) { cy.postComment("Nice form", h); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto error = wait(c.start);
+        if (c.refusal == 0) {
+            EXPECT_FALSE(error) << error->description();
+        } else {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->domain(), kQVSSOErrorDomain);
+            EXPECT_EQ(error->code(), c.refusal);
+        }
+    }
+
+    // The comment arrives with the photo's comments and can be deleted, once.
+    bool read = false;
+    cy.getPhotoCommentsWithCompletion([&] { read = true; });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return read; }, 20));
+    auto comments = cy.sortedComments();
+    ASSERT_EQ(comments.size(), 1u);
+    EXPECT_EQ(comments[0].text(), "Nice form");
+    EXPECT_FALSE(wait([&](auto h) { comments[0].deleteCommentWithHandler(h); }));
+    auto again = wait([&](auto h) { comments[0].deleteCommentWithHandler(h); });
+    ASSERT_TRUE(again) << "a failed deletion still reaches the handler";
+    EXPECT_EQ(again->code(), 8);
+
+    // Likers replace the stored likes.
+    read = false;
+    cy.getPhotoLikersWithCompletion([&] { read = true; });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return read; }, 20));
+    ASSERT_EQ(cy.sortedLikes().size(), 1u);
+    EXPECT_EQ(cy.sortedLikes()[0]->intValue("userId"), 2);
+}
+
+TEST_F(SocialPeerWorld, AComplaintIsMarkedOnlyWhenTheServerAcceptedIt) {
+    ASSERT_FALSE(signIn("bo@halvio.test", peers::SocialPeer::kSeedPassword));
+    QVSPhoto photo = QVSPhoto::photoWithId(104);
+    auto report = [&] {
+        bool done = false;
+        std::optional<base::Error> error;
+        photo.postComplaintWithHandler([&](const std::optional<base::Error>& e) {
+            done = true;
+            error = e;
+        });
+        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+        return error;
+    };
+    peer->script("complaint", peers::PeerReply::json(R"({"status": 5})"), 1);
+    auto refused = report();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code(), 5);
+    EXPECT_FALSE(QVSComplaint::complaintWithPhoto(photo));
+
+    EXPECT_FALSE(report());
+    EXPECT_FALSE(report());
+    EXPECT_TRUE(QVSComplaint::complaintWithPhoto(photo));
+    int complaints = 0;
+    for (const auto& r : peer->requests())
+        if (r.path == "/api/v2/complaint") {
+            ++complaints;
+            EXPECT_NE(r.body.find("\"photo_id\":104"), std::string::npos) << r.body;
+        }
+    EXPECT_EQ(complaints, 3);
+    auto markers = QVSCoreData::socialDefaultContext()->count(store::FetchRequest("QVSComplaint"));
+    ASSERT_TRUE(markers.ok());
+    EXPECT_EQ(*markers, 1u);
 }
 
 }  // namespace
