@@ -352,6 +352,39 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
         user["users"] = list;
         return ok(user);
     }
+    if (sso && post && seg.size() == 3 && seg[0] == "user" && number(seg[1]) &&
+        (seg[2] == "follow" || seg[2] == "unfollow")) {
+        if (!viewer) return status(1, "not_authorized");
+        long long id = *number(seg[1]);
+        if (!w.user(id) || id == viewer) return status(7, "no_user");
+        auto at = std::find_if(w.follows.begin(), w.follows.end(), [&](const World::Follow& f) {
+            return f.follower == viewer && f.followed == id;
+        });
+        bool follow = seg[2] == "follow";
+        if (follow == (at != w.follows.end()))
+            return status(13, follow ? "already_following" : "not_following");
+        if (follow)
+            w.follows.push_back({viewer, id, 1768490000});
+        else
+            w.follows.erase(at);
+        return status(0);
+    }
+    if (sso && (post || get) && (path == "user/search" || path == "user/facebook_friends")) {
+        if (!viewer) return status(1, "not_authorized");
+        std::string name = body.value("name", "");
+        std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+        json list = json::array();
+        for (const auto& u : w.users) {
+            std::string lower = u.name;
+            std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+            if (u.id == viewer || path != "user/search" || lower.find(name) == std::string::npos)
+                continue;
+            list.push_back({{"is_follow", false}, {"user", w.userJson(u.id, false)}});
+        }
+        json user = w.userJson(viewer, false);
+        user["users"] = list;
+        return ok(user);
+    }
     if (social && get && (path == "user/feed" || (seg.size() == 2 && seg[0] == "feed")))
         return viewer ? ok(w.page(viewer, std::nullopt)) : status(1, "not_authorized");
     if (social && get && path == "user/objects")

@@ -12,11 +12,11 @@ namespace {
 QVSComplaint find(int type, std::int64_t value) {
     auto context = QVSCoreData::socialDefaultContext();
     if (!context) return QVSComplaint();
-    auto found = context->fetch(
-        store::FetchRequest(QVSComplaint::kEntityName)
-            .where(store::Predicate::allOf({store::Predicate::eq("type", type),
-                                            store::Predicate::eq("value", value)}))
-            .limitTo(1));
+    auto found =
+        context->fetch(store::FetchRequest(QVSComplaint::kEntityName)
+                           .where(store::Predicate::allOf({store::Predicate::eq("type", type),
+                                                           store::Predicate::eq("value", value)}))
+                           .limitTo(1));
     return found.ok() && !found->empty() ? QVSComplaint(found->front()) : QVSComplaint();
 }
 

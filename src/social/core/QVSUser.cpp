@@ -1,9 +1,13 @@
 #include "social/core/QVSUser.h"
 
+#include <algorithm>
+
 #include "platform/base/Bundle.h"
 #include "platform/base/Log.h"
+#include "platform/base/Text.h"
 #include "platform/store/Context.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSComplaint.h"
 #include "social/core/QVSCoreData.h"
 #include "social/core/QVSErrors.h"
 #include "social/core/QVSObjectRequest.h"
@@ -63,7 +67,114 @@ QVSUser QVSUser::userWithId(std::int64_t userId) {
     if (!context) return QVSUser();
     auto found = context->fetch(
         store::FetchRequest(kEntityName).where(store::Predicate::eq("userId", userId)).limitTo(1));
-    return found.ok() && !found->empty() ? QVSUser(found->front()) : QVSUser();
+    if (found.ok() && !found->empty()) return QVSUser(found->front());
+    auto user = context->insert(kEntityName);
+    (void)user->set("userId", userId);
+    return QVSUser(user);
+}
+
+namespace {
+
+std::string lowerName(const store::ObjectPtr& record, const char* relationship) {
+    auto user = record->related(relationship);
+    return base::text::lowercase(user ? user->stringValue("name") : std::string());
+}
+
+std::vector<store::ObjectPtr> byName(std::vector<store::ObjectPtr> records,
+                                     const char* relationship) {
+    std::stable_sort(records.begin(), records.end(), [relationship](const auto& a, const auto& b) {
+        return lowerName(a, relationship) < lowerName(b, relationship);
+    });
+    return records;
+}
+
+}  // namespace
+
+std::vector<store::ObjectPtr> QVSUser::sortedFollowers() const {
+    return object() ? byName(object()->relatedSet("followers"), "user")
+                    : std::vector<store::ObjectPtr>();
+}
+
+std::vector<store::ObjectPtr> QVSUser::sortedFollowing() const {
+    return object() ? byName(object()->relatedSet("following"), "followedUser")
+                    : std::vector<store::ObjectPtr>();
+}
+
+std::vector<store::ObjectPtr> QVSUser::sortedFriending() const {
+    if (!object()) return {};
+    auto records = object()->relatedSet("friending");
+    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+        return a->intValue("friendedUserId") > b->intValue("friendedUserId");
+    });
+    return records;
+}
+
+std::vector<QVSNotification> QVSUser::sortedNotifications() const {
+    auto notifications = getRelatedSet<QVSNotification>("userNotifications");
+    std::stable_sort(notifications.begin(), notifications.end(),
+                     [](const auto& a, const auto& b) { return a.createdAt() > b.createdAt(); });
+    return notifications;
+}
+
+void QVSUser::getAdditionalUserInfoWithRouteName(const std::string& routeName,
+                                                 const QVSUser& object,
+                                                 const base::Dictionary& params,
+                                                 ErrorCompletion completion) {
+    base::Dictionary placeholders;
+    if (auto id = object.userId()) placeholders["userId"] = *id;
+    // The reply's user is identified by its id, so the lists land on this one.
+    QVSObjectRequest::sendRoute(routeName, placeholders,
+                                params.empty() ? base::Value() : base::Value(params),
+                                std::move(completion));
+}
+
+void QVSUser::getUserInfoWithCompletion(ErrorCompletion completion) const {
+    getAdditionalUserInfoWithRouteName("GetUserInfo", *this, {}, std::move(completion));
+}
+
+void QVSUser::getUserFollowersWithCompletion(ErrorCompletion completion) const {
+    getAdditionalUserInfoWithRouteName("GetUserFollowers", *this, {}, std::move(completion));
+}
+
+void QVSUser::getUserFollowingWithCompletion(ErrorCompletion completion) const {
+    getAdditionalUserInfoWithRouteName("GetUserFollowing", *this, {}, std::move(completion));
+}
+
+void QVSUser::getUserFacebookFriendsWithCompletion(ErrorCompletion completion) const {
+    getAdditionalUserInfoWithRouteName("GetUserFacebookFriends", *this, {}, std::move(completion));
+}
+
+void QVSUser::searchUsers(const std::string& text, ErrorCompletion withCompletion) const {
+    getAdditionalUserInfoWithRouteName("SearchUsers", *this, {{"name", text}},
+                                       std::move(withCompletion));
+}
+
+void QVSUser::getCurrentUserNotificationsWithCompletion(ErrorCompletion completion) {
+    getAdditionalUserInfoWithRouteName("GetNotifications", currentUser(), {},
+                                       std::move(completion));
+}
+
+void QVSUser::postFollowWithCompletion(ErrorCompletion completion) const {
+    getAdditionalUserInfoWithRouteName("PostFollow", *this, {}, std::move(completion));
+}
+
+void QVSUser::postUnfollowWithCompletion(ErrorCompletion completion) const {
+    getAdditionalUserInfoWithRouteName("PostUnfollow", *this, {}, std::move(completion));
+}
+
+void QVSUser::postComplaintWithHandler(ErrorCompletion handler) const {
+    QVSUser user = *this;
+    base::Dictionary params;
+    if (auto id = userId()) params["user_id"] = *id;
+    QVSObjectRequest::sendRoute(
+        "PostComplaint", {}, base::Value(std::move(params)),
+        [user, handler = std::move(handler)](const std::optional<base::Error>& error) {
+            if (error) {
+                if (handler) handler(error);
+                return;
+            }
+            QVSComplaint::createComplaintWithUser(user, handler);
+        });
 }
 
 void QVSUser::loginUserWithEmail(const std::string& email, const std::string& password,

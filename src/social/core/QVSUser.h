@@ -5,8 +5,12 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
 #include "platform/base/Error.h"
+#include "platform/base/Value.h"
 #include "platform/store/EntityObject.h"
+#include "social/core/QVSNotification.h"
 
 // A user of the social service, as the store keeps it.
 class QVSUser : public store::EntityObject {
@@ -14,6 +18,7 @@ class QVSUser : public store::EntityObject {
     static constexpr const char* kEntityName = "QVSUser";
     using EntityObject::EntityObject;
     using Completion = std::function<void(const std::optional<base::Error>&, const QVSUser&)>;
+    using ErrorCompletion = std::function<void(const std::optional<base::Error>&)>;
 
     std::optional<std::int64_t> userId() const;
     std::string name() const { return getString("name"); }
@@ -24,7 +29,34 @@ class QVSUser : public store::EntityObject {
 
     // The stored user whose e-mail is the session's, ignoring case; empty when none.
     static QVSUser currentUser();
+    // The stored user, or a new unsaved one holding the id in the default context.
     static QVSUser userWithId(std::int64_t userId);
+
+    // Follow records by the other user's name (case ignored); search and Facebook results by
+    // the found user's id, highest first; notifications newest first.
+    std::vector<store::ObjectPtr> sortedFollowers() const;
+    std::vector<store::ObjectPtr> sortedFollowing() const;
+    std::vector<store::ObjectPtr> sortedFriending() const;
+    std::vector<QVSNotification> sortedNotifications() const;
+
+    // Lists mapped into the store with this user as the owner. Every completion gets the
+    // exchange's error or the server's status (SSO domain), or none.
+    static void getAdditionalUserInfoWithRouteName(const std::string& routeName,
+                                                   const QVSUser& object,
+                                                   const base::Dictionary& params,
+                                                   ErrorCompletion completion);
+    void getUserInfoWithCompletion(ErrorCompletion completion) const;
+    void getUserFollowersWithCompletion(ErrorCompletion completion) const;
+    void getUserFollowingWithCompletion(ErrorCompletion completion) const;
+    void getUserFacebookFriendsWithCompletion(ErrorCompletion completion) const;
+    // The results replace this user's (the current user's) `friending`.
+    void searchUsers(const std::string& text, ErrorCompletion withCompletion) const;
+    static void getCurrentUserNotificationsWithCompletion(ErrorCompletion completion);
+    // Not mapped: the calling screen changes `isFollow` and the counts.
+    void postFollowWithCompletion(ErrorCompletion completion) const;
+    void postUnfollowWithCompletion(ErrorCompletion completion) const;
+    // Reports the user; the complaint marker is made only when the server accepted.
+    void postComplaintWithHandler(ErrorCompletion handler) const;
 
     // Logins and registration: the reply's user becomes the current user. Without a device id
     // the completion gets 601 and nothing is sent.

@@ -368,3 +368,97 @@ TEST_F(SocialPeerWorld, AComplaintIsMarkedOnlyWhenTheServerAcceptedIt) {
 }
 
 }  // namespace
+
+namespace {
+
+std::optional<base::Error> waitFor(const std::function<void(QVSUser::ErrorCompletion)>& start) {
+    bool done = false;
+    std::optional<base::Error> error;
+    start([&](const std::optional<base::Error>& e) {
+        done = true;
+        error = e;
+    });
+    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+    return error;
+}
+
+std::vector<std::string> names(const std::vector<store::ObjectPtr>& records, const char* rel) {
+    std::vector<std::string> out;
+    for (const auto& r : records) out.push_back(r->related(rel)->stringValue("name"));
+    return out;
+}
+
+// Signed in as Bo (2), who follows Ann (1); Cy (3) follows Ann too.
+TEST_F(SocialPeerWorld, PeopleRequestsFillTheListsAndReportRefusals) {
+    ASSERT_FALSE(signIn("bo@halvio.test", peers::SocialPeer::kSeedPassword));
+    QVSUser me = QVSUser::currentUser(), ann = QVSUser::userWithId(1), cy = QVSUser::userWithId(3);
+    ASSERT_TRUE(me && ann && cy);
+
+    EXPECT_FALSE(waitFor([&](auto done) { cy.getUserInfoWithCompletion(done); }));
+    EXPECT_EQ(cy.name(), "Cy Moreau");
+    EXPECT_FALSE(waitFor([&](auto done) { ann.getUserFollowersWithCompletion(done); }));
+    EXPECT_EQ(names(ann.sortedFollowers(), "user"),
+              (std::vector<std::string>{"Bo Park", "Cy Moreau"}));
+    EXPECT_FALSE(waitFor([&](auto done) { me.getUserFollowingWithCompletion(done); }));
+    EXPECT_EQ(names(me.sortedFollowing(), "followedUser"), (std::vector<std::string>{"Ann Lee"}));
+
+    struct Case {
+        const char* name;
+        std::function<void(QVSUser::ErrorCompletion)> start;
+        std::int64_t refusal;
+    };
+    const Case cases[] = {
+        {"follow one already followed", [&](auto h) { ann.postFollowWithCompletion(h); }, 13},
+        {"follow", [&](auto h) { cy.postFollowWithCompletion(h); }, 0},
+        {"unfollow", [&](auto h) { cy.postUnfollowWithCompletion(h); }, 0},
+        {"unfollow again", [&](auto h) { cy.postUnfollowWithCompletion(h); }, 13},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto error = waitFor(c.start);
+        if (c.refusal == 0) {
+            EXPECT_FALSE(error) << error->description();
+        } else {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code(), c.refusal);
+        }
+    }
+
+    // A second search replaces the first one's results.
+    EXPECT_FALSE(waitFor([&](auto done) { me.searchUsers("o", done); }));
+    EXPECT_EQ(names(me.sortedFriending(), "friendedUser"), (std::vector<std::string>{"Cy Moreau"}));
+    EXPECT_FALSE(waitFor([&](auto done) { me.searchUsers("ann", done); }));
+    EXPECT_EQ(names(me.sortedFriending(), "friendedUser"), (std::vector<std::string>{"Ann Lee"}));
+    bool posted = false;
+    for (const auto& r : peer->requests())
+        if (r.path == "/api/v2/user/search")
+            posted = r.method == "POST" && r.body.find("\"name\"") != std::string::npos;
+    EXPECT_TRUE(posted);
+
+    EXPECT_FALSE(waitFor([&](auto done) { cy.postComplaintWithHandler(done); }));
+    EXPECT_TRUE(QVSComplaint::complaintWithUser(cy));
+    EXPECT_FALSE(QVSComplaint::complaintWithUser(ann));
+}
+
+TEST_F(SocialPeerWorld, NotificationsComeNewestFirstAndStaySeen) {
+    ASSERT_FALSE(signIn("ann@halvio.test", peers::SocialPeer::kSeedPassword));
+    EXPECT_FALSE(
+        waitFor([](auto done) { QVSUser::getCurrentUserNotificationsWithCompletion(done); }));
+    auto notifications = QVSUser::currentUser().sortedNotifications();
+    std::vector<std::string> types;
+    for (const auto& n : notifications) types.push_back(n.type());
+    // Two likes in the same second from two users stay two.
+    EXPECT_EQ(types, (std::vector<std::string>{"comment", "like", "like", "follow"}));
+    ASSERT_FALSE(notifications.empty());
+    notifications[0].setIsOld(true);
+    ASSERT_TRUE(QVSCoreData::socialDefaultContext()->save().ok());
+
+    EXPECT_FALSE(
+        waitFor([](auto done) { QVSUser::getCurrentUserNotificationsWithCompletion(done); }));
+    auto again = QVSUser::currentUser().sortedNotifications();
+    ASSERT_EQ(again.size(), 4u);
+    EXPECT_TRUE(again[0].isOld());
+    EXPECT_FALSE(again[1].isOld());
+}
+
+}  // namespace
