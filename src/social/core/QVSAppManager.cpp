@@ -38,7 +38,15 @@ void QVSAppManager::resetManager() {
     slot().reset();
 }
 
-QVSAppManager::QVSAppManager() : httpClient_(std::make_shared<QVSHTTPClient>()) {}
+QVSAppManager::QVSAppManager() : httpClient_(std::make_shared<QVSHTTPClient>()) {
+    // The network is back: the next network error may show its alert again.
+    httpClient_->setReachabilityStatusChangeBlock([](int status) {
+        bool reachable =
+            status == QVSHTTPClient::ReachableViaWWAN || status == QVSHTTPClient::ReachableViaWiFi;
+        auto session = QVSAppManager::manager()->session();
+        if (reachable && session) session->isNetworkError = false;
+    });
+}
 
 void QVSAppManager::postLater(const char* name) {
     base::postToMain([name] { base::NotificationCenter::defaultCenter().post(name); });

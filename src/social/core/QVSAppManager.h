@@ -123,6 +123,18 @@ class QVSAppManager : public std::enable_shared_from_this<QVSAppManager> {
         if (photoUploads_ > 0) --photoUploads_;
     }
 
+    // Error alerts. A network error (presenting allowed) shows one alert until the network is
+    // back or a reply arrives; forced, any error shows it while the internet is unreachable.
+    void proccessNetworkError(const base::Error& error, bool forced);
+    // The network alert, then the alert of an SSO-domain status: 2, 3, 4, 5, 9, and for 6 the
+    // first known e-mail, password or name error or every other field's message.
+    void proccessError(const base::Error& error);
+    // The banned-user alert; its second button opens the support mail.
+    void showUserBannedAlert();
+    // The support mail: the composer when the device can send mail, else "mailto:".
+    void mailToSupport();
+    static std::string supportMailSubject();
+
     // The last usable position (accuracy under 300 m); none until one has arrived.
     const std::optional<svc::Location>& location() const { return location_; }
     // A position from the location service: a usable one is kept and QVSLocationDidUpdate

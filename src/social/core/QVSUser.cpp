@@ -90,6 +90,17 @@ std::vector<store::ObjectPtr> byName(std::vector<store::ObjectPtr> records,
 
 }  // namespace
 
+namespace {
+
+// Follow and unfollow show the alert of a refusing status as well.
+void sendFollow(const char* routeName, const QVSUser& user, QVSUser::ErrorCompletion completion) {
+    base::Dictionary placeholders;
+    if (auto id = user.userId()) placeholders["userId"] = *id;
+    QVSObjectRequest::sendRoute(routeName, placeholders, {}, std::move(completion), true);
+}
+
+}  // namespace
+
 std::vector<store::ObjectPtr> QVSUser::sortedFollowers() const {
     return object() ? byName(object()->relatedSet("followers"), "user")
                     : std::vector<store::ObjectPtr>();
@@ -155,11 +166,11 @@ void QVSUser::getCurrentUserNotificationsWithCompletion(ErrorCompletion completi
 }
 
 void QVSUser::postFollowWithCompletion(ErrorCompletion completion) const {
-    getAdditionalUserInfoWithRouteName("PostFollow", *this, {}, std::move(completion));
+    sendFollow("PostFollow", *this, std::move(completion));
 }
 
 void QVSUser::postUnfollowWithCompletion(ErrorCompletion completion) const {
-    getAdditionalUserInfoWithRouteName("PostUnfollow", *this, {}, std::move(completion));
+    sendFollow("PostUnfollow", *this, std::move(completion));
 }
 
 void QVSUser::postComplaintWithHandler(ErrorCompletion handler) const {

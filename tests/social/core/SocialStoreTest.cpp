@@ -8,6 +8,7 @@
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSComplaint.h"
 #include "social/core/QVSCoreData.h"
+#include "social/core/QVSLocalizer.h"
 #include "social/core/QVSMappings.h"
 #include "social/core/QVSPhoto.h"
 #include "social/core/QVSUser.h"
@@ -224,6 +225,48 @@ TEST_F(SocialStore, AComplaintMarkerIsMadeOnceAndKept) {
     auto user = ctx->insert("QVSUser");
     ASSERT_TRUE(user->set("userId", 7).ok());
     EXPECT_FALSE(QVSComplaint::complaintWithUser(QVSUser(user)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SocialStore, NotificationTextsInTheUsersLanguage) {
+    struct Case {
+        const char* language;
+        const char* type;
+        const char* text;
+        bool withUser;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"en", "like", "", true, "Ann liked your photo"},
+        {"de", "follow", "", true, "Ann folgt dir jetzt"},
+        {"en", "comment", "", false, " commented on your photo"},
+        {"en", "top", "You got 3 place in women photo top (100 by gender)", true,
+         "Your photo took place 3 in the top (100 by gender)"},
+        {"en", "top",
+         "You got 3 place in a photo top (1 by gender)\nYou got 4 place in b photo "
+         "top (2 by gender)",
+         true,
+         "You got 3 place in a photo top (1 by gender)\nYou got 4 place in b photo top (2 by "
+         "gender)"},
+        {"en", "top", "Top of the day", true, "Top of the day"},
+        {"en", "party", "Something else", true, "Something else"},
+    };
+    auto ann = ctx->insert("QVSUser");
+    ASSERT_TRUE(ann->set("name", "Ann").ok());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.type + " " + c.text);
+        QVSLocalizer::localizer()->reloadBundleWithLanguage(c.language);
+        auto n = ctx->insert("QVSNotification");
+        ASSERT_TRUE(n->set("type", c.type).ok());
+        ASSERT_TRUE(n->set("text", c.text).ok());
+        if (c.withUser) {
+            ASSERT_TRUE(n->setRelated("user", ann).ok());
+        }
+        EXPECT_EQ(QVSNotification(n).localizedText(), c.expected);
+    }
 }
 
 }  // namespace
