@@ -46,6 +46,30 @@ QVSAppManager::QVSAppManager() : httpClient_(std::make_shared<QVSHTTPClient>()) 
         auto session = QVSAppManager::manager()->session();
         if (reachable && session) session->isNetworkError = false;
     });
+    if (svc::LocationServices::locationServicesEnabled()) makeLocationManager();
+}
+
+void QVSAppManager::makeLocationManager() {
+    locationManager_ = std::make_shared<svc::LocationManager>();
+    locationManager_->setUpdateHandler([](const svc::Location& location, double accuracy) {
+        QVSAppManager::manager()->locationManagerDidUpdateToLocation(location, accuracy);
+    });
+}
+
+void QVSAppManager::updateLocation() {
+    BASE_DCHECK_MAIN_THREAD();
+    if (!locationManager_) {
+        makeLocationManager();
+        locationManager_->startUpdatingLocation();
+        return;
+    }
+    if (svc::LocationServices::authorizationStatus() ==
+        svc::LocationServices::Authorization::Denied) {
+        postLater(kQVSLocationDidDenied);
+        return;
+    }
+    if (!svc::LocationServices::locationServicesEnabled()) return;
+    locationManager_->startUpdatingLocation();
 }
 
 void QVSAppManager::postLater(const char* name) {
@@ -351,8 +375,10 @@ void QVSAppManager::loadImageWithUrl(const std::string& url, ErrorCompletion com
             auto written = made.ok() ? base::writeFileAtomically(path, response.body) : made;
             if (!written.ok()) failure = written.error();
         }
-        if (failure)
+        if (failure) {
             LOG_WARNING("social: image not cached: {} {}", failure->domain(), failure->code());
+            if (error) QVSAppManager::manager()->proccessError(*error);
+        }
         if (completion) completion(failure);
     });
 }
@@ -361,6 +387,7 @@ void QVSAppManager::locationManagerDidUpdateToLocation(const svc::Location& loca
                                                        double horizontalAccuracy) {
     BASE_DCHECK_MAIN_THREAD();
     if (!(horizontalAccuracy < 300)) return;
+    if (locationManager_) locationManager_->stopUpdatingLocation();
     location_ = location;
     base::NotificationCenter::defaultCenter().post(kQVSLocationDidUpdate);
 }

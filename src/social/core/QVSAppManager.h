@@ -21,6 +21,7 @@ constexpr const char* kQVSDeviceDidFailToAuthorize = "QVSDeviceDidFailToAuthoriz
 constexpr const char* kQVSUserDidAuthorize = "QVSUserDidAuthorize";
 constexpr const char* kQVSUserDidFailToAuthorize = "QVSUserDidFailToAuthorize";
 constexpr const char* kQVSLocationDidUpdate = "QVSLocationDidUpdate";
+constexpr const char* kQVSLocationDidDenied = "QVSLocationDidDenied";
 
 // Told when a photo upload starts, ends or fails.
 class PhotoUploadDelegate {
@@ -135,15 +136,24 @@ class QVSAppManager : public std::enable_shared_from_this<QVSAppManager> {
     void mailToSupport();
     static std::string supportMailSubject();
 
+    // Asks for a fresh position: denied by the user posts QVSLocationDidDenied (on the main
+    // loop), location services off do nothing, else updates run until a usable position.
+    void updateLocation();
+    // Made at start when location services are on, else by the first updateLocation.
+    const std::shared_ptr<svc::LocationManager>& locationManager() const {
+        return locationManager_;
+    }
+
     // The last usable position (accuracy under 300 m); none until one has arrived.
     const std::optional<svc::Location>& location() const { return location_; }
-    // A position from the location service: a usable one is kept and QVSLocationDidUpdate
-    // posted.
+    // A position from the location service: a usable one is kept, updates stop and
+    // QVSLocationDidUpdate is posted.
     void locationManagerDidUpdateToLocation(const svc::Location& location,
                                             double horizontalAccuracy);
 
   private:
     QVSSession& ensureSession();
+    void makeLocationManager();
     void dropServerSession();
     void finishUserAuthorization(const base::Task<std::shared_ptr<QVSSession>>& outcome);
     static void postLater(const char* name);
@@ -158,6 +168,7 @@ class QVSAppManager : public std::enable_shared_from_this<QVSAppManager> {
     std::weak_ptr<PhotoUploadDelegate> uploadDelegate_;
     int photoUploads_ = 0;
     std::optional<svc::Location> location_;
+    std::shared_ptr<svc::LocationManager> locationManager_;
     std::shared_ptr<QVSTracker> tracker_;
     // Waiters for the running device registration (a login started during it).
     std::vector<std::function<void()>> deviceWaiters_;

@@ -101,8 +101,8 @@ void showFormErrors(const base::Value& formErrors) {
 void QVSAppManager::proccessNetworkError(const base::Error& error, bool forced) {
     BASE_DCHECK_MAIN_THREAD();
     if (QVSIsNetworkError(error)) {
-        if (!forced && (!session_ || !session_->allowPresentingNetworkError ||
-                        session_->isNetworkError))
+        if (!forced &&
+            (!session_ || !session_->allowPresentingNetworkError || session_->isNetworkError))
             return;
         if (session_) session_->isNetworkError = true;
         showAlert(text("_loc:AlertMessageNetworkError"), false);
@@ -141,9 +141,8 @@ std::string QVSAppManager::supportMailSubject() {
     };
     std::string name = info("CFBundleDisplayName");
     if (name.empty()) name = info("CFBundleName");
-    return base::text::format("Halvio: %@ %@ [iOS %@].",
-                              {name, info("CFBundleShortVersionString"),
-                               ui::Device::current().systemVersion()});
+    return base::text::format("Halvio: %@ %@ [iOS %@].", {name, info("CFBundleShortVersionString"),
+                                                          ui::Device::current().systemVersion()});
 }
 
 void QVSAppManager::mailToSupport() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/Bundle.h"
+#include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
 #include "platform/store/Context.h"
@@ -100,6 +101,17 @@ void sendFollow(const char* routeName, const QVSUser& user, QVSUser::ErrorComple
 }
 
 }  // namespace
+
+std::optional<std::string> QVSUser::localPicturePath() const {
+    std::string url = pictureUrl();
+    if (url.empty()) return std::nullopt;
+    std::string path = QVSAppManager::cachedImagePath(url);
+    return base::files::exists(path) ? std::optional<std::string>(path) : std::nullopt;
+}
+
+void QVSUser::loadPictureWithCompletion(ErrorCompletion completion) const {
+    QVSAppManager::manager()->loadImageWithUrl(pictureUrl(), std::move(completion));
+}
 
 std::vector<store::ObjectPtr> QVSUser::sortedFollowers() const {
     return object() ? byName(object()->relatedSet("followers"), "user")

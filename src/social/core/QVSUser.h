@@ -32,6 +32,10 @@ class QVSUser : public store::EntityObject {
     // The stored user, or a new unsaved one holding the id in the default context.
     static QVSUser userWithId(std::int64_t userId);
 
+    // The downloaded picture (named by a hash of the URL), when it exists; the download.
+    std::optional<std::string> localPicturePath() const;
+    void loadPictureWithCompletion(ErrorCompletion completion) const;
+
     // Follow records by the other user's name (case ignored); search and Facebook results by
     // the found user's id, highest first; notifications newest first.
     std::vector<store::ObjectPtr> sortedFollowers() const;

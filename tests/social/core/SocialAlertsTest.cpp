@@ -60,7 +60,8 @@ TEST_F(SocialAlerts, EachServerStatusShowsItsAlert) {
     };
     const Case cases[] = {
         {"wrong credentials", sso(2), {"Wrong e-mail or password."}},
-        {"banned", sso(3),
+        {"banned",
+         sso(3),
          {"Your account has been blocked. Write to support if you think this is a mistake."}},
         {"e-mail and password errors: the first account field only",
          sso(6, R"({"email": [{"status": 101}], "password": [{"status": 102}]})"),
