@@ -17,17 +17,16 @@ std::shared_ptr<QVSGeocoder> QVSGeocoder::geocoder() {
 
 void QVSGeocoder::requestGeocodeWithLocation(const svc::Location& location,
                                              Handler completionHandler) {
-    svc::Geocoder::reverseGeocodeLocation(
-        location, [handler = std::move(completionHandler)](
-                      const std::vector<svc::Placemark>& places,
-                      const std::optional<base::Error>& error) {
-            if (!handler) return;
-            if (places.empty()) {
-                handler(std::nullopt, std::nullopt, std::nullopt, std::nullopt, error);
-                return;
-            }
-            const svc::Placemark& first = places.front();
-            handler(given(first.inlandWater), given(first.name), given(first.administrativeArea),
-                    given(first.country), error);
-        });
+    svc::Geocoder::reverseGeocodeLocation(location, [handler = std::move(completionHandler)](
+                                                        const std::vector<svc::Placemark>& places,
+                                                        const std::optional<base::Error>& error) {
+        if (!handler) return;
+        if (places.empty()) {
+            handler(std::nullopt, std::nullopt, std::nullopt, std::nullopt, error);
+            return;
+        }
+        const svc::Placemark& first = places.front();
+        handler(given(first.inlandWater), given(first.name), given(first.administrativeArea),
+                given(first.country), error);
+    });
 }

@@ -8,10 +8,15 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/svc/LocationServices.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Stylesheet.h"
 #include "social/core/QVSAds.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSGeocoder.h"
 #include "social/core/QVSLocalizer.h"
+#include "social/core/QVSStyleRenderer.h"
 #include "social/core/QVSocialCustomization.h"
 
 namespace {
@@ -176,6 +181,42 @@ TEST(Geocoder, GivesTheFirstPlaceOrNothing) {
         base::RunLoop::main().runPending();
         EXPECT_TRUE(called);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StyleRenderer, EachFactoryStylesItsViewByClass) {
+    ASSERT_TRUE(ui::Stylesheet::shared()
+                    .loadString("FollowButton { background-color: #ff0000; }\n"
+                                "Plain { background-color: #00ff00; }")
+                    .ok());
+    struct Case {
+        const char* name;
+        std::shared_ptr<ui::View> view;
+        const char* styleClass;
+        std::optional<gfx::Color> background;
+    };
+    const Case cases[] = {
+        {"button", QVSStyleRenderer::buildCustomButtonWithClass("FollowButton"), "FollowButton",
+         gfx::Color::from8Bit(255, 0, 0)},
+        {"label", QVSStyleRenderer::buildLabelWithClass("Plain"), "Plain",
+         gfx::Color::from8Bit(0, 255, 0)},
+        {"image view", QVSStyleRenderer::buildImageViewWithClass("FollowButton"), "FollowButton",
+         gfx::Color::from8Bit(255, 0, 0)},
+        {"view of an unknown class", QVSStyleRenderer::buildViewWithClass("Nothing"), "Nothing",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.view);
+        EXPECT_EQ(c.view->styleClass(), c.styleClass);
+        EXPECT_EQ(c.view->backgroundColor(), c.background);
+    }
+    auto button = std::dynamic_pointer_cast<ui::Button>(cases[0].view);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->buttonType(), ui::Button::Type::Custom);
 }
 
 }  // namespace
