@@ -130,6 +130,10 @@ class QVSAppManager : public std::enable_shared_from_this<QVSAppManager> {
     // The network alert, then the alert of an SSO-domain status: 2, 3, 4, 5, 9, and for 6 the
     // first known e-mail, password or name error or every other field's message.
     void proccessError(const base::Error& error);
+    // The alert messages of status 6's form errors (field name to records with "status" and
+    // "message"): the first record of "email", "password" or "name" ends the walk, with its
+    // text when its code has one; records of other fields give their own messages.
+    static std::vector<std::string> formErrorMessages(const base::Value& formErrors);
     // The banned-user alert; its second button opens the support mail.
     void showUserBannedAlert();
     // The support mail: the composer when the device can send mail, else "mailto:".

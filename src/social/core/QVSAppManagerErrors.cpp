@@ -73,11 +73,17 @@ bool isAccountField(const std::string& field) {
     return field == "email" || field == "password" || field == "name";
 }
 
-// Status 6: the first record of an account field ends the walk (with its alert when the code
-// has one); records of other fields show their own message.
 void showFormErrors(const base::Value& formErrors) {
+    for (const auto& message : QVSAppManager::formErrorMessages(formErrors))
+        showAlert(message, false);
+}
+
+}  // namespace
+
+std::vector<std::string> QVSAppManager::formErrorMessages(const base::Value& formErrors) {
+    std::vector<std::string> messages;
     const base::Dictionary* fields = formErrors.getDictionary();
-    if (!fields) return;
+    if (!fields) return messages;
     for (const auto& [field, records] : *fields) {
         const base::Array* list = records.getArray();
         if (!list) continue;
@@ -87,16 +93,15 @@ void showFormErrors(const base::Value& formErrors) {
             if (isAccountField(field)) {
                 for (const auto& entry : kFieldAlerts)
                     if (field == entry.field && *code == entry.code)
-                        showAlert(text(entry.message), false);
-                return;
+                        messages.push_back(text(entry.message));
+                return messages;
             }
             const std::string* message = record["message"].getString();
-            if (message && !message->empty()) showAlert(*message, false);
+            if (message && !message->empty()) messages.push_back(*message);
         }
     }
+    return messages;
 }
-
-}  // namespace
 
 void QVSAppManager::proccessNetworkError(const base::Error& error, bool forced) {
     BASE_DCHECK_MAIN_THREAD();

@@ -34,14 +34,22 @@ std::string QVSNotification::localizedText() const {
         return base::text::format(localizer->localizedStringWithKey(entry.key), {name});
     }
     std::string serverText = text();
+    if (kind != "top") return serverText;
+    auto top = topPlaceAndCount(serverText);
+    if (!top) return serverText;
+    return base::text::format(localizer->localizedStringWithKey(kTopKey),
+                              {top->first, top->second});
+}
+
+std::optional<std::pair<std::string, std::string>> QVSNotification::topPlaceAndCount(
+    const std::string& text) {
     // std::regex recurses per character: a long text from the server could exhaust the stack.
-    if (kind != "top" || serverText.size() > kMaxTopText) return serverText;
+    if (text.size() > kMaxTopText) return std::nullopt;
     static const std::regex top(R"(You got (\d+) place in .+ photo top \((\d+) by gender\))");
-    auto begin = std::sregex_iterator(serverText.begin(), serverText.end(), top);
+    auto begin = std::sregex_iterator(text.begin(), text.end(), top);
     auto end = std::sregex_iterator();
     // Exactly one match, or the server's words stand.
-    if (begin == end || std::next(begin) != end) return serverText;
+    if (begin == end || std::next(begin) != end) return std::nullopt;
     const std::smatch& match = *begin;
-    return base::text::format(localizer->localizedStringWithKey(kTopKey),
-                              {match[1].str(), match[2].str()});
+    return std::make_pair(match[1].str(), match[2].str());
 }

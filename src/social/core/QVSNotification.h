@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/store/EntityObject.h"
 
@@ -20,4 +22,8 @@ class QVSNotification : public store::EntityObject {
     // The display text: the type's "QVSLocalizable" format with the acting user's name; a top
     // list place with its place and count; the server's text for anything else.
     std::string localizedText() const;
+    // The place and the count of a top-list text ("You got 3 place in ... photo top (100 by
+    // gender)"), when the text holds exactly one such sentence.
+    static std::optional<std::pair<std::string, std::string>> topPlaceAndCount(
+        const std::string& text);
 };
