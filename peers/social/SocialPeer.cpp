@@ -272,6 +272,15 @@ std::optional<PeerReply> SocialPeer::scripted(const std::string& path) {
 }
 
 PeerReply SocialPeer::answer(const PeerRequest& r) {
+    if (r.path == "/apps/icon.php" && hostOf(r) == kSocialHost) {
+        std::string app = r.param("app");
+        if (app.empty()) return PeerReply::json(R"({"error": "no app"})");
+        std::lock_guard lock(world_->mutex);
+        return PeerReply::json(json{
+            {"url", "http://127.0.0.1:" + std::to_string(world_->imagesPort) + "/images/icon_" +
+                        app +
+                        ".png"}}.dump());
+    }
     if (r.path.rfind(kApiPrefix, 0) != 0) return PeerReply::text("not found", 404);
     std::string path = r.path.substr(std::string(kApiPrefix).size());
     if (auto s = scripted(path)) return *s;

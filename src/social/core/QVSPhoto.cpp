@@ -1,9 +1,15 @@
 #include "social/core/QVSPhoto.h"
 
 #include <algorithm>
+#include <cctype>
 
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/Text.h"
+#include "platform/net/HttpRequest.h"
 #include "platform/net/MultipartFormData.h"
+#include "platform/net/URLError.h"
 #include "platform/store/Context.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSComplaint.h"
@@ -11,6 +17,7 @@
 #include "social/core/QVSErrors.h"
 #include "social/core/QVSObjectRequest.h"
 #include "social/core/QVSOperation.h"
+#include "social/core/QVSocialConfiguration.h"
 
 namespace {
 
@@ -127,6 +134,93 @@ std::vector<QVSComment> QVSPhoto::shortComments() const {
     auto comments = sortedCommentsAscending(false);
     if (comments.size() > 5) comments.resize(5);
     return comments;
+}
+
+bool QVSPhoto::isValidBundleId(const std::string& bundleId) {
+    if (bundleId.empty() || bundleId.size() > 155) return false;
+    char previous = '.';
+    for (char c : bundleId) {
+        bool plain = std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+        if (!plain && !(c == '.' && previous != '.')) return false;
+        previous = c;
+    }
+    return previous != '.';
+}
+
+std::optional<std::string> QVSPhoto::appIconName() const {
+    std::string id = bundleId();
+    if (!isValidBundleId(id)) return std::nullopt;
+    return "icon_" + id + ".png";
+}
+
+std::optional<std::string> QVSPhoto::localAppIconPath() const {
+    auto name = appIconName();
+    if (!name) return std::nullopt;
+    return base::files::join(base::files::join(base::files::cachesPath(), "QVSocial/icons"), *name);
+}
+
+std::optional<std::string> QVSPhoto::localAppIconUrl() const {
+    auto path = localAppIconPath();
+    if (!path || !base::files::exists(*path)) return std::nullopt;
+    return "file://" + *path;
+}
+
+void QVSPhoto::loadAppIconWithCompletion(Handler completion) const {
+    if (!appIconName()) {
+        if (completion) completion(QVSErrorWithType(QVSErrorNoStatus));
+        return;
+    }
+    // The address of a file we then download: asked over HTTPS like every social request.
+    std::string url = "https://" + QVSocialConfiguration::socialHost() +
+                      "/apps/icon.php?app=" + base::text::percentEncode(bundleId());
+    net::HttpRequest request(url);
+    request.setHTTPShouldHandleCookies(false);
+    request.setValue("application/json", "Accept");
+    QVSPhoto photo = *this;
+    QVSAppManager::manager()->httpClient()->send(
+        std::move(request),
+        [photo, completion = std::move(completion)](const net::HttpResponse& response,
+                                                    const std::optional<base::Error>& error) {
+            if (error) {
+                if (completion) completion(error);
+                QVSAppManager::manager()->proccessError(*error);
+                return;
+            }
+            auto reply = QVSOperation::parseReply(response);
+            const std::string* iconUrl = reply.ok() ? (*reply)["url"].getString() : nullptr;
+            if (!iconUrl || iconUrl->empty()) {
+                LOG_WARNING("social: the icon reply names no file");
+                if (completion)
+                    completion(base::Error::withDescription(
+                        net::kURLErrorDomain, net::kURLErrorBadServerResponse, "no icon address"));
+                return;
+            }
+            photo.loadAppIconWithUrl(*iconUrl, completion);
+        });
+}
+
+void QVSPhoto::loadAppIconWithUrl(const std::string& url, Handler completion) const {
+    auto path = localAppIconPath();
+    if (!path) {
+        if (completion) completion(QVSErrorWithType(QVSErrorNoStatus));
+        return;
+    }
+    net::HttpRequest request(url);
+    request.setHTTPShouldHandleCookies(false);
+    QVSAppManager::manager()->httpClient()->send(
+        std::move(request),
+        [path = *path, completion = std::move(completion)](
+            const net::HttpResponse& response, const std::optional<base::Error>& error) {
+            std::optional<base::Error> failure = error;
+            if (!failure) {
+                auto made =
+                    base::files::createDirectories(base::files::deletingLastPathComponent(path));
+                auto written = made.ok() ? base::writeFileAtomically(path, response.body) : made;
+                if (!written.ok()) failure = written.error();
+            }
+            if (completion) completion(failure);
+            if (error) QVSAppManager::manager()->proccessError(*error);
+        });
 }
 
 QVSPhoto QVSPhoto::photoWithId(int64_t photoId) {

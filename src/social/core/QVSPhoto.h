@@ -43,6 +43,20 @@ class QVSPhoto : public store::EntityObject {
     std::vector<QVSComment> sortedCommentsAscending(bool ascending) const;
     std::vector<QVSComment> shortComments() const;
 
+    // "icon_<bundle id>.png" of the application that posted the photo; none without a bundle id
+    // or with one that is not a plain bundle identifier (letters, digits, "-", "." between
+    // parts), so no server text can name another file.
+    std::optional<std::string> appIconName() const;
+    // Caches/QVSocial/icons/<appIconName>, whether or not it was downloaded.
+    std::optional<std::string> localAppIconPath() const;
+    // "file://" and the path, once the file exists.
+    std::optional<std::string> localAppIconUrl() const;
+    // Asks the social server (HTTPS) for the icon's address ("apps/icon.php?app=<bundle id>"),
+    // then downloads it (`loadAppIconWithUrl`). A reply without "url": -1011.
+    void loadAppIconWithCompletion(Handler completion) const;
+    void loadAppIconWithUrl(const std::string& url, Handler completion) const;
+    static bool isValidBundleId(const std::string& bundleId);
+
     // The stored photo, or a new unsaved one with the id in the default context.
     static QVSPhoto photoWithId(int64_t photoId);
 

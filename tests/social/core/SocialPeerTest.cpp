@@ -462,3 +462,53 @@ TEST_F(SocialPeerWorld, NotificationsComeNewestFirstAndStaySeen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PhotoAppIcon, OnlyAPlainBundleIdNamesAFile) {
+    struct Case {
+        const char* bundleId;
+        bool valid;
+    };
+    for (Case c : {Case{"com.nevoria.workouts", true}, Case{"fit-7", true}, Case{"", false},
+                   Case{"../Social_v2.sqlite", false}, Case{"a/b", false}, Case{"a..b", false},
+                   Case{".hidden", false}, Case{"trailing.", false}, Case{"sp ace", false}}) {
+        SCOPED_TRACE(c.bundleId);
+        EXPECT_EQ(QVSPhoto::isValidBundleId(c.bundleId), c.valid);
+    }
+}
+
+TEST_F(SocialPeerWorld, TheAppIconIsLookedUpOverHttpsAndKeptInItsFolder) {
+    auto photo = QVSPhoto::photoWithId(101);
+    auto load = [&] {
+        bool done = false;
+        std::optional<base::Error> error;
+        photo.loadAppIconWithCompletion([&](const std::optional<base::Error>& e) {
+            done = true;
+            error = e;
+        });
+        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+        return error;
+    };
+    EXPECT_FALSE(photo.appIconName());
+    EXPECT_TRUE(load()) << "no bundle id, nothing to load";
+
+    ASSERT_TRUE(photo.object()->set("bundleId", "com.nevoria.workouts").ok());
+    ASSERT_TRUE(photo.localAppIconPath());
+    EXPECT_FALSE(photo.localAppIconUrl()) << "not downloaded yet";
+    EXPECT_FALSE(load());
+    ASSERT_TRUE(photo.localAppIconUrl());
+    EXPECT_EQ(*photo.localAppIconUrl(), "file://" + *photo.localAppIconPath());
+    EXPECT_EQ(base::files::lastPathComponent(*photo.localAppIconPath()),
+              "icon_com.nevoria.workouts.png");
+    bool asked = false;
+    for (const auto& r : peer->requests())
+        asked = asked || (r.path == "/apps/icon.php" && r.param("app") == "com.nevoria.workouts");
+    EXPECT_TRUE(asked);
+
+    ASSERT_TRUE(photo.object()->set("bundleId", "../../Library/QVSocial/Social_v2").ok());
+    EXPECT_FALSE(photo.localAppIconPath());
+    EXPECT_TRUE(load());
+}
+
+}  // namespace
