@@ -103,6 +103,12 @@ struct SocialPeer::World {
     std::vector<Notice> notices;
     std::map<std::string, long long> sessions;   // cookie -> user
     std::map<std::string, std::string> uploads;  // unique name -> size
+    std::map<long long, std::string> passwords;  // changed or registered; else the seed one
+
+    std::string passwordOf(long long id) const {
+        auto at = passwords.find(id);
+        return at == passwords.end() ? kSeedPassword : at->second;
+    }
     long long nextDevice = 1;
     long long nextPhoto = 200;
     long long nextComment = 900;
@@ -309,7 +315,8 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
         std::transform(email.begin(), email.end(), email.begin(), ::tolower);
         for (const auto& u : w.users) {
             if (u.email != email) continue;
-            if (body.value("password", "") != kSeedPassword || body.value("device_id", "").empty())
+            if (body.value("password", "") != w.passwordOf(u.id) ||
+                body.value("device_id", "").empty())
                 break;
             std::string token = "s" + std::to_string(std::random_device{}());
             w.sessions[token] = u.id;
@@ -321,6 +328,55 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
             return reply;
         }
         return status(2, "wrong_credentials");
+    }
+    if (sso && post && path == "user/register") {
+        std::string email = body.value("email", "");
+        std::transform(email.begin(), email.end(), email.begin(), ::tolower);
+        json form = json::object();
+        if (email.find('@') == std::string::npos)
+            form["email"] = json::array({{{"status", 103}, {"message", "invalid"}}});
+        for (const auto& u : w.users)
+            if (u.email == email)
+                form["email"] = json::array({{{"status", 101}, {"message", "in use"}}});
+        if (body.value("password", "").size() < 6)
+            form["password"] = json::array({{{"status", 103}, {"message", "too short"}}});
+        if (!form.empty() || body.value("device_id", "").empty())
+            return PeerReply::json(
+                json{{"status", 6}, {"message", "form"}, {"form_errors", form}}.dump());
+        long long id = 0;
+        for (const auto& u : w.users) id = std::max(id, u.id);
+        ++id;
+        w.users.push_back({id, body.value("name", ""), email, body.value("gender", ""),
+                           body.value("location", "")});
+        w.passwords[id] = body.value("password", "");
+        std::string token = "s" + std::to_string(std::random_device{}());
+        w.sessions[token] = id;
+        json user = w.userJson(id, true);
+        user["email"] = email;
+        PeerReply reply = ok(user);
+        reply.headers.emplace_back("Set-Cookie",
+                                   "user_session_key=" + token + "; Domain=halvio.test; Path=/");
+        return reply;
+    }
+    if (sso && post && path == "user/password/reset") {
+        std::string email = body.value("email", "");
+        for (const auto& u : w.users)
+            if (u.email == email) return status(0);
+        return PeerReply::json(
+            json{{"status", 6}, {"form_errors", {{"email", {{{"status", 105}}}}}}}.dump());
+    }
+    if (sso && post && (path == "user/password" || path == "user/email")) {
+        if (!viewer) return status(1, "not_authorized");
+        if (body.value("password", "") != w.passwordOf(viewer))
+            return PeerReply::json(
+                json{{"status", 6}, {"form_errors", {{"password", {{{"status", 102}}}}}}}.dump());
+        if (path == "user/password") {
+            w.passwords[viewer] = body.value("new_password", "");
+        } else {
+            for (auto& u : w.users)
+                if (u.id == viewer) u.email = body.value("email", "");
+        }
+        return status(0);
     }
     if (sso && get && path == "user/info") {
         if (!viewer) return status(1, "not_authorized");

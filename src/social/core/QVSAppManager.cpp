@@ -269,6 +269,41 @@ base::Task<std::shared_ptr<QVSSession>> QVSAppManager::authorizeUserTaskWithEmai
     return source->task();
 }
 
+void QVSAppManager::registerUserWithEmail(const std::string& email, const std::string& password,
+                                          const std::string& name, std::int64_t gender,
+                                          const std::string& location,
+                                          std::optional<double> birthday,
+                                          ErrorCompletion completion) {
+    startUserAuthorizationWithBlock(
+        [email, password, name, gender, location, birthday] {
+            auto source =
+                std::make_shared<base::TaskCompletionSource<std::shared_ptr<QVSSession>>>();
+            QVSUser::registerUserWithEmail(
+                email, name, password, gender, location, birthday,
+                [source, email, password](const std::optional<base::Error>& error,
+                                          const QVSUser& user) {
+                    auto id = error ? std::nullopt : user.userId();
+                    if (!id) {
+                        auto failure = error ? *error : QVSErrorWithType(QVSErrorNoUserId);
+                        LOG_ERROR("social: register failure: {} {}", failure.domain(),
+                                  failure.code());
+                        source->setError(failure);
+                        return;
+                    }
+                    LOG_INFO("social: register success: {}", *id);
+                    auto session = std::make_shared<QVSSession>();
+                    session->email = email;
+                    session->password = password;
+                    session->userId = id;
+                    session->userInfo.name = user.name();
+                    session->userInfo.photoUrl = user.pictureUrl();
+                    source->setResult(session);
+                });
+            return source->task();
+        },
+        std::move(completion));
+}
+
 void QVSAppManager::authorizeCurrentSessionWithCompletion(ErrorCompletion completion) {
     BASE_DCHECK_MAIN_THREAD();
     if (session_ && !session_->email.empty() && !session_->password.empty()) {

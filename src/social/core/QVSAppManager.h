@@ -81,6 +81,11 @@ class QVSAppManager : public std::enable_shared_from_this<QVSAppManager> {
                                 ErrorCompletion completion);
     base::Task<std::shared_ptr<QVSSession>> authorizeUserTaskWithEmail(const std::string& email,
                                                                        const std::string& password);
+    // A new account through the procedure above; signed in as it once the server accepted.
+    void registerUserWithEmail(const std::string& email, const std::string& password,
+                               const std::string& name, std::int64_t gender,
+                               const std::string& location, std::optional<double> birthday,
+                               ErrorCompletion completion);
     // Logs in again with the session's e-mail and password; without them the completion alone
     // gets 401.
     void authorizeCurrentSessionWithCompletion(ErrorCompletion completion);

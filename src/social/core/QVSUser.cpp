@@ -5,6 +5,8 @@
 #include "platform/base/Bundle.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/Text.h"
 #include "platform/store/Context.h"
 #include "social/core/QVSAppManager.h"
@@ -30,8 +32,10 @@ void sendUserRequest(const std::string& method, unsigned pathType, base::Value p
             std::optional<base::Error> failure =
                 error ? error : QVSObjectRequest::processMappingResult(reply);
             QVSUser user(result.first("payload"));
-            if (failure)
+            if (failure) {
                 LOG_ERROR("social: user request failed: {} {}", failure->domain(), failure->code());
+                QVSAppManager::manager()->proccessError(*failure);
+            }
             auto session = QVSAppManager::manager()->session();
             if (session) session->saveToSecureStore();
             completion(failure, user);
@@ -224,5 +228,114 @@ void QVSUser::loginUserWithFacebookAccessToken(const std::string& token, Complet
 }
 
 void QVSUser::getCurrentUserInfoWithCompletion(Completion completion) {
-    sendUserRequest("GET", QVSPathCurrentUserInfo, {}, false, std::move(completion));
+    sendUserRequest("GET", QVSPathCurrentUserInfo, {}, false,
+                    [completion = std::move(completion)](const std::optional<base::Error>& error,
+                                                         const QVSUser& user) {
+                        if (completion) completion(error, user);
+                        // A reply came (its status may still be an error): the info was read.
+                        bool replied = !error || error->domain() == kQVSSOErrorDomain ||
+                                       error->code() == QVSErrorNoStatus;
+                        if (replied)
+                            base::postToMain([] {
+                                base::NotificationCenter::defaultCenter().post(
+                                    kQVSUserCurrentUserInfoDidUpdateNotification);
+                            });
+                    });
+}
+
+void QVSUser::registerUserWithEmail(const std::string& email, const std::string& name,
+                                    const std::string& password, std::int64_t gender,
+                                    const std::string& location, std::optional<double> birthday,
+                                    Completion completion) {
+    auto session = QVSAppManager::manager()->session();
+    if (!session || session->deviceId.empty()) {
+        if (completion) completion(QVSErrorWithType(QVSErrorNoDeviceId), QVSUser());
+        return;
+    }
+    base::Dictionary params;
+    if (!email.empty()) params["email"] = email;
+    if (!password.empty()) params["password"] = password;
+    if (!name.empty()) params["name"] = name;
+    if (birthday) params["birthday"] = *birthday;
+    if (gender == 1) params["gender"] = "M";
+    if (gender == 2) params["gender"] = "F";
+    if (!location.empty()) params["location"] = location;
+    sendUserRequest("POST", QVSPathUserRegister,
+                    loginParameters(std::move(params), session->deviceId), false,
+                    std::move(completion));
+}
+
+namespace {
+
+// The shared last-login record of the current user, and the session saved.
+void saveLogin() {
+    auto session = QVSAppManager::manager()->session();
+    if (!session) return;
+    QVSUser user = QVSUser::currentUser();
+    if (user) {
+        QVSUserInfo info;
+        info.name = user.name();
+        info.photoUrl = user.pictureUrl();
+        session->saveUserLoginToSharedStore(info.userDictionary());
+    }
+    session->saveToSecureStore();
+}
+
+// A request whose reply is only a status; `accepted` runs when it is 0.
+void sendStatusRequest(unsigned pathType, base::Dictionary params, std::function<void()> accepted,
+                       QVSUser::ErrorCompletion completion) {
+    QVSObjectRequest::send("POST", pathOf(pathType), base::Value(std::move(params)), false,
+                           [accepted = std::move(accepted), completion = std::move(completion)](
+                               const std::optional<base::Error>& error, const store::MappingResult&,
+                               const base::Value& reply) {
+                               std::optional<base::Error> failure =
+                                   error ? error : QVSObjectRequest::processMappingResult(reply);
+                               if (failure) {
+                                   LOG_ERROR("social: account request failed: {} {}",
+                                             failure->domain(), failure->code());
+                                   QVSAppManager::manager()->proccessError(*failure);
+                               } else if (accepted) {
+                                   accepted();
+                               }
+                               if (completion) completion(failure);
+                           });
+}
+
+}  // namespace
+
+void QVSUser::changeUserPasswordWithPassword(const std::string& password,
+                                             const std::string& oldPassword,
+                                             ErrorCompletion completion) {
+    sendStatusRequest(
+        QVSPathUserPassword, {{"new_password", password}, {"password", oldPassword}},
+        [password] {
+            auto session = QVSAppManager::manager()->session();
+            if (session) session->password = password;
+            saveLogin();
+        },
+        std::move(completion));
+}
+
+void QVSUser::changeUserEmailWithEmail(const std::string& email, const std::string& password,
+                                       ErrorCompletion completion) {
+    QVSUser before = currentUser();
+    sendStatusRequest(
+        QVSPathUserEmail, {{"email", email}, {"password", password}},
+        [email, before]() mutable {
+            auto session = QVSAppManager::manager()->session();
+            if (session) session->email = email;
+            if (before) before.put("email", email);
+            saveLogin();
+        },
+        std::move(completion));
+}
+
+void QVSUser::resetUserPasswordWithEmail(const std::string& email, ErrorCompletion completion) {
+    sendStatusRequest(QVSPathUserPasswordReset, {{"email", email}}, {}, std::move(completion));
+}
+
+bool QVSUser::isCurrentUser() const {
+    auto mine = userId();
+    auto current = currentUser().userId();
+    return mine && current && *mine == *current;
 }

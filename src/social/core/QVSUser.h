@@ -12,6 +12,10 @@
 #include "platform/store/EntityObject.h"
 #include "social/core/QVSNotification.h"
 
+// Posted on the default centre after the current user's info request ended with a reply.
+constexpr const char* kQVSUserCurrentUserInfoDidUpdateNotification =
+    "QVSUserCurrentUserInfoDidUpdateNotification";
+
 // A user of the social service, as the store keeps it.
 class QVSUser : public store::EntityObject {
   public:
@@ -67,5 +71,24 @@ class QVSUser : public store::EntityObject {
     static void loginUserWithEmail(const std::string& email, const std::string& password,
                                    Completion completion);
     static void loginUserWithFacebookAccessToken(const std::string& token, Completion completion);
+    // After a reply (whatever its status), QVSUserCurrentUserInfoDidUpdateNotification follows
+    // the completion on the main loop.
     static void getCurrentUserInfoWithCompletion(Completion completion);
+    // A new account: "email", "password", "name", "birthday" (when given), "gender" "M" for 1 and
+    // "F" for 2, "location" (when given). Without a device id: 601, nothing sent.
+    static void registerUserWithEmail(const std::string& email, const std::string& name,
+                                      const std::string& password, std::int64_t gender,
+                                      const std::string& location, std::optional<double> birthday,
+                                      Completion completion);
+    // Password and e-mail changes update the session (and the stored user's e-mail) once the
+    // server accepted; the reset only asks the server. The completion gets the error.
+    static void changeUserPasswordWithPassword(const std::string& password,
+                                               const std::string& oldPassword,
+                                               ErrorCompletion completion);
+    static void changeUserEmailWithEmail(const std::string& email, const std::string& password,
+                                         ErrorCompletion completion);
+    static void resetUserPasswordWithEmail(const std::string& email, ErrorCompletion completion);
+
+    // Whether this is the signed-in user (same user id as `currentUser`).
+    bool isCurrentUser() const;
 };

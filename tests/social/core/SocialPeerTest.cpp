@@ -6,6 +6,7 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Files.h"
 #include "platform/base/Json.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/NetworkSettings.h"
 #include "social/SocialPeer.h"
@@ -509,6 +510,86 @@ TEST_F(SocialPeerWorld, TheAppIconIsLookedUpOverHttpsAndKeptInItsFolder) {
     ASSERT_TRUE(photo.object()->set("bundleId", "../../Library/QVSocial/Social_v2").ok());
     EXPECT_FALSE(photo.localAppIconPath());
     EXPECT_TRUE(load());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SocialPeerWorld, RegistrationAndAccountChanges) {
+    auto manager = QVSAppManager::manager();
+    auto registerAs = [&](const std::string& email) {
+        bool done = false;
+        std::optional<base::Error> error;
+        manager->registerUserWithEmail(email, "secret1", "Dee Ray", 2, "", std::nullopt,
+                                       [&](const std::optional<base::Error>& e) {
+                                           done = true;
+                                           error = e;
+                                       });
+        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+        return error;
+    };
+    auto taken = registerAs("ann@halvio.test");
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->domain(), kQVSSOErrorDomain);
+    EXPECT_EQ(taken->code(), 6);
+    EXPECT_EQ(QVSAppManager::formErrorMessages(taken->userInfo()).size(), 1u);
+
+    ASSERT_FALSE(registerAs("dee@halvio.test"));
+    QVSUser dee = QVSUser::currentUser();
+    ASSERT_TRUE(dee);
+    EXPECT_EQ(dee.name(), "Dee Ray");
+    EXPECT_TRUE(dee.isCurrentUser());
+    EXPECT_FALSE(QVSUser::userWithId(1).isCurrentUser());
+    for (const auto& r : peer->requests())
+        if (r.path == "/api/v2/user/register" && r.body.find("dee@") != std::string::npos) {
+            EXPECT_NE(r.body.find("\"gender\":\"F\""), std::string::npos) << r.body;
+            EXPECT_EQ(r.body.find("location"), std::string::npos) << r.body;
+            EXPECT_EQ(r.body.find("birthday"), std::string::npos) << r.body;
+        }
+
+    struct Case {
+        const char* name;
+        std::function<void(QVSUser::ErrorCompletion)> start;
+        std::int64_t refusal;
+    };
+    const Case cases[] = {
+        {"password with a wrong old one",
+         [](auto h) { QVSUser::changeUserPasswordWithPassword("secret2", "nope", h); }, 6},
+        {"password",
+         [](auto h) { QVSUser::changeUserPasswordWithPassword("secret2", "secret1", h); }, 0},
+        {"e-mail", [](auto h) { QVSUser::changeUserEmailWithEmail("dee@r.test", "secret2", h); },
+         0},
+        {"reset for an unknown address",
+         [](auto h) { QVSUser::resetUserPasswordWithEmail("nobody@halvio.test", h); }, 6},
+        {"reset", [](auto h) { QVSUser::resetUserPasswordWithEmail("bo@halvio.test", h); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto error = waitFor(c.start);
+        if (c.refusal == 0) {
+            EXPECT_FALSE(error) << error->description();
+        } else {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code(), c.refusal);
+        }
+    }
+    EXPECT_EQ(manager->session()->password, "secret2");
+    EXPECT_EQ(manager->session()->email, "dee@r.test");
+    EXPECT_EQ(QVSUser::currentUser(), dee) << "the stored user follows the e-mail change";
+
+    // The current user's info: the notice follows the completion.
+    std::vector<std::string> order;
+    auto observer = base::NotificationCenter::defaultCenter().addObserver(
+        kQVSUserCurrentUserInfoDidUpdateNotification,
+        [&](const base::Notification&) { order.push_back("notice"); });
+    QVSUser::getCurrentUserInfoWithCompletion(
+        [&](const std::optional<base::Error>& e, const QVSUser&) {
+            EXPECT_FALSE(e);
+            order.push_back("completion");
+        });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return order.size() == 2; }, 20));
+    EXPECT_EQ(order, (std::vector<std::string>{"completion", "notice"}));
 }
 
 }  // namespace
