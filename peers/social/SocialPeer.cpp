@@ -103,6 +103,12 @@ struct SocialPeer::World {
     std::vector<Notice> notices;
     std::map<std::string, long long> sessions;   // cookie -> user
     std::map<std::string, std::string> uploads;  // unique name -> size
+    std::map<long long, std::string> passwords;  // changed or registered; else the seed one
+
+    std::string passwordOf(long long id) const {
+        auto at = passwords.find(id);
+        return at == passwords.end() ? kSeedPassword : at->second;
+    }
     long long nextDevice = 1;
     long long nextPhoto = 200;
     long long nextComment = 900;
@@ -272,6 +278,15 @@ std::optional<PeerReply> SocialPeer::scripted(const std::string& path) {
 }
 
 PeerReply SocialPeer::answer(const PeerRequest& r) {
+    if (r.path == "/apps/icon.php" && hostOf(r) == kSocialHost) {
+        std::string app = r.param("app");
+        if (app.empty()) return PeerReply::json(R"({"error": "no app"})");
+        std::lock_guard lock(world_->mutex);
+        return PeerReply::json(json{
+            {"url", "http://127.0.0.1:" + std::to_string(world_->imagesPort) + "/images/icon_" +
+                        app +
+                        ".png"}}.dump());
+    }
     if (r.path.rfind(kApiPrefix, 0) != 0) return PeerReply::text("not found", 404);
     std::string path = r.path.substr(std::string(kApiPrefix).size());
     if (auto s = scripted(path)) return *s;
@@ -300,7 +315,8 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
         std::transform(email.begin(), email.end(), email.begin(), ::tolower);
         for (const auto& u : w.users) {
             if (u.email != email) continue;
-            if (body.value("password", "") != kSeedPassword || body.value("device_id", "").empty())
+            if (body.value("password", "") != w.passwordOf(u.id) ||
+                body.value("device_id", "").empty())
                 break;
             std::string token = "s" + std::to_string(std::random_device{}());
             w.sessions[token] = u.id;
@@ -312,6 +328,55 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
             return reply;
         }
         return status(2, "wrong_credentials");
+    }
+    if (sso && post && path == "user/register") {
+        std::string email = body.value("email", "");
+        std::transform(email.begin(), email.end(), email.begin(), ::tolower);
+        json form = json::object();
+        if (email.find('@') == std::string::npos)
+            form["email"] = json::array({{{"status", 103}, {"message", "invalid"}}});
+        for (const auto& u : w.users)
+            if (u.email == email)
+                form["email"] = json::array({{{"status", 101}, {"message", "in use"}}});
+        if (body.value("password", "").size() < 6)
+            form["password"] = json::array({{{"status", 103}, {"message", "too short"}}});
+        if (!form.empty() || body.value("device_id", "").empty())
+            return PeerReply::json(
+                json{{"status", 6}, {"message", "form"}, {"form_errors", form}}.dump());
+        long long id = 0;
+        for (const auto& u : w.users) id = std::max(id, u.id);
+        ++id;
+        w.users.push_back({id, body.value("name", ""), email, body.value("gender", ""),
+                           body.value("location", "")});
+        w.passwords[id] = body.value("password", "");
+        std::string token = "s" + std::to_string(std::random_device{}());
+        w.sessions[token] = id;
+        json user = w.userJson(id, true);
+        user["email"] = email;
+        PeerReply reply = ok(user);
+        reply.headers.emplace_back("Set-Cookie",
+                                   "user_session_key=" + token + "; Domain=halvio.test; Path=/");
+        return reply;
+    }
+    if (sso && post && path == "user/password/reset") {
+        std::string email = body.value("email", "");
+        for (const auto& u : w.users)
+            if (u.email == email) return status(0);
+        return PeerReply::json(
+            json{{"status", 6}, {"form_errors", {{"email", {{{"status", 105}}}}}}}.dump());
+    }
+    if (sso && post && (path == "user/password" || path == "user/email")) {
+        if (!viewer) return status(1, "not_authorized");
+        if (body.value("password", "") != w.passwordOf(viewer))
+            return PeerReply::json(
+                json{{"status", 6}, {"form_errors", {{"password", {{{"status", 102}}}}}}}.dump());
+        if (path == "user/password") {
+            w.passwords[viewer] = body.value("new_password", "");
+        } else {
+            for (auto& u : w.users)
+                if (u.id == viewer) u.email = body.value("email", "");
+        }
+        return status(0);
     }
     if (sso && get && path == "user/info") {
         if (!viewer) return status(1, "not_authorized");
@@ -352,6 +417,39 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
         user["users"] = list;
         return ok(user);
     }
+    if (sso && post && seg.size() == 3 && seg[0] == "user" && number(seg[1]) &&
+        (seg[2] == "follow" || seg[2] == "unfollow")) {
+        if (!viewer) return status(1, "not_authorized");
+        long long id = *number(seg[1]);
+        if (!w.user(id) || id == viewer) return status(7, "no_user");
+        auto at = std::find_if(w.follows.begin(), w.follows.end(), [&](const World::Follow& f) {
+            return f.follower == viewer && f.followed == id;
+        });
+        bool follow = seg[2] == "follow";
+        if (follow == (at != w.follows.end()))
+            return status(13, follow ? "already_following" : "not_following");
+        if (follow)
+            w.follows.push_back({viewer, id, 1768490000});
+        else
+            w.follows.erase(at);
+        return status(0);
+    }
+    if (sso && (post || get) && (path == "user/search" || path == "user/facebook_friends")) {
+        if (!viewer) return status(1, "not_authorized");
+        std::string name = body.value("name", "");
+        std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+        json list = json::array();
+        for (const auto& u : w.users) {
+            std::string lower = u.name;
+            std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+            if (u.id == viewer || path != "user/search" || lower.find(name) == std::string::npos)
+                continue;
+            list.push_back({{"is_follow", false}, {"user", w.userJson(u.id, false)}});
+        }
+        json user = w.userJson(viewer, false);
+        user["users"] = list;
+        return ok(user);
+    }
     if (social && get && (path == "user/feed" || (seg.size() == 2 && seg[0] == "feed")))
         return viewer ? ok(w.page(viewer, std::nullopt)) : status(1, "not_authorized");
     if (social && get && path == "user/objects")
@@ -362,15 +460,50 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
     if (social && seg.size() >= 2 && seg[0] == "object" && number(seg[1])) {
         World::Photo* p = w.photo(*number(seg[1]));
         if (!p) return status(8, "no_object");
-        if (get && seg.size() == 2) return ok(w.photoJson(*p, viewer));
+        if (get && (seg.size() == 2 || (seg.size() == 3 && seg[2] == "comments")))
+            return ok(w.photoJson(*p, viewer));
+        if (get && seg.size() == 3 && seg[2] == "likers") {
+            json users = json::array();
+            for (const auto& l : p->likes)
+                users.push_back(
+                    {{"created_at", l.createdAt}, {"user", w.userJson(l.userId, false)}});
+            return ok({{"id", p->id}, {"users", users}});
+        }
         if (!viewer) return status(1, "not_authorized");
-        if (post && seg.size() == 3 && seg[2] == "like") {
+        const std::string action = seg.size() >= 3 ? seg[2] : "";
+        auto liked = [&] {
+            return std::find_if(p->likes.begin(), p->likes.end(),
+                                [&](const World::Like& l) { return l.userId == viewer; });
+        };
+        if (post && seg.size() == 3 && action == "like") {
+            if (liked() != p->likes.end()) return status(10, "already_liked");
             p->likes.push_back({viewer, 1768470000.0 + double(p->likes.size())});
             return status(0);
         }
-        if (post && seg.size() == 3 && seg[2] == "comment") {
+        if (post && seg.size() == 3 && action == "unlike") {
+            auto at = liked();
+            if (at == p->likes.end()) return status(11, "not_liked");
+            p->likes.erase(at);
+            return status(0);
+        }
+        if (post && seg.size() == 3 && action == "delete") {
+            if (p->userId != viewer) return status(12, "not_owner");
+            w.photos.erase(w.photos.begin() + (p - w.photos.data()));
+            return status(0);
+        }
+        if (post && seg.size() == 3 && action == "comment") {
             p->comments.push_back({w.nextComment++, viewer, body.value("text", ""), 1768470000});
             return ok({{"id", w.nextComment - 1}});
+        }
+        if (post && seg.size() == 5 && action == "comment" && number(seg[3]) &&
+            seg[4] == "delete") {
+            auto at =
+                std::find_if(p->comments.begin(), p->comments.end(),
+                             [&](const World::Comment& c) { return c.id == *number(seg[3]); });
+            if (at == p->comments.end()) return status(8, "no_comment");
+            if (at->userId != viewer && p->userId != viewer) return status(12, "not_owner");
+            p->comments.erase(at);
+            return status(0);
         }
     }
     if (social && post && path == "object/upload") {
@@ -388,7 +521,11 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
         w.photos.push_back({w.nextPhoto++, viewer, 1768480000, {}, {}});
         return ok({{"id", w.nextPhoto - 1}});
     }
-    if (social && post && path == "complaint") return status(0);
+    if (social && post && path == "complaint") {
+        if (!viewer) return status(1, "not_authorized");
+        if (!body.contains("photo_id") && !body.contains("user_id")) return status(6, "form");
+        return status(0);
+    }
     if (ads && get && (path == "marketplace" || path == "message")) return ok(json::array());
     return PeerReply::text("not found on " + host, 404);
 }

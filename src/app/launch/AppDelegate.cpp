@@ -50,6 +50,7 @@
 #include "social/core/QVSAds.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSLocalizer.h"
+#include "social/core/QVSocialConfiguration.h"
 #include "social/core/QVSocialCustomization.h"
 #include "social/core/QVSocialFlow.h"
 
@@ -219,7 +220,9 @@ void AppDelegate::processApplicationRun() {
     DXQVCManager::defaultManager()->processRun();
     base::postToMain([] {
         ui::Application::shared().setApplicationIconBadgeNumber(0);
-        QVSAppManager::manager()->authorizeDeviceWithCompletion();
+        // Without social servers the registration could only fail: launch stays off the network.
+        if (QVSocialConfiguration::isConfigured())
+            QVSAppManager::manager()->authorizeDeviceWithCompletion();
         QVSAds::ads()->processAppLaunch();
     });
 }

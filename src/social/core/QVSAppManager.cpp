@@ -38,7 +38,39 @@ void QVSAppManager::resetManager() {
     slot().reset();
 }
 
-QVSAppManager::QVSAppManager() : httpClient_(std::make_shared<QVSHTTPClient>()) {}
+QVSAppManager::QVSAppManager() : httpClient_(std::make_shared<QVSHTTPClient>()) {
+    // The network is back: the next network error may show its alert again.
+    httpClient_->setReachabilityStatusChangeBlock([](int status) {
+        bool reachable =
+            status == QVSHTTPClient::ReachableViaWWAN || status == QVSHTTPClient::ReachableViaWiFi;
+        auto session = QVSAppManager::manager()->session();
+        if (reachable && session) session->isNetworkError = false;
+    });
+    if (svc::LocationServices::locationServicesEnabled()) makeLocationManager();
+}
+
+void QVSAppManager::makeLocationManager() {
+    locationManager_ = std::make_shared<svc::LocationManager>();
+    locationManager_->setUpdateHandler([](const svc::Location& location, double accuracy) {
+        QVSAppManager::manager()->locationManagerDidUpdateToLocation(location, accuracy);
+    });
+}
+
+void QVSAppManager::updateLocation() {
+    BASE_DCHECK_MAIN_THREAD();
+    if (!locationManager_) {
+        makeLocationManager();
+        locationManager_->startUpdatingLocation();
+        return;
+    }
+    if (svc::LocationServices::authorizationStatus() ==
+        svc::LocationServices::Authorization::Denied) {
+        postLater(kQVSLocationDidDenied);
+        return;
+    }
+    if (!svc::LocationServices::locationServicesEnabled()) return;
+    locationManager_->startUpdatingLocation();
+}
 
 void QVSAppManager::postLater(const char* name) {
     base::postToMain([name] { base::NotificationCenter::defaultCenter().post(name); });
@@ -237,6 +269,41 @@ base::Task<std::shared_ptr<QVSSession>> QVSAppManager::authorizeUserTaskWithEmai
     return source->task();
 }
 
+void QVSAppManager::registerUserWithEmail(const std::string& email, const std::string& password,
+                                          const std::string& name, std::int64_t gender,
+                                          const std::string& location,
+                                          std::optional<double> birthday,
+                                          ErrorCompletion completion) {
+    startUserAuthorizationWithBlock(
+        [email, password, name, gender, location, birthday] {
+            auto source =
+                std::make_shared<base::TaskCompletionSource<std::shared_ptr<QVSSession>>>();
+            QVSUser::registerUserWithEmail(
+                email, name, password, gender, location, birthday,
+                [source, email, password](const std::optional<base::Error>& error,
+                                          const QVSUser& user) {
+                    auto id = error ? std::nullopt : user.userId();
+                    if (!id) {
+                        auto failure = error ? *error : QVSErrorWithType(QVSErrorNoUserId);
+                        LOG_ERROR("social: register failure: {} {}", failure.domain(),
+                                  failure.code());
+                        source->setError(failure);
+                        return;
+                    }
+                    LOG_INFO("social: register success: {}", *id);
+                    auto session = std::make_shared<QVSSession>();
+                    session->email = email;
+                    session->password = password;
+                    session->userId = id;
+                    session->userInfo.name = user.name();
+                    session->userInfo.photoUrl = user.pictureUrl();
+                    source->setResult(session);
+                });
+            return source->task();
+        },
+        std::move(completion));
+}
+
 void QVSAppManager::authorizeCurrentSessionWithCompletion(ErrorCompletion completion) {
     BASE_DCHECK_MAIN_THREAD();
     if (session_ && !session_->email.empty() && !session_->password.empty()) {
@@ -343,8 +410,10 @@ void QVSAppManager::loadImageWithUrl(const std::string& url, ErrorCompletion com
             auto written = made.ok() ? base::writeFileAtomically(path, response.body) : made;
             if (!written.ok()) failure = written.error();
         }
-        if (failure)
+        if (failure) {
             LOG_WARNING("social: image not cached: {} {}", failure->domain(), failure->code());
+            if (error) QVSAppManager::manager()->proccessError(*error);
+        }
         if (completion) completion(failure);
     });
 }
@@ -353,6 +422,7 @@ void QVSAppManager::locationManagerDidUpdateToLocation(const svc::Location& loca
                                                        double horizontalAccuracy) {
     BASE_DCHECK_MAIN_THREAD();
     if (!(horizontalAccuracy < 300)) return;
+    if (locationManager_) locationManager_->stopUpdatingLocation();
     location_ = location;
     base::NotificationCenter::defaultCenter().post(kQVSLocationDidUpdate);
 }

@@ -21,6 +21,7 @@ constexpr const char* kQVSDeviceDidFailToAuthorize = "QVSDeviceDidFailToAuthoriz
 constexpr const char* kQVSUserDidAuthorize = "QVSUserDidAuthorize";
 constexpr const char* kQVSUserDidFailToAuthorize = "QVSUserDidFailToAuthorize";
 constexpr const char* kQVSLocationDidUpdate = "QVSLocationDidUpdate";
+constexpr const char* kQVSLocationDidDenied = "QVSLocationDidDenied";
 
 // Told when a photo upload starts, ends or fails.
 class PhotoUploadDelegate {
@@ -80,6 +81,11 @@ class QVSAppManager : public std::enable_shared_from_this<QVSAppManager> {
                                 ErrorCompletion completion);
     base::Task<std::shared_ptr<QVSSession>> authorizeUserTaskWithEmail(const std::string& email,
                                                                        const std::string& password);
+    // A new account through the procedure above; signed in as it once the server accepted.
+    void registerUserWithEmail(const std::string& email, const std::string& password,
+                               const std::string& name, std::int64_t gender,
+                               const std::string& location, std::optional<double> birthday,
+                               ErrorCompletion completion);
     // Logs in again with the session's e-mail and password; without them the completion alone
     // gets 401.
     void authorizeCurrentSessionWithCompletion(ErrorCompletion completion);
@@ -123,15 +129,40 @@ class QVSAppManager : public std::enable_shared_from_this<QVSAppManager> {
         if (photoUploads_ > 0) --photoUploads_;
     }
 
+    // Error alerts. A network error (presenting allowed) shows one alert until the network is
+    // back or a reply arrives; forced, any error shows it while the internet is unreachable.
+    void proccessNetworkError(const base::Error& error, bool forced);
+    // The network alert, then the alert of an SSO-domain status: 2, 3, 4, 5, 9, and for 6 the
+    // first known e-mail, password or name error or every other field's message.
+    void proccessError(const base::Error& error);
+    // The alert messages of status 6's form errors (field name to records with "status" and
+    // "message"): the first record of "email", "password" or "name" ends the walk, with its
+    // text when its code has one; records of other fields give their own messages.
+    static std::vector<std::string> formErrorMessages(const base::Value& formErrors);
+    // The banned-user alert; its second button opens the support mail.
+    void showUserBannedAlert();
+    // The support mail: the composer when the device can send mail, else "mailto:".
+    void mailToSupport();
+    static std::string supportMailSubject();
+
+    // Asks for a fresh position: denied by the user posts QVSLocationDidDenied (on the main
+    // loop), location services off do nothing, else updates run until a usable position.
+    void updateLocation();
+    // Made at start when location services are on, else by the first updateLocation.
+    const std::shared_ptr<svc::LocationManager>& locationManager() const {
+        return locationManager_;
+    }
+
     // The last usable position (accuracy under 300 m); none until one has arrived.
     const std::optional<svc::Location>& location() const { return location_; }
-    // A position from the location service: a usable one is kept and QVSLocationDidUpdate
-    // posted.
+    // A position from the location service: a usable one is kept, updates stop and
+    // QVSLocationDidUpdate is posted.
     void locationManagerDidUpdateToLocation(const svc::Location& location,
                                             double horizontalAccuracy);
 
   private:
     QVSSession& ensureSession();
+    void makeLocationManager();
     void dropServerSession();
     void finishUserAuthorization(const base::Task<std::shared_ptr<QVSSession>>& outcome);
     static void postLater(const char* name);
@@ -146,6 +177,7 @@ class QVSAppManager : public std::enable_shared_from_this<QVSAppManager> {
     std::weak_ptr<PhotoUploadDelegate> uploadDelegate_;
     int photoUploads_ = 0;
     std::optional<svc::Location> location_;
+    std::shared_ptr<svc::LocationManager> locationManager_;
     std::shared_ptr<QVSTracker> tracker_;
     // Waiters for the running device registration (a login started during it).
     std::vector<std::function<void()>> deviceWaiters_;

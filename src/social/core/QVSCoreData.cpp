@@ -53,7 +53,7 @@ const RouteEntry kRoutes[] = {
      &QVSMappings::userFollowingMapping},
     {"GetUserFacebookFriends", QVSPathUserFacebookFriends, store::MethodGet,
      &QVSMappings::userFacebookFriendingMapping},
-    {"SearchUsers", QVSPathUserSearch, store::MethodGet, &QVSMappings::userSearchMapping},
+    {"SearchUsers", QVSPathUserSearch, store::MethodPost, &QVSMappings::userSearchMapping},
     {"GetNotifications", QVSPathUserNotifications, store::MethodGet,
      &QVSMappings::userNotificationsMapping},
 };

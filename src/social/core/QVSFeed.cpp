@@ -63,6 +63,7 @@ void QVSFeed::loadFeedWithPath(const std::string& path, const base::Dictionary& 
                                const base::Value& reply) {
                                std::optional<base::Error> failure =
                                    error ? error : QVSObjectRequest::processMappingResult(reply);
+                               if (error) QVSAppManager::manager()->proccessError(*error);
                                if (failure) {
                                    completion(failure, QVSFeed());
                                    return;

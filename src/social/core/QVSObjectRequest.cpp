@@ -1,6 +1,7 @@
 #include "social/core/QVSObjectRequest.h"
 
 #include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/ThreadCheck.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSCoreData.h"
@@ -48,6 +49,33 @@ void QVSObjectRequest::send(const std::string& method, const std::string& path,
     });
 }
 
+void QVSObjectRequest::sendRoute(const std::string& routeName, const base::Dictionary& object,
+                                 const base::Value& parameters, ErrorHandler handler,
+                                 bool alertStatus) {
+    BASE_DCHECK_MAIN_THREAD();
+    auto mapper = QVSCoreData::objectMapper();
+    const store::Route* route = mapper ? mapper->routes().routeNamed(routeName) : nullptr;
+    auto path = route ? mapper->routes().pathForRoute(routeName, object)
+                      : base::Result<std::string>(QVSErrorWithType(QVSErrorNoStatus));
+    if (!path.ok()) {
+        LOG_ERROR("social: {} cannot be sent: {}", routeName, path.error().description());
+        if (handler) handler(path.error());
+        return;
+    }
+    send(store::methodName(route->method), *path, parameters, true,
+         [routeName, alertStatus, handler = std::move(handler)](
+             const std::optional<base::Error>& error, const store::MappingResult&,
+             const base::Value& reply) {
+             std::optional<base::Error> failure = error ? error : processMappingResult(reply);
+             if (failure)
+                 LOG_ERROR("social: {} failed: {} {}", routeName, failure->domain(),
+                           failure->code());
+             if (error || (failure && alertStatus))
+                 QVSAppManager::manager()->proccessError(*failure);
+             if (handler) handler(failure);
+         });
+}
+
 std::optional<base::Error> QVSObjectRequest::processMappingResult(const base::Value& reply) {
     const base::Value* status = reply.isDictionary() ? reply.find("status") : nullptr;
     if (!status || !status->isNumber()) return QVSErrorWithType(QVSErrorNoStatus);
@@ -62,6 +90,9 @@ void QVSObjectRequest::willDeserializeObject(const base::Value& reply) {
     BASE_DCHECK_MAIN_THREAD();
     const base::Value* status = reply.isDictionary() ? reply.find("status") : nullptr;
     if (!status || !status->isNumber()) return;
+    const std::string* message = reply["message"].getString();
+    if (status->intValue() == 3 && message && *message == kUserBannedMessage)
+        base::postToMain([] { QVSAppManager::manager()->showUserBannedAlert(); });
     auto session = QVSAppManager::manager()->session();
     if (!session) return;
     // On the main loop only: the session is never touched from another thread.

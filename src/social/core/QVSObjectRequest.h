@@ -12,6 +12,9 @@
 // mapped by the response descriptors of its URL and the store saved, all on the main thread.
 class QVSObjectRequest {
   public:
+    // The "message" of a status 3 reply about a banned user.
+    static constexpr const char* kUserBannedMessage = "user_banned";
+
     // The mapped objects, the reply and the error of the exchange or of the mapping (the status
     // is left to `processMappingResult`).
     using Completion =
@@ -22,6 +25,15 @@ class QVSObjectRequest {
     // clears the session flags for a numeric status (status 1: no longer authorized).
     static void send(const std::string& method, const std::string& path,
                      const base::Value& parameters, bool checkEnvelope, Completion completion);
+
+    using ErrorHandler = std::function<void(const std::optional<base::Error>&)>;
+    // Sends the named route of the object mapper, its placeholders filled from `object`, and
+    // hands the error of the exchange or of the reply's status (`processMappingResult`) to the
+    // handler; a failure is logged, and an exchange's error (with `alertStatus` a status's too)
+    // goes to the manager's alerts first. An unknown route or a placeholder without a value: 609.
+    static void sendRoute(const std::string& routeName, const base::Dictionary& object,
+                          const base::Value& parameters, ErrorHandler handler,
+                          bool alertStatus = false);
 
     // Status 0: none; another status: an error of the SSO domain with the status as code and
     // the form errors as user info; no status: 609.

@@ -1,9 +1,16 @@
 #include "social/core/QVSUser.h"
 
+#include <algorithm>
+
 #include "platform/base/Bundle.h"
+#include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Text.h"
 #include "platform/store/Context.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSComplaint.h"
 #include "social/core/QVSCoreData.h"
 #include "social/core/QVSErrors.h"
 #include "social/core/QVSObjectRequest.h"
@@ -25,8 +32,10 @@ void sendUserRequest(const std::string& method, unsigned pathType, base::Value p
             std::optional<base::Error> failure =
                 error ? error : QVSObjectRequest::processMappingResult(reply);
             QVSUser user(result.first("payload"));
-            if (failure)
+            if (failure) {
                 LOG_ERROR("social: user request failed: {} {}", failure->domain(), failure->code());
+                QVSAppManager::manager()->proccessError(*failure);
+            }
             auto session = QVSAppManager::manager()->session();
             if (session) session->saveToSecureStore();
             completion(failure, user);
@@ -63,7 +72,136 @@ QVSUser QVSUser::userWithId(std::int64_t userId) {
     if (!context) return QVSUser();
     auto found = context->fetch(
         store::FetchRequest(kEntityName).where(store::Predicate::eq("userId", userId)).limitTo(1));
-    return found.ok() && !found->empty() ? QVSUser(found->front()) : QVSUser();
+    if (found.ok() && !found->empty()) return QVSUser(found->front());
+    auto user = context->insert(kEntityName);
+    (void)user->set("userId", userId);
+    return QVSUser(user);
+}
+
+namespace {
+
+std::string lowerName(const store::ObjectPtr& record, const char* relationship) {
+    auto user = record->related(relationship);
+    return base::text::lowercase(user ? user->stringValue("name") : std::string());
+}
+
+std::vector<store::ObjectPtr> byName(std::vector<store::ObjectPtr> records,
+                                     const char* relationship) {
+    std::stable_sort(records.begin(), records.end(), [relationship](const auto& a, const auto& b) {
+        return lowerName(a, relationship) < lowerName(b, relationship);
+    });
+    return records;
+}
+
+}  // namespace
+
+namespace {
+
+// Follow and unfollow show the alert of a refusing status as well.
+void sendFollow(const char* routeName, const QVSUser& user, QVSUser::ErrorCompletion completion) {
+    base::Dictionary placeholders;
+    if (auto id = user.userId()) placeholders["userId"] = *id;
+    QVSObjectRequest::sendRoute(routeName, placeholders, {}, std::move(completion), true);
+}
+
+}  // namespace
+
+std::optional<std::string> QVSUser::localPicturePath() const {
+    std::string url = pictureUrl();
+    if (url.empty()) return std::nullopt;
+    std::string path = QVSAppManager::cachedImagePath(url);
+    return base::files::exists(path) ? std::optional<std::string>(path) : std::nullopt;
+}
+
+void QVSUser::loadPictureWithCompletion(ErrorCompletion completion) const {
+    QVSAppManager::manager()->loadImageWithUrl(pictureUrl(), std::move(completion));
+}
+
+std::vector<store::ObjectPtr> QVSUser::sortedFollowers() const {
+    return object() ? byName(object()->relatedSet("followers"), "user")
+                    : std::vector<store::ObjectPtr>();
+}
+
+std::vector<store::ObjectPtr> QVSUser::sortedFollowing() const {
+    return object() ? byName(object()->relatedSet("following"), "followedUser")
+                    : std::vector<store::ObjectPtr>();
+}
+
+std::vector<store::ObjectPtr> QVSUser::sortedFriending() const {
+    if (!object()) return {};
+    auto records = object()->relatedSet("friending");
+    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+        return a->intValue("friendedUserId") > b->intValue("friendedUserId");
+    });
+    return records;
+}
+
+std::vector<QVSNotification> QVSUser::sortedNotifications() const {
+    auto notifications = getRelatedSet<QVSNotification>("userNotifications");
+    std::stable_sort(notifications.begin(), notifications.end(),
+                     [](const auto& a, const auto& b) { return a.createdAt() > b.createdAt(); });
+    return notifications;
+}
+
+void QVSUser::getAdditionalUserInfoWithRouteName(const std::string& routeName,
+                                                 const QVSUser& object,
+                                                 const base::Dictionary& params,
+                                                 ErrorCompletion completion) {
+    base::Dictionary placeholders;
+    if (auto id = object.userId()) placeholders["userId"] = *id;
+    // The reply's user is identified by its id, so the lists land on this one.
+    QVSObjectRequest::sendRoute(routeName, placeholders,
+                                params.empty() ? base::Value() : base::Value(params),
+                                std::move(completion));
+}
+
+void QVSUser::getUserInfoWithCompletion(ErrorCompletion completion) const {
+    getAdditionalUserInfoWithRouteName("GetUserInfo", *this, {}, std::move(completion));
+}
+
+void QVSUser::getUserFollowersWithCompletion(ErrorCompletion completion) const {
+    getAdditionalUserInfoWithRouteName("GetUserFollowers", *this, {}, std::move(completion));
+}
+
+void QVSUser::getUserFollowingWithCompletion(ErrorCompletion completion) const {
+    getAdditionalUserInfoWithRouteName("GetUserFollowing", *this, {}, std::move(completion));
+}
+
+void QVSUser::getUserFacebookFriendsWithCompletion(ErrorCompletion completion) const {
+    getAdditionalUserInfoWithRouteName("GetUserFacebookFriends", *this, {}, std::move(completion));
+}
+
+void QVSUser::searchUsers(const std::string& text, ErrorCompletion withCompletion) const {
+    getAdditionalUserInfoWithRouteName("SearchUsers", *this, {{"name", text}},
+                                       std::move(withCompletion));
+}
+
+void QVSUser::getCurrentUserNotificationsWithCompletion(ErrorCompletion completion) {
+    getAdditionalUserInfoWithRouteName("GetNotifications", currentUser(), {},
+                                       std::move(completion));
+}
+
+void QVSUser::postFollowWithCompletion(ErrorCompletion completion) const {
+    sendFollow("PostFollow", *this, std::move(completion));
+}
+
+void QVSUser::postUnfollowWithCompletion(ErrorCompletion completion) const {
+    sendFollow("PostUnfollow", *this, std::move(completion));
+}
+
+void QVSUser::postComplaintWithHandler(ErrorCompletion handler) const {
+    QVSUser user = *this;
+    base::Dictionary params;
+    if (auto id = userId()) params["user_id"] = *id;
+    QVSObjectRequest::sendRoute(
+        "PostComplaint", {}, base::Value(std::move(params)),
+        [user, handler = std::move(handler)](const std::optional<base::Error>& error) {
+            if (error) {
+                if (handler) handler(error);
+                return;
+            }
+            QVSComplaint::createComplaintWithUser(user, handler);
+        });
 }
 
 void QVSUser::loginUserWithEmail(const std::string& email, const std::string& password,
@@ -90,5 +228,114 @@ void QVSUser::loginUserWithFacebookAccessToken(const std::string& token, Complet
 }
 
 void QVSUser::getCurrentUserInfoWithCompletion(Completion completion) {
-    sendUserRequest("GET", QVSPathCurrentUserInfo, {}, false, std::move(completion));
+    sendUserRequest("GET", QVSPathCurrentUserInfo, {}, false,
+                    [completion = std::move(completion)](const std::optional<base::Error>& error,
+                                                         const QVSUser& user) {
+                        if (completion) completion(error, user);
+                        // A reply came (its status may still be an error): the info was read.
+                        bool replied = !error || error->domain() == kQVSSOErrorDomain ||
+                                       error->code() == QVSErrorNoStatus;
+                        if (replied)
+                            base::postToMain([] {
+                                base::NotificationCenter::defaultCenter().post(
+                                    kQVSUserCurrentUserInfoDidUpdateNotification);
+                            });
+                    });
+}
+
+void QVSUser::registerUserWithEmail(const std::string& email, const std::string& name,
+                                    const std::string& password, std::int64_t gender,
+                                    const std::string& location, std::optional<double> birthday,
+                                    Completion completion) {
+    auto session = QVSAppManager::manager()->session();
+    if (!session || session->deviceId.empty()) {
+        if (completion) completion(QVSErrorWithType(QVSErrorNoDeviceId), QVSUser());
+        return;
+    }
+    base::Dictionary params;
+    if (!email.empty()) params["email"] = email;
+    if (!password.empty()) params["password"] = password;
+    if (!name.empty()) params["name"] = name;
+    if (birthday) params["birthday"] = *birthday;
+    if (gender == 1) params["gender"] = "M";
+    if (gender == 2) params["gender"] = "F";
+    if (!location.empty()) params["location"] = location;
+    sendUserRequest("POST", QVSPathUserRegister,
+                    loginParameters(std::move(params), session->deviceId), false,
+                    std::move(completion));
+}
+
+namespace {
+
+// The shared last-login record of the current user, and the session saved.
+void saveLogin() {
+    auto session = QVSAppManager::manager()->session();
+    if (!session) return;
+    QVSUser user = QVSUser::currentUser();
+    if (user) {
+        QVSUserInfo info;
+        info.name = user.name();
+        info.photoUrl = user.pictureUrl();
+        session->saveUserLoginToSharedStore(info.userDictionary());
+    }
+    session->saveToSecureStore();
+}
+
+// A request whose reply is only a status; `accepted` runs when it is 0.
+void sendStatusRequest(unsigned pathType, base::Dictionary params, std::function<void()> accepted,
+                       QVSUser::ErrorCompletion completion) {
+    QVSObjectRequest::send("POST", pathOf(pathType), base::Value(std::move(params)), false,
+                           [accepted = std::move(accepted), completion = std::move(completion)](
+                               const std::optional<base::Error>& error, const store::MappingResult&,
+                               const base::Value& reply) {
+                               std::optional<base::Error> failure =
+                                   error ? error : QVSObjectRequest::processMappingResult(reply);
+                               if (failure) {
+                                   LOG_ERROR("social: account request failed: {} {}",
+                                             failure->domain(), failure->code());
+                                   QVSAppManager::manager()->proccessError(*failure);
+                               } else if (accepted) {
+                                   accepted();
+                               }
+                               if (completion) completion(failure);
+                           });
+}
+
+}  // namespace
+
+void QVSUser::changeUserPasswordWithPassword(const std::string& password,
+                                             const std::string& oldPassword,
+                                             ErrorCompletion completion) {
+    sendStatusRequest(
+        QVSPathUserPassword, {{"new_password", password}, {"password", oldPassword}},
+        [password] {
+            auto session = QVSAppManager::manager()->session();
+            if (session) session->password = password;
+            saveLogin();
+        },
+        std::move(completion));
+}
+
+void QVSUser::changeUserEmailWithEmail(const std::string& email, const std::string& password,
+                                       ErrorCompletion completion) {
+    QVSUser before = currentUser();
+    sendStatusRequest(
+        QVSPathUserEmail, {{"email", email}, {"password", password}},
+        [email, before]() mutable {
+            auto session = QVSAppManager::manager()->session();
+            if (session) session->email = email;
+            if (before) before.put("email", email);
+            saveLogin();
+        },
+        std::move(completion));
+}
+
+void QVSUser::resetUserPasswordWithEmail(const std::string& email, ErrorCompletion completion) {
+    sendStatusRequest(QVSPathUserPasswordReset, {{"email", email}}, {}, std::move(completion));
+}
+
+bool QVSUser::isCurrentUser() const {
+    auto mine = userId();
+    auto current = currentUser().userId();
+    return mine && current && *mine == *current;
 }

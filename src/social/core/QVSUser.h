@@ -5,8 +5,16 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
 #include "platform/base/Error.h"
+#include "platform/base/Value.h"
 #include "platform/store/EntityObject.h"
+#include "social/core/QVSNotification.h"
+
+// Posted on the default centre after the current user's info request ended with a reply.
+constexpr const char* kQVSUserCurrentUserInfoDidUpdateNotification =
+    "QVSUserCurrentUserInfoDidUpdateNotification";
 
 // A user of the social service, as the store keeps it.
 class QVSUser : public store::EntityObject {
@@ -14,6 +22,7 @@ class QVSUser : public store::EntityObject {
     static constexpr const char* kEntityName = "QVSUser";
     using EntityObject::EntityObject;
     using Completion = std::function<void(const std::optional<base::Error>&, const QVSUser&)>;
+    using ErrorCompletion = std::function<void(const std::optional<base::Error>&)>;
 
     std::optional<std::int64_t> userId() const;
     std::string name() const { return getString("name"); }
@@ -24,12 +33,62 @@ class QVSUser : public store::EntityObject {
 
     // The stored user whose e-mail is the session's, ignoring case; empty when none.
     static QVSUser currentUser();
+    // The stored user, or a new unsaved one holding the id in the default context.
     static QVSUser userWithId(std::int64_t userId);
+
+    // The downloaded picture (named by a hash of the URL), when it exists; the download.
+    std::optional<std::string> localPicturePath() const;
+    void loadPictureWithCompletion(ErrorCompletion completion) const;
+
+    // Follow records by the other user's name (case ignored); search and Facebook results by
+    // the found user's id, highest first; notifications newest first.
+    std::vector<store::ObjectPtr> sortedFollowers() const;
+    std::vector<store::ObjectPtr> sortedFollowing() const;
+    std::vector<store::ObjectPtr> sortedFriending() const;
+    std::vector<QVSNotification> sortedNotifications() const;
+
+    // Lists mapped into the store with this user as the owner. Every completion gets the
+    // exchange's error or the server's status (SSO domain), or none.
+    static void getAdditionalUserInfoWithRouteName(const std::string& routeName,
+                                                   const QVSUser& object,
+                                                   const base::Dictionary& params,
+                                                   ErrorCompletion completion);
+    void getUserInfoWithCompletion(ErrorCompletion completion) const;
+    void getUserFollowersWithCompletion(ErrorCompletion completion) const;
+    void getUserFollowingWithCompletion(ErrorCompletion completion) const;
+    void getUserFacebookFriendsWithCompletion(ErrorCompletion completion) const;
+    // The results replace this user's (the current user's) `friending`.
+    void searchUsers(const std::string& text, ErrorCompletion withCompletion) const;
+    static void getCurrentUserNotificationsWithCompletion(ErrorCompletion completion);
+    // Not mapped: the calling screen changes `isFollow` and the counts.
+    void postFollowWithCompletion(ErrorCompletion completion) const;
+    void postUnfollowWithCompletion(ErrorCompletion completion) const;
+    // Reports the user; the complaint marker is made only when the server accepted.
+    void postComplaintWithHandler(ErrorCompletion handler) const;
 
     // Logins and registration: the reply's user becomes the current user. Without a device id
     // the completion gets 601 and nothing is sent.
     static void loginUserWithEmail(const std::string& email, const std::string& password,
                                    Completion completion);
     static void loginUserWithFacebookAccessToken(const std::string& token, Completion completion);
+    // After a reply (whatever its status), QVSUserCurrentUserInfoDidUpdateNotification follows
+    // the completion on the main loop.
     static void getCurrentUserInfoWithCompletion(Completion completion);
+    // A new account: "email", "password", "name", "birthday" (when given), "gender" "M" for 1 and
+    // "F" for 2, "location" (when given). Without a device id: 601, nothing sent.
+    static void registerUserWithEmail(const std::string& email, const std::string& name,
+                                      const std::string& password, std::int64_t gender,
+                                      const std::string& location, std::optional<double> birthday,
+                                      Completion completion);
+    // Password and e-mail changes update the session (and the stored user's e-mail) once the
+    // server accepted; the reset only asks the server. The completion gets the error.
+    static void changeUserPasswordWithPassword(const std::string& password,
+                                               const std::string& oldPassword,
+                                               ErrorCompletion completion);
+    static void changeUserEmailWithEmail(const std::string& email, const std::string& password,
+                                         ErrorCompletion completion);
+    static void resetUserPasswordWithEmail(const std::string& email, ErrorCompletion completion);
+
+    // Whether this is the signed-in user (same user id as `currentUser`).
+    bool isCurrentUser() const;
 };

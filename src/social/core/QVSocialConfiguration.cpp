@@ -18,6 +18,10 @@ std::string QVSocialConfiguration::supportEmail() {
     return base::environmentValue("CORVANA_SOCIAL_SUPPORT_EMAIL", kDefaultSupportEmail);
 }
 
+bool QVSocialConfiguration::isConfigured() {
+    return base::environmentValue("CORVANA_SSO_HOST").has_value();
+}
+
 std::string QVSocialConfiguration::serverName(const std::string& host) {
     return "https://" + host + "/api/v2";
 }

@@ -18,6 +18,10 @@ class QVSocialConfiguration {
     static std::string adsHost();       // CORVANA_ADS_HOST
     static std::string supportEmail();  // CORVANA_SOCIAL_SUPPORT_EMAIL
 
+    // True when CORVANA_SSO_HOST names the servers. Without it the hosts are placeholders that
+    // reach nothing, and the application leaves the device registration at launch out.
+    static bool isConfigured();
+
     // "https://<host>/api/v2"
     static std::string serverName(const std::string& host);
 };

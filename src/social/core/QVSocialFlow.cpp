@@ -9,7 +9,9 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSCoreData.h"
 #include "social/core/QVSLoginViewController.h"
+#include "social/core/QVSUser.h"
 
 namespace {
 base::SharedSlot<QVSocialFlow>& slot() {
@@ -30,13 +32,44 @@ bool QVSocialFlow::isAuthorized() const {
     return QVSAppManager::manager()->isUserAuthorized();
 }
 
+QVSocialFlow::QVSocialFlow() {
+    // A store that cannot be opened is logged; the social requests then fail.
+    (void)QVSCoreData::setup();
+}
+
 void QVSocialFlow::autoLogin(const std::string& userKey, int withLoginStrategy,
                              std::function<void()> completion) {
-    // No session is kept in the secure store yet, so the silent sign-in always fails.
-    std::string key = userKey.empty() ? std::string("QVSocialClientUser")
-                                      : base::text::format(kSessionUserKeyFormat, userKey);
-    LOG_DEBUG("social: no kept session under {}", key);
+    auto manager = QVSAppManager::manager();
+    std::string key = base::text::format(kSessionUserKeyFormat, userKey);
+    if (userKey.empty())
+        key = manager->session() ? manager->session()->secureStoreKey()
+                                 : std::string(QVSAppManager::kDefaultSecureStoreKey);
+    manager->authorizeWithSecureStoreKey(
+        key, base::bindWeak(this, [withLoginStrategy, completion = std::move(completion)](
+                                      QVSocialFlow& self,
+                                      const std::optional<base::Error>& error) mutable {
+            if (error) {
+                LOG_DEBUG("social: silent sign-in failed: {} {}", error->domain(), error->code());
+                self.autoLoginFailed(withLoginStrategy, std::move(completion));
+                return;
+            }
+            QVSUser::getCurrentUserInfoWithCompletion(
+                [completion = std::move(completion)](const std::optional<base::Error>&,
+                                                     const QVSUser&) {
+                    QVSUser user = QVSUser::currentUser();
+                    auto session = QVSAppManager::manager()->session();
+                    if (session && user) {
+                        QVSUserInfo info;
+                        info.name = user.name();
+                        info.photoUrl = user.pictureUrl();
+                        session->saveUserLoginToSharedStore(info.userDictionary());
+                    }
+                    if (completion) completion();
+                });
+        }));
+}
 
+void QVSocialFlow::autoLoginFailed(int withLoginStrategy, std::function<void()> completion) {
     bool present = withLoginStrategy == kLoginStrategyPresent ||
                    (withLoginStrategy == kLoginStrategyPresentUnlessShowing && !isLoginShowing());
     if (!present) {

@@ -30,7 +30,8 @@ class QVSocialFlow : public std::enable_shared_from_this<QVSocialFlow> {
     static constexpr const char* kPhotoLinkPrefix = "/photo/";
     static constexpr const char* kProfileLinkPrefix = "/profile/";
 
-    QVSocialFlow() = default;
+    // Sets up the social data store (once per process).
+    QVSocialFlow();
     virtual ~QVSocialFlow() = default;
     QVSocialFlow(const QVSocialFlow&) = delete;
     QVSocialFlow& operator=(const QVSocialFlow&) = delete;
@@ -42,10 +43,11 @@ class QVSocialFlow : public std::enable_shared_from_this<QVSocialFlow> {
 
     // YES when the social session holds a signed-in user.
     virtual bool isAuthorized() const;
-    // Restores a kept session without asking the user. No session is kept yet, so it fails:
-    // strategy 0, and 1 unless a login screen already shows, hand the completion to the login
-    // screen (it runs when that screen is done with); other strategies run it at once.
-    // The completion runs at most once.
+    // Signs in silently with the session kept under "QVSocialClientUser_<userKey>" (an empty key:
+    // the current session's key). Signed in: the current user's info is fetched, then the
+    // completion runs. Failed: strategy 0, and 1 unless a login screen already shows, hand the
+    // completion to the login screen (it runs when that screen is done with); other strategies
+    // run it at once. The completion runs at most once.
     virtual void autoLogin(const std::string& userKey, int withLoginStrategy,
                            std::function<void()> completion);
     // Signed in: runs the completion at once. Otherwise keeps it (replacing one still pending)
@@ -92,6 +94,8 @@ class QVSocialFlow : public std::enable_shared_from_this<QVSocialFlow> {
     void afterLogin(std::function<void()> action);
 
   private:
+    void autoLoginFailed(int withLoginStrategy, std::function<void()> completion);
+
     std::function<void()> loginCompletion_;
     std::weak_ptr<ui::ViewController> login_;
     std::vector<std::string> openedLinks_;

@@ -44,6 +44,7 @@
 #include "qv/QVRate.h"
 #include "social/core/QVSAds.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSCoreData.h"
 #include "social/core/QVSLocalizer.h"
 #include "social/core/QVSocialFlow.h"
 
@@ -69,6 +70,8 @@ class Launch : public ::testing::Test {
 
     void SetUp() override {
         setSystemLanguage("de");
+        // Social servers named: the launch registers the device (its request goes nowhere here).
+        setenv("CORVANA_SSO_HOST", "sso.halvio.test", 1);
         svc::GoogleAnalytics::setShared(ga);
         svc::MobileAppTracker::setShared(mat);
         svc::FacebookSession::setActiveSession(facebook);
@@ -282,6 +285,16 @@ TEST_F(Launch, ProcessesTheRunAndQueuesTheSocialWorkForTheNextTurn) {
     EXPECT_EQ(QVSAppManager::manager()->deviceAuthorizationRequests(), 1);
     EXPECT_EQ(QVSAds::ads()->appLaunchCount(), 1);
     EXPECT_EQ(Application::shared().applicationIconBadgeNumber(), 0);
+}
+
+TEST_F(Launch, WithoutSocialServersTheLaunchSetsUpTheStoreAndStaysOffTheNetwork) {
+    unsetenv("CORVANA_SSO_HOST");
+    launch();
+    base::RunLoop::main().runPending();
+    EXPECT_NE(QVSCoreData::socialDefaultContext(), nullptr);
+    EXPECT_EQ(QVSAppManager::manager()->deviceAuthorizationRequests(), 0);
+    EXPECT_EQ(QVSAppManager::manager()->deviceState(), QVSAppManager::DeviceNotRegistered);
+    EXPECT_EQ(QVSAds::ads()->appLaunchCount(), 1);
 }
 
 TEST_F(Launch, ALaterLaunchOfTheSameVersionFiresNoTrigger) {

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Files.h"
 #include "platform/base/Json.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/NetworkSettings.h"
 #include "social/SocialPeer.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSComplaint.h"
 #include "social/core/QVSCoreData.h"
 #include "social/core/QVSErrors.h"
 #include "social/core/QVSFeed.h"
@@ -264,6 +267,329 @@ TEST_F(SocialPeerWorld, UploadAddsThePhotoThenComments) {
     EXPECT_EQ((*body)["lng"], base::Value(-9.1));
     ASSERT_EQ(comment.size(), 1u);
     EXPECT_EQ(comment[0].header("host").rfind(peers::SocialPeer::kSocialHost, 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Signed in as Bo (user 2). Photo 101 is Ann's and Bo likes it; 102 is Bo's; 103 is Cy's.
+TEST_F(SocialPeerWorld, PhotoRequestsReportTheServersAnswer) {
+    ASSERT_FALSE(signIn("bo@halvio.test", peers::SocialPeer::kSeedPassword));
+    auto wait = [](const std::function<void(QVSPhoto::Handler)>& start) {
+        bool done = false;
+        std::optional<base::Error> error;
+        start([&](const std::optional<base::Error>& e) {
+            done = true;
+            error = e;
+        });
+        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+        return error;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(QVSPhoto::Handler)> start;
+        std::int64_t refusal;  // the server's status; 0: accepted
+    };
+    QVSPhoto ann = QVSPhoto::photoWithId(101), own = QVSPhoto::photoWithId(102);
+    QVSPhoto cy = QVSPhoto::photoWithId(103);
+    const Case cases[] = {
+        {"like a liked photo", [&](auto h) { ann.postLikeWithHandler(h); }, 10},
+        {"unlike", [&](auto h) { ann.postUnlikeWithHandler(h); }, 0},
+        {"unlike again", [&](auto h) { ann.postUnlikeWithHandler(h); }, 11},
+        {"like", [&](auto h) { cy.postLikeWithHandler(h); }, 0},
+        {"delete another's photo", [&](auto h) { ann.deletePhotoWithHandler(h); }, 12},
+        {"delete one's own", [&](auto h) { own.deletePhotoWithHandler(h); }, 0},
+        {"comment", [&](auto h) { cy.postComment("Nice form", h); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto error = wait(c.start);
+        if (c.refusal == 0) {
+            EXPECT_FALSE(error) << error->description();
+        } else {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->domain(), kQVSSOErrorDomain);
+            EXPECT_EQ(error->code(), c.refusal);
+        }
+    }
+
+    // The comment arrives with the photo's comments and can be deleted, once.
+    bool read = false;
+    cy.getPhotoCommentsWithCompletion([&] { read = true; });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return read; }, 20));
+    auto comments = cy.sortedComments();
+    ASSERT_EQ(comments.size(), 1u);
+    EXPECT_EQ(comments[0].text(), "Nice form");
+    EXPECT_FALSE(wait([&](auto h) { comments[0].deleteCommentWithHandler(h); }));
+    auto again = wait([&](auto h) { comments[0].deleteCommentWithHandler(h); });
+    ASSERT_TRUE(again) << "a failed deletion still reaches the handler";
+    EXPECT_EQ(again->code(), 8);
+
+    // Likers replace the stored likes.
+    read = false;
+    cy.getPhotoLikersWithCompletion([&] { read = true; });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return read; }, 20));
+    ASSERT_EQ(cy.sortedLikes().size(), 1u);
+    EXPECT_EQ(cy.sortedLikes()[0]->intValue("userId"), 2);
+}
+
+TEST_F(SocialPeerWorld, AComplaintIsMarkedOnlyWhenTheServerAcceptedIt) {
+    ASSERT_FALSE(signIn("bo@halvio.test", peers::SocialPeer::kSeedPassword));
+    QVSPhoto photo = QVSPhoto::photoWithId(104);
+    auto report = [&] {
+        bool done = false;
+        std::optional<base::Error> error;
+        photo.postComplaintWithHandler([&](const std::optional<base::Error>& e) {
+            done = true;
+            error = e;
+        });
+        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+        return error;
+    };
+    peer->script("complaint", peers::PeerReply::json(R"({"status": 5})"), 1);
+    auto refused = report();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code(), 5);
+    EXPECT_FALSE(QVSComplaint::complaintWithPhoto(photo));
+
+    EXPECT_FALSE(report());
+    EXPECT_FALSE(report());
+    EXPECT_TRUE(QVSComplaint::complaintWithPhoto(photo));
+    int complaints = 0;
+    for (const auto& r : peer->requests())
+        if (r.path == "/api/v2/complaint") {
+            ++complaints;
+            EXPECT_NE(r.body.find("\"photo_id\":104"), std::string::npos) << r.body;
+        }
+    EXPECT_EQ(complaints, 3);
+    auto markers = QVSCoreData::socialDefaultContext()->count(store::FetchRequest("QVSComplaint"));
+    ASSERT_TRUE(markers.ok());
+    EXPECT_EQ(*markers, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+std::optional<base::Error> waitFor(const std::function<void(QVSUser::ErrorCompletion)>& start) {
+    bool done = false;
+    std::optional<base::Error> error;
+    start([&](const std::optional<base::Error>& e) {
+        done = true;
+        error = e;
+    });
+    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+    return error;
+}
+
+std::vector<std::string> names(const std::vector<store::ObjectPtr>& records, const char* rel) {
+    std::vector<std::string> out;
+    for (const auto& r : records) out.push_back(r->related(rel)->stringValue("name"));
+    return out;
+}
+
+// Signed in as Bo (2), who follows Ann (1); Cy (3) follows Ann too.
+TEST_F(SocialPeerWorld, PeopleRequestsFillTheListsAndReportRefusals) {
+    ASSERT_FALSE(signIn("bo@halvio.test", peers::SocialPeer::kSeedPassword));
+    QVSUser me = QVSUser::currentUser(), ann = QVSUser::userWithId(1), cy = QVSUser::userWithId(3);
+    ASSERT_TRUE(me && ann && cy);
+
+    EXPECT_FALSE(waitFor([&](auto done) { cy.getUserInfoWithCompletion(done); }));
+    EXPECT_EQ(cy.name(), "Cy Moreau");
+    EXPECT_FALSE(waitFor([&](auto done) { ann.getUserFollowersWithCompletion(done); }));
+    EXPECT_EQ(names(ann.sortedFollowers(), "user"),
+              (std::vector<std::string>{"Bo Park", "Cy Moreau"}));
+    EXPECT_FALSE(waitFor([&](auto done) { me.getUserFollowingWithCompletion(done); }));
+    EXPECT_EQ(names(me.sortedFollowing(), "followedUser"), (std::vector<std::string>{"Ann Lee"}));
+
+    struct Case {
+        const char* name;
+        std::function<void(QVSUser::ErrorCompletion)> start;
+        std::int64_t refusal;
+    };
+    const Case cases[] = {
+        {"follow one already followed", [&](auto h) { ann.postFollowWithCompletion(h); }, 13},
+        {"follow", [&](auto h) { cy.postFollowWithCompletion(h); }, 0},
+        {"unfollow", [&](auto h) { cy.postUnfollowWithCompletion(h); }, 0},
+        {"unfollow again", [&](auto h) { cy.postUnfollowWithCompletion(h); }, 13},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto error = waitFor(c.start);
+        if (c.refusal == 0) {
+            EXPECT_FALSE(error) << error->description();
+        } else {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code(), c.refusal);
+        }
+    }
+
+    // A second search replaces the first one's results.
+    EXPECT_FALSE(waitFor([&](auto done) { me.searchUsers("o", done); }));
+    EXPECT_EQ(names(me.sortedFriending(), "friendedUser"), (std::vector<std::string>{"Cy Moreau"}));
+    EXPECT_FALSE(waitFor([&](auto done) { me.searchUsers("ann", done); }));
+    EXPECT_EQ(names(me.sortedFriending(), "friendedUser"), (std::vector<std::string>{"Ann Lee"}));
+    bool posted = false;
+    for (const auto& r : peer->requests())
+        if (r.path == "/api/v2/user/search")
+            posted = r.method == "POST" && r.body.find("\"name\"") != std::string::npos;
+    EXPECT_TRUE(posted);
+
+    EXPECT_FALSE(waitFor([&](auto done) { cy.postComplaintWithHandler(done); }));
+    EXPECT_TRUE(QVSComplaint::complaintWithUser(cy));
+    EXPECT_FALSE(QVSComplaint::complaintWithUser(ann));
+}
+
+TEST_F(SocialPeerWorld, NotificationsComeNewestFirstAndStaySeen) {
+    ASSERT_FALSE(signIn("ann@halvio.test", peers::SocialPeer::kSeedPassword));
+    EXPECT_FALSE(
+        waitFor([](auto done) { QVSUser::getCurrentUserNotificationsWithCompletion(done); }));
+    auto notifications = QVSUser::currentUser().sortedNotifications();
+    std::vector<std::string> types;
+    for (const auto& n : notifications) types.push_back(n.type());
+    // Two likes in the same second from two users stay two.
+    EXPECT_EQ(types, (std::vector<std::string>{"comment", "like", "like", "follow"}));
+    ASSERT_FALSE(notifications.empty());
+    notifications[0].setIsOld(true);
+    ASSERT_TRUE(QVSCoreData::socialDefaultContext()->save().ok());
+
+    EXPECT_FALSE(
+        waitFor([](auto done) { QVSUser::getCurrentUserNotificationsWithCompletion(done); }));
+    auto again = QVSUser::currentUser().sortedNotifications();
+    ASSERT_EQ(again.size(), 4u);
+    EXPECT_TRUE(again[0].isOld());
+    EXPECT_FALSE(again[1].isOld());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PhotoAppIcon, OnlyAPlainBundleIdNamesAFile) {
+    struct Case {
+        const char* bundleId;
+        bool valid;
+    };
+    for (Case c : {Case{"com.nevoria.workouts", true}, Case{"fit-7", true}, Case{"", false},
+                   Case{"../Social_v2.sqlite", false}, Case{"a/b", false}, Case{"a..b", false},
+                   Case{".hidden", false}, Case{"trailing.", false}, Case{"sp ace", false}}) {
+        SCOPED_TRACE(c.bundleId);
+        EXPECT_EQ(QVSPhoto::isValidBundleId(c.bundleId), c.valid);
+    }
+}
+
+TEST_F(SocialPeerWorld, TheAppIconIsLookedUpOverHttpsAndKeptInItsFolder) {
+    auto photo = QVSPhoto::photoWithId(101);
+    auto load = [&] {
+        bool done = false;
+        std::optional<base::Error> error;
+        photo.loadAppIconWithCompletion([&](const std::optional<base::Error>& e) {
+            done = true;
+            error = e;
+        });
+        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+        return error;
+    };
+    EXPECT_FALSE(photo.appIconName());
+    EXPECT_TRUE(load()) << "no bundle id, nothing to load";
+
+    ASSERT_TRUE(photo.object()->set("bundleId", "com.nevoria.workouts").ok());
+    ASSERT_TRUE(photo.localAppIconPath());
+    EXPECT_FALSE(photo.localAppIconUrl()) << "not downloaded yet";
+    EXPECT_FALSE(load());
+    ASSERT_TRUE(photo.localAppIconUrl());
+    EXPECT_EQ(*photo.localAppIconUrl(), "file://" + *photo.localAppIconPath());
+    EXPECT_EQ(base::files::lastPathComponent(*photo.localAppIconPath()),
+              "icon_com.nevoria.workouts.png");
+    bool asked = false;
+    for (const auto& r : peer->requests())
+        asked = asked || (r.path == "/apps/icon.php" && r.param("app") == "com.nevoria.workouts");
+    EXPECT_TRUE(asked);
+
+    ASSERT_TRUE(photo.object()->set("bundleId", "../../Library/QVSocial/Social_v2").ok());
+    EXPECT_FALSE(photo.localAppIconPath());
+    EXPECT_TRUE(load());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SocialPeerWorld, RegistrationAndAccountChanges) {
+    auto manager = QVSAppManager::manager();
+    auto registerAs = [&](const std::string& email) {
+        bool done = false;
+        std::optional<base::Error> error;
+        manager->registerUserWithEmail(email, "secret1", "Dee Ray", 2, "", std::nullopt,
+                                       [&](const std::optional<base::Error>& e) {
+                                           done = true;
+                                           error = e;
+                                       });
+        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+        return error;
+    };
+    auto taken = registerAs("ann@halvio.test");
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->domain(), kQVSSOErrorDomain);
+    EXPECT_EQ(taken->code(), 6);
+    EXPECT_EQ(QVSAppManager::formErrorMessages(taken->userInfo()).size(), 1u);
+
+    ASSERT_FALSE(registerAs("dee@halvio.test"));
+    QVSUser dee = QVSUser::currentUser();
+    ASSERT_TRUE(dee);
+    EXPECT_EQ(dee.name(), "Dee Ray");
+    EXPECT_TRUE(dee.isCurrentUser());
+    EXPECT_FALSE(QVSUser::userWithId(1).isCurrentUser());
+    for (const auto& r : peer->requests())
+        if (r.path == "/api/v2/user/register" && r.body.find("dee@") != std::string::npos) {
+            EXPECT_NE(r.body.find("\"gender\":\"F\""), std::string::npos) << r.body;
+            EXPECT_EQ(r.body.find("location"), std::string::npos) << r.body;
+            EXPECT_EQ(r.body.find("birthday"), std::string::npos) << r.body;
+        }
+
+    struct Case {
+        const char* name;
+        std::function<void(QVSUser::ErrorCompletion)> start;
+        std::int64_t refusal;
+    };
+    const Case cases[] = {
+        {"password with a wrong old one",
+         [](auto h) { QVSUser::changeUserPasswordWithPassword("secret2", "nope", h); }, 6},
+        {"password",
+         [](auto h) { QVSUser::changeUserPasswordWithPassword("secret2", "secret1", h); }, 0},
+        {"e-mail", [](auto h) { QVSUser::changeUserEmailWithEmail("dee@r.test", "secret2", h); },
+         0},
+        {"reset for an unknown address",
+         [](auto h) { QVSUser::resetUserPasswordWithEmail("nobody@halvio.test", h); }, 6},
+        {"reset", [](auto h) { QVSUser::resetUserPasswordWithEmail("bo@halvio.test", h); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto error = waitFor(c.start);
+        if (c.refusal == 0) {
+            EXPECT_FALSE(error) << error->description();
+        } else {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code(), c.refusal);
+        }
+    }
+    EXPECT_EQ(manager->session()->password, "secret2");
+    EXPECT_EQ(manager->session()->email, "dee@r.test");
+    EXPECT_EQ(QVSUser::currentUser(), dee) << "the stored user follows the e-mail change";
+
+    // The current user's info: the notice follows the completion.
+    std::vector<std::string> order;
+    auto observer = base::NotificationCenter::defaultCenter().addObserver(
+        kQVSUserCurrentUserInfoDidUpdateNotification,
+        [&](const base::Notification&) { order.push_back("notice"); });
+    QVSUser::getCurrentUserInfoWithCompletion(
+        [&](const std::optional<base::Error>& e, const QVSUser&) {
+            EXPECT_FALSE(e);
+            order.push_back("completion");
+        });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return order.size() == 2; }, 20));
+    EXPECT_EQ(order, (std::vector<std::string>{"completion", "notice"}));
 }
 
 }  // namespace

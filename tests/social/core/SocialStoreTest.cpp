@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/base/Files.h"
 #include "platform/base/Json.h"
 #include "platform/base/Text.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSComplaint.h"
 #include "social/core/QVSCoreData.h"
+#include "social/core/QVSLocalizer.h"
 #include "social/core/QVSMappings.h"
+#include "social/core/QVSPhoto.h"
+#include "social/core/QVSUser.h"
 
 namespace {
 
@@ -141,6 +147,126 @@ TEST_F(SocialStore, NotificationsInTheSameSecondStayApart) {
                 {"type": "like", "created_at": 77, "user": {"id": 2}, "object": {"id": 5}},
                 {"type": "follow", "created_at": 77, "user": {"id": 3}}]}})");
     EXPECT_EQ(count("QVSNotification"), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// A photo with `likes` likes and `comments` comments, one a second, the newest last.
+QVSPhoto photoWith(int likes, int comments) {
+    std::string likers, notes;
+    auto n = [](int i) { return std::to_string(i); };
+    for (int i = 1; i <= likes; ++i)
+        likers += std::string(i > 1 ? "," : "") + R"({"created_at": )" + n(100 + i) +
+                  R"(, "user": {"id": )" + n(i) + "}}";
+    for (int i = 1; i <= comments; ++i)
+        notes += std::string(i > 1 ? "," : "") + R"({"id": )" + n(500 + i) + R"(, "created_at": )" +
+                 n(200 + i) + R"(, "text": "c)" + n(i) + "\"}";
+    std::string body = R"({"status": 0, "payload": {"id": 7, "likers": [)" + likers +
+                       R"(], "comments": [)" + notes + R"(], "files": [
+        {"url": "http://i/t1.jpg", "type": 1}, {"url": "http://i/t2.jpg", "type": 1},
+        {"url": "http://i/f.jpg", "type": 3}]}})";
+    auto client = QVSAppManager::manager()->httpClient();
+    auto mapped = QVSCoreData::objectMapper()->mapResponse(
+        store::MethodGet, client->baseURLForPath("object/7") + "object/7", 200,
+        base::parseJson(body).value());
+    EXPECT_TRUE(mapped.ok());
+    return QVSPhoto::photoWithId(7);
+}
+
+TEST_F(SocialStore, PhotoListsShowTheNewestFew) {
+    struct Case {
+        int likes, comments;
+        std::vector<std::int64_t> shortLikeUsers;
+        std::vector<std::int64_t> shortCommentIds;
+    };
+    const Case cases[] = {
+        {10, 5, {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, {505, 504, 503, 502, 501}},
+        {11, 6, {11, 10, 9, 8, 7, 6, 5, 4, 3, 2}, {506, 505, 504, 503, 502}},
+        {0, 0, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.likes) + " likes");
+        QVSPhoto photo = photoWith(c.likes, c.comments);
+        std::vector<std::int64_t> users, ids, all;
+        for (const auto& like : photo.shortLikes()) users.push_back(like->intValue("userId"));
+        for (const auto& comment : photo.shortComments()) ids.push_back(comment.commentId());
+        for (const auto& comment : photo.sortedComments()) all.push_back(comment.commentId());
+        EXPECT_EQ(users, c.shortLikeUsers);
+        EXPECT_EQ(ids, c.shortCommentIds);
+        ASSERT_EQ(all.size(), std::size_t(c.comments));
+        EXPECT_TRUE(std::is_sorted(all.begin(), all.end())) << "oldest first";
+    }
+}
+
+TEST_F(SocialStore, PhotoImagesBySize) {
+    QVSPhoto photo = photoWith(0, 0);
+    EXPECT_EQ(photo.feedImage().url(), "http://i/f.jpg");
+    EXPECT_EQ(photo.thumbImage().type(), QVSImage::Thumbnail);
+    EXPECT_FALSE(photo.profileImage());
+    EXPECT_EQ(QVSPhoto(42).photoId(), 42);
+    EXPECT_EQ(QVSPhoto::photoWithId(43).photoId(), 43);
+}
+
+TEST_F(SocialStore, AComplaintMarkerIsMadeOnceAndKept) {
+    QVSPhoto photo = photoWith(0, 0);
+    int calls = 0;
+    for (int i = 0; i < 2; ++i)
+        QVSComplaint::createComplaintWithPhoto(photo, [&](const std::optional<base::Error>& e) {
+            EXPECT_FALSE(e);
+            ++calls;
+        });
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(count("QVSComplaint"), 1u);
+    EXPECT_TRUE(QVSComplaint::complaintWithPhoto(photo));
+    EXPECT_FALSE(QVSComplaint::complaintWithPhoto(QVSPhoto::photoWithId(8)));
+    // Users and photos with the same number are told apart.
+    auto user = ctx->insert("QVSUser");
+    ASSERT_TRUE(user->set("userId", 7).ok());
+    EXPECT_FALSE(QVSComplaint::complaintWithUser(QVSUser(user)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SocialStore, NotificationTextsInTheUsersLanguage) {
+    struct Case {
+        const char* language;
+        const char* type;
+        const char* text;
+        bool withUser;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"en", "like", "", true, "Ann liked your photo"},
+        {"de", "follow", "", true, "Ann folgt dir jetzt"},
+        {"en", "comment", "", false, " commented on your photo"},
+        {"en", "top", "You got 3 place in women photo top (100 by gender)", true,
+         "Your photo took place 3 in the top (100 by gender)"},
+        {"en", "top",
+         "You got 3 place in a photo top (1 by gender)\nYou got 4 place in b photo "
+         "top (2 by gender)",
+         true,
+         "You got 3 place in a photo top (1 by gender)\nYou got 4 place in b photo top (2 by "
+         "gender)"},
+        {"en", "top", "Top of the day", true, "Top of the day"},
+        {"en", "party", "Something else", true, "Something else"},
+    };
+    auto ann = ctx->insert("QVSUser");
+    ASSERT_TRUE(ann->set("name", "Ann").ok());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.type + " " + c.text);
+        QVSLocalizer::localizer()->reloadBundleWithLanguage(c.language);
+        auto n = ctx->insert("QVSNotification");
+        ASSERT_TRUE(n->set("type", c.type).ok());
+        ASSERT_TRUE(n->set("text", c.text).ok());
+        if (c.withUser) {
+            ASSERT_TRUE(n->setRelated("user", ann).ok());
+        }
+        EXPECT_EQ(QVSNotification(n).localizedText(), c.expected);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+#include "social/core/QVSComment.h"
+
+#include "social/core/QVSObjectRequest.h"
+
+std::int64_t QVSComment::photoId() const {
+    auto photo = object() ? object()->related("photo") : nullptr;
+    return photo ? photo->intValue("photoId") : 0;
+}
+
+void QVSComment::deleteCommentWithHandler(
+    std::function<void(const std::optional<base::Error>&)> handler) {
+    QVSObjectRequest::sendRoute("DeleteComment",
+                                {{"photoId", photoId()}, {"commentId", commentId()}}, {},
+                                std::move(handler));
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/base/Error.h"
+#include "platform/store/EntityObject.h"
+
+// A comment under a photo.
+class QVSComment : public store::EntityObject {
+  public:
+    static constexpr const char* kEntityName = "QVSComment";
+    using EntityObject::EntityObject;
+
+    std::int64_t commentId() const { return getInt("commentId"); }
+    std::string text() const { return getString("text"); }
+    double createdAt() const { return getDouble("createdAt"); }
+    std::int64_t photoId() const;
+
+    // POST "object/:photoId/comment/:commentId/delete". The handler gets the exchange's or the
+    // status's error, or none; the stored comment stays until the comments are read again.
+    void deleteCommentWithHandler(std::function<void(const std::optional<base::Error>&)> handler);
+};

@@ -1,0 +1,55 @@
+#include "social/core/QVSNotification.h"
+
+#include <regex>
+
+#include "platform/base/Format.h"
+#include "social/core/QVSLocalizer.h"
+
+namespace {
+
+struct TypeText {
+    const char* type;
+    const char* key;
+};
+
+constexpr TypeText kTypeTexts[] = {
+    {"like", "_loc:NotificationLikedMessage"},
+    {"fb_friend", "_loc:NotificationFBFriendMessage"},
+    {"follow", "_loc:NotificationFollowMessage"},
+    {"comment", "_loc:NotificationCommentMessage"},
+};
+
+constexpr const char* kTopKey = "_loc:NotificationOverallTopMessage";
+constexpr std::size_t kMaxTopText = 1024;
+
+}  // namespace
+
+std::string QVSNotification::localizedText() const {
+    auto localizer = QVSLocalizer::localizer();
+    std::string kind = type();
+    for (const auto& entry : kTypeTexts) {
+        if (kind != entry.type) continue;
+        auto user = object() ? object()->related("user") : nullptr;
+        std::string name = user ? user->stringValue("name") : std::string();
+        return base::text::format(localizer->localizedStringWithKey(entry.key), {name});
+    }
+    std::string serverText = text();
+    if (kind != "top") return serverText;
+    auto top = topPlaceAndCount(serverText);
+    if (!top) return serverText;
+    return base::text::format(localizer->localizedStringWithKey(kTopKey),
+                              {top->first, top->second});
+}
+
+std::optional<std::pair<std::string, std::string>> QVSNotification::topPlaceAndCount(
+    const std::string& text) {
+    // std::regex recurses per character: a long text from the server could exhaust the stack.
+    if (text.size() > kMaxTopText) return std::nullopt;
+    static const std::regex top(R"(You got (\d+) place in .+ photo top \((\d+) by gender\))");
+    auto begin = std::sregex_iterator(text.begin(), text.end(), top);
+    auto end = std::sregex_iterator();
+    // Exactly one match, or the server's words stand.
+    if (begin == end || std::next(begin) != end) return std::nullopt;
+    const std::smatch& match = *begin;
+    return std::make_pair(match[1].str(), match[2].str());
+}

@@ -1,0 +1,104 @@
+// End to end: corvana against the social servers peer. The launch registers the device; the home
+// screen's silent sign-in logs the kept user in again and reads the user's info.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/base/UserDefaults.h"
+#include "social/SocialPeer.h"
+#include "social/core/QVSSession.h"
+#include "support/ChildProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::buildDir;
+using testsupport::Child;
+using testsupport::readFile;
+
+fs::path homeDir() {
+    return std::getenv("CORVANA_HOME");  // a fresh one per test process
+}
+
+bool sawRequest(const peers::SocialPeer& peer, const std::string& path) {
+    for (const auto& r : peer.requests())
+        if (r.path == "/api/v2/" + path) return true;
+    return false;
+}
+
+class SocialEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        peer = peers::SocialPeer::start();
+        ASSERT_TRUE(peer);
+    }
+
+    // The peers' addresses, as scripts/run gives them.
+    std::vector<std::string> environment() const {
+        using peers::SocialPeer;
+        return {"LANGUAGE=en",
+                "CORVANA_SSO_HOST=" + peer->hostWithPort(SocialPeer::kSSOHost),
+                "CORVANA_SOCIAL_HOST=" + peer->hostWithPort(SocialPeer::kSocialHost),
+                "CORVANA_ADS_HOST=" + peer->hostWithPort(SocialPeer::kAdsHost),
+                "CORVANA_RESOLVE=" + peer->resolveOverrides(),
+                "CORVANA_CA_FILE=" + peer->caFile()};
+    }
+
+    // Runs corvana until the peer has seen `path` (or 60 s), then quits it.
+    std::string runUntilRequest(const std::string& path, const std::string& name) {
+        fs::path script = homeDir().string() + "-" + name + ".txt";
+        fs::path out = homeDir().string() + "-" + name + "-out.txt";
+        std::ofstream(script) << "wait 600\nquit\n";
+        EXPECT_TRUE(fs::exists(buildDir() / "corvana"));
+        Child app({(buildDir() / "corvana").string(), "--script", script.string()}, environment(),
+                  out);
+        EXPECT_TRUE(app.started());
+        for (int i = 0; i < 600 && !sawRequest(*peer, path); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return readFile(out);
+    }
+
+    std::unique_ptr<peers::SocialPeer> peer;
+};
+
+TEST_F(SocialEndToEnd, TheLaunchRegistersTheDeviceWithItsParameters) {
+    std::string out = runUntilRequest("device/register", "register");
+    ASSERT_TRUE(sawRequest(*peer, "device/register")) << out;
+    for (const auto& r : peer->requests()) {
+        if (r.path != "/api/v2/device/register") continue;
+        EXPECT_EQ(r.method, "POST");
+        EXPECT_EQ(r.header("host").rfind(peers::SocialPeer::kSSOHost, 0), 0u);
+        for (const char* key : {"\"app_bundle_id\"", "\"app_version\"", "\"lang\"", "\"timezone\""})
+            EXPECT_NE(r.body.find(key), std::string::npos) << key << " in " << r.body;
+    }
+}
+
+TEST_F(SocialEndToEnd, AKeptUserSignsInSilentlyAtLaunch) {
+    // The user signed in on an earlier run: the session is kept under the home screen's key.
+    QVSSession kept("QVSocialClientUser_lastUser");
+    kept.email = "ann@halvio.test";
+    kept.password = peers::SocialPeer::kSeedPassword;
+    kept.deviceId = "peer-device-earlier";
+    kept.saveToSecureStore();
+    ASSERT_TRUE(base::UserDefaults::standard()->synchronize().ok());
+
+    std::string out = runUntilRequest("user/info", "signin");
+    ASSERT_TRUE(sawRequest(*peer, "user/info")) << out;
+    bool loggedIn = false, sentCookie = false;
+    for (const auto& r : peer->requests()) {
+        if (r.path == "/api/v2/user/login")
+            loggedIn = r.body.find("ann@halvio.test") != std::string::npos &&
+                       r.body.find("\"device_id\"") != std::string::npos;
+        if (r.path == "/api/v2/user/info")
+            sentCookie = r.header("cookie").find("user_session_key=") != std::string::npos;
+    }
+    EXPECT_TRUE(loggedIn);
+    EXPECT_TRUE(sentCookie) << "the session cookie of the login goes with the next request";
+}
+
+}  // namespace
