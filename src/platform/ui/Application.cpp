@@ -165,9 +165,12 @@ bool Application::openURL(const std::string& url) {
     auto it = schemes_.find(scheme);
     if (scheme.empty() || it == schemes_.end()) {
         LOG_INFO("ui: no handler for the URL scheme of {}", url);
+        if (openURLObserver_) openURLObserver_(url, false);
         return false;
     }
-    return it->second ? it->second(url) : true;
+    bool opened = it->second ? it->second(url) : true;
+    if (openURLObserver_) openURLObserver_(url, opened);
+    return opened;
 }
 
 void Application::setStatusBarHidden(bool hidden, StatusBarAnimation) {
@@ -183,6 +186,7 @@ void Application::reset() {
     keyWindow_.reset();
     schemes_.clear();
     openedURLs_.clear();
+    openURLObserver_ = nullptr;
     badge_ = 0;
     idleTimerDisabled_ = false;
     statusBarHidden_ = false;

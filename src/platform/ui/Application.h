@@ -42,6 +42,8 @@ class ApplicationDelegate {
                                                                              const base::Error&) {}
     virtual void applicationDidReceiveRemoteNotification(Application&, const base::Value&) {}
     virtual void applicationDidReceiveLocalNotification(Application&, const base::Value&) {}
+    // The application's main window, when the delegate keeps one.
+    virtual std::shared_ptr<Window> window() const { return nullptr; }
 };
 
 enum class ApplicationState { Active, Inactive, Background };
@@ -116,6 +118,9 @@ class Application {
     bool canOpenURL(const std::string& url) const;
     bool openURL(const std::string& url);
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+    // Told of every URL the application asks to open, and whether a handler took it.
+    using OpenURLObserver = std::function<void(const std::string& url, bool opened)>;
+    void setOpenURLObserver(OpenURLObserver observer) { openURLObserver_ = std::move(observer); }
 
     int applicationIconBadgeNumber() const { return badge_; }
     void setApplicationIconBadgeNumber(int n) { badge_ = n; }
@@ -142,6 +147,7 @@ class Application {
     std::vector<std::shared_ptr<Window>> windows_;
     std::map<std::string, URLHandler> schemes_;
     std::vector<std::string> openedURLs_;
+    OpenURLObserver openURLObserver_;
     int badge_ = 0;
     bool idleTimerDisabled_ = false;
     bool statusBarHidden_ = false;
