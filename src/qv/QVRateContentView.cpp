@@ -108,8 +108,7 @@ void QVRateContentView::layoutSubviews() {
     fitHeight(*titleLabel_);
     messageLabel_->setFrame({25, titleLabel_->frame().maxY() + 3, w - 50, 200});
     fitHeight(*messageLabel_);
-    starsView_->setFrame(
-        {0, messageLabel_->frame().maxY() + 20, w, starsView_->frame().height()});
+    starsView_->setFrame({0, messageLabel_->frame().maxY() + 20, w, starsView_->frame().height()});
     if (stars_.empty()) return;
     double n = double(stars_.size());
     double starWidth = stars_.front()->frame().width();

@@ -114,7 +114,8 @@ void QVViewController::showDimView() {
     dim_ = std::make_shared<ui::View>(root->bounds());
     dim_->setBackgroundColor(gfx::Color::black().withAlpha(0.5));
     dim_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
-    auto spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::White);
+    auto spinner =
+        std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::White);
     spinner->setCenter(dim_->bounds().center());
     spinner->setAutoresizingMask(
         ui::Autoresizing::FlexibleLeftMargin | ui::Autoresizing::FlexibleRightMargin |

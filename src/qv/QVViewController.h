@@ -23,8 +23,7 @@ class QVViewController : public ui::ViewController {
   public:
     static constexpr double kButtonGap = 10;
 
-    explicit QVViewController(std::string nibName = {},
-                              std::shared_ptr<base::Bundle> bundle = {});
+    explicit QVViewController(std::string nibName = {}, std::shared_ptr<base::Bundle> bundle = {});
     std::string className() const override { return "QVViewController"; }
 
     // The library container that holds this screen (set by the library's containers).

@@ -289,8 +289,11 @@ TEST(QVRateContentViewTest, TouchesLightTheStarsUpToTheFingerAndReportWhereTheyE
     gfx::Point gap = centreOfStar(*view, 2);
     gap.x = view->stars()[2]->frame().minX() - 2;  // between star 2 and star 3
     const Case cases[] = {
-        {"slide from 3 to 5", {centreOfStar(*view, 3), centreOfStar(*view, 5)}, {1, 2, 3},
-         {1, 2, 3, 4, 5}, {5}},
+        {"slide from 3 to 5",
+         {centreOfStar(*view, 3), centreOfStar(*view, 5)},
+         {1, 2, 3},
+         {1, 2, 3, 4, 5},
+         {5}},
         {"slide from 2 into the gap", {centreOfStar(*view, 2), gap}, {1, 2}, {1, 2}, {2}},
         {"slide out of the row", {centreOfStar(*view, 4), {140, 1}}, {1, 2, 3, 4}, {}, {}},
     };

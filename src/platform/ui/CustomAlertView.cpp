@@ -68,9 +68,8 @@ void CustomAlertView::addButtonWithTitle(const std::string& title, ButtonStyle s
     button->setTitle(title);
     button->setFont(style == ButtonStyle::Cancel ? gfx::Font::boldSystemFont(17)
                                                  : gfx::Font::systemFont(17));
-    button->addAction(
-        base::bindWeak(this, [index](CustomAlertView& me) { me.tapped(index); }),
-        ControlEvent::TouchUpInside);
+    button->addAction(base::bindWeak(this, [index](CustomAlertView& me) { me.tapped(index); }),
+                      ControlEvent::TouchUpInside);
     buttons_.push_back(button);
     setNeedsLayout();
 }

@@ -1,0 +1,92 @@
+#include "qv/QVLibraryLinks.h"
+
+#include <memory>
+#include <optional>
+
+#include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
+#include "platform/base/Text.h"
+#include "platform/base/ThreadCheck.h"
+#include "platform/ui/AlertView.h"
+#include "qv/QVMailer.h"
+#include "qv/QVRate.h"
+
+namespace {
+
+std::string field(const std::map<std::string, std::string>& params, const std::string& name) {
+    auto it = params.find(name);
+    return it == params.end() ? std::string() : it->second;
+}
+
+// Tells the person at the terminal how the relay answered.
+class MailResult : public QVMailerDelegate {
+  public:
+    void mailerDidFinish(QVMailer&) override { show("Mail sent"); }
+    void mailerDidFail(QVMailer&) override { show("Mail not sent"); }
+
+  private:
+    static void show(const std::string& message) {
+        auto alert = std::make_shared<ui::AlertView>("Mail relay", message, nullptr, "OK",
+                                                     std::vector<std::string>{});
+        alert->show();
+    }
+};
+
+std::shared_ptr<MailResult> mailResult() {
+    static base::SharedSlot<MailResult> slot;
+    return slot.get();
+}
+
+void sendMail(const std::map<std::string, std::string>& params) {
+    auto mailer = QVMailer::create(mailResult(), field(params, "email"), field(params, "subject"),
+                                   field(params, "text"));
+    if (!mailer->isSending()) LOG_WARNING("qv link: a mail needs email, subject and text");
+}
+
+}  // namespace
+
+std::optional<QVLibraryLinks::Link> QVLibraryLinks::parse(const std::string& url) {
+    auto schemeEnd = url.find("://");
+    if (schemeEnd == std::string::npos) return std::nullopt;
+    std::string rest = url.substr(schemeEnd + 3);
+    auto slash = rest.find('/');
+    if (slash == std::string::npos) return std::nullopt;
+    if (base::text::lowercase(rest.substr(0, slash)) != kHost) return std::nullopt;
+    std::string path = rest.substr(slash + 1);
+    Link link;
+    auto question = path.find('?');
+    link.what = path.substr(0, question);
+    if (question != std::string::npos) link.query = path.substr(question + 1);
+    return link;
+}
+
+std::map<std::string, std::string> QVLibraryLinks::parameters(const std::string& query) {
+    std::map<std::string, std::string> params;
+    for (const std::string& part : base::text::split(query, "&")) {
+        auto equals = part.find('=');
+        if (equals == std::string::npos) continue;
+        std::string value = part.substr(equals + 1);
+        for (char& c : value)
+            if (c == '+') c = ' ';
+        auto decoded = base::text::percentDecode(value);
+        if (!decoded) continue;
+        params[part.substr(0, equals)] = std::move(*decoded);
+    }
+    return params;
+}
+
+bool QVLibraryLinks::handleURL(const std::string& url) {
+    BASE_DCHECK_MAIN_THREAD();
+    auto link = parse(url);
+    if (!link) return false;
+    auto params = parameters(link->query);
+    if (link->what == "rate") {
+        QVRate::sharedInstance()->promptForRatingIfPossibleWithMessage(
+            "", field(params, "force") == "1", nullptr);
+    } else if (link->what == "mail") {
+        sendMail(params);
+    } else {
+        LOG_WARNING("qv link: nothing is called '{}'", link->what);
+    }
+    return true;
+}

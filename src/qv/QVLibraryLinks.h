@@ -1,0 +1,29 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+// Links that open the utility library's screens and services from outside, as a person at the
+// terminal reaches them: "<scheme>://qv/<what>?<parameters>" with any scheme.
+//   rate            the rate prompt of the shared QVRate (force=1: skip the requirements)
+//   mail            a mail through the relay (email, subject, text); an alert tells the result
+// Main thread.
+class QVLibraryLinks {
+  public:
+    static constexpr const char* kHost = "qv";
+
+    struct Link {
+        std::string what;   // the path after the host
+        std::string query;  // after "?", still encoded
+    };
+    // "<scheme>://qv/<what>[?query]"; none for any other link.
+    static std::optional<Link> parse(const std::string& url);
+
+    // True when the link is one of the library's (then it is handled, even when its
+    // parameters are wrong: they are logged).
+    static bool handleURL(const std::string& url);
+
+    // The decoded query fields of a link; a field that cannot be decoded is left out.
+    static std::map<std::string, std::string> parameters(const std::string& query);
+};
