@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
         auto log = peer->requests();
         for (; shown < log.size(); ++shown) {
             const auto& r = log[shown];
-            std::printf("%s %s email=%s subject=%s password %s\n", r.method.c_str(),
-                        r.path.c_str(), r.param("email").c_str(), r.param("subject").c_str(),
+            std::printf("%s %s email=%s subject=%s password %s\n", r.method.c_str(), r.path.c_str(),
+                        r.param("email").c_str(), r.param("subject").c_str(),
                         r.param("password") == password ? "matches" : "does not match");
         }
         std::fflush(stdout);

@@ -8,6 +8,9 @@
 #include "platform/base/Text.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+#include "qv/QVLibraryScreensController.h"
 #include "qv/QVMailer.h"
 #include "qv/QVRate.h"
 
@@ -41,6 +44,18 @@ void sendMail(const std::map<std::string, std::string>& params) {
     auto mailer = QVMailer::create(mailResult(), field(params, "email"), field(params, "subject"),
                                    field(params, "text"));
     if (!mailer->isSending()) LOG_WARNING("qv link: a mail needs email, subject and text");
+}
+
+// Over whatever the application window shows.
+void presentScreens() {
+    auto window = ui::Application::shared().keyWindow();
+    auto top = window ? window->rootViewController() : nullptr;
+    while (top && top->presentedViewController()) top = top->presentedViewController();
+    if (!top) {
+        LOG_WARNING("qv link: no screen to show the library's screens over");
+        return;
+    }
+    top->presentViewController(QVLibraryScreensController::create(), true);
 }
 
 }  // namespace
@@ -85,6 +100,8 @@ bool QVLibraryLinks::handleURL(const std::string& url) {
             "", field(params, "force") == "1", nullptr);
     } else if (link->what == "mail") {
         sendMail(params);
+    } else if (link->what == "screens") {
+        presentScreens();
     } else {
         LOG_WARNING("qv link: nothing is called '{}'", link->what);
     }

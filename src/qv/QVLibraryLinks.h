@@ -8,6 +8,7 @@
 // terminal reaches them: "<scheme>://qv/<what>?<parameters>" with any scheme.
 //   rate            the rate prompt of the shared QVRate (force=1: skip the requirements)
 //   mail            a mail through the relay (email, subject, text); an alert tells the result
+//   screens         the library's containers and base screens (QVLibraryScreensController)
 // Main thread.
 class QVLibraryLinks {
   public:

@@ -14,6 +14,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "qv/QVNavigationController.h"
+#include "qv/QVTabBarController.h"
 
 namespace {
 
@@ -95,6 +97,43 @@ void QVViewController::updateBackgroundImageView() {
     if (background_) background_->setImage(landscapeShown_ ? landscape_ : portrait_);
 }
 
+std::shared_ptr<QVNavigationController> QVViewController::qvNavigationController() {
+    if (auto nav = std::dynamic_pointer_cast<QVNavigationController>(qvParent_.lock())) return nav;
+    auto nav = std::dynamic_pointer_cast<QVNavigationController>(navigationController());
+    if (nav) qvParent_ = std::static_pointer_cast<QVContainer>(nav);
+    return nav;
+}
+
+std::shared_ptr<QVTabBarController> QVViewController::qvTabBarController() {
+    if (auto tabs = std::dynamic_pointer_cast<QVTabBarController>(qvParent_.lock())) return tabs;
+    if (auto nav = qvNavigationController()) return nav->qvTabBarController();
+    return nullptr;
+}
+
+void QVViewController::presentViewController(const std::shared_ptr<ui::ViewController>& vc,
+                                             bool animated, std::function<void()> completion) {
+    if (auto tabs = qvTabBarController()) {
+        tabs->presentViewController(vc, animated, std::move(completion));
+        return;
+    }
+    ui::ViewController::presentViewController(vc, animated, std::move(completion));
+}
+
+void QVViewController::dismissViewControllerAnimated(bool animated,
+                                                     std::function<void()> completion) {
+    if (auto tabs = qvTabBarController()) {
+        tabs->dismissViewControllerAnimated(animated, std::move(completion));
+        return;
+    }
+    ui::ViewController::dismissViewControllerAnimated(animated, std::move(completion));
+}
+
+std::shared_ptr<ui::ViewController> QVViewController::modalViewController() {
+    if (auto presented = presentedViewController()) return presented;
+    if (auto tabs = qvTabBarController()) return tabs->modalViewController();
+    return nullptr;
+}
+
 void QVViewController::setMessageController(std::shared_ptr<ui::ViewController> controller) {
     message_ = std::move(controller);
     showMessageControllerIfPossible();
@@ -102,7 +141,7 @@ void QVViewController::setMessageController(std::shared_ptr<ui::ViewController> 
 
 void QVViewController::showMessageControllerIfPossible() {
     BASE_DCHECK_MAIN_THREAD();
-    if (presentedViewController() || !message_) return;
+    if (modalViewController() || !message_) return;
     auto shown = std::move(message_);
     message_.reset();
     presentViewController(shown, true);
@@ -131,6 +170,10 @@ void QVViewController::hideDimView() {
 }
 
 double QVViewController::widthForNavigationButtonText(const std::string& text) const {
+    return navigationButtonTextWidth(text);
+}
+
+double QVViewController::navigationButtonTextWidth(const std::string& text) {
     return gfx::boundingSize(text, gfx::Font::boldSystemFont(12), 120, gfx::LineBreakMode::WordWrap,
                              1)
         .width;
@@ -140,9 +183,9 @@ void QVViewController::backNavigationButtonTapped() {
     if (auto nav = navigationController()) (void)nav->popViewControllerAnimated(true);
 }
 
-std::shared_ptr<ui::Button> QVViewController::makeButton(
+std::shared_ptr<ui::Button> QVViewController::makeNavigationButton(
     const std::string& text, std::shared_ptr<gfx::Image> normal,
-    std::shared_ptr<gfx::Image> highlighted) const {
+    std::shared_ptr<gfx::Image> highlighted) {
     auto button = ui::Button::create(ui::Button::Type::Custom);
     button->setBackgroundImage(normal, ui::ControlState::Normal);
     button->setBackgroundImage(std::move(highlighted), ui::ControlState::Highlighted);
@@ -155,7 +198,7 @@ std::shared_ptr<ui::Button> QVViewController::makeButton(
 std::shared_ptr<ui::Button> QVViewController::backBarButtonItemWithText(
     const std::string& text) const {
     auto normal = backNavigationButtonImageForState(0);
-    auto button = makeButton(text, normal, backNavigationButtonImageForState(1));
+    auto button = makeNavigationButton(text, normal, backNavigationButtonImageForState(1));
     button->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
     double left = backButtonTextLeftOffset(), right = textHorizontalOffset();
     button->setTitleEdgeInsets({0, left, 0, right});
@@ -168,7 +211,7 @@ std::shared_ptr<ui::Button> QVViewController::backBarButtonItemWithText(
 std::shared_ptr<ui::Button> QVViewController::normalBarButtonItemWithText(
     const std::string& text) const {
     auto normal = navigationButtonImageForState(0);
-    auto button = makeButton(text, normal, navigationButtonImageForState(1));
+    auto button = makeNavigationButton(text, normal, navigationButtonImageForState(1));
     double h = textHorizontalOffset();
     button->setTitleEdgeInsets({0, h, 0, h});
     double width = std::floor(2 * h + std::floor(widthForNavigationButtonText(text)));
@@ -180,7 +223,7 @@ std::shared_ptr<ui::Button> QVViewController::normalBarButtonItemWithText(
 std::shared_ptr<ui::Button> QVViewController::normalBarButtonItemWithText(
     const std::string& text, std::shared_ptr<gfx::Image> normalImage,
     std::shared_ptr<gfx::Image> highlightedImage) const {
-    auto button = makeButton(text, normalImage, std::move(highlightedImage));
+    auto button = makeNavigationButton(text, normalImage, std::move(highlightedImage));
     button->setTitleEdgeInsets({0, 10, 0, 10});
     double width = std::floor(widthForNavigationButtonText(text)) + 20;
     width = std::max(width, imageWidth(normalImage));
@@ -278,8 +321,8 @@ void QVViewController::removeLeftNavigationButton(const std::shared_ptr<ui::Butt
     if (erase(leftButtons_, button)) reloadLeftNavigationButtons();
 }
 
-std::shared_ptr<ui::View> QVViewController::rowContainer(
-    std::vector<std::shared_ptr<ui::Button>>& row) {
+std::shared_ptr<ui::View> QVViewController::buttonRow(
+    const std::vector<std::shared_ptr<ui::Button>>& row) {
     for (auto& button : row) button->removeFromSuperview();
     auto container = std::make_shared<ui::View>();
     double x = 0, tallest = 0, right = 0;
@@ -297,10 +340,10 @@ std::shared_ptr<ui::View> QVViewController::rowContainer(
 
 void QVViewController::reloadRightNavigationButtons() {
     navigationItem()->setRightBarButtonItem(
-        std::make_shared<ui::BarButtonItem>(rowContainer(rightButtons_)));
+        std::make_shared<ui::BarButtonItem>(buttonRow(rightButtons_)));
 }
 
 void QVViewController::reloadLeftNavigationButtons() {
     navigationItem()->setLeftBarButtonItem(
-        std::make_shared<ui::BarButtonItem>(rowContainer(leftButtons_)));
+        std::make_shared<ui::BarButtonItem>(buttonRow(leftButtons_)));
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/ViewController.h"
+#include "qv/QVContainer.h"
 
 namespace gfx {
 class Image;
@@ -14,6 +16,9 @@ class BarButtonItem;
 class Button;
 class ImageView;
 }  // namespace ui
+class QVNavigationController;
+class QVTabBarController;
+class QVTabBarItem;
 
 // The library's base screen: a content view under everything else, a background image per
 // orientation, navigation-bar buttons built from text and optional images (single buttons and
@@ -27,8 +32,22 @@ class QVViewController : public ui::ViewController {
     std::string className() const override { return "QVViewController"; }
 
     // The library container that holds this screen (set by the library's containers).
-    std::shared_ptr<void> qvParentViewController() const { return qvParent_.lock(); }
-    void setQvParentViewController(const std::shared_ptr<void>& parent) { qvParent_ = parent; }
+    std::shared_ptr<QVContainer> qvParentViewController() const { return qvParent_.lock(); }
+    void setQvParentViewController(const std::shared_ptr<QVContainer>& parent) {
+        qvParent_ = parent;
+    }
+    const std::shared_ptr<QVTabBarItem>& qvTabBarItem() const { return tabBarItem_; }
+    void setQvTabBarItem(std::shared_ptr<QVTabBarItem> item) { tabBarItem_ = std::move(item); }
+    // The library stack of this screen: its parent when that is one, else its platform stack
+    // when that is a library one (then recorded as the parent).
+    std::shared_ptr<QVNavigationController> qvNavigationController();
+    // The tab container that holds this screen, directly or through its library stack.
+    std::shared_ptr<QVTabBarController> qvTabBarController();
+
+    // Presentation through the tab container that holds this screen, else the platform's.
+    void presentViewController(const std::shared_ptr<ui::ViewController>& vc, bool animated,
+                               std::function<void()> completion = {});
+    void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
 
     const std::shared_ptr<ui::View>& contentView() const { return contentView_; }
     const std::shared_ptr<ui::ViewController>& messageController() const { return message_; }
@@ -51,9 +70,7 @@ class QVViewController : public ui::ViewController {
     // Orientation: `ui::InterfaceOrientation` bits.
     virtual void willRotateToInterfaceOrientation(unsigned orientation, double duration);
     bool shouldAutorotateToInterfaceOrientation(unsigned) const override { return true; }
-    std::shared_ptr<ui::ViewController> modalViewController() const {
-        return presentedViewController();
-    }
+    std::shared_ptr<ui::ViewController> modalViewController();
 
     // Hooks.
     virtual void layoutPortrait();
@@ -101,17 +118,23 @@ class QVViewController : public ui::ViewController {
     void reloadRightNavigationButtons();
     void reloadLeftNavigationButtons();
 
+    // What the library's screens share: a custom button with the backgrounds, the text in
+    // white bold 12, origin (0, 0); a row of buttons 10 points apart in a container as tall as
+    // the tallest; the width of a button text.
+    static std::shared_ptr<ui::Button> makeNavigationButton(
+        const std::string& text, std::shared_ptr<gfx::Image> normal,
+        std::shared_ptr<gfx::Image> highlighted);
+    static std::shared_ptr<ui::View> buttonRow(const std::vector<std::shared_ptr<ui::Button>>& row);
+    static double navigationButtonTextWidth(const std::string& text);
+
   private:
-    std::shared_ptr<ui::Button> makeButton(const std::string& text,
-                                           std::shared_ptr<gfx::Image> normal,
-                                           std::shared_ptr<gfx::Image> highlighted) const;
     std::shared_ptr<ui::BarButtonItem> customItem(const std::shared_ptr<ui::Button>& button,
                                                   void (QVViewController::*action)());
     std::shared_ptr<ui::BarButtonItem> standardItem(const std::string& text,
                                                     void (QVViewController::*action)());
-    std::shared_ptr<ui::View> rowContainer(std::vector<std::shared_ptr<ui::Button>>& row);
 
-    std::weak_ptr<void> qvParent_;
+    std::weak_ptr<QVContainer> qvParent_;
+    std::shared_ptr<QVTabBarItem> tabBarItem_;
     std::shared_ptr<ui::View> contentView_;
     std::shared_ptr<ui::ViewController> message_;
     std::shared_ptr<gfx::Image> landscape_;

@@ -79,10 +79,15 @@ TEST(RatePromptEndToEnd, StarsFeedbackRatingLinkAndMailAgainstThePeers) {
     // One mail, with its fields intact and the relay's password.
     (void)web.killWith(SIGTERM);
     std::string mails = readFile(webLog);
-    EXPECT_NE(mails.find("POST /attmailer.php email=ann@halvio.test subject=Hello password matches"),
-              std::string::npos)
+    EXPECT_NE(
+        mails.find("POST /attmailer.php email=ann@halvio.test subject=Hello password matches"),
+        std::string::npos)
         << mails;
     EXPECT_EQ(mails.find("e2e-relay-secret", mails.find('\n')), std::string::npos);
+
+    // The library's tab container showed its second tab first, then the one tapped.
+    EXPECT_NE(transcript.find("title=\"Base\" selected"), std::string::npos);
+    EXPECT_NE(transcript.find("title=\"Orientation\" selected"), std::string::npos);
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ TEST(QVLibraryLinksTest, OnlyTheLibrarysHostIsTaken) {
 }
 
 TEST(QVLibraryLinksTest, ParametersAreDecodedOneFieldEach) {
-    auto params = QVLibraryLinks::parameters("email=ann%40x.test&text=Hi%26email%3Dx&subject=a+b&bad=%zz&flag");
+    auto params = QVLibraryLinks::parameters(
+        "email=ann%40x.test&text=Hi%26email%3Dx&subject=a+b&bad=%zz&flag");
     EXPECT_EQ(params["email"], "ann@x.test");
     EXPECT_EQ(params["text"], "Hi&email=x");
     EXPECT_EQ(params["subject"], "a b");

@@ -8,6 +8,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -174,7 +175,14 @@ bool Application::openURL(const std::string& url) {
 }
 
 void Application::setStatusBarHidden(bool hidden, StatusBarAnimation) {
+    if (statusBarHidden_ == hidden) return;
     statusBarHidden_ = hidden;
+    post(kDidChangeStatusBarFrameNotification);
+}
+
+gfx::Rect Application::statusBarFrame() const {
+    if (statusBarHidden_) return {};
+    return {0, 0, Device::current().screenBounds().width(), statusBarHeight()};
 }
 void Application::setStatusBarStyle(StatusBarStyle s, bool) {
     statusBarStyle_ = s;

@@ -8,6 +8,7 @@
 
 #include "platform/base/Error.h"
 #include "platform/base/Value.h"
+#include "platform/gfx/Geometry.h"
 
 namespace ui {
 
@@ -68,6 +69,9 @@ class Application {
         "UIApplicationDidReceiveMemoryWarningNotification";
     static constexpr const char* kDidFinishLaunchingNotification =
         "UIApplicationDidFinishLaunchingNotification";
+    // Posted when the status bar shows or hides.
+    static constexpr const char* kDidChangeStatusBarFrameNotification =
+        "UIApplicationDidChangeStatusBarFrameNotification";
 
     using DelegateFactory = std::function<std::shared_ptr<ApplicationDelegate>()>;
     using URLHandler = std::function<bool(const std::string& url)>;
@@ -133,6 +137,8 @@ class Application {
     bool isNetworkActivityIndicatorVisible() const { return networkActivity_; }
     void setNetworkActivityIndicatorVisible(bool v) { networkActivity_ = v; }
     double statusBarHeight() const { return statusBarHidden_ ? 0 : 20; }
+    // Across the top of the screen; zero while hidden.
+    gfx::Rect statusBarFrame() const;
 
     // Drops the delegate, windows and settings (tests).
     void reset();
