@@ -8,7 +8,8 @@
 void BaseViewController_iPhone::loadView() {
     QVViewController::loadView();
     const auto& root = viewIfLoaded();
-    auto background = std::make_shared<ui::ImageView>(CBTrackerUtils::getPNGImage(kBackgroundImageName));
+    auto background =
+        std::make_shared<ui::ImageView>(CBTrackerUtils::getPNGImage(kBackgroundImageName));
     background->setFrame(root->bounds());
     root->addSubview(background);
     backGround_ = background;

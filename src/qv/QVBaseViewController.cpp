@@ -103,9 +103,8 @@ std::shared_ptr<ui::Button> QVBaseViewController::normalBarButtonItemWithText(
 
 void QVBaseViewController::wire(const std::shared_ptr<ui::Button>& button,
                                 void (QVBaseViewController::*action)()) {
-    button->addAction(
-        base::bindWeak(this, [action](QVBaseViewController& me) { (me.*action)(); }),
-        ui::ControlEvent::TouchUpInside);
+    button->addAction(base::bindWeak(this, [action](QVBaseViewController& me) { (me.*action)(); }),
+                      ui::ControlEvent::TouchUpInside);
 }
 
 void QVBaseViewController::addBackNavigationButtonWithText(const std::string& text) {

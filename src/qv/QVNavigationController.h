@@ -19,9 +19,7 @@ class QVNavigationController : public ui::NavigationController, public QVContain
     std::string className() const override { return "QVNavigationController"; }
 
     std::shared_ptr<QVContainer> qvParentViewController() const { return parent_.lock(); }
-    void setQvParentViewController(const std::shared_ptr<QVContainer>& parent) {
-        parent_ = parent;
-    }
+    void setQvParentViewController(const std::shared_ptr<QVContainer>& parent) { parent_ = parent; }
     const std::shared_ptr<QVTabBarItem>& qvTabBarItem() const { return tabBarItem_; }
     void setQvTabBarItem(std::shared_ptr<QVTabBarItem> item) { tabBarItem_ = std::move(item); }
     // The tab container that holds this stack, if any.

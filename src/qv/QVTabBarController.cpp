@@ -17,11 +17,14 @@
 
 namespace {
 
-constexpr unsigned kFlexibleSize = ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight;
+constexpr unsigned kFlexibleSize =
+    ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight;
 
 std::shared_ptr<QVTabBarItem> tabItemOf(const std::shared_ptr<ui::ViewController>& vc) {
-    if (auto screen = std::dynamic_pointer_cast<QVViewController>(vc)) return screen->qvTabBarItem();
-    if (auto nav = std::dynamic_pointer_cast<QVNavigationController>(vc)) return nav->qvTabBarItem();
+    if (auto screen = std::dynamic_pointer_cast<QVViewController>(vc))
+        return screen->qvTabBarItem();
+    if (auto nav = std::dynamic_pointer_cast<QVNavigationController>(vc))
+        return nav->qvTabBarItem();
     return nullptr;
 }
 
@@ -45,7 +48,8 @@ QVTabBarController::QVTabBarController() {
     view_ = std::make_shared<ui::View>(ui::Device::current().screenBounds());
     view_->setAutoresizingMask(kFlexibleSize);
     gfx::Rect b = view_->bounds();
-    contentView_ = std::make_shared<ui::View>(gfx::Rect{0, 0, b.width(), b.height() - kContentBand});
+    contentView_ =
+        std::make_shared<ui::View>(gfx::Rect{0, 0, b.width(), b.height() - kContentBand});
     contentView_->setAutoresizingMask(kFlexibleSize);
     view_->addSubview(contentView_);
     holder_ = std::make_shared<QVModalViewControllerHolder>();
@@ -96,16 +100,21 @@ void QVTabBarController::setControllers(std::vector<std::shared_ptr<ui::ViewCont
         if (!item) {
             item = QVTabBarItem::create();
             item->setTitle(vc->title());
-            if (auto screen = std::dynamic_pointer_cast<QVViewController>(vc)) screen->setQvTabBarItem(item);
-            if (auto nav = std::dynamic_pointer_cast<QVNavigationController>(vc)) nav->setQvTabBarItem(item);
+            if (auto screen = std::dynamic_pointer_cast<QVViewController>(vc))
+                screen->setQvTabBarItem(item);
+            if (auto nav = std::dynamic_pointer_cast<QVNavigationController>(vc))
+                nav->setQvTabBarItem(item);
         }
         item->setFont(gfx::Font::systemFont(12));
         item->removeTarget(this, ui::ControlEvent::AllEvents);
-        item->addTarget(self, base::bindWeak(this, [](QVTabBarController& me, const std::shared_ptr<ui::Control>& sender) {
-                            if (auto touched = std::dynamic_pointer_cast<QVTabBarItem>(sender))
-                                me.itemTouched(*touched);
-                        }),
-                        ui::ControlEvent::TouchDown);
+        item->addTarget(
+            self,
+            base::bindWeak(this,
+                           [](QVTabBarController& me, const std::shared_ptr<ui::Control>& sender) {
+                               if (auto touched = std::dynamic_pointer_cast<QVTabBarItem>(sender))
+                                   me.itemTouched(*touched);
+                           }),
+            ui::ControlEvent::TouchDown);
         items.push_back(item);
     }
     if (tabBar_) tabBar_->removeFromSuperview();
@@ -113,7 +122,8 @@ void QVTabBarController::setControllers(std::vector<std::shared_ptr<ui::ViewCont
     for (auto& item : items) {
         item->setTitleEdgeInsets({item->frame().height() - kTitleBandHeight, 0, 0, 0});
     }
-    tabBar_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleTopMargin);
+    tabBar_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
+                                 ui::Autoresizing::FlexibleTopMargin);
     tabBar_->setFrame({0, contentView_->frame().maxY(), view_->bounds().width(), tabBarHeight_});
     view_->addSubview(tabBar_);
     // The second tab first where there are two or more; a single tab is shown itself.
@@ -164,12 +174,14 @@ void QVTabBarController::itemTouched(const QVTabBarItem& item) {
     if (it == items.end()) return;
     int index = int(it - items.begin());
     if (index == selectedIndex_) {
-        if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(selectedViewController()))
+        if (auto nav =
+                std::dynamic_pointer_cast<ui::NavigationController>(selectedViewController()))
             (void)nav->popToRootViewControllerAnimated(true);
         return;
     }
     auto keep = shared_from_this();
-    if (auto d = delegate()) d->tabBarControllerDidSelectItemAtIndexFromItemAtIndex(*this, index, selectedIndex_);
+    if (auto d = delegate())
+        d->tabBarControllerDidSelectItemAtIndexFromItemAtIndex(*this, index, selectedIndex_);
     setSelectedIndex(index);
     if (auto d = delegate()) d->tabBarControllerDidSelectItemAtIndex(*this, index);
 }

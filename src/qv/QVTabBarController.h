@@ -23,8 +23,7 @@ class QVTabBarControllerDelegate {
     virtual ~QVTabBarControllerDelegate() = default;
     // Before the switch.
     virtual void tabBarControllerDidSelectItemAtIndexFromItemAtIndex(QVTabBarController&,
-                                                                      int /*index*/,
-                                                                      int /*from*/) {}
+                                                                     int /*index*/, int /*from*/) {}
     // After the switch.
     virtual void tabBarControllerDidSelectItemAtIndex(QVTabBarController&, int /*index*/) {}
 };
@@ -62,9 +61,7 @@ class QVTabBarController : public QVContainer,
     std::shared_ptr<ui::ViewController> selectedViewController() const;
     std::shared_ptr<QVTabBarControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<QVTabBarControllerDelegate>& d) { delegate_ = d; }
-    const std::shared_ptr<QVModalViewControllerHolder>& controllerHolder() const {
-        return holder_;
-    }
+    const std::shared_ptr<QVModalViewControllerHolder>& controllerHolder() const { return holder_; }
 
     // The root view fills the screen less the status bar.
     void updateFrame();

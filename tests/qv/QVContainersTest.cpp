@@ -28,9 +28,9 @@ struct Tab {
 struct Recorder : QVTabBarControllerDelegate {
     std::vector<std::string> calls;
     void tabBarControllerDidSelectItemAtIndexFromItemAtIndex(QVTabBarController& tabs, int index,
-                                                              int from) override {
-        calls.push_back("will " + std::to_string(index) + " from " + std::to_string(from) +
-                        " at " + std::to_string(tabs.selectedIndex()));
+                                                             int from) override {
+        calls.push_back("will " + std::to_string(index) + " from " + std::to_string(from) + " at " +
+                        std::to_string(tabs.selectedIndex()));
     }
     void tabBarControllerDidSelectItemAtIndex(QVTabBarController& tabs, int index) override {
         calls.push_back("did " + std::to_string(index) + " at " +
@@ -241,9 +241,9 @@ TEST(QVBaseViewControllerTest, BackgroundFollowsTheOrientationAndButtonsTheirTex
 
 TEST(BaseViewControllerIPhoneTest, PortraitOnlyWithTheCommonBackground) {
     auto vc = std::make_shared<BaseViewController_iPhone>();
-    for (unsigned o : {ui::InterfaceOrientation::PortraitUpsideDown,
-                       ui::InterfaceOrientation::LandscapeLeft,
-                       ui::InterfaceOrientation::LandscapeRight}) {
+    for (unsigned o :
+         {ui::InterfaceOrientation::PortraitUpsideDown, ui::InterfaceOrientation::LandscapeLeft,
+          ui::InterfaceOrientation::LandscapeRight}) {
         EXPECT_FALSE(vc->shouldAutorotateToInterfaceOrientation(o));
     }
     EXPECT_TRUE(vc->shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation::Portrait));
