@@ -1,12 +1,16 @@
 #include "qv/QVLibraryScreensController.h"
 
 #include "platform/base/WeakCallback.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 #include "qv/BaseViewController_iPhone.h"
+#include "qv/QVBadgeView.h"
 #include "qv/QVBaseViewController.h"
 #include "qv/QVNavigationController.h"
+#include "qv/QVPageView.h"
 #include "qv/QVTabBar.h"
 #include "qv/QVTabBarController.h"
+#include "qv/QVTableView.h"
 #include "qv/QVViewController.h"
 
 namespace {
@@ -38,6 +42,45 @@ std::shared_ptr<QVNavigationController> tab(const std::string& title,
     return nav;
 }
 
+// Numbered rows, each cell a label.
+class NumberedRows : public QVTableViewDelegate {
+  public:
+    std::optional<int> numberOfRowsForSection(QVTableView&, int) override { return 30; }
+    std::shared_ptr<QVTableViewCell> cellViewForIndexPath(QVTableView& table,
+                                                          const ui::IndexPath& p) override {
+        auto cell = table.dequeueCell();
+        if (!cell) {
+            cell = std::make_shared<QVTableViewCell>();
+            auto label = std::make_shared<ui::Label>(gfx::Rect{10, 0, 280, 40});
+            label->setTag(1);
+            cell->addSubview(label);
+        }
+        if (auto label = std::dynamic_pointer_cast<ui::Label>(cell->viewWithTag(1)))
+            label->setText("Row " + std::to_string(p.row + 1));
+        return cell;
+    }
+};
+
+// The library's views on a screen's content view.
+void addViews(ui::View& content, const std::shared_ptr<QVTableViewDelegate>& rows) {
+    gfx::Rect b = content.bounds();
+    auto dots = std::make_shared<QVPageView>(gfx::Rect{0, 70, b.width(), 20});
+    dots->setCount(5);
+    dots->selectPageWithIndex(1);
+    content.addSubview(dots);
+    auto badge = QVBadgeView::create();
+    badge->setFrame({b.width() - 50, 70, 30, 20});
+    badge->setValue(3);
+    content.addSubview(badge);
+    auto table = std::make_shared<QVTableView>(gfx::Rect{0, 100, b.width(), b.height() - 220});
+    table->setRowHeight(40);
+    table->setRowWidth(b.width());
+    table->setSectionHeaderHeight(0);
+    table->setTableViewDelegate(rows);
+    content.addSubview(table);
+    table->reloadData();
+}
+
 }  // namespace
 
 std::shared_ptr<QVLibraryScreensController> QVLibraryScreensController::create() {
@@ -52,8 +95,12 @@ void QVLibraryScreensController::viewDidLoad() {
     auto info = tab<BaseViewController_iPhone>("Base", host);
     std::static_pointer_cast<BaseViewController_iPhone>(info->viewControllers().front())
         ->addRightSmallRoundedButtonWithTitle("Info");
-    tabs_->setControllers({tab<QVViewController>("Screen", host), info,
-                           tab<QVBaseViewController>("Orientation", host)});
+    auto screen = tab<QVViewController>("Screen", host);
+    rows_ = std::make_shared<NumberedRows>();
+    addViews(*std::static_pointer_cast<QVViewController>(screen->viewControllers().front())
+                  ->contentView(),
+             rows_);
+    tabs_->setControllers({screen, info, tab<QVBaseViewController>("Orientation", host)});
     tabs_->setTabBarHeight(kTabBarHeight);
     auto root = view();
     tabs_->view()->setFrame(root->bounds());

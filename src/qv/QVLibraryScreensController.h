@@ -6,10 +6,12 @@
 #include "platform/ui/ViewController.h"
 
 class QVTabBarController;
+class QVTableViewDelegate;
 
 // Shows the library's screens as a person reaches them from the terminal: a tab container whose
 // tabs are library stacks holding a QVViewController, a BaseViewController_iPhone and a
-// QVBaseViewController, each with a "Close" button that dismisses this screen.
+// QVBaseViewController, each with a "Close" button that dismisses this screen. The first shows
+// the library's views: a QVTableView of numbered rows, page dots and a badge.
 class QVLibraryScreensController : public ui::ViewController {
   public:
     static constexpr double kTabBarHeight = 49;
@@ -24,4 +26,5 @@ class QVLibraryScreensController : public ui::ViewController {
 
   private:
     std::shared_ptr<QVTabBarController> tabs_;
+    std::shared_ptr<QVTableViewDelegate> rows_;
 };

@@ -8,6 +8,7 @@
 #include "platform/ui/CustomAlertView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "qv/UIViewAdditions.h"
 
 namespace {
 
@@ -22,15 +23,6 @@ std::shared_ptr<ui::Label> makeLabel(const gfx::Font& f) {
     label->setTextAlignment(gfx::TextAlignment::Center);
     label->setNumberOfLines(0);
     return label;
-}
-
-// The label keeps its origin and width and takes the height of its text.
-void fitHeight(ui::Label& label) {
-    gfx::Rect frame = label.frame();
-    double height = label.text().empty()
-                        ? 0
-                        : gfx::boundingSize(label.text(), label.font(), frame.width()).height;
-    label.setFrame({frame.x(), frame.y(), frame.width(), height});
 }
 
 }  // namespace
@@ -105,9 +97,9 @@ void QVRateContentView::setupAlert() {
 void QVRateContentView::layoutSubviews() {
     double w = bounds().width();
     titleLabel_->setFrame({15, 15, w - 30, 200});
-    fitHeight(*titleLabel_);
+    UIViewAdditions::adjustFrameSize(*titleLabel_);
     messageLabel_->setFrame({25, titleLabel_->frame().maxY() + 3, w - 50, 200});
-    fitHeight(*messageLabel_);
+    UIViewAdditions::adjustFrameSize(*messageLabel_);
     starsView_->setFrame({0, messageLabel_->frame().maxY() + 20, w, starsView_->frame().height()});
     if (stars_.empty()) return;
     double n = double(stars_.size());

@@ -47,8 +47,9 @@ void QVTableView::reloadData() {
             sections_.push_back({rows, float(offset)});
             if (header) {
                 gfx::Size size = header->frame().size;
-                header->setFrame(orientation_ == Horizontal ? gfx::Rect{offset, 0, size.width, size.height}
-                                                            : gfx::Rect{0, offset, size.width, size.height});
+                header->setFrame(orientation_ == Horizontal
+                                     ? gfx::Rect{offset, 0, size.width, size.height}
+                                     : gfx::Rect{0, offset, size.width, size.height});
                 addSubview(header);
                 headers_.push_back(header);
             }
@@ -102,7 +103,11 @@ bool QVTableView::wasQueued(const std::shared_ptr<QVTableViewCell>& cell) const 
 
 std::shared_ptr<QVTableViewCell> QVTableView::cellFor(QVTableViewDelegate& source,
                                                       const ui::IndexPath& p) {
-    if (auto mapped = cellWithIndexPath(p)) return mapped;
+    if (auto mapped = cellWithIndexPath(p)) {
+        // Shown again at its own position: not to be handed out for another in this update.
+        if (contains(queue_, mapped) && !contains(handedOut_, mapped)) handedOut_.push_back(mapped);
+        return mapped;
+    }
     auto cell = source.cellViewForIndexPath(*this, p);
     if (!cell) {
         LOG_ERROR("qv table: the data source gave no cell for {}", p.description());

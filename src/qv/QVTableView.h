@@ -89,7 +89,8 @@ class QVTableView : public ui::ScrollView {
 
     std::vector<std::shared_ptr<QVTableViewCell>> allCells_;
     std::vector<std::shared_ptr<QVTableViewCell>> queue_;
-    std::vector<std::shared_ptr<QVTableViewCell>> handedOut_;  // this update's reused cells
+    // Queued cells this update handed out or placed again at their own position.
+    std::vector<std::shared_ptr<QVTableViewCell>> handedOut_;
     std::map<ui::IndexPath, std::shared_ptr<QVTableViewCell>> byIndexPath_;
     std::vector<Section> sections_;
     std::vector<std::shared_ptr<ui::View>> headers_;

@@ -88,6 +88,7 @@ TEST(RatePromptEndToEnd, StarsFeedbackRatingLinkAndMailAgainstThePeers) {
     // The library's tab container showed its second tab first, then the one tapped.
     EXPECT_NE(transcript.find("title=\"Base\" selected"), std::string::npos);
     EXPECT_NE(transcript.find("title=\"Orientation\" selected"), std::string::npos);
+    EXPECT_NE(transcript.find("QVPageView (0,70 320x20) page=2/5"), std::string::npos);
 }
 
 }  // namespace

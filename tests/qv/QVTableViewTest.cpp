@@ -7,8 +7,11 @@ namespace {
 // Rows per section; counts how often a cell was asked for; reuses through dequeueCell.
 class Source : public QVTableViewDelegate {
   public:
-    explicit Source(std::vector<int> rows, bool headers = false) : rows_(std::move(rows)), headers_(headers) {}
-    std::optional<int> numberOfSectionInTableView(QVTableView&) override { return int(rows_.size()); }
+    explicit Source(std::vector<int> rows, bool headers = false)
+        : rows_(std::move(rows)), headers_(headers) {}
+    std::optional<int> numberOfSectionInTableView(QVTableView&) override {
+        return int(rows_.size());
+    }
     std::optional<int> numberOfRowsForSection(QVTableView&, int s) override {
         return rows_[std::size_t(s)];
     }
@@ -139,6 +142,24 @@ TEST(QVTableViewTest, ScrolledOutCellsAreReusedInFirstGotOrderAndNeverTwiceInOne
     }
     EXPECT_FALSE(table->cellWithIndexPath({0, 0}));  // reused for another position
     EXPECT_EQ(table->dequeueCell(), table->cellQueue().front());
+}
+
+TEST(QVTableViewTest, AQueuedCellBackInViewKeepsItsPosition) {
+    auto table = std::make_shared<QVTableView>(gfx::Rect{0, 0, 200, 300});
+    auto source = std::make_shared<Source>(std::vector<int>{40});
+    table->setTableViewDelegate(source);
+    table->reloadData();
+    table->updateVisibleCells();  // row 4 (the one below the window) is now queued
+    ASSERT_EQ(table->cellQueue().size(), 1u);
+    auto below = table->cellQueue().front();
+    // Down by one row: row 4 is visible again, row 5 needs a cell of its own.
+    table->setContentOffset({0, 80});
+    EXPECT_EQ(table->cellWithIndexPath({0, 4}), below);
+    auto next = table->cellWithIndexPath({0, 5});
+    ASSERT_TRUE(next);
+    EXPECT_NE(next, below);
+    EXPECT_EQ(next->frame(), table->frameForCellWithIndexPath({0, 5}));
+    EXPECT_EQ(below->frame(), table->frameForCellWithIndexPath({0, 4}));
 }
 
 }  // namespace
