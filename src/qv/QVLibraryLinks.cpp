@@ -13,6 +13,7 @@
 #include "qv/QVLibraryScreensController.h"
 #include "qv/QVMailer.h"
 #include "qv/QVRate.h"
+#include "qv/ZTLoggerTableViewController.h"
 
 namespace {
 
@@ -46,16 +47,40 @@ void sendMail(const std::map<std::string, std::string>& params) {
     if (!mailer->isSending()) LOG_WARNING("qv link: a mail needs email, subject and text");
 }
 
-// Over whatever the application window shows.
-void presentScreens() {
+std::shared_ptr<ui::ViewController> topScreen() {
     auto window = ui::Application::shared().keyWindow();
     auto top = window ? window->rootViewController() : nullptr;
     while (top && top->presentedViewController()) top = top->presentedViewController();
+    return top;
+}
+
+// Over whatever the application window shows.
+void presentScreens() {
+    auto top = topScreen();
     if (!top) {
         LOG_WARNING("qv link: no screen to show the library's screens over");
         return;
     }
     top->presentViewController(QVLibraryScreensController::create(), true);
+}
+
+// The log viewer of one context over the top screen, fed by the log; once attached it is
+// brought back into sight.
+void showLogViewer(const std::map<std::string, std::string>& params) {
+    static base::SharedSlot<std::weak_ptr<ZTLoggerTableViewController>> attached;
+    if (auto viewer = attached.get()->lock(); viewer && viewer->parentViewController()) {
+        viewer->setLogViewPositionAnimated(0);
+        return;
+    }
+    auto top = topScreen();
+    if (!top) {
+        LOG_WARNING("qv link: no screen to show the log viewer over");
+        return;
+    }
+    auto context = base::text::leadingInteger(field(params, "context")).value_or(0);
+    auto viewer = ZTLoggerTableViewController::attachToViewController(top, int(context));
+    base::log::addSink(viewer->sink());
+    *attached.get() = viewer;
 }
 
 }  // namespace
@@ -102,6 +127,8 @@ bool QVLibraryLinks::handleURL(const std::string& url) {
         sendMail(params);
     } else if (link->what == "screens") {
         presentScreens();
+    } else if (link->what == "log") {
+        showLogViewer(params);
     } else {
         LOG_WARNING("qv link: nothing is called '{}'", link->what);
     }

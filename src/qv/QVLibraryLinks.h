@@ -9,6 +9,7 @@
 //   rate            the rate prompt of the shared QVRate (force=1: skip the requirements)
 //   mail            a mail through the relay (email, subject, text); an alert tells the result
 //   screens         the library's containers and base screens (QVLibraryScreensController)
+//   log             the log viewer of a context (context, default 0) over the top screen
 // Main thread.
 class QVLibraryLinks {
   public:

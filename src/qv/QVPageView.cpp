@@ -7,8 +7,8 @@
 QVPageView::QVPageView(gfx::Rect frame) : ui::View(frame) {
     setBackgroundColor(gfx::Color::clear());
     bool pad = ui::Device::current().isPad();
-    selected_ = gfx::Image::named(pad ? "pageview_point_selected_ipad.png"
-                                      : "pageview_point_selected.png");
+    selected_ =
+        gfx::Image::named(pad ? "pageview_point_selected_ipad.png" : "pageview_point_selected.png");
     normal_ =
         gfx::Image::named(pad ? "pageview_point_normal_ipad.png" : "pageview_point_normal.png");
 }

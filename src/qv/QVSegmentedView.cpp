@@ -31,11 +31,12 @@ std::shared_ptr<ui::Button> QVSegmentedView::itemButton() {
     button->setTitleColor(gfx::Color::white());
     button->setAdjustsImageWhenHighlighted(false);
     button->setFont(font_);
-    button->addAction(base::bindWeak(this,
-                                     [](QVSegmentedView& me, const std::shared_ptr<ui::Control>& c) {
-                                         me.buttonTapped(std::dynamic_pointer_cast<ui::Button>(c));
-                                     }),
-                      ui::ControlEvent::TouchUpInside);
+    button->addAction(
+        base::bindWeak(this,
+                       [](QVSegmentedView& me, const std::shared_ptr<ui::Control>& c) {
+                           me.buttonTapped(std::dynamic_pointer_cast<ui::Button>(c));
+                       }),
+        ui::ControlEvent::TouchUpInside);
     return button;
 }
 
