@@ -9,10 +9,13 @@
 #include "platform/base/ThreadCheck.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "qv/QVDateController.h"
 #include "qv/QVLibraryScreensController.h"
 #include "qv/QVMailer.h"
 #include "qv/QVRate.h"
+#include "qv/QVSingleSelectController.h"
 #include "qv/ZTLoggerTableViewController.h"
 
 namespace {
@@ -62,6 +65,65 @@ void presentScreens() {
         return;
     }
     top->presentViewController(QVLibraryScreensController::create(), true);
+}
+
+// Closes the pickers the links open and tells the result in an alert.
+class PickerResults : public QVSingleSelectControllerDelegate, public QVDateControllerDelegate {
+  public:
+    void willDismissQVSingleSelectController(QVSingleSelectController& picker) override {
+        picker.dismissViewControllerAnimated(true);
+    }
+    void qvSingleSelectControllerDidSelectItemAtIndex(QVSingleSelectController& picker,
+                                                      int index) override {
+        const auto& list = picker.list();
+        std::string item = index >= 0 && index < int(list.size()) ? list[std::size_t(index)] : "";
+        picker.dismissViewControllerAnimated(true, [item] { tell("Selected", item); });
+    }
+    void willDismissDateController(QVDateController& picker) override {
+        picker.dismissViewControllerAnimated(true);
+    }
+    void dateControllerDidSelectDate(QVDateController& picker, base::Time date) override {
+        std::string seconds = std::to_string(std::int64_t(date.seconds()));
+        picker.dismissViewControllerAnimated(true, [seconds] { tell("Picked", seconds); });
+    }
+
+  private:
+    static void tell(const std::string& title, const std::string& message) {
+        auto alert = std::make_shared<ui::AlertView>(title, message, nullptr, "OK",
+                                                     std::vector<std::string>{});
+        alert->show();
+    }
+};
+
+std::shared_ptr<PickerResults> pickerResults() {
+    static base::SharedSlot<PickerResults> slot;
+    return slot.get();
+}
+
+// "select": the strings of "items" (comma-separated), "index" marked; "date": a date screen.
+void presentPicker(const std::string& what, const std::map<std::string, std::string>& params) {
+    auto top = topScreen();
+    if (!top) {
+        LOG_WARNING("qv link: no screen to show a picker over");
+        return;
+    }
+    std::shared_ptr<QVViewController> picker;
+    if (what == "select") {
+        auto select = std::make_shared<QVSingleSelectController_iPhone>();
+        select->setList(base::text::split(field(params, "items"), ","));
+        select->setSelectedIndex(
+            int(base::text::leadingInteger(field(params, "index")).value_or(0)));
+        select->setDelegate(pickerResults());
+        picker = select;
+    } else {
+        auto date = std::make_shared<QVDateController_iPhone>();
+        if (auto start = base::text::leadingInteger(field(params, "start")))
+            date->setStartDate(base::Time::fromSeconds(double(*start)));
+        if (field(params, "mode") == "time") date->setTimeMode();
+        date->setDelegate(pickerResults());
+        picker = date;
+    }
+    top->presentViewController(std::make_shared<ui::NavigationController>(picker), true);
 }
 
 // The log viewer of one context over the top screen, fed by the log; once attached it is
@@ -129,6 +191,8 @@ bool QVLibraryLinks::handleURL(const std::string& url) {
         presentScreens();
     } else if (link->what == "log") {
         showLogViewer(params);
+    } else if (link->what == "select" || link->what == "date") {
+        presentPicker(link->what, params);
     } else {
         LOG_WARNING("qv link: nothing is called '{}'", link->what);
     }

@@ -10,6 +10,10 @@
 //   mail            a mail through the relay (email, subject, text); an alert tells the result
 //   screens         the library's containers and base screens (QVLibraryScreensController)
 //   log             the log viewer of a context (context, default 0) over the top screen
+//   select          a QVSingleSelectController (items: comma-separated, index); an alert tells
+//                   the choice
+//   date            a QVDateController (start: seconds since 1970, mode=time); an alert tells
+//                   the date in seconds
 // Main thread.
 class QVLibraryLinks {
   public:

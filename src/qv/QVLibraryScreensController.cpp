@@ -2,15 +2,20 @@
 
 #include "platform/base/WeakCallback.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "qv/BaseViewController_iPhone.h"
 #include "qv/QVBadgeView.h"
 #include "qv/QVBaseViewController.h"
+#include "qv/QVEditableRecommendedValueTableViewCell.h"
+#include "qv/QVEditableValueTableViewCell.h"
 #include "qv/QVNavigationController.h"
 #include "qv/QVPageView.h"
 #include "qv/QVTabBar.h"
 #include "qv/QVTabBarController.h"
 #include "qv/QVTableView.h"
+#include "qv/QVValueTableViewCell.h"
 #include "qv/QVViewController.h"
 
 namespace {
@@ -61,6 +66,45 @@ class NumberedRows : public QVTableViewDelegate {
     }
 };
 
+// The library's value cells, one row each.
+class ValueRows : public ui::TableViewDataSource {
+  public:
+    ValueRows() {
+        auto value = QVValueTableViewCell::create("value");
+        value->textLabel()->setText("Height");
+        value->detailTextLabel()->setText("180 cm");
+        auto editable = QVEditableValueTableViewCell::create({}, "editable");
+        editable->textLabel()->setText("Weight");
+        editable->valueTextField()->setText("72.00");
+        editable->dimensionLabel()->setText("kg");
+        editable->setValidCharacterSet(U"0123456789.");
+        auto recommended = QVEditableRecommendedValueTableViewCell::create({}, "recommended");
+        recommended->textLabel()->setText("Protein");
+        recommended->valueTextField()->setText("50.0");
+        recommended->dimensionLabel()->setText("g");
+        recommended->recommendedLabel()->setText("60 g");
+        recommended->setDimensionWidth(20);
+        recommended->setRecommendedWidth(60);
+        cells_ = {value, editable, recommended};
+    }
+    int numberOfRowsInSection(ui::TableView&, int) override { return int(cells_.size()); }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
+                                                             const ui::IndexPath& p) override {
+        return cells_[std::size_t(p.row)];
+    }
+
+  private:
+    std::vector<std::shared_ptr<ui::TableViewCell>> cells_;
+};
+
+void addValueCells(ui::View& content, const std::shared_ptr<ui::TableViewDataSource>& rows) {
+    gfx::Rect b = content.bounds();
+    auto table = std::make_shared<ui::TableView>(gfx::Rect{0, 70, b.width(), 200});
+    table->setDataSource(rows);
+    content.addSubview(table);
+    table->reloadData();
+}
+
 // The library's views on a screen's content view.
 void addViews(ui::View& content, const std::shared_ptr<QVTableViewDelegate>& rows) {
     gfx::Rect b = content.bounds();
@@ -100,7 +144,13 @@ void QVLibraryScreensController::viewDidLoad() {
     addViews(*std::static_pointer_cast<QVViewController>(screen->viewControllers().front())
                   ->contentView(),
              rows_);
-    tabs_->setControllers({screen, info, tab<QVBaseViewController>("Orientation", host)});
+    auto orientation = tab<QVBaseViewController>("Orientation", host);
+    valueRows_ = std::make_shared<ValueRows>();
+    addValueCells(
+        *std::static_pointer_cast<QVBaseViewController>(orientation->viewControllers().front())
+             ->view(),
+        valueRows_);
+    tabs_->setControllers({screen, info, orientation});
     tabs_->setTabBarHeight(kTabBarHeight);
     auto root = view();
     tabs_->view()->setFrame(root->bounds());

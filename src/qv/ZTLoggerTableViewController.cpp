@@ -44,8 +44,8 @@ class ZTLoggerTableViewController::Rows : public ui::TableViewDataSource {
             table.dequeueReusableCellWithIdentifier(ZTLogCell::kReuseIdentifier));
         if (!cell) cell = ZTLogCell::create();
         auto viewer = lock();
-        auto record = viewer ? viewer->dataSource().messageForIndex(std::size_t(p.row))
-                             : std::nullopt;
+        auto record =
+            viewer ? viewer->dataSource().messageForIndex(std::size_t(p.row)) : std::nullopt;
         if (record)
             cell->messageLabel()->setText(ZTLogRecordFormatter::stringFromLogRecord(*record));
         cell->setBackgroundColor(gfx::Color::clear());
@@ -74,9 +74,10 @@ std::shared_ptr<ZTLoggerTableViewController> ZTLoggerTableViewController::attach
     auto press = std::make_shared<ui::LongPressGestureRecognizer>();
     press->setMinimumPressDuration(kLongPressDuration);
     press->setNumberOfTouchesRequired(kLongPressTouches);
-    press->addTarget(viewer, base::bindWeak(viewer.get(),
-                                            [](ZTLoggerTableViewController& me,
-                                               ui::GestureRecognizer& g) { me.handleLongPress(g); }));
+    press->addTarget(viewer, base::bindWeak(viewer.get(), [](ZTLoggerTableViewController& me,
+                                                             ui::GestureRecognizer& g) {
+                         me.handleLongPress(g);
+                     }));
     hostView->addGestureRecognizer(press);
     return viewer;
 }
@@ -108,10 +109,9 @@ void ZTLoggerTableViewController::viewDidLoad() {
                                     ui::Autoresizing::FlexibleLeftMargin |
                                     ui::Autoresizing::FlexibleRightMargin);
         auto action = c.action;
-        button->addAction(base::bindWeak(this, [action](ZTLoggerTableViewController& me) {
-                              (me.*action)();
-                          }),
-                          ui::ControlEvent::TouchUpInside);
+        button->addAction(
+            base::bindWeak(this, [action](ZTLoggerTableViewController& me) { (me.*action)(); }),
+            ui::ControlEvent::TouchUpInside);
         root->addSubview(button);
         x += width;
     }
@@ -122,8 +122,7 @@ void ZTLoggerTableViewController::configureTableView() {
     gfx::Rect b = root->bounds();
     table_ = std::make_shared<ui::TableView>(
         gfx::Rect{0, kBarHeight, b.width(), std::max(0.0, b.height() - kBarHeight)});
-    table_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
-                                ui::Autoresizing::FlexibleHeight);
+    table_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
     table_->setBackgroundColor(gfx::Color::black().withAlpha(0.8));
     table_->setOpaque(false);
     table_->setRowHeight(30);

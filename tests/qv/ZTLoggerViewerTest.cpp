@@ -91,9 +91,21 @@ TEST_F(ZTLoggerViewerTest, MoveCloseAndTheTwoFingerPress) {
         {"move", [&] { viewer_->moveButtonTapped(); }, 0, 0},
         {"close", [&] { viewer_->closeButtonTapped(); }, 2, 240},
         {"move at 2", [&] { viewer_->moveButtonTapped(); }, 2, 240},
-        {"one finger", [&] { press()->press({10, 10}, 2.0, 1); }, 2, 240},
-        {"too short", [&] { press()->press({10, 10}, 1.5, 2); }, 2, 240},
-        {"two fingers, 2 s", [&] { press()->press({10, 10}, 2.0, 2); }, 0, 0},
+        {"one finger",
+         [&] {
+             press()->press({10, 10}, 2.0, 1);
+         },
+         2, 240},
+        {"too short",
+         [&] {
+             press()->press({10, 10}, 1.5, 2);
+         },
+         2, 240},
+        {"two fingers, 2 s",
+         [&] {
+             press()->press({10, 10}, 2.0, 2);
+         },
+         0, 0},
     };
     ASSERT_TRUE(press());
     for (const auto& s : steps) {
