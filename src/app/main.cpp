@@ -74,6 +74,11 @@ int main(int argc, char** argv) {
     base::Subscription soundObserver = media::SoundLog::shared().addObserver(
         [&frontEnd](const media::SoundLogEntry& entry) { frontEnd.note("\u266a " + entry.what); });
 
+    // Links the application hands to other applications (the store's rating page) show as lines.
+    ui::Application::shared().setOpenURLObserver([&frontEnd](const std::string& url, bool opened) {
+        frontEnd.note(std::string(opened ? "opened " : "asked to open ") + url);
+    });
+
     AppDelegate::registerClass();
     int status = ui::Application::main(argc, argv, "AppDelegate",
                                        [&frontEnd](ui::Application&) { return frontEnd.run(0); });

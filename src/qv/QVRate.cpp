@@ -6,14 +6,22 @@
 #include "platform/base/Locale.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/net/HttpClient.h"
+#include "platform/svc/CrashReportService.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/CustomAlertView.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "qv/QVConfiguration.h"
+#include "qv/QVRateContentView.h"
+#include "qv/QVRateFeedbackController.h"
 #include "qv/QVRunsCounter.h"
 
 namespace {
@@ -33,7 +41,44 @@ std::optional<std::int64_t> currentRunNumber() {
     return QVRunsCounter::counter()->object().numberOfRuns();
 }
 
+// The window the application delegate keeps, else the first one.
+std::shared_ptr<ui::Window> applicationWindow() {
+    auto& app = ui::Application::shared();
+    if (auto delegate = app.delegate()) {
+        if (auto window = delegate->window()) return window;
+    }
+    return app.windows().empty() ? nullptr : app.windows().front();
+}
+
+// The screen on top of the application window's root: the last one presented.
+std::shared_ptr<ui::ViewController> topPresentedController() {
+    auto window = applicationWindow();
+    auto vc = window ? window->rootViewController() : nullptr;
+    while (vc && vc->presentedViewController()) vc = vc->presentedViewController();
+    return vc;
+}
+
+// An alert whose content is a QVRateContentView with that title and message.
+std::pair<std::shared_ptr<ui::CustomAlertView>, std::shared_ptr<QVRateContentView>> makeAlert(
+    const std::string& cancelTitle, const std::string& title, const std::string& message) {
+    auto alert = ui::CustomAlertView::create({}, nullptr, cancelTitle);
+    auto content = QVRateContentView::create(alert);
+    content->setTitleString(title);
+    content->setMessageString(message);
+    return {alert, content};
+}
+
 }  // namespace
+
+QVRate::QVRate()
+    : title_(localized(QVRunsCounter::counter()->object().isUpdate()
+                           ? "_loc:How do you like the new version?"
+                           : "_loc:Tell Us What You Think")),
+      requestTitle_(localized("_loc:Thank you for your feedback!")),
+      requestText_(localized("_loc:Would you mind sharing your feedback on App Store?")),
+      requestYes_(localized("_loc:Yes")),
+      requestNo_(localized("_loc:No")),
+      message_(localized("_loc:Please rate your experience with this app")) {}
 
 std::shared_ptr<QVRate> QVRate::sharedInstance() {
     return sharedSlot().get();
@@ -42,8 +87,6 @@ std::shared_ptr<QVRate> QVRate::sharedInstance() {
 void QVRate::resetForTesting() {
     sharedSlot().reset();
 }
-
-QVRate::QVRate() : message_(localized("_loc:Please rate your experience with this app")) {}
 
 void QVRate::promptForRatingIfPossibleWithMessage(const std::string& message, bool forcePromt,
                                                   Completion completion) {
@@ -104,11 +147,24 @@ void QVRate::openRatingsPageInAppStore() {
     (void)ui::Application::shared().openURL(url);
 }
 
-void QVRate::promptInternalRatingWithMessage(const std::string& /*message*/) {
+void QVRate::promptInternalRatingWithMessage(const std::string& message) {
     BASE_DCHECK_MAIN_THREAD();
     setLastPromptRunNumber(currentRunNumber().value_or(0));
     setLastPromptDate(base::Clock::current()->now());
     setPromptsNumber(promptsNumber() + 1);
+
+    auto [alert, content] = makeAlert({}, title_, message.empty() ? message_ : message);
+    content->setInternalRated(
+        base::bindWeak(this, [](QVRate& rate, int stars) { rate.internalRatedWithValue(stars); }));
+    alert->addButtonWithTitle(localized("_loc:Not Now"), ui::CustomAlertView::ButtonStyle::Cancel,
+                              base::bindWeak(this, [](QVRate& rate, ui::CustomAlertView& a) {
+                                  rate.alertView_.reset();
+                                  a.dismiss();
+                                  if (rate.logger_) rate.logger_->logNotNowButtonTouch();
+                              }));
+    alertView_ = alert;
+    content->setupAlert();
+    showRateAlert(alert);
 }
 
 void QVRate::internalRatedWithValue(int stars) {
@@ -116,7 +172,89 @@ void QVRate::internalRatedWithValue(int stars) {
     setRatedThisVersion(true);
     ratingValue_ = stars;
     if (logger_) logger_->logStarRateWithValue(std::uint64_t(std::max(stars, 0)));
-    if (stars >= 4 && forceToAppStore_) openRatingsPageInAppStore();
+    auto starAlert = std::move(alertView_);
+    alertView_.reset();
+    if (stars < 4) {
+        presentFeedbackForm();
+        if (starAlert) starAlert->dismiss();
+    } else if (forceToAppStore_) {
+        if (starAlert) starAlert->dismiss();
+        openRatingsPageInAppStore();
+    } else {
+        showStoreRequestAlert();
+        if (starAlert) starAlert->dismiss();
+    }
+}
+
+void QVRate::presentFeedbackForm() {
+    auto form = QVRateFeedbackController::create();
+    form->setCompletion(base::bindWeak(this, [](QVRate& rate, std::optional<std::string> text) {
+        rate.feedbackFormDidFinish(text);
+    }));
+    auto nav = std::make_shared<ui::NavigationController>(form);
+    auto presenter = presentingViewController();
+    if (!presenter) presenter = topPresentedController();
+    if (presenter)
+        presenter->presentViewController(nav, true, [] {});
+    else
+        LOG_WARNING("rate: no screen to present the feedback form from");
+}
+
+void QVRate::showStoreRequestAlert() {
+    auto [alert, content] = makeAlert({}, requestTitle_, requestText_);
+    alert->addButtonWithTitle(requestNo_, ui::CustomAlertView::ButtonStyle::Cancel,
+                              base::bindWeak(this, [](QVRate& rate, ui::CustomAlertView& a) {
+                                  rate.alertView_.reset();
+                                  a.dismiss();
+                                  if (rate.logger_)
+                                      rate.logger_->logAppStoreRateRequestWithResult(false);
+                              }));
+    alert->addButtonWithTitle(requestYes_, ui::CustomAlertView::ButtonStyle::Default,
+                              base::bindWeak(this, [](QVRate& rate, ui::CustomAlertView& a) {
+                                  rate.alertView_.reset();
+                                  a.dismiss();
+                                  if (rate.logger_)
+                                      rate.logger_->logAppStoreRateRequestWithResult(true);
+                                  rate.openRatingsPageInAppStore();
+                              }));
+    content->setupAlert();
+    base::RunLoop::main().postDelayed(kStoreAlertDelay, base::bindWeak(this, [alert](QVRate& rate) {
+                                          rate.showRateAlert(alert);
+                                      }));
+    alertView_ = alert;
+}
+
+void QVRate::feedbackFormDidFinish(const std::optional<std::string>& text) {
+    BASE_DCHECK_MAIN_THREAD();
+    if (!text || text->empty()) {
+        if (logger_) logger_->logFeedbackFormWithResult(false);
+        return;
+    }
+    svc::CrashReportService::shared()->submitFeedbackMessage(
+        base::text::format("%d | %@", {base::Value(ratingValue_), base::Value(*text)}));
+    auto [alert, content] =
+        makeAlert(localized("_loc:OK"), localized("_loc:Thank you for your feedback!"), {});
+    content->setupAlert();
+    showRateAlert(alert);
+    if (logger_) logger_->logFeedbackFormWithResult(true);
+}
+
+void QVRate::showRateAlert(const std::shared_ptr<ui::CustomAlertView>& alert) {
+    BASE_DCHECK_MAIN_THREAD();
+    auto window = applicationWindow();
+    if (window && ui::Application::shared().keyWindow() == window) {
+        attemptsToShow_ = kAttemptsToShow;
+        alert->show();
+        return;
+    }
+    --attemptsToShow_;
+    if (attemptsToShow_ > 0) {
+        base::RunLoop::main().postDelayed(
+            kRetryInterval,
+            base::bindWeak(this, [alert](QVRate& rate) { rate.showRateAlert(alert); }));
+        return;
+    }
+    attemptsToShow_ = kAttemptsToShow;
 }
 
 std::string QVRate::applicationVersion() const {

@@ -14,14 +14,20 @@ namespace net {
 class HttpTask;
 struct HttpResponse;
 }  // namespace net
+namespace ui {
+class CustomAlertView;
+class ViewController;
+}  // namespace ui
 
 // Posted each time a rating of this version is stored; the object is the QVRate.
 inline constexpr const char* QVRateAppDidInternalRateNotification =
     "QVRateAppDidInternalRateNotification";
 
 // The rate prompt: at most once per counted run and until the user rated this version, after a
-// store lookup in the user's country answered 200. State per application version lives in the
-// user defaults under "QVRateInfo_<version>". Main thread.
+// store lookup in the user's country answered 200, a star alert; one to three stars open the
+// feedback form (its text goes to the crash-report service as "<stars> | <text>"), four or five
+// the store's rating page, at once or after the store alert. State per application version lives
+// in the user defaults under "QVRateInfo_<version>". Main thread.
 class QVRate : public std::enable_shared_from_this<QVRate> {
   public:
     using Completion = std::function<void(bool willShow)>;
@@ -31,6 +37,9 @@ class QVRate : public std::enable_shared_from_this<QVRate> {
     static constexpr const char* kLastPromptDateKey = "QVRateLastPromptDateKey";
     static constexpr const char* kLastPromptRunNumberKey = "QVRateLastPromptRunNumberKey";
     static constexpr const char* kPromptsNumberKey = "QVRatePromptsNumberKey";
+    static constexpr std::uint64_t kAttemptsToShow = 5;
+    static constexpr double kRetryInterval = 1.0;
+    static constexpr double kStoreAlertDelay = 0.5;
 
     // The shared prompt, made on first use.
     static std::shared_ptr<QVRate> sharedInstance();
@@ -50,8 +59,28 @@ class QVRate : public std::enable_shared_from_this<QVRate> {
     // Opened instead of the computed rating link when set.
     const std::string& forceRateUrl() const { return forceRateUrl_; }
     void setForceRateUrl(const std::string& url) { forceRateUrl_ = url; }
+    const std::string& title() const { return title_; }
+    void setTitle(const std::string& title) { title_ = title; }
     const std::string& message() const { return message_; }
     void setMessage(const std::string& message) { message_ = message; }
+    const std::string& appStoreRateRequestTitle() const { return requestTitle_; }
+    void setAppStoreRateRequestTitle(const std::string& t) { requestTitle_ = t; }
+    const std::string& appStoreRateRequestText() const { return requestText_; }
+    void setAppStoreRateRequestText(const std::string& t) { requestText_ = t; }
+    const std::string& appStoreRateRequestYesTitle() const { return requestYes_; }
+    void setAppStoreRateRequestYesTitle(const std::string& t) { requestYes_ = t; }
+    const std::string& appStoreRateRequestNoTitle() const { return requestNo_; }
+    void setAppStoreRateRequestNoTitle(const std::string& t) { requestNo_ = t; }
+    // The screen that presents the feedback form; none: the top-most presented screen.
+    std::shared_ptr<ui::ViewController> presentingViewController() const {
+        return presenting_.lock();
+    }
+    void setPresentingViewController(const std::shared_ptr<ui::ViewController>& vc) {
+        presenting_ = vc;
+    }
+    // The alert on screen or waiting to be shown.
+    const std::shared_ptr<ui::CustomAlertView>& alertView() const { return alertView_; }
+    std::uint64_t attemptsToShow() const { return attemptsToShow_; }
     std::shared_ptr<QVRateLogger> logger() const { return logger_; }
     void setLogger(std::shared_ptr<QVRateLogger> logger) { logger_ = std::move(logger); }
     int ratingValue() const { return ratingValue_; }
@@ -71,11 +100,16 @@ class QVRate : public std::enable_shared_from_this<QVRate> {
     std::string rateURL() const;
     void openRatingsPageInAppStore();
 
-    // Records the prompt: run number, date, prompts count.
+    // Records the prompt (run number, date, prompts count) and shows the star alert.
     void promptInternalRatingWithMessage(const std::string& message);
-    // The user gave `stars`: stored as rated, logged; four or five with `forceToAppStore` open
-    // the rating page.
+    // The user gave `stars`: stored as rated, logged; one to three open the feedback form, four
+    // or five the rating page (with `forceToAppStore`) or the store alert 0.5 s later.
     void internalRatedWithValue(int stars);
+    // Shows the alert when the application's window is key; otherwise tries again every second,
+    // five attempts in all, then drops it.
+    void showRateAlert(const std::shared_ptr<ui::CustomAlertView>& alert);
+    // The feedback form's answer: a text is sent and thanked for; none sends nothing.
+    void feedbackFormDidFinish(const std::optional<std::string>& text);
 
     // Per-version state.
     std::string applicationVersion() const;
@@ -97,6 +131,17 @@ class QVRate : public std::enable_shared_from_this<QVRate> {
     void didLookUp(const net::HttpResponse& response, const std::string& message,
                    const Completion& completion);
 
+    void presentFeedbackForm();
+    void showStoreRequestAlert();
+
+    std::string title_;
+    std::string requestTitle_;
+    std::string requestText_;
+    std::string requestYes_;
+    std::string requestNo_;
+    std::weak_ptr<ui::ViewController> presenting_;
+    std::shared_ptr<ui::CustomAlertView> alertView_;
+    std::uint64_t attemptsToShow_ = kAttemptsToShow;
     std::string appStoreID_;
     bool forceToAppStore_ = false;
     bool replaceEUtoUSA_ = false;

@@ -45,6 +45,7 @@
 #include "platform/ui/Window.h"
 #include "qv/QVEventsLogger.h"
 #include "qv/QVFacebook.h"
+#include "qv/QVLibraryLinks.h"
 #include "qv/QVRate.h"
 #include "qv/QVRunsCounter.h"
 #include "social/core/QVSAds.h"
@@ -314,6 +315,7 @@ void AppDelegate::applicationDidReceiveMemoryWarning(ui::Application&) {
 // ---- URLs
 
 bool AppDelegate::applicationHandleOpenURL(ui::Application&, const std::string& url) {
+    if (QVLibraryLinks::handleURL(url)) return true;
     if (!svc::FacebookSession::activeSession()->handleOpenURL(url)) {
         DXQVCURLHandler::handleInternalURL(url);
     }
@@ -323,6 +325,7 @@ bool AppDelegate::applicationHandleOpenURL(ui::Application&, const std::string& 
 bool AppDelegate::applicationOpenURL(ui::Application&, const std::string& url,
                                      const std::string& sourceApplication, const base::Value&) {
     if (svc::FacebookSession::activeSession()->handleOpenURL(url)) return true;
+    if (QVLibraryLinks::handleURL(url)) return true;
     if (DXQVCURLHandler::handleInternalURL(url)) return true;
     QVEventsLogger::logger()->applicationOpenURL(url, sourceApplication);
     return true;

@@ -67,7 +67,7 @@ class AppDelegate : public ui::ApplicationDelegate,
     void applicationDidReceiveLocalNotification(ui::Application& app,
                                                 const base::Value& notification) override;
 
-    const std::shared_ptr<ui::Window>& window() const { return window_; }
+    std::shared_ptr<ui::Window> window() const override { return window_; }
     // The slide-out container, the window's root.
     const std::shared_ptr<ui::SlideOutViewController>& viewController() const {
         return viewController_;

@@ -24,6 +24,8 @@ class CrashReportService {
     virtual void setUpdateChecksEnabled(bool enabled) = 0;
     virtual void setFeedbackOptions(const FeedbackOptions& options) = 0;
     virtual void start() = 0;
+    // The feedback manager's message submission: one text, no attachments.
+    virtual void submitFeedbackMessage(const std::string& text) = 0;
 
     // The library the process uses: a recording stand-in unless one was installed.
     static std::shared_ptr<CrashReportService> shared();

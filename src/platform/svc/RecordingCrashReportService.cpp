@@ -32,4 +32,9 @@ void RecordingCrashReportService::start() {
     record("start");
 }
 
+void RecordingCrashReportService::submitFeedbackMessage(const std::string& text) {
+    feedbackMessages_.push_back(text);
+    record("submitFeedbackMessage", base::Value::dictionary({{"message", text}}));
+}
+
 }  // namespace svc

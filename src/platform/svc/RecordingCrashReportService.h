@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/svc/CrashReportService.h"
 #include "platform/svc/RecordedCall.h"
 
@@ -14,12 +17,14 @@ class RecordingCrashReportService : public CrashReportService, public CallRecord
     void setUpdateChecksEnabled(bool enabled) override;
     void setFeedbackOptions(const FeedbackOptions& options) override;
     void start() override;
+    void submitFeedbackMessage(const std::string& text) override;
 
     const std::string& identifier() const { return identifier_; }
     bool sendsCrashReportsAutomatically() const { return automatic_; }
     bool updateChecksEnabled() const { return updateChecks_; }
     const FeedbackOptions& feedbackOptions() const { return feedback_; }
     bool isStarted() const { return started_; }
+    const std::vector<std::string>& feedbackMessages() const { return feedbackMessages_; }
 
   private:
     std::string identifier_;
@@ -27,6 +32,7 @@ class RecordingCrashReportService : public CrashReportService, public CallRecord
     bool updateChecks_ = true;
     FeedbackOptions feedback_;
     bool started_ = false;
+    std::vector<std::string> feedbackMessages_;
 };
 
 }  // namespace svc

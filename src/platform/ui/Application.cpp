@@ -8,6 +8,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -165,13 +166,23 @@ bool Application::openURL(const std::string& url) {
     auto it = schemes_.find(scheme);
     if (scheme.empty() || it == schemes_.end()) {
         LOG_INFO("ui: no handler for the URL scheme of {}", url);
+        if (openURLObserver_) openURLObserver_(url, false);
         return false;
     }
-    return it->second ? it->second(url) : true;
+    bool opened = it->second ? it->second(url) : true;
+    if (openURLObserver_) openURLObserver_(url, opened);
+    return opened;
 }
 
 void Application::setStatusBarHidden(bool hidden, StatusBarAnimation) {
+    if (statusBarHidden_ == hidden) return;
     statusBarHidden_ = hidden;
+    post(kDidChangeStatusBarFrameNotification);
+}
+
+gfx::Rect Application::statusBarFrame() const {
+    if (statusBarHidden_) return {};
+    return {0, 0, Device::current().screenBounds().width(), statusBarHeight()};
 }
 void Application::setStatusBarStyle(StatusBarStyle s, bool) {
     statusBarStyle_ = s;
@@ -183,6 +194,7 @@ void Application::reset() {
     keyWindow_.reset();
     schemes_.clear();
     openedURLs_.clear();
+    openURLObserver_ = nullptr;
     badge_ = 0;
     idleTimerDisabled_ = false;
     statusBarHidden_ = false;

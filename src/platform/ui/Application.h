@@ -8,6 +8,7 @@
 
 #include "platform/base/Error.h"
 #include "platform/base/Value.h"
+#include "platform/gfx/Geometry.h"
 
 namespace ui {
 
@@ -42,6 +43,8 @@ class ApplicationDelegate {
                                                                              const base::Error&) {}
     virtual void applicationDidReceiveRemoteNotification(Application&, const base::Value&) {}
     virtual void applicationDidReceiveLocalNotification(Application&, const base::Value&) {}
+    // The application's main window, when the delegate keeps one.
+    virtual std::shared_ptr<Window> window() const { return nullptr; }
 };
 
 enum class ApplicationState { Active, Inactive, Background };
@@ -66,6 +69,9 @@ class Application {
         "UIApplicationDidReceiveMemoryWarningNotification";
     static constexpr const char* kDidFinishLaunchingNotification =
         "UIApplicationDidFinishLaunchingNotification";
+    // Posted when the status bar shows or hides.
+    static constexpr const char* kDidChangeStatusBarFrameNotification =
+        "UIApplicationDidChangeStatusBarFrameNotification";
 
     using DelegateFactory = std::function<std::shared_ptr<ApplicationDelegate>()>;
     using URLHandler = std::function<bool(const std::string& url)>;
@@ -116,6 +122,9 @@ class Application {
     bool canOpenURL(const std::string& url) const;
     bool openURL(const std::string& url);
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+    // Told of every URL the application asks to open, and whether a handler took it.
+    using OpenURLObserver = std::function<void(const std::string& url, bool opened)>;
+    void setOpenURLObserver(OpenURLObserver observer) { openURLObserver_ = std::move(observer); }
 
     int applicationIconBadgeNumber() const { return badge_; }
     void setApplicationIconBadgeNumber(int n) { badge_ = n; }
@@ -128,6 +137,8 @@ class Application {
     bool isNetworkActivityIndicatorVisible() const { return networkActivity_; }
     void setNetworkActivityIndicatorVisible(bool v) { networkActivity_ = v; }
     double statusBarHeight() const { return statusBarHidden_ ? 0 : 20; }
+    // Across the top of the screen; zero while hidden.
+    gfx::Rect statusBarFrame() const;
 
     // Drops the delegate, windows and settings (tests).
     void reset();
@@ -142,6 +153,7 @@ class Application {
     std::vector<std::shared_ptr<Window>> windows_;
     std::map<std::string, URLHandler> schemes_;
     std::vector<std::string> openedURLs_;
+    OpenURLObserver openURLObserver_;
     int badge_ = 0;
     bool idleTimerDisabled_ = false;
     bool statusBarHidden_ = false;

@@ -2,8 +2,8 @@
 
 namespace ui {
 
-bool LongPressGestureRecognizer::press(gfx::Point at, double duration) {
-    if (duration < minimumPressDuration_) return false;
+bool LongPressGestureRecognizer::press(gfx::Point at, double duration, int touches) {
+    if (duration < minimumPressDuration_ || touches != touchesRequired_) return false;
     setLocation(at);
     if (!canFire()) return false;
     transition(State::Began);

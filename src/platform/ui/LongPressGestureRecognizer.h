@@ -13,11 +13,17 @@ class LongPressGestureRecognizer : public GestureRecognizer {
     double minimumPressDuration() const { return minimumPressDuration_; }
     void setMinimumPressDuration(double s) { minimumPressDuration_ = s; }
 
-    // A press of `duration` seconds at a point; true when it was long enough and the targets ran.
-    bool press(gfx::Point at, double duration);
+    // Fingers that must press together (1 by default).
+    int numberOfTouchesRequired() const { return touchesRequired_; }
+    void setNumberOfTouchesRequired(int n) { touchesRequired_ = n; }
+
+    // A press of `duration` seconds with `touches` fingers at a point; true when it was long
+    // enough with the required fingers and the targets ran.
+    bool press(gfx::Point at, double duration, int touches = 1);
 
   private:
     double minimumPressDuration_ = 0.5;
+    int touchesRequired_ = 1;
 };
 
 }  // namespace ui

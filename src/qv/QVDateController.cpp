@@ -1,0 +1,35 @@
+#include "qv/QVDateController.h"
+
+#include "platform/ui/DatePicker.h"
+
+QVDateController::QVDateController() {
+    picker_ = std::make_shared<ui::DatePicker>();
+    picker_->setFrame({0, 0, 320, 216});
+    contentView()->addSubview(picker_);
+}
+
+void QVDateController::loadView() {
+    QVViewController::loadView();
+    addRightStandardNavigationButtonWithText("Done");
+    addLeftStandardNavigationButtonWithText("Cancel");
+}
+
+void QVDateController::leftNavigationButtonTapped() {
+    if (auto d = delegate()) d->willDismissDateController(*this);
+}
+
+void QVDateController::rightNavigationButtonTapped() {
+    if (auto d = delegate()) d->dateControllerDidSelectDate(*this, picker_->date());
+}
+
+void QVDateController::showStartDate(base::Time date) {
+    picker_->setDate(date, false);
+}
+
+void QVDateController::useTimeMode() {
+    picker_->setDatePickerMode(ui::DatePicker::Mode::Time);
+}
+
+bool QVDateController_iPhone::shouldAutorotateToInterfaceOrientation(unsigned orientation) const {
+    return orientation == ui::InterfaceOrientation::Portrait;
+}

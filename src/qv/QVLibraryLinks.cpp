@@ -1,0 +1,200 @@
+#include "qv/QVLibraryLinks.h"
+
+#include <memory>
+#include <optional>
+
+#include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
+#include "platform/base/Text.h"
+#include "platform/base/ThreadCheck.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "qv/QVDateController.h"
+#include "qv/QVLibraryScreensController.h"
+#include "qv/QVMailer.h"
+#include "qv/QVRate.h"
+#include "qv/QVSingleSelectController.h"
+#include "qv/ZTLoggerTableViewController.h"
+
+namespace {
+
+std::string field(const std::map<std::string, std::string>& params, const std::string& name) {
+    auto it = params.find(name);
+    return it == params.end() ? std::string() : it->second;
+}
+
+// Tells the person at the terminal how the relay answered.
+class MailResult : public QVMailerDelegate {
+  public:
+    void mailerDidFinish(QVMailer&) override { show("Mail sent"); }
+    void mailerDidFail(QVMailer&) override { show("Mail not sent"); }
+
+  private:
+    static void show(const std::string& message) {
+        auto alert = std::make_shared<ui::AlertView>("Mail relay", message, nullptr, "OK",
+                                                     std::vector<std::string>{});
+        alert->show();
+    }
+};
+
+std::shared_ptr<MailResult> mailResult() {
+    static base::SharedSlot<MailResult> slot;
+    return slot.get();
+}
+
+void sendMail(const std::map<std::string, std::string>& params) {
+    auto mailer = QVMailer::create(mailResult(), field(params, "email"), field(params, "subject"),
+                                   field(params, "text"));
+    if (!mailer->isSending()) LOG_WARNING("qv link: a mail needs email, subject and text");
+}
+
+std::shared_ptr<ui::ViewController> topScreen() {
+    auto window = ui::Application::shared().keyWindow();
+    auto top = window ? window->rootViewController() : nullptr;
+    while (top && top->presentedViewController()) top = top->presentedViewController();
+    return top;
+}
+
+// Over whatever the application window shows.
+void presentScreens() {
+    auto top = topScreen();
+    if (!top) {
+        LOG_WARNING("qv link: no screen to show the library's screens over");
+        return;
+    }
+    top->presentViewController(QVLibraryScreensController::create(), true);
+}
+
+// Closes the pickers the links open and tells the result in an alert.
+class PickerResults : public QVSingleSelectControllerDelegate, public QVDateControllerDelegate {
+  public:
+    void willDismissQVSingleSelectController(QVSingleSelectController& picker) override {
+        picker.dismissViewControllerAnimated(true);
+    }
+    void qvSingleSelectControllerDidSelectItemAtIndex(QVSingleSelectController& picker,
+                                                      int index) override {
+        const auto& list = picker.list();
+        std::string item = index >= 0 && index < int(list.size()) ? list[std::size_t(index)] : "";
+        picker.dismissViewControllerAnimated(true, [item] { tell("Selected", item); });
+    }
+    void willDismissDateController(QVDateController& picker) override {
+        picker.dismissViewControllerAnimated(true);
+    }
+    void dateControllerDidSelectDate(QVDateController& picker, base::Time date) override {
+        std::string seconds = std::to_string(std::int64_t(date.seconds()));
+        picker.dismissViewControllerAnimated(true, [seconds] { tell("Picked", seconds); });
+    }
+
+  private:
+    static void tell(const std::string& title, const std::string& message) {
+        auto alert = std::make_shared<ui::AlertView>(title, message, nullptr, "OK",
+                                                     std::vector<std::string>{});
+        alert->show();
+    }
+};
+
+std::shared_ptr<PickerResults> pickerResults() {
+    static base::SharedSlot<PickerResults> slot;
+    return slot.get();
+}
+
+// "select": the strings of "items" (comma-separated), "index" marked; "date": a date screen.
+void presentPicker(const std::string& what, const std::map<std::string, std::string>& params) {
+    auto top = topScreen();
+    if (!top) {
+        LOG_WARNING("qv link: no screen to show a picker over");
+        return;
+    }
+    std::shared_ptr<QVViewController> picker;
+    if (what == "select") {
+        auto select = std::make_shared<QVSingleSelectController_iPhone>();
+        select->setList(base::text::split(field(params, "items"), ","));
+        select->setSelectedIndex(
+            int(base::text::leadingInteger(field(params, "index")).value_or(0)));
+        select->setDelegate(pickerResults());
+        picker = select;
+    } else {
+        auto date = std::make_shared<QVDateController_iPhone>();
+        if (auto start = base::text::leadingInteger(field(params, "start")))
+            date->setStartDate(base::Time::fromSeconds(double(*start)));
+        if (field(params, "mode") == "time") date->setTimeMode();
+        date->setDelegate(pickerResults());
+        picker = date;
+    }
+    top->presentViewController(std::make_shared<ui::NavigationController>(picker), true);
+}
+
+// The log viewer of one context over the top screen, fed by the log; once attached it is
+// brought back into sight.
+void showLogViewer(const std::map<std::string, std::string>& params) {
+    static base::SharedSlot<std::weak_ptr<ZTLoggerTableViewController>> attached;
+    if (auto viewer = attached.get()->lock(); viewer && viewer->parentViewController()) {
+        viewer->setLogViewPositionAnimated(0);
+        return;
+    }
+    auto top = topScreen();
+    if (!top) {
+        LOG_WARNING("qv link: no screen to show the log viewer over");
+        return;
+    }
+    auto context = base::text::leadingInteger(field(params, "context")).value_or(0);
+    auto viewer = ZTLoggerTableViewController::attachToViewController(top, int(context));
+    base::log::addSink(viewer->sink());
+    *attached.get() = viewer;
+}
+
+}  // namespace
+
+std::optional<QVLibraryLinks::Link> QVLibraryLinks::parse(const std::string& url) {
+    auto schemeEnd = url.find("://");
+    if (schemeEnd == std::string::npos) return std::nullopt;
+    std::string rest = url.substr(schemeEnd + 3);
+    auto slash = rest.find('/');
+    if (slash == std::string::npos) return std::nullopt;
+    if (base::text::lowercase(rest.substr(0, slash)) != kHost) return std::nullopt;
+    std::string path = rest.substr(slash + 1);
+    Link link;
+    auto question = path.find('?');
+    link.what = path.substr(0, question);
+    if (question != std::string::npos) link.query = path.substr(question + 1);
+    return link;
+}
+
+std::map<std::string, std::string> QVLibraryLinks::parameters(const std::string& query) {
+    std::map<std::string, std::string> params;
+    for (const std::string& part : base::text::split(query, "&")) {
+        auto equals = part.find('=');
+        if (equals == std::string::npos) continue;
+        std::string value = part.substr(equals + 1);
+        for (char& c : value)
+            if (c == '+') c = ' ';
+        auto decoded = base::text::percentDecode(value);
+        if (!decoded) continue;
+        params[part.substr(0, equals)] = std::move(*decoded);
+    }
+    return params;
+}
+
+bool QVLibraryLinks::handleURL(const std::string& url) {
+    BASE_DCHECK_MAIN_THREAD();
+    auto link = parse(url);
+    if (!link) return false;
+    auto params = parameters(link->query);
+    if (link->what == "rate") {
+        QVRate::sharedInstance()->promptForRatingIfPossibleWithMessage(
+            "", field(params, "force") == "1", nullptr);
+    } else if (link->what == "mail") {
+        sendMail(params);
+    } else if (link->what == "screens") {
+        presentScreens();
+    } else if (link->what == "log") {
+        showLogViewer(params);
+    } else if (link->what == "select" || link->what == "date") {
+        presentPicker(link->what, params);
+    } else {
+        LOG_WARNING("qv link: nothing is called '{}'", link->what);
+    }
+    return true;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/TableViewCell.h"
+
+namespace ui {
+class Label;
+}
+
+// One row of the log viewer: the record's time and text in one label.
+class ZTLogCell : public ui::TableViewCell {
+  public:
+    static constexpr const char* kReuseIdentifier = "ZTLogCell";
+
+    static std::shared_ptr<ZTLogCell> create();
+    std::string className() const override { return "ZTLogCell"; }
+    const std::shared_ptr<ui::Label>& messageLabel() const { return messageLabel_; }
+    void layoutSubviews() override;
+
+  private:
+    std::shared_ptr<ui::Label> messageLabel_;
+};

@@ -1,0 +1,214 @@
+#include "qv/ZTLoggerTableViewController.h"
+
+#include "platform/base/RunLoop.h"
+#include "platform/base/ThreadCheck.h"
+#include "platform/base/WeakCallback.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/View.h"
+#include "qv/ZTLogCell.h"
+#include "qv/ZTLogRecordFormatter.h"
+
+namespace {
+
+constexpr double kBarHeight = 30;
+
+}  // namespace
+
+// The log output: filters by context on the logging thread, hands the record to the main one.
+class ZTLoggerTableViewController::Sink : public base::log::Sink {
+  public:
+    explicit Sink(std::weak_ptr<ui::ViewController> viewer) : viewer_(std::move(viewer)) {}
+    void write(const base::log::Record& record) override {
+        if (auto viewer = std::static_pointer_cast<ZTLoggerTableViewController>(viewer_.lock()))
+            viewer->logMessage(record);
+    }
+
+  private:
+    std::weak_ptr<ui::ViewController> viewer_;
+};
+
+// The table's rows: the data source's records, newest first.
+class ZTLoggerTableViewController::Rows : public ui::TableViewDataSource {
+  public:
+    explicit Rows(std::weak_ptr<ui::ViewController> viewer) : viewer_(std::move(viewer)) {}
+    int numberOfRowsInSection(ui::TableView&, int) override {
+        auto viewer = lock();
+        return viewer ? int(viewer->dataSource().numberOfRows()) : 0;
+    }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             const ui::IndexPath& p) override {
+        auto cell = std::dynamic_pointer_cast<ZTLogCell>(
+            table.dequeueReusableCellWithIdentifier(ZTLogCell::kReuseIdentifier));
+        if (!cell) cell = ZTLogCell::create();
+        auto viewer = lock();
+        auto record =
+            viewer ? viewer->dataSource().messageForIndex(std::size_t(p.row)) : std::nullopt;
+        if (record)
+            cell->messageLabel()->setText(ZTLogRecordFormatter::stringFromLogRecord(*record));
+        cell->setBackgroundColor(gfx::Color::clear());
+        return cell;
+    }
+
+  private:
+    std::shared_ptr<ZTLoggerTableViewController> lock() const {
+        return std::static_pointer_cast<ZTLoggerTableViewController>(viewer_.lock());
+    }
+    std::weak_ptr<ui::ViewController> viewer_;
+};
+
+std::shared_ptr<ZTLoggerTableViewController> ZTLoggerTableViewController::attachToViewController(
+    const std::shared_ptr<ui::ViewController>& host, int logContext) {
+    BASE_DCHECK_MAIN_THREAD();
+    auto viewer = std::make_shared<ZTLoggerTableViewController>();
+    viewer->setLogContext(logContext);
+    host->addChildViewController(viewer);
+    auto hostView = host->view();
+    hostView->addSubview(viewer->view());
+    viewer->position_ = 0;
+    viewer->constant_ = 0;
+    viewer->placeInHost();
+    viewer->didMoveToParentViewController(host);
+    auto press = std::make_shared<ui::LongPressGestureRecognizer>();
+    press->setMinimumPressDuration(kLongPressDuration);
+    press->setNumberOfTouchesRequired(kLongPressTouches);
+    press->addTarget(viewer, base::bindWeak(viewer.get(), [](ZTLoggerTableViewController& me,
+                                                             ui::GestureRecognizer& g) {
+                         me.handleLongPress(g);
+                     }));
+    hostView->addGestureRecognizer(press);
+    return viewer;
+}
+
+std::shared_ptr<base::log::Sink> ZTLoggerTableViewController::sink() {
+    if (!sink_) sink_ = std::make_shared<Sink>(weak_from_this());
+    return sink_;
+}
+
+void ZTLoggerTableViewController::viewDidLoad() {
+    ui::ViewController::viewDidLoad();
+    configureTableView();
+    configureDataSource();
+    auto root = view();
+    root->setBackgroundColor(gfx::Color::clear());
+    struct Control {
+        const char* title;
+        void (ZTLoggerTableViewController::*action)();
+    };
+    const Control controls[] = {{"Move", &ZTLoggerTableViewController::moveButtonTapped},
+                                {"Clear", &ZTLoggerTableViewController::clearEventsButtonTapped},
+                                {"Close", &ZTLoggerTableViewController::closeButtonTapped}};
+    double x = 0, width = root->bounds().width() / 3;
+    for (const auto& c : controls) {
+        auto button = ui::Button::create(ui::Button::Type::System, {x, 0, width, kBarHeight});
+        button->setTitle(c.title);
+        button->setBackgroundColor(gfx::Color::black().withAlpha(0.8));
+        button->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
+                                    ui::Autoresizing::FlexibleLeftMargin |
+                                    ui::Autoresizing::FlexibleRightMargin);
+        auto action = c.action;
+        button->addAction(
+            base::bindWeak(this, [action](ZTLoggerTableViewController& me) { (me.*action)(); }),
+            ui::ControlEvent::TouchUpInside);
+        root->addSubview(button);
+        x += width;
+    }
+}
+
+void ZTLoggerTableViewController::configureTableView() {
+    auto root = view();
+    gfx::Rect b = root->bounds();
+    table_ = std::make_shared<ui::TableView>(
+        gfx::Rect{0, kBarHeight, b.width(), std::max(0.0, b.height() - kBarHeight)});
+    table_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
+    table_->setBackgroundColor(gfx::Color::black().withAlpha(0.8));
+    table_->setOpaque(false);
+    table_->setRowHeight(30);
+    table_->setSeparatorColor(gfx::Color::clear());
+    root->addSubview(table_);
+}
+
+void ZTLoggerTableViewController::configureDataSource() {
+    rows_ = std::make_shared<Rows>(weak_from_this());
+    table_->setDataSource(rows_);
+    table_->reloadData();
+}
+
+void ZTLoggerTableViewController::placeInHost() {
+    auto root = view();
+    auto host = root->superview();
+    if (!host) return;
+    gfx::Rect h = host->bounds();
+    double height = 0.5 * h.height();
+    root->setFrame({0, h.height() - height + constant_, h.width(), height});
+}
+
+void ZTLoggerTableViewController::setLogViewPosition(std::uint64_t position) {
+    auto root = viewIfLoaded();
+    if (root && root->superview()) {
+        double half = 0.5 * root->superview()->bounds().height();
+        constant_ = position == 0 ? 0 : position == 1 ? -half : half;
+        placeInHost();
+    }
+    position_ = position;
+}
+
+void ZTLoggerTableViewController::setLogViewPositionAnimated(std::uint64_t position) {
+    if (position == position_) return;
+    ui::View::animate(kAnimationDuration,
+                      base::bindWeak(this, [position](ZTLoggerTableViewController& me) {
+                          me.setLogViewPosition(position);
+                      }));
+}
+
+void ZTLoggerTableViewController::logMessage(const base::log::Record& record) {
+    if (record.context != logContext_) return;
+    ZTLogMessage message = ZTLogMessage::messageWithDate(record.time, record.message);
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    base::postToMain([weak, message] {
+        if (auto viewer = std::static_pointer_cast<ZTLoggerTableViewController>(weak.lock()))
+            viewer->addLogRecord(message);
+    });
+}
+
+void ZTLoggerTableViewController::addLogRecord(const ZTLogMessage& record) {
+    BASE_DCHECK_MAIN_THREAD();
+    if (!table_) {
+        (void)data_.addEvent(record);
+        return;
+    }
+    // One row in, and the oldest out when the list was full: no reload of the whole list. The
+    // table learns the count before the change, so that the update can be checked against it.
+    (void)table_->numberOfRowsInSection(0);
+    table_->beginUpdates();
+    bool dropped = data_.addEvent(record);
+    table_->insertRowsAtIndexPaths({{0, 0}}, ui::TableViewRowAnimation::None);
+    if (dropped) {
+        table_->deleteRowsAtIndexPaths({{0, int(ZTLoggerDataSource::kMaxMessages) - 1}},
+                                       ui::TableViewRowAnimation::None);
+    }
+    table_->endUpdates();
+}
+
+void ZTLoggerTableViewController::moveButtonTapped() {
+    if (position_ == 0) {
+        setLogViewPositionAnimated(1);
+    } else if (position_ == 1) {
+        setLogViewPositionAnimated(0);
+    }
+}
+
+void ZTLoggerTableViewController::clearEventsButtonTapped() {
+    data_.clearEvents();
+    if (table_) table_->reloadData();
+}
+
+void ZTLoggerTableViewController::closeButtonTapped() {
+    setLogViewPositionAnimated(2);
+}
+
+void ZTLoggerTableViewController::handleLongPress(const ui::GestureRecognizer& recognizer) {
+    if (recognizer.state() == ui::GestureRecognizer::State::Ended) setLogViewPositionAnimated(0);
+}

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "qv/QVDateController.h"
+#include "qv/QVSingleSelectController.h"
+
+namespace {
+
+struct SelectRecorder : QVSingleSelectControllerDelegate {
+    std::vector<std::string> calls;
+    void willDismissQVSingleSelectController(QVSingleSelectController&) override {
+        calls.push_back("cancel");
+    }
+    void qvSingleSelectControllerDidSelectItemAtIndex(QVSingleSelectController&,
+                                                      int index) override {
+        calls.push_back("done " + std::to_string(index));
+    }
+};
+
+std::vector<int> markedRows(QVSingleSelectController& picker) {
+    std::vector<int> rows;
+    auto& table = *picker.tableView();
+    for (int r = 0; r < table.numberOfRowsInSection(0); ++r) {
+        auto cell = table.dataSource()->cellForRowAtIndexPath(table, {0, r});
+        if (cell->accessoryType() == ui::TableViewCell::Accessory::Checkmark) rows.push_back(r);
+    }
+    return rows;
+}
+
+TEST(QVSingleSelectControllerTest, MarksOneRowAndReportsOnDone) {
+    struct Case {
+        const char* name;
+        std::optional<int> index;
+        std::vector<int> marked;
+        std::string done;
+    };
+    const Case cases[] = {
+        {"no index set", std::nullopt, {0}, "done 0"},
+        {"index 2", 2, {2}, "done 2"},
+        {"index outside the list", 9, {}, "done 9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto picker = QVSingleSelectController::create();
+        auto recorder = std::make_shared<SelectRecorder>();
+        picker->setList({"Kilograms", "Pounds", "Stones"});
+        if (c.index) picker->setSelectedIndex(*c.index);
+        picker->setDelegate(recorder);
+        picker->view();
+        EXPECT_EQ(markedRows(*picker), c.marked);
+        picker->rightNavigationButtonTapped();
+        picker->leftNavigationButtonTapped();
+        EXPECT_EQ(recorder->calls, (std::vector<std::string>{c.done, "cancel"}));
+    }
+}
+
+TEST(QVSingleSelectControllerTest, ATapMovesTheMarkAndReportsNothing) {
+    auto picker = QVSingleSelectController::create();
+    auto recorder = std::make_shared<SelectRecorder>();
+    picker->setList({"a", "b", "c"});
+    picker->setDelegate(recorder);
+    picker->view();
+    picker->tableView()->delegate()->didSelectRowAtIndexPath(*picker->tableView(), {0, 1});
+    EXPECT_EQ(markedRows(*picker), std::vector<int>{1});
+    EXPECT_TRUE(recorder->calls.empty());
+    // Without a delegate the buttons do nothing.
+    picker->setDelegate(nullptr);
+    picker->rightNavigationButtonTapped();
+}
+
+TEST(QVDateControllerTest, DoneReportsThePickedDate) {
+    struct Recorder : QVDateControllerDelegate {
+        std::optional<base::Time> date;
+        bool cancelled = false;
+        void willDismissDateController(QVDateController&) override { cancelled = true; }
+        void dateControllerDidSelectDate(QVDateController&, base::Time d) override { date = d; }
+    };
+    auto phone = std::make_shared<QVDateController_iPhone>();
+    auto recorder = std::make_shared<Recorder>();
+    phone->setDelegate(recorder);
+    EXPECT_EQ(phone->picker()->frame(), gfx::Rect(0, 0, 320, 216));
+    phone->setStartDate(base::Time::fromSeconds(86400));
+    phone->setTimeMode();
+    EXPECT_EQ(phone->picker()->datePickerMode(), ui::DatePicker::Mode::Time);
+    phone->rightNavigationButtonTapped();
+    EXPECT_EQ(recorder->date, base::Time::fromSeconds(86400));
+    phone->leftNavigationButtonTapped();
+    EXPECT_TRUE(recorder->cancelled);
+    EXPECT_FALSE(phone->shouldAutorotateToInterfaceOrientation(
+        ui::InterfaceOrientation::LandscapeLeft));
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "platform/base/RunLoop.h"
+#include "platform/gfx/Image.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/Window.h"
+#include "qv/QVViewController.h"
+
+namespace {
+
+// Text widths and button images fixed by the test.
+class Measured : public QVViewController {
+  public:
+    double textWidth = 0;
+    std::shared_ptr<gfx::Image> buttonImage;
+    double widthForNavigationButtonText(const std::string&) const override { return textWidth; }
+    std::shared_ptr<gfx::Image> backNavigationButtonImageForState(unsigned) const override {
+        return buttonImage;
+    }
+    std::shared_ptr<gfx::Image> navigationButtonImageForState(unsigned) const override {
+        return buttonImage;
+    }
+};
+
+std::shared_ptr<gfx::Image> imageOfWidth(double width) {
+    // Ten pixels a point, so that a fraction of a point survives.
+    return gfx::Image::filled(gfx::Color::black(), {width, 30}, 10);
+}
+
+std::shared_ptr<ui::Button> buttonOfSize(double w, double h) {
+    return ui::Button::create(ui::Button::Type::Custom, {0, 0, w, h});
+}
+
+TEST(QVViewControllerTest, ButtonWidthsFollowTextAndImage) {
+    auto vc = std::make_shared<Measured>();
+    struct Case {
+        const char* name;
+        double textWidth;
+        double imageWidth;  // 0: no image
+        int kind;           // 0 back, 1 normal, 2 normal with given images
+        double width;
+    };
+    const Case cases[] = {
+        {"back, no image", 50.7, 0, 0, 68},
+        {"back, a wider image", 50.7, 80.9, 0, 80},
+        {"normal, no image", 50.7, 0, 1, 62},
+        {"given images, narrower image", 33.2, 30, 2, 53},
+        {"given images, wider image", 33.2, 70.5, 2, 70},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vc->textWidth = c.textWidth;
+        vc->buttonImage = c.imageWidth > 0 ? imageOfWidth(c.imageWidth) : nullptr;
+        std::shared_ptr<ui::Button> button;
+        if (c.kind == 0) button = vc->backBarButtonItemWithText("Back");
+        if (c.kind == 1) button = vc->normalBarButtonItemWithText("Edit");
+        if (c.kind == 2) button = vc->normalBarButtonItemWithText("Edit", vc->buttonImage, nullptr);
+        EXPECT_EQ(button->frame().width(), c.width);
+        EXPECT_EQ(button->frame().height(), c.imageWidth > 0 ? 30 : 0);
+        EXPECT_EQ(button->currentTitle(), c.kind == 0 ? "Back" : "Edit");
+    }
+}
+
+TEST(QVViewControllerTest, RowsOfButtonsStandTenPointsApart) {
+    auto vc = std::make_shared<QVViewController>();
+    auto a = buttonOfSize(40, 30), b = buttonOfSize(60, 44);
+    auto container = [&] { return vc->navigationItem()->rightBarButtonItem()->customView(); };
+
+    vc->addRightNavigationButton(a);
+    vc->addRightNavigationButton(b);
+    vc->addRightNavigationButton(a);  // already there
+    EXPECT_EQ(container()->subviews().size(), 2u);
+    EXPECT_EQ(b->frame(), gfx::Rect(50, 0, 60, 44));
+    EXPECT_EQ(container()->frame(), gfx::Rect(0, 0, 110, 44));
+
+    vc->removeRightNavigationButton(buttonOfSize(1, 1));  // not in the row: nothing changes
+    EXPECT_EQ(container()->frame(), gfx::Rect(0, 0, 110, 44));
+    vc->removeRightNavigationButton(a);
+    EXPECT_EQ(b->frame(), gfx::Rect(0, 0, 60, 44));
+    vc->removeRightNavigationButton(b);
+    EXPECT_EQ(container()->frame(), gfx::Rect(0, 0, 0, 0));
+
+    vc->addLeftNavigationButton(a);
+    EXPECT_EQ(vc->navigationItem()->leftBarButtonItem()->customView()->frame(),
+              gfx::Rect(0, 0, 40, 30));
+}
+
+TEST(QVViewControllerTest, SingleButtonsCallTheirHooks) {
+    struct Screen : QVViewController {
+        int left = 0, right = 0;
+        void leftNavigationButtonTapped() override { ++left; }
+        void rightNavigationButtonTapped() override { ++right; }
+    };
+    auto vc = std::make_shared<Screen>();
+    vc->addLeftNavigationButtonWithText("Edit");
+    vc->addRightStandardNavigationButtonWithText("Done");
+    vc->leftNavigationButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    vc->navigationItem()->rightBarButtonItem()->perform();
+    EXPECT_EQ(vc->left, 1);
+    EXPECT_EQ(vc->right, 1);
+    EXPECT_FALSE(vc->rightNavigationButton());
+    // A standard left button forgets the custom one.
+    vc->addLeftStandardNavigationButtonWithText("Cancel");
+    EXPECT_FALSE(vc->leftNavigationButton());
+    EXPECT_EQ(vc->navigationItem()->leftBarButtonItem()->title(), "Cancel");
+}
+
+TEST(QVViewControllerTest, ContentViewLiesUnderEverythingAndOneDimViewAtATime) {
+    auto vc = std::make_shared<QVViewController>();
+    auto label = std::make_shared<ui::View>();
+    vc->contentView()->addSubview(label);  // before the view is loaded
+    auto root = vc->view();
+    ASSERT_FALSE(root->subviews().empty());
+    EXPECT_EQ(root->subviews().front(), vc->contentView());
+    EXPECT_EQ(vc->contentView()->frame(), root->bounds());
+    EXPECT_EQ(vc->contentView()->subviews().front().get(),
+              static_cast<ui::View*>(vc->backgroundImageView().get()));
+
+    vc->showDimView();
+    vc->showDimView();
+    int dims = 0;
+    for (const auto& v : root->subviews()) dims += v == vc->dimView();
+    EXPECT_EQ(dims, 1);
+    EXPECT_EQ(root->subviews().size(), 2u);
+    EXPECT_EQ(root->subviews().back(), vc->dimView());
+    vc->hideDimView();
+    EXPECT_EQ(root->subviews().size(), 1u);
+}
+
+TEST(QVViewControllerTest, MessageControllerWaitsUntilNothingElseIsPresented) {
+    auto window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+    auto vc = std::make_shared<QVViewController>();
+    window->setRootViewController(vc);
+    window->makeKeyAndVisible();
+    auto& loop = base::RunLoop::main();
+
+    auto other = std::make_shared<ui::ViewController>();
+    vc->presentViewController(other, false);
+    auto message = std::make_shared<ui::ViewController>();
+    vc->setMessageController(message);
+    EXPECT_EQ(vc->presentedViewController(), other);
+    EXPECT_EQ(vc->messageController(), message);
+
+    vc->dismissViewControllerAnimated(false);
+    loop.advance(1);
+    vc->beginAppearanceTransition(true, false);
+    vc->endAppearanceTransition();
+    loop.advance(1);
+    EXPECT_EQ(vc->presentedViewController(), message);
+    EXPECT_FALSE(vc->messageController());
+    ui::Application::shared().reset();
+}
+
+}  // namespace

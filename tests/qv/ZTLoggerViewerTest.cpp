@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "qv/QvTestSupport.h"
+#include "qv/ZTLoggerTableViewController.h"
+
+namespace {
+
+constexpr int kContext = 42;
+
+class ZTLoggerViewerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        qvtest::useTestEnvironment();
+        host_ = std::make_shared<ui::ViewController>();
+        host_->view()->setFrame({0, 0, 320, 480});
+        viewer_ = ZTLoggerTableViewController::attachToViewController(host_, kContext);
+    }
+
+    void log(int context, const std::string& text, base::Time time = {}) {
+        base::log::Record record;
+        record.context = context;
+        record.message = text;
+        record.time = time;
+        viewer_->logMessage(record);
+        base::RunLoop::main().advance(0);
+    }
+
+    std::vector<std::string> rows() const {
+        std::vector<std::string> out;
+        for (const auto& m : viewer_->dataSource().messages()) out.push_back(m.content);
+        return out;
+    }
+
+    std::shared_ptr<ui::LongPressGestureRecognizer> press() const {
+        for (auto& g : host_->view()->gestureRecognizers())
+            if (auto lp = std::dynamic_pointer_cast<ui::LongPressGestureRecognizer>(g)) return lp;
+        return nullptr;
+    }
+
+    std::shared_ptr<ui::ViewController> host_;
+    std::shared_ptr<ZTLoggerTableViewController> viewer_;
+};
+
+TEST_F(ZTLoggerViewerTest, OwnContextOnlyNewestFirstAsTimeAndText) {
+    EXPECT_EQ(viewer_->parentViewController(), host_);
+    EXPECT_EQ(viewer_->view()->frame(), gfx::Rect(0, 240, 320, 240));
+    log(kContext, "A");
+    log(7, "other");
+    log(kContext, "B");
+    log(kContext, "C");
+    EXPECT_EQ(rows(), (std::vector<std::string>{"C", "B", "A"}));
+    EXPECT_EQ(viewer_->tableView()->numberOfRowsInSection(0), 3);
+
+    // 14:05:09 UTC shows as 02:05:09, two spaces, the text.
+    log(kContext, "ready", base::Time::fromSeconds(14 * 3600 + 5 * 60 + 9));
+    ui::TestDriver driver(host_->view());
+    EXPECT_TRUE(driver.shows("02:05:09  ready"));
+
+    viewer_->clearEventsButtonTapped();
+    EXPECT_EQ(viewer_->tableView()->numberOfRowsInSection(0), 0);
+    log(kContext, "again");
+    EXPECT_EQ(rows(), std::vector<std::string>{"again"});
+}
+
+TEST_F(ZTLoggerViewerTest, TheListIsCappedAndTheOldestGoes) {
+    for (std::size_t i = 0; i <= ZTLoggerDataSource::kMaxMessages; ++i)
+        log(kContext, std::to_string(i));
+    EXPECT_EQ(viewer_->tableView()->numberOfRowsInSection(0),
+              int(ZTLoggerDataSource::kMaxMessages));
+    EXPECT_EQ(rows().front(), std::to_string(ZTLoggerDataSource::kMaxMessages));
+    EXPECT_EQ(rows().back(), "1");
+}
+
+TEST_F(ZTLoggerViewerTest, MoveCloseAndTheTwoFingerPress) {
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::uint64_t position;
+        double constant;
+    };
+    const Step steps[] = {
+        {"move", [&] { viewer_->moveButtonTapped(); }, 1, -240},
+        {"move", [&] { viewer_->moveButtonTapped(); }, 0, 0},
+        {"close", [&] { viewer_->closeButtonTapped(); }, 2, 240},
+        {"move at 2", [&] { viewer_->moveButtonTapped(); }, 2, 240},
+        {"one finger",
+         [&] {
+             press()->press({10, 10}, 2.0, 1);
+         },
+         2, 240},
+        {"too short",
+         [&] {
+             press()->press({10, 10}, 1.5, 2);
+         },
+         2, 240},
+        {"two fingers, 2 s",
+         [&] {
+             press()->press({10, 10}, 2.0, 2);
+         },
+         0, 0},
+    };
+    ASSERT_TRUE(press());
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        base::RunLoop::main().advance(1);
+        EXPECT_EQ(viewer_->position(), s.position);
+        EXPECT_EQ(viewer_->verticalSpaceConstant(), s.constant);
+    }
+    // The position it has already: no animation.
+    int running = ui::View::runningAnimationCount();
+    viewer_->setLogViewPositionAnimated(0);
+    EXPECT_EQ(ui::View::runningAnimationCount(), running);
+}
+
+TEST_F(ZTLoggerViewerTest, RecordsArriveThroughTheLog) {
+    base::log::addSink(viewer_->sink());
+    BASE_LOG(base::log::Level::Warning, kContext, "from the log {}", 1);
+    BASE_LOG(base::log::Level::Warning, 0, "not for the viewer");
+    base::RunLoop::main().advance(0);
+    base::log::removeSink(viewer_->sink());
+    EXPECT_EQ(rows(), std::vector<std::string>{"from the log 1"});
+}
+
+}  // namespace
