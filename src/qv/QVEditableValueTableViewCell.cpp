@@ -185,10 +185,11 @@ void QVEditableValueTableViewCell::layoutSubviews() {
         caption.setFrame({labelOffset_, f.y(), labelWidth_, needed});
     } else {
         double height = std::min(needed, contentHeight);
-        caption.setFrame({labelOffset_, std::floor((contentHeight - height) / 2), labelWidth_, height});
+        caption.setFrame(
+            {labelOffset_, std::floor((contentHeight - height) / 2), labelWidth_, height});
     }
-    field_->setFrame({caption.frame().maxX() + 15, std::floor((contentHeight - 31) / 2),
-                      valueWidth_ - 20, 31});
+    field_->setFrame(
+        {caption.frame().maxX() + 15, std::floor((contentHeight - 31) / 2), valueWidth_ - 20, 31});
     gfx::Rect u = dimension_->frame();
     dimension_->setFrame({field_->frame().maxX() + 15, u.y(), dimensionWidth_, u.height()});
 }

@@ -12,7 +12,8 @@ constexpr int kMarkTag = 7301;
 }  // namespace
 
 // The table's rows and taps, while the picker lives.
-class QVSingleSelectController::Rows : public ui::TableViewDataSource, public ui::TableViewDelegate {
+class QVSingleSelectController::Rows : public ui::TableViewDataSource,
+                                       public ui::TableViewDelegate {
   public:
     explicit Rows(std::weak_ptr<ui::ViewController> owner) : owner_(std::move(owner)) {}
     int numberOfRowsInSection(ui::TableView&, int) override {
@@ -53,8 +54,7 @@ std::shared_ptr<QVSingleSelectController> QVSingleSelectController::create() {
 
 QVSingleSelectController::QVSingleSelectController() {
     table_ = std::make_shared<ui::TableView>(gfx::Rect{}, ui::TableView::Style::Grouped);
-    table_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
-                                ui::Autoresizing::FlexibleHeight);
+    table_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
     table_->setAllowsSelectionDuringEditing(true);
     table_->setBackgroundColor(gfx::Color::clear());
 }

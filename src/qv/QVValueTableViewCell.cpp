@@ -28,8 +28,8 @@ void QVValueTableViewCell::layoutSubviews() {
     gfx::Rect b = bounds();
     if (accessory_) {
         gfx::Size s = accessory_->frame().size;
-        accessory_->setFrame({b.width() - s.width - 10, (b.height() - s.height) / 2, s.width,
-                              s.height});
+        accessory_->setFrame(
+            {b.width() - s.width - 10, (b.height() - s.height) / 2, s.width, s.height});
     }
     auto& caption = *textLabel();
     double height = caption.superview() ? caption.superview()->bounds().height() - 8 : 0;

@@ -88,8 +88,8 @@ TEST(QVDateControllerTest, DoneReportsThePickedDate) {
     EXPECT_EQ(recorder->date, base::Time::fromSeconds(86400));
     phone->leftNavigationButtonTapped();
     EXPECT_TRUE(recorder->cancelled);
-    EXPECT_FALSE(phone->shouldAutorotateToInterfaceOrientation(
-        ui::InterfaceOrientation::LandscapeLeft));
+    EXPECT_FALSE(
+        phone->shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation::LandscapeLeft));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/ui/Label.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "qv/QVEditableRecommendedValueTableViewCell.h"
 #include "qv/QVEditableValueTableViewCell.h"
 #include "qv/QVValueTableViewCell.h"
@@ -12,9 +12,9 @@ namespace {
 
 TEST(QVEditableValueTableViewCellTest, EditingDropsOnlyZeroDecimalsAtTheEnd) {
     const std::pair<const char*, const char*> cases[] = {
-        {"12.00", "12"}, {"12.0", "12"},    {"12.05", "12.05"}, {"12.50", "12.50"},
-        {"5'00", "5"},   {"5'0", "5"},      {"0", ""},          {"0.00", ""},
-        {"0.0", ""},     {"10.005", "10.005"}, {"", ""},         {"100", "100"},
+        {"12.00", "12"}, {"12.0", "12"},       {"12.05", "12.05"}, {"12.50", "12.50"},
+        {"5'00", "5"},   {"5'0", "5"},         {"0", ""},          {"0.00", ""},
+        {"0.0", ""},     {"10.005", "10.005"}, {"", ""},           {"100", "100"},
     };
     for (auto [value, editing] : cases) {
         SCOPED_TRACE(value);
@@ -30,13 +30,13 @@ TEST(QVEditableValueTableViewCellTest, TypingKeepsToTheSet) {
         bool allowed;
     };
     const Case cases[] = {
-        {"12", true, true},     {"12a", true, false}, {"", true, true},
-        {"12a", false, true},   {"\xc3\xa9", true, false}, {"\xff", true, false},
+        {"12", true, true},   {"12a", true, false},      {"", true, true},
+        {"12a", false, true}, {"\xc3\xa9", true, false}, {"\xff", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        EXPECT_EQ(QVEditableValueTableViewCell::allowsReplacement(
-                      c.withSet ? digits : std::nullopt, c.typed),
+        EXPECT_EQ(QVEditableValueTableViewCell::allowsReplacement(c.withSet ? digits : std::nullopt,
+                                                                  c.typed),
                   c.allowed);
     }
 }
