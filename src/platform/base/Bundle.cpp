@@ -176,13 +176,14 @@ std::vector<std::string> Bundle::pathsForResources(std::string_view type,
 // ---- localizations
 
 std::vector<std::string> Bundle::localizations() const {
-    std::vector<std::string> out;
-    for (const auto& entry : files::list(path_)) {
-        if (entry.size() <= kLprojSuffix.size() || !entry.ends_with(kLprojSuffix)) continue;
-        if (!files::isDirectory(files::join(path_, entry))) continue;
-        out.push_back(entry.substr(0, entry.size() - kLprojSuffix.size()));
-    }
-    return out;
+    std::call_once(localizationsOnce_, [this] {
+        for (const auto& entry : files::list(path_)) {
+            if (entry.size() <= kLprojSuffix.size() || !entry.ends_with(kLprojSuffix)) continue;
+            if (!files::isDirectory(files::join(path_, entry))) continue;
+            localizations_.push_back(entry.substr(0, entry.size() - kLprojSuffix.size()));
+        }
+    });
+    return localizations_;
 }
 
 std::vector<std::string> Bundle::preferredLocalizations() const {

@@ -44,7 +44,7 @@ class Bundle {
     std::vector<std::string> pathsForResources(std::string_view type,
                                                std::string_view subdirectory = "") const;
 
-    // The ".lproj" folder names without the suffix, sorted.
+    // The ".lproj" folder names without the suffix, sorted; the folder is read once.
     std::vector<std::string> localizations() const;
     // The bundle's localizations that match the preferred-language list, best first; the
     // development localization ("en", else the first) when none matches.
@@ -71,6 +71,9 @@ class Bundle {
     std::string path_;
     mutable std::once_flag infoOnce_;
     mutable Dictionary info_;
+    // The package's language folders do not change while it runs: listed once.
+    mutable std::once_flag localizationsOnce_;
+    mutable std::vector<std::string> localizations_;
     mutable std::mutex tablesMutex_;
     mutable std::map<std::string, std::shared_ptr<const StringsTable>> tables_;
 };

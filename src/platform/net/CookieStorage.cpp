@@ -87,6 +87,10 @@ std::vector<HTTPCookie> CookieStorage::cookies() const {
 }
 
 std::vector<HTTPCookie> CookieStorage::cookiesForURL(const std::string& url) const {
+    {
+        std::lock_guard lock(mutex_);
+        if (cookies_.empty()) return {};  // the common case at launch: no URL to read
+    }
     auto parts = URLParts::parse(url);
     if (!parts) return {};
     std::lock_guard lock(mutex_);
