@@ -249,7 +249,40 @@ void SqlStore::readPkCounters() {
     }
 }
 
+// The model hashes the last migration stored; none before the first migration.
+std::optional<std::map<std::string, std::string>> SqlStore::storedHashes() const {
+    if (!db_->tableExists("Z_METADATA")) return std::nullopt;
+    std::map<std::string, std::string> out;
+    SQLite::Statement stored(*db_,
+                             "SELECT Z_KEY, Z_VALUE FROM Z_METADATA WHERE Z_KEY LIKE 'hash:%'");
+    while (stored.executeStep())
+        out[stored.getColumn(0).getString().substr(5)] = stored.getColumn(1).getString();
+    return out;
+}
+
+void SqlStore::readNextKeys() {
+    for (auto& t : tables_) {
+        std::int64_t next = 1;
+        {
+            SQLite::Statement max(*db_, "SELECT COALESCE(MAX(Z_PK), 0) + 1 FROM " + ident(t.name));
+            if (max.executeStep()) next = max.getColumn(0).getInt64();
+        }
+        {
+            SQLite::Statement stored(*db_, "SELECT Z_VALUE FROM Z_METADATA WHERE Z_KEY = ?");
+            stored.bind(1, "pk:" + t.name);
+            if (stored.executeStep() && stored.getColumn(0).isInteger())
+                next = std::max<std::int64_t>(next, stored.getColumn(0).getInt64());
+        }
+        t.nextPk = std::max(t.nextPk, next);
+    }
+}
+
 void SqlStore::migrate() {
+    // A store last migrated to this very model needs no schema work, and no write at opening.
+    if (storedHashes() == model_->versionHashes()) {
+        readNextKeys();
+        return;
+    }
     // Immediate: the write lock is waited for up front, not refused on an upgrade later.
     SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
     db_->exec("CREATE TABLE IF NOT EXISTS Z_METADATA (Z_KEY TEXT PRIMARY KEY, Z_VALUE)");
@@ -284,19 +317,8 @@ void SqlStore::migrate() {
             db_->exec("CREATE INDEX IF NOT EXISTS " + ident("Z_I_" + t.name + "_" + c.name) +
                       " ON " + ident(t.name) + " (" + ident(c.name) + ")");
         }
-        std::int64_t next = 1;
-        {
-            SQLite::Statement max(*db_, "SELECT COALESCE(MAX(Z_PK), 0) + 1 FROM " + ident(t.name));
-            if (max.executeStep()) next = max.getColumn(0).getInt64();
-        }
-        {
-            SQLite::Statement stored(*db_, "SELECT Z_VALUE FROM Z_METADATA WHERE Z_KEY = ?");
-            stored.bind(1, "pk:" + t.name);
-            if (stored.executeStep() && stored.getColumn(0).isInteger())
-                next = std::max<std::int64_t>(next, stored.getColumn(0).getInt64());
-        }
-        t.nextPk = std::max(t.nextPk, next);
     }
+    readNextKeys();
     for (const auto& [name, roots] : linkTables_) {
         db_->exec("CREATE TABLE IF NOT EXISTS " + ident(name) +
                   " (Z_SRC INTEGER NOT NULL, Z_DST INTEGER NOT NULL, PRIMARY KEY (Z_SRC, Z_DST)) "

@@ -97,6 +97,8 @@ class SqlStore {
     base::Status openDatabase();
     void buildSchema();
     void migrate();
+    std::optional<std::map<std::string, std::string>> storedHashes() const;
+    void readNextKeys();
     void readPkCounters();
     SQLite::Statement& statement(const std::string& sql);
     // `borrow`: the value outlives the statement's next step, so text and bytes are not copied.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -38,6 +39,25 @@ TEST_F(StoreTest, AdditiveMigrationKeepsRowsAndFillsDefaults) {
 
     open(/*version2=*/false);  // an older model still opens the newer file
     EXPECT_EQ(fetch(FetchRequest("RealtimeLessonsGroup")).size(), 1u);
+}
+
+// Opening a store already migrated to its model reads it and writes nothing.
+TEST_F(StoreTest, ReopeningWithTheSameModelWritesNothing) {
+    insert("RealtimeLessonsGroup", {{"groupId", 1}});
+    ASSERT_TRUE(ctx->save().ok());
+    auto stamp = [this] {
+        struct stat st {};
+        ::stat(storePath().c_str(), &st);
+        return std::pair(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    };
+    ctx.reset();
+    db.reset();
+    const auto before = stamp();
+    open();
+    EXPECT_EQ(fetch(FetchRequest("RealtimeLessonsGroup")).size(), 1u);
+    ctx.reset();
+    db.reset();
+    EXPECT_EQ(stamp(), before);
 }
 
 TEST_F(StoreTest, NewObjectsNeverReuseIdsOfDeletedOnes) {
