@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <random>
 
 #include <nlohmann/json.hpp>
@@ -110,6 +111,7 @@ struct SocialPeer::World {
         return at == passwords.end() ? kSeedPassword : at->second;
     }
     long long nextDevice = 1;
+    std::map<std::string, std::string> devicesByIfa;  // a device registering again keeps its id
     long long nextPhoto = 200;
     long long nextComment = 900;
     int imagesPort = 0;
@@ -308,7 +310,12 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
 
     if (sso && post && path == "device/register") {
         if (!body.contains("app_bundle_id")) return status(6, "form");
-        return ok({{"device_id", "peer-device-" + std::to_string(w.nextDevice++)}});
+        const std::string ifa = body.value("ifa", "");
+        if (auto known = w.devicesByIfa.find(ifa); !ifa.empty() && known != w.devicesByIfa.end())
+            return ok({{"device_id", known->second}});
+        std::string id = "peer-device-" + std::to_string(w.nextDevice++);
+        if (!ifa.empty()) w.devicesByIfa[ifa] = id;
+        return ok({{"device_id", id}});
     }
     if (sso && post && path == "user/login") {
         std::string email = body.value("email", "");

@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <chrono>
 #include <filesystem>
@@ -46,6 +47,14 @@ class Child {
             if (!replaced) env.push_back(entry);
         }
         for (const auto& e : extraEnv) env.push_back(e);
+        // Third-party state the leak checker reports at a child's exit (see the file).
+        auto named = [&](const std::string& name) {
+            return std::any_of(env.begin(), env.end(),
+                               [&](const std::string& e) { return nameOf(e) == name; });
+        };
+        const fs::path suppressions = buildDir() / "children.lsan.supp";
+        if (!named("LSAN_OPTIONS") && fs::exists(suppressions))
+            env.push_back("LSAN_OPTIONS=suppressions=" + suppressions.string());
         std::vector<char*> args, envp;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);

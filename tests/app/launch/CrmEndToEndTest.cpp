@@ -98,9 +98,6 @@ class CrmEndToEnd : public ::testing::Test {
                       socialResolve);
         env.push_back("LANGUAGE=en");
         env.push_back("CORVANA_LOG_SYSLOG=0");
-        // The HTTP client's TLS library keeps per-process state that the leak checker reports at
-        // exit; this test is about the CRM traffic.
-        env.push_back("LSAN_OPTIONS=detect_leaks=0");
     }
 
     // Runs corvana --fast with a script from data/; its transcript.
