@@ -36,6 +36,7 @@ Table loadRequiredLibrary(const char* soname, Resolve resolve) {
 // One member per entry point, named and typed after it (in a table's X-macro list).
 #define BASE_LIBRARY_ENTRY(name) decltype(&::name) name = nullptr;
 // Fills that member from `handle` into the table `l` (inside loadRequiredLibrary's resolver).
-#define BASE_LIBRARY_RESOLVE(name) l.name = ::base::requiredSymbol<decltype(&::name)>(handle, #name);
+#define BASE_LIBRARY_RESOLVE(name) \
+    l.name = ::base::requiredSymbol<decltype(&::name)>(handle, #name);
 
 }  // namespace base
