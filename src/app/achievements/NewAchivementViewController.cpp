@@ -1,6 +1,7 @@
 #include "app/achievements/NewAchivementViewController.h"
 
 #include "app/achievements/AchivementSection.h"
+#include "app/achievements/DXOpengraphPoster.h"
 #include "app/core/DXULocalizationManager.h"
 #include "app/look/UIColorCustomColor.h"
 #include "app/look/UIFontMyFont.h"
@@ -64,7 +65,8 @@ void NewAchivementViewController::applyFonts(double title, double description, d
 
 void NewAchivementViewController::didClose(const std::shared_ptr<ui::View>& sender) {
     if (!delegate()) return;
-    // Posting the achievement to Facebook joins here with the Open Graph poster.
+    // The post goes on without the popup: its outcome is the poster's to report.
+    if (achivement_) DXOpengraphPoster::shared()->postAchievement(*achivement_);
     didDismiss(sender);
 }
 

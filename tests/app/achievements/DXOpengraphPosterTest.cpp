@@ -9,6 +9,7 @@
 #include "app/achievements/AchivementInitialization.h"
 #include "app/achievements/AchivementSection.h"
 #include "app/achievements/DXOpengraphPoster.h"
+#include "app/achievements/NewAchivementViewController.h"
 #include "app/core/AppSettings.h"
 #include "app/core/DXQVCManager.h"
 #include "app/core/Model.h"
@@ -133,6 +134,25 @@ TEST_F(OpenGraph, PostingAnAchievement) {
         }
         EXPECT_EQ(session->calls("requestPublish").size(), c.publishHeld || c.loginFails ? 0u : 1u);
     }
+}
+
+struct PopupDelegate : NewAchivementViewControllerDelegate {
+    void newAchivementViewControllerDidClose() override { ++closes; }
+    int closes = 0;
+};
+
+TEST_F(OpenGraph, ThePopupsShareButtonPostsTheItemOnceAndCloses) {
+    session->setOpen("token", {"email", "publish_actions"});
+    auto delegate = std::make_shared<PopupDelegate>();
+    auto popup = NewAchivementViewController_iPhone::create(
+        NewAchivementViewController::kIPhoneNibName, item(1, "Ten in a row"));
+    popup->setDelegate(delegate);
+    popup->didClose(nullptr);
+    base::RunLoop::main().advance(1);
+    const auto graphs = session->calls("graph");
+    ASSERT_EQ(graphs.size(), 1u);
+    EXPECT_NE(postedURL(graphs[0]).find("action=ach_post&ach_type=variety"), std::string::npos);
+    EXPECT_EQ(delegate->closes, 1);
 }
 
 }  // namespace
