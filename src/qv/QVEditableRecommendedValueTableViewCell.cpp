@@ -6,30 +6,6 @@
 #include "platform/ui/TextField.h"
 #include "qv/QVEditableValueTableViewCell.h"
 
-class QVEditableRecommendedValueTableViewCell::FieldDelegate : public ui::TextFieldDelegate {
-  public:
-    explicit FieldDelegate(QVEditableRecommendedValueTableViewCell* cell) : cell_(cell) {}
-    void detach() { cell_ = nullptr; }
-    void textFieldDidBeginEditing(ui::TextField&) override {
-        if (cell_) cell_->didBeginEditing();
-    }
-    void textFieldDidEndEditing(ui::TextField&) override {
-        if (cell_) cell_->didEndEditing();
-    }
-    bool shouldChangeCharactersInRange(ui::TextField&, gfx::TextRange,
-                                       const std::string& replacement) override {
-        return !cell_ ||
-               QVEditableValueTableViewCell::allowsReplacement(cell_->valid_, replacement);
-    }
-    bool textFieldShouldReturn(ui::TextField& field) override {
-        (void)field.resignFirstResponder();
-        return true;
-    }
-
-  private:
-    QVEditableRecommendedValueTableViewCell* cell_;
-};
-
 namespace {
 
 std::shared_ptr<ui::Label> clearLabel() {

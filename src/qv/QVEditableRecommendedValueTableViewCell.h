@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/ui/TableViewCell.h"
+#include "qv/QVEditableValueTableViewCell.h"
 
 namespace ui {
 class ImageView;
@@ -55,7 +56,8 @@ class QVEditableRecommendedValueTableViewCell : public ui::TableViewCell {
     static std::string valueForEditing(const std::string& value);
 
   private:
-    class FieldDelegate;
+    using FieldDelegate = QVValueFieldDelegate<QVEditableRecommendedValueTableViewCell>;
+    friend FieldDelegate;
     void didBeginEditing();
     void didEndEditing();
 

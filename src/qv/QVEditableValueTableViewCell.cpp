@@ -31,29 +31,6 @@ std::optional<std::u32string> codePoints(const std::string& text) {
 
 }  // namespace
 
-class QVEditableValueTableViewCell::FieldDelegate : public ui::TextFieldDelegate {
-  public:
-    explicit FieldDelegate(QVEditableValueTableViewCell* cell) : cell_(cell) {}
-    void detach() { cell_ = nullptr; }
-    void textFieldDidBeginEditing(ui::TextField&) override {
-        if (cell_) cell_->didBeginEditing();
-    }
-    void textFieldDidEndEditing(ui::TextField&) override {
-        if (cell_) cell_->didEndEditing();
-    }
-    bool shouldChangeCharactersInRange(ui::TextField&, gfx::TextRange,
-                                       const std::string& replacement) override {
-        return !cell_ || allowsReplacement(cell_->valid_, replacement);
-    }
-    bool textFieldShouldReturn(ui::TextField& field) override {
-        (void)field.resignFirstResponder();
-        return true;
-    }
-
-  private:
-    QVEditableValueTableViewCell* cell_;
-};
-
 std::shared_ptr<QVEditableValueTableViewCell> QVEditableValueTableViewCell::create(
     std::weak_ptr<QVEditableValueTableViewCellDelegate> delegate,
     const std::string& reuseIdentifier) {

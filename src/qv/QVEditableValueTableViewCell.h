@@ -9,6 +9,31 @@
 
 class QVEditableValueTableViewCell;
 
+// The text field delegate of the editable value cells: editing start and end go to the cell,
+// typed text keeps to the cell's valid characters, return ends editing. The cell detaches it
+// when it goes.
+template <class Cell>
+class QVValueFieldDelegate : public ui::TextFieldDelegate {
+  public:
+    explicit QVValueFieldDelegate(Cell* cell) : cell_(cell) {}
+    void detach() { cell_ = nullptr; }
+    void textFieldDidBeginEditing(ui::TextField&) override {
+        if (cell_) cell_->didBeginEditing();
+    }
+    void textFieldDidEndEditing(ui::TextField&) override {
+        if (cell_) cell_->didEndEditing();
+    }
+    bool shouldChangeCharactersInRange(ui::TextField&, gfx::TextRange,
+                                       const std::string& replacement) override;
+    bool textFieldShouldReturn(ui::TextField& field) override {
+        (void)field.resignFirstResponder();
+        return true;
+    }
+
+  private:
+    Cell* cell_;
+};
+
 // Hears when editing begins and ends in the cell.
 class QVEditableValueTableViewCellDelegate {
   public:
@@ -61,7 +86,8 @@ class QVEditableValueTableViewCell : public ui::TableViewCell {
     static std::string valueForEditing(const std::string& value);
 
   private:
-    class FieldDelegate;
+    using FieldDelegate = QVValueFieldDelegate<QVEditableValueTableViewCell>;
+    friend FieldDelegate;
     void didBeginEditing();
     void didEndEditing();
     // The text widths, measured (a secure field as that many "w").
@@ -78,3 +104,10 @@ class QVEditableValueTableViewCell : public ui::TableViewCell {
     bool autoSizes_ = true;
     double labelOffset_ = 10;
 };
+
+template <class Cell>
+bool QVValueFieldDelegate<Cell>::shouldChangeCharactersInRange(ui::TextField&, gfx::TextRange,
+                                                               const std::string& replacement) {
+    return !cell_ ||
+           QVEditableValueTableViewCell::allowsReplacement(cell_->validCharacterSet(), replacement);
+}

@@ -28,6 +28,18 @@ bool hasCode(const base::Error& error, std::int64_t code) {
     return error.domain() == kQVSocialErrorDomain && error.code() == code;
 }
 
+// The session of a user the server has just signed in or registered.
+std::shared_ptr<QVSSession> sessionOf(const std::string& email, const std::string& password,
+                                      std::int64_t id, const QVSUser& user) {
+    auto session = std::make_shared<QVSSession>();
+    session->email = email;
+    session->password = password;
+    session->userId = id;
+    session->userInfo.name = user.name();
+    session->userInfo.photoUrl = user.pictureUrl();
+    return session;
+}
+
 }  // namespace
 
 std::shared_ptr<QVSAppManager> QVSAppManager::manager() {
@@ -256,12 +268,7 @@ base::Task<std::shared_ptr<QVSSession>> QVSAppManager::authorizeUserTaskWithEmai
                 return;
             }
             LOG_INFO("social: email login success: {}", *id);
-            auto session = std::make_shared<QVSSession>();
-            session->email = email;
-            session->password = password;
-            session->userId = id;
-            session->userInfo.name = user.name();
-            session->userInfo.photoUrl = user.pictureUrl();
+            auto session = sessionOf(email, password, *id, user);
             // Other applications of the maker may offer this account: display data only.
             session->saveUserLoginToSharedStore(session->userInfo.userDictionary());
             source->setResult(session);
@@ -291,13 +298,7 @@ void QVSAppManager::registerUserWithEmail(const std::string& email, const std::s
                         return;
                     }
                     LOG_INFO("social: register success: {}", *id);
-                    auto session = std::make_shared<QVSSession>();
-                    session->email = email;
-                    session->password = password;
-                    session->userId = id;
-                    session->userInfo.name = user.name();
-                    session->userInfo.photoUrl = user.pictureUrl();
-                    source->setResult(session);
+                    source->setResult(sessionOf(email, password, *id, user));
                 });
             return source->task();
         },
