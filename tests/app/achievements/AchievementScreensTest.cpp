@@ -15,6 +15,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Color.h"
+#include "platform/svc/RecordingFacebookSession.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
@@ -41,7 +42,15 @@ class HostScreen : public ui::ViewController,
 
 class Screens : public ::testing::Test {
   protected:
-    void SetUp() override { showHost(); }
+    void SetUp() override {
+        // The popup's share button posts through Facebook: a session that holds the permission
+        // and answers, so the post ends within the test.
+        facebook->setOpen("token", {"email", "publish_actions"});
+        svc::FacebookSession::setActiveSession(facebook);
+        showHost();
+    }
+    std::shared_ptr<svc::RecordingFacebookSession> facebook =
+        std::make_shared<svc::RecordingFacebookSession>();
     // The host screen in a window the size of the device's screen.
     void showHost() {
         host = std::make_shared<HostScreen>();
