@@ -20,6 +20,18 @@
 
 namespace {
 
+// Starts a request whose handler takes an optional error; its error once it answered.
+std::optional<base::Error> waitFor(const std::function<void(QVSUser::ErrorCompletion)>& start) {
+    bool done = false;
+    std::optional<base::Error> error;
+    start([&](const std::optional<base::Error>& e) {
+        done = true;
+        error = e;
+    });
+    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+    return error;
+}
+
 // The application's social client against the social servers peer and its seeded world.
 class SocialPeerWorld : public ::testing::Test {
   protected:
@@ -276,16 +288,6 @@ namespace {
 // Signed in as Bo (user 2). Photo 101 is Ann's and Bo likes it; 102 is Bo's; 103 is Cy's.
 TEST_F(SocialPeerWorld, PhotoRequestsReportTheServersAnswer) {
     ASSERT_FALSE(signIn("bo@halvio.test", peers::SocialPeer::kSeedPassword));
-    auto wait = [](const std::function<void(QVSPhoto::Handler)>& start) {
-        bool done = false;
-        std::optional<base::Error> error;
-        start([&](const std::optional<base::Error>& e) {
-            done = true;
-            error = e;
-        });
-        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
-        return error;
-    };
     struct Case {
         const char* name;
         std::function<void(QVSPhoto::Handler)> start;
@@ -304,7 +306,7 @@ TEST_F(SocialPeerWorld, PhotoRequestsReportTheServersAnswer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto error = wait(c.start);
+        auto error = waitFor(c.start);
         if (c.refusal == 0) {
             EXPECT_FALSE(error) << error->description();
         } else {
@@ -321,8 +323,8 @@ TEST_F(SocialPeerWorld, PhotoRequestsReportTheServersAnswer) {
     auto comments = cy.sortedComments();
     ASSERT_EQ(comments.size(), 1u);
     EXPECT_EQ(comments[0].text(), "Nice form");
-    EXPECT_FALSE(wait([&](auto h) { comments[0].deleteCommentWithHandler(h); }));
-    auto again = wait([&](auto h) { comments[0].deleteCommentWithHandler(h); });
+    EXPECT_FALSE(waitFor([&](auto h) { comments[0].deleteCommentWithHandler(h); }));
+    auto again = waitFor([&](auto h) { comments[0].deleteCommentWithHandler(h); });
     ASSERT_TRUE(again) << "a failed deletion still reaches the handler";
     EXPECT_EQ(again->code(), 8);
 
@@ -337,16 +339,7 @@ TEST_F(SocialPeerWorld, PhotoRequestsReportTheServersAnswer) {
 TEST_F(SocialPeerWorld, AComplaintIsMarkedOnlyWhenTheServerAcceptedIt) {
     ASSERT_FALSE(signIn("bo@halvio.test", peers::SocialPeer::kSeedPassword));
     QVSPhoto photo = QVSPhoto::photoWithId(104);
-    auto report = [&] {
-        bool done = false;
-        std::optional<base::Error> error;
-        photo.postComplaintWithHandler([&](const std::optional<base::Error>& e) {
-            done = true;
-            error = e;
-        });
-        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
-        return error;
-    };
+    auto report = [&] { return waitFor([&](auto done) { photo.postComplaintWithHandler(done); }); };
     peer->script("complaint", peers::PeerReply::json(R"({"status": 5})"), 1);
     auto refused = report();
     ASSERT_TRUE(refused);
@@ -371,17 +364,6 @@ TEST_F(SocialPeerWorld, AComplaintIsMarkedOnlyWhenTheServerAcceptedIt) {
 }  // namespace
 
 namespace {
-
-std::optional<base::Error> waitFor(const std::function<void(QVSUser::ErrorCompletion)>& start) {
-    bool done = false;
-    std::optional<base::Error> error;
-    start([&](const std::optional<base::Error>& e) {
-        done = true;
-        error = e;
-    });
-    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
-    return error;
-}
 
 std::vector<std::string> names(const std::vector<store::ObjectPtr>& records, const char* rel) {
     std::vector<std::string> out;
@@ -481,16 +463,7 @@ TEST(PhotoAppIcon, OnlyAPlainBundleIdNamesAFile) {
 
 TEST_F(SocialPeerWorld, TheAppIconIsLookedUpOverHttpsAndKeptInItsFolder) {
     auto photo = QVSPhoto::photoWithId(101);
-    auto load = [&] {
-        bool done = false;
-        std::optional<base::Error> error;
-        photo.loadAppIconWithCompletion([&](const std::optional<base::Error>& e) {
-            done = true;
-            error = e;
-        });
-        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
-        return error;
-    };
+    auto load = [&] { return waitFor([&](auto done) { photo.loadAppIconWithCompletion(done); }); };
     EXPECT_FALSE(photo.appIconName());
     EXPECT_TRUE(load()) << "no bundle id, nothing to load";
 
