@@ -4,6 +4,8 @@
 #include <atomic>
 #include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -111,7 +113,8 @@ struct SocialPeer::World {
         return at == passwords.end() ? kSeedPassword : at->second;
     }
     long long nextDevice = 1;
-    std::map<std::string, std::string> devicesByIfa;  // a device registering again keeps its id
+    // A device registering again keeps its id: known by its vendor, shared or advertising id.
+    std::map<std::string, std::string> devicesByIdentifier;
     long long nextPhoto = 200;
     long long nextComment = 900;
     int imagesPort = 0;
@@ -310,11 +313,15 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
 
     if (sso && post && path == "device/register") {
         if (!body.contains("app_bundle_id")) return status(6, "form");
-        const std::string ifa = body.value("ifa", "");
-        if (auto known = w.devicesByIfa.find(ifa); !ifa.empty() && known != w.devicesByIfa.end())
-            return ok({{"device_id", known->second}});
+        std::vector<std::string> keys;
+        for (const char* name : {"ifv", "open_udid", "ifa"})
+            if (auto value = body.value(name, ""); !value.empty())
+                keys.push_back(name + (":" + value));
+        for (const auto& key : keys)
+            if (auto known = w.devicesByIdentifier.find(key); known != w.devicesByIdentifier.end())
+                return ok({{"device_id", known->second}});
         std::string id = "peer-device-" + std::to_string(w.nextDevice++);
-        if (!ifa.empty()) w.devicesByIfa[ifa] = id;
+        for (const auto& key : keys) w.devicesByIdentifier[key] = id;
         return ok({{"device_id", id}});
     }
     if (sso && post && path == "user/login") {

@@ -7,6 +7,7 @@
 #include "platform/base/Text.h"
 #include "platform/base/TimeZone.h"
 #include "platform/svc/AdvertisingIdentifier.h"
+#include "platform/svc/DeviceIdentifiers.h"
 #include "platform/ui/Device.h"
 #include "qv/QVLocalization.h"
 
@@ -25,9 +26,10 @@ base::Dictionary QVSDeviceParams::paramsWithTypes(unsigned mask, const ManagerVa
     if ((mask & AppVersion) && bundle)
         putIfAny(out, "app_version",
                  bundle->objectForInfoDictionaryKey("CFBundleShortVersionString").stringValue());
-    // No vendor identifier and no shared device identifier exist here: "ifv" and "open_udid"
-    // stay out.
+    if (mask & IFV) putIfAny(out, "ifv", svc::DeviceIdentifiers::vendorIdentifier());
     if (mask & IFA) putIfAny(out, "ifa", deviceIFA());
+    if (mask & OpenUDID)
+        putIfAny(out, "open_udid", svc::DeviceIdentifiers::sharedDeviceIdentifier());
     if (mask & OS) {
         const std::string& version = ui::Device::current().systemVersion();
         if (!version.empty()) {

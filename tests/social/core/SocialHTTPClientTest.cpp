@@ -9,6 +9,7 @@
 #include "platform/net/NetworkSettings.h"
 #include "platform/net/URLError.h"
 #include "platform/svc/AdvertisingIdentifier.h"
+#include "platform/svc/DeviceIdentifiers.h"
 #include "social/core/QVSDeviceParams.h"
 #include "social/core/QVSErrors.h"
 #include "social/core/QVSHTTPClient.h"
@@ -180,7 +181,11 @@ TEST(SocialDeviceParams, MaskSelectsAvailableValues) {
     svc::AdvertisingIdentifier::set("AB-CD", true);
     EXPECT_EQ(QVSDeviceParams::paramsWithTypes(QVSDeviceParams::IFA)["ifa"], base::Value("AB-CD"));
 
+    svc::DeviceIdentifiers::set("VENDOR-1", "SHARED-1");
     auto all = QVSDeviceParams::paramsWithTypes(QVSDeviceParams::All, {base::Data{1}, "fb-7"});
+    svc::DeviceIdentifiers::reset();
+    EXPECT_EQ(all["ifv"], base::Value("VENDOR-1"));
+    EXPECT_EQ(all["open_udid"], base::Value("SHARED-1"));
     for (const char* key : {"app_bundle_id", "os_name", "os_version", "device_model", "lang",
                             "timezone", "apns_token", "fb_app_user_id"}) {
         SCOPED_TRACE(key);
