@@ -1,0 +1,57 @@
+# Optimised builds link the libraries that sit on every start-up path statically: the process
+# then skips their symbol lookups and relocations (about half of the time to main). OpenSSL stays
+# shared, as libcurl (loaded on first use) brings its own reference to it.
+set(_corvana_static_default ON)
+if(CMAKE_BUILD_TYPE STREQUAL "Debug" OR CORVANA_SANITIZE OR CORVANA_FUZZ)
+    set(_corvana_static_default OFF)
+endif()
+option(CORVANA_STATIC_LIBS "Link the start-up libraries statically" ${_corvana_static_default})
+
+# The archive next to a shared library ("/x/libz.so" -> "/x/libz.a"), or "" when there is none.
+function(_corvana_archive_of library out)
+    set(${out} "" PARENT_SCOPE)
+    if(library MATCHES "^(.*/lib[^/]+)\\.so(\\.[0-9.]+)?$")
+        if(EXISTS "${CMAKE_MATCH_1}.a")
+            set(${out} "${CMAKE_MATCH_1}.a" PARENT_SCOPE)
+        endif()
+    endif()
+endfunction()
+
+# Points an imported library target (or the shared libraries an interface target lists) at
+# their archives, where the system has them.
+function(corvana_link_static target)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+        set(result)
+        foreach(link IN LISTS links)
+            _corvana_archive_of("${link}" archive)
+            list(APPEND result ${archive})
+            if(NOT archive)
+                list(APPEND result ${link})
+            endif()
+        endforeach()
+        set_target_properties(${target} PROPERTIES INTERFACE_LINK_LIBRARIES "${result}")
+        return()
+    endif()
+    foreach(property IMPORTED_LOCATION IMPORTED_LOCATION_RELEASE IMPORTED_LOCATION_DEBUG)
+        get_target_property(location ${target} ${property})
+        if(location)
+            _corvana_archive_of("${location}" archive)
+            if(archive)
+                set_target_properties(${target} PROPERTIES ${property} "${archive}")
+            endif()
+        endif()
+    endforeach()
+endfunction()
+
+if(CORVANA_STATIC_LIBS)
+    foreach(target ICU::i18n ICU::uc ICU::data PkgConfig::STB PkgConfig::RE2 SQLite::SQLite3
+                   protobuf::libprotobuf-lite PNG::PNG ZLIB::ZLIB)
+        corvana_link_static(${target})
+    endforeach()
+    # Archives name no dependencies: give the order the linker needs.
+    set_property(TARGET ICU::i18n APPEND PROPERTY INTERFACE_LINK_LIBRARIES ICU::uc)
+    set_property(TARGET ICU::uc APPEND PROPERTY INTERFACE_LINK_LIBRARIES ICU::data m)
+    set_property(TARGET PNG::PNG APPEND PROPERTY INTERFACE_LINK_LIBRARIES m)
+endif()
