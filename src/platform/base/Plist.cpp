@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/BinaryPlistWriter.h"
 #include "platform/base/Log.h"
 
 namespace base {
@@ -26,13 +27,23 @@ struct PlistDeleter {
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
-Error unsupported(const std::string& path, const std::string& what) {
+}  // namespace
+
+namespace detail {
+
+Error unsupportedPlistValue(const std::string& path, const std::string& what) {
     std::string where = path.empty() ? "the root" : "\"" + path + "\"";
     Error error = Error::withDescription(kBaseErrorDomain, kUnsupportedValueError,
                                          "A property list cannot hold " + what + " at " + where);
     error.userInfo()["keyPath"] = path;
     return error;
 }
+
+}  // namespace detail
+
+namespace {
+
+using detail::unsupportedPlistValue;
 
 Error malformed(const std::string& why) {
     LOG_WARNING("Malformed property list: {}", why);
@@ -50,10 +61,10 @@ plist_t toNode(const Value& value, const std::string& path, bool wholeSeconds,
                std::optional<Error>& error) {
     switch (value.type()) {
         case Value::Type::Null:
-            error = unsupported(path, "a null value");
+            error = unsupportedPlistValue(path, "a null value");
             return nullptr;
         case Value::Type::Object:
-            error = unsupported(path, "an object");
+            error = unsupportedPlistValue(path, "an object");
             return nullptr;
         case Value::Type::Bool:
             return plist_new_bool(*value.getBool() ? 1 : 0);
@@ -64,7 +75,7 @@ plist_t toNode(const Value& value, const std::string& path, bool wholeSeconds,
         case Value::Type::String: {
             const std::string& s = *value.getString();
             if (s.find('\0') != std::string::npos) {
-                error = unsupported(path, "a string with a NUL character");
+                error = unsupportedPlistValue(path, "a string with a NUL character");
                 return nullptr;
             }
             return plist_new_string(s.c_str());
@@ -79,7 +90,7 @@ plist_t toNode(const Value& value, const std::string& path, bool wholeSeconds,
             double whole = std::floor(since2001);
             if (!(whole >= std::numeric_limits<std::int32_t>::min() &&
                   whole < std::numeric_limits<std::int32_t>::max())) {
-                error = unsupported(path, "a date outside 1901-2038 of its epoch");
+                error = unsupportedPlistValue(path, "a date outside 1901-2038 of its epoch");
                 return nullptr;
             }
             auto sec = std::int32_t(whole);
@@ -102,7 +113,7 @@ plist_t toNode(const Value& value, const std::string& path, bool wholeSeconds,
             PlistPtr dict(plist_new_dict());
             for (const auto& [key, item] : *value.getDictionary()) {
                 if (key.find('\0') != std::string::npos) {
-                    error = unsupported(path, "a key with a NUL character");
+                    error = unsupportedPlistValue(path, "a key with a NUL character");
                     return nullptr;
                 }
                 plist_t node = toNode(item, childPath(path, key), wholeSeconds, error);
@@ -421,33 +432,23 @@ Result<Value> parsePlist(const Data& bytes) {
     return parsePlist(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-namespace {
-
-// The plist as libplist writes it, XML or binary, in an `Out` of bytes.
-template <class Out>
-Result<Out> writePlist(const Value& value, bool xml) {
-    auto root = BASE_TRY(toRoot(value, xml));
+Result<std::string> toXmlPlist(const Value& value) {
+    auto root = BASE_TRY(toRoot(value, true));
     char* buffer = nullptr;
     std::uint32_t length = 0;
-    (xml ? plist_to_xml : plist_to_bin)(root.get(), &buffer, &length);
+    plist_to_xml(root.get(), &buffer, &length);
     if (!buffer)
-        return Error::withDescription(
-            kBaseErrorDomain, kUnsupportedValueError,
-            xml ? "Cannot write the XML property list" : "Cannot write the binary property list");
-    using Byte = typename Out::value_type;
-    Out out(reinterpret_cast<const Byte*>(buffer), reinterpret_cast<const Byte*>(buffer) + length);
-    (xml ? plist_to_xml_free : plist_to_bin_free)(buffer);
+        return Error::withDescription(kBaseErrorDomain, kUnsupportedValueError,
+                                      "Cannot write the XML property list");
+    std::string out(buffer, length);
+    plist_to_xml_free(buffer);
     return out;
 }
 
-}  // namespace
-
-Result<std::string> toXmlPlist(const Value& value) {
-    return writePlist<std::string>(value, true);
-}
-
 Result<Data> toBinaryPlist(const Value& value) {
-    return writePlist<Data>(value, false);
+    auto bytes = detail::writeBinaryPlist(value);
+    if (!bytes) LOG_WARNING("{}", bytes.error().localizedDescription());
+    return bytes;
 }
 
 }  // namespace base

@@ -78,6 +78,32 @@ TEST_P(RoundTripTest, BinaryPlist) {
     EXPECT_EQ(*back, c.value) << back->description();
 }
 
+// Sizes that change the binary layout: counts of 15 and more, references and offsets wider
+// than one byte, shared strings.
+TEST(PlistTest, BinaryLayoutsOfEverySizeReadBack) {
+    Array many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back(Value::dictionary({{"name", i % 2 ? "runs" : "схема"}, {"n", i * 1000003}}));
+    const struct {
+        const char* name;
+        Value value;
+    } cases[] = {
+        {"fifteen items", Value(Array(15, Value("x")))},
+        {"long strings", Value::array({std::string(20, 'a'), "Привет, мир, очень длинная строка"})},
+        {"300 records", Value::dictionary({{"items", Value(many)}})},
+        {"70,000 bytes of data", Value(Data(70000, 0x5a))},
+        {"a large count", Value(Array(70000, Value(true)))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bin = toBinaryPlist(c.value);
+        ASSERT_TRUE(bin.ok()) << bin.error().description();
+        auto back = parsePlist(*bin);
+        ASSERT_TRUE(back.ok()) << back.error().description();
+        EXPECT_EQ(*back, c.value);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Values, RoundTripTest, ::testing::ValuesIn(roundTrips()),
                          [](const auto& info) { return std::string(info.param.name); });
 
