@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/base/BinaryPlistWriter.h"
+#include "platform/base/BinaryPlist.h"
 #include "platform/base/Log.h"
 
 namespace base {
@@ -39,17 +39,18 @@ Error unsupportedPlistValue(const std::string& path, const std::string& what) {
     return error;
 }
 
-}  // namespace detail
-
-namespace {
-
-using detail::unsupportedPlistValue;
-
-Error malformed(const std::string& why) {
+Error malformedPlist(const std::string& why) {
     LOG_WARNING("Malformed property list: {}", why);
     return Error::withDescription(kBaseErrorDomain, kMalformedPlistError,
                                   "Malformed property list: " + why);
 }
+
+}  // namespace detail
+
+namespace {
+
+using detail::malformedPlist;
+using detail::unsupportedPlistValue;
 
 std::string childPath(const std::string& parent, const std::string& key) {
     return parent.empty() ? key : parent + "." + key;
@@ -280,151 +281,21 @@ int xmlNesting(std::string_view xml) {
     return deepest;
 }
 
-// What libplist must not be given: it asserts on a dictionary key that is not a string.
-constexpr int kBadDictionaryKey = -1;
-
-// The same for a binary plist, from its offset table: the longest chain of containers from the
-// top object. A reference cycle counts as too deep; a dictionary key that is not a string gives
-// kBadDictionaryKey; input the reader cannot follow otherwise gives 0 and is left to libplist to
-// refuse.
-int binaryNesting(std::string_view bin) {
-    constexpr std::size_t kTrailer = 32;
-    if (bin.size() < 8 + kTrailer) return 0;
-    auto bytesAt = [&](std::size_t at, std::size_t width, std::uint64_t& out) {
-        if (width == 0 || width > 8 || at > bin.size() || bin.size() - at < width) return false;
-        out = 0;
-        for (std::size_t k = 0; k < width; ++k) out = out << 8 | std::uint8_t(bin[at + k]);
-        return true;
-    };
-    std::size_t trailer = bin.size() - kTrailer;
-    std::size_t offsetSize = std::uint8_t(bin[trailer + 6]);
-    std::size_t refSize = std::uint8_t(bin[trailer + 7]);
-    std::uint64_t count = 0, top = 0, table = 0;
-    if (!bytesAt(trailer + 8, 8, count) || !bytesAt(trailer + 16, 8, top) ||
-        !bytesAt(trailer + 24, 8, table) || count > bin.size() || top >= count)
-        return 0;
-    // The marker byte of an object: its type in the high four bits.
-    auto markerOf = [&](std::uint64_t object, std::uint8_t& marker, std::uint64_t& at) {
-        if (!bytesAt(std::size_t(table + object * offsetSize), offsetSize, at) || at >= bin.size())
-            return false;
-        marker = std::uint8_t(bin[at]);
-        return true;
-    };
-    // A string (ASCII, UTF-16 or UTF-8) with no NUL in it, as libplist expects of a key.
-    auto isPlainKey = [&](std::uint8_t marker, std::size_t at) {
-        int type = marker >> 4;
-        if (type != 0x5 && type != 0x6 && type != 0x7) return false;
-        std::uint64_t length = marker & 0xF;
-        std::size_t chars = at + 1;
-        if (length == 0xF) {
-            if (chars >= bin.size() || (std::uint8_t(bin[chars]) >> 4) != 0x1) return false;
-            std::size_t width = std::size_t(1) << (std::uint8_t(bin[chars]) & 0xF);
-            if (!bytesAt(chars + 1, width, length)) return false;
-            chars += 1 + width;
-        }
-        std::size_t unit = type == 0x6 ? 2 : 1;
-        if (length > bin.size() || chars > bin.size() || (bin.size() - chars) / unit < length)
-            return false;
-        for (std::size_t k = 0; k < length; ++k) {
-            bool zero = bin[chars + k * unit] == 0 && (unit == 1 || bin[chars + k * unit + 1] == 0);
-            if (zero) return false;
-        }
-        return true;
-    };
-    bool badKey = false;
-    // An object's children: the references after its marker (and its length, when long).
-    auto children = [&](std::uint64_t object, bool& container, std::vector<std::uint64_t>& out) {
-        out.clear();
-        std::uint64_t at = 0;
-        std::uint8_t marker = 0;
-        if (!markerOf(object, marker, at)) return false;
-        int type = marker >> 4;
-        container = type == 0xA || type == 0xC || type == 0xD;
-        if (!container) return true;
-        std::uint64_t n = marker & 0xF;
-        std::size_t refs = std::size_t(at) + 1;
-        if (n == 0xF) {
-            if (refs >= bin.size() || (std::uint8_t(bin[refs]) >> 4) != 0x1) return false;
-            std::size_t width = std::size_t(1) << (std::uint8_t(bin[refs]) & 0xF);
-            if (!bytesAt(refs + 1, width, n)) return false;
-            refs += 1 + width;
-        }
-        if (type == 0xD) n *= 2;
-        if (n > bin.size()) return false;
-        for (std::uint64_t k = 0; k < n; ++k) {
-            std::uint64_t ref = 0;
-            if (!bytesAt(refs + std::size_t(k) * refSize, refSize, ref) || ref >= count)
-                return false;
-            if (type == 0xD && k < n / 2) {  // a key: ASCII, UTF-16 or UTF-8 string
-                std::uint8_t keyMarker = 0;
-                std::uint64_t keyAt = 0;
-                if (!markerOf(ref, keyMarker, keyAt)) return false;
-                if (!isPlainKey(keyMarker, std::size_t(keyAt))) {
-                    badKey = true;
-                    return false;
-                }
-            }
-            out.push_back(ref);
-        }
-        return true;
-    };
-    // Depth-first without recursion; nesting[i] is known once i is done.
-    enum : std::uint8_t { kNew, kOpen, kDone };
-    struct Frame {
-        std::uint64_t object = 0;
-        bool container = false;
-        std::vector<std::uint64_t> kids;
-        std::size_t next = 0;
-    };
-    std::vector<std::uint8_t> state(std::size_t(count), kNew);
-    std::vector<int> nesting(std::size_t(count), 0);
-    std::vector<Frame> stack;
-    auto open = [&](std::uint64_t object) {
-        Frame frame;
-        frame.object = object;
-        if (!children(object, frame.container, frame.kids)) return false;
-        state[object] = kOpen;
-        stack.push_back(std::move(frame));
-        return true;
-    };
-    if (!open(top)) return badKey ? kBadDictionaryKey : 0;
-    while (!stack.empty()) {
-        if (stack.size() > std::size_t(kMaxPlistDepth)) return kMaxPlistDepth + 1;
-        Frame& frame = stack.back();
-        if (frame.next == frame.kids.size()) {
-            int deepest = 0;
-            for (auto kid : frame.kids) deepest = std::max(deepest, nesting[kid]);
-            nesting[frame.object] = deepest + (frame.container ? 1 : 0);
-            state[frame.object] = kDone;
-            stack.pop_back();
-            continue;
-        }
-        std::uint64_t kid = frame.kids[frame.next++];
-        if (state[kid] == kOpen) return kMaxPlistDepth + 1;  // a cycle
-        if (state[kid] == kNew && !open(kid)) return badKey ? kBadDictionaryKey : 0;
-    }
-    return nesting[top];
-}
-
 }  // namespace
 
 Result<Value> parsePlist(std::string_view bytes) {
-    if (bytes.empty()) return malformed("no bytes");
-    if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) return malformed("too large");
+    if (bytes.empty()) return malformedPlist("no bytes");
+    if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
+        return malformedPlist("too large");
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), "bplist00", 8) == 0)
+        return detail::readBinaryPlist(bytes, kMaxPlistDepth);
+    if (xmlNesting(bytes) > kMaxPlistDepth) return malformedPlist("nested too deeply");
     plist_t raw = nullptr;
-    auto length = std::uint32_t(bytes.size());
-    bool binary = bytes.size() >= 8 && std::memcmp(bytes.data(), "bplist00", 8) == 0;
-    int nesting = binary ? binaryNesting(bytes) : xmlNesting(bytes);
-    if (nesting == kBadDictionaryKey) return malformed("a dictionary key that is not a string");
-    if (nesting > kMaxPlistDepth) return malformed("nested too deeply");
-    if (binary)
-        plist_from_bin(bytes.data(), length, &raw);
-    else
-        plist_from_xml(bytes.data(), length, &raw);
+    plist_from_xml(bytes.data(), std::uint32_t(bytes.size()), &raw);
     PlistPtr root(raw);
-    if (!root) return malformed(binary ? "unreadable binary property list" : "unreadable XML");
+    if (!root) return malformedPlist("unreadable XML");
     Value out;
-    if (!fromNode(root.get(), out, 0)) return malformed("nested too deeply");
+    if (!fromNode(root.get(), out, 0)) return malformedPlist("nested too deeply");
     return out;
 }
 

@@ -1,14 +1,23 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/base/Error.h"
 #include "platform/base/Value.h"
 
 namespace base::detail {
 
+// The "bplist00" format, read and written straight from and to the value tree.
+
 // Writes a value as a binary property list ("bplist00") straight from the value tree.
 Result<Data> writeBinaryPlist(const Value& value);
+
+// Reads a binary property list; containers nest at most `maxDepth` deep.
+Result<Value> readBinaryPlist(std::string_view bytes, int maxDepth);
+
+// The error for input that is not a readable property list (logged).
+Error malformedPlist(const std::string& why);
 
 // The error for a value a property list cannot hold, naming its key path.
 Error unsupportedPlistValue(const std::string& path, const std::string& what);

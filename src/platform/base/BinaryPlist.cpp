@@ -1,0 +1,437 @@
+#include "platform/base/BinaryPlist.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/base/Plist.h"
+#include "platform/base/Text.h"
+
+namespace base::detail {
+
+namespace {
+
+// Bytes needed for an unsigned number in a field of 1, 2, 4 or 8 bytes.
+int fieldSize(std::uint64_t n) {
+    if (n <= 0xFF) return 1;
+    if (n <= 0xFFFF) return 2;
+    if (n <= 0xFFFFFFFF) return 4;
+    return 8;
+}
+
+// The writer of the "bplist00" format: objects after the header in post-order (children
+// before their container), the offset table, then the trailer. Strings and keys are written
+// once and shared.
+class Writer {
+  public:
+    explicit Writer(const Value& root) : refSize_(fieldSize(countObjects(root))) {}
+
+    Result<Data> write(const Value& root) {
+        out_.assign({'b', 'p', 'l', 'i', 's', 't', '0', '0'});
+        std::uint64_t top = 0;
+        if (auto status = object(root, "", top); !status) return status.error();
+        const std::uint64_t tableOffset = out_.size();
+        const int offsetSize = fieldSize(tableOffset);
+        for (std::uint64_t offset : offsets_) putNumber(offset, offsetSize);
+        out_.insert(out_.end(), 6, 0);
+        out_.push_back(std::uint8_t(offsetSize));
+        out_.push_back(std::uint8_t(refSize_));
+        putNumber(offsets_.size(), 8);
+        putNumber(top, 8);
+        putNumber(tableOffset, 8);
+        return std::move(out_);
+    }
+
+  private:
+    // An upper bound on the objects (shared strings count once per use).
+    static std::uint64_t countObjects(const Value& value) {
+        std::uint64_t n = 1;
+        if (const Array* array = value.getArray()) {
+            for (const Value& item : *array) n += countObjects(item);
+        } else if (const Dictionary* dict = value.getDictionary()) {
+            for (const auto& [key, item] : *dict) n += 1 + countObjects(item);
+        }
+        return n;
+    }
+
+    Status object(const Value& value, const std::string& path, std::uint64_t& id) {
+        switch (value.type()) {
+            case Value::Type::Null:
+                return unsupportedPlistValue(path, "a null value");
+            case Value::Type::Object:
+                return unsupportedPlistValue(path, "an object");
+            case Value::Type::Bool:
+                id = begin();
+                out_.push_back(*value.getBool() ? 0x09 : 0x08);
+                return {};
+            case Value::Type::Integer:
+                id = integer(*value.getInteger());
+                return {};
+            case Value::Type::Double:
+                id = real(0x23, *value.getDouble());
+                return {};
+            case Value::Type::String:
+                return string(*value.getString(), path, "a string with a NUL character", id);
+            case Value::Type::Data: {
+                const Data& data = *value.getData();
+                id = begin();
+                marker(0x40, data.size());
+                out_.insert(out_.end(), data.begin(), data.end());
+                return {};
+            }
+            case Value::Type::Date:
+                return date(value.getDate()->seconds(), path, id);
+            case Value::Type::Array:
+                return array(*value.getArray(), path, id);
+            case Value::Type::Dictionary:
+                return dictionary(*value.getDictionary(), path, id);
+        }
+        return unsupportedPlistValue(path, "a value of no known kind");
+    }
+
+    Status array(const Array& items, const std::string& path, std::uint64_t& id) {
+        std::vector<std::uint64_t> refs(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            BASE_TRY(object(items[i], path + "[" + std::to_string(i) + "]", refs[i]));
+        }
+        id = begin();
+        marker(0xA0, refs.size());
+        for (auto ref : refs) putNumber(ref, refSize_);
+        return {};
+    }
+
+    Status dictionary(const Dictionary& dict, const std::string& path, std::uint64_t& id) {
+        std::vector<std::uint64_t> keys, values;
+        keys.reserve(dict.size());
+        values.reserve(dict.size());
+        for (const auto& [key, item] : dict) {
+            std::uint64_t keyId = 0, valueId = 0;
+            BASE_TRY(string(key, path, "a key with a NUL character", keyId));
+            BASE_TRY(object(item, path.empty() ? key : path + "." + key, valueId));
+            keys.push_back(keyId);
+            values.push_back(valueId);
+        }
+        id = begin();
+        marker(0xD0, keys.size());
+        for (auto ref : keys) putNumber(ref, refSize_);
+        for (auto ref : values) putNumber(ref, refSize_);
+        return {};
+    }
+
+    Status string(const std::string& text, const std::string& path, const char* nulError,
+                  std::uint64_t& id) {
+        if (text.find('\0') != std::string::npos) return unsupportedPlistValue(path, nulError);
+        if (auto known = strings_.find(text); known != strings_.end()) {
+            id = known->second;
+            return {};
+        }
+        id = begin();
+        bool ascii = true;
+        for (unsigned char c : text) ascii = ascii && c < 0x80;
+        if (ascii) {
+            marker(0x50, text.size());
+            out_.insert(out_.end(), text.begin(), text.end());
+        } else {
+            std::u16string units = text::toUtf16(text);
+            marker(0x60, units.size());
+            for (char16_t unit : units) putNumber(unit, 2);
+        }
+        strings_.emplace(text, id);
+        return {};
+    }
+
+    // Dates keep the range the reader can hand back (whole seconds fit 32 bits).
+    Status date(double seconds1970, const std::string& path, std::uint64_t& id) {
+        const double since2001 = seconds1970 - kPlistEpochSince1970;
+        const double whole = std::floor(since2001);
+        if (!(whole >= std::numeric_limits<std::int32_t>::min() &&
+              whole < std::numeric_limits<std::int32_t>::max()))
+            return unsupportedPlistValue(path, "a date outside 1901-2038 of its epoch");
+        id = real(0x33, since2001);
+        return {};
+    }
+
+    std::uint64_t integer(std::int64_t n) {
+        const std::uint64_t id = begin();
+        const int size = n < 0 ? 8 : fieldSize(std::uint64_t(n));
+        out_.push_back(std::uint8_t(0x10 | std::countr_zero(unsigned(size))));
+        putNumber(std::uint64_t(n), size);
+        return id;
+    }
+
+    std::uint64_t real(std::uint8_t kind, double d) {
+        const std::uint64_t id = begin();
+        out_.push_back(kind);
+        putNumber(std::bit_cast<std::uint64_t>(d), 8);
+        return id;
+    }
+
+    // A container's or a string's marker with its count; 15 and more follow as an integer.
+    void marker(std::uint8_t kind, std::size_t count) {
+        if (count < 15) {
+            out_.push_back(std::uint8_t(kind | count));
+            return;
+        }
+        out_.push_back(std::uint8_t(kind | 0x0F));
+        const int size = fieldSize(count);
+        out_.push_back(std::uint8_t(0x10 | std::countr_zero(unsigned(size))));
+        putNumber(count, size);
+    }
+
+    std::uint64_t begin() {
+        offsets_.push_back(out_.size());
+        return offsets_.size() - 1;
+    }
+
+    void putNumber(std::uint64_t n, int size) {
+        for (int shift = (size - 1) * 8; shift >= 0; shift -= 8)
+            out_.push_back(std::uint8_t(n >> shift));
+    }
+
+    int refSize_;
+    Data out_;
+    std::vector<std::uint64_t> offsets_;
+    std::unordered_map<std::string, std::uint64_t> strings_;
+};
+
+}  // namespace
+
+Result<Data> writeBinaryPlist(const Value& value) {
+    return Writer(value).write(value);
+}
+
+}  // namespace base::detail
+
+namespace base::detail {
+
+namespace {
+
+constexpr std::size_t kTrailerSize = 32;
+// Shared objects are copied where they are used: past this many values the input is refused
+// rather than expanded.
+constexpr std::uint64_t kMaxValues = std::uint64_t(1) << 22;
+
+// The reader of "bplist00": every offset, reference and length is checked against the input;
+// containers nest at most `maxDepth` deep and may not contain themselves.
+class Reader {
+  public:
+    Reader(std::string_view bytes, int maxDepth) : bin_(bytes), maxDepth_(maxDepth) {}
+
+    Result<Value> read() {
+        if (bin_.size() < 8 + kTrailerSize) return fail("unreadable binary property list");
+        const std::size_t trailer = bin_.size() - kTrailerSize;
+        offsetSize_ = std::uint8_t(bin_[trailer + 6]);
+        refSize_ = std::uint8_t(bin_[trailer + 7]);
+        std::uint64_t top = 0;
+        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8 ||
+            !number(trailer + 8, 8, count_) || !number(trailer + 16, 8, top) ||
+            !number(trailer + 24, 8, table_) || count_ > bin_.size() || top >= count_ ||
+            table_ > trailer || (trailer - table_) / offsetSize_ < count_)
+            return fail("unreadable binary property list");
+        open_.assign(std::size_t(count_), false);
+        Value out;
+        BASE_TRY(object(top, 0, out));
+        return out;
+    }
+
+  private:
+    Status object(std::uint64_t id, int depth, Value& out) {
+        if (++values_ > kMaxValues) return fail("too large");
+        std::uint64_t at = 0;
+        if (!number(std::size_t(table_ + id * offsetSize_), offsetSize_, at) || at >= bin_.size())
+            return fail("unreadable binary property list");
+        const auto marker = std::uint8_t(bin_[at]);
+        const int low = marker & 0xF;
+        switch (marker >> 4) {
+            case 0x0:
+                if (marker == 0x08 || marker == 0x09)
+                    out = marker == 0x09;
+                else
+                    out = Value();
+                return {};
+            case 0x1:
+                return integer(at, low, out);
+            case 0x2:
+                return real(at, low, out);
+            case 0x3: {
+                if (marker != 0x33) break;
+                Value seconds;
+                BASE_TRY(real(at, 3, seconds));
+                out = Time::fromSeconds(*seconds.getDouble() + kPlistEpochSince1970);
+                return {};
+            }
+            case 0x4: {
+                std::string_view bytes;
+                BASE_TRY(span(at, 1, bytes));
+                auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+                out = Data(data, data + bytes.size());
+                return {};
+            }
+            case 0x5:
+            case 0x6:
+            case 0x7: {
+                std::string text;
+                BASE_TRY(string(at, text));
+                out = std::move(text);
+                return {};
+            }
+            case 0x8: {
+                std::uint64_t uid = 0;
+                if (!number(std::size_t(at) + 1, std::size_t(low) + 1, uid))
+                    return fail("unreadable binary property list");
+                out = Value::dictionary({{"CF$UID", Value(std::int64_t(uid))}});
+                return {};
+            }
+            case 0xA:
+            case 0xC:
+            case 0xD:
+                return container(id, at, depth, out);
+            default:
+                break;
+        }
+        return fail("unreadable binary property list");
+    }
+
+    Status container(std::uint64_t id, std::uint64_t at, int depth, Value& out) {
+        if (depth >= maxDepth_ || open_[id]) return fail("nested too deeply");
+        const bool dict = (std::uint8_t(bin_[at]) >> 4) == 0xD;
+        std::size_t refs = 0;
+        std::uint64_t n = 0;
+        BASE_TRY(length(at, refs, n));
+        const std::uint64_t total = dict ? n * 2 : n;
+        if (total > bin_.size() || (bin_.size() - refs) / refSize_ < total)
+            return fail("unreadable binary property list");
+        auto ref = [&](std::uint64_t k, std::uint64_t& child) {
+            return number(refs + std::size_t(k) * refSize_, refSize_, child) && child < count_;
+        };
+        open_[id] = true;
+        if (dict) {
+            Dictionary items;
+            for (std::uint64_t k = 0; k < n; ++k) {
+                std::uint64_t keyId = 0, valueId = 0;
+                if (!ref(k, keyId) || !ref(n + k, valueId))
+                    return fail("unreadable binary property list");
+                std::string key;
+                BASE_TRY(dictionaryKey(keyId, key));
+                BASE_TRY(object(valueId, depth + 1, items[key]));
+            }
+            out = std::move(items);
+        } else {
+            Array items(static_cast<std::size_t>(n));
+            for (std::uint64_t k = 0; k < n; ++k) {
+                std::uint64_t child = 0;
+                if (!ref(k, child)) return fail("unreadable binary property list");
+                BASE_TRY(object(child, depth + 1, items[std::size_t(k)]));
+            }
+            out = std::move(items);
+        }
+        open_[id] = false;
+        return {};
+    }
+
+    // Keys are strings without NUL characters.
+    Status dictionaryKey(std::uint64_t id, std::string& key) {
+        std::uint64_t at = 0;
+        if (!number(std::size_t(table_ + id * offsetSize_), offsetSize_, at) || at >= bin_.size())
+            return fail("unreadable binary property list");
+        const int type = std::uint8_t(bin_[at]) >> 4;
+        if (type != 0x5 && type != 0x6 && type != 0x7)
+            return fail("a dictionary key that is not a string");
+        BASE_TRY(string(at, key));
+        if (key.find('\0') != std::string::npos)
+            return fail("a dictionary key that is not a string");
+        return {};
+    }
+
+    Status string(std::uint64_t at, std::string& out) {
+        const bool wide = (std::uint8_t(bin_[at]) >> 4) == 0x6;
+        std::string_view bytes;
+        BASE_TRY(span(at, wide ? 2 : 1, bytes));
+        if (!wide) {
+            out.assign(bytes);
+            return {};
+        }
+        std::u16string units(bytes.size() / 2, u'\0');
+        for (std::size_t k = 0; k < units.size(); ++k)
+            units[k] = char16_t(std::uint8_t(bytes[2 * k]) << 8 | std::uint8_t(bytes[2 * k + 1]));
+        out = text::fromUtf16(units);
+        return {};
+    }
+
+    // The bytes of a data or string object: `unit` bytes per counted element.
+    Status span(std::uint64_t at, std::size_t unit, std::string_view& out) {
+        std::size_t start = 0;
+        std::uint64_t n = 0;
+        BASE_TRY(length(at, start, n));
+        if (n > bin_.size() || (bin_.size() - start) / unit < n)
+            return fail("unreadable binary property list");
+        out = bin_.substr(start, std::size_t(n) * unit);
+        return {};
+    }
+
+    // The count in a marker's low bits, or in the integer object after it; where the
+    // contents start.
+    Status length(std::uint64_t at, std::size_t& start, std::uint64_t& n) {
+        n = std::uint8_t(bin_[at]) & 0xF;
+        start = std::size_t(at) + 1;
+        if (n != 0xF) return {};
+        if (start >= bin_.size() || (std::uint8_t(bin_[start]) >> 4) != 0x1)
+            return fail("unreadable binary property list");
+        const std::size_t width = std::size_t(1) << (std::uint8_t(bin_[start]) & 0x3);
+        if (!number(start + 1, width, n)) return fail("unreadable binary property list");
+        start += 1 + width;
+        return {};
+    }
+
+    // 1, 2, 4 and 8 bytes as they stand; 16 bytes keep their low 8.
+    Status integer(std::uint64_t at, int low, Value& out) {
+        const std::size_t width = std::size_t(1) << low;
+        const std::size_t from = std::size_t(at) + 1;
+        if (low > 4 || from > bin_.size() || bin_.size() - from < width)
+            return fail("unreadable binary property list");
+        std::uint64_t n = 0;
+        number(from + (width == 16 ? 8 : 0), std::min<std::size_t>(width, 8), n);
+        out = std::int64_t(n);
+        return {};
+    }
+
+    Status real(std::uint64_t at, int low, Value& out) {
+        std::uint64_t bits = 0;
+        if (low == 2 && number(std::size_t(at) + 1, 4, bits)) {
+            out = double(std::bit_cast<float>(std::uint32_t(bits)));
+            return {};
+        }
+        if (low == 3 && number(std::size_t(at) + 1, 8, bits)) {
+            out = std::bit_cast<double>(bits);
+            return {};
+        }
+        return fail("unreadable binary property list");
+    }
+
+    bool number(std::size_t at, std::size_t width, std::uint64_t& out) const {
+        if (width == 0 || width > 8 || at > bin_.size() || bin_.size() - at < width) return false;
+        out = 0;
+        for (std::size_t k = 0; k < width; ++k) out = out << 8 | std::uint8_t(bin_[at + k]);
+        return true;
+    }
+
+    static Error fail(const std::string& why) { return malformedPlist(why); }
+
+    std::string_view bin_;
+    int maxDepth_;
+    std::size_t offsetSize_ = 0, refSize_ = 0;
+    std::uint64_t count_ = 0, table_ = 0, values_ = 0;
+    std::vector<bool> open_;
+};
+
+}  // namespace
+
+Result<Value> readBinaryPlist(std::string_view bytes, int maxDepth) {
+    return Reader(bytes, maxDepth).read();
+}
+
+}  // namespace base::detail
