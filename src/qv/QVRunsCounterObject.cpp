@@ -56,6 +56,7 @@ base::Result<QVRunsCounterObject> QVRunsCounterObject::initWithCoder(const base:
     object.lastUpdateDate_ = reader.date(kLastUpdateDateKey);
     object.numberOfRuns_ = reader.integer(kNumberOfRunsKey);
     object.numberOfRunsLastVersion_ = reader.integer(kNumberOfRunsLastVersionKey);
-    object.metadata_ = reader.dictionary(kMetadataKey);
+    if (const base::Dictionary* metadata = reader.dictionary(kMetadataKey))
+        object.metadata_ = *metadata;
     return object;
 }

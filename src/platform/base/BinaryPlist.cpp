@@ -28,12 +28,40 @@ int fieldSize(std::uint64_t n) {
 // once and shared.
 class Writer {
   public:
-    explicit Writer(const Value& root) : refSize_(fieldSize(countObjects(root))) {}
+    // A dictionary's keys and values, in order.
+    using Entries = std::vector<std::pair<const std::string*, const Value*>>;
+
+    explicit Writer(std::uint64_t objects) : refSize_(fieldSize(objects)) {}
 
     Result<Data> write(const Value& root) {
-        out_.assign({'b', 'p', 'l', 'i', 's', 't', '0', '0'});
         std::uint64_t top = 0;
+        header();
         if (auto status = object(root, "", top); !status) return status.error();
+        return finish(top);
+    }
+
+    Result<Data> write(const Entries& record) {
+        std::uint64_t top = 0;
+        header();
+        if (auto status = dictionary(record, "", top); !status) return status.error();
+        return finish(top);
+    }
+
+    // An upper bound on the objects (shared strings count once per use).
+    static std::uint64_t countObjects(const Value& value) {
+        std::uint64_t n = 1;
+        if (const Array* array = value.getArray()) {
+            for (const Value& item : *array) n += countObjects(item);
+        } else if (const Dictionary* dict = value.getDictionary()) {
+            for (const auto& [key, item] : *dict) n += 1 + countObjects(item);
+        }
+        return n;
+    }
+
+  private:
+    void header() { out_.assign({'b', 'p', 'l', 'i', 's', 't', '0', '0'}); }
+
+    Result<Data> finish(std::uint64_t top) {
         const std::uint64_t tableOffset = out_.size();
         const int offsetSize = fieldSize(tableOffset);
         for (std::uint64_t offset : offsets_) putNumber(offset, offsetSize);
@@ -44,18 +72,6 @@ class Writer {
         putNumber(top, 8);
         putNumber(tableOffset, 8);
         return std::move(out_);
-    }
-
-  private:
-    // An upper bound on the objects (shared strings count once per use).
-    static std::uint64_t countObjects(const Value& value) {
-        std::uint64_t n = 1;
-        if (const Array* array = value.getArray()) {
-            for (const Value& item : *array) n += countObjects(item);
-        } else if (const Dictionary* dict = value.getDictionary()) {
-            for (const auto& [key, item] : *dict) n += 1 + countObjects(item);
-        }
-        return n;
     }
 
     Status object(const Value& value, const std::string& path, std::uint64_t& id) {
@@ -105,13 +121,20 @@ class Writer {
     }
 
     Status dictionary(const Dictionary& dict, const std::string& path, std::uint64_t& id) {
+        Entries entries;
+        entries.reserve(dict.size());
+        for (const auto& [key, item] : dict) entries.emplace_back(&key, &item);
+        return dictionary(entries, path, id);
+    }
+
+    Status dictionary(const Entries& entries, const std::string& path, std::uint64_t& id) {
         std::vector<std::uint64_t> keys, values;
-        keys.reserve(dict.size());
-        values.reserve(dict.size());
-        for (const auto& [key, item] : dict) {
+        keys.reserve(entries.size());
+        values.reserve(entries.size());
+        for (const auto& [key, item] : entries) {
             std::uint64_t keyId = 0, valueId = 0;
-            BASE_TRY(string(key, path, "a key with a NUL character", keyId));
-            BASE_TRY(object(item, path.empty() ? key : path + "." + key, valueId));
+            BASE_TRY(string(*key, path, "a key with a NUL character", keyId));
+            BASE_TRY(object(*item, path.empty() ? *key : path + "." + *key, valueId));
             keys.push_back(keyId);
             values.push_back(valueId);
         }
@@ -201,7 +224,22 @@ class Writer {
 }  // namespace
 
 Result<Data> writeBinaryPlist(const Value& value) {
-    return Writer(value).write(value);
+    return Writer(Writer::countObjects(value)).write(value);
+}
+
+Result<Data> writeBinaryPlistRecord(const Dictionary& record, std::string_view classKey,
+                                    const std::string& className) {
+    Writer::Entries entries;
+    std::uint64_t objects = 3;
+    for (const auto& [key, item] : record) {
+        if (item.isNull() || (!className.empty() && key == classKey)) continue;
+        entries.emplace_back(&key, &item);
+        objects += 1 + Writer::countObjects(item);
+    }
+    const std::string key(classKey);
+    const Value name(className);
+    if (!className.empty()) entries.emplace_back(&key, &name);
+    return Writer(objects).write(entries);
 }
 
 }  // namespace base::detail

@@ -13,6 +13,10 @@ namespace base::detail {
 // Writes a value as a binary property list ("bplist00") straight from the value tree.
 Result<Data> writeBinaryPlist(const Value& value);
 
+// A record's dictionary without its null values, with `className` under `classKey` when given.
+Result<Data> writeBinaryPlistRecord(const Dictionary& record, std::string_view classKey,
+                                    const std::string& className);
+
 // Reads a binary property list; containers nest at most `maxDepth` deep.
 Result<Value> readBinaryPlist(std::string_view bytes, int maxDepth);
 

@@ -1,18 +1,16 @@
 #include "platform/base/KeyedArchive.h"
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/BinaryPlist.h"
 #include "platform/base/Log.h"
 #include "platform/base/Plist.h"
 
 namespace base {
 
 Result<Data> encodeArchive(const Dictionary& record, std::string_view className) {
-    Dictionary present;
-    for (const auto& [key, value] : record) {
-        if (!value.isNull()) present.emplace(key, value);
-    }
-    if (!className.empty()) present[kArchiveClassKey] = std::string(className);
-    return toBinaryPlist(Value(std::move(present)));
+    auto bytes = detail::writeBinaryPlistRecord(record, kArchiveClassKey, std::string(className));
+    if (!bytes) LOG_WARNING("{}", bytes.error().localizedDescription());
+    return bytes;
 }
 
 Result<Dictionary> decodeArchive(const Data& bytes) {
@@ -54,8 +52,8 @@ Result<Dictionary> readArchive(const std::string& path) {
 }
 
 const Value* ArchiveReader::value(std::string_view key) const {
-    auto it = record_.find(key);
-    return it == record_.end() ? nullptr : &it->second;
+    auto it = record_->find(key);
+    return it == record_->end() ? nullptr : &it->second;
 }
 
 std::optional<std::string> ArchiveReader::string(std::string_view key) const {
@@ -90,16 +88,14 @@ std::optional<Data> ArchiveReader::data(std::string_view key) const {
     return *v->getData();
 }
 
-std::optional<Array> ArchiveReader::array(std::string_view key) const {
+const Array* ArchiveReader::array(std::string_view key) const {
     const Value* v = value(key);
-    if (!v || !v->getArray()) return std::nullopt;
-    return *v->getArray();
+    return v ? v->getArray() : nullptr;
 }
 
-std::optional<Dictionary> ArchiveReader::dictionary(std::string_view key) const {
+const Dictionary* ArchiveReader::dictionary(std::string_view key) const {
     const Value* v = value(key);
-    if (!v || !v->getDictionary()) return std::nullopt;
-    return *v->getDictionary();
+    return v ? v->getDictionary() : nullptr;
 }
 
 }  // namespace base

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,12 +30,15 @@ Status writeArchive(const std::string& path, const Dictionary& record,
 Result<Dictionary> readArchive(const std::string& path);
 
 // Reads the fields of a decoded record, trusting only the expected types: each accessor gives
-// none when the field is absent or holds another type.
+// none when the field is absent or holds another type. A record passed by reference is read
+// where it stands and must outlive the reader; one handed over is kept.
 class ArchiveReader {
   public:
-    explicit ArchiveReader(Dictionary record) : record_(std::move(record)) {}
+    explicit ArchiveReader(const Dictionary& record) : record_(&record) {}
+    explicit ArchiveReader(Dictionary&& record)
+        : owned_(std::make_shared<const Dictionary>(std::move(record))), record_(owned_.get()) {}
 
-    bool contains(std::string_view key) const { return record_.find(key) != record_.end(); }
+    bool contains(std::string_view key) const { return record_->find(key) != record_->end(); }
     std::optional<std::string> className() const { return string(kArchiveClassKey); }
 
     std::optional<std::string> string(std::string_view key) const;
@@ -43,14 +47,16 @@ class ArchiveReader {
     std::optional<bool> boolean(std::string_view key) const;
     std::optional<Time> date(std::string_view key) const;
     std::optional<Data> data(std::string_view key) const;
-    std::optional<Array> array(std::string_view key) const;
-    std::optional<Dictionary> dictionary(std::string_view key) const;
+    // Containers are read in place, valid while the record is.
+    const Array* array(std::string_view key) const;
+    const Dictionary* dictionary(std::string_view key) const;
     const Value* value(std::string_view key) const;  // any type; null when absent
 
-    const Dictionary& record() const { return record_; }
+    const Dictionary& record() const { return *record_; }
 
   private:
-    Dictionary record_;
+    std::shared_ptr<const Dictionary> owned_;
+    const Dictionary* record_;
 };
 
 }  // namespace base

@@ -124,8 +124,8 @@ TEST(ArchiveReaderTest, GivesOnlyFieldsOfTheExpectedType) {
     EXPECT_EQ(r.boolean("i"), std::nullopt);
     EXPECT_EQ(r.date("d"), std::nullopt);
     EXPECT_EQ(r.data("s"), std::nullopt);
-    EXPECT_EQ(r.array("map"), std::nullopt);
-    EXPECT_EQ(r.dictionary("list"), std::nullopt);
+    EXPECT_EQ(r.array("map"), nullptr);
+    EXPECT_EQ(r.dictionary("list"), nullptr);
     EXPECT_EQ(r.string("absent"), std::nullopt);
     EXPECT_EQ(r.value("absent"), nullptr);
     EXPECT_FALSE(r.contains("absent"));
