@@ -2,6 +2,7 @@
 
 #include "platform/base/SharedSlot.h"
 #include "platform/ui/Device.h"
+#include "social/core/QVSDefaultLoaderView.h"
 
 namespace {
 base::SharedSlot<QVSocialCustomization>& slot() {
@@ -21,4 +22,8 @@ std::shared_ptr<QVSocialCustomization> QVSocialCustomization::customization() {
 
 void QVSocialCustomization::setCustomization(std::shared_ptr<QVSocialCustomization> customization) {
     slot().set(std::move(customization));
+}
+
+std::shared_ptr<QVSLoaderView> QVSocialCustomization::loaderView() const {
+    return std::make_shared<QVSDefaultLoaderView>();
 }
