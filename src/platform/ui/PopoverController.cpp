@@ -43,8 +43,8 @@ void PopoverController::presentPopoverFromRect(const gfx::Rect& rect,
     dismissPopoverAnimated(false);
     auto anchor = view->convertRectToView(rect, window.get());
     auto bounds = window->bounds();
-    shade_ = std::make_shared<PopoverShade>(bounds,
-                                            base::bindWeak(this, &PopoverController::dismissByUser));
+    shade_ = std::make_shared<PopoverShade>(
+        bounds, base::bindWeak(this, &PopoverController::dismissByUser));
     shade_->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
     double width = std::min(size_.width, bounds.size.width);
     double height = std::min(size_.height, bounds.size.height);

@@ -143,8 +143,8 @@ void QVSContainerController::presentModalControllerAsChild(
     if (child_) dismissModalControllerAsChild(false);
     child_ = controller;
     if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(controller)) {
-        nav->setDelegate(std::shared_ptr<ui::NavigationControllerDelegate>(shared_from_this(),
-                                                                           this));
+        nav->setDelegate(
+            std::shared_ptr<ui::NavigationControllerDelegate>(shared_from_this(), this));
         backButton_->setHidden(nav->viewControllers().size() <= 1);
     } else {
         backButton_->setHidden(true);
@@ -152,8 +152,7 @@ void QVSContainerController::presentModalControllerAsChild(
     auto host = hostController();
     auto hostView = host->view();
     shadowView_ = std::make_shared<QVSShadowView>(hostView->bounds());
-    shadowView_->setDelegate(
-        std::shared_ptr<QVSShadowViewDelegate>(shared_from_this(), this));
+    shadowView_->setDelegate(std::shared_ptr<QVSShadowViewDelegate>(shared_from_this(), this));
     shadowView_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
                                      ui::Autoresizing::FlexibleHeight);
     hostView->addSubview(shadowView_);
@@ -191,8 +190,8 @@ void QVSContainerController::presentModalControllerAsChild(
             controller->endAppearanceTransition();
             if (auto h = weakHost.lock()) controller->didMoveToParentViewController(h);
         });
-    showStatusBarFor(currentOrientation(), animated ? ui::StatusBarAnimation::Slide
-                                                    : ui::StatusBarAnimation::None);
+    showStatusBarFor(currentOrientation(),
+                     animated ? ui::StatusBarAnimation::Slide : ui::StatusBarAnimation::None);
 }
 
 void QVSContainerController::layoutModalController(unsigned orientation) {
@@ -202,9 +201,9 @@ void QVSContainerController::layoutModalController(unsigned orientation) {
     if (!superview) return;
     gfx::Size size = isPortrait(orientation) ? kPortraitPanelSize : kLandscapePanelSize;
     auto bounds = superview->bounds().size;
-    panel->setFrame({{centredOffset(bounds.width, size.width),
-                      centredOffset(bounds.height, size.height)},
-                     size});
+    panel->setFrame(
+        {{centredOffset(bounds.width, size.width), centredOffset(bounds.height, size.height)},
+         size});
     panel->setAutoresizingMask(
         ui::Autoresizing::FlexibleLeftMargin | ui::Autoresizing::FlexibleRightMargin |
         ui::Autoresizing::FlexibleTopMargin | ui::Autoresizing::FlexibleBottomMargin);
@@ -299,7 +298,9 @@ void QVSContainerController::moveForKeyboard(const base::Notification& notificat
     });
 }
 
-void QVSContainerController::onModalCloseButton() { dismissModalControllerAsChild(true); }
+void QVSContainerController::onModalCloseButton() {
+    dismissModalControllerAsChild(true);
+}
 
 void QVSContainerController::onModalBackButton() {
     auto nav = std::dynamic_pointer_cast<ui::NavigationController>(child_);

@@ -13,7 +13,8 @@ class QVSNavigationController : public ui::NavigationController {
     static constexpr double kBackgroundCapInset = 5;
 
     explicit QVSNavigationController(std::shared_ptr<ui::ViewController> root = {});
-    static std::shared_ptr<QVSNavigationController> create(std::shared_ptr<ui::ViewController> root);
+    static std::shared_ptr<QVSNavigationController> create(
+        std::shared_ptr<ui::ViewController> root);
     std::string className() const override { return kClassName; }
 
     bool shouldAutorotate() const override;

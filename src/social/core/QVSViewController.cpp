@@ -32,7 +32,9 @@
 
 namespace {
 
-bool isPad() { return ui::Device::current().isPad(); }
+bool isPad() {
+    return ui::Device::current().isPad();
+}
 
 // Half of the whole part of a difference, truncated toward zero.
 double centredOffset(double outer, double inner) {
@@ -90,9 +92,9 @@ void QVSViewController::installLoader() {
     loader_ = QVSocialCustomization::customization()->loaderView();
     if (!loader_) return;
     auto size = root->bounds().size;
-    loader_->setFrame({{centredOffset(size.width, kLoaderSide),
-                        centredOffset(size.height, kLoaderSide)},
-                       {kLoaderSide, kLoaderSide}});
+    loader_->setFrame(
+        {{centredOffset(size.width, kLoaderSide), centredOffset(size.height, kLoaderSide)},
+         {kLoaderSide, kLoaderSide}});
     loader_->setAutoresizingMask(
         ui::Autoresizing::FlexibleLeftMargin | ui::Autoresizing::FlexibleRightMargin |
         ui::Autoresizing::FlexibleTopMargin | ui::Autoresizing::FlexibleBottomMargin);
@@ -126,7 +128,12 @@ bool QVSViewController::isLastInNavigationStack() {
 void QVSViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
     auto& app = ui::Application::shared();
-    if (isLastInNavigationStack()) previosStatusBar_ = app.statusBarStyle();
+    // Only as the whole stack comes up: a screen uncovered by a pop would otherwise take the
+    // stack's own style for the one to restore.
+    auto nav = navigationController();
+    if (isLastInNavigationStack() && nav->appearanceState() != ui::AppearanceState::Appeared) {
+        previosStatusBar_ = app.statusBarStyle();
+    }
     app.setStatusBarStyle(ui::StatusBarStyle::Default, true);
     if (QVSContainerController::isPortrait(QVSContainerController::currentOrientation())) {
         layoutPortrait();
@@ -174,7 +181,9 @@ void QVSViewController::showWelcomeControllerIfNeededAnimated(bool) {
     if (!written) LOG_ERROR("welcome flag not written: {}", written.error().description());
 }
 
-bool QVSViewController::shouldAutorotate() const { return isPad(); }
+bool QVSViewController::shouldAutorotate() const {
+    return isPad();
+}
 
 bool QVSViewController::shouldAutorotateToInterfaceOrientation(unsigned orientation) const {
     return isPad() || orientation == ui::InterfaceOrientation::Portrait;
@@ -193,8 +202,8 @@ void QVSViewController::presentViewController(const std::shared_ptr<ui::ViewCont
                                               bool animated, std::function<void()> completion) {
     BASE_DCHECK_MAIN_THREAD();
     auto host = presentationHostController();
-    auto container = std::dynamic_pointer_cast<QVSContainerController>(
-        host->parentViewController());
+    auto container =
+        std::dynamic_pointer_cast<QVSContainerController>(host->parentViewController());
     if (isPad() && vc && vc->modalPresentationStyle() == ui::ModalPresentationStyle::PageSheet &&
         container) {
         container->presentModalControllerAsChild(vc, animated);
@@ -208,8 +217,8 @@ void QVSViewController::dismissViewControllerAnimated(bool animated,
                                                       std::function<void()> completion) {
     BASE_DCHECK_MAIN_THREAD();
     auto host = presentationHostController();
-    auto container = std::dynamic_pointer_cast<QVSContainerController>(
-        host->parentViewController());
+    auto container =
+        std::dynamic_pointer_cast<QVSContainerController>(host->parentViewController());
     if (isPad() && !presentedViewController() &&
         host->modalPresentationStyle() == ui::ModalPresentationStyle::PageSheet && container) {
         container->dismissModalControllerAsChild(animated);
@@ -354,4 +363,6 @@ void QVSViewController::onSwipe(ui::GestureRecognizer&) {
     if (nav && nav->viewControllers().size() >= 2) nav->popViewControllerAnimated(true);
 }
 
-void QVSViewController::onTap() { endEditing(); }
+void QVSViewController::onTap() {
+    endEditing();
+}
