@@ -11,6 +11,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "social/core/QVSStyleRenderer.h"
+#include "social/core/QVSViewController.h"
 
 namespace {
 
@@ -108,8 +109,14 @@ void QVSContainerController::viewWillDisappear(bool animated) {
 }
 
 void QVSContainerController::willRotateToInterfaceOrientation(unsigned orientation,
-                                                              double /*duration*/) {
+                                                              double duration) {
     layoutModalController(orientation);
+    // The panel's screen hears it too (the top one of a panel stack).
+    auto screen = child_;
+    if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(child_))
+        screen = nav->topViewController();
+    if (auto social = std::dynamic_pointer_cast<QVSViewController>(screen))
+        social->willRotateToInterfaceOrientation(orientation, duration);
     if (child_) showStatusBarFor(orientation, ui::StatusBarAnimation::Slide);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
@@ -24,9 +25,11 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSCell.h"
 #include "social/core/QVSContainerController.h"
 #include "social/core/QVSDefaultLoaderView.h"
 #include "social/core/QVSNavigationController.h"
+#include "social/core/QVSPhotoButton.h"
 #include "social/core/QVSTracker.h"
 #include "social/core/QVSViewController.h"
 #include "social/core/QVSocialCustomization.h"
@@ -216,11 +219,11 @@ TEST_F(SocialScreenFrame, RotationRulesByDevice) {
         auto screen = std::make_shared<ProbeScreen>();
         EXPECT_EQ(screen->supportedInterfaceOrientations(), c.mask);
         EXPECT_EQ(screen->shouldAutorotate(), c.autorotates);
-        EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(
-            ui::InterfaceOrientation::Portrait));
-        EXPECT_EQ(screen->shouldAutorotateToInterfaceOrientation(
-                      ui::InterfaceOrientation::LandscapeLeft),
-                  c.landscapeAllowed);
+        EXPECT_TRUE(
+            screen->shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation::Portrait));
+        EXPECT_EQ(
+            screen->shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation::LandscapeLeft),
+            c.landscapeAllowed);
         // The social stack asks its top screen.
         auto stack = QVSNavigationController::create(screen);
         EXPECT_EQ(stack->supportedInterfaceOrientations(), c.mask);
@@ -311,14 +314,15 @@ TEST_F(SocialScreenFrame, WelcomeFlagIsWrittenOnce) {
     EXPECT_TRUE(screen->welcomeViewIsPresented());
     // Kept on disk at once: a fresh read sees it.
     base::UserDefaults::resetStandard();
-    EXPECT_TRUE(base::UserDefaults::standard()->boolValue(
-        QVSViewController::kWelcomeViewPresentedKey));
+    EXPECT_TRUE(
+        base::UserDefaults::standard()->boolValue(QVSViewController::kWelcomeViewPresentedKey));
 }
 
 TEST_F(SocialScreenFrame, OnePopoverAtATime) {
     auto screen = std::make_shared<ProbeScreen>();
     show(screen);
-    auto first = screen->defaultPopoverWithContentController(std::make_shared<ui::ViewController>());
+    auto first =
+        screen->defaultPopoverWithContentController(std::make_shared<ui::ViewController>());
     first->presentPopoverFromRect({{10, 10}, {40, 40}}, screen->view(), false);
     EXPECT_TRUE(first->isPopoverVisible());
     auto second =
@@ -330,7 +334,8 @@ TEST_F(SocialScreenFrame, OnePopoverAtATime) {
     second->dismissByUser();
     EXPECT_EQ(screen->defaultPopover(), nullptr) << "a popover closed by the user is forgotten";
 
-    auto third = screen->defaultPopoverWithContentController(std::make_shared<ui::ViewController>());
+    auto third =
+        screen->defaultPopoverWithContentController(std::make_shared<ui::ViewController>());
     third->presentPopoverFromRect({{10, 10}, {40, 40}}, screen->view(), false);
     screen->beginAppearanceTransition(false, false);
     screen->endAppearanceTransition();
@@ -353,7 +358,7 @@ class SocialContainer : public SocialScreenFrame {
 
     std::shared_ptr<ui::View> panel() const {
         return container->childController() ? container->childController()->viewIfLoaded()
-                                             : nullptr;
+                                            : nullptr;
     }
 
     std::shared_ptr<ProbeScreen> rootScreen;
@@ -388,8 +393,8 @@ TEST_F(SocialContainer, ShadeButtonsSitAtTheTopCorners) {
     auto back = container->modalBackButton();
     ASSERT_TRUE(close && back);
     EXPECT_EQ(close->superview(), container->shadowView());
-    EXPECT_EQ(close->frame().origin,
-              (gfx::Point{1024 - close->frame().size.width - 20, QVSContainerController::kButtonTop}));
+    EXPECT_EQ(close->frame().origin, (gfx::Point{1024 - close->frame().size.width - 20,
+                                                 QVSContainerController::kButtonTop}));
     EXPECT_EQ(back->frame().origin, (gfx::Point{20, 45}));
     EXPECT_GT(close->frame().size.width, 0) << "sized by its style";
 }
@@ -627,6 +632,44 @@ TEST_F(SocialContainer, ScreenshotOfThePanelOnATablet) {
     sheet->pushViewController(std::make_shared<ProbeScreen>(), false);
     settle();
     EXPECT_TRUE(testsupport::matchesReference(driver, kReferences, "social_container_tablet"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SocialContainer, RotationRelaysThePanelAndTheStatusBar) {
+    auto inner = std::make_shared<ProbeScreen>();
+    container->presentModalControllerAsChild(QVSNavigationController::create(inner), false);
+    settle();
+    int landscapeBefore = inner->landscapeLayouts;
+    container->willRotateToInterfaceOrientation(ui::InterfaceOrientation::Portrait, 0.3);
+    EXPECT_EQ(panel()->frame().size, QVSContainerController::kPortraitPanelSize);
+    EXPECT_EQ(inner->portraitLayouts, 1);
+    EXPECT_TRUE(ui::Application::shared().isStatusBarHidden()) << "portrait hides it";
+    container->willRotateToInterfaceOrientation(ui::InterfaceOrientation::LandscapeRight, 0.3);
+    EXPECT_EQ(panel()->frame().size, QVSContainerController::kLandscapePanelSize);
+    EXPECT_EQ(inner->landscapeLayouts, landscapeBefore + 1);
+    EXPECT_FALSE(ui::Application::shared().isStatusBarHidden());
+    // The container answers rotation as its root does.
+    EXPECT_EQ(container->supportedInterfaceOrientations(), ui::InterfaceOrientation::All);
+}
+
+TEST(SocialPhotoButton, FillsTheScreenAndKnowsItsCell) {
+    ui::Device::current().setPhone(568);
+    auto button = QVSPhotoButton::create();
+    EXPECT_EQ(button->frame(), (gfx::Rect{{0, 0}, {320, 568}}));
+    ASSERT_TRUE(button->imageView());
+    EXPECT_EQ(button->imageView()->superview(), button);
+    button->setFrame({{0, 0}, {100, 80}});
+    EXPECT_EQ(button->imageView()->frame().size, (gfx::Size{100, 80})) << "the image follows";
+    auto cell = std::make_shared<QVSCell>();
+    cell->setIndexPath(ui::IndexPath{1, 3});
+    button->setCell(cell);
+    EXPECT_EQ(button->cell(), cell);
+    EXPECT_EQ(button->cell()->indexPath(), (ui::IndexPath{1, 3}));
+    cell.reset();
+    EXPECT_EQ(button->cell(), nullptr) << "the button does not keep its cell";
 }
 
 }  // namespace
