@@ -11,6 +11,13 @@ std::shared_ptr<QVSNavigationController> QVSNavigationController::create(
     return std::make_shared<QVSNavigationController>(std::move(root));
 }
 
+void QVSNavigationController::loadView() {
+    ui::NavigationController::loadView();
+    if (className() == kClassName) return;
+    navigationBar()->applyAppearance(kClassName);
+    navigationBar()->applyAppearance(className());
+}
+
 bool QVSNavigationController::shouldAutorotate() const {
     auto self = const_cast<QVSNavigationController*>(this);
     auto top = self->topViewController();

@@ -17,6 +17,8 @@ class QVSNavigationController : public ui::NavigationController {
         std::shared_ptr<ui::ViewController> root);
     std::string className() const override { return kClassName; }
 
+    // A subclass's bars take the library's look first, then their own class's.
+    void loadView() override;
     bool shouldAutorotate() const override;
     unsigned supportedInterfaceOrientations() const override;
 

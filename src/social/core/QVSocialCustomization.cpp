@@ -3,6 +3,7 @@
 #include "platform/base/SharedSlot.h"
 #include "platform/ui/Device.h"
 #include "social/core/QVSDefaultLoaderView.h"
+#include "social/core/QVSNavigationController.h"
 
 namespace {
 base::SharedSlot<QVSocialCustomization>& slot() {
@@ -14,6 +15,7 @@ base::SharedSlot<QVSocialCustomization>& slot() {
 QVSocialCustomization::QVSocialCustomization()
     : doneButtonColor_(gfx::Color::rgba(0, 131 / 255.0, 214 / 255.0)) {
     if (ui::Device::current().isPhone()) welcomeScreen_ = "views/welcome/welcome";
+    QVSNavigationController::setup();
 }
 
 std::shared_ptr<QVSocialCustomization> QVSocialCustomization::customization() {

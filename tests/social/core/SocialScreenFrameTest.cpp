@@ -673,3 +673,37 @@ TEST(SocialPhotoButton, FillsTheScreenAndKnowsItsCell) {
 }
 
 }  // namespace
+
+namespace {
+
+class HostStack : public QVSNavigationController {
+  public:
+    using QVSNavigationController::QVSNavigationController;
+    std::string className() const override { return "HostStack"; }
+};
+
+// Social bars take the library's background, also in a host's own stack class, whose own
+// settings still win.
+TEST_F(SocialScreenFrame, SocialBarsTakeTheLibraryBackground) {
+    QVSocialCustomization::setCustomization(nullptr);
+    ui::NavigationBar::resetAppearance();
+    QVSocialCustomization::customization();  // sets the look up
+    auto& library =
+        ui::NavigationBar::appearanceWhenContainedIn(QVSNavigationController::kClassName);
+    ASSERT_TRUE(library.backgroundImage);
+    EXPECT_TRUE(library.backgroundImage->hasCapInsets());
+    EXPECT_EQ(library.backgroundImage->capInsets().left, 5);
+    EXPECT_EQ(library.backgroundImage->capInsets().bottom, 5);
+    ASSERT_TRUE(library.shadowImage);
+    ui::NavigationBar::appearanceWhenContainedIn("HostStack").titleColor = gfx::Color::white();
+
+    auto social = QVSNavigationController::create(std::make_shared<ProbeScreen>());
+    auto host = std::make_shared<HostStack>(std::make_shared<ProbeScreen>());
+    auto plain = ui::NavigationController::create(std::make_shared<ProbeScreen>());
+    EXPECT_EQ(social->navigationBar()->backgroundImage(), library.backgroundImage);
+    EXPECT_EQ(host->navigationBar()->backgroundImage(), library.backgroundImage);
+    EXPECT_EQ(host->navigationBar()->titleColor(), gfx::Color::white());
+    EXPECT_NE(plain->navigationBar()->backgroundImage(), library.backgroundImage);
+}
+
+}  // namespace
