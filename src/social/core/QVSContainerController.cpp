@@ -50,8 +50,7 @@ void QVSContainerController::viewDidLoad() {
     ui::ViewController::viewDidLoad();
     auto root = view();
     if (root_) {
-        root_->willMoveToParentViewController(shared_from_this());
-        addChildViewController(root_);
+        addChildViewController(root_);  // tells it that it will move
         auto rootView = root_->view();
         rootView->setFrame(root->bounds());
         rootView->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
@@ -147,7 +146,8 @@ void QVSContainerController::presentModalControllerAsChild(
     const std::shared_ptr<ui::ViewController>& controller, bool animated) {
     BASE_DCHECK_MAIN_THREAD();
     if (!controller) return;
-    if (child_) dismissModalControllerAsChild(false);
+    // A panel still up goes at once; one already sliding out finishes on its own.
+    if (child_ && child_ != leaving_.lock()) dismissModalControllerAsChild(false);
     child_ = controller;
     if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(controller)) {
         nav->setDelegate(
@@ -172,8 +172,7 @@ void QVSContainerController::presentModalControllerAsChild(
     shadowView_->addSubview(closeButton_);
     shadowView_->addSubview(backButton_);
 
-    controller->willMoveToParentViewController(host);
-    host->addChildViewController(controller);
+    host->addChildViewController(controller);  // tells it that it will move
     auto panel = controller->view();
     panel->setClipsToBounds(true);
     controller->beginAppearanceTransition(true, animated);
@@ -194,8 +193,11 @@ void QVSContainerController::presentModalControllerAsChild(
             shade->setAlpha(kShadowAlpha);
         },
         [controller, weakHost = std::weak_ptr<ui::ViewController>(host)](bool) {
+            // Replaced before it arrived: it has already been told it left.
+            auto h = weakHost.lock();
+            if (!h || controller->parentViewController() != h) return;
             controller->endAppearanceTransition();
-            if (auto h = weakHost.lock()) controller->didMoveToParentViewController(h);
+            controller->didMoveToParentViewController(h);
         });
     showStatusBarFor(currentOrientation(),
                      animated ? ui::StatusBarAnimation::Slide : ui::StatusBarAnimation::None);
@@ -218,27 +220,26 @@ void QVSContainerController::layoutModalController(unsigned orientation) {
 
 void QVSContainerController::dismissModalControllerAsChild(bool animated) {
     BASE_DCHECK_MAIN_THREAD();
-    if (!child_) return;
+    // A panel already sliding out goes once.
+    if (!child_ || child_ == leaving_.lock()) return;
     keyboardToBottom_ = true;
     auto controller = child_;
+    auto shade = shadowView_;
+    leaving_ = controller;
     controller->willMoveToParentViewController(nullptr);
     controller->beginAppearanceTransition(false, animated);
-    auto finish = [weakSelf = weak_from_this(), controller](bool) {
-        auto base = weakSelf.lock();
-        auto self = std::static_pointer_cast<QVSContainerController>(base);
-        if (self && self->shadowView_) {
-            self->shadowView_->removeFromSuperview();
-            self->shadowView_.reset();
-        }
-        controller->removeFromParentViewController();
+    auto finish = [weakSelf = weak_from_this(), controller, shade](bool) {
+        auto self = std::static_pointer_cast<QVSContainerController>(weakSelf.lock());
+        // Only this panel's own shade: a new panel may have come up meanwhile.
+        if (shade) shade->removeFromSuperview();
+        if (self && self->shadowView_ == shade) self->shadowView_.reset();
         if (auto panel = controller->viewIfLoaded()) panel->removeFromSuperview();
         controller->endAppearanceTransition();
-        controller->didMoveToParentViewController(nullptr);
+        controller->removeFromParentViewController();  // tells it that it moved
         if (self && self->child_ == controller) self->child_.reset();
     };
     if (animated) {
         auto panel = controller->view();
-        auto shade = shadowView_;
         ui::View::animate(
             kTransitionDuration,
             [panel, shade] {

@@ -104,6 +104,8 @@ class QVSContainerController : public ui::ViewController,
     std::shared_ptr<ui::Button> closeButton_;
     std::shared_ptr<ui::Button> backButton_;
     bool keyboardActive_ = false;
+    // The panel sliding out, until it has gone.
+    std::weak_ptr<ui::ViewController> leaving_;
     base::Subscription keyboardShowObserver_;
     base::Subscription keyboardHideObserver_;
 };

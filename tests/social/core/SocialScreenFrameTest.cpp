@@ -707,3 +707,55 @@ TEST_F(SocialScreenFrame, SocialBarsTakeTheLibraryBackground) {
 }
 
 }  // namespace
+
+namespace {
+
+class CountingScreen : public ProbeScreen {
+  public:
+    void viewDidDisappear(bool animated) override {
+        ProbeScreen::viewDidDisappear(animated);
+        ++disappeared;
+    }
+    void didMoveToParentViewController(const std::shared_ptr<ui::ViewController>& parent) override {
+        (parent ? arrivals : departures)++;
+    }
+    int disappeared = 0;
+    int arrivals = 0;
+    int departures = 0;
+};
+
+// A second close while the panel slides out, or a new panel meanwhile, must not take the new
+// panel's shade away or tell the old screen twice that it left.
+TEST_F(SocialContainer, PanelLeavingWhileANewOneComes) {
+    auto first = std::make_shared<CountingScreen>();
+    container->presentModalControllerAsChild(first, false);
+    settle();
+    EXPECT_EQ(first->arrivals, 1);
+    container->dismissModalControllerAsChild(true);
+    container->dismissModalControllerAsChild(true);
+    auto second = std::make_shared<CountingScreen>();
+    container->presentModalControllerAsChild(second, true);
+    auto newShade = container->shadowView();
+    ui::TestDriver::advance(QVSContainerController::kTransitionDuration);
+    EXPECT_EQ(first->departures, 1);
+    EXPECT_EQ(first->disappeared, 1);
+    EXPECT_EQ(first->parentViewController(), nullptr);
+    EXPECT_EQ(container->childController(), second);
+    ASSERT_TRUE(newShade);
+    EXPECT_EQ(container->shadowView(), newShade);
+    EXPECT_EQ(newShade->superview(), container->view());
+    EXPECT_EQ(second->arrivals, 1);
+    EXPECT_EQ(panel()->frame(), (gfx::Rect{{66, 79}, {892, 610}}));
+
+    // Replaced before it arrived: told it left, never that it arrived.
+    auto third = std::make_shared<CountingScreen>();
+    auto fourth = std::make_shared<CountingScreen>();
+    container->presentModalControllerAsChild(third, true);
+    container->presentModalControllerAsChild(fourth, true);
+    ui::TestDriver::advance(QVSContainerController::kTransitionDuration);
+    EXPECT_EQ(third->arrivals, 0);
+    EXPECT_EQ(third->departures, 1);
+    EXPECT_EQ(fourth->arrivals, 1);
+}
+
+}  // namespace
