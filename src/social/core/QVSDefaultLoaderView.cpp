@@ -95,5 +95,6 @@ void QVSDefaultLoaderView::drawContent(gfx::Context& ctx) const {
 }
 
 void QVSDefaultLoaderView::describeState(std::vector<std::string>& parts) const {
-    parts.push_back("loader side=" + std::to_string(sideIndex_));
+    // Without the step: a transcript shows a screen again only when something else changed.
+    parts.push_back("loading");
 }

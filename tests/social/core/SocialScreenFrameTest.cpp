@@ -621,6 +621,11 @@ TEST_F(SocialScreenFrame, ScreenshotsOfTheFrame) {
     settle();
     loading->loader()->startAnimating();
     ui::TestDriver::advance(0.25);
+    std::string turning = driver.describe();
+    EXPECT_NE(turning.find("loading"), std::string::npos) << turning;
+    ui::TestDriver::advance(0.2);
+    EXPECT_EQ(driver.describe(), turning) << "the steps alone do not change the screen's text";
+    ui::TestDriver::advance(0.2);
     EXPECT_TRUE(testsupport::matchesReference(driver, kReferences, "social_loader_phone"));
 }
 
