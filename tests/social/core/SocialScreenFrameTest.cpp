@@ -473,24 +473,38 @@ TEST_F(SocialContainer, SecondChildReplacesTheFirstAtOnce) {
 TEST_F(SocialContainer, KeyboardMovesThePanel) {
     struct Case {
         std::string name;
+        gfx::Size screen;
         bool toBottom;
+        double keyboard;
+        double restingY;
         double shownY;
     };
-    for (const auto& c : {Case{"to bottom", true, -194}, Case{"to top", false, 0}}) {
+    const Case cases[] = {
+        {"landscape, to bottom", {1024, 768}, true, 352, 79, -194},
+        {"landscape, to top", {1024, 768}, false, 352, 79, 0},
+        {"portrait, up by the keyboard", {768, 1024}, true, 264, 0, -264},
+        {"portrait, stays", {768, 1024}, false, 264, 0, 0},
+    };
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        container->presentModalControllerAsChild(std::make_shared<ProbeScreen>(), false);
-        container->setKeyboardToBottom(c.toBottom);
-        postKeyboard(ui::Keyboard::kWillShowNotification, 352, 768);
-        EXPECT_TRUE(container->keyboardActive());
-        EXPECT_EQ(panel()->frame().origin.y, c.shownY);
+        ui::Device::current().setScreenSize(c.screen);
+        auto shown = QVSContainerController::create(std::make_shared<ProbeScreen>());
+        show(shown);
+        shown->presentModalControllerAsChild(std::make_shared<ProbeScreen>(), false);
+        auto moved = shown->childController()->view();
+        shown->setKeyboardToBottom(c.toBottom);
+        postKeyboard(ui::Keyboard::kWillShowNotification, c.keyboard, c.screen.height);
+        EXPECT_TRUE(shown->keyboardActive());
+        EXPECT_EQ(moved->frame().origin.y, c.shownY);
         if (c.toBottom) {
-            EXPECT_EQ(panel()->frame().maxY(), 416) << "rests on the keyboard";
+            EXPECT_EQ(moved->frame().maxY(), c.screen.height - c.keyboard)
+                << "rests on the keyboard";
         }
-        postKeyboard(ui::Keyboard::kWillHideNotification, 352, 768);
-        EXPECT_FALSE(container->keyboardActive());
-        EXPECT_EQ(panel()->frame().origin.y, 79);
-        container->dismissModalControllerAsChild(false);
-        EXPECT_TRUE(container->keyboardToBottom()) << "every removal resets it";
+        postKeyboard(ui::Keyboard::kWillHideNotification, c.keyboard, c.screen.height);
+        EXPECT_FALSE(shown->keyboardActive());
+        EXPECT_EQ(moved->frame().origin.y, c.restingY);
+        shown->dismissModalControllerAsChild(false);
+        EXPECT_TRUE(shown->keyboardToBottom()) << "every removal resets it";
     }
 }
 
