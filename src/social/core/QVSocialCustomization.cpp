@@ -2,6 +2,8 @@
 
 #include "platform/base/SharedSlot.h"
 #include "platform/ui/Device.h"
+#include "social/core/QVSDefaultLoaderView.h"
+#include "social/core/QVSNavigationController.h"
 
 namespace {
 base::SharedSlot<QVSocialCustomization>& slot() {
@@ -13,6 +15,7 @@ base::SharedSlot<QVSocialCustomization>& slot() {
 QVSocialCustomization::QVSocialCustomization()
     : doneButtonColor_(gfx::Color::rgba(0, 131 / 255.0, 214 / 255.0)) {
     if (ui::Device::current().isPhone()) welcomeScreen_ = "views/welcome/welcome";
+    QVSNavigationController::setup();
 }
 
 std::shared_ptr<QVSocialCustomization> QVSocialCustomization::customization() {
@@ -21,4 +24,8 @@ std::shared_ptr<QVSocialCustomization> QVSocialCustomization::customization() {
 
 void QVSocialCustomization::setCustomization(std::shared_ptr<QVSocialCustomization> customization) {
     slot().set(std::move(customization));
+}
+
+std::shared_ptr<QVSLoaderView> QVSocialCustomization::loaderView() const {
+    return std::make_shared<QVSDefaultLoaderView>();
 }

@@ -6,6 +6,8 @@
 
 #include "platform/gfx/Color.h"
 
+class QVSLoaderView;
+
 // The library's feature flags, colours and default gender, replaceable by the host.
 class QVSocialCustomization {
   public:
@@ -40,6 +42,9 @@ class QVSocialCustomization {
     // Empty on tablets.
     const std::string& welcomeScreen() const { return welcomeScreen_; }
     void setWelcomeScreen(std::string screen) { welcomeScreen_ = std::move(screen); }
+
+    // The loader every social screen shows (the hexagon loader by default).
+    virtual std::shared_ptr<QVSLoaderView> loaderView() const;
 
   private:
     bool showProfileInFeed_ = true;
