@@ -51,6 +51,25 @@ QVCSocialState socialState() {
 
 }  // namespace
 
+namespace {
+DXQVCManager::AdsRemoteNotificationHandler& adsRemoteNotificationHandler() {
+    static DXQVCManager::AdsRemoteNotificationHandler handler;
+    return handler;
+}
+}  // namespace
+
+void DXQVCManager::setAdsRemoteNotificationHandler(AdsRemoteNotificationHandler handler) {
+    adsRemoteNotificationHandler() = std::move(handler);
+}
+
+void DXQVCManager::updateSocialPushToken(const std::optional<base::Data>& token) {
+    QVSAppManager::manager()->updateApnsToken(token);
+}
+
+void DXQVCManager::processAdsRemoteNotification(const base::Value& customData) {
+    if (const auto& handler = adsRemoteNotificationHandler()) handler(customData);
+}
+
 DXQVCManager::DXQVCManager() {
     QVCBaseManager::setSocialStateReader(&socialState);
     loadDefaultSettings();
