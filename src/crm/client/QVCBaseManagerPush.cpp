@@ -93,8 +93,8 @@ bool QVCBaseManager::requiredNotificationTypesEnabled() const {
 void QVCBaseManager::onDidRegisterForRemoteNotifications(const std::string&) {
     BASE_DCHECK_MAIN_THREAD();
     auto push = svc::PushService::shared();
-    push->setTags(base::Value::dictionary(
-        {{"openudid", svc::DeviceIdentifiers::sharedDeviceIdentifier()}}));
+    push->setTags(
+        base::Value::dictionary({{"openudid", svc::DeviceIdentifiers::sharedDeviceIdentifier()}}));
     std::string version;
     if (auto bundle = base::Bundle::main())
         version = bundle->objectForInfoDictionaryKey("CFBundleShortVersionString").stringValue();

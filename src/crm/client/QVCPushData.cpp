@@ -43,8 +43,7 @@ bool QVCPushData::isAllowedLink(std::string_view url) {
     const auto colon = url.find(':');
     if (colon == std::string_view::npos) return false;
     const std::string scheme = base::text::asciiLowercase(url.substr(0, colon));
-    static constexpr std::array<std::string_view, 4> kAllowed{"http", "https", "itms",
-                                                              "itms-apps"};
+    static constexpr std::array<std::string_view, 4> kAllowed{"http", "https", "itms", "itms-apps"};
     for (auto allowed : kAllowed)
         if (scheme == allowed) return true;
     return false;

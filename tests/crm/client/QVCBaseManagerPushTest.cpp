@@ -195,9 +195,13 @@ TEST_F(ManagerPush, ReportedTypesAndStateFollowWhatTheUserAllowed) {
     };
     const Case cases[] = {
         {"nothing required", 0, 7, {}},
-        {"badges enabled, badges and alerts required", 5, 1,
+        {"badges enabled, badges and alerts required",
+         5,
+         1,
          {"notifications_types=badge", "notifications_state=7"}},
-        {"sounds enabled, sounds and alerts required", 6, 2,
+        {"sounds enabled, sounds and alerts required",
+         6,
+         2,
          {"notifications_types=sound", "notifications_state=7"}},
         {"all enabled", 7, 7, {"notifications_types=alert badge sound", "notifications_state=7"}},
         {"user refused", 6, 0, {"notifications_types="}},
@@ -234,15 +238,18 @@ TEST_F(ManagerPush, CustomDataActsOnEachKey) {
          {R"(ads {"l":"https://example.com/page","trackable_token":"t-1"})"},
          {"https://example.com/page"},
          "t-1"},
-        {"setting id without a push id shows at once", R"({"setting_id":"s9"})",
+        {"setting id without a push id shows at once",
+         R"({"setting_id":"s9"})",
          {R"(ads {"setting_id":"s9"})", "offer s9"},
          {},
          std::nullopt},
-        {"store link", R"({"l":"itms-apps://itunes.apple.com/app/id1234567"})",
+        {"store link",
+         R"({"l":"itms-apps://itunes.apple.com/app/id1234567"})",
          {R"(ads {"l":"itms-apps://itunes.apple.com/app/id1234567"})"},
          {"itms-apps://itunes.apple.com/app/id1234567"},
          std::nullopt},
-        {"other schemes are not opened", R"({"l":"file:///etc/passwd"})",
+        {"other schemes are not opened",
+         R"({"l":"file:///etc/passwd"})",
          {R"(ads {"l":"file:///etc/passwd"})"},
          {},
          std::nullopt},
@@ -304,12 +311,11 @@ TEST_F(ManagerPush, LaunchOptionsWithAPushActOnItAndWithoutNothingHappens) {
     manager->hooks.clear();
     auto options = base::Value::dictionary(
         {{svc::RecordingPushService::kLaunchOptionsRemoteNotificationKey,
-          base::Value::dictionary({{"aps", base::Value::dictionary({})},
-                                   {"custom", R"({"setting_id":"s2"})"}})}});
+          base::Value::dictionary(
+              {{"aps", base::Value::dictionary({})}, {"custom", R"({"setting_id":"s2"})"}})}});
     EXPECT_TRUE(manager->handleRemotePushReceived(options));
     EXPECT_FALSE(manager->handleRemotePushReceived(base::Value::dictionary({})));
-    EXPECT_EQ(manager->hooks,
-              (std::vector<std::string>{R"(ads {"setting_id":"s2"})", "offer s2"}));
+    EXPECT_EQ(manager->hooks, (std::vector<std::string>{R"(ads {"setting_id":"s2"})", "offer s2"}));
 }
 
 TEST(QVCPushDataTest, ReadsTheKeysItKnows) {
@@ -341,11 +347,16 @@ TEST(QVCPushDataTest, OpensOnlyWebAndStoreLinks) {
         bool allowed;
     };
     const Case cases[] = {
-        {"http://a.example/", true},       {"HTTPS://a.example/", true},
-        {"itms://itunes.apple.com", true}, {"itms-apps://itunes.apple.com", true},
-        {"file:///etc/passwd", false},     {"javascript:alert(1)", false},
-        {"fb123://authorize", false},      {"tel:123", false},
-        {"no scheme", false},              {"", false},
+        {"http://a.example/", true},
+        {"HTTPS://a.example/", true},
+        {"itms://itunes.apple.com", true},
+        {"itms-apps://itunes.apple.com", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"fb123://authorize", false},
+        {"tel:123", false},
+        {"no scheme", false},
+        {"", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
