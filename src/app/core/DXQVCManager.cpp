@@ -6,6 +6,7 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/WeakCallback.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSSession.h"
@@ -54,6 +55,11 @@ QVCSocialState socialState() {
 namespace {
 DXQVCManager::AdsRemoteNotificationHandler& adsRemoteNotificationHandler() {
     static DXQVCManager::AdsRemoteNotificationHandler handler;
+    static const bool registered = [] {
+        base::registerSharedClear([] { handler = nullptr; });
+        return true;
+    }();
+    (void)registered;
     return handler;
 }
 }  // namespace

@@ -120,8 +120,10 @@ double DXOtherAppsListView::appsTableHeight() const {
     const double rows = kRowHeight * double(appsArray_.size());
     if (rows <= 0 || !appsTableView_) return 0;
     double height = rows;
-    if (const auto& header = appsTableView_->tableHeaderView()) height += header->frame().size.height;
-    if (const auto& footer = appsTableView_->tableFooterView()) height += footer->frame().size.height;
+    if (const auto& header = appsTableView_->tableHeaderView())
+        height += header->frame().size.height;
+    if (const auto& footer = appsTableView_->tableFooterView())
+        height += footer->frame().size.height;
     return height;
 }
 

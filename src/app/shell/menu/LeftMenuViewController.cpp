@@ -41,7 +41,8 @@ void LeftMenuViewController::viewDidLoad() {
 void LeftMenuViewController::updateAppsList() {
     auto root = view();
     if (otherApps_) otherApps_->removeFromSuperview();
-    const double width = root->bounds().size.width;
+    // As wide as the part of the menu the container shows.
+    const double width = std::min(root->bounds().size.width, kRearWidth);
     const double room = std::max(0.0, root->bounds().size.height - kOtherAppsTop);
     otherApps_ = DXOtherAppsListView::create(gfx::Rect{0, kOtherAppsTop, width, room});
     otherApps_->setFrame(gfx::Rect{0, kOtherAppsTop, width, otherApps_->appsTableHeight()});

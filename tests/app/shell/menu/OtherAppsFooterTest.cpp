@@ -59,9 +59,8 @@ class OtherApps : public ::testing::Test {
         ui::Device::current().setPhone(568);
         DXQVCManager::defaultManager()->setupWithAppId("0123456789abcdef01234567");
         QVSAppManager::manager()->httpClient()->setNetworkReachabilityStatus(2);
-        ui::Application::shared().registerURLScheme("sworkit", [](const std::string&) {
-            return true;
-        });
+        ui::Application::shared().registerURLScheme("sworkit",
+                                                    [](const std::string&) { return true; });
     }
 };
 
