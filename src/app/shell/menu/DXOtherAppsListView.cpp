@@ -3,9 +3,9 @@
 #include "app/core/AppSettings.h"
 #include "app/core/DXEventTracker.h"
 #include "app/core/DXQVCManager.h"
+#include "app/core/Localization.h"
 #include "app/core/Model.h"
 #include "crm/client/QVCAppSetting.h"
-#include "platform/base/Bundle.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/ThreadCheck.h"
@@ -28,10 +28,7 @@ HeaderLook headerLook() {
 }
 
 std::string headerText() {
-    auto bundle = base::Bundle::main();
-    const std::string fallback = "Nevoria Apps";
-    return bundle ? bundle->localizedStringForKey(DXOtherAppsListView::kHeaderTextKey, fallback)
-                  : fallback;
+    return Localization::instance()->stringWithKey(DXOtherAppsListView::kHeaderTextKey);
 }
 
 }  // namespace
