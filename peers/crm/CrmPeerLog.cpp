@@ -54,6 +54,7 @@ std::string event(const click::TrackEventRequest& e) {
     std::ostringstream out;
     out << "event=" << e.event_id() << " ts=" << e.timestamp();
     if (e.has_setting_id()) out << " setting=" << e.setting_id();
+    if (e.has_token()) out << " token=" << e.token();
     for (const auto& p : e.params()) out << " " << p.name() << "='" << p.value() << "'";
     return out.str();
 }
@@ -84,6 +85,8 @@ std::string payloadFields(std::uint32_t action, const std::string& bytes) {
             r.ParsePartialFromString(bytes);
             if (r.has_user()) out << "user nick='" << r.user().nick() << "' ";
             if (r.has_platform()) out << "platform ";
+            if (r.has_platform() && r.platform().has_push_token())
+                out << "push_token='" << r.platform().push_token() << "' ";
             out << "ops=[";
             for (int i = 0; i < r.operations_size(); ++i)
                 out << (i ? ", " : "") << attribute(r.operations(i));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,6 +46,15 @@ class DXQVCManager : public QVCBaseManager {
     static void trackEvent(const std::string& event, unsigned eventId, const std::string& category,
                            const std::string& action, const std::optional<std::string>& label,
                            const std::optional<std::int64_t>& value);
+
+    // Where the custom data of a received push goes for the ads marketplace; none drops it.
+    using AdsRemoteNotificationHandler = std::function<void(const base::Value& customData)>;
+    static void setAdsRemoteNotificationHandler(AdsRemoteNotificationHandler handler);
+
+  protected:
+    // The social client's push token follows the CRM one.
+    void updateSocialPushToken(const std::optional<base::Data>& token) override;
+    void processAdsRemoteNotification(const base::Value& customData) override;
 
   private:
     void loadDefaultSettings();

@@ -35,6 +35,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/net/Reachability.h"
 #include "platform/net/URLCache.h"
 #include "platform/svc/CrashReportService.h"
 #include "platform/svc/FacebookAppEvents.h"
@@ -186,6 +187,13 @@ void AppDelegate::setupSocial() {
     QVFacebookExtension::setup();
     QVFacebook::defaultFacebook()->setAppNamespace(LaunchConfiguration::facebookNamespace());
     svc::FacebookSettings::setDefaultAppID(LaunchConfiguration::facebookAppId());
+    // The social client's reachability, which the network checks read, follows the system's.
+    auto reachability = net::Reachability::shared();
+    reachabilityObserver_ = reachability->addObserver([](net::Reachability::Status status) {
+        QVSAppManager::manager()->httpClient()->setNetworkReachabilityStatus(status);
+    });
+    reachability->startMonitoring();
+    QVSAppManager::manager()->httpClient()->setNetworkReachabilityStatus(reachability->refresh());
 }
 
 void AppDelegate::setupLoggers() {

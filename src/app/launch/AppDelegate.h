@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/Subscription.h"
 #include "platform/base/Value.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -95,4 +96,6 @@ class AppDelegate : public ui::ApplicationDelegate,
   private:
     std::shared_ptr<ui::Window> window_;
     std::shared_ptr<ui::SlideOutViewController> viewController_;
+
+    base::Subscription reachabilityObserver_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "crm/client/QVCPushData.h"
 #include "crm/client/QVCRM.h"
 #include "crm/client/QVCURLHandler.h"
 #include "crm/client/QVCUserAttributeOperation.h"
@@ -12,6 +13,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
+#include "platform/base/Text.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/ui/Application.h"
@@ -314,8 +316,10 @@ void QVCBaseManager::updateNotificationsWithSettings(const std::vector<QVCSettin
 }
 
 void QVCBaseManager::updateRequiredNotificationTypes(unsigned types) {
-    // Registering with the system joins with the push notification settings.
+    if (types == requiredNotificationTypes_) return;
     requiredNotificationTypes_ = types;
+    updateCurrentNotificationSettings();
+    registerRequiredNotificationTypes();
 }
 
 void QVCBaseManager::updateUserSchemes() {
@@ -418,11 +422,12 @@ void QVCBaseManager::requestSettings(std::function<void(bool)> completion) {
 }
 
 void QVCBaseManager::trackEvent(unsigned eventId, const std::optional<std::string>& settingId,
-                                const std::map<std::string, std::string>& params) {
-    events_.push_back({eventId, settingId, base::Clock::current()->now().seconds(), params});
+                                const std::map<std::string, std::string>& params,
+                                const std::optional<std::string>& token) {
+    events_.push_back({eventId, settingId, base::Clock::current()->now().seconds(), params, token});
     base::Dictionary values;
     for (const auto& [name, value] : params) values[name] = value;
-    QVCRM::sharedInstance()->trackEvent(eventId, settingId, values);
+    QVCRM::sharedInstance()->trackEvent(eventId, settingId, values, token);
 }
 
 void QVCBaseManager::increaseDoubleCounter(const std::string& counterName) {
@@ -498,15 +503,21 @@ void QVCBaseManager::sendAppOpen() {
 }
 
 void QVCBaseManager::handleRemotePushRegistration(const base::Data& deviceToken) {
+    BASE_DCHECK_MAIN_THREAD();
     svc::PushService::shared()->handlePushRegistration(deviceToken);
-    // The social client's push token joins when that client is here.
     pushToken_ = deviceToken;
+    updatePushToken(deviceToken);
+    updateSocialPushToken(deviceToken);
 }
 
 void QVCBaseManager::handleRemotePushRegistrationFailure(const base::Error& error) {
+    BASE_DCHECK_MAIN_THREAD();
     svc::PushService::shared()->handlePushRegistrationFailure(error);
+    updateSocialPushToken(std::nullopt);
     pushToken_.clear();
-    LOG_WARNING("crm: push registration failed: {}", error.description());
+    updatePushToken(std::nullopt);
+    BASE_LOG(base::log::Level::Error, kPushLogContext,
+             "Error in remote notifications registration. Error: {}", error.description());
 }
 
 std::string QVCBaseManager::runsForVersionAttribute() {
@@ -525,5 +536,6 @@ void QVCBaseManager::processRun() {
         {base::Value::dictionary({{"type", "add"}, {"name", versionRuns}, {"value", 1.0}}),
          base::Value::dictionary({{"type", "add"}, {"name", kRunsAttribute}, {"value", 1.0}})});
     processCheckpoint(kAppLaunchedCheckpoint, operations);
+    updateCurrentNotificationSettings();
     updateUserSchemes();
 }

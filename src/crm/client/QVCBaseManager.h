@@ -62,6 +62,7 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
         std::optional<std::string> settingId;
         double time = 0;
         std::map<std::string, std::string> params;
+        std::optional<std::string> token;
     };
 
     // One queued "add" operation on a double-valued user attribute.
@@ -143,7 +144,8 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     static constexpr int kMaxTagRerequests = 2;
 
     void trackEvent(unsigned eventId, const std::optional<std::string>& settingId,
-                    const std::map<std::string, std::string>& params = {});
+                    const std::map<std::string, std::string>& params = {},
+                    const std::optional<std::string>& token = std::nullopt);
     void increaseDoubleCounter(const std::string& counterName);
     // Counters and user attributes: each queues one attribute operation on the CRM client.
     void increaseLongCounter(const std::string& counterName);
@@ -183,11 +185,41 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     // the push service answers.
     bool handleRemotePushReceived(const base::Value& userInfo);
     void sendAppOpen();
-    // The token goes to the push service and becomes the CRM user's push token.
+    // The token goes to the push service, to the CRM platform record and to the social client.
     void handleRemotePushRegistration(const base::Data& deviceToken);
-    // Tells the push service, clears the CRM user's push token and logs the failure.
+    // Tells the push service, clears the social and CRM tokens and logs the failure.
     void handleRemotePushRegistrationFailure(const base::Error& error);
     const base::Data& pushToken() const { return pushToken_; }
+
+    static constexpr const char* kPushCheckpoint = "push";
+    static constexpr const char* kClickedPushesAttribute = "clicked_pushes";
+    static constexpr const char* kNotificationsTypesAttribute = "notifications_types";
+    static constexpr const char* kNotificationsStateAttribute = "notifications_state";
+    static constexpr unsigned kNotificationsEnabledState = 7;
+    static constexpr unsigned kTrackableTokenEventId = 11;
+    static constexpr int kPushLogContext = 1502;
+
+    // The CRM platform record's push token: the bytes as lower-case hexadecimal; none clears a
+    // stored one. A profile update goes out only when the text changed.
+    void updatePushToken(const std::optional<base::Data>& token);
+    // Registers the required types with the system, unless none are required.
+    void registerRequiredNotificationTypes();
+    void registerNotificationTypes(unsigned types);
+    void registerForRemoteNotifications();
+    void unregisterForRemoteNotifications();
+    // Reports the enabled types ("notifications_types") and, when a required one is among
+    // them, the state 7; nothing while no types are required.
+    void updateCurrentNotificationSettings();
+    void updateNotificationState(unsigned state);
+    bool requiredNotificationTypesEnabled() const;
+
+    // The push service's callbacks: the device tags after registration, and a received push.
+    void onDidRegisterForRemoteNotifications(const std::string& token) override;
+    void onPushReceived(svc::PushService& service, const base::Value& push, bool onStart) override;
+    // A push's custom data: to the ads marketplace, then the click, offer, event and link.
+    void processPushCustomData(const std::string& text);
+    // The setting ids whose push offer step ran, in order.
+    const std::vector<std::string>& processedPushOffers() const { return pushOffers_; }
 
     // One run of the application: adds 1 to "runs_<short version, dots as '-'>" and then to
     // "runs", and processes the checkpoint "app_launched".
@@ -202,6 +234,13 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     const std::vector<std::string>& processedCheckpoints() const { return checkpoints_; }
     // Every queued "add" operation, in order.
     const std::vector<CounterOperation>& counterOperations() const { return operations_; }
+
+  protected:
+    // The layers above: the social client's push token, the ads marketplace's share of a push,
+    // and showing the push offer of a setting id.
+    virtual void updateSocialPushToken(const std::optional<base::Data>& /*token*/) {}
+    virtual void processAdsRemoteNotification(const base::Value& /*customData*/) {}
+    virtual void processPushOffer(const std::string& settingId);
 
   private:
     void requestSettings(std::function<void(bool)> completion);
@@ -238,6 +277,7 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     std::vector<CounterOperation> operations_;
     std::string appStoreId_;
     base::Data pushToken_;
+    std::vector<std::string> pushOffers_;
 
     base::Subscription deviceObserver_;
     base::Subscription userObserver_;

@@ -82,6 +82,43 @@ void Application::resignActive() {
     if (delegate_) delegate_->applicationWillResignActive(*this);
     post(kWillResignActiveNotification);
     state_ = ApplicationState::Inactive;
+    allowedTypes_.reset();
+    permissionAnswer_.reset();
+    remoteRegistered_ = false;
+    deviceToken_ = defaultDeviceToken();
+    remoteError_.reset();
+}
+
+base::Data Application::defaultDeviceToken() {
+    // A device's token is 32 bytes and stays the same between runs.
+    base::Data token(32);
+    for (std::size_t i = 0; i < token.size(); ++i) token[i] = std::uint8_t(0x5a ^ (i * 37));
+    return token;
+}
+
+void Application::registerUserNotificationSettings(unsigned types) {
+    const unsigned known = kNotificationTypeBadge | kNotificationTypeSound | kNotificationTypeAlert;
+    allowedTypes_ = types & known & permissionAnswer_.value_or(known);
+}
+
+void Application::registerForRemoteNotifications() {
+    remoteRegistered_ = true;
+    const auto token = deviceToken_;
+    const auto error = remoteError_;
+    base::postToMain([token, error] {
+        auto& app = Application::shared();
+        if (!app.remoteRegistered_ || !app.delegate_) return;
+        if (error) {
+            app.remoteRegistered_ = false;
+            app.delegate_->applicationDidFailToRegisterForRemoteNotificationsWithError(app, *error);
+        } else {
+            app.delegate_->applicationDidRegisterForRemoteNotificationsWithDeviceToken(app, token);
+        }
+    });
+}
+
+void Application::unregisterForRemoteNotifications() {
+    remoteRegistered_ = false;
 }
 
 void Application::enterBackground() {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,29 @@ class Application {
     // Across the top of the screen; zero while hidden.
     gfx::Rect statusBarFrame() const;
 
+    // Notification permission and remote-notification registration, as the system does them.
+    // Types are the bit set badge 1, sound 2, alert 4.
+    static constexpr unsigned kNotificationTypeBadge = 1;
+    static constexpr unsigned kNotificationTypeSound = 2;
+    static constexpr unsigned kNotificationTypeAlert = 4;
+    // Asks the user for the types; the user allows what the permission answer lets through.
+    void registerUserNotificationSettings(unsigned types);
+    // The types the user allowed; none before the first registration.
+    const std::optional<unsigned>& currentUserNotificationTypes() const { return allowedTypes_; }
+    // On the next loop turn the delegate hears the device token, or the registration error.
+    void registerForRemoteNotifications();
+    void unregisterForRemoteNotifications();
+    bool isRegisteredForRemoteNotifications() const { return remoteRegistered_; }
+    // The system's answers: the types a user allows (all asked when none), the device token
+    // and a registration failure (none: the token is delivered).
+    void setNotificationPermissionAnswer(std::optional<unsigned> allowed) {
+        permissionAnswer_ = allowed;
+    }
+    void setRemoteNotificationToken(base::Data token) { deviceToken_ = std::move(token); }
+    void setRemoteNotificationError(std::optional<base::Error> error) {
+        remoteError_ = std::move(error);
+    }
+
     // Drops the delegate, windows and settings (tests).
     void reset();
 
@@ -159,6 +183,13 @@ class Application {
     bool statusBarHidden_ = false;
     StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
     bool networkActivity_ = false;
+    std::optional<unsigned> allowedTypes_;
+    std::optional<unsigned> permissionAnswer_;
+    bool remoteRegistered_ = false;
+    base::Data deviceToken_ = defaultDeviceToken();
+    std::optional<base::Error> remoteError_;
+
+    static base::Data defaultDeviceToken();
 };
 
 }  // namespace ui

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/base/Clock.h"
+#include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
 #include "platform/ui/Application.h"
@@ -103,6 +104,15 @@ std::shared_ptr<ViewController> frontScreen(std::shared_ptr<NavigationController
     return vc;
 }
 
+// A push as the system delivers it: always with an "aps" dictionary.
+base::Value pushPayload(const std::string& json) {
+    auto payload = base::parseJson(json);
+    if (!payload || !payload.value().isDictionary()) return base::Value::dictionary({});
+    base::Value value = std::move(payload.value());
+    if (!value.contains("aps")) value["aps"] = base::Value::dictionary({});
+    return value;
+}
+
 }  // namespace
 
 base::Result<TerminalCommand> TerminalCommand::parse(const std::string& line) {
@@ -165,6 +175,14 @@ base::Result<TerminalCommand> TerminalCommand::parse(const std::string& line) {
     if (word == "background") return noArgs(K::Background);
     if (word == "foreground") return noArgs(K::Foreground);
     if (word == "open") return oneArg(K::Open, "usage: open <url>");
+    if (word == "push") {
+        auto payload = base::parseJson(rest);
+        if (!payload || !payload.value().isDictionary())
+            return usage("usage: push <json object> (a push payload)");
+        c.kind = K::Push;
+        c.target = rest;
+        return c;
+    }
     if (word == "screenshot") return oneArg(K::Screenshot, "usage: screenshot <file.png>");
     if (word == "device") {
         c.kind = K::Device;
@@ -209,6 +227,10 @@ std::string TerminalFrontEnd::helpText() {
            "  expect <text>                            fail unless the screen shows it\n"
            "  background | foreground                  leave / come back to the application\n"
            "  open <url>                               open an internal URL\n"
+           "  push <json>                              deliver a push with this payload, as the\n"
+           "                                           system does (\"aps\" is added when "
+           "missing;\n"
+           "                                           its \"custom\" member is the push's data)\n"
            "  screenshot <file.png>                    write the screen as a PNG\n"
            "  device <phone4|phone35|tablet>           only before the first screen (--device)\n"
            "  help | quit\n";
@@ -393,6 +415,9 @@ bool TerminalFrontEnd::perform(const TerminalCommand& c) {
             return true;
         case K::Open:
             app.deliverOpenURL(c.target);
+            return true;
+        case K::Push:
+            app.deliverRemoteNotification(pushPayload(c.target));
             return true;
         case K::Screenshot: {
             auto written = TestDriver().screenshot(c.target);

@@ -32,6 +32,7 @@ struct TerminalCommand {
         Background,
         Foreground,
         Open,
+        Push,
         Screenshot,
         Device,
         Help,
@@ -39,7 +40,8 @@ struct TerminalCommand {
     };
     Kind kind = Kind::None;
     std::string target;  // tap/type/until/expect/scroll/swipe: the view or text (scroll and swipe:
-                         // may be empty); open: the URL; screenshot: the file; device: its name
+                         // may be empty); open: the URL; push: the payload as JSON;
+                         // screenshot: the file; device: its name
     std::string text;    // type: what is typed; scroll/swipe: the direction (up|down|left|right)
     double seconds = 0;  // wait / until
 

@@ -5,6 +5,7 @@
 #include "app/core/DXWorkoutPackageSetting.h"
 #include "crm/client/QVCRM.h"
 #include "platform/base/Json.h"
+#include "social/core/QVSAppManager.h"
 
 namespace {
 QVCSettingPtr record(const std::string& id, const std::string& json) {
@@ -93,4 +94,21 @@ TEST(DXQVCManager, JsonTextIsPrettyPrinted) {
         DXQVCManager::jsonStringFromDictionary(base::parseJson(R"({"a":1,"b":[2]})").value());
     EXPECT_NE(text.find('\n'), std::string::npos);
     EXPECT_EQ(base::parseJson(text).value(), base::parseJson(R"({"a":1,"b":[2]})").value());
+}
+
+TEST(DXQVCManager, PushTokenReachesTheSocialClientAndPushDataTheAdsHandler) {
+    auto manager = DXQVCManager::defaultManager();
+    manager->handleRemotePushRegistration({0x0a, 0xff});
+    EXPECT_EQ(QVSAppManager::manager()->apnsToken(), (base::Data{0x0a, 0xff}));
+    manager->handleRemotePushRegistrationFailure(base::Error("NSCocoaErrorDomain", 3010));
+    EXPECT_EQ(QVSAppManager::manager()->apnsToken(), base::Data{});
+
+    std::vector<std::string> handed;
+    DXQVCManager::setAdsRemoteNotificationHandler(
+        [&](const base::Value& data) { handed.push_back(base::toJson(data)); });
+    manager->processPushCustomData(R"({"u": {"mid": 7}})");
+    manager->processPushCustomData("not json");
+    DXQVCManager::setAdsRemoteNotificationHandler(nullptr);
+    manager->processPushCustomData(R"({"u": {"mid": 8}})");
+    EXPECT_EQ(handed, std::vector<std::string>{R"({"u":{"mid":7}})"});
 }

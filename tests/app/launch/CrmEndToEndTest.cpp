@@ -65,7 +65,7 @@ class CrmEndToEnd : public ::testing::Test {
         crm = std::make_unique<Child>(
             std::vector<std::string>{(build / "peers/crm/crm_peer").string(), "--tls-port", "0",
                                      "--plain-port", "-1", "--host", "crm.corvana.test",
-                                     "--settings", (dataDir() / "crm_settings.json").string()},
+                                     "--settings", (dataDir() / settingsFile()).string()},
             std::vector<std::string>{}, crmLog);
         ASSERT_TRUE(social->started());
         ASSERT_TRUE(crm->started());
@@ -99,6 +99,9 @@ class CrmEndToEnd : public ::testing::Test {
         env.push_back("LANGUAGE=en");
         env.push_back("CORVANA_LOG_SYSLOG=0");
     }
+
+    // The peer's settings, from data/.
+    virtual std::string settingsFile() const { return "crm_settings.json"; }
 
     // Runs corvana --fast with a script from data/; its transcript.
     std::string run(const std::string& script) {
@@ -142,6 +145,29 @@ TEST_F(CrmEndToEnd, FirstLaunchSignsUpSyncsTheCatalogueAndPingsThenTheNextLogsIn
     EXPECT_EQ(std::count(all.begin(), all.end(), "SignUp"), 1) << log;
     const std::string start = transcript.substr(0, transcript.find("> wait 5"));
     EXPECT_NE(start.find("items=2"), std::string::npos) << transcript;
+}
+
+// The peer's settings ask for alerts and sounds and promote one application for the store page.
+class PushEndToEnd : public CrmEndToEnd {
+  protected:
+    std::string settingsFile() const override { return "push_settings.json"; }
+};
+
+TEST_F(PushEndToEnd, TokenGoesOutAndAPushLinkAndAPromotedAppOpenTheirStorePages) {
+    const std::string transcript = run("push_and_store");
+    const std::string log = readFile(crmLog);
+    // The device token reaches the server once the settings asked for notifications.
+    EXPECT_NE(log.find("push_token='5a"), std::string::npos) << log;
+    EXPECT_NE(log.find("notifications_types"), std::string::npos) << log;
+    EXPECT_NE(log.find("event=11 "), std::string::npos) << log;
+    EXPECT_NE(log.find("token=tok-1"), std::string::npos) << log;
+    // The promoted application's click: events 102 and 7.
+    EXPECT_NE(log.find("event=102 "), std::string::npos) << log;
+    EXPECT_NE(log.find("event=7 "), std::string::npos) << log;
+    EXPECT_NE(screenBefore(transcript, "tap Done").find("Store item 7654321"), std::string::npos)
+        << transcript;
+    EXPECT_NE(screenBefore(transcript, "quit").find("Other app"), std::string::npos) << transcript;
+    EXPECT_EQ(screenBefore(transcript, "quit").find("Store item"), std::string::npos) << transcript;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/RunLoop.h"
 #include "platform/svc/CrashReportService.h"
 #include "platform/svc/FacebookAppEvents.h"
 #include "platform/svc/FacebookSession.h"
@@ -131,6 +132,56 @@ TEST(PushService, RecordsRegistrationAndForgetsTheTokenOnFailure) {
     auto failure = push->calls("handlePushRegistrationFailure").at(0).args;
     EXPECT_EQ(failure["domain"].stringValue(), "NSCocoaErrorDomain");
     EXPECT_EQ(failure["code"].intValue(), 3010);
+}
+
+// Hears what the push service tells its delegate.
+struct PushListener : svc::PushServiceDelegate {
+    std::vector<std::string> heard;
+    void onDidRegisterForRemoteNotifications(const std::string& token) override {
+        heard.push_back("registered " + token);
+    }
+    void onPushReceived(svc::PushService& service, const base::Value&, bool onStart) override {
+        heard.push_back(std::string(onStart ? "launch " : "push ") +
+                        service.customData(base::Value()).value_or("") + "|");
+    }
+};
+
+TEST(PushService, TakenPushesReachTheDelegateAndRegistrationOnTheNextTurn) {
+    auto push = std::make_shared<svc::RecordingPushService>();
+    auto listener = std::make_shared<PushListener>();
+    push->setDelegate(listener);
+    const auto payload = base::Value::dictionary({{"aps", base::Value::dictionary({})}});
+    EXPECT_TRUE(push->handlePushReceived(payload));
+    EXPECT_TRUE(push->handlePushReceived(base::Value::dictionary(
+        {{svc::RecordingPushService::kLaunchOptionsRemoteNotificationKey, payload}})));
+    EXPECT_FALSE(push->handlePushReceived(base::Value::dictionary({{"alert", "x"}})));
+    push->handlePushRegistration({0x0a, 0xff});
+    EXPECT_EQ(listener->heard, (std::vector<std::string>{"push |", "launch |"}));
+    base::RunLoop::main().runPending();
+    EXPECT_EQ(listener->heard.back(), "registered 0aff");
+}
+
+TEST(PushService, CustomDataIsTheCustomMemberAsText) {
+    svc::RecordingPushService push;
+    struct Case {
+        const char* name;
+        base::Value custom;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {"text", base::Value("{\"l\":1}"), std::string("{\"l\":1}")},
+        {"object", base::Value::dictionary({{"l", 1}}), std::string("{\"l\":1}")},
+        {"number", base::Value(3), std::nullopt},
+        {"none", base::Value(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto payload = base::Value::dictionary({{"aps", base::Value::dictionary({})}});
+        if (!c.custom.isNull()) payload = base::Value::dictionary({{"custom", c.custom}});
+        EXPECT_EQ(push.customData(payload), c.text);
+    }
+    push.setTags(base::Value::dictionary({{"version", "1.0"}}));
+    EXPECT_EQ(push.callNames(), std::vector<std::string>{"setTags"});
 }
 
 TEST(CrashReportService, KeepsConfigurationWithoutRecordingTheIdentifier) {

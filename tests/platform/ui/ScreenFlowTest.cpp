@@ -277,6 +277,43 @@ TEST(ApplicationTest, LifeCycleAndUrls) {
     EXPECT_EQ(app.openedURLs().size(), 2u);
 }
 
+TEST(ApplicationTest, NotificationPermissionAndRemoteRegistration) {
+    struct Delegate : ApplicationDelegate {
+        void applicationDidRegisterForRemoteNotificationsWithDeviceToken(
+            Application&, const base::Data& token) override {
+            calls.push_back("token " + std::to_string(token.size()));
+        }
+        void applicationDidFailToRegisterForRemoteNotificationsWithError(
+            Application&, const base::Error& error) override {
+            calls.push_back("error " + std::to_string(error.code()));
+        }
+        std::vector<std::string> calls;
+    };
+    auto d = std::make_shared<Delegate>();
+    Application& app = Application::shared();
+    app.setDelegate(d);
+    EXPECT_FALSE(app.currentUserNotificationTypes());
+    app.registerUserNotificationSettings(6 | 8);  // unknown bits are not types
+    EXPECT_EQ(app.currentUserNotificationTypes(), 6u);
+    app.setNotificationPermissionAnswer(Application::kNotificationTypeBadge);
+    app.registerUserNotificationSettings(7);
+    EXPECT_EQ(app.currentUserNotificationTypes(), 1u);
+
+    app.registerForRemoteNotifications();
+    EXPECT_TRUE(d->calls.empty());  // the system answers later
+    base::RunLoop::main().runPending();
+    app.setRemoteNotificationError(base::Error("NSCocoaErrorDomain", 3010));
+    app.registerForRemoteNotifications();
+    base::RunLoop::main().runPending();
+    EXPECT_FALSE(app.isRegisteredForRemoteNotifications());
+    // Unregistered before the answer: nothing comes.
+    app.setRemoteNotificationError(std::nullopt);
+    app.registerForRemoteNotifications();
+    app.unregisterForRemoteNotifications();
+    base::RunLoop::main().runPending();
+    EXPECT_EQ(d->calls, (std::vector<std::string>{"token 32", "error 3010"}));
+}
+
 TEST_F(ScreenFlow, PageSheetOnATabletLeavesThePresenterShowing) {
     Device::current().setPad();
     window = std::make_shared<Window>();

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "UiTestSupport.h"
+#include "platform/base/Json.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Timer.h"
 #include "platform/base/WeakCallback.h"
@@ -189,6 +190,10 @@ class TestDelegate : public ApplicationDelegate {
         journal_->push_back("open " + url);
         return true;
     }
+    void applicationDidReceiveRemoteNotification(Application&,
+                                                 const base::Value& payload) override {
+        journal_->push_back("push " + base::toJson(payload));
+    }
 
     std::shared_ptr<HomeScreen> home;
     std::shared_ptr<Window> window;
@@ -277,6 +282,8 @@ TEST(TerminalCommandParse, ReadsEveryCommandAndRejectsMalformedOnes) {
         {"background", K::Background, "", "", 0},
         {"foreground", K::Foreground, "", "", 0},
         {"open corvana://open/workout?id=3", K::Open, "corvana://open/workout?id=3", "", 0},
+        {R"(push {"custom": {"l": "https://a.test"}})", K::Push,
+         R"({"custom": {"l": "https://a.test"}})", "", 0},
         {"screenshot /tmp/a b.png", K::Screenshot, "/tmp/a b.png", "", 0},
         {"device phone35", K::Device, "phone35", "", 0},
         {"help", K::Help, "", "", 0},
@@ -294,7 +301,8 @@ TEST(TerminalCommandParse, ReadsEveryCommandAndRejectsMalformedOnes) {
     const char* bad[] = {"tap",      "wait",        "wait -1",    "wait 3s",
                          "wait nan", "wait 1e9",    "until 5",    "until soon Home",
                          "type",     "open",        "screenshot", "device phone6",
-                         "back now", "quit please", "rm -rf /",   "Tap Start"};
+                         "back now", "quit please", "rm -rf /",   "Tap Start",
+                         "push",     "push [1]",    "push {",     "push \"aps\""};
     for (const char* line : bad) {
         SCOPED_TRACE(line);
         auto parsed = TerminalCommand::parse(line);
@@ -380,6 +388,14 @@ TEST_F(FrontEnd, LifeCycleTypingAndURLsReachTheApplication) {
                                  "open corvana://workout/3", "terminate"}));
     EXPECT_EQ(delegate->home->field->text(), "Anna Berg");
     EXPECT_TRUE(printed("error: type: 'Start' takes no text"));
+}
+
+TEST_F(FrontEnd, PushReachesTheApplicationAsTheSystemDeliversIt) {
+    int status = runScript({R"(push {"custom": {"l": "https://a.test"}})",
+                            R"(push {"aps": {"alert": "Hi"}, "custom": "x"})", "quit"});
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(*journal, (Journal{R"(push {"aps":{},"custom":{"l":"https://a.test"}})",
+                                 R"(push {"aps":{"alert":"Hi"},"custom":"x"})", "terminate"}));
 }
 
 TEST_F(FrontEnd, ScreenshotWritesAPngFile) {

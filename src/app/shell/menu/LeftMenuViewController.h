@@ -3,7 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/Subscription.h"
 #include "platform/ui/ViewController.h"
+
+class DXOtherAppsListView;
 
 namespace ui {
 class Button;
@@ -29,6 +32,12 @@ class LeftMenuViewController : public ui::ViewController {
     // restarts broken day series and makes a new list of the device the front.
     void didClickAchievements();
 
+    // The list of the maker's other applications below the rows, made anew whenever the CRM's
+    // list of applications changes.
+    void updateAppsList();
+    const std::shared_ptr<DXOtherAppsListView>& otherAppsFooter() const { return otherApps_; }
+    static constexpr double kOtherAppsTop = 180;
+
     // The menu's background (optional in the layout file).
     const std::shared_ptr<ui::View>& backFon() const { return backFon_; }
     // The achievements row (optional in the layout file).
@@ -39,4 +48,7 @@ class LeftMenuViewController : public ui::ViewController {
 
     std::shared_ptr<ui::View> backFon_;
     std::shared_ptr<ui::Button> btnAchievements_;
+    std::shared_ptr<DXOtherAppsListView> otherApps_;
+
+    base::Subscription appsObserver_;
 };
