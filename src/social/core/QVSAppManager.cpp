@@ -468,12 +468,13 @@ std::optional<double> QVSAppManager::facebookBirthday(std::string_view text) {
 
 base::Result<std::shared_ptr<QVSSession>> QVSAppManager::sessionWithFacebookProfile(
     const base::Value& profile) {
-    const std::string* id = profile.isDictionary() ? profile["id"].getString() : nullptr;
-    if (!id) return QVSErrorWithType(QVSErrorFacebookProfile);
+    const base::Value* id = profile.find("id");
+    if (!id || !(id->isString() || id->isInteger()))
+        return QVSErrorWithType(QVSErrorFacebookProfile);
     const std::string* email = profile["email"].getString();
     if (!email) return QVSErrorWithType(QVSErrorFacebookEmail);
     auto session = std::make_shared<QVSSession>();
-    session->facebookId = *id;
+    session->facebookId = id->stringValue();
     session->email = *email;
     QVSUserInfo& info = session->userInfo;
     info.name = profile["name"].stringValue();

@@ -414,7 +414,10 @@ TEST(SocialFacebookProfile, BecomesASessionWithoutAPassword) {
         {"a list", base::Value(base::Array{}), QVSErrorFacebookProfile},
         {"no id", base::Value(base::Dictionary{{"email", "cy@example.com"}}),
          QVSErrorFacebookProfile},
-        {"no e-mail", base::Value(base::Dictionary{{"id", "77"}}), QVSErrorFacebookEmail},
+        {"an id that is not a text or number",
+         base::Value(base::Dictionary{{"id", base::Array{}}, {"email", "cy@example.com"}}),
+         QVSErrorFacebookProfile},
+        {"no e-mail", base::Value(base::Dictionary{{"id", 77}}), QVSErrorFacebookEmail},
         {"full", base::Value(full), std::nullopt},
     };
     for (const auto& c : cases) {
