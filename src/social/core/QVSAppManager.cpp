@@ -436,6 +436,29 @@ base::Task<std::shared_ptr<QVSSession>> QVSAppManager::requestFacebookUserInfoTa
     return source->task();
 }
 
+base::Task<std::shared_ptr<QVSSession>> QVSAppManager::userInfoTaskWithSession(
+    std::shared_ptr<QVSSession> session) {
+    BASE_DCHECK_MAIN_THREAD();
+    auto source = std::make_shared<base::TaskCompletionSource<std::shared_ptr<QVSSession>>>();
+    QVSUser::getCurrentUserInfoWithCompletion(
+        [source, session](const std::optional<base::Error>& error, const QVSUser&) {
+            if (error) {
+                source->setError(*error);
+                return;
+            }
+            if (QVSUser user = QVSUser::currentUser()) {
+                QVSUserInfo& info = session->userInfo;
+                info.name = user.name();
+                info.photoUrl = user.pictureUrl();
+                info.gender = base::text::lowercase(user.object()->stringValue("gender"));
+                if (auto birthday = user.object()->value("birthday").getDouble())
+                    info.birthday = *birthday;
+            }
+            source->setResult(session);
+        });
+    return source->task();
+}
+
 std::optional<double> QVSAppManager::facebookBirthday(std::string_view text) {
     // Month and day of one or two digits, a year of four.
     int parts[3] = {0, 0, 0};

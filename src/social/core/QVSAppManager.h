@@ -105,6 +105,11 @@ class QVSAppManager : public std::enable_shared_from_this<QVSAppManager> {
     // A "MM/dd/yyyy" birthday as seconds since 1970 at local midnight; none when unreadable.
     static std::optional<double> facebookBirthday(std::string_view text);
 
+    // Reads the current user's info; the stored current user's name, picture URL, gender (lower
+    // case) and birthday go into the session's display data, and the session is the result.
+    base::Task<std::shared_ptr<QVSSession>> userInfoTaskWithSession(
+        std::shared_ptr<QVSSession> session);
+
     // Logs in again with the session's e-mail and password, else with the Facebook session
     // reopened without its interface (it must hold "email"); otherwise the completion alone
     // gets 401.

@@ -589,6 +589,19 @@ TEST_F(SocialPeerWorld, ProfileChangesReachTheServerAndTheStore) {
     EXPECT_EQ(QVSSession::userInfoFromSharedSecureStore().value_or(base::Dictionary{})["name"],
               base::Value("Ann Marie"));
 
+    // The display data of a session come from the stored current user.
+    bool read = false;
+    auto session = std::make_shared<QVSSession>();
+    (void)QVSAppManager::manager()->userInfoTaskWithSession(session).continueWith(
+        [&](const base::Task<std::shared_ptr<QVSSession>>& t) {
+            read = true;
+            EXPECT_FALSE(t.isFaulted());
+        });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return read; }, 20));
+    EXPECT_EQ(session->userInfo.name, "Ann Marie");
+    EXPECT_EQ(session->userInfo.gender, "f");
+    EXPECT_FALSE(session->userInfo.photoUrl.empty());
+
     // The profile screen edits the stored user, then posts it.
     QVSUser ann = QVSUser::currentUser();
     ASSERT_TRUE(ann.object()->set("location", "Faro").ok());
