@@ -107,6 +107,9 @@ struct SocialPeer::World {
     std::map<std::string, long long> sessions;   // cookie -> user
     std::map<std::string, std::string> uploads;  // unique name -> size
     std::map<long long, std::string> passwords;  // changed or registered; else the seed one
+    // Facebook access tokens the peer accepts, and the user each signs in.
+    std::map<std::string, long long> facebookTokens{{kFacebookToken, 2}};
+    std::map<long long, int> pictureVersions;  // users whose picture was replaced
 
     std::string passwordOf(long long id) const {
         auto at = passwords.find(id);
@@ -150,10 +153,13 @@ struct SocialPeer::World {
     json userJson(long long id, bool full) const {
         const User* u = user(id);
         if (!u) return json::object();
+        std::string version;
+        if (auto at = pictureVersions.find(id); at != pictureVersions.end())
+            version = "_v" + std::to_string(at->second);
         json j{{"id", u->id},
                {"name", u->name},
                {"picture_url", "http://127.0.0.1:" + std::to_string(imagesPort) + "/images/user_" +
-                                   std::to_string(u->id) + ".jpg"}};
+                                   std::to_string(u->id) + version + ".jpg"}};
         if (!full) return j;
         long long photoCount = std::count_if(photos.begin(), photos.end(),
                                              [&](const Photo& p) { return p.userId == id; });
@@ -342,6 +348,48 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
             return reply;
         }
         return status(2, "wrong_credentials");
+    }
+    if (sso && post && path == "user/login_facebook") {
+        std::string token = body.value("access_token", "");
+        if (token == kRevokedFacebookToken) return status(610, "facebook_revoked");
+        auto at = w.facebookTokens.find(token);
+        if (at == w.facebookTokens.end() || body.value("device_id", "").empty())
+            return PeerReply::json(
+                json{{"status", 6}, {"form_errors", {{"access_token", {{{"status", 104}}}}}}}
+                    .dump());
+        std::string session = "s" + std::to_string(std::random_device{}());
+        w.sessions[session] = at->second;
+        json user = w.userJson(at->second, true);
+        user["email"] = w.user(at->second)->email;
+        PeerReply reply = ok(user);
+        reply.headers.emplace_back("Set-Cookie",
+                                   "user_session_key=" + session + "; Domain=halvio.test; Path=/");
+        return reply;
+    }
+    if (sso && post && path == "user/info") {
+        if (!viewer) return status(1, "not_authorized");
+        std::string name = body.value("name", "");
+        if (name.empty())
+            return PeerReply::json(
+                json{{"status", 6}, {"form_errors", {{"name", {{{"status", 103}}}}}}}.dump());
+        for (auto& u : w.users) {
+            if (u.id != viewer) continue;
+            u.name = name;
+            if (body.contains("gender")) u.gender = body.value("gender", "");
+            if (body.contains("location")) u.location = body.value("location", "");
+        }
+        json user = w.userJson(viewer, true);
+        user["email"] = w.user(viewer)->email;
+        return ok(user);
+    }
+    if (sso && post && path == "user/picture") {
+        if (!viewer) return status(1, "not_authorized");
+        for (const auto& part : r.parts)
+            if (part.name == "upload" && !part.content.empty()) {
+                ++w.pictureVersions[viewer];
+                return ok({{"picture_url", w.userJson(viewer, false)["picture_url"]}});
+            }
+        return status(6, "no_file");
     }
     if (sso && post && path == "user/register") {
         std::string email = body.value("email", "");

@@ -23,6 +23,10 @@ class SocialPeer {
     static constexpr const char* kAdsHost = "ads.halvio.test";
     // Every seeded user signs in with this password (test data of the peer).
     static constexpr const char* kSeedPassword = "corvana-peer";
+    // The Facebook access token that signs in the seeded user 2, and one the peer answers with
+    // status 610 (a revoked Facebook login).
+    static constexpr const char* kFacebookToken = "peer-facebook-token";
+    static constexpr const char* kRevokedFacebookToken = "peer-facebook-revoked";
 
     // Starts both listeners; `ca` issues the server certificate (one is made when null).
     static std::unique_ptr<SocialPeer> start(std::shared_ptr<TestCertificateAuthority> ca = {});

@@ -19,6 +19,10 @@ std::shared_ptr<FacebookSession> FacebookSession::activeSession() {
     return slot().get();
 }
 
+bool FacebookSession::startCustomAudienceThirdPartyIdRequest(GraphHandler) {
+    return false;
+}
+
 void FacebookSession::setActiveSession(std::shared_ptr<FacebookSession> session) {
     slot().set(std::move(session));
 }

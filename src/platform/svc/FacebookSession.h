@@ -68,6 +68,11 @@ class FacebookSession {
     // Closes the session and forgets its kept token.
     virtual void closeAndClearTokenInformation() = 0;
 
+    // The library's custom-audience third-party id request of this device (no session needed).
+    // False when it cannot be started: the handler is not called. Otherwise the handler gets the
+    // reply ({"custom_audience_third_party_id": ...}) or the error.
+    virtual bool startCustomAudienceThirdPartyIdRequest(GraphHandler handler);
+
     // The session the process uses: a recording stand-in unless one was installed.
     static std::shared_ptr<FacebookSession> activeSession();
     static void setActiveSession(

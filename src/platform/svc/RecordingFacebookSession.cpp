@@ -125,6 +125,19 @@ void RecordingFacebookSession::startGraphRequest(const std::string& path,
     if (handler) handler(answer.result, answer.error);
 }
 
+void RecordingFacebookSession::setCustomAudienceAnswer(base::Value result,
+                                                       std::optional<base::Error> error) {
+    customAudienceAnswer_ = GraphAnswer{std::move(result), std::move(error)};
+}
+
+bool RecordingFacebookSession::startCustomAudienceThirdPartyIdRequest(GraphHandler handler) {
+    record("customAudienceId",
+           base::Value::dictionary({{"started", customAudienceAnswer_.has_value()}}));
+    if (!customAudienceAnswer_) return false;
+    if (handler) handler(customAudienceAnswer_->result, customAudienceAnswer_->error);
+    return true;
+}
+
 void RecordingFacebookSession::uploadPhotoBatch(const base::Data& png, GraphHandler handler) {
     record("uploadPhoto", base::Value::dictionary({{"bytes", static_cast<int64_t>(png.size())}}));
     if (handler)

@@ -14,9 +14,9 @@ namespace svc {
 // "close", "open" {"permissions", "allowLoginUI", "loginBehavior", "defaultAudience"},
 // "requestPublish" {"permissions", "defaultAudience"}, "graph" {"path", "parameters",
 // "method"}, "uploadPhoto" {"bytes"}, "shareDialog" {"params"}, "feedDialog" {"params"},
-// "linkDialog" {"link", "name"}, "closeAndClear") and answers at once from its script, as a
-// user and the service would. Takes the URLs whose scheme is "fb" followed by
-// FacebookSettings' default application id (any case); none while no id is set.
+// "linkDialog" {"link", "name"}, "closeAndClear", "customAudienceId" {"started"}) and answers at
+// once from its script, as a user and the service would. Takes the URLs whose scheme is "fb"
+// followed by FacebookSettings' default application id (any case); none while no id is set.
 class RecordingFacebookSession : public FacebookSession, public CallRecorder {
   public:
     bool handleOpenURL(const std::string& url) override;
@@ -40,6 +40,7 @@ class RecordingFacebookSession : public FacebookSession, public CallRecorder {
     void presentFeedDialog(const base::Value& parameters, FeedHandler handler) override;
     void presentShareDialogWithLink(const std::string& link, const std::string& name) override;
     void closeAndClearTokenInformation() override;
+    bool startCustomAudienceThirdPartyIdRequest(GraphHandler handler) override;
 
     bool isClosed() const { return closed_; }
 
@@ -61,6 +62,8 @@ class RecordingFacebookSession : public FacebookSession, public CallRecorder {
     void setShareDialogAnswer(base::Value results, std::optional<base::Error> error = {});
     void setFeedAnswer(bool completed, const std::string& resultURL,
                        std::optional<base::Error> error = {});
+    // The custom-audience id reply; until one is set the request cannot be started.
+    void setCustomAudienceAnswer(base::Value result, std::optional<base::Error> error = {});
 
   private:
     struct GraphAnswer {
@@ -86,6 +89,7 @@ class RecordingFacebookSession : public FacebookSession, public CallRecorder {
     bool feedCompleted_ = true;
     std::string feedResultURL_ = "fbconnect://success?post_id=1";
     std::optional<base::Error> feedError_;
+    std::optional<GraphAnswer> customAudienceAnswer_;
 };
 
 }  // namespace svc

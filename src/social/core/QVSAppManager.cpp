@@ -2,6 +2,8 @@
 
 #include <openssl/sha.h>
 
+#include <ctime>
+
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
@@ -12,6 +14,8 @@
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/net/CookieStorage.h"
+#include "platform/svc/FacebookSession.h"
+#include "qv/QVFacebook.h"
 #include "social/core/QVSDeviceParams.h"
 #include "social/core/QVSErrors.h"
 #include "social/core/QVSOperation.h"
@@ -116,11 +120,18 @@ base::Task<std::string> QVSAppManager::authorizeDeviceTask() {
     if (deviceState_ == DeviceRegistering)
         return base::Task<std::string>::fromError(QVSErrorWithType(QVSErrorDeviceAuthorizing));
     deviceState_ = DeviceRegistering;
-    // No Facebook custom-audience request can be made here: its id is none.
-    ensureSession().facebookAppUserId.clear();
     auto self = base::weakFrom(this);
-    return registerDeviceTask().continueWith(
-        [self](const base::Task<std::string>& t) -> base::Task<std::string> {
+    return requestFacebookAppUserIdTask()
+        .continueWith([self](const base::Task<std::optional<std::string>>& appUserId) {
+            auto manager = self.lock();
+            if (!manager)
+                return base::Task<std::string>::fromError(QVSErrorWithType(QVSErrorNoDeviceId));
+            // A failed request keeps the id as it was and does not stop the registration.
+            if (!appUserId.isFaulted())
+                manager->ensureSession().facebookAppUserId = appUserId.result().value_or("");
+            return manager->registerDeviceTask();
+        })
+        .continueWith([self](const base::Task<std::string>& t) -> base::Task<std::string> {
             auto manager = self.lock();
             if (manager) {
                 if (t.isFaulted()) {
@@ -136,6 +147,33 @@ base::Task<std::string> QVSAppManager::authorizeDeviceTask() {
             postLater(t.isFaulted() ? kQVSDeviceDidFailToAuthorize : kQVSDeviceDidAuthorize);
             return t;
         });
+}
+
+base::Task<std::optional<std::string>> QVSAppManager::requestFacebookAppUserIdTask() {
+    BASE_DCHECK_MAIN_THREAD();
+    using Id = std::optional<std::string>;
+    auto source = std::make_shared<base::TaskCompletionSource<Id>>();
+    bool started = svc::FacebookSession::activeSession()->startCustomAudienceThirdPartyIdRequest(
+        [source](const base::Value& reply, const std::optional<base::Error>& error) {
+            // The library may answer on any thread.
+            base::postToMain([source, reply, error] {
+                if (error) {
+                    source->setError(*error);
+                    return;
+                }
+                const std::string* id = reply["custom_audience_third_party_id"].getString();
+                source->setResult(id ? Id(*id) : Id());
+            });
+        });
+    if (!started) return base::Task<Id>::fromResult(Id());
+    return source->task();
+}
+
+base::Task<void> QVSAppManager::deauthorizeDeviceTask() {
+    BASE_DCHECK_MAIN_THREAD();
+    if (session_) session_->deviceId.clear();
+    deviceState_ = DeviceNotRegistered;
+    return base::Task<void>::fromResult();
 }
 
 base::Task<std::string> QVSAppManager::registerDeviceTask() {
@@ -227,6 +265,7 @@ void QVSAppManager::finishUserAuthorization(
             old.clearCredentials();
             old.isUserAuthorized = false;
         }
+        if (error->code() == QVSErrorCredentialsRejected) QVFacebook::defaultFacebook()->logout();
     }
     isUserAuthorizing_ = false;
     session_->saveToSecureStore();
@@ -311,8 +350,165 @@ void QVSAppManager::authorizeCurrentSessionWithCompletion(ErrorCompletion comple
         authorizeUserWithEmail(session_->email, session_->password, std::move(completion));
         return;
     }
-    // No Facebook session can be reopened here without its client library.
-    if (completion) completion(QVSErrorWithType(QVSErrorNoCredentials));
+    if (!session_ || session_->facebookId.empty()) {
+        if (completion) completion(QVSErrorWithType(QVSErrorNoCredentials));
+        return;
+    }
+    auto facebook = QVFacebook::defaultFacebook();
+    facebook->authorizeAndAllowUI(
+        false, [self = base::weakFrom(this), facebook,
+                completion = std::move(completion)](const std::optional<base::Error>&) {
+            auto manager = self.lock();
+            if (!manager || !facebook->isAuthorizedWithPermission("email")) {
+                if (completion) completion(QVSErrorWithType(QVSErrorNoCredentials));
+                return;
+            }
+            manager->authorizeUserWithFacebookAccessToken(
+                svc::FacebookSession::activeSession()->accessToken(), completion);
+        });
+}
+
+void QVSAppManager::authorizeUserWithFacebookAccessToken(const std::string& accessToken,
+                                                         ErrorCompletion completion) {
+    auto self = base::weakFrom(this);
+    startUserAuthorizationWithBlock(
+        [self, accessToken] {
+            auto manager = self.lock();
+            if (!manager)
+                return base::Task<std::shared_ptr<QVSSession>>::fromError(
+                    QVSErrorWithType(QVSErrorNoCredentials));
+            return manager->authorizeUserTaskWithFacebookAccessToken(accessToken);
+        },
+        std::move(completion));
+}
+
+base::Task<std::shared_ptr<QVSSession>> QVSAppManager::authorizeUserTaskWithFacebookAccessToken(
+    const std::string& accessToken) {
+    using SessionTask = base::Task<std::shared_ptr<QVSSession>>;
+    return requestFacebookUserInfoTask().continueWith([accessToken](const SessionTask& profile) {
+        if (profile.isFaulted()) {
+            LOG_ERROR("social: fb login failure: {} {}", profile.error().domain(),
+                      profile.error().code());
+            return SessionTask::fromError(profile.error());
+        }
+        auto session = profile.result();
+        auto source = std::make_shared<base::TaskCompletionSource<std::shared_ptr<QVSSession>>>();
+        QVSUser::loginUserWithFacebookAccessToken(
+            accessToken,
+            [source, session](const std::optional<base::Error>& error, const QVSUser& user) {
+                auto id = error ? std::nullopt : user.userId();
+                if (!id) {
+                    auto failure = error ? *error : QVSErrorWithType(QVSErrorNoUserId);
+                    LOG_ERROR("social: fb login failure: {} {}", failure.domain(), failure.code());
+                    source->setError(failure);
+                    return;
+                }
+                LOG_INFO("social: fb login success: {}", *id);
+                if (!user.email().empty()) session->email = user.email();
+                session->userId = *id;
+                source->setResult(session);
+            });
+        return source->task();
+    });
+}
+
+base::Task<std::shared_ptr<QVSSession>> QVSAppManager::requestFacebookUserInfoTask() {
+    BASE_DCHECK_MAIN_THREAD();
+    auto source = std::make_shared<base::TaskCompletionSource<std::shared_ptr<QVSSession>>>();
+    base::Dictionary params{
+        {"fields", "id,name,first_name,last_name,email,gender,birthday,picture"}};
+    svc::FacebookSession::activeSession()->startGraphRequest(
+        "me", base::Value(std::move(params)), "GET",
+        [source](const base::Value& reply, const std::optional<base::Error>& error) {
+            base::postToMain([source, reply, error] {
+                if (error) {
+                    source->setError(*error);
+                    return;
+                }
+                auto session = sessionWithFacebookProfile(reply);
+                if (!session.ok()) {
+                    source->setError(session.error());
+                    return;
+                }
+                source->setResult(*session);
+            });
+        });
+    return source->task();
+}
+
+base::Task<std::shared_ptr<QVSSession>> QVSAppManager::userInfoTaskWithSession(
+    std::shared_ptr<QVSSession> session) {
+    BASE_DCHECK_MAIN_THREAD();
+    auto source = std::make_shared<base::TaskCompletionSource<std::shared_ptr<QVSSession>>>();
+    QVSUser::getCurrentUserInfoWithCompletion(
+        [source, session](const std::optional<base::Error>& error, const QVSUser&) {
+            if (error) {
+                source->setError(*error);
+                return;
+            }
+            if (QVSUser user = QVSUser::currentUser()) {
+                QVSUserInfo& info = session->userInfo;
+                info.name = user.name();
+                info.photoUrl = user.pictureUrl();
+                info.gender = base::text::lowercase(user.object()->stringValue("gender"));
+                if (auto birthday = user.object()->value("birthday").getDouble())
+                    info.birthday = *birthday;
+            }
+            source->setResult(session);
+        });
+    return source->task();
+}
+
+std::optional<double> QVSAppManager::facebookBirthday(std::string_view text) {
+    // Month and day of one or two digits, a year of four.
+    int parts[3] = {0, 0, 0};
+    int digits[3] = {0, 0, 0};
+    int part = 0;
+    for (char c : text) {
+        if (c == '/') {
+            if (++part > 2) return std::nullopt;
+        } else if (c >= '0' && c <= '9') {
+            parts[part] = parts[part] * 10 + (c - '0');
+            if (++digits[part] > (part == 2 ? 4 : 2)) return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (part != 2 || digits[0] == 0 || digits[1] == 0 || digits[2] != 4) return std::nullopt;
+    if (parts[0] < 1 || parts[0] > 12 || parts[1] < 1 || parts[1] > 31) return std::nullopt;
+    std::tm tm{};
+    tm.tm_year = parts[2] - 1900;
+    tm.tm_mon = parts[0] - 1;
+    tm.tm_mday = parts[1];
+    tm.tm_isdst = -1;
+    std::tm asked = tm;
+    std::time_t t = std::mktime(&tm);
+    // 02/31 and the like roll over into another day: not a date.
+    if (t == std::time_t(-1) || tm.tm_mday != asked.tm_mday || tm.tm_mon != asked.tm_mon)
+        return std::nullopt;
+    return static_cast<double>(t);
+}
+
+base::Result<std::shared_ptr<QVSSession>> QVSAppManager::sessionWithFacebookProfile(
+    const base::Value& profile) {
+    const base::Value* id = profile.find("id");
+    if (!id || !(id->isString() || id->isInteger()))
+        return QVSErrorWithType(QVSErrorFacebookProfile);
+    const std::string* email = profile["email"].getString();
+    if (!email) return QVSErrorWithType(QVSErrorFacebookEmail);
+    auto session = std::make_shared<QVSSession>();
+    session->facebookId = id->stringValue();
+    session->email = *email;
+    QVSUserInfo& info = session->userInfo;
+    info.name = profile["name"].stringValue();
+    info.firstname = profile["first_name"].stringValue();
+    info.lastname = profile["last_name"].stringValue();
+    info.photoUrl = profile["picture"]["url"].stringValue();
+    const std::string gender = profile["gender"].stringValue();
+    info.gender = gender == "male" ? "m" : gender == "female" ? "f" : "";
+    if (const std::string* birthday = profile["birthday"].getString())
+        info.birthday = facebookBirthday(*birthday);
+    return session;
 }
 
 void QVSAppManager::authorizeWithSecureStoreKey(const std::string& key,
@@ -345,6 +541,20 @@ void QVSAppManager::deauthorizeUser() {
     // Logging out keeps no secret: a later sign-in asks again.
     session_->clearCredentials();
     session_->saveToSecureStore();
+}
+
+void QVSAppManager::deauthorizeUserAndDevice() {
+    BASE_DCHECK_MAIN_THREAD();
+    deauthorizeUser();
+    (void)deauthorizeDeviceTask();
+    // Without a device id nothing more is written.
+    if (session_) session_->saveToSecureStore();
+}
+
+void QVSAppManager::processAppLaunch() {
+    BASE_DCHECK_MAIN_THREAD();
+    if (session_) session_->deviceId.clear();
+    restoreFromSecureStoreKey(kDefaultSecureStoreKey);
 }
 
 std::optional<std::string> QVSAppManager::userSessionKey() const {

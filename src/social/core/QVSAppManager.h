@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/Error.h"
@@ -67,6 +68,10 @@ class QVSAppManager : public std::enable_shared_from_this<QVSAppManager> {
     base::Task<std::string> authorizeDeviceTask();
     // One "device/register" request with every device parameter; the result is the device id.
     base::Task<std::string> registerDeviceTask();
+    // Facebook's custom-audience id of this device; none when the request cannot be made.
+    base::Task<std::optional<std::string>> requestFacebookAppUserIdTask();
+    // Forgets the device id; state 0.
+    base::Task<void> deauthorizeDeviceTask();
     int deviceState() const { return deviceState_; }
     int deviceAuthorizationRequests() const { return deviceAuthorizationRequests_; }
 
@@ -86,7 +91,27 @@ class QVSAppManager : public std::enable_shared_from_this<QVSAppManager> {
                                const std::string& name, std::int64_t gender,
                                const std::string& location, std::optional<double> birthday,
                                ErrorCompletion completion);
-    // Logs in again with the session's e-mail and password; without them the completion alone
+    // The Facebook login through the procedure above: the Facebook profile, then the server's
+    // login with the access token.
+    void authorizeUserWithFacebookAccessToken(const std::string& accessToken,
+                                              ErrorCompletion completion);
+    base::Task<std::shared_ptr<QVSSession>> authorizeUserTaskWithFacebookAccessToken(
+        const std::string& accessToken);
+    // The Facebook profile ("me") as a new session: 605 without a dictionary with "id", 606
+    // without "email".
+    base::Task<std::shared_ptr<QVSSession>> requestFacebookUserInfoTask();
+    static base::Result<std::shared_ptr<QVSSession>> sessionWithFacebookProfile(
+        const base::Value& profile);
+    // A "MM/dd/yyyy" birthday as seconds since 1970 at local midnight; none when unreadable.
+    static std::optional<double> facebookBirthday(std::string_view text);
+
+    // Reads the current user's info; the stored current user's name, picture URL, gender (lower
+    // case) and birthday go into the session's display data, and the session is the result.
+    base::Task<std::shared_ptr<QVSSession>> userInfoTaskWithSession(
+        std::shared_ptr<QVSSession> session);
+
+    // Logs in again with the session's e-mail and password, else with the Facebook session
+    // reopened without its interface (it must hold "email"); otherwise the completion alone
     // gets 401.
     void authorizeCurrentSessionWithCompletion(ErrorCompletion completion);
     // restoreFromSecureStoreKey, then authorizeCurrentSessionWithCompletion.
@@ -97,6 +122,11 @@ class QVSAppManager : public std::enable_shared_from_this<QVSAppManager> {
     void restoreFromSecureStoreKey(const std::string& key);
     // Logout: deletes the SSO server's cookies, forgets the password and Facebook id, saves.
     void deauthorizeUser();
+    // Logout, then the device is forgotten.
+    void deauthorizeUserAndDevice();
+    // For a host without a flow of its own: forgets the device id and restores the session
+    // kept under "QVSocialClientUser".
+    void processAppLaunch();
     // The "user_session_key" cookie of the SSO server, or none.
     std::optional<std::string> userSessionKey() const;
 

@@ -6,6 +6,7 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/svc/Pasteboard.h"
 #include "social/core/QVSSecureStore.h"
+#include "social/core/QVSUser.h"
 
 namespace {
 
@@ -36,6 +37,13 @@ QVSUserInfo QVSUserInfo::userInfoFromDictionary(const base::Dictionary& user) {
     QVSUserInfo info;
     info.name = stringOf(user, "name");
     info.photoUrl = stringOf(user, "photoUrl");
+    return info;
+}
+
+QVSUserInfo QVSUserInfo::userInfoFromUser(const QVSUser& user) {
+    QVSUserInfo info;
+    info.name = user.name();
+    info.photoUrl = user.pictureUrl();
     return info;
 }
 

@@ -6,10 +6,14 @@
 
 #include "platform/base/Value.h"
 
+class QVSUser;
+
 // Display data of the signed-in user.
 class QVSUserInfo {
   public:
     static QVSUserInfo userInfoFromDictionary(const base::Dictionary& user);
+    // The user's name and picture URL.
+    static QVSUserInfo userInfoFromUser(const QVSUser& user);
     // "name" and "photoUrl", each only when not empty.
     base::Dictionary userDictionary() const;
 

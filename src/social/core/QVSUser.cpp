@@ -8,12 +8,16 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Text.h"
+#include "platform/base/ThreadCheck.h"
+#include "platform/net/MultipartFormData.h"
 #include "platform/store/Context.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSComplaint.h"
 #include "social/core/QVSCoreData.h"
 #include "social/core/QVSErrors.h"
+#include "social/core/QVSMappings.h"
 #include "social/core/QVSObjectRequest.h"
+#include "social/core/QVSOperation.h"
 
 namespace {
 
@@ -272,12 +276,8 @@ void saveLogin() {
     auto session = QVSAppManager::manager()->session();
     if (!session) return;
     QVSUser user = QVSUser::currentUser();
-    if (user) {
-        QVSUserInfo info;
-        info.name = user.name();
-        info.photoUrl = user.pictureUrl();
-        session->saveUserLoginToSharedStore(info.userDictionary());
-    }
+    if (user)
+        session->saveUserLoginToSharedStore(QVSUserInfo::userInfoFromUser(user).userDictionary());
     session->saveToSecureStore();
 }
 
@@ -332,6 +332,79 @@ void QVSUser::changeUserEmailWithEmail(const std::string& email, const std::stri
 
 void QVSUser::resetUserPasswordWithEmail(const std::string& email, ErrorCompletion completion) {
     sendStatusRequest(QVSPathUserPasswordReset, {{"email", email}}, {}, std::move(completion));
+}
+
+namespace {
+
+// A profile sent to "user/info": the reply maps the current user; the shared last login and the
+// session are saved whatever the status said.
+void sendProfile(base::Dictionary params, QVSUser::ErrorCompletion completion) {
+    QVSObjectRequest::send(
+        "POST", pathOf(QVSPathCurrentUserInfoUpdate), base::Value(std::move(params)), true,
+        [completion = std::move(completion)](const std::optional<base::Error>& error,
+                                             const store::MappingResult&,
+                                             const base::Value& reply) {
+            std::optional<base::Error> failure =
+                error ? error : QVSObjectRequest::processMappingResult(reply);
+            if (failure) {
+                LOG_ERROR("social: profile not sent: {} {}", failure->domain(), failure->code());
+                QVSAppManager::manager()->proccessError(*failure);
+            }
+            if (!error) saveLogin();
+            if (completion) completion(failure);
+        });
+}
+
+}  // namespace
+
+void QVSUser::postUserInfoWithCompletion(ErrorCompletion completion) const {
+    BASE_DCHECK_MAIN_THREAD();
+    base::Dictionary params =
+        object() ? QVSMappings::userPostInfoMapping().parameters(*object()) : base::Dictionary{};
+    sendProfile(std::move(params), std::move(completion));
+}
+
+void QVSUser::updateCurrentUserInfoWithName(const std::string& name, std::int64_t gender,
+                                            const std::string& location, std::int32_t birthday,
+                                            ErrorCompletion completion) {
+    BASE_DCHECK_MAIN_THREAD();
+    base::Dictionary params{{"name", name}};
+    if (birthday >= 1) params["birthday"] = static_cast<std::int64_t>(birthday);
+    if (gender == 1) params["gender"] = "M";
+    if (gender == 2) params["gender"] = "F";
+    if (!location.empty()) params["location"] = location;
+    sendProfile(std::move(params), std::move(completion));
+}
+
+void QVSUser::uploadAvatarWithData(const base::Data& jpeg, ErrorCompletion completion) {
+    BASE_DCHECK_MAIN_THREAD();
+    auto manager = QVSAppManager::manager();
+    if (!manager->isUserAuthorized()) {
+        if (completion) completion(QVSErrorWithType(QVSErrorNoCredentials));
+        return;
+    }
+    auto client = manager->httpClient();
+    auto request = client->requestWithMethod("POST", pathOf(QVSPathUserPicture));
+    net::MultipartFormData form;
+    form.appendPart("upload", std::string(jpeg.begin(), jpeg.end()), "photo.jpg", "image/jpeg");
+    request.setMultipartBody(form);
+    request.setTimeoutInterval(QVSHTTPClient::kRequestTimeout);
+    QVSOperation::sessionOperationWithRequest(
+        client, std::move(request),
+        [completion](const base::Value& reply) {
+            const std::string* url = reply["payload"]["picture_url"].getString();
+            if (!url) {
+                LOG_WARNING("social: the picture reply names no picture");
+                if (completion) completion(std::nullopt);
+                return;
+            }
+            QVSAppManager::manager()->loadImageWithUrl(*url, completion);
+        },
+        [completion](const base::Error& error) {
+            LOG_ERROR("social: picture not sent: {} {}", error.domain(), error.code());
+            QVSAppManager::manager()->proccessError(error);
+            if (completion) completion(error);
+        });
 }
 
 bool QVSUser::isCurrentUser() const {

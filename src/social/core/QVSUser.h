@@ -89,6 +89,19 @@ class QVSUser : public store::EntityObject {
                                          ErrorCompletion completion);
     static void resetUserPasswordWithEmail(const std::string& email, ErrorCompletion completion);
 
+    // Sends this user's "name", "gender", "location" and "birthday" to "user/info"; the reply
+    // updates the stored user. The shared last login and the session are saved either way.
+    void postUserInfoWithCompletion(ErrorCompletion completion) const;
+    // The same request from values: "name", "birthday" when 1 or more, "gender" "M" / "F" for
+    // 1 / 2, "location" when given.
+    static void updateCurrentUserInfoWithName(const std::string& name, std::int64_t gender,
+                                              const std::string& location, std::int32_t birthday,
+                                              ErrorCompletion completion);
+    // Uploads JPEG bytes as the current user's picture (multipart "upload" / "photo.jpg" /
+    // "image/jpeg" to "user/picture") and downloads the new picture into the cache. Signed out:
+    // 401, nothing sent. A reply without a picture URL downloads nothing and gives no error.
+    static void uploadAvatarWithData(const base::Data& jpeg, ErrorCompletion completion);
+
     // Whether this is the signed-in user (same user id as `currentUser`).
     bool isCurrentUser() const;
 };

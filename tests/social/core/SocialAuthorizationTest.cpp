@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -13,6 +14,7 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/net/CookieStorage.h"
 #include "platform/svc/Pasteboard.h"
+#include "platform/svc/RecordingFacebookSession.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSCoreData.h"
 #include "social/core/QVSErrors.h"
@@ -231,6 +233,9 @@ TEST_F(SocialAuthorization, RejectedCredentialsAreCleared) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        auto facebook = std::make_shared<svc::RecordingFacebookSession>();
+        facebook->setOpen("fb-token", {"email"});
+        svc::FacebookSession::setActiveSession(facebook);
         bool done = false;
         manager->startUserAuthorizationWithBlock(
             login("ann@example.com", "pw"),
@@ -248,6 +253,8 @@ TEST_F(SocialAuthorization, RejectedCredentialsAreCleared) {
         EXPECT_EQ(manager->session()->password.empty(), c.cleared);
         EXPECT_EQ(manager->session()->email.empty(), c.cleared);
         EXPECT_FALSE(manager->isUserAuthorized());
+        // Only 610 logs Facebook out.
+        EXPECT_EQ(facebook->isClosed(), c.error.code() == 610);
     }
 }
 
@@ -387,6 +394,135 @@ TEST(SocialSession, WithoutADeviceIdNothingIsSaved) {
     info.photoUrl = "http://p";
     EXPECT_EQ(base::Value(info.userDictionary()),
               base::Value(base::Dictionary{{"photoUrl", "http://p"}}));
+}
+
+TEST(SocialFacebookProfile, BecomesASessionWithoutAPassword) {
+    struct Case {
+        const char* name;
+        base::Value profile;
+        std::optional<std::int64_t> code;
+    };
+    const base::Dictionary full{{"id", "77"},
+                                {"email", "cy@example.com"},
+                                {"name", "Cy Moreau"},
+                                {"first_name", "Cy"},
+                                {"last_name", "Moreau"},
+                                {"gender", "male"},
+                                {"birthday", "03/15/1990"},
+                                {"picture", base::Dictionary{{"url", "https://pic/cy.jpg"}}}};
+    const Case cases[] = {
+        {"a list", base::Value(base::Array{}), QVSErrorFacebookProfile},
+        {"no id", base::Value(base::Dictionary{{"email", "cy@example.com"}}),
+         QVSErrorFacebookProfile},
+        {"an id that is not a text or number",
+         base::Value(base::Dictionary{{"id", base::Array{}}, {"email", "cy@example.com"}}),
+         QVSErrorFacebookProfile},
+        {"no e-mail", base::Value(base::Dictionary{{"id", 77}}), QVSErrorFacebookEmail},
+        {"full", base::Value(full), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto session = QVSAppManager::sessionWithFacebookProfile(c.profile);
+        ASSERT_EQ(session.ok(), !c.code);
+        if (c.code) {
+            EXPECT_EQ(session.error().code(), *c.code);
+            continue;
+        }
+        const QVSSession& s = **session;
+        EXPECT_EQ(s.facebookId, "77");
+        EXPECT_EQ(s.email, "cy@example.com");
+        EXPECT_EQ(s.password, "");
+        EXPECT_EQ(s.userInfo.name, "Cy Moreau");
+        EXPECT_EQ(s.userInfo.lastname, "Moreau");
+        EXPECT_EQ(s.userInfo.photoUrl, "https://pic/cy.jpg");
+        EXPECT_EQ(s.userInfo.gender, "m");
+        std::tm midnight{};
+        midnight.tm_year = 90;
+        midnight.tm_mon = 2;
+        midnight.tm_mday = 15;
+        midnight.tm_isdst = -1;
+        EXPECT_EQ(s.userInfo.birthday, static_cast<double>(std::mktime(&midnight)));
+    }
+
+    for (const char* gender : {"female", "Male", "other"}) {
+        SCOPED_TRACE(gender);
+        base::Dictionary profile = full;
+        profile["gender"] = gender;
+        auto session = QVSAppManager::sessionWithFacebookProfile(base::Value(profile));
+        ASSERT_TRUE(session.ok());
+        EXPECT_EQ((*session)->userInfo.gender, std::string(gender) == "female" ? "f" : "");
+    }
+    // Partial or impossible birthdays are left unset.
+    for (const char* birthday :
+         {"1990", "03/15", "02/30/1990", "13/01/1990", "3/5/90", "a/b/cdef"}) {
+        SCOPED_TRACE(birthday);
+        EXPECT_FALSE(QVSAppManager::facebookBirthday(birthday));
+    }
+    EXPECT_TRUE(QVSAppManager::facebookBirthday("3/5/1990"));
+}
+
+TEST_F(SocialAuthorization, RegistrationCarriesFacebooksAppUserId) {
+    registerReplies(R"({"status": 0, "payload": {"device_id": "dev-7"}})");
+    auto facebook = std::make_shared<svc::RecordingFacebookSession>();
+    svc::FacebookSession::setActiveSession(facebook);
+    struct Case {
+        const char* name;
+        std::optional<base::Value> answer;  // none: the request cannot start
+        std::optional<base::Error> error;
+        std::string expected;  // the id the registration sends and the session keeps
+    };
+    const Case cases[] = {
+        {"answered", base::Value(base::Dictionary{{"custom_audience_third_party_id", "aud-1"}}),
+         std::nullopt, "aud-1"},
+        {"failed: the id stays", base::Value(), base::Error("com.facebook.sdk", 5), "aud-1"},
+        {"answered without an id", base::Value(base::Dictionary{}), std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.answer) facebook->setCustomAudienceAnswer(*c.answer, c.error);
+        (void)manager->deauthorizeDeviceTask();
+        bool done = false;
+        manager->authorizeDeviceWithCompletion([&](const std::optional<base::Error>& e) {
+            done = true;
+            EXPECT_FALSE(e);
+        });
+        ASSERT_TRUE(wait([&] { return done; }));
+        EXPECT_EQ(manager->session()->facebookAppUserId, c.expected);
+        auto sent = base::parseJson(peer->requests().back().body);
+        ASSERT_TRUE(sent.ok());
+        const base::Value* id = sent->find("fb_app_user_id");
+        EXPECT_EQ(id ? id->stringValue() : std::string(), c.expected);
+    }
+}
+
+TEST_F(SocialAuthorization, AppLaunchForgetsTheDeviceAndRestoresTheKeptSession) {
+    registerReplies(R"({"status": 0, "payload": {"device_id": "dev-8"}})");
+    bool done = false;
+    manager->startUserAuthorizationWithBlock(
+        login("ann@example.com", "pw-8"), [&](const std::optional<base::Error>&) { done = true; });
+    ASSERT_TRUE(wait([&] { return done; }));
+
+    // The same key: the device is forgotten, the user stays signed in, and the next device
+    // authorization registers again.
+    manager->processAppLaunch();
+    EXPECT_EQ(manager->session()->deviceId, "");
+    EXPECT_TRUE(manager->isUserAuthorized());
+    auto before = peer->requests().size();
+    done = false;
+    manager->authorizeDeviceWithCompletion([&](const std::optional<base::Error>&) { done = true; });
+    ASSERT_TRUE(wait([&] { return done; }));
+    EXPECT_EQ(peer->requests().size(), before + 1);
+    EXPECT_EQ(manager->session()->deviceId, "dev-8");
+
+    // A new process: the kept session comes back, signed out until it logs in again.
+    QVSAppManager::resetManager();
+    auto restarted = QVSAppManager::manager();
+    restarted->processAppLaunch();
+    ASSERT_TRUE(restarted->session());
+    EXPECT_EQ(restarted->session()->email, "ann@example.com");
+    EXPECT_EQ(restarted->session()->password, "pw-8");
+    EXPECT_EQ(restarted->session()->deviceId, "dev-8");
+    EXPECT_FALSE(restarted->isUserAuthorized());
 }
 
 }  // namespace

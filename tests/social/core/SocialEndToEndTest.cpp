@@ -1,5 +1,6 @@
 // End to end: corvana against the social servers peer. The launch registers the device; the home
-// screen's silent sign-in logs the kept user in again and reads the user's info.
+// screen's silent sign-in logs the kept user in again and reads the user's info; a kept Facebook
+// user whose Facebook session cannot reopen stays signed out with the session kept as it was.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 
 #include "platform/base/UserDefaults.h"
 #include "social/SocialPeer.h"
+#include "social/core/QVSSecureStore.h"
 #include "social/core/QVSSession.h"
 #include "support/ChildProcess.h"
 
@@ -99,6 +101,31 @@ TEST_F(SocialEndToEnd, AKeptUserSignsInSilentlyAtLaunch) {
     }
     EXPECT_TRUE(loggedIn);
     EXPECT_TRUE(sentCookie) << "the session cookie of the login goes with the next request";
+}
+
+TEST_F(SocialEndToEnd, AKeptFacebookUserWithoutAFacebookSessionStaysSignedOut) {
+    QVSSession kept("QVSocialClientUser_lastUser");
+    kept.email = "bo@halvio.test";
+    kept.facebookId = "fb-2";
+    kept.deviceId = "peer-device-earlier";
+    kept.saveToSecureStore();
+    ASSERT_TRUE(base::UserDefaults::standard()->synchronize().ok());
+
+    fs::path script = homeDir().string() + "-facebook.txt";
+    fs::path out = homeDir().string() + "-facebook-out.txt";
+    std::ofstream(script) << "wait 8\nquit\n";
+    Child app({(buildDir() / "corvana").string(), "--script", script.string()}, environment(), out);
+    ASSERT_TRUE(app.started());
+    EXPECT_EQ(app.waitFor(std::chrono::seconds(120)), 0) << readFile(out);
+
+    ASSERT_TRUE(sawRequest(*peer, "device/register")) << readFile(out);
+    EXPECT_FALSE(sawRequest(*peer, "user/login_facebook")) << "no Facebook token to send";
+    EXPECT_FALSE(sawRequest(*peer, "user/login"));
+    // The failed silent sign-in changed nothing of what was kept.
+    auto stored = QVSSecureStore::dictionaryForKey("QVSocialClientUser_lastUser");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((*stored)["fbUserId"], base::Value("fb-2"));
+    EXPECT_EQ((*stored)["email"], base::Value("bo@halvio.test"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/NetworkSettings.h"
+#include "platform/svc/RecordingFacebookSession.h"
 #include "social/SocialPeer.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSComplaint.h"
@@ -16,6 +17,7 @@
 #include "social/core/QVSErrors.h"
 #include "social/core/QVSFeed.h"
 #include "social/core/QVSPhoto.h"
+#include "social/core/QVSSession.h"
 #include "social/core/QVSUser.h"
 
 namespace {
@@ -563,6 +565,216 @@ TEST_F(SocialPeerWorld, RegistrationAndAccountChanges) {
         });
     ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return order.size() == 2; }, 20));
     EXPECT_EQ(order, (std::vector<std::string>{"completion", "notice"}));
+}
+
+// The body of the last request to an API path; empty when there was none.
+std::string lastBody(const peers::SocialPeer& peer, const std::string& path) {
+    std::string body;
+    for (const auto& r : peer.requests())
+        if (r.path == "/api/v2/" + path) body = r.body;
+    return body;
+}
+
+TEST_F(SocialPeerWorld, ProfileChangesReachTheServerAndTheStore) {
+    ASSERT_FALSE(signIn("ann@halvio.test", peers::SocialPeer::kSeedPassword));
+
+    auto error =
+        waitFor([](auto h) { QVSUser::updateCurrentUserInfoWithName("Ann Marie", 2, "", 0, h); });
+    ASSERT_FALSE(error) << error->description();
+    auto sent = base::parseJson(lastBody(*peer, "user/info"));
+    ASSERT_TRUE(sent.ok());
+    EXPECT_EQ(*sent, base::Value(base::Dictionary{{"name", "Ann Marie"}, {"gender", "F"}}))
+        << "no birthday below 1, no empty location";
+    EXPECT_EQ(QVSUser::currentUser().name(), "Ann Marie");
+    EXPECT_EQ(QVSSession::userInfoFromSharedSecureStore().value_or(base::Dictionary{})["name"],
+              base::Value("Ann Marie"));
+
+    // The display data of a session come from the stored current user.
+    bool read = false;
+    auto session = std::make_shared<QVSSession>();
+    (void)QVSAppManager::manager()->userInfoTaskWithSession(session).continueWith(
+        [&](const base::Task<std::shared_ptr<QVSSession>>& t) {
+            read = true;
+            EXPECT_FALSE(t.isFaulted());
+        });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return read; }, 20));
+    EXPECT_EQ(session->userInfo.name, "Ann Marie");
+    EXPECT_EQ(session->userInfo.gender, "f");
+    EXPECT_FALSE(session->userInfo.photoUrl.empty());
+
+    // The profile screen edits the stored user, then posts it.
+    QVSUser ann = QVSUser::currentUser();
+    ASSERT_TRUE(ann.object()->set("location", "Faro").ok());
+    ASSERT_TRUE(ann.object()->set("name", "Ann Lee").ok());
+    error = waitFor([&](auto h) { ann.postUserInfoWithCompletion(h); });
+    ASSERT_FALSE(error) << error->description();
+    sent = base::parseJson(lastBody(*peer, "user/info"));
+    ASSERT_TRUE(sent.ok());
+    EXPECT_EQ((*sent)["location"], base::Value("Faro"));
+    EXPECT_EQ((*sent)["gender"], base::Value("F"));
+    EXPECT_FALSE(sent->find("email")) << "only the profile's four fields are sent";
+    EXPECT_EQ(QVSUser::currentUser().name(), "Ann Lee");
+
+    // A refused profile reaches the completion with the server's status.
+    ASSERT_TRUE(ann.object()->set("name", "").ok());
+    error = waitFor([&](auto h) { ann.postUserInfoWithCompletion(h); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain(), kQVSSOErrorDomain);
+    EXPECT_EQ(error->code(), 6);
+}
+
+TEST_F(SocialPeerWorld, AnAvatarIsUploadedAndItsPictureCached) {
+    const base::Data jpeg{0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3};
+    auto signedOut = waitFor([&](auto h) { QVSUser::uploadAvatarWithData(jpeg, h); });
+    ASSERT_TRUE(signedOut);
+    EXPECT_EQ(signedOut->code(), QVSErrorNoCredentials);
+    EXPECT_TRUE(peer->requests().empty()) << "nothing is sent while signed out";
+
+    ASSERT_FALSE(signIn("bo@halvio.test", peers::SocialPeer::kSeedPassword));
+    auto error = waitFor([&](auto h) { QVSUser::uploadAvatarWithData(jpeg, h); });
+    ASSERT_FALSE(error) << error->description();
+    const peers::PeerRequest* upload = nullptr;
+    auto requests = peer->requests();
+    for (const auto& r : requests)
+        if (r.path == "/api/v2/user/picture") upload = &r;
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->header("host").rfind(peers::SocialPeer::kSSOHost, 0), 0u);
+    ASSERT_EQ(upload->parts.size(), 1u);
+    EXPECT_EQ(upload->parts[0].name, "upload");
+    EXPECT_EQ(upload->parts[0].filename, "photo.jpg");
+    EXPECT_EQ(upload->parts[0].contentType, "image/jpeg");
+    EXPECT_EQ(upload->parts[0].content, std::string(jpeg.begin(), jpeg.end()));
+    // The new picture was downloaded into the cache.
+    auto images = peer->imageRequests();
+    ASSERT_FALSE(images.empty());
+    EXPECT_EQ(images.back().path, "/images/user_2_v1.jpg");
+    std::string url = "http://127.0.0.1:" + std::to_string(peer->imagesPort()) + images.back().path;
+    EXPECT_TRUE(base::files::exists(QVSAppManager::cachedImagePath(url)));
+
+    struct Case {
+        const char* name;
+        peers::PeerReply reply;
+        std::optional<std::int64_t> code;
+    };
+    const Case cases[] = {
+        {"no picture URL", peers::PeerReply::json(R"({"status": 0, "payload": {}})"), std::nullopt},
+        {"signed out on the server", peers::PeerReply::json(R"({"status": 1})"), 1},
+        {"refused", peers::PeerReply::json(R"({"status": 6})"), QVSErrorStatus},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer->script("user/picture", c.reply, 1);
+        auto before = peer->imageRequests().size();
+        auto e = waitFor([&](auto h) { QVSUser::uploadAvatarWithData(jpeg, h); });
+        EXPECT_EQ(e.has_value(), c.code.has_value());
+        if (e && c.code) {
+            EXPECT_EQ(e->code(), *c.code);
+        }
+        EXPECT_EQ(peer->imageRequests().size(), before) << "nothing to download";
+    }
+}
+
+// Facebook sign-in against the peer, over a scripted Facebook session.
+class SocialFacebookSignIn : public SocialPeerWorld {
+  protected:
+    void SetUp() override {
+        SocialPeerWorld::SetUp();
+        facebook = std::make_shared<svc::RecordingFacebookSession>();
+        facebook->setGraphAnswer("me", base::Value(base::Dictionary{{"id", "fb-2"},
+                                                                    {"email", "bo@halvio.test"},
+                                                                    {"name", "Bo Park"},
+                                                                    {"gender", "male"}}));
+        svc::FacebookSession::setActiveSession(facebook);
+    }
+
+    std::optional<base::Error> signInWith(const std::string& token) {
+        bool done = false;
+        std::optional<base::Error> error;
+        QVSAppManager::manager()->authorizeUserWithFacebookAccessToken(
+            token, [&](const std::optional<base::Error>& e) {
+                done = true;
+                error = e;
+            });
+        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+        return error;
+    }
+
+    std::shared_ptr<svc::RecordingFacebookSession> facebook;
+};
+
+TEST_F(SocialFacebookSignIn, SignsInAndSignsInAgainAfterARestart) {
+    ASSERT_FALSE(signInWith(peers::SocialPeer::kFacebookToken));
+    auto manager = QVSAppManager::manager();
+    ASSERT_TRUE(manager->isUserAuthorized());
+    EXPECT_EQ(manager->sessionUserId(), 2);
+    EXPECT_EQ(manager->session()->facebookId, "fb-2");
+    EXPECT_EQ(manager->session()->password, "");
+    EXPECT_EQ(manager->session()->userInfo.gender, "m");
+    EXPECT_EQ(QVSUser::currentUser().name(), "Bo Park");
+    auto graph = facebook->calls("graph");
+    ASSERT_EQ(graph.size(), 1u);
+    EXPECT_EQ(graph[0].args["parameters"]["fields"],
+              base::Value("id,name,first_name,last_name,email,gender,birthday,picture"));
+    auto sent = base::parseJson(lastBody(*peer, "user/login_facebook"));
+    ASSERT_TRUE(sent.ok());
+    EXPECT_EQ((*sent)["access_token"], base::Value(peers::SocialPeer::kFacebookToken));
+    EXPECT_FALSE((*sent)["device_id"].stringValue().empty());
+
+    // A new process reopens the Facebook session without its interface and signs in again, but
+    // only when that session holds the e-mail permission.
+    struct Case {
+        const char* name;
+        std::vector<std::string> permissions;
+        bool signedIn;
+    };
+    for (const Case& c : {Case{"without e-mail", {"public_profile"}, false},
+                          Case{"with e-mail", {"public_profile", "email"}, true}}) {
+        SCOPED_TRACE(c.name);
+        QVSAppManager::resetManager();
+        auto fresh = std::make_shared<svc::RecordingFacebookSession>();
+        fresh->setGraphAnswer(
+            "me", base::Value(base::Dictionary{{"id", "fb-2"}, {"email", "bo@halvio.test"}}));
+        fresh->setKeptToken(peers::SocialPeer::kFacebookToken, c.permissions);
+        svc::FacebookSession::setActiveSession(fresh);
+        auto error = waitFor([](auto h) {
+            QVSAppManager::manager()->authorizeWithSecureStoreKey(
+                QVSAppManager::kDefaultSecureStoreKey, h);
+        });
+        EXPECT_EQ(!error, c.signedIn);
+        if (error) {
+            EXPECT_EQ(error->code(), QVSErrorNoCredentials);
+        }
+        EXPECT_EQ(QVSAppManager::manager()->isUserAuthorized(), c.signedIn);
+        auto opened = fresh->calls("open");
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].args["allowLoginUI"], base::Value(false));
+    }
+}
+
+TEST_F(SocialFacebookSignIn, ARevokedLoginForgetsTheCredentialsAndClosesFacebook) {
+    struct Case {
+        const char* name;
+        const char* token;
+        std::int64_t code;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"unknown token", "not-a-token", 6, false},
+        {"revoked", peers::SocialPeer::kRevokedFacebookToken, 610, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(signIn("ann@halvio.test", peers::SocialPeer::kSeedPassword));
+        facebook->setOpen(c.token, {"email"});
+        auto error = signInWith(c.token);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), c.code);
+        auto session = QVSAppManager::manager()->session();
+        EXPECT_EQ(session->email.empty(), c.cleared);
+        EXPECT_EQ(session->password.empty(), c.cleared);
+        EXPECT_EQ(facebook->isClosed(), c.cleared);
+        EXPECT_FALSE(QVSAppManager::manager()->isUserAuthorized());
+    }
 }
 
 }  // namespace

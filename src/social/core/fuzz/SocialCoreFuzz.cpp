@@ -1,6 +1,7 @@
 // libFuzzer target: what the social client reads from the servers and from its own files. A
 // reply's envelope and status with the form-error walk of its alerts, a notification's top-list
-// text, and a kept session (a property list, or JSON) read back. Run by scripts/fuzz; its corpus
+// text, a kept session (a property list, or JSON) read back, and a Facebook profile with its
+// birthday. Run by scripts/fuzz; its corpus
 // is replayed by ctest.
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (auto error = QVSObjectRequest::processMappingResult(*reply))
             (void)QVSAppManager::formErrorMessages(error->userInfo());
         readSession(*reply);
+        (void)QVSAppManager::sessionWithFacebookProfile(*reply);
     }
+    (void)QVSAppManager::facebookBirthday(text);
     if (auto stored = base::parsePlist(text); stored.ok()) readSession(*stored);
     (void)QVSNotification::topPlaceAndCount(std::string(text));
     return 0;
