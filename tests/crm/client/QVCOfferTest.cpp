@@ -18,9 +18,9 @@ using namespace crmtest;
 
 namespace {
 
-const OfferRecord kAlertBox{
-    "box", R"({"type":"alert","title":"Well done","content":"Rate the workout?",)"
-           R"("cancel_title":"Later","ok_title":"Go"})"};
+const OfferRecord kAlertBox{"box",
+                            R"({"type":"alert","title":"Well done","content":"Rate the workout?",)"
+                            R"("cancel_title":"Later","ok_title":"Go"})"};
 
 OfferRecord alertOffer(const std::string& id, int priority,
                        const std::string& checkpoint = "workout_finished") {
@@ -35,9 +35,8 @@ class Offers : public CrmOfferFixture {
   protected:
     void SetUp() override {
         CrmOfferFixture::SetUp();
-        ui::Application::shared().registerURLScheme("https", [](const std::string&) {
-            return true;
-        });
+        ui::Application::shared().registerURLScheme("https",
+                                                    [](const std::string&) { return true; });
     }
     // The checkpoint runs against a settings reply with the records.
     void checkpoint(const std::vector<OfferRecord>& records,
@@ -121,9 +120,8 @@ TEST_F(Offers, OffersThatAreNeverChosen) {
           "alert_offer"}},
         {"another checkpoint", alertOffer("other", 4, "main_screen_opened")},
         {"a push offer with a checkpoint",
-         {"push",
-          R"({"type":"push_alert_offer","container":"box","priority":3,)"
-          R"("checkpoint":"workout_finished"})"}},
+         {"push", R"({"type":"push_alert_offer","container":"box","priority":3,)"
+                  R"("checkpoint":"workout_finished"})"}},
         {"a rate offer without a checkpoint",
          {"menu", R"({"type":"rate_offer","priority":3,"url":"https://r.test"})"}},
     };
@@ -132,8 +130,7 @@ TEST_F(Offers, OffersThatAreNeverChosen) {
         std::shared_ptr<QVCOffer> chosen;
         bool completed = false;
         answerSettings({kAlertBox, c.offer});
-        manager->processCheckpoint(std::optional<std::string>("workout_finished"), {},
-                                   std::nullopt,
+        manager->processCheckpoint(std::optional<std::string>("workout_finished"), {}, std::nullopt,
                                    [&](const std::shared_ptr<QVCOffer>& offer) {
                                        completed = true;
                                        chosen = offer;
@@ -189,8 +186,10 @@ TEST_F(Offers, NothingShownMarksNothing) {
 }
 
 TEST_F(Offers, AHealthKitOfferDoesNotBlockItsCheckpoint) {
-    checkpoint({kAlertBox, alertOffer("o2", 2),
-                {"hk", R"({"type":"healthkit_offer","priority":9,"checkpoint":"workout_finished"})"}});
+    checkpoint(
+        {kAlertBox,
+         alertOffer("o2", 2),
+         {"hk", R"({"type":"healthkit_offer","priority":9,"checkpoint":"workout_finished"})"}});
     ASSERT_TRUE(shownAlert());
     EXPECT_TRUE(base::files::exists(marker("o2")));
 
@@ -254,9 +253,9 @@ TEST(OfferClicks, QueryPairsGiveTheClickParameters) {
         const auto& click = events[events.size() - 2];
         EXPECT_EQ(click.eventId, 102u);
         EXPECT_EQ(click.params.at("param"), c.param);
-        EXPECT_EQ(click.params.count("app_id") ? std::optional(click.params.at("app_id"))
-                                               : std::nullopt,
-                  c.appId);
+        EXPECT_EQ(
+            click.params.count("app_id") ? std::optional(click.params.at("app_id")) : std::nullopt,
+            c.appId);
     }
 }
 
@@ -271,7 +270,8 @@ TEST(OfferRegistry, TenKindsAndUnknownTypes) {
         EXPECT_TRUE(QVCContainer::classWithType(type));
     }
     EXPECT_FALSE(QVCOffer::classWithType("coupon_offer"));
-    EXPECT_FALSE(QVCOffer::setting(QVCSetting("", base::Value::dictionary({{"type", "alert_offer"}}))));
+    EXPECT_FALSE(
+        QVCOffer::setting(QVCSetting("", base::Value::dictionary({{"type", "alert_offer"}}))));
     QVCSetting push("p", base::Value::dictionary({{"type", "push_rate_offer"}}));
     EXPECT_TRUE(std::dynamic_pointer_cast<QVCRatePushOffer>(QVCOffer::setting(push)));
 }
