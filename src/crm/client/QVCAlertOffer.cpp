@@ -21,19 +21,18 @@ void QVCAlertOffer::getAlertOfferWithCompletion(AlertCompletion completion) {
         return;
     }
     auto self = std::dynamic_pointer_cast<QVCAlertOffer>(shared_from_this());
-    getContentWithContainer(
-        alertContainer,
-        [self, alertContainer, completion](const std::optional<std::string>& content) {
-            auto alert = std::make_shared<ui::AlertView>(
-                alertContainer->title().value_or(std::string()), content.value_or(std::string()),
-                self, std::string(), std::vector<std::string>{});
-            const std::string cancel = alertContainer->cancelTitle().value_or(std::string());
-            const std::string ok = alertContainer->okTitle().value_or(std::string());
-            if (!cancel.empty()) (void)alert->addButtonWithTitle(cancel);
-            if (!ok.empty()) (void)alert->addButtonWithTitle(ok);
-            if (cancel.empty() && ok.empty()) (void)alert->addButtonWithTitle("OK");
-            if (completion) completion(alert);
-        });
+    getContentWithContainer(alertContainer, [self, alertContainer, completion](
+                                                const std::optional<std::string>& content) {
+        auto alert = std::make_shared<ui::AlertView>(
+            alertContainer->title().value_or(std::string()), content.value_or(std::string()), self,
+            std::string(), std::vector<std::string>{});
+        const std::string cancel = alertContainer->cancelTitle().value_or(std::string());
+        const std::string ok = alertContainer->okTitle().value_or(std::string());
+        if (!cancel.empty()) (void)alert->addButtonWithTitle(cancel);
+        if (!ok.empty()) (void)alert->addButtonWithTitle(ok);
+        if (cancel.empty() && ok.empty()) (void)alert->addButtonWithTitle("OK");
+        if (completion) completion(alert);
+    });
 }
 
 void QVCAlertOffer::willPresentAlertView(const std::shared_ptr<ui::AlertView>& alert) {

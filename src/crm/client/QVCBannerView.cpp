@@ -31,8 +31,8 @@ void QVCBannerView::build() {
     webView_->setDelegate(std::static_pointer_cast<ui::WebViewDelegate>(
         std::static_pointer_cast<QVCBannerView>(shared_from_this())));
     mainView_->addSubview(webView_);
-    activityView_ = std::make_shared<ui::ActivityIndicatorView>(
-        ui::ActivityIndicatorView::Style::White);
+    activityView_ =
+        std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::White);
     activityView_->setColor(gfx::Color::lightGray());
     activityView_->setHidesWhenStopped(true);
     webView_->addSubview(activityView_);
@@ -47,10 +47,11 @@ void QVCBannerView::loadHtml(const std::string& html, const std::string& baseUrl
     activityView_->startAnimating();
     webView_->loadHTMLString(html, baseUrl);
     const int generation = ++loadGeneration_;
-    base::RunLoop::main().postDelayed(
-        kLoadTimeout, base::bindWeak(this, [generation](QVCBannerView& self) {
-            if (generation == self.loadGeneration_ && !self.loaded_) self.loadDidNotFinish();
-        }));
+    base::RunLoop::main().postDelayed(kLoadTimeout,
+                                      base::bindWeak(this, [generation](QVCBannerView& self) {
+                                          if (generation == self.loadGeneration_ && !self.loaded_)
+                                              self.loadDidNotFinish();
+                                      }));
 }
 
 void QVCBannerView::show() {
@@ -60,9 +61,8 @@ void QVCBannerView::show() {
     if (!windows.empty()) windows.front()->addSubview(shared_from_this());
     sizeToFitOrientation();
     setAlpha(0);
-    ui::View::animate(kAnimationDuration, base::bindWeak(this, [](QVCBannerView& self) {
-                          self.setAlpha(1);
-                      }));
+    ui::View::animate(kAnimationDuration,
+                      base::bindWeak(this, [](QVCBannerView& self) { self.setAlpha(1); }));
 }
 
 void QVCBannerView::dismiss(bool animated) {

@@ -63,9 +63,7 @@ class QVCBannerView : public ui::View, public ui::WebViewDelegate {
 
     const std::shared_ptr<ui::WebView>& webView() const { return webView_; }
     const std::shared_ptr<ui::View>& mainView() const { return mainView_; }
-    const std::shared_ptr<ui::ActivityIndicatorView>& activityView() const {
-        return activityView_;
-    }
+    const std::shared_ptr<ui::ActivityIndicatorView>& activityView() const { return activityView_; }
     const std::shared_ptr<ui::Button>& closeButton() const { return closeButton_; }
     bool isFullscreenEnabled() const { return fullscreenEnabled_; }
     void setFullscreenEnabled(bool enabled) { fullscreenEnabled_ = enabled; }

@@ -83,8 +83,8 @@ void QVCContainer::updateFromDictionary(const base::Value& value) {
         } else if (content->isDictionary()) {
             contentScripts_ = textList(content->find("scripts"));
             const base::Value* vars = content->find("vars");
-            contentVars_ = vars && vars->getDictionary() ? *vars->getDictionary()
-                                                         : base::Dictionary();
+            contentVars_ =
+                vars && vars->getDictionary() ? *vars->getDictionary() : base::Dictionary();
             contentMain_ = textOf(content->find("main"));
         }
     }
@@ -137,8 +137,7 @@ std::vector<std::pair<std::string, std::string>> QVCContainer::missingFiles() co
     for (const auto& reference : contentScripts_) {
         auto source = sourceOfReference(reference);
         auto path = cachedPathForScript(reference);
-        if (!source || !path || base::files::exists(*path) || !seen.insert(*path).second)
-            continue;
+        if (!source || !path || base::files::exists(*path) || !seen.insert(*path).second) continue;
         out.emplace_back(*source, *path);
     }
     return out;

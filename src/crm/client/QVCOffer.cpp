@@ -25,8 +25,10 @@ std::optional<std::string> text(const base::Value* value) {
 std::int32_t clampedPriority(const base::Value* value) {
     if (!value) return 0;
     const std::int64_t v = value->intValue(0);
-    if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    if (v > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
+    if (v < std::numeric_limits<std::int32_t>::min())
+        return std::numeric_limits<std::int32_t>::min();
     return std::int32_t(v);
 }
 
@@ -134,8 +136,7 @@ void QVCOffer::markPresented() {
     BASE_DCHECK_MAIN_THREAD();
     auto manager = QVCBaseManager::defaultManager();
     if (auto path = logFilePath()) {
-        base::Status written =
-            base::writeArchive(*path, {{"date", base::Clock::current()->now()}});
+        base::Status written = base::writeArchive(*path, {{"date", base::Clock::current()->now()}});
         if (!written.ok())
             LOG_WARNING("crm: offer marker not written: {}", written.error().description());
     }

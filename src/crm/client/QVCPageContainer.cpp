@@ -55,8 +55,7 @@ std::vector<std::pair<std::string, std::string>> QVCPageContainer::missingFiles(
     for (const auto& reference : files_) {
         auto source = sourceOfReference(reference);
         auto path = cachedPathWithFileURL(reference);
-        if (!source || !path || base::files::exists(*path) || !seen.insert(*path).second)
-            continue;
+        if (!source || !path || base::files::exists(*path) || !seen.insert(*path).second) continue;
         out.emplace_back(*source, *path);
     }
     return out;

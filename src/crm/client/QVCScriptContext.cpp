@@ -117,7 +117,8 @@ bool setJsonGlobal(duk_context* ctx, const std::string& name, const base::Value&
     duk_push_global_object(ctx);
     duk_push_string(ctx, json.c_str());
     duk_push_c_function(
-        ctx, [](duk_context* c) -> duk_ret_t {
+        ctx,
+        [](duk_context* c) -> duk_ret_t {
             duk_json_decode(c, 0);
             return 1;
         },
@@ -157,7 +158,8 @@ std::optional<std::string> readResult(duk_context* ctx) {
         return std::nullopt;
     }
     duk_push_c_function(
-        ctx, [](duk_context* c) -> duk_ret_t {
+        ctx,
+        [](duk_context* c) -> duk_ret_t {
             duk_to_string(c, 0);
             return 1;
         },

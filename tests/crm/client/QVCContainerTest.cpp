@@ -83,9 +83,13 @@ TEST_F(Containers, ContentByKindOfValue) {
     };
     const std::vector<Case> cases = {
         {"a text is the content, nothing runs",
-         R"J({"type":"alert","content":"Just <b>text</b>"})J", {}, "Just <b>text</b>"},
+         R"J({"type":"alert","content":"Just <b>text</b>"})J",
+         {},
+         "Just <b>text</b>"},
         {"a main without scripts is the content itself",
-         R"J({"type":"alert","content":{"main":"result = 1 + 1"}})J", {}, "result = 1 + 1"},
+         R"J({"type":"alert","content":{"main":"result = 1 + 1"}})J",
+         {},
+         "result = 1 + 1"},
         {"a package script, a variable and a parameter over it",
          R"J({"type":"alert","content":{"scripts":["name.js"],"vars":{"who":"var"},)J"
          R"J("main":"result = greet(who)"}})J",
@@ -97,19 +101,24 @@ TEST_F(Containers, ContentByKindOfValue) {
          {},
          "Hi var"},
         {"numbers become text",
-         R"J({"type":"alert","content":{"scripts":["name.js"],"main":"result = 6 * 7"}})J", {},
+         R"J({"type":"alert","content":{"scripts":["name.js"],"main":"result = 6 * 7"}})J",
+         {},
          "42"},
         {"a missing second script gives nothing",
          R"J({"type":"alert","content":{"scripts":["name.js","absent.js"],"main":"result = 'x'"}})J",
-         {}, std::nullopt},
+         {},
+         std::nullopt},
         {"an unset result gives nothing, never the word undefined",
-         R"J({"type":"alert","content":{"scripts":["name.js"],"main":"var y = 2"}})J", {},
+         R"J({"type":"alert","content":{"scripts":["name.js"],"main":"var y = 2"}})J",
+         {},
          std::nullopt},
         {"a script that throws gives nothing",
-         R"J({"type":"alert","content":{"scripts":["name.js"],"main":"result='a'; throw 1"}})J", {},
+         R"J({"type":"alert","content":{"scripts":["name.js"],"main":"result='a'; throw 1"}})J",
+         {},
          std::nullopt},
         {"a syntax error gives nothing",
-         R"J({"type":"alert","content":{"scripts":["name.js"],"main":"result = ("}})J", {},
+         R"J({"type":"alert","content":{"scripts":["name.js"],"main":"result = ("}})J",
+         {},
          std::nullopt},
         {"no content at all", R"J({"type":"alert","title":"t"})J", {}, std::nullopt},
     };
@@ -213,8 +222,8 @@ TEST_F(Containers, RunawayScriptsAreStoppedWithinTheirLimits) {
 
 TEST_F(Containers, LookupsReachOwnEntriesOfJsonObjectsOnly) {
     const base::Dictionary params{
-        {"offer", base::Value::dictionary(
-                      {{"user", base::Value::dictionary({{"name", "Ann"}})}, {"n", 3}})},
+        {"offer",
+         base::Value::dictionary({{"user", base::Value::dictionary({{"name", "Ann"}})}, {"n", 3}})},
         {"list", base::Value::array({1, 2})}};
     struct Case {
         const char* main;
@@ -245,8 +254,8 @@ TEST(PageContainers, KeysAndBlurStyles) {
         const char* blur;
         int style;
     };
-    for (const auto& c : std::vector<Case>{{"dark", 2}, {"extra_light", 0}, {"DARK", 1},
-                                           {"light", 1}}) {
+    for (const auto& c :
+         std::vector<Case>{{"dark", 2}, {"extra_light", 0}, {"DARK", 1}, {"light", 1}}) {
         SCOPED_TRACE(c.blur);
         QVCSetting record("p", base::Value::dictionary({{"type", "page"}, {"blur", c.blur}}));
         auto page = std::dynamic_pointer_cast<QVCPageContainer>(QVCContainer::setting(record));
