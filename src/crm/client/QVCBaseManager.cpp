@@ -42,11 +42,7 @@ QVCBaseManager::QVCBaseManager() {
     logDirectory_ = base::files::join(base::files::libraryPath(), "QVCRM");
     if (base::Status made = base::files::createDirectories(*logDirectory_); !made.ok())
         LOG_ERROR("crm: offer log folder not created: {}", made.error().description());
-    QVCContainer::registerContainerType<QVCAlertContainer>("alert");
-    QVCContainer::registerContainerType<QVCPageContainer>("page");
-    QVCContainer::registerContainerType<QVCBannerContainer>("banner");
-    QVCContainer::registerContainerType<QVCRateContainer>("qvrate");
-    registerOfferTypes();
+    registerSettingKinds();
 }
 
 void QVCBaseManager::setDefaultManager(std::shared_ptr<QVCBaseManager> manager) {
@@ -640,7 +636,11 @@ void QVCBaseManager::processBannerOffer(const std::shared_ptr<QVCOffer>& offer) 
         });
 }
 
-void QVCBaseManager::registerOfferTypes() {
+void QVCBaseManager::registerSettingKinds() {
+    QVCContainer::registerContainerType<QVCAlertContainer>("alert");
+    QVCContainer::registerContainerType<QVCPageContainer>("page");
+    QVCContainer::registerContainerType<QVCBannerContainer>("banner");
+    QVCContainer::registerContainerType<QVCRateContainer>("qvrate");
     QVCOffer::registerOfferType<QVCPageOffer>("page_offer");
     QVCOffer::registerOfferType<QVCAlertCheckpointOffer>("alert_offer");
     QVCOffer::registerOfferType<QVCBannerCheckpointOffer>("banner_offer");

@@ -217,6 +217,8 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     }
     // The rate offer without a checkpoint, for the side menu.
     const std::shared_ptr<QVCRateOffer>& menuRateOffer() const { return menuRateOffer_; }
+    // The container kinds and the ten offer kinds in their registries, in their fixed order.
+    static void registerSettingKinds();
     // Library/"QVCRM": the offers' presented markers.
     const std::optional<std::string>& logDirectory() const { return logDirectory_; }
     // An event whose parameters are values (texts or numbers).
@@ -255,7 +257,6 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     const std::vector<CounterOperation>& counterOperations() const { return operations_; }
 
   private:
-    void registerOfferTypes();
     // Banner kinds; nothing for other offers.
     void processBannerOffer(const std::shared_ptr<QVCOffer>& offer);
     void requestSettings(std::function<void(bool)> completion);

@@ -39,9 +39,8 @@ class Banners : public CrmOfferFixture {
         CrmOfferFixture::SetUp();
         window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
         window->makeKeyAndVisible();
-        ui::Application::shared().registerURLScheme("https", [](const std::string&) {
-            return true;
-        });
+        ui::Application::shared().registerURLScheme("https",
+                                                    [](const std::string&) { return true; });
     }
     std::shared_ptr<QVCBannerView> shownBanner() const {
         for (const auto& view : window->subviews())
@@ -65,8 +64,8 @@ class Banners : public CrmOfferFixture {
 };
 
 OfferRecord bannerBox(const std::string& extra = {}) {
-    return {"page", R"({"type":"banner","content":"<a href='https://x.test/'>go</a>")" + extra +
-                        "}"};
+    return {"page",
+            R"({"type":"banner","content":"<a href='https://x.test/'>go</a>")" + extra + "}"};
 }
 
 OfferRecord bannerOffer(const std::string& type = "banner_offer", const std::string& extra = {}) {
@@ -112,8 +111,9 @@ TEST_F(Banners, ShownAfterTheCheckpointFadingIn) {
 }
 
 TEST_F(Banners, ContainerKeysShapeTheBanner) {
-    checkpoint({bannerBox(R"(,"native_close":false,"fullscreen":true,"background_color":"#ff0000")"),
-                bannerOffer()});
+    checkpoint(
+        {bannerBox(R"(,"native_close":false,"fullscreen":true,"background_color":"#ff0000")"),
+         bannerOffer()});
     auto banner = shownBanner();
     ASSERT_TRUE(banner);
     EXPECT_TRUE(banner->closeButton()->isHidden());
@@ -131,8 +131,8 @@ TEST_F(Banners, HiddenCloseButtonComesBackWhenThePageCannotLoad) {
         bool closeShown;
     };
     const std::vector<Case> cases = {
-        {"load error",
-         [](QVCBannerView& b) { b.webView()->failLoad(base::Error("test", 1)); }, true},
+        {"load error", [](QVCBannerView& b) { b.webView()->failLoad(base::Error("test", 1)); },
+         true},
         {"no load by the time-out",
          [](QVCBannerView&) { base::RunLoop::main().advance(QVCBannerView::kLoadTimeout); }, true},
         {"loaded in time",
@@ -161,10 +161,20 @@ TEST_F(Banners, LinkRules) {
         std::vector<std::string> calls;
     };
     const std::vector<Case> cases = {
-        {"previous cancels then closes", "banner:previous", true, true, {"show", "cancel", "close"}},
-        {"another link goes to the delegate, then closes", "https://y.test/", true, false,
+        {"previous cancels then closes",
+         "banner:previous",
+         true,
+         true,
+         {"show", "cancel", "close"}},
+        {"another link goes to the delegate, then closes",
+         "https://y.test/",
+         true,
+         false,
          {"show", "handle https://y.test/", "close"}},
-        {"a delegate without links leaves them to the page", "https://y.test/", false, true,
+        {"a delegate without links leaves them to the page",
+         "https://y.test/",
+         false,
+         true,
          {"show"}},
     };
     for (const auto& c : cases) {
@@ -195,16 +205,22 @@ TEST_F(Banners, NotificationsOfferRecordsTheAnswer) {
         std::vector<std::string> states;
     };
     const std::vector<Case> cases = {
-        {"closed", "", [](QVCBannerView& b) { b.closeButton()->sendActionsForControlEvents(
-                                                  ui::ControlEvent::TouchUpInside); },
+        {"closed",
+         "",
+         [](QVCBannerView& b) {
+             b.closeButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+         },
          {"notifications_state=1", "notifications_state=2"}},
-        {"a link followed", "",
+        {"a link followed",
+         "",
          [](QVCBannerView& b) { (void)b.webView()->clickLink("https://n.test/"); },
          {"notifications_state=1", "notifications_state=3"}},
-        {"tutorial closed with previous", R"(,"is_tutorial":true)",
+        {"tutorial closed with previous",
+         R"(,"is_tutorial":true)",
          [](QVCBannerView& b) { (void)b.webView()->clickLink("banner:previous"); },
          {"notifications_state=4", "notifications_state=5"}},
-        {"tutorial link", R"(,"is_tutorial":true)",
+        {"tutorial link",
+         R"(,"is_tutorial":true)",
          [](QVCBannerView& b) { (void)b.webView()->clickLink("https://n.test/"); },
          {"notifications_state=4", "notifications_state=6"}},
     };
@@ -242,10 +258,12 @@ TEST_F(Banners, PageOfferLinks) {
 }
 
 TEST_F(Banners, RateOfferPromptAndLogger) {
-    sync({{"rbox", R"J({"type":"qvrate","title":"Like it?","text":"Tell us",)J"
-                   R"J("appstore_title":"Store?","force_appstore":false})J"},
-          {"r1", R"({"type":"rate_offer","container":"rbox","url":"https://rate.test/?offer_track_param=q"})",
-           "default", "5"}});
+    sync(
+        {{"rbox", R"J({"type":"qvrate","title":"Like it?","text":"Tell us",)J"
+                  R"J("appstore_title":"Store?","force_appstore":false})J"},
+         {"r1",
+          R"({"type":"rate_offer","container":"rbox","url":"https://rate.test/?offer_track_param=q"})",
+          "default", "5"}});
     auto offer = std::dynamic_pointer_cast<QVCRateOffer>(manager->offerSettingWithId("r1"));
     ASSERT_TRUE(offer);
     EXPECT_EQ(manager->menuRateOffer(), offer);
