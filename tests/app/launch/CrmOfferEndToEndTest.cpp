@@ -50,7 +50,8 @@ class CrmOfferEndToEnd : public ::testing::Test {
         crm = std::make_unique<Child>(
             std::vector<std::string>{(build / "peers/crm/crm_peer").string(), "--tls-port", "0",
                                      "--plain-port", "-1", "--host", "crm.corvana.test",
-                                     "--settings", (dataDir() / "crm_offer_settings.json").string()},
+                                     "--settings",
+                                     (dataDir() / "crm_offer_settings.json").string()},
             std::vector<std::string>{}, crmLog);
         ASSERT_TRUE(content->started() && social->started() && crm->started());
         const std::string contentUrl = testsupport::announced(contentLog, "CORVANA_CONTENT_URL=");
