@@ -10,7 +10,9 @@
 
 #include "crm/client/QVCBaseManager.h"
 #include "crm/client/QVCGetUserOffersRequest.h"
+#include "crm/client/QVCOffer.h"
 #include "crm/client/QVCRM.h"
+#include "crm/client/QVCScriptContext.h"
 #include "crm/wire/proto/CRM_protocol.pb.h"
 #include "platform/base/RunLoop.h"
 
@@ -112,6 +114,56 @@ void BM_SettingsPassOf1000Settings(benchmark::State& state) {
     state.SetLabel("goal: under 50 ms");
 }
 BENCHMARK(BM_SettingsPassOf1000Settings)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One evaluation of a typical container: a fresh heap, its variables and the offer's
+// parameters as globals, one helper script and a main script that builds the page.
+void BM_ContentScriptEvaluation(benchmark::State& state) {
+    const base::Dictionary vars{{"title", "Keep going"}, {"color", "#ff8800"}, {"days", 7}};
+    const base::Dictionary params{
+        {"type", "banner_offer"},
+        {"priority", 5},
+        {"user", base::Value::dictionary({{"name", "Ann"}, {"workouts", 12}})}};
+    const std::vector<std::string> scripts = {
+        "function row(k, v) { return '<tr><td>' + k + '</td><td>' + v + '</td></tr>'; }\n"
+        "function page(body) { return '<html><body style=\"color:' + color + '\">' + body +"
+        " '</body></html>'; }"};
+    const std::string main =
+        "var rows = ''; for (var i = 0; i < days; i++) rows += row('Day ' + (i + 1), i * 2);\n"
+        "result = page('<h1>' + title + ', ' + valueForKeyPath(user, 'name') + '</h1><table>' +"
+        " rows + '</table>');";
+    for (auto _ : state) {
+        auto content = QVCScriptContext::evaluate(vars, params, scripts, main);
+        benchmark::DoNotOptimize(content);
+    }
+    state.SetLabel("goal: under 2 ms");
+}
+BENCHMARK(BM_ContentScriptEvaluation)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Selection at a checkpoint among 200 offers, a quarter of them at that checkpoint.
+void BM_CheckpointSelectionOver200Offers(benchmark::State& state) {
+    freshHome();
+    base::RunLoop::main();
+    auto manager = QVCBaseManager::defaultManager();
+    std::vector<QVCSettingPtr> records;
+    for (int i = 0; i < 200; ++i) {
+        const std::string checkpoint = i % 4 == 0 ? "workout_finished" : "main_screen_opened";
+        records.push_back(std::make_shared<QVCSetting>(
+            "offer-" + std::to_string(i),
+            base::Value::dictionary({{"type", i % 2 ? "alert_offer" : "banner_offer"},
+                                     {"priority", 1 + i % 50},
+                                     {"checkpoint", checkpoint},
+                                     {"container", "box"}})));
+    }
+    manager->updateOffersWithSettings(records);
+    const std::optional<std::vector<std::string>> kinds = std::vector<std::string>{
+        "alert_offer", "banner_offer", "rate_offer", "healthkit_offer", "notifications_offer"};
+    for (auto _ : state) {
+        auto offer = manager->selectOffer("workout_finished", kinds);
+        benchmark::DoNotOptimize(offer);
+    }
+    state.SetLabel("goal: under 10 ms");
+}
+BENCHMARK(BM_CheckpointSelectionOver200Offers)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -19,4 +19,24 @@ find_package(PNG REQUIRED)
 pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 
+# Duktape for the CRM offers' content scripts. Debian's shared library is built without the
+# execution time-out hook, so the engine is compiled here from the package's own source with the
+# interrupt counter and a time-out check that calls corvana_duktape_timed_out(heap udata).
+pkg_check_modules(DUKTAPE REQUIRED duktape)
+find_path(DUKTAPE_SOURCE_DIR duktape.c PATHS /usr/share/duktape NO_DEFAULT_PATH REQUIRED)
+set(duktape_gen ${CMAKE_BINARY_DIR}/duktape)
+file(READ ${DUKTAPE_SOURCE_DIR}/duk_config.h duktape_config)
+string(REPLACE "#undef DUK_USE_INTERRUPT_COUNTER" "#define DUK_USE_INTERRUPT_COUNTER"
+    duktape_config "${duktape_config}")
+string(REPLACE "#undef DUK_USE_EXEC_TIMEOUT_CHECK"
+    "#if defined(__cplusplus)\nextern \"C\"\n#endif\nduk_bool_t corvana_duktape_timed_out(void *udata);\n#define DUK_USE_EXEC_TIMEOUT_CHECK(udata) corvana_duktape_timed_out((udata))"
+    duktape_config "${duktape_config}")
+file(WRITE ${duktape_gen}/duk_config.h.new "${duktape_config}")
+configure_file(${duktape_gen}/duk_config.h.new ${duktape_gen}/duk_config.h COPYONLY)
+configure_file(${DUKTAPE_SOURCE_DIR}/duktape.h ${duktape_gen}/duktape.h COPYONLY)
+configure_file(${DUKTAPE_SOURCE_DIR}/duktape.c ${duktape_gen}/duktape.c COPYONLY)
+add_library(corvana_duktape STATIC ${duktape_gen}/duktape.c)
+target_include_directories(corvana_duktape SYSTEM PUBLIC ${duktape_gen})
+target_compile_options(corvana_duktape PRIVATE -w -fno-sanitize=undefined)
+target_link_libraries(corvana_duktape PUBLIC m)
 include(StaticLibraries)

@@ -6,8 +6,11 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "crm/CrmPeer.h"
 
@@ -26,6 +29,9 @@ int main(int argc, char** argv) {
     std::string settingsFile;
     app.add_option("--settings", settingsFile,
                    "JSON object of setting id -> value that GetUserOffers answers with");
+    std::vector<std::string> extraFiles;
+    app.add_option("--add-settings", extraFiles,
+                   "JSON object of setting id -> value added to what GetUserOffers answers with");
     CLI11_PARSE(app, argc, argv);
 
     std::signal(SIGINT, [](int) { gStop = true; });
@@ -46,15 +52,26 @@ int main(int argc, char** argv) {
         if (!plain) return 1;
         std::printf("plain TCP on 127.0.0.1:%d\n", plain->port());
     }
-    if (!settingsFile.empty()) {
-        std::ifstream in(settingsFile);
+    auto readSettings = [](const std::string& file) {
+        std::ifstream in(file);
         std::stringstream text;
         text << in.rdbuf();
         auto payload = peers::CrmPeer::settingsPayload(text.str());
-        if (!payload) {
-            std::fprintf(stderr, "crm_peer: %s is no JSON object of settings\n",
-                         settingsFile.c_str());
-            return 1;
+        if (!payload)
+            std::fprintf(stderr, "crm_peer: %s is no JSON object of settings\n", file.c_str());
+        return payload;
+    };
+    if (!settingsFile.empty() || !extraFiles.empty()) {
+        auto payload =
+            settingsFile.empty()
+                ? std::optional(peers::CrmPeer::defaultPayload(peers::crm_action::kGetUserOffers))
+                : readSettings(settingsFile);
+        if (!payload) return 1;
+        // Repeated fields of serialized messages join by concatenation.
+        for (const auto& file : extraFiles) {
+            auto extra = readSettings(file);
+            if (!extra) return 1;
+            *payload += *extra;
         }
         for (auto* peer : {tls.get(), plain.get()}) {
             if (!peer) continue;

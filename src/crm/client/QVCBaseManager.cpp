@@ -3,12 +3,20 @@
 #include <algorithm>
 #include <chrono>
 
+#include "crm/client/QVCAlertOffer.h"
+#include "crm/client/QVCContainer.h"
+#include "crm/client/QVCHealthKitOffer.h"
+#include "crm/client/QVCOffer.h"
+#include "crm/client/QVCPageContainer.h"
+#include "crm/client/QVCPageOffer.h"
 #include "crm/client/QVCPushData.h"
 #include "crm/client/QVCRM.h"
+#include "crm/client/QVCRateOffer.h"
 #include "crm/client/QVCURLHandler.h"
 #include "crm/client/QVCUserAttributeOperation.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
@@ -30,6 +38,13 @@ base::SharedSlot<QVCBaseManager>& sharedSlot() {
 
 std::shared_ptr<QVCBaseManager> QVCBaseManager::defaultManager() {
     return sharedSlot().get();
+}
+
+QVCBaseManager::QVCBaseManager() {
+    logDirectory_ = base::files::join(base::files::libraryPath(), "QVCRM");
+    if (base::Status made = base::files::createDirectories(*logDirectory_); !made.ok())
+        LOG_ERROR("crm: offer log folder not created: {}", made.error().description());
+    registerSettingKinds();
 }
 
 void QVCBaseManager::setDefaultManager(std::shared_ptr<QVCBaseManager> manager) {
@@ -260,12 +275,54 @@ void QVCBaseManager::setupSettingHandlers() {
         [](QVCBaseManager& m, Records r) { updateSingle(m.socialSettings_, r); });
 }
 
-void QVCBaseManager::updateContainersWithSettings(const std::vector<QVCSettingPtr>&) {
-    // Content containers join with the offers; until then their records are left alone.
+namespace {
+
+// A table rebuilt from the records: objects still delivered are kept and refreshed in place.
+template <class T>
+std::map<std::string, std::shared_ptr<T>> refreshTable(
+    const std::map<std::string, std::shared_ptr<T>>& current,
+    const std::vector<QVCSettingPtr>& records) {
+    std::map<std::string, std::shared_ptr<T>> table;
+    for (const auto& record : records) {
+        if (!record) continue;
+        std::shared_ptr<T> object;
+        if (auto found = current.find(record->settingId()); found != current.end()) {
+            object = found->second;
+            object->updateFromDictionary(record->value());
+        } else {
+            object = T::setting(*record);
+        }
+        if (object) table[object->settingId()] = object;
+    }
+    return table;
 }
 
-void QVCBaseManager::updateOffersWithSettings(const std::vector<QVCSettingPtr>&) {
-    // Offers are not built yet; their records stay with the client.
+}  // namespace
+
+void QVCBaseManager::updateContainersWithSettings(const std::vector<QVCSettingPtr>& records) {
+    containersBySettingId_ = refreshTable(containersBySettingId_, records);
+}
+
+void QVCBaseManager::updateOffersWithSettings(const std::vector<QVCSettingPtr>& records) {
+    auto table = refreshTable(offersBySettingId_, records);
+    std::shared_ptr<QVCRateOffer> menuOffer;
+    for (const auto& [id, offer] : table) {
+        auto rate = std::dynamic_pointer_cast<QVCRateCheckpointOffer>(offer);
+        if (rate && !rate->checkpoint()) menuOffer = rate;
+    }
+    offersBySettingId_ = std::move(table);
+    menuRateOffer_ = std::move(menuOffer);
+}
+
+std::shared_ptr<QVCContainer> QVCBaseManager::containerSettingWithId(
+    const std::string& settingId) const {
+    auto found = containersBySettingId_.find(settingId);
+    return found == containersBySettingId_.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<QVCOffer> QVCBaseManager::offerSettingWithId(const std::string& settingId) const {
+    auto found = offersBySettingId_.find(settingId);
+    return found == offersBySettingId_.end() ? nullptr : found->second;
 }
 
 void QVCBaseManager::updateAppsWithSettings(const std::vector<QVCSettingPtr>& records) {
@@ -482,9 +539,133 @@ void QVCBaseManager::updateUserLanguage(const std::optional<std::string>& langua
 }
 
 void QVCBaseManager::processCheckpoint(const std::string& checkpoint, const base::Value&) {
-    checkpoints_.push_back(checkpoint);
-    // The settings are refreshed at every checkpoint.
-    updateSettingsWithCompletion();
+    BASE_DCHECK_MAIN_THREAD();
+    static const std::vector<std::string> kinds = {"alert_offer", "banner_offer", "rate_offer",
+                                                   "healthkit_offer", "notifications_offer"};
+    processCheckpoint(
+        checkpoint, {}, kinds,
+        base::bindWeak(this, [](QVCBaseManager& self, const std::shared_ptr<QVCOffer>& offer) {
+            if (offer) self.processOffer(offer);
+        }));
+}
+
+void QVCBaseManager::processCheckpoint(
+    const std::optional<std::string>& checkpoint, std::vector<QVCUserAttributeOperation> operations,
+    const std::optional<std::vector<std::string>>& allowedOfferTypes, OfferCompletion completion) {
+    BASE_DCHECK_MAIN_THREAD();
+    if (!checkpoint) {
+        if (completion) completion(nullptr);
+        return;
+    }
+    checkpoints_.push_back(*checkpoint);
+    performOperations(std::move(operations),
+                      base::bindWeak(this, [name = *checkpoint, allowedOfferTypes,
+                                            completion](QVCBaseManager& self) {
+                          self.processCheckpoint(name, allowedOfferTypes, completion);
+                      }));
+}
+
+void QVCBaseManager::processCheckpoint(
+    const std::string& checkpoint, const std::optional<std::vector<std::string>>& allowedOfferTypes,
+    OfferCompletion completion) {
+    BASE_DCHECK_MAIN_THREAD();
+    updateSettingsWithCompletion(base::bindWeak(
+        this, [checkpoint, allowedOfferTypes, completion](QVCBaseManager& self, bool succeeded) {
+            auto offer = succeeded ? self.selectOffer(checkpoint, allowedOfferTypes) : nullptr;
+            if (completion) completion(offer);
+        }));
+}
+
+void QVCBaseManager::performOperations(std::vector<QVCUserAttributeOperation> operations,
+                                       std::function<void()> completion) {
+    QVCRM::sharedInstance()->performUserAttributeOperations(std::move(operations),
+                                                            std::move(completion));
+}
+
+std::shared_ptr<QVCOffer> QVCBaseManager::selectOffer(
+    const std::string& checkpoint,
+    const std::optional<std::vector<std::string>>& allowedOfferTypes) const {
+    std::shared_ptr<QVCOffer> best;
+    std::int32_t bestPriority = 0;
+    for (const auto& [id, offer] : offersBySettingId_) {
+        const auto* at = dynamic_cast<const QVCCheckpointOffer*>(offer.get());
+        if (!at || !offer->canBeShown()) continue;
+        const auto& type = offer->type();
+        if (!type) continue;
+        if (allowedOfferTypes && std::find(allowedOfferTypes->begin(), allowedOfferTypes->end(),
+                                           *type) == allowedOfferTypes->end())
+            continue;
+        if (at->checkpoint() != checkpoint) continue;
+        if (offer->priority() <= bestPriority) continue;
+        if (offer->isPresented()) continue;
+        best = offer;
+        bestPriority = offer->priority();
+    }
+    return best;
+}
+
+void QVCBaseManager::processOffer(const std::shared_ptr<QVCOffer>& offer) {
+    BASE_DCHECK_MAIN_THREAD();
+    if (auto rate = std::dynamic_pointer_cast<QVCRateOffer>(offer)) {
+        auto prompt = rate->rate();
+        if (!prompt) return;
+        currentRatePrompt_ = prompt;
+        prompt->promptForRatingIfPossibleWithMessage({}, false, [rate](bool willShow) {
+            if (willShow) rate->markPresented();
+        });
+        return;
+    }
+    if (auto alertOffer = std::dynamic_pointer_cast<QVCAlertOffer>(offer)) {
+        alertOffer->getAlertOfferWithCompletion(
+            [alertOffer](const std::shared_ptr<ui::AlertView>& alert) {
+                // Nothing on screen marks nothing.
+                if (!alert) return;
+                alertOffer->willPresentAlertView(alert);
+                alert->show();
+                alertOffer->markPresented();
+            });
+        return;
+    }
+    processBannerOffer(offer);
+}
+
+void QVCBaseManager::processBannerOffer(const std::shared_ptr<QVCOffer>& offer) {
+    auto bannerOffer = std::dynamic_pointer_cast<QVCBannerOffer>(offer);
+    if (!bannerOffer) return;
+    bannerOffer->getBannerOfferWithCompletion(
+        [bannerOffer](const std::shared_ptr<QVCBannerView>& banner) {
+            // Nothing on screen marks nothing.
+            if (!banner) return;
+            banner->show();
+            bannerOffer->markPresented();
+        });
+}
+
+void QVCBaseManager::registerSettingKinds() {
+    QVCContainer::registerContainerType<QVCAlertContainer>("alert");
+    QVCContainer::registerContainerType<QVCPageContainer>("page");
+    QVCContainer::registerContainerType<QVCBannerContainer>("banner");
+    QVCContainer::registerContainerType<QVCRateContainer>("qvrate");
+    QVCOffer::registerOfferType<QVCPageOffer>("page_offer");
+    QVCOffer::registerOfferType<QVCAlertCheckpointOffer>("alert_offer");
+    QVCOffer::registerOfferType<QVCBannerCheckpointOffer>("banner_offer");
+    QVCOffer::registerOfferType<QVCRateCheckpointOffer>("rate_offer");
+    QVCOffer::registerOfferType<QVCHealthKitCheckpointOffer>("healthkit_offer");
+    QVCOffer::registerOfferType<QVCNotificationsCheckpointOffer>("notifications_offer");
+    QVCOffer::registerOfferType<QVCAlertPushOffer>("push_alert_offer");
+    QVCOffer::registerOfferType<QVCBannerPushOffer>("push_banner_offer");
+    QVCOffer::registerOfferType<QVCRatePushOffer>("push_rate_offer");
+    QVCOffer::registerOfferType<QVCHealthKitPushOffer>("push_healthkit_offer");
+}
+
+void QVCBaseManager::trackEventWithParams(unsigned eventId,
+                                          const std::optional<std::string>& settingId,
+                                          const base::Dictionary& params) {
+    std::map<std::string, std::string> texts;
+    for (const auto& [name, value] : params)
+        texts[name] = value.getString() ? *value.getString() : value.description();
+    events_.push_back({eventId, settingId, base::Clock::current()->now().seconds(), texts});
+    QVCRM::sharedInstance()->trackEvent(eventId, settingId, params);
 }
 
 void QVCBaseManager::initializePushServiceWithAppCode(const std::string& appCode) {

@@ -19,6 +19,12 @@
 #include "platform/base/Value.h"
 #include "platform/svc/PushService.h"
 
+class QVCContainer;
+class QVCOffer;
+class QVCRateOffer;
+class QVRate;
+class QVCUserAttributeOperation;
+
 constexpr const char* QVCSettingsDidUpdateNotification = "QVCSettingsDidUpdateNotification";
 
 // What the manager reads of the social client when it posts its authorization and location
@@ -55,6 +61,8 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     // The checkpoint every run processes.
     static constexpr const char* kAppLaunchedCheckpoint = "app_launched";
     static constexpr const char* kUserDidAuthorizeCheckpoint = "user_did_authorize";
+    static constexpr const char* kMainScreenOpenedCheckpoint = "main_screen_opened";
+    static constexpr const char* kWorkoutFinishedCheckpoint = "workout_finished";
     static constexpr const char* kRunsAttribute = "runs";
 
     struct TrackedEvent {
@@ -72,7 +80,8 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
         bool operator==(const CounterOperation&) const = default;
     };
 
-    QVCBaseManager() = default;
+    // Makes Library/"QVCRM" and registers the container and offer kinds.
+    QVCBaseManager();
     ~QVCBaseManager() override = default;
 
     // The one manager; made on first use as a QVCBaseManager. A subclass's own defaultManager
@@ -172,7 +181,51 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
 
     // A new, present language becomes the CRM user's and is sent in a profile update.
     void updateUserLanguage(const std::optional<std::string>& language);
+    // A checkpoint with the offer kinds "alert_offer", "banner_offer", "rate_offer",
+    // "healthkit_offer" and "notifications_offer"; the chosen offer is shown. The operations
+    // are recorded only: callers queue them before (processRun does).
     void processCheckpoint(const std::string& checkpoint, const base::Value& operations = {});
+
+    using OfferCompletion = std::function<void(const std::shared_ptr<QVCOffer>& offer)>;
+    // Queues the operations; after their next successful send the settings are requested, and
+    // after a successful reply the best offer of the checkpoint (none for any type when
+    // `allowedOfferTypes` is absent) goes to the completion. A failed settings request
+    // completes with none. No checkpoint: none at once.
+    void processCheckpoint(const std::optional<std::string>& checkpoint,
+                           std::vector<QVCUserAttributeOperation> operations,
+                           const std::optional<std::vector<std::string>>& allowedOfferTypes,
+                           OfferCompletion completion);
+    // The settings request and the selection alone.
+    void processCheckpoint(const std::string& checkpoint,
+                           const std::optional<std::vector<std::string>>& allowedOfferTypes,
+                           OfferCompletion completion);
+    // The operations to the CRM client; the completion runs after their next successful send.
+    void performOperations(std::vector<QVCUserAttributeOperation> operations,
+                           std::function<void()> completion = {});
+    // Among the checkpoint offers of the table that can be shown, not presented, of the
+    // checkpoint and of an allowed type: the first one of the highest priority above 0.
+    std::shared_ptr<QVCOffer> selectOffer(
+        const std::string& checkpoint,
+        const std::optional<std::vector<std::string>>& allowedOfferTypes) const;
+    // Shows the offer by its kind; the offer is marked presented once a view is on screen.
+    virtual void processOffer(const std::shared_ptr<QVCOffer>& offer);
+    std::shared_ptr<QVCContainer> containerSettingWithId(const std::string& settingId) const;
+    std::shared_ptr<QVCOffer> offerSettingWithId(const std::string& settingId) const;
+    const std::map<std::string, std::shared_ptr<QVCContainer>>& containersBySettingId() const {
+        return containersBySettingId_;
+    }
+    const std::map<std::string, std::shared_ptr<QVCOffer>>& offersBySettingId() const {
+        return offersBySettingId_;
+    }
+    // The rate offer without a checkpoint, for the side menu.
+    const std::shared_ptr<QVCRateOffer>& menuRateOffer() const { return menuRateOffer_; }
+    // The container kinds and the ten offer kinds in their registries, in their fixed order.
+    static void registerSettingKinds();
+    // Library/"QVCRM": the offers' presented markers.
+    const std::optional<std::string>& logDirectory() const { return logDirectory_; }
+    // An event whose parameters are values (texts or numbers).
+    void trackEventWithParams(unsigned eventId, const std::optional<std::string>& settingId,
+                              const base::Dictionary& params);
 
     // Store identifier used when store pages are opened.
     void setAppStoreId(const std::string& appStoreId) { appStoreId_ = appStoreId; }
@@ -243,6 +296,8 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     virtual void processPushOffer(const std::string& settingId);
 
   private:
+    // Banner kinds; nothing for other offers.
+    void processBannerOffer(const std::shared_ptr<QVCOffer>& offer);
     void requestSettings(std::function<void(bool)> completion);
     void postSettingsNotifications();
 
@@ -254,6 +309,11 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
         "healthkit_offer", "notifications_offer", "push_alert_offer", "push_banner_offer",
         "push_rate_offer", "push_healthkit_offer"};
     std::map<std::string, std::shared_ptr<QVCAppSetting>> appsBySettingId_;
+    std::map<std::string, std::shared_ptr<QVCContainer>> containersBySettingId_;
+    std::map<std::string, std::shared_ptr<QVCOffer>> offersBySettingId_;
+    std::shared_ptr<QVCRateOffer> menuRateOffer_;
+    std::optional<std::string> logDirectory_;
+    std::shared_ptr<QVRate> currentRatePrompt_;
     std::vector<std::shared_ptr<QVCAppSetting>> apps_;
     std::optional<std::vector<std::string>> appSettingIds_;
     base::Value appButtons_;

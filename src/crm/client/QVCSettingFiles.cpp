@@ -72,6 +72,13 @@ std::string fileNameForURL(const std::string& url) {
     return isSafeName(name) ? name : hexHash(url);
 }
 
+std::string hashedFileNameForURL(const std::string& url) {
+    const std::string name = fileNameForURL(url);
+    const std::string extension = base::files::pathExtension(name);
+    const bool keep = !extension.empty() && extension.size() <= 8 && isSafeName(extension);
+    return hexHash(url) + (keep ? "." + extension : std::string());
+}
+
 std::optional<std::string> packageResourcePath(const std::string& name) {
     if (!isSafeName(name)) return std::nullopt;
     auto bundle = base::Bundle::main();

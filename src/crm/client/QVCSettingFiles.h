@@ -15,6 +15,9 @@ std::optional<std::string> baseDirectoryForSettingId(const std::string& settingI
 // The last path component of the URL (query and fragment left out) when it is a safe name, else
 // a name made from the URL's hash.
 std::string fileNameForURL(const std::string& url);
+// A name made from the whole URL's hash, with the URL's extension when it is a safe one: two
+// URLs never share it.
+std::string hashedFileNameForURL(const std::string& url);
 // The package resource QVCRM/<name>; none when the name would leave that folder.
 std::optional<std::string> packageResourcePath(const std::string& name);
 

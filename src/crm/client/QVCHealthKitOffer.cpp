@@ -1,0 +1,5 @@
+#include "crm/client/QVCHealthKitOffer.h"
+
+void QVCHealthKitOffer::trackClick() {
+    trackClickWithUrl(std::nullopt);
+}
