@@ -664,7 +664,8 @@ void QVCBaseManager::trackEventWithParams(unsigned eventId,
     std::map<std::string, std::string> texts;
     for (const auto& [name, value] : params)
         texts[name] = value.getString() ? *value.getString() : value.description();
-    events_.push_back({eventId, settingId, base::Clock::current()->now().seconds(), texts});
+    events_.push_back(
+        {eventId, settingId, base::Clock::current()->now().seconds(), texts, std::nullopt});
     QVCRM::sharedInstance()->trackEvent(eventId, settingId, params);
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "crm/client/QVCBaseManager.h"
+#include "crm/client/QVCOffer.h"
 #include "crm/client/QVCPushData.h"
 #include "crm/client/QVCRM.h"
 #include "crm/client/QVCURLHandler.h"
@@ -145,6 +146,12 @@ void QVCBaseManager::processPushCustomData(const std::string& text) {
 }
 
 void QVCBaseManager::processPushOffer(const std::string& settingId) {
-    // The push offers themselves are shown through the checkpoint run.
     pushOffers_.push_back(settingId);
+    // Only a push offer answers a push; a checkpoint offer with that id shows nothing.
+    for (const auto& [id, offer] : offersBySettingId()) {
+        if (id == settingId && dynamic_cast<const QVCPushOffer*>(offer.get())) {
+            processOffer(offer);
+            return;
+        }
+    }
 }

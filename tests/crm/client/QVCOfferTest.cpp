@@ -11,6 +11,7 @@
 #include "crm/client/QVCRateOffer.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
+#include "platform/svc/RecordingPushService.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 
@@ -274,6 +275,28 @@ TEST(OfferRegistry, TenKindsAndUnknownTypes) {
         QVCOffer::setting(QVCSetting("", base::Value::dictionary({{"type", "alert_offer"}}))));
     QVCSetting push("p", base::Value::dictionary({{"type", "push_rate_offer"}}));
     EXPECT_TRUE(std::dynamic_pointer_cast<QVCRatePushOffer>(QVCOffer::setting(push)));
+}
+
+// A push names an offer by its setting id: only a push offer shows.
+TEST_F(Offers, APushShowsItsPushOfferAndNeverACheckpointOffer) {
+    const OfferRecord pushOffer{
+        "p9",
+        R"({"type":"push_alert_offer","container":"box","priority":3,"url":"https://a.test"})"};
+    sync({kAlertBox, pushOffer, alertOffer("c9", 5)});
+    svc::PushService::setShared(std::make_shared<svc::RecordingPushService>());
+    manager->initializePushServiceWithAppCode("E42B0-7A3C8");
+    auto push = [&](const std::string& settingId) {
+        const std::string custom = R"({"setting_id":")" + settingId + R"("})";
+        manager->handleRemotePushReceived(base::Value::dictionary(
+            {{"aps", base::Value::dictionary({{"alert", "Hi"}})}, {"custom", custom}}));
+        base::RunLoop::main().advance(1);
+        server.settle();
+    };
+    push("c9");
+    EXPECT_FALSE(shownAlert());
+    push("p9");
+    ASSERT_TRUE(shownAlert());
+    EXPECT_EQ(shownAlert()->title(), "Well done");
 }
 
 }  // namespace
