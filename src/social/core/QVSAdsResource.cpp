@@ -103,34 +103,33 @@ void QVSAdsResource::download(const std::string& url, const std::string& name,
     request.setHTTPShouldHandleCookies(false);
     request.setDownloadPath(temporary);
     auto client = QVSAppManager::manager()->httpClient();
-    client->send(std::move(request), [temporary, target = *path, completion = std::move(
-                                                                     completion)](
-                                         const net::HttpResponse& response,
-                                         const std::optional<base::Error>& error) {
-        if (error) {
-            (void)std::remove(temporary.c_str());
-            completion(false, error);
-            return;
-        }
-        auto size = base::files::fileSize(temporary).value_or(0);
-        bool whole = response.expectedContentLength < 0 ||
-                     std::uint64_t(response.expectedContentLength) == size;
-        if (!whole || !base::files::exists(temporary)) {
-            (void)std::remove(temporary.c_str());
-            completion(false, base::Error(net::kURLErrorDomain, net::kURLErrorNetworkConnectionLost,
-                                          {}));
-            return;
-        }
-        // rename() replaces an old or unreadable file in one step.
-        if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-            base::Error moved("base.files", errno, {});
-            LOG_ERROR("ads: download not moved into place: {}", target);
-            (void)std::remove(temporary.c_str());
-            completion(false, moved);
-            return;
-        }
-        completion(true, std::nullopt);
-    });
+    client->send(std::move(request),
+                 [temporary, target = *path, completion = std::move(completion)](
+                     const net::HttpResponse& response, const std::optional<base::Error>& error) {
+                     if (error) {
+                         (void)std::remove(temporary.c_str());
+                         completion(false, error);
+                         return;
+                     }
+                     auto size = base::files::fileSize(temporary).value_or(0);
+                     bool whole = response.expectedContentLength < 0 ||
+                                  std::uint64_t(response.expectedContentLength) == size;
+                     if (!whole || !base::files::exists(temporary)) {
+                         (void)std::remove(temporary.c_str());
+                         completion(false, base::Error(net::kURLErrorDomain,
+                                                       net::kURLErrorNetworkConnectionLost, {}));
+                         return;
+                     }
+                     // rename() replaces an old or unreadable file in one step.
+                     if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+                         base::Error moved("base.files", errno, {});
+                         LOG_ERROR("ads: download not moved into place: {}", target);
+                         (void)std::remove(temporary.c_str());
+                         completion(false, moved);
+                         return;
+                     }
+                     completion(true, std::nullopt);
+                 });
 }
 
 void QVSAdsResource::remove(const std::optional<std::string>& name, const char* what) {

@@ -26,8 +26,8 @@ std::string deviceId() {
 std::vector<store::ObjectPtr> storedOffers() {
     auto context = QVSCoreData::socialDefaultContext();
     if (!context) return {};
-    auto found = context->fetch(store::FetchRequest(QVSAppOffer::kEntityName)
-                                    .sortedBy("order", true));
+    auto found =
+        context->fetch(store::FetchRequest(QVSAppOffer::kEntityName).sortedBy("order", true));
     return found.ok() ? *found : std::vector<store::ObjectPtr>{};
 }
 
@@ -55,14 +55,13 @@ void QVSAppOffer::registerMapping() {
     }
 }
 
-void QVSAppOffer::getAppOffersWithMarketplaceId(int64_t marketplaceId,
-                                                const base::Value& version,
+void QVSAppOffer::getAppOffersWithMarketplaceId(int64_t marketplaceId, const base::Value& version,
                                                 Completion completion) {
     BASE_DCHECK_MAIN_THREAD();
     auto mapper = QVSCoreData::objectMapper();
-    auto path = mapper ? mapper->routes().pathForRoute(kRouteOffers,
-                                                       {{"marketplaceId", marketplaceId}})
-                       : base::Result<std::string>(base::Error("ads", 0, {}));
+    auto path =
+        mapper ? mapper->routes().pathForRoute(kRouteOffers, {{"marketplaceId", marketplaceId}})
+               : base::Result<std::string>(base::Error("ads", 0, {}));
     if (!path.ok()) {
         if (completion) completion(path.error());
         return;
@@ -121,9 +120,9 @@ void QVSAppOffer::trackOpen() const {
     base::Dictionary params{{"device_id", device}};
     if (!version().isNull()) params["version"] = version();
     for (auto& [key, value] : QVSDeviceParams::paramsWithTypes(0xC1)) params[key] = value;
-    QVSObjectRequest::send("GET", *path, base::Value(params), true,
-                           [](const std::optional<base::Error>&, const store::MappingResult&,
-                              const base::Value&) {});
+    QVSObjectRequest::send(
+        "GET", *path, base::Value(params), true,
+        [](const std::optional<base::Error>&, const store::MappingResult&, const base::Value&) {});
 }
 
 std::optional<std::string> QVSAppOffer::imageName(const char* kind, const std::string& url) const {
@@ -148,11 +147,11 @@ void QVSAppOffer::downloadImageWithName(const std::optional<std::string>& name,
         completion(false, std::nullopt);
         return;
     }
-    QVSAdsResource::download(url, *name, [completion](bool ok,
-                                                      const std::optional<base::Error>& error) {
-        if (error) LOG_ERROR("QVSAppOffer download error: {}", error->description());
-        completion(ok, error);
-    });
+    QVSAdsResource::download(
+        url, *name, [completion](bool ok, const std::optional<base::Error>& error) {
+            if (error) LOG_ERROR("QVSAppOffer download error: {}", error->description());
+            completion(ok, error);
+        });
 }
 
 void QVSAppOffer::downloadAllResourcesWithCompletion(std::function<void(bool)> completion) {

@@ -48,12 +48,8 @@ class QVSAppOffer : public store::EntityObject {
 
     // Picture names; none without a URL or when the URL's extension is not plain.
     std::optional<std::string> iconImageName() const { return imageName("i", iconUrl()); }
-    std::optional<std::string> portraitImageName() const {
-        return imageName("p", portraitUrl());
-    }
-    std::optional<std::string> landscapeImageName() const {
-        return imageName("l", landscapeUrl());
-    }
+    std::optional<std::string> portraitImageName() const { return imageName("p", portraitUrl()); }
+    std::optional<std::string> landscapeImageName() const { return imageName("l", landscapeUrl()); }
     static std::optional<std::string> contentPath(const std::optional<std::string>& name);
 
     // ok: a new file arrived. A name or URL missing, or a readable image already there: (false,

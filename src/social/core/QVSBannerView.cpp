@@ -19,6 +19,37 @@
 
 namespace {
 
+// The texts a person reads on a page: the runs between its tags, white space folded.
+std::vector<std::string> pageTexts(const std::string& html) {
+    std::vector<std::string> out;
+    std::string run;
+    bool inTag = false, space = false;
+    auto endRun = [&] {
+        if (!run.empty()) out.push_back(run);
+        run.clear();
+        space = false;
+    };
+    for (char c : html) {
+        if (c == '<') {
+            inTag = true;
+            endRun();
+        }
+        if (inTag) {
+            inTag = c != '>';
+            continue;
+        }
+        if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+            space = !run.empty();
+            continue;
+        }
+        if (space) run += ' ';
+        space = false;
+        run += c;
+    }
+    endRun();
+    return out;
+}
+
 std::weak_ptr<QVSBannerView>& shownBanner() {
     static std::weak_ptr<QVSBannerView> banner;
     return banner;
@@ -31,8 +62,8 @@ std::shared_ptr<QVSBannerView> QVSBannerView::create() {
     banner->setBackgroundColor(gfx::Color(0, 0, 0, 0.5));
     banner->setAutoresizesSubviews(true);
     banner->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
-    banner->webView_ = QVSWebView::initWithDelegate(
-        std::shared_ptr<QVSWebViewDelegate>(banner, static_cast<QVSWebViewDelegate*>(banner.get())));
+    banner->webView_ = QVSWebView::initWithDelegate(std::shared_ptr<QVSWebViewDelegate>(
+        banner, static_cast<QVSWebViewDelegate*>(banner.get())));
     banner->addSubview(banner->webView_);
     banner->setAlpha(0);
     return banner;
@@ -98,7 +129,8 @@ void QVSBannerView::show() {
     setAlpha(0);
     shownBanner() = std::static_pointer_cast<QVSBannerView>(shared_from_this());
     base::NotificationCenter::defaultCenter().post(kQVSWebViewWillShowNotification);
-    ui::View::animate(kFadeDuration, base::bindWeak(this, [](QVSBannerView& me) { me.setAlpha(1); }));
+    ui::View::animate(kFadeDuration,
+                      base::bindWeak(this, [](QVSBannerView& me) { me.setAlpha(1); }));
 }
 
 void QVSBannerView::dismiss(bool animated) {
@@ -130,12 +162,14 @@ std::shared_ptr<QVSBannerView> QVSBannerView::visibleBanner() {
 void QVSBannerView::describeState(std::vector<std::string>& parts) const {
     const auto& loads = webView_->webView()->loads();
     if (loads.empty()) return;
-    parts.push_back(loads.back().url.empty() ? "page=\"" + loads.back().html + "\""
-                                             : "url=\"" + loads.back().url + "\"");
+    parts.push_back(loads.back().url.empty()
+                        ? "page=\"" + base::text::join(pageTexts(loads.back().html), " / ") + "\""
+                        : "url=\"" + loads.back().url + "\"");
 }
 
 std::vector<std::string> QVSBannerView::visibleTexts() const {
     const auto& loads = webView_->webView()->loads();
     if (loads.empty()) return {};
-    return {loads.back().url.empty() ? loads.back().html : loads.back().url};
+    if (!loads.back().url.empty()) return {loads.back().url};
+    return pageTexts(loads.back().html);
 }

@@ -89,8 +89,8 @@ Predicate inTimeWindow(base::Time now) {
 }
 
 Predicate isRichType() {
-    return Predicate::in("type", {base::Value(QVSMessage::kTypeRich),
-                                  base::Value(QVSMessage::kTypeRichPush)});
+    return Predicate::in(
+        "type", {base::Value(QVSMessage::kTypeRich), base::Value(QVSMessage::kTypeRichPush)});
 }
 
 }  // namespace
@@ -223,20 +223,20 @@ void QVSMessage::showIfPossibleWithCompletion(std::function<void(bool shown)> co
         if (completion) completion(shown);
         return;
     }
-    getMessageWithId(messageId(), {},
-                     [self, completion](const std::optional<base::Error>& error,
-                                        const QVSMessage& answered) {
-                         if (error || !answered) {
-                             // Failed, or a reply that named no message: the stored one, unmarked.
-                             bool shown = present(self);
-                             if (completion) completion(shown);
-                             return;
-                         }
-                         answered.object()->set("isPresented", true).ok();
-                         (void)saveContext();
-                         bool shown = present(answered);
-                         if (completion) completion(shown);
-                     });
+    getMessageWithId(
+        messageId(), {},
+        [self, completion](const std::optional<base::Error>& error, const QVSMessage& answered) {
+            if (error || !answered) {
+                // Failed, or a reply that named no message: the stored one, unmarked.
+                bool shown = present(self);
+                if (completion) completion(shown);
+                return;
+            }
+            answered.object()->set("isPresented", true).ok();
+            (void)saveContext();
+            bool shown = present(answered);
+            if (completion) completion(shown);
+        });
 }
 
 std::vector<QVSMessage> QVSMessage::richMessages() {
@@ -284,12 +284,11 @@ void QVSMessage::downloadContentWithCompletion(DownloadCompletion completion) co
         completion(false, std::nullopt);
         return;
     }
-    QVSAdsResource::download(contentUrl(), *name, [completion](bool ok,
-                                                               const std::optional<base::Error>&
-                                                                   error) {
-        if (error) LOG_ERROR("QVSMessage download error: {}", error->description());
-        completion(ok, error);
-    });
+    QVSAdsResource::download(
+        contentUrl(), *name, [completion](bool ok, const std::optional<base::Error>& error) {
+            if (error) LOG_ERROR("QVSMessage download error: {}", error->description());
+            completion(ok, error);
+        });
 }
 
 void QVSMessage::downloadAllResourcesWithCompletion(Completion completion) {

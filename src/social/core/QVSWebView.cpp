@@ -25,13 +25,13 @@ void QVSWebView::build() {
     webView_ = std::make_shared<ui::WebView>();
     webView_->setFrame(frame());
     // The web view holds its delegate weakly: this view lives as long as it does.
-    webView_->setDelegate(
-        std::shared_ptr<ui::WebViewDelegate>(shared_from_this(), static_cast<WebViewDelegate*>(this)));
+    webView_->setDelegate(std::shared_ptr<ui::WebViewDelegate>(
+        shared_from_this(), static_cast<WebViewDelegate*>(this)));
     webView_->setScrollEnabled(false);
     addSubview(webView_);
 
-    activityView_ = std::make_shared<ui::ActivityIndicatorView>(
-        ui::ActivityIndicatorView::Style::WhiteLarge);
+    activityView_ =
+        std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::WhiteLarge);
     activityView_->setHidden(true);
     webView_->addSubview(activityView_);
     webView_->addSubview(closeButton_);

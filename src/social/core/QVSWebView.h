@@ -37,9 +37,7 @@ class QVSWebView : public ui::View, public ui::WebViewDelegate {
     void disableSelection();
 
     const std::shared_ptr<ui::WebView>& webView() const { return webView_; }
-    const std::shared_ptr<ui::ActivityIndicatorView>& activityView() const {
-        return activityView_;
-    }
+    const std::shared_ptr<ui::ActivityIndicatorView>& activityView() const { return activityView_; }
     const std::shared_ptr<ui::Button>& closeButton() const { return closeButton_; }
     bool isLoaded() const { return isLoaded_; }
     void closeTap();

@@ -63,9 +63,8 @@ class SocialAds : public ::testing::Test {
         root = std::make_shared<ui::ViewController>();
         window->setRootViewController(root);
         window->makeKeyAndVisible();
-        ui::Application::shared().registerURLScheme("https", [](const std::string&) {
-            return true;
-        });
+        ui::Application::shared().registerURLScheme("https",
+                                                    [](const std::string&) { return true; });
     }
     void TearDown() override { ui::Application::shared().reset(); }
 
@@ -195,8 +194,8 @@ TEST_F(SocialAds, APictureIsKeptOnlyWhenItArrivedWhole) {
     const Case cases[] = {
         {"whole", peer->contentUrl("yoga_icon.png"), true},
         {"missing", peer->contentUrl("missing.png"), false},
-        {"cut short",
-         "http://127.0.0.1:" + std::to_string(peer->imagesPort()) + "/images/cut.jpg", false},
+        {"cut short", "http://127.0.0.1:" + std::to_string(peer->imagesPort()) + "/images/cut.jpg",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,7 +236,8 @@ TEST_F(SocialAds, PictureNamesStayPlainFileNames) {
 
 TEST_F(SocialAds, TheLaunchMessageIsShownOnceWithItsTargetUrlFilledIn) {
     peer->setMessages(R"([{"id": 1, "type": "rich", "display_after_launch": true,
-        "content_url": ")" + peer->contentUrl("welcome.html") + R"(",
+        "content_url": ")" +
+                      peer->contentUrl("welcome.html") + R"(",
         "target_url": "https://x.test/?a=1&b=<2>"}])");
     registerDevice();
     int willShow = 0;
@@ -351,8 +351,8 @@ TEST_F(SocialAds, PushDataNamesAMessageOnlyInItsOneShape) {
         EXPECT_FALSE(ads->pushMessageId());
         EXPECT_FALSE(ads->shouldUpdateMessages());
     }
-    EXPECT_TRUE(ads->processRemoteNotification(
-        base::Value(base::Dictionary{{"u", "{\"mid\": 7}"}})));
+    EXPECT_TRUE(
+        ads->processRemoteNotification(base::Value(base::Dictionary{{"u", "{\"mid\": 7}"}})));
     EXPECT_EQ(ads->pushMessageId(), 7);
 }
 
@@ -369,8 +369,8 @@ TEST_F(SocialAds, APushRefreshesAndShowsItsMessageOrOpensAPushTypeTarget) {
         int passes = 0;
         auto observer = base::NotificationCenter::defaultCenter().addObserver(
             kQVSAdsMessagesDidUpdate, [&](const base::Notification&) { ++passes; });
-        ASSERT_TRUE(QVSAds::ads()->processRemoteNotification(base::Value(
-            base::Dictionary{{"u", "{\"mid\": " + std::to_string(id) + "}"}})));
+        ASSERT_TRUE(QVSAds::ads()->processRemoteNotification(
+            base::Value(base::Dictionary{{"u", "{\"mid\": " + std::to_string(id) + "}"}})));
         ASSERT_TRUE(waitFor([&] { return passes > 0; }));
         EXPECT_EQ(countRequests(*peer, "message"), before + 1);
     }
@@ -436,9 +436,8 @@ TEST_F(SocialAds, ATappedLinkIsAnnouncedHandedOnAndFadesTheBannerOut) {
     EXPECT_DOUBLE_EQ(banner->alpha(), 1);
     std::string announced;
     auto observer = base::NotificationCenter::defaultCenter().addObserver(
-        kQVSBannerViewWillStartLoadRequestURLNotification, [&](const base::Notification& n) {
-            announced = n.userInfo["requestURL"].stringValue();
-        });
+        kQVSBannerViewWillStartLoadRequestURLNotification,
+        [&](const base::Notification& n) { announced = n.userInfo["requestURL"].stringValue(); });
     EXPECT_FALSE(banner->webView()->webView()->clickLink("https://example.test/page"));
     EXPECT_EQ(announced, "https://example.test/page");
     EXPECT_EQ(ui::Application::shared().openedURLs().back(), "https://example.test/page");
@@ -465,8 +464,8 @@ TEST_F(SocialAds, StoreLinksOpenTheProductPageAndOthersGoToTheSystem) {
         EXPECT_EQ(QVSAds::storeItemIdentifier(c.url), c.item);
     }
     QVSAds::ads()->handleTargetURL("https://itunes.apple.com/app/id123456789");
-    auto page = std::dynamic_pointer_cast<ui::StoreProductViewController>(
-        root->presentedViewController());
+    auto page =
+        std::dynamic_pointer_cast<ui::StoreProductViewController>(root->presentedViewController());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->productIdentifier(), "123456789");
     // A second store link while the page is up presents nothing more.
@@ -476,11 +475,9 @@ TEST_F(SocialAds, StoreLinksOpenTheProductPageAndOthersGoToTheSystem) {
 
 TEST_F(SocialAds, AdsServerLinksAreFollowedOneHopAtATimeAndCapped) {
     // Links the social servers' patterns take ("complaint") are requested, not opened.
-    const std::string base =
-        "https://" + peer->hostWithPort(SocialPeer::kSocialHost) + "/api/v2/";
+    const std::string base = "https://" + peer->hostWithPort(SocialPeer::kSocialHost) + "/api/v2/";
     peer->script("complaint/go/1", PeerReply::redirect(base + "complaint/go/2"));
-    peer->script("complaint/go/2",
-                 PeerReply::redirect("https://itunes.apple.com/app/id123456789"));
+    peer->script("complaint/go/2", PeerReply::redirect("https://itunes.apple.com/app/id123456789"));
     peer->script("complaint/loop", PeerReply::redirect(base + "complaint/loop"));
     QVSAds::ads()->handleTargetURL(base + "complaint/go/1");
     ASSERT_TRUE(waitFor([&] { return root->presentedViewController() != nullptr; }));
