@@ -162,7 +162,7 @@ std::shared_ptr<QVSBannerView> QVSBannerView::visibleBanner() {
 void QVSBannerView::describeState(std::vector<std::string>& parts) const {
     const auto& loads = webView_->webView()->loads();
     if (loads.empty()) return;
-    parts.push_back(loads.back().url.empty()
+    parts.push_back(!loads.back().html.empty()
                         ? "page=\"" + base::text::join(pageTexts(loads.back().html), " / ") + "\""
                         : "url=\"" + loads.back().url + "\"");
 }
@@ -170,6 +170,6 @@ void QVSBannerView::describeState(std::vector<std::string>& parts) const {
 std::vector<std::string> QVSBannerView::visibleTexts() const {
     const auto& loads = webView_->webView()->loads();
     if (loads.empty()) return {};
-    if (!loads.back().url.empty()) return {loads.back().url};
+    if (loads.back().html.empty()) return {loads.back().url};
     return pageTexts(loads.back().html);
 }

@@ -31,8 +31,8 @@ std::shared_ptr<gfx::Image> QVSSocialImage::collageImageBefore(const gfx::Image&
     if (!first || !second) return nullptr;
     auto left = gfx::processCGImage(*first, beforeCropRect, orientationNumber(before.orientation()),
                                     half, true);
-    auto right = gfx::processCGImage(*second, afterCropRect,
-                                     orientationNumber(after.orientation()), half, true);
+    auto right = gfx::processCGImage(*second, afterCropRect, orientationNumber(after.orientation()),
+                                     half, true);
     if (!left || !right) return nullptr;
     gfx::Context context({612, 612}, 1, true);
     if (!context.isValid()) return nullptr;

@@ -13,7 +13,8 @@ std::string QVSSocialString::timeElapsedString(const base::Value& secondsSince19
     double elapsed = base::Clock::current()->now().seconds() - secondsSince1970.doubleValue();
     double wholeMinutes = std::trunc(elapsed / 60);
     if (!(wholeMinutes >= 1)) return "";
-    auto minutes = std::int32_t(std::min<double>(wholeMinutes, std::numeric_limits<int32_t>::max()));
+    auto minutes =
+        std::int32_t(std::min<double>(wholeMinutes, std::numeric_limits<int32_t>::max()));
     struct Unit {
         std::int32_t minutes;
         const char* key;

@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/base/Clock.h"
 #include "platform/base/AtomicFile.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Image.h"
