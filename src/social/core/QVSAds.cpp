@@ -100,15 +100,21 @@ void QVSAds::processAppLaunch() {
     base::postToMain(base::bindWeak(this, &QVSAds::chain));
 }
 
+std::optional<std::int64_t> QVSAds::messageIdFromPushData(const base::Value& userInfo) {
+    const std::string* u = userInfo.isDictionary() ? userInfo["u"].getString() : nullptr;
+    if (!u || u->empty()) return std::nullopt;
+    auto parsed = base::parseJson(*u);
+    if (!parsed.ok() || !parsed->isDictionary()) return std::nullopt;
+    const base::Value& mid = (*parsed)["mid"];
+    if (!mid.isNumber() || mid.isBool()) return std::nullopt;
+    return mid.intValue();
+}
+
 bool QVSAds::processRemoteNotification(const base::Value& userInfo) {
     BASE_DCHECK_MAIN_THREAD();
-    const std::string* u = userInfo.isDictionary() ? userInfo["u"].getString() : nullptr;
-    if (!u || u->empty()) return false;
-    auto parsed = base::parseJson(*u);
-    if (!parsed.ok() || !parsed->isDictionary()) return false;
-    const base::Value& mid = (*parsed)["mid"];
-    if (!mid.isNumber() || mid.isBool()) return false;
-    pushMessageId_ = mid.intValue();
+    auto mid = messageIdFromPushData(userInfo);
+    if (!mid) return false;
+    pushMessageId_ = *mid;
     shouldUpdateMessages_ = true;
     base::postToMain(base::bindWeak(this, &QVSAds::chain));
     return true;

@@ -41,6 +41,8 @@ class QVSAds : public ui::AlertViewDelegate,
     // names a message, which is refreshed and then shown (a "push"-type message opens its target
     // URL instead). False, and nothing changes, for anything else.
     bool processRemoteNotification(const base::Value& userInfo);
+    // The message id push data names, if any.
+    static std::optional<std::int64_t> messageIdFromPushData(const base::Value& userInfo);
 
     // Reasons of the host to hold the launch message back.
     void addBlockingProcess(const base::Value& process);
