@@ -10,6 +10,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
+#include "platform/base/Text.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakCallback.h"
@@ -233,7 +234,15 @@ void QVSAds::processPushMessageWithCompletion(std::function<void(bool presented)
         return;
     }
     if (message.type() == QVSMessage::kTypePush) {
-        if (!message.targetUrl().empty()) handleTargetURL(message.targetUrl());
+        // A push opens only web and store links.
+        const std::string url = message.targetUrl();
+        const std::string scheme = base::text::asciiLowercase(url.substr(0, url.find(':')));
+        bool allowed =
+            scheme == "http" || scheme == "https" || scheme == "itms" || scheme == "itms-apps";
+        if (allowed && url.find(':') != std::string::npos)
+            handleTargetURL(url);
+        else if (!url.empty())
+            LOG_WARNING("ads: the push message's link is not opened: {}", scheme);
         completion(true);
         return;
     }

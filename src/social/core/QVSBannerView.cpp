@@ -98,7 +98,9 @@ std::shared_ptr<QVSBannerView> QVSBannerView::bannerWithMessage(const QVSMessage
         std::string page = *text;
         if (!message.targetUrl().empty()) page = renderPage(page, message.targetUrl());
         banner->webView_->load(page);
-    } else if (!message.contentUrl().empty()) {
+    } else if (base::text::startsWith(message.contentUrl(), "https://", true) ||
+               base::text::startsWith(message.contentUrl(), "http://", true)) {
+        // Only web pages: a server never points the banner at a local file.
         banner->webView_->loadPath(message.contentUrl());
     }
     return banner;

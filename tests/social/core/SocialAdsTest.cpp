@@ -384,6 +384,53 @@ TEST_F(SocialAds, APushRefreshesAndShowsItsMessageOrOpensAPushTypeTarget) {
     EXPECT_EQ(opened.back(), "https://example.test/eight");
 }
 
+TEST_F(SocialAds, APushMessageOpensOnlyWebAndStoreLinks) {
+    peer->setMessages(R"json([{"id": 8, "type": "push", "target_url": "javascript:alert(1)"},
+        {"id": 9, "type": "push", "target_url": "file:///etc/passwd"},
+        {"id": 10, "type": "push", "target_url": "itms-apps://itunes.apple.com/app/id123456789"}])json");
+    registerDevice();
+    launch();
+    const auto opened = ui::Application::shared().openedURLs().size();
+    for (int id : {8, 9, 10}) {
+        SCOPED_TRACE(id);
+        int passes = 0;
+        auto observer = base::NotificationCenter::defaultCenter().addObserver(
+            kQVSAdsMessagesDidUpdate, [&](const base::Notification&) { ++passes; });
+        ASSERT_TRUE(QVSAds::ads()->processRemoteNotification(
+            base::Value(base::Dictionary{{"u", "{\"mid\": " + std::to_string(id) + "}"}})));
+        ASSERT_TRUE(waitFor([&] { return passes > 0; }));
+    }
+    EXPECT_EQ(ui::Application::shared().openedURLs().size(), opened);
+    auto page =
+        std::dynamic_pointer_cast<ui::StoreProductViewController>(root->presentedViewController());
+    ASSERT_TRUE(page) << "the store link opens the product page";
+    EXPECT_EQ(page->productIdentifier(), "123456789");
+}
+
+TEST_F(SocialAds, ABannerLoadsOnlyWebPagesItDidNotCache) {
+    ASSERT_TRUE(QVSCoreData::setup().ok());
+    auto m = QVSCoreData::socialDefaultContext()->insert(QVSMessage::kEntityName);
+    ASSERT_TRUE(m->set("type", "rich").ok());
+    struct Case {
+        const char* url;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"https://elsewhere.test/page.html", true},
+        {"http://elsewhere.test/page.html", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        ASSERT_TRUE(m->set("contentUrl", c.url).ok());
+        QVSMessage message(m);
+        EXPECT_FALSE(message.contentPath()) << "only the ad content host's pages are cached";
+        auto loads = QVSBannerView::bannerWithMessage(message)->webView()->webView()->loads();
+        EXPECT_EQ(loads.size(), c.loads ? 1u : 0u);
+    }
+}
+
 TEST_F(SocialAds, AFirstShowingIsUnmarkedWhenTheServerAnswersWithoutTheMessage) {
     peer->setMessages(R"([{"id": 5, "type": "alert", "text": "Five",
         "display_after_launch": true}])");
