@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -264,6 +265,37 @@ TEST_F(SocialAds, TheLaunchMessageIsShownOnceWithItsTargetUrlFilledIn) {
     launch();
     EXPECT_FALSE(QVSBannerView::visibleBanner());
     EXPECT_EQ(willShow, 1);
+}
+
+TEST_F(SocialAds, ABlockingProcessOrTheHostHoldsTheLaunchMessageBack) {
+    registerDevice();
+    struct Case {
+        const char* name;
+        std::function<void(QVSAds&)> hold;
+    };
+    const Case cases[] = {
+        {"blocking process", [](QVSAds& ads) { ads.addBlockingProcess(base::Value("tour")); }},
+        {"disabled for the launch",
+         [](QVSAds& ads) { ads.setDisablePresentingDuringThisLaunch(true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVSAds::resetAds();
+        auto ads = QVSAds::ads();
+        c.hold(*ads);
+        int passes = 0;
+        auto observer = base::NotificationCenter::defaultCenter().addObserver(
+            kQVSAdsMessagesDidUpdate, [&](const base::Notification&) { ++passes; });
+        // processAppLaunch clears the launch's flag: the host sets it after.
+        ads->processAppLaunch();
+        c.hold(*ads);
+        ASSERT_TRUE(waitFor([&] { return passes > 0; }));
+        (void)base::RunLoop::main().runUntil([] { return false; }, 0.5);
+        EXPECT_FALSE(QVSBannerView::visibleBanner());
+        EXPECT_FALSE(QVSMessage::messageWithId(1).isPresented());
+        ads->removeBlockingProcess(base::Value("tour"));
+        EXPECT_TRUE(ads->blockingProcesses().empty());
+    }
 }
 
 TEST_F(SocialAds, TheMessageListDeletesOrphansWithTheirPages) {
