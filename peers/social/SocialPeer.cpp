@@ -115,6 +115,13 @@ struct SocialPeer::World {
         auto at = passwords.find(id);
         return at == passwords.end() ? kSeedPassword : at->second;
     }
+    // The ads server.
+    long long marketplaceId = 1;
+    long long marketplaceVersion = 1;
+    json offers = json::array();
+    json messages = json::array();
+    std::map<std::string, std::pair<std::string, std::string>> content;  // name -> body, type
+
     long long nextDevice = 1;
     // A device registering again keeps its id: known by its vendor, shared or advertising id.
     std::map<std::string, std::string> devicesByIdentifier;
@@ -233,6 +240,7 @@ std::unique_ptr<SocialPeer> SocialPeer::start(std::shared_ptr<TestCertificateAut
     peer->api_ = HttpPeer::startHttps(peer->ca_->issue({kSSOHost, kSocialHost, kAdsHost}));
     if (!peer->images_ || !peer->api_) return nullptr;
     peer->world_->imagesPort = peer->images_->port();
+    peer->seedAds();
     peer->images_->route("GET", "/images/missing*", PeerReply::text("no such picture", 404));
     PeerReply cut = PeerReply::generated(20000);
     cut.contentType = "image/jpeg";
@@ -246,7 +254,96 @@ std::unique_ptr<SocialPeer> SocialPeer::start(std::shared_ptr<TestCertificateAut
     return peer;
 }
 
-SocialPeer::~SocialPeer() = default;
+SocialPeer::~SocialPeer() {
+    // The servers' threads read the scripts and the world: stop them first.
+    api_.reset();
+    images_.reset();
+}
+
+void SocialPeer::seedAds() {
+    setOffers(json::array({{{"id", 1},
+                            {"version", 1},
+                            {"title", "Corvana Yoga"},
+                            {"description", "Calm sessions for every morning."},
+                            {"icon_url", contentUrl("yoga_icon.png")},
+                            {"portrait_url", contentUrl("yoga_portrait.png")},
+                            {"landscape_url", contentUrl("yoga_landscape.png")},
+                            {"target_url", "https://itunes.apple.com/app/id123456789"}}})
+                  .dump());
+    setMessages(json::array({{{"id", 1},
+                              {"version", 1},
+                              {"type", "rich"},
+                              {"title", "Welcome"},
+                              {"display_after_launch", true},
+                              {"content_url", contentUrl("welcome.html")},
+                              {"target_url", "https://itunes.apple.com/app/id123456789"}}})
+                    .dump());
+    setContent("welcome.html",
+               "<html><body><h1>Welcome to Corvana</h1><p>Seven minutes a day keep you "
+               "strong.</p><a href=\"{{target_url}}\">Try Corvana Yoga</a></body></html>");
+    for (const char* name : {"yoga_icon.png", "yoga_portrait.png", "yoga_landscape.png"})
+        setContent(name, std::string(2000, 'p'), "image/png");
+}
+
+void SocialPeer::setMarketplace(long long id, long long version) {
+    std::lock_guard lock(world_->mutex);
+    world_->marketplaceId = id;
+    world_->marketplaceVersion = version;
+}
+
+void SocialPeer::setOffers(const std::string& screensJson) {
+    std::lock_guard lock(world_->mutex);
+    world_->offers = json::parse(screensJson);
+}
+
+void SocialPeer::setMessages(const std::string& messagesJson) {
+    std::lock_guard lock(world_->mutex);
+    world_->messages = json::parse(messagesJson);
+}
+
+void SocialPeer::setContent(const std::string& name, const std::string& body,
+                            const std::string& contentType) {
+    std::lock_guard lock(world_->mutex);
+    world_->content[name] = {body, contentType};
+}
+
+std::string SocialPeer::contentUrl(const std::string& name) const {
+    return "https://" + hostWithPort(kAdsHost) + "/content/" + name;
+}
+
+std::optional<PeerReply> SocialPeer::answerAds(const std::string& path, bool get) {
+    if (!get) return std::nullopt;
+    World& w = *world_;  // the caller holds the world's lock
+    auto seg = segments(path);
+    if (path == "marketplace")
+        return ok({{"id", w.marketplaceId}, {"version", w.marketplaceVersion}});
+    if (seg.size() == 3 && seg[0] == "marketplace" && seg[2] == "screens") {
+        if (number(seg[1]) != w.marketplaceId) return status(8, "no_marketplace");
+        return ok({{"screens", w.offers}});
+    }
+    if (seg.size() == 2 && seg[0] == "screen" && number(seg[1])) {
+        for (const auto& o : w.offers)
+            if (o.value("id", 0LL) == *number(seg[1])) return ok({{"screen", o}});
+        return status(8, "no_screen");
+    }
+    if (path == "message") return ok({{"messages", w.messages}});
+    if (seg.size() == 2 && seg[0] == "message" && number(seg[1])) {
+        for (const auto& m : w.messages)
+            if (m.value("id", 0LL) == *number(seg[1])) return ok({{"message", m}});
+        return status(8, "no_message");
+    }
+    return std::nullopt;
+}
+
+PeerReply SocialPeer::answerContent(const std::string& path) {
+    std::string name = path.substr(std::string("/content/").size());
+    std::lock_guard lock(world_->mutex);
+    auto found = world_->content.find(name);
+    if (found == world_->content.end()) return PeerReply::text("no such content", 404);
+    PeerReply reply = PeerReply::text(found->second.first);
+    reply.contentType = found->second.second;
+    return reply;
+}
 
 int SocialPeer::port() const {
     return api_->port();
@@ -298,6 +395,7 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
                         app +
                         ".png"}}.dump());
     }
+    if (r.path.rfind("/content/", 0) == 0 && hostOf(r) == kAdsHost) return answerContent(r.path);
     if (r.path.rfind(kApiPrefix, 0) != 0) return PeerReply::text("not found", 404);
     std::string path = r.path.substr(std::string(kApiPrefix).size());
     if (auto s = scripted(path)) return *s;
@@ -588,7 +686,9 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
         if (!body.contains("photo_id") && !body.contains("user_id")) return status(6, "form");
         return status(0);
     }
-    if (ads && get && (path == "marketplace" || path == "message")) return ok(json::array());
+    if (ads) {
+        if (auto reply = answerAds(path, get)) return *reply;
+    }
     return PeerReply::text("not found on " + host, 404);
 }
 

@@ -44,6 +44,18 @@ class SocialPeer {
     // pattern ("feed/*"), before the world answers; `times` -1 for every request.
     void script(const std::string& pathPattern, PeerReply reply, int times = -1);
 
+    // The ads server's world: the marketplace (id and version), its screens and the message
+    // list, as JSON texts of the reply payloads' values. Seeded with marketplace 1 of one offer
+    // and one launch message: a page on the content host (https://<ads host>/content/...).
+    void setMarketplace(long long id, long long version);
+    void setOffers(const std::string& screensJson);
+    void setMessages(const std::string& messagesJson);
+    // A page or picture on the content host, under /content/<name>.
+    void setContent(const std::string& name, const std::string& body,
+                    const std::string& contentType = "text/html");
+    // "https://ads.halvio.test:<port>/content/<name>"
+    std::string contentUrl(const std::string& name) const;
+
     std::vector<PeerRequest> requests() const { return api_->requests(); }
     std::vector<PeerRequest> imageRequests() const { return images_->requests(); }
 
@@ -56,6 +68,9 @@ class SocialPeer {
     };
     SocialPeer() = default;
     PeerReply answer(const PeerRequest& request);
+    void seedAds();
+    std::optional<PeerReply> answerAds(const std::string& path, bool get);
+    PeerReply answerContent(const std::string& path);
     std::optional<PeerReply> scripted(const std::string& path);
 
     std::shared_ptr<TestCertificateAuthority> ca_;

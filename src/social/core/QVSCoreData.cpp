@@ -8,6 +8,7 @@
 #include "platform/base/ThreadCheck.h"
 #include "platform/store/Store.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSErrors.h"
 #include "social/core/QVSMappings.h"
 
 namespace {
@@ -223,6 +224,43 @@ store::Model QVSCoreData::model() {
         .attribute("type", AttributeType::Integer32)
         .attribute("value", AttributeType::Integer64)
         .toOne("user", "QVSUser", "complaints");
+    m.entity("QVSAppOffer")
+        .attribute("flags", AttributeType::Integer64)
+        .attribute("iconUrl", AttributeType::String)
+        .attribute("isHighlighted", AttributeType::Boolean)
+        .attribute("isPresented", AttributeType::Boolean)
+        .attribute("landscapeUrl", AttributeType::String)
+        .attribute("language", AttributeType::String)
+        .attribute("offerId", AttributeType::Integer64)
+        .indexed()
+        .attribute("order", AttributeType::Integer64)
+        .attribute("portraitUrl", AttributeType::String)
+        .attribute("targetUrl", AttributeType::String)
+        .attribute("text", AttributeType::String)
+        .attribute("title", AttributeType::String)
+        .attribute("version", AttributeType::Integer64);
+    m.entity("QVSMessage")
+        .attribute("buttonNoTitle", AttributeType::String)
+        .attribute("buttonYesTitle", AttributeType::String)
+        .attribute("contentUrl", AttributeType::String)
+        .attribute("expirationDate", AttributeType::Date)
+        .attribute("flags", AttributeType::Integer64)
+        .attribute("isHighlighted", AttributeType::Boolean)
+        .attribute("isPresented", AttributeType::Boolean)
+        .attribute("language", AttributeType::String)
+        .attribute("messageId", AttributeType::Integer64)
+        .indexed()
+        .attribute("minDays", AttributeType::Integer64)
+        .attribute("minRuns", AttributeType::Integer64)
+        .attribute("order", AttributeType::Integer64)
+        .attribute("presentAfterLaunch", AttributeType::Boolean)
+        .attribute("scheduleDate", AttributeType::Date)
+        .attribute("targetUrl", AttributeType::String)
+        .attribute("text", AttributeType::String)
+        .attribute("title", AttributeType::String)
+        .attribute("type", AttributeType::String)
+        .attribute("version", AttributeType::Integer64)
+        .attribute("createdAt", AttributeType::Date);
     return m;
 }
 
@@ -260,4 +298,26 @@ std::shared_ptr<store::Context> QVSCoreData::socialDefaultContext() {
 
 std::shared_ptr<store::ObjectMapper> QVSCoreData::objectMapper() {
     return state().mapper;
+}
+
+base::Status QVSCoreData::registerRouteWithMapping(const std::string& routeName, unsigned pathType,
+                                                   const std::string& keyPath,
+                                                   const store::EntityMapping& mapping) {
+    BASE_DCHECK_MAIN_THREAD();
+    BASE_TRY(setup());
+    auto mapper = objectMapper();
+    if (!mapper) return QVSErrorWithType(QVSErrorNoStatus);
+    auto client = QVSAppManager::manager()->httpClient();
+    std::string path = client->pathPatthernWithType(pathType).value_or("");
+    mapper->routes().add({routeName, path, store::MethodGet});
+    store::ResponseDescriptor status;
+    status.methods = store::MethodGet;
+    status.pathPattern = path;
+    status.baseURL = client->baseURLForPath(path);
+    store::ResponseDescriptor payload = status;
+    payload.mapping = std::make_shared<const store::EntityMapping>(mapping);
+    payload.keyPath = keyPath;
+    mapper->addResponseDescriptor(std::move(payload));
+    mapper->addResponseDescriptor(std::move(status));
+    return {};
 }

@@ -8,7 +8,7 @@
 #include "platform/store/Model.h"
 #include "platform/store/ObjectMapper.h"
 
-// The social data store: the model of the 12 social entities, one SQLite file under Library
+// The social data store: the model of the social and ads entities, one SQLite file under Library
 // (never in Caches: complaint markers and seen flags live only here) and the mapper with the
 // routes of the social servers. Everything runs on the main thread.
 class QVSCoreData {
@@ -24,4 +24,10 @@ class QVSCoreData {
     static base::Status setup();
     static std::shared_ptr<store::Context> socialDefaultContext();
     static std::shared_ptr<store::ObjectMapper> objectMapper();
+
+    // Adds a GET route of the path type and the descriptors of its reply: the mapping at
+    // `keyPath` and the reply's status record. Sets the store up first when needed.
+    static base::Status registerRouteWithMapping(const std::string& routeName, unsigned pathType,
+                                                 const std::string& keyPath,
+                                                 const store::EntityMapping& mapping);
 };

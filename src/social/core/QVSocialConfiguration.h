@@ -17,6 +17,9 @@ class QVSocialConfiguration {
     static std::string socialHost();    // CORVANA_SOCIAL_HOST
     static std::string adsHost();       // CORVANA_ADS_HOST
     static std::string supportEmail();  // CORVANA_SOCIAL_SUPPORT_EMAIL
+    // The base URL of the ad content host (pages and pictures of in-app messages):
+    // CORVANA_ADS_CONTENT_URL, else "https://<ads host>/content/".
+    static std::string adsContentUrl();
 
     // True when CORVANA_SSO_HOST names the servers. Without it the hosts are placeholders that
     // reach nothing, and the application leaves the device registration at launch out.

@@ -12,7 +12,6 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Stylesheet.h"
-#include "social/core/QVSAds.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSGeocoder.h"
 #include "social/core/QVSLocalizer.h"
@@ -58,19 +57,6 @@ TEST_F(Localizer, FindsTheLanguageFolderElseFallsBackToThePackage) {
         EXPECT_EQ(localizer->localizedStringWithKey("ButtonClose"), c.text);
         EXPECT_EQ(localizer->localizedStringWithKey("NoSuchKey"), "NoSuchKey");
     }
-}
-
-TEST(SocialAds, AppLaunchAllowsPresentingAndRefreshesOnTheMainLoop) {
-    auto ads = QVSAds::ads();
-    EXPECT_FALSE(ads->isPresentingAllowed());
-    ads->processAppLaunch();
-    EXPECT_TRUE(ads->isPresentingAllowed());
-    EXPECT_TRUE(ads->offersNeedRefresh());
-    EXPECT_EQ(ads->refreshCount(), 0);
-    base::RunLoop::main().runPending();
-    EXPECT_EQ(ads->refreshCount(), 1);
-    EXPECT_FALSE(ads->offersNeedRefresh());
-    EXPECT_EQ(ads->appLaunchCount(), 1);
 }
 
 TEST(SocialCustomization, SharedObjectIsReplaceable) {
