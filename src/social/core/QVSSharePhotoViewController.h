@@ -26,7 +26,9 @@ class QVSSharePhotoViewController : public ui::ViewController {
     int gaValue() const { return gaValue_; }
     void setGAValue(int value) { gaValue_ = value; }
     // Runs after the upload has started, before the screen is dismissed.
-    void setOnCompletion(std::function<void()> completion) { onCompletion_ = std::move(completion); }
+    void setOnCompletion(std::function<void()> completion) {
+        onCompletion_ = std::move(completion);
+    }
 
   private:
     std::shared_ptr<gfx::Image> image_;

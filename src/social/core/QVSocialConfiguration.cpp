@@ -18,6 +18,10 @@ std::string QVSocialConfiguration::supportEmail() {
     return base::environmentValue("CORVANA_SOCIAL_SUPPORT_EMAIL", kDefaultSupportEmail);
 }
 
+std::string QVSocialConfiguration::analyticsPropertyId() {
+    return base::environmentValue("CORVANA_SOCIAL_GA_ID", kDefaultAnalyticsPropertyId);
+}
+
 bool QVSocialConfiguration::isConfigured() {
     return base::environmentValue("CORVANA_SSO_HOST").has_value();
 }

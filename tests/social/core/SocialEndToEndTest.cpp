@@ -101,4 +101,34 @@ TEST_F(SocialEndToEnd, AKeptUserSignsInSilentlyAtLaunch) {
     EXPECT_TRUE(sentCookie) << "the session cookie of the login goes with the next request";
 }
 
+// The home screen's photo strip shows the peer's pictures; a tap opens the photo over the feed.
+TEST_F(SocialEndToEnd, TheHomeStripShowsThePeersPhotosAndATapOpensTheFeed) {
+    QVSSession kept("QVSocialClientUser_lastUser");
+    kept.email = "ann@halvio.test";
+    kept.password = peers::SocialPeer::kSeedPassword;
+    kept.deviceId = "peer-device-earlier";
+    kept.saveToSecureStore();
+    ASSERT_TRUE(base::UserDefaults::standard()->synchronize().ok());
+
+    fs::path script = homeDir().string() + "-strip.txt";
+    fs::path out = homeDir().string() + "-strip-out.txt";
+    std::ofstream(script) << "until 60 [Photo 101]\n"
+                             "wait 3\n"
+                             "tap Photo 101\n"
+                             "until 30 'Feed'\n"
+                             "until 30 Photo 101\"\n"
+                             "quit\n";
+    Child app({(buildDir() / "corvana").string(), "--script", script.string()}, environment(), out);
+    ASSERT_TRUE(app.started());
+    auto status = app.waitFor(std::chrono::seconds(150));
+    std::string transcript = readFile(out);
+    ASSERT_TRUE(status.has_value()) << transcript;
+    EXPECT_EQ(*status, 0) << transcript;
+    EXPECT_NE(transcript.find("image=(unnamed)"), std::string::npos) << "thumbnails shown";
+    EXPECT_NE(transcript.find("QVSFeedViewController"), std::string::npos) << transcript;
+    bool thumbnails = false;
+    for (const auto& r : peer->imageRequests()) thumbnails |= r.path == "/images/photo_101_s.jpg";
+    EXPECT_TRUE(thumbnails);
+}
+
 }  // namespace
