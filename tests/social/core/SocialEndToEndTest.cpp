@@ -112,11 +112,11 @@ TEST_F(SocialEndToEnd, TheHomeStripShowsThePeersPhotosAndATapOpensTheFeed) {
 
     fs::path script = homeDir().string() + "-strip.txt";
     fs::path out = homeDir().string() + "-strip-out.txt";
-    std::ofstream(script) << "until 60 [Photo 101]\n"
+    // The back button of a screen pushed over the feed reads "‹ Feed".
+    std::ofstream(script) << "until 60 Photo 101\n"
                              "wait 3\n"
                              "tap Photo 101\n"
-                             "until 30 'Feed'\n"
-                             "until 30 Photo 101\"\n"
+                             "until 30 ‹ Feed\n"
                              "quit\n";
     Child app({(buildDir() / "corvana").string(), "--script", script.string()}, environment(), out);
     ASSERT_TRUE(app.started());
@@ -124,8 +124,9 @@ TEST_F(SocialEndToEnd, TheHomeStripShowsThePeersPhotosAndATapOpensTheFeed) {
     std::string transcript = readFile(out);
     ASSERT_TRUE(status.has_value()) << transcript;
     EXPECT_EQ(*status, 0) << transcript;
-    EXPECT_NE(transcript.find("image=(unnamed)"), std::string::npos) << "thumbnails shown";
-    EXPECT_NE(transcript.find("QVSFeedViewController"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("ImageView (0,0 88x88) image="), std::string::npos)
+        << "thumbnails shown";
+    EXPECT_NE(transcript.find("text=\"Photo 101\""), std::string::npos) << "the photo screen";
     bool thumbnails = false;
     for (const auto& r : peer->imageRequests()) thumbnails |= r.path == "/images/photo_101_s.jpg";
     EXPECT_TRUE(thumbnails);

@@ -122,7 +122,8 @@ TEST(SocialCustomizationDefaults, FlagsColoursAndStylesheet) {
         bool pad;
         std::string welcome;
     };
-    for (const Case& c : {Case{"phone", false, "views/welcome/welcome"}, Case{"tablet", true, ""}}) {
+    for (const Case& c :
+         {Case{"phone", false, "views/welcome/welcome"}, Case{"tablet", true, ""}}) {
         SCOPED_TRACE(c.name);
         if (c.pad) {
             ui::Device::current().setPad();
