@@ -5,3 +5,9 @@ login-buttonCancel { font-name: HelveticaNeue-Light; font-size: 16; title-color:
 FollowButton { font-name: HelveticaNeue-Light; font-size: 14; title-color: #ffffff;
                background-color: @socialRed; corner-radius: 4; }
 SendButton { font-name: HelveticaNeue-Light; font-size: 16; title-color: @socialRed; }
+
+/* The social screens' shared look: the back or close button of a stack's navigation bar and
+   the two buttons on a container's shade. */
+NavigationBackButton { background-image: socialImages/back; width: 30; height: 30; }
+modal_back_button { background-image: socialImages/back; width: 30; height: 30; }
+modal_close_button { background-image: socialImages/close; width: 30; height: 30; }

@@ -6,6 +6,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
+#include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PropertyValues.h"
@@ -173,6 +174,13 @@ void Stylesheet::apply(View& view, const std::string& styleClass) const {
             if (!a) continue;
             if (label) label->setTextAlignment(*a);
             if (field) field->setTextAlignment(*a);
+        } else if (key == "background-image" || key == "image") {
+            auto image = gfx::Image::named(value);
+            if (!image || !button) continue;
+            if (key == "image")
+                button->setImage(image);
+            else
+                button->setBackgroundImage(image);
         } else if (key == "height" || key == "width") {
             gfx::Rect f = view.frame();
             if (key == "height")

@@ -11,7 +11,7 @@ namespace QVFacebookSocial {
 inline void publishLikeWithPhotoId(QVFacebook& /*facebook*/, const std::string& /*photoId*/,
                                    const std::string& /*username*/, bool /*force*/) {}
 inline void publishPostWithImageId(QVFacebook& /*facebook*/, const std::string& /*imageId*/,
-                                   const std::string& /*username*/,
-                                   const std::string& /*message*/, bool /*force*/) {}
+                                   const std::string& /*username*/, const std::string& /*message*/,
+                                   bool /*force*/) {}
 
 }  // namespace QVFacebookSocial

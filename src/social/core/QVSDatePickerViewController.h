@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/base/Time.h"
-#include "platform/ui/ViewController.h"
+#include "social/core/QVSViewController.h"
 
 namespace ui {
 class DatePicker;
@@ -24,7 +24,7 @@ class QVSDatePickerViewControllerDelegate {
 
 // A date picker in UTC with Cancel and Done. The screen never dismisses itself: the delegate
 // does. Mode, range and first date are the creating screen's to set.
-class QVSDatePickerViewController : public ui::ViewController {
+class QVSDatePickerViewController : public QVSViewController {
   public:
     static constexpr const char* kCancelTitleKey = "_loc:ButtonCancel";
     static constexpr const char* kDoneTitleKey = "_loc:ButtonDone";
@@ -43,9 +43,9 @@ class QVSDatePickerViewController : public ui::ViewController {
 
     void viewDidLoad() override;
     // Cancel: the delegate hears the screen will be dismissed.
-    void leftBarButtonTouched();
+    void leftBarButtonTouched(const std::shared_ptr<ui::Control>& sender) override;
     // Done: the delegate gets the picker's date.
-    void rightBarButtonTouched();
+    void rightBarButtonTouched(const std::shared_ptr<ui::Control>& sender) override;
 
   private:
     std::shared_ptr<ui::DatePicker> picker_;

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/ViewController.h"
+#include "social/core/QVSViewController.h"
 
 class QVSLoginViewController;
 
@@ -18,7 +18,7 @@ class QVSLoginViewControllerDelegate {
 // Base of the sign-in screens. Thin for now: a screen with a title and the left bar button the
 // flow gives it. Closing it dismisses the sign-in stack, then runs and clears the default flow's
 // login completion; a successful sign-in is reported to the delegate.
-class QVSLoginViewController : public ui::ViewController {
+class QVSLoginViewController : public QVSViewController {
   public:
     // User defaults: YES once any sign-in screen has appeared on this installation.
     static constexpr const char* kLoginScreenDisplayedKey = "QVSLoginViewControllerDisplayed";
@@ -33,17 +33,18 @@ class QVSLoginViewController : public ui::ViewController {
     }
     std::shared_ptr<QVSLoginViewControllerDelegate> delegate() const { return delegate_.lock(); }
 
-    // The left bar button: a titled button with a style class; a tap calls leftBarButtonTouched.
+    // The left bar button as the base screen makes it, remembered for the tests and the flow.
+    using QVSViewController::addLeftBarButtonWithTitle;
     void addLeftBarButtonWithTitle(const std::string& title, const std::string& andStyle);
     const std::string& leftBarButtonTitle() const { return leftTitle_; }
     const std::string& leftBarButtonStyle() const { return leftStyle_; }
     // Dismisses the sign-in stack, animated; then the default flow's login completion runs once.
-    virtual void leftBarButtonTouched();
+    void leftBarButtonTouched(const std::shared_ptr<ui::Control>& sender = nullptr) override;
 
     // A sign-in succeeded: the delegate hears it.
     void finishLogin();
 
-    void loadView() override;
+    void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
 
   protected:

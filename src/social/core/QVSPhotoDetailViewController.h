@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/ViewController.h"
 #include "social/core/QVSPhoto.h"
+#include "social/core/QVSViewController.h"
 
 // The photo detail screen, paging through photos. Thin for now: titled with the shown photo.
-class QVSPhotoDetailViewController : public ui::ViewController {
+class QVSPhotoDetailViewController : public QVSViewController {
   public:
     // A new detail screen for the device.
     static std::shared_ptr<QVSPhotoDetailViewController> photoController();

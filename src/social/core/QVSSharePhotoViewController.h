@@ -4,14 +4,14 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/ViewController.h"
+#include "social/core/QVSViewController.h"
 
 namespace gfx {
 class Image;
 }
 
 // The share-photo screen for one image. Thin for now: titled, holding the image.
-class QVSSharePhotoViewController : public ui::ViewController {
+class QVSSharePhotoViewController : public QVSViewController {
   public:
     static constexpr const char* kTitle = "Share photo";
 

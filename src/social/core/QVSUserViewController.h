@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "platform/ui/ViewController.h"
 #include "social/core/QVSUser.h"
+#include "social/core/QVSViewController.h"
 
 // A user's profile screen. Thin for now: titled with the user's name.
-class QVSUserViewController : public ui::ViewController {
+class QVSUserViewController : public QVSViewController {
   public:
     static constexpr const char* kTitle = "Profile";
 

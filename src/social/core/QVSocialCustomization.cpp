@@ -8,7 +8,9 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Stylesheet.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSDefaultLoaderView.h"
 #include "social/core/QVSLocalizer.h"
+#include "social/core/QVSNavigationController.h"
 #include "social/core/QVSStyleRenderer.h"
 
 namespace {
@@ -36,6 +38,7 @@ QVSocialCustomization::QVSocialCustomization()
     : doneButtonColor_(gfx::Color::rgba(0, 131 / 255.0, 214 / 255.0)) {
     if (ui::Device::current().isPhone()) welcomeScreen_ = kWelcomeScreen;
     loadStylesheet();
+    QVSNavigationController::setup();
 }
 
 std::shared_ptr<QVSocialCustomization> QVSocialCustomization::customization() {
@@ -69,4 +72,8 @@ std::shared_ptr<ui::Button> QVSocialCustomization::sendButton() {
 
 void QVSocialCustomization::mailToSupport() {
     QVSAppManager::manager()->mailToSupport();
+}
+
+std::shared_ptr<QVSLoaderView> QVSocialCustomization::loaderView() const {
+    return std::make_shared<QVSDefaultLoaderView>();
 }

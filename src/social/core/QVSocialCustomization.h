@@ -9,6 +9,7 @@
 namespace ui {
 class Button;
 }
+class QVSLoaderView;
 
 // The library's feature flags, colours, default gender and stylesheet, and the factories of the
 // controls a host may replace. The host installs its subclass with setCustomization; every
@@ -63,6 +64,8 @@ class QVSocialCustomization {
     virtual std::shared_ptr<ui::Button> sendButton();
     // The support mail (the composer, else a "mailto:" link).
     virtual void mailToSupport();
+    // The loader every social screen shows (the hexagon loader by default).
+    virtual std::shared_ptr<QVSLoaderView> loaderView() const;
 
   private:
     bool showProfileInFeed_ = true;

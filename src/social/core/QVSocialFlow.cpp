@@ -11,12 +11,12 @@
 #include "platform/gfx/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "qv/QVLocalization.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSCaptureController.h"
+#include "social/core/QVSContainerController.h"
 #include "social/core/QVSCoreData.h"
 #include "social/core/QVSDefaultLoginViewController.h"
 #include "social/core/QVSFeed.h"
@@ -24,6 +24,7 @@
 #include "social/core/QVSImage.h"
 #include "social/core/QVSLastUserLoginViewController.h"
 #include "social/core/QVSLocalizer.h"
+#include "social/core/QVSNavigationController.h"
 #include "social/core/QVSPhoto.h"
 #include "social/core/QVSPhotoDetailViewController.h"
 #include "social/core/QVSSession.h"
@@ -176,9 +177,9 @@ std::shared_ptr<QVSLoginViewController> QVSocialFlow::makeLoginController() {
 
 std::shared_ptr<ui::ViewController> QVSocialFlow::wrapForDevice(
     const std::shared_ptr<ui::ViewController>& screen) {
-    auto stack = ui::NavigationController::create(screen);
-    if (isTablet()) stack->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
-    return stack;
+    auto stack = QVSNavigationController::create(screen);
+    if (!isTablet()) return stack;
+    return QVSContainerController::create(stack);
 }
 
 void QVSocialFlow::loginViewControllerDidFinish(const std::shared_ptr<QVSLoginViewController>&) {
@@ -244,7 +245,7 @@ void QVSocialFlow::presentProfileViewController() {
         return;
     }
     if (auto root = rootController())
-        root->presentViewController(ui::NavigationController::create(profile), true);
+        root->presentViewController(QVSNavigationController::create(profile), true);
 }
 
 void QVSocialFlow::processInspireLink(const std::string& link, const base::Value& parameters) {

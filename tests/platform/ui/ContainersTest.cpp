@@ -6,6 +6,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/PopupPresenter.h"
 #include "platform/ui/SlideOutViewController.h"
 #include "platform/ui/TestDriver.h"
@@ -118,6 +119,41 @@ TEST(Popup, ShowsOverADimmedOverlayWithoutAppearanceCalls) {
     EXPECT_EQ(dismissed, 1);
     EXPECT_FALSE(popup->isViewInWindow());
     EXPECT_EQ(popup->disappears, 0);
+}
+
+// A popover sits below its anchor, kept inside the window; a tap outside closes it and tells
+// `didDismiss`, a dismissal in code does not.
+TEST(Popover, ShowsBelowItsAnchorAndClosesOnATapOutside) {
+    auto host = std::make_shared<Counting>();
+    auto window = std::make_shared<Window>(gfx::Rect{0, 0, 320, 568});
+    window->setRootViewController(host);
+    window->makeKeyAndVisible();
+    auto content = std::make_shared<Counting>();
+    auto popover = std::make_shared<PopoverController>(content);
+    popover->setPopoverContentSize({200, 100});
+    int told = 0;
+    popover->didDismiss = [&](const std::shared_ptr<PopoverController>& p) {
+        EXPECT_EQ(p, popover);
+        ++told;
+    };
+    popover->presentPopoverFromRect({260, 40, 40, 20}, host->view(), false);
+    ASSERT_TRUE(popover->isPopoverVisible());
+    EXPECT_EQ(popover->contentFrame(), (gfx::Rect{120, 60, 200, 100})) << "kept on screen";
+    EXPECT_EQ(content->appears, 1);
+    EXPECT_TRUE(content->isViewInWindow());
+
+    TestDriver driver;
+    EXPECT_TRUE(driver.tapAt({10, 500}));
+    EXPECT_FALSE(popover->isPopoverVisible());
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(content->disappears, 1);
+    EXPECT_FALSE(content->isViewInWindow());
+
+    popover->presentPopoverFromRect({0, 540, 40, 20}, host->view(), false);
+    EXPECT_EQ(popover->contentFrame(), (gfx::Rect{0, 468, 200, 100})) << "lifted off the bottom";
+    popover->dismissPopoverAnimated(true);
+    EXPECT_FALSE(popover->isPopoverVisible());
+    EXPECT_EQ(told, 1);
 }
 
 TEST(Alerts, ButtonsReportToDelegateAndHandler) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
+#include "platform/base/Files.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/Image.h"
@@ -254,6 +255,31 @@ TEST(Stylesheets, LaterRulesOverrideAndApply) {
     EXPECT_EQ(label->textAlignment(), gfx::TextAlignment::Center);
     EXPECT_EQ(label->cornerRadius(), 4);
     EXPECT_EQ(sheet.propertiesFor("Heading").at("font-size"), "19");
+}
+
+TEST(Stylesheets, ButtonImagesComeFromThePackage) {
+    const std::string path = base::files::tmpPath() + "/key.png";
+    ASSERT_TRUE(gfx::Image::filled(gfx::Color::black(), {30, 20})->writePng(path));
+    gfx::Image::setNamedResolver([path](const std::string& name, const std::string&) {
+        return name == "key" ? std::optional<std::string>(path) : std::nullopt;
+    });
+    auto& sheet = Stylesheet::shared();
+    ASSERT_TRUE(
+        sheet.loadString("Key { background-image: key; } Icon { image: key; }"
+                         " Missing { background-image: nothing-here; }"));
+    auto key = Button::create(Button::Type::Custom);
+    sheet.apply(*key, "Key");
+    ASSERT_TRUE(key->currentBackgroundImage());
+    key->sizeToFit();
+    EXPECT_EQ(key->frame().size, (gfx::Size{30, 20}));
+    auto icon = Button::create(Button::Type::Custom);
+    sheet.apply(*icon, "Icon");
+    EXPECT_TRUE(icon->currentImage());
+    EXPECT_FALSE(icon->currentBackgroundImage());
+    auto missing = Button::create(Button::Type::Custom);
+    sheet.apply(*missing, "Missing");
+    EXPECT_FALSE(missing->currentBackgroundImage());
+    gfx::Image::setNamedResolver({});
 }
 
 TEST(WebViews, RecordLoadsAndLetTestsDriveTheDelegate) {

@@ -18,6 +18,7 @@
 #include "social/SocialPeer.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSCaptureController.h"
+#include "social/core/QVSContainerController.h"
 #include "social/core/QVSCoreData.h"
 #include "social/core/QVSDefaultLoginViewController.h"
 #include "social/core/QVSFeedViewController.h"
@@ -86,14 +87,19 @@ class SocialFlow : public ::testing::Test {
         return done && !error;
     }
 
-    // The screen a presenter presents: a stack's root screen, else the screen.
+    // The screen a presenter presents: a stack's root screen (in a container on a tablet).
     template <class T>
-    std::shared_ptr<T> shown(const std::shared_ptr<ui::ViewController>& presenter) const {
-        auto presented = presenter ? presenter->presentedViewController() : nullptr;
+    static std::shared_ptr<T> rootOf(std::shared_ptr<ui::ViewController> presented) {
+        if (auto container = std::dynamic_pointer_cast<QVSContainerController>(presented))
+            presented = container->rootController();
         auto stack = std::dynamic_pointer_cast<ui::NavigationController>(presented);
         if (stack && !stack->viewControllers().empty())
             return std::dynamic_pointer_cast<T>(stack->viewControllers().front());
         return std::dynamic_pointer_cast<T>(presented);
+    }
+    template <class T>
+    std::shared_ptr<T> shown(const std::shared_ptr<ui::ViewController>& presenter) const {
+        return rootOf<T>(presenter ? presenter->presentedViewController() : nullptr);
     }
     std::shared_ptr<QVSLoginViewController> shownLogin() const {
         return shown<QVSLoginViewController>(root);
@@ -207,7 +213,7 @@ TEST_F(SocialFlow, SignInEndsAfterTheScreensCloseEvenWhenTheProfileCannotBeRead)
         EXPECT_EQ(runs, 1);
         EXPECT_TRUE(flow->isAuthorized());
         // A late close of the same screen must not run it again.
-        login->leftBarButtonTouched();
+        login->leftBarButtonTouched(nullptr);
         settle();
         EXPECT_EQ(runs, 1);
     }
@@ -269,16 +275,25 @@ TEST_F(SocialFlow, InternalLinksOpenTheirTargetOverTheFeed) {
     }
 }
 
-TEST_F(SocialFlow, PhotoLinkOnATabletOpensThePhotoAsAPanelOverTheFeed) {
+TEST_F(SocialFlow, OnATabletTheStacksSitInContainersAndLinksOpenAsThePanel) {
     ui::Device::current().setPad();
     showWindow();
+    flow->showSocialLoginViewControllerWithCompletion(count);
+    auto container =
+        std::dynamic_pointer_cast<QVSContainerController>(root->presentedViewController());
+    ASSERT_NE(container, nullptr) << "the sign-in stack";
+    ASSERT_TRUE(driver.tap("Close"));
+    settle();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+
     ASSERT_TRUE(signIn());
     flow->processInspireLink("/photo/12", base::Value());
     waitUntil([&] { return shownFeed() != nullptr; });
-    auto feed = shownFeed();
-    ASSERT_NE(feed, nullptr);
-    auto panel = shown<QVSPhotoDetailViewController>(feed);
-    ASSERT_NE(panel, nullptr);
+    container = std::dynamic_pointer_cast<QVSContainerController>(root->presentedViewController());
+    ASSERT_NE(container, nullptr) << "the feed stack";
+    auto panel = rootOf<QVSPhotoDetailViewController>(container->childController());
+    ASSERT_NE(panel, nullptr) << "the photo is the container's centred panel";
     EXPECT_EQ(panel->photos().front().photoId(), 12);
 }
 

@@ -1,0 +1,82 @@
+#include "platform/ui/PopoverController.h"
+
+#include <algorithm>
+
+#include "platform/base/WeakCallback.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+namespace {
+
+// Covers the window while a popover shows; a tap on it (outside the content) dismisses.
+class PopoverShade : public View {
+  public:
+    PopoverShade(gfx::Rect frame, std::function<void()> onTap)
+        : View(frame), onTap_(std::move(onTap)) {}
+    std::string className() const override { return "PopoverShade"; }
+    bool handleTap(gfx::Point /*p*/) override {
+        if (onTap_) onTap_();
+        return true;
+    }
+
+  private:
+    std::function<void()> onTap_;
+};
+
+}  // namespace
+
+PopoverController::PopoverController(std::shared_ptr<ViewController> content)
+    : content_(std::move(content)) {}
+
+PopoverController::~PopoverController() {
+    if (shade_) shade_->removeFromSuperview();
+}
+
+void PopoverController::presentPopoverFromRect(const gfx::Rect& rect,
+                                               const std::shared_ptr<View>& view, bool animated) {
+    if (!view || !content_) return;
+    auto window = view->window();
+    if (!window) return;
+    dismissPopoverAnimated(false);
+    auto anchor = view->convertRectToView(rect, window.get());
+    auto bounds = window->bounds();
+    shade_ = std::make_shared<PopoverShade>(
+        bounds, base::bindWeak(this, &PopoverController::dismissByUser));
+    shade_->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    double width = std::min(size_.width, bounds.size.width);
+    double height = std::min(size_.height, bounds.size.height);
+    double x = std::clamp(anchor.center().x - width / 2, 0.0, bounds.size.width - width);
+    double y = std::clamp(anchor.maxY(), 0.0, bounds.size.height - height);
+    auto contentView = content_->view();
+    contentView->setFrame({{x, y}, {width, height}});
+    content_->beginAppearanceTransition(true, animated);
+    shade_->addSubview(contentView);
+    window->addSubview(shade_);
+    content_->endAppearanceTransition();
+}
+
+void PopoverController::dismissPopoverAnimated(bool animated) {
+    if (!shade_) return;
+    content_->beginAppearanceTransition(false, animated);
+    shade_->removeFromSuperview();
+    if (auto contentView = content_->viewIfLoaded()) contentView->removeFromSuperview();
+    shade_.reset();
+    content_->endAppearanceTransition();
+}
+
+gfx::Rect PopoverController::contentFrame() const {
+    if (!shade_ || !content_->viewIfLoaded()) return {};
+    return content_->viewIfLoaded()->frame();
+}
+
+void PopoverController::dismissByUser() {
+    if (!shade_) return;
+    auto self = shared_from_this();
+    dismissPopoverAnimated(true);
+    if (didDismiss) didDismiss(self);
+}
+
+}  // namespace ui

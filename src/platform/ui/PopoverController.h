@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/gfx/Geometry.h"
+
+namespace ui {
+
+class View;
+class ViewController;
+
+// A content screen shown over the window next to an anchor rectangle, until it is dismissed in
+// code or by a tap outside it (then `didDismiss` is told).
+class PopoverController : public std::enable_shared_from_this<PopoverController> {
+  public:
+    static constexpr double kDefaultWidth = 320;
+    static constexpr double kDefaultHeight = 480;
+
+    explicit PopoverController(std::shared_ptr<ViewController> content);
+    ~PopoverController();
+    PopoverController(const PopoverController&) = delete;
+    PopoverController& operator=(const PopoverController&) = delete;
+
+    const std::shared_ptr<ViewController>& contentViewController() const { return content_; }
+    gfx::Size popoverContentSize() const { return size_; }
+    void setPopoverContentSize(gfx::Size size) { size_ = size; }
+
+    // Shows the content below `rect` (in `view`'s coordinates), kept inside the window.
+    void presentPopoverFromRect(const gfx::Rect& rect, const std::shared_ptr<View>& view,
+                                bool animated);
+    void dismissPopoverAnimated(bool animated);
+    bool isPopoverVisible() const { return shade_ != nullptr; }
+    // The frame of the content in window coordinates while shown.
+    gfx::Rect contentFrame() const;
+
+    // Told after a dismissal by a tap outside (not after `dismissPopoverAnimated`).
+    std::function<void(const std::shared_ptr<PopoverController>&)> didDismiss;
+
+    // A tap outside the content.
+    void dismissByUser();
+
+  private:
+    std::shared_ptr<ViewController> content_;
+    gfx::Size size_{kDefaultWidth, kDefaultHeight};
+    std::shared_ptr<View> shade_;
+};
+
+}  // namespace ui
