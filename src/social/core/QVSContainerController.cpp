@@ -233,6 +233,8 @@ void QVSContainerController::dismissModalControllerAsChild(bool animated) {
         // Only this panel's own shade: a new panel may have come up meanwhile.
         if (shade) shade->removeFromSuperview();
         if (self && self->shadowView_ == shade) self->shadowView_.reset();
+        auto nav = std::dynamic_pointer_cast<ui::NavigationController>(controller);
+        if (nav && self && nav->delegate().get() == self.get()) nav->setDelegate(nullptr);
         if (auto panel = controller->viewIfLoaded()) panel->removeFromSuperview();
         controller->endAppearanceTransition();
         controller->removeFromParentViewController();  // tells it that it moved

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 
 #include "platform/base/Bundle.h"
 #include "platform/base/NotificationCenter.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/Stylesheet.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
+#include "platform/ui/TerminalFrontEnd.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
@@ -756,6 +758,36 @@ TEST_F(SocialContainer, PanelLeavingWhileANewOneComes) {
     EXPECT_EQ(third->arrivals, 0);
     EXPECT_EQ(third->departures, 1);
     EXPECT_EQ(fourth->arrivals, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The terminal front end's `back` finds the frame's back and close buttons by their labels.
+TEST_F(SocialScreenFrame, TerminalBackPopsThenClosesASocialStack) {
+    auto host = std::make_shared<ui::ViewController>();
+    show(host);
+    auto root = std::make_shared<ProbeScreen>();
+    root->setTitle("Social root");
+    auto stack = QVSNavigationController::create(root);
+    host->presentViewController(stack, false);
+    auto pushed = std::make_shared<ProbeScreen>();
+    pushed->setTitle("Social pushed");
+    stack->pushViewController(pushed, false);
+    settle();
+    std::ostringstream out;
+    ui::TerminalFrontEnd::Options options;
+    options.fast = true;
+    options.fastSliceSeconds = 0;
+    ui::TerminalFrontEnd front(out, options);
+    EXPECT_TRUE(front.execute("expect \"Social pushed\""));
+    EXPECT_TRUE(front.execute("back"));
+    EXPECT_TRUE(front.execute("wait 1"));
+    EXPECT_EQ(stack->topViewController(), root);
+    EXPECT_TRUE(front.execute("back"));
+    EXPECT_TRUE(front.execute("wait 1"));
+    EXPECT_EQ(host->presentedViewController(), nullptr) << out.str();
 }
 
 }  // namespace
