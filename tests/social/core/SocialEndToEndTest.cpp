@@ -112,11 +112,12 @@ TEST_F(SocialEndToEnd, TheHomeStripShowsThePeersPhotosAndATapOpensTheFeed) {
 
     fs::path script = homeDir().string() + "-strip.txt";
     fs::path out = homeDir().string() + "-strip-out.txt";
-    // The back button of a screen pushed over the feed reads "‹ Feed".
+    // A screen pushed over the feed shows the social back button.
+    // The kept user's silent sign-in has ended well before the tap.
     std::ofstream(script) << "until 60 Photo 101\n"
-                             "wait 3\n"
+                             "wait 5\n"
                              "tap Photo 101\n"
-                             "until 30 ‹ Feed\n"
+                             "until 30 Back\n"
                              "quit\n";
     Child app({(buildDir() / "corvana").string(), "--script", script.string()}, environment(), out);
     ASSERT_TRUE(app.started());
@@ -126,6 +127,7 @@ TEST_F(SocialEndToEnd, TheHomeStripShowsThePeersPhotosAndATapOpensTheFeed) {
     EXPECT_EQ(*status, 0) << transcript;
     EXPECT_NE(transcript.find("ImageView (0,0 88x88) image="), std::string::npos)
         << "thumbnails shown";
+    EXPECT_NE(transcript.find("text=\"Feed\""), std::string::npos) << "the feed";
     EXPECT_NE(transcript.find("text=\"Photo 101\""), std::string::npos) << "the photo screen";
     bool thumbnails = false;
     for (const auto& r : peer->imageRequests()) thumbnails |= r.path == "/images/photo_101_s.jpg";
