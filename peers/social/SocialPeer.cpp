@@ -266,7 +266,11 @@ std::unique_ptr<SocialPeer> SocialPeer::start(std::shared_ptr<TestCertificateAut
     return peer;
 }
 
-SocialPeer::~SocialPeer() = default;
+SocialPeer::~SocialPeer() {
+    // The servers' threads read the world: stop them before it goes.
+    if (api_) api_->stop();
+    if (images_) images_->stop();
+}
 
 int SocialPeer::port() const {
     return api_->port();
