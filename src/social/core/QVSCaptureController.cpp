@@ -1,8 +1,5 @@
 #include "social/core/QVSCaptureController.h"
 
-#include <mutex>
-#include <vector>
-
 #include "platform/base/SharedSlot.h"
 
 namespace {
