@@ -17,7 +17,10 @@ void MyQVSocialFlow::showSocialLoginViewControllerWithCompletion(std::function<v
         runLoginCompletion();
         return;
     }
-    root->presentViewController(generateLoginController(), true);
+    // Over whatever the root already presents (the share screen asks from its own modal).
+    auto host = root;
+    while (auto presented = host->presentedViewController()) host = presented;
+    host->presentViewController(generateLoginController(), true);
 }
 
 std::shared_ptr<ui::ViewController> MyQVSocialFlow::generateLoginController() {
