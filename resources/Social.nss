@@ -1,3 +1,11 @@
+/* The social library's styles. */
+@socialRed: #e53b2c;
+
+login-buttonCancel { font-name: HelveticaNeue-Light; font-size: 16; title-color: #ffffff; }
+FollowButton { font-name: HelveticaNeue-Light; font-size: 14; title-color: #ffffff;
+               background-color: @socialRed; corner-radius: 4; }
+SendButton { font-name: HelveticaNeue-Light; font-size: 16; title-color: @socialRed; }
+
 /* The social screens' shared look: the back or close button of a stack's navigation bar and
    the two buttons on a container's shade. */
 NavigationBackButton { background-image: socialImages/back; width: 30; height: 30; }

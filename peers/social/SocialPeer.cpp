@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -231,6 +233,27 @@ struct SocialPeer::World {
     }
 };
 
+namespace {
+
+// One of a few pictures of the application package, picked by the photo id in the path.
+PeerReply thumbnail(const std::string& path) {
+    long long id = 0;
+    for (char c : path)
+        if (c >= '0' && c <= '9') id = (id * 10 + (c - '0')) % 1000000;
+    std::ifstream in(
+        std::string(CORVANA_SOCIAL_PICTURES_DIR) + "/photo_" + std::to_string(id % 4 + 1) + ".jpg",
+        std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in) return PeerReply::text("no such picture", 404);
+    PeerReply reply;
+    reply.body = bytes.str();
+    reply.contentType = "image/jpeg";
+    return reply;
+}
+
+}  // namespace
+
 std::unique_ptr<SocialPeer> SocialPeer::start(std::shared_ptr<TestCertificateAuthority> ca) {
     std::unique_ptr<SocialPeer> peer(new SocialPeer());
     peer->ca_ = ca ? std::move(ca) : TestCertificateAuthority::create("Corvana Social Peer CA");
@@ -246,6 +269,9 @@ std::unique_ptr<SocialPeer> SocialPeer::start(std::shared_ptr<TestCertificateAut
     cut.contentType = "image/jpeg";
     cut.dropAfterBytes = 5000;
     peer->images_->route("GET", "/images/cut*", cut);
+    // Thumbnails are real pictures, so that screens can show them.
+    peer->images_->route("GET", "/images/photo_*_s.jpg",
+                         [](const PeerRequest& r) { return thumbnail(r.path); });
     PeerReply picture = PeerReply::generated(12000);
     picture.contentType = "image/jpeg";
     peer->images_->route("GET", "/images/*", picture);
@@ -610,6 +636,9 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
         user["users"] = list;
         return ok(user);
     }
+    // Random photos and the week's top are public; the other feeds need a signed-in user.
+    if (social && get && (path == "feed/random" || path == "feed/top_week"))
+        return ok(w.page(viewer, std::nullopt));
     if (social && get && (path == "user/feed" || (seg.size() == 2 && seg[0] == "feed")))
         return viewer ? ok(w.page(viewer, std::nullopt)) : status(1, "not_authorized");
     if (social && get && path == "user/objects")

@@ -8,6 +8,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/base/WeakCallback.h"
+#include "social/core/QVSAds.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSSession.h"
 
@@ -52,28 +53,12 @@ QVCSocialState socialState() {
 
 }  // namespace
 
-namespace {
-DXQVCManager::AdsRemoteNotificationHandler& adsRemoteNotificationHandler() {
-    static DXQVCManager::AdsRemoteNotificationHandler handler;
-    static const bool registered = [] {
-        base::registerSharedClear([] { handler = nullptr; });
-        return true;
-    }();
-    (void)registered;
-    return handler;
-}
-}  // namespace
-
-void DXQVCManager::setAdsRemoteNotificationHandler(AdsRemoteNotificationHandler handler) {
-    adsRemoteNotificationHandler() = std::move(handler);
-}
-
 void DXQVCManager::updateSocialPushToken(const std::optional<base::Data>& token) {
     QVSAppManager::manager()->updateApnsToken(token);
 }
 
 void DXQVCManager::processAdsRemoteNotification(const base::Value& customData) {
-    if (const auto& handler = adsRemoteNotificationHandler()) handler(customData);
+    (void)QVSAds::ads()->processRemoteNotification(customData);
 }
 
 DXQVCManager::DXQVCManager() {

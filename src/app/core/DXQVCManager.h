@@ -47,13 +47,10 @@ class DXQVCManager : public QVCBaseManager {
                            const std::string& action, const std::optional<std::string>& label,
                            const std::optional<std::int64_t>& value);
 
-    // Where the custom data of a received push goes for the ads marketplace; none drops it.
-    using AdsRemoteNotificationHandler = std::function<void(const base::Value& customData)>;
-    static void setAdsRemoteNotificationHandler(AdsRemoteNotificationHandler handler);
-
   protected:
     // The social client's push token follows the CRM one.
     void updateSocialPushToken(const std::optional<base::Data>& token) override;
+    // The custom data of a received push also goes to the ads marketplace.
     void processAdsRemoteNotification(const base::Value& customData) override;
 
   private:

@@ -1,17 +1,36 @@
 #include "app/shell/DXSocialView.h"
 
+#include "app/core/DXEventTracker.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Once.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewRegistry.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSImage.h"
+#include "social/core/QVSUser.h"
 
 namespace {
 constexpr double kButtonRadiusPhone = 25;
 constexpr double kButtonRadiusPad = 45;
+constexpr double kCellSpacing = 6;
+gfx::Color cellBackground() {
+    return gfx::Color::rgba(245 / 255.0, 245 / 255.0, 245 / 255.0);
+}
+
+// Shows the thumbnail file in the image view, when it is there.
+void showThumbnail(ui::ImageView& view, const QVSImage& thumb) {
+    auto path = thumb.localImagePath();
+    view.setImage(path ? gfx::Image::fromFile(*path) : nullptr);
+    view.setNeedsLayout();
+}
+
 }  // namespace
 
 DXSocialView::DXSocialView() = default;
@@ -66,15 +85,86 @@ void DXSocialView::didLoad() {
 
 void DXSocialView::reload() {
     ++reloadCount_;
-    // The strip shows the recent feed photos; the feed comes with the social feed's work.
+    // Later, once the home screen has set the delegate and added the strip.
+    base::postToMain(base::bindWeak(this, &DXSocialView::loadFeed));
+}
+
+void DXSocialView::loadFeed() {
+    auto manager = QVSAppManager::manager();
+    // A sign-in under way ends with a notification that loads again.
+    if (manager->isUserAuthorizing()) return;
+    int type = manager->isUserAuthorized() && QVSUser::currentUser().followingCount() > 0
+                   ? kOwnFeedType
+                   : kWeekTopFeedType;
+    currentFeed_ = QVSFeed::feedWithType(type, 0, std::nullopt, kPhotosCount);
+    QVSFeed asked = currentFeed_;
+    updateCells();
+    QVSFeed::loadFeedWithType(
+        type, 0, std::nullopt, kPhotosCount,
+        base::bindWeak(this, [type, asked](DXSocialView& self, const std::optional<base::Error>&) {
+            if (!self.currentFeed_) {
+                self.currentFeed_ = QVSFeed::feedWithType(type, 0, std::nullopt, kPhotosCount);
+            } else if (!(self.currentFeed_ == asked)) {
+                return;  // a later load owns the strip
+            }
+            self.updateCells();
+        }));
+}
+
+void DXSocialView::updateCells() {
     photos_.clear();
+    if (currentFeed_)
+        for (const auto& object : currentFeed_.sortedPhotos())
+            photos_.push_back(std::make_shared<QVSPhoto>(object));
+    if (!photosView_) return;
+    for (const auto& cell : std::vector(photosView_->subviews())) cell->removeFromSuperview();
+    double side = photosView_->frame().height() - 2 * kCellSpacing;
+    if (side <= 0) return;
+    for (std::size_t i = 0; i < photos_.size(); ++i) {
+        double x = kCellSpacing + double(i) * (side + kCellSpacing);
+        photosView_->addSubview(makeCell(photos_[i], {{x, kCellSpacing}, {side, side}}));
+    }
+    if (auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(photosView_))
+        scroll->setContentSize(
+            {kCellSpacing + double(photos_.size()) * (side + kCellSpacing), side});
+}
+
+std::shared_ptr<ui::View> DXSocialView::makeCell(const std::shared_ptr<QVSPhoto>& photo,
+                                                 gfx::Rect frame) {
+    auto cell = ui::Button::create(ui::Button::Type::Custom, frame);
+    cell->setAccessibilityLabel("Photo " + std::to_string(photo->photoId()));
+    cell->setBackgroundColor(cellBackground());
+    std::weak_ptr<QVSPhoto> weakPhoto = photo;
+    cell->addAction(base::bindWeak(this,
+                                   [weakPhoto](DXSocialView& self) {
+                                       if (auto p = weakPhoto.lock()) self.selectPhoto(p);
+                                   }),
+                    ui::ControlEvent::TouchUpInside);
+    auto thumbView = std::make_shared<ui::ImageView>(gfx::Rect{{0, 0}, frame.size});
+    thumbView->setContentMode(ui::ContentMode::ScaleAspectFit);
+    thumbView->setUserInteractionEnabled(false);
+    cell->addSubview(thumbView);
+    QVSImage thumb = photo->thumbImage();
+    if (!thumb) return cell;
+    if (thumb.localImagePath()) {
+        showThumbnail(*thumbView, thumb);
+        return cell;
+    }
+    std::weak_ptr<ui::ImageView> weakView = thumbView;
+    thumb.loadImageWithCompletion([weakView, thumb](const std::optional<base::Error>& error) {
+        auto view = weakView.lock();
+        if (!error && view) showThumbnail(*view, thumb);
+    });
+    return cell;
 }
 
 void DXSocialView::selectPhoto(const std::shared_ptr<QVSPhoto>& photo) {
     if (!photo) return;
+    DXEventTracker::trackAction(kSocialSourceEvent);
     if (auto delegate = delegate_.lock()) delegate->didSelectPhoto(photo);
 }
 
 void DXSocialView::takePhoto() {
+    DXEventTracker::trackAction(kSocialSourceEvent);
     if (auto delegate = delegate_.lock()) delegate->didSelectTakePhotoButton();
 }

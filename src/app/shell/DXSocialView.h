@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "platform/gfx/Geometry.h"
 #include "platform/ui/LayoutLoader.h"
 #include "platform/ui/View.h"
+#include "social/core/QVSFeed.h"
 #include "social/core/QVSPhoto.h"
 
 namespace ui {
@@ -21,11 +23,17 @@ class DXSocialViewDelegate {
     virtual void didSelectTakePhotoButton() = 0;
 };
 
-// The home screen's social photo strip, built from its layout file "DXSocialView": recent photos
-// and a take-photo button. Reloads when the social authorization changes.
+// The home screen's social photo strip, built from its layout file "DXSocialView": thumbnails of
+// a feed page and a take-photo button. Signed in as someone who follows people it shows the
+// user's own feed, else the week's top photos, 12 at most. Reloads when the social
+// authorization changes.
 class DXSocialView : public ui::View, public ui::LayoutOwner {
   public:
     static constexpr const char* kLayoutName = "DXSocialView";
+    static constexpr int kPhotosCount = 12;
+    static constexpr int kOwnFeedType = 0;
+    static constexpr int kWeekTopFeedType = 1;
+    static constexpr std::uint32_t kSocialSourceEvent = 16;
 
     // The frame is not used: the layout file gives it.
     static std::shared_ptr<DXSocialView> create(gfx::Rect frame);
@@ -37,8 +45,10 @@ class DXSocialView : public ui::View, public ui::LayoutOwner {
         delegate_ = std::move(delegate);
     }
 
-    // Shows the photos of the strip again. Least form: no feed yet, so the strip stays empty.
+    // Loads the strip again on a later turn of the main loop.
     void reload();
+    // Shows the cached page at once, then loads a fresh one.
+    void loadFeed();
     // Makes the layout file's root view of this class; the application calls it once.
     static void registerClass();
     const std::vector<std::shared_ptr<QVSPhoto>>& photos() const { return photos_; }
@@ -57,8 +67,12 @@ class DXSocialView : public ui::View, public ui::LayoutOwner {
     // Set-up after loading: button look, authorization observers, first reload.
     void didLoad();
     void takePhoto();
+    // The photos of the current page, one cell each.
+    void updateCells();
+    std::shared_ptr<ui::View> makeCell(const std::shared_ptr<QVSPhoto>& photo, gfx::Rect frame);
 
     std::weak_ptr<DXSocialViewDelegate> delegate_;
+    QVSFeed currentFeed_;
     std::vector<std::shared_ptr<QVSPhoto>> photos_;
     std::shared_ptr<ui::View> photosView_;
     std::shared_ptr<ui::Button> takePhotoButton_;

@@ -1,10 +1,32 @@
 #include "app/shell/MyQVSocialFlow.h"
 
+#include "platform/base/Log.h"
+#include "platform/ui/ViewController.h"
+#include "social/core/QVSDefaultLoginViewController.h"
+#include "social/core/QVSLocalizer.h"
+
 void MyQVSocialFlow::showSocialLoginViewControllerWithCompletion(std::function<void()> completion) {
     if (isAuthorized()) {
         if (completion) completion();
         return;
     }
     setLoginCompletion(std::move(completion));
-    if (!presentLoginScreen(true)) runLoginCompletion();
+    auto root = rootController();
+    if (!root) {
+        LOG_WARNING("social: no root screen to present the sign-in from");
+        runLoginCompletion();
+        return;
+    }
+    // Over whatever the root already presents (the share screen asks from its own modal).
+    auto host = root;
+    while (auto presented = host->presentedViewController()) host = presented;
+    host->presentViewController(generateLoginController(), true);
+}
+
+std::shared_ptr<ui::ViewController> MyQVSocialFlow::generateLoginController() {
+    auto login = std::make_shared<QVSDefaultLoginViewController>();
+    login->setDelegate(weak_from_this());
+    login->addLeftBarButtonWithTitle(
+        QVSLocalizer::localizer()->localizedStringWithKey(kCloseTitleKey), kLoginCancelStyle);
+    return wrapForDevice(login);
 }

@@ -9,7 +9,9 @@
 class MyQVSocialFlow : public QVSocialFlow {
   public:
     // Signed in: runs the completion at once and leaves any pending one alone. Otherwise keeps it
-    // (replacing one still pending) and presents the login screen, animated, from the root
-    // screen; it runs when that screen is done with: signed in, or closed by the user.
+    // (replacing one still pending) and presents the sign-in, animated, over the topmost screen
+    // the root presents; it runs when the sign-in screens close, signed in or not.
     void showSocialLoginViewControllerWithCompletion(std::function<void()> completion) override;
+    // The sign-in this application shows: always the default sign-in screen with a close button.
+    std::shared_ptr<ui::ViewController> generateLoginController();
 };

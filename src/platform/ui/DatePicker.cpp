@@ -1,5 +1,6 @@
 #include "platform/ui/DatePicker.h"
 
+#include "platform/base/Calendar.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DateFormatter.h"
 #include "platform/ui/PropertyTable.h"
@@ -37,8 +38,19 @@ void DatePicker::pick(base::Time t) {
         sendActionsForControlEvents(ControlEvent::ValueChanged);
 }
 
+void DatePicker::pickDay(int year, int month, int day) {
+    base::Calendar calendar(base::Locale::current(),
+                            zone_.value_or(base::TimeZone::defaultTimeZone()));
+    base::DateComponents shown = calendar.components(date_);
+    shown.year = year;
+    shown.month = month;
+    shown.day = day;
+    pick(calendar.date(shown));
+}
+
 void DatePicker::describeState(std::vector<std::string>& parts) const {
-    base::DateFormatter f("yyyy-MM-dd HH:mm");
+    base::DateFormatter f("yyyy-MM-dd HH:mm", base::Locale::current(),
+                          zone_.value_or(base::TimeZone::defaultTimeZone()));
     parts.push_back("date=" + f.format(date_));
 }
 

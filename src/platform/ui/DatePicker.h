@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/base/Time.h"
+#include "platform/base/TimeZone.h"
 #include "platform/ui/Control.h"
 
 namespace ui {
@@ -26,8 +27,15 @@ class DatePicker : public Control {
     int minuteInterval() const { return minuteInterval_; }
     void setMinuteInterval(int m) { minuteInterval_ = m > 0 ? m : 1; }
 
+    // The zone the wheels show; none: the process default.
+    std::optional<base::TimeZone> timeZone() const { return zone_; }
+    void setTimeZone(std::optional<base::TimeZone> zone) { zone_ = std::move(zone); }
+
     // A person turning the wheels to a date (kept within the bounds).
     void pick(base::Time t);
+    // A person turning the day wheels to a calendar day as the picker's zone shows it; the time
+    // of day stays as the wheels showed it.
+    void pickDay(int year, int month, int day);
 
     void describeState(std::vector<std::string>& parts) const override;
     static const PropertyTable& propertyTable();
@@ -39,6 +47,7 @@ class DatePicker : public Control {
     std::optional<base::Time> min_, max_;
     Mode mode_ = Mode::DateAndTime;
     int minuteInterval_ = 1;
+    std::optional<base::TimeZone> zone_;
 };
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/Bundle.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/store/Context.h"
 #include "social/core/QVSAppManager.h"
@@ -16,6 +17,11 @@ std::string paramText(const base::Value& v) {
     if (const auto* s = v.getString()) return *s;
     if (auto i = v.getInteger()) return std::to_string(*i);
     return v.description();
+}
+
+// Feeds anyone may read, signed in or not.
+bool isPublicFeed(const std::string& path) {
+    return path == "feed/random" || path == "feed/top_week";
 }
 
 }  // namespace
@@ -52,7 +58,7 @@ QVSFeed QVSFeed::feedWithId(const std::string& feedId) {
 
 void QVSFeed::loadFeedWithPath(const std::string& path, const base::Dictionary& params,
                                Completion completion) {
-    if (!QVSAppManager::manager()->isUserAuthorized()) {
+    if (!isPublicFeed(path) && !QVSAppManager::manager()->isUserAuthorized()) {
         completion(QVSErrorWithType(QVSErrorNoCredentials), QVSFeed());
         return;
     }
@@ -83,4 +89,58 @@ void QVSFeed::loadFeedWithPath(const std::string& path, const base::Dictionary& 
                                }
                                completion(std::nullopt, page);
                            });
+}
+
+std::optional<std::string> QVSFeed::pathPatternForFeed(int type) {
+    switch (type) {
+        case 0:
+            return "user/feed";
+        case 1:
+            return "feed/top_week";
+        case 2:
+            return "feed/top_month";
+        case 3:
+            return "feed/nearby";
+        case 4:
+            return "feed/new_people";
+        case 5:
+            return "feed/random";
+        case 7:
+            return "feed/top_day";
+        default:
+            return std::nullopt;
+    }
+}
+
+base::Dictionary QVSFeed::feedParamsWithGender(int gender, int photosCount,
+                                               const std::optional<std::string>& fromId) {
+    base::Dictionary params;
+    params["object_type"] = "photo";
+    if (auto bundle = base::Bundle::main()) params["bundle_id"] = bundle->bundleIdentifier();
+    if (gender != 0) params["gender"] = gender == 1 ? "M" : "F";
+    if (photosCount != 0) params["count"] = std::int64_t(photosCount);
+    if (fromId) params["from_id"] = *fromId;
+    return params;
+}
+
+void QVSFeed::loadFeedWithType(int type, int gender, const std::optional<std::string>& fromId,
+                               int photosCount,
+                               std::function<void(const std::optional<base::Error>&)> completion) {
+    auto path = pathPatternForFeed(type);
+    if (!path) {
+        if (completion) completion(QVSErrorWithType(QVSErrorNoStatus));
+        return;
+    }
+    loadFeedWithPath(*path, feedParamsWithGender(gender, photosCount, fromId),
+                     [completion = std::move(completion)](const std::optional<base::Error>& error,
+                                                          const QVSFeed&) {
+                         if (completion) completion(error);
+                     });
+}
+
+QVSFeed QVSFeed::feedWithType(int type, int gender, const std::optional<std::string>& fromId,
+                              int photosCount) {
+    auto path = pathPatternForFeed(type);
+    if (!path) return QVSFeed();
+    return feedWithId(feedIdWithPath(*path, feedParamsWithGender(gender, photosCount, fromId)));
 }

@@ -29,4 +29,19 @@ class QVSFeed : public store::EntityObject {
     // out, the completion gets 401 and nothing is sent.
     static void loadFeedWithPath(const std::string& path, const base::Dictionary& params,
                                  Completion completion);
+
+    // Feed types: 0 the user's feed, 1 week top, 2 month top, 3 nearby, 4 new people, 5 random,
+    // 7 day top. The path of a type; none for a type without one.
+    static std::optional<std::string> pathPatternForFeed(int type);
+    // "object_type", "bundle_id", "gender" (gender 1 "M", other non-zero "F"), "count" when not
+    // 0, "from_id" when a cursor is given.
+    static base::Dictionary feedParamsWithGender(int gender, int photosCount,
+                                                 const std::optional<std::string>& fromId);
+    // Loads one page of a feed type; a type without a path fails (609).
+    static void loadFeedWithType(int type, int gender, const std::optional<std::string>& fromId,
+                                 int photosCount,
+                                 std::function<void(const std::optional<base::Error>&)> completion);
+    // The stored page the same load makes; empty when none.
+    static QVSFeed feedWithType(int type, int gender, const std::optional<std::string>& fromId,
+                                int photosCount);
 };

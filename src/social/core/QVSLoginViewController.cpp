@@ -1,37 +1,49 @@
 #include "social/core/QVSLoginViewController.h"
 
+#include "platform/base/UserDefaults.h"
 #include "platform/base/WeakCallback.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Device.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 #include "social/core/QVSocialFlow.h"
 
-void QVSLoginViewController::loadView() {
-    auto bounds = ui::Device::current().screenBounds();
-    auto root = std::make_shared<ui::View>(bounds);
-    root->setBackgroundColor(gfx::Color::white());
-    closeButton_ = ui::Button::create(ui::Button::Type::System, {{10, 20}, {80, 44}});
-    closeButton_->setTitle(std::string(kCloseTitle));
-    closeButton_->setOutletName("closeButton");
-    closeButton_->addAction(base::bindWeak(this, &QVSLoginViewController::close),
-                            ui::ControlEvent::TouchUpInside);
-    root->addSubview(closeButton_);
-    setView(root);
+bool QVSLoginViewController::loginScreenDisplayed() {
+    return base::UserDefaults::standard()->boolForKey(kLoginScreenDisplayedKey).value_or(false);
 }
 
-void QVSLoginViewController::close() {
-    // Keep the screen alive through its own dismissal.
-    auto self = base::sharedFrom(this);
-    auto tell = [self] {
-        if (auto flow = self->delegate_.lock()) flow->loginViewControllerDidClose();
+void QVSLoginViewController::addLeftBarButtonWithTitle(const std::string& title,
+                                                       const std::string& andStyle) {
+    leftTitle_ = title;
+    leftStyle_ = andStyle;
+    QVSViewController::addLeftBarButtonWithTitle(title, andStyle);
+}
+
+void QVSLoginViewController::leftBarButtonTouched(const std::shared_ptr<ui::Control>&) {
+    auto after = [] {
+        if (auto flow = QVSocialFlow::defaultFlow()) flow->runLoginCompletion();
     };
-    if (presentingViewController()) {
-        dismissViewControllerAnimated(true, tell);
-    } else {
-        tell();
+    if (!presentingViewController()) {
+        after();
+        return;
     }
+    dismissViewControllerAnimated(true, after);
 }
 
 void QVSLoginViewController::finishLogin() {
-    if (auto flow = delegate_.lock()) flow->loginViewControllerDidFinish(shared_from_this());
+    if (auto delegate = delegate_.lock())
+        delegate->loginViewControllerDidFinish(base::sharedFrom(this));
+}
+
+void QVSLoginViewController::viewDidLoad() {
+    QVSViewController::viewDidLoad();
+    auto heading = std::make_shared<ui::Label>(gfx::Rect{{20, 40}, {280, 30}});
+    heading->setText(screenTitle());
+    heading->setOutletName("titleLabel");
+    contentView()->addSubview(heading);
+}
+
+void QVSLoginViewController::viewDidAppear(bool animated) {
+    QVSViewController::viewDidAppear(animated);
+    auto defaults = base::UserDefaults::standard();
+    (void)defaults->set(kLoginScreenDisplayedKey, base::Value(true));
+    defaults->synchronizeSoon();
 }

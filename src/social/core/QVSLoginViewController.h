@@ -3,33 +3,56 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/ViewController.h"
+#include "social/core/QVSViewController.h"
 
-class QVSocialFlow;
-namespace ui {
-class Button;
-}
+class QVSLoginViewController;
 
-// The social login screen. Least form: a screen with a close button; closing dismisses it and
-// tells the flow, which runs its pending login completion.
-class QVSLoginViewController : public ui::ViewController {
+// Told by the sign-in screens that a sign-in or sign-up succeeded.
+class QVSLoginViewControllerDelegate {
   public:
-    static constexpr const char* kCloseTitle = "Close";
+    virtual ~QVSLoginViewControllerDelegate() = default;
+    virtual void loginViewControllerDidFinish(
+        const std::shared_ptr<QVSLoginViewController>& controller) = 0;
+};
+
+// Base of the sign-in screens. Thin for now: a screen with a title and the left bar button the
+// flow gives it. Closing it dismisses the sign-in stack, then runs and clears the default flow's
+// login completion; a successful sign-in is reported to the delegate.
+class QVSLoginViewController : public QVSViewController {
+  public:
+    // User defaults: YES once any sign-in screen has appeared on this installation.
+    static constexpr const char* kLoginScreenDisplayedKey = "QVSLoginViewControllerDisplayed";
 
     QVSLoginViewController() = default;
     std::string className() const override { return "QVSLoginViewController"; }
 
-    void setDelegate(std::weak_ptr<QVSocialFlow> flow) { delegate_ = std::move(flow); }
+    static bool loginScreenDisplayed();
 
-    void loadView() override;
-    // The close button: dismiss, then tell the flow.
-    void close();
-    // A sign-in succeeded (the account screens call this).
+    void setDelegate(std::weak_ptr<QVSLoginViewControllerDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
+    std::shared_ptr<QVSLoginViewControllerDelegate> delegate() const { return delegate_.lock(); }
+
+    // The left bar button as the base screen makes it, remembered for the tests and the flow.
+    using QVSViewController::addLeftBarButtonWithTitle;
+    void addLeftBarButtonWithTitle(const std::string& title, const std::string& andStyle);
+    const std::string& leftBarButtonTitle() const { return leftTitle_; }
+    const std::string& leftBarButtonStyle() const { return leftStyle_; }
+    // Dismisses the sign-in stack, animated; then the default flow's login completion runs once.
+    void leftBarButtonTouched(const std::shared_ptr<ui::Control>& sender = nullptr) override;
+
+    // A sign-in succeeded: the delegate hears it.
     void finishLogin();
 
-    const std::shared_ptr<ui::Button>& closeButton() const { return closeButton_; }
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+
+  protected:
+    // The heading the screen shows.
+    virtual std::string screenTitle() const { return "Sign in"; }
 
   private:
-    std::weak_ptr<QVSocialFlow> delegate_;
-    std::shared_ptr<ui::Button> closeButton_;
+    std::weak_ptr<QVSLoginViewControllerDelegate> delegate_;
+    std::string leftTitle_;
+    std::string leftStyle_;
 };

@@ -30,6 +30,7 @@ class QVSUser : public store::EntityObject {
     std::string pictureUrl() const { return getString("pictureUrl"); }
     std::int64_t photoCount() const { return getInt("photoCount"); }
     std::int64_t followerCount() const { return getInt("followerCount"); }
+    std::int64_t followingCount() const { return getInt("followingCount"); }
 
     // The stored user whose e-mail is the session's, ignoring case; empty when none.
     static QVSUser currentUser();

@@ -22,6 +22,10 @@ std::string QVSocialConfiguration::adsContentUrl() {
     return base::environmentValue("CORVANA_ADS_CONTENT_URL", "https://" + adsHost() + "/content/");
 }
 
+std::string QVSocialConfiguration::analyticsPropertyId() {
+    return base::environmentValue("CORVANA_SOCIAL_GA_ID", kDefaultAnalyticsPropertyId);
+}
+
 bool QVSocialConfiguration::isConfigured() {
     return base::environmentValue("CORVANA_SSO_HOST").has_value();
 }

@@ -12,11 +12,14 @@ class QVSocialConfiguration {
     static constexpr const char* kDefaultSocialHost = "social.halvio.test";
     static constexpr const char* kDefaultAdsHost = "ads.halvio.test";
     static constexpr const char* kDefaultSupportEmail = "support@halvio.test";
+    // The social library's own analytics property (a placeholder; ours is not fixed).
+    static constexpr const char* kDefaultAnalyticsPropertyId = "UA-00000000-2";
 
-    static std::string ssoHost();       // CORVANA_SSO_HOST
-    static std::string socialHost();    // CORVANA_SOCIAL_HOST
-    static std::string adsHost();       // CORVANA_ADS_HOST
-    static std::string supportEmail();  // CORVANA_SOCIAL_SUPPORT_EMAIL
+    static std::string ssoHost();              // CORVANA_SSO_HOST
+    static std::string socialHost();           // CORVANA_SOCIAL_HOST
+    static std::string adsHost();              // CORVANA_ADS_HOST
+    static std::string supportEmail();         // CORVANA_SOCIAL_SUPPORT_EMAIL
+    static std::string analyticsPropertyId();  // CORVANA_SOCIAL_GA_ID
     // The base URL of the ad content host (pages and pictures of in-app messages):
     // CORVANA_ADS_CONTENT_URL, else "https://<ads host>/content/".
     static std::string adsContentUrl();

@@ -6,14 +6,28 @@
 
 #include "platform/gfx/Color.h"
 
+namespace ui {
+class Button;
+}
 class QVSLoaderView;
 
-// The library's feature flags, colours and default gender, replaceable by the host.
+// The library's feature flags, colours, default gender and stylesheet, and the factories of the
+// controls a host may replace. The host installs its subclass with setCustomization; every
+// screen asks customization().
 class QVSocialCustomization {
   public:
     static constexpr int kGenderMale = 1;
     static constexpr int kGenderFemale = 2;
+    // The library's stylesheet, a resource of the application package.
+    static constexpr const char* kStylesheetName = "Social.nss";
+    static constexpr const char* kWelcomeScreen = "views/welcome/welcome";
+    static constexpr const char* kFollowButtonClass = "FollowButton";
+    static constexpr const char* kSendButtonClass = "SendButton";
+    static constexpr const char* kFollowTitleKey = "_loc:ButtonFollow";
+    static constexpr const char* kUnfollowTitleKey = "_loc:ButtonUnfollow";
+    static constexpr const char* kSendTitleKey = "_loc:ButtonSend";
 
+    // The defaults; loads the library's stylesheet.
     QVSocialCustomization();
     virtual ~QVSocialCustomization() = default;
 
@@ -43,6 +57,13 @@ class QVSocialCustomization {
     const std::string& welcomeScreen() const { return welcomeScreen_; }
     void setWelcomeScreen(std::string screen) { welcomeScreen_ = std::move(screen); }
 
+    // Follow / unfollow: styled "FollowButton", sized to its background image; no title when
+    // disabled.
+    virtual std::shared_ptr<ui::Button> followButton();
+    // Styled "SendButton", titled with the send text.
+    virtual std::shared_ptr<ui::Button> sendButton();
+    // The support mail (the composer, else a "mailto:" link).
+    virtual void mailToSupport();
     // The loader every social screen shows (the hexagon loader by default).
     virtual std::shared_ptr<QVSLoaderView> loaderView() const;
 

@@ -96,19 +96,10 @@ TEST(DXQVCManager, JsonTextIsPrettyPrinted) {
     EXPECT_EQ(base::parseJson(text).value(), base::parseJson(R"({"a":1,"b":[2]})").value());
 }
 
-TEST(DXQVCManager, PushTokenReachesTheSocialClientAndPushDataTheAdsHandler) {
+TEST(DXQVCManager, PushTokenReachesTheSocialClient) {
     auto manager = DXQVCManager::defaultManager();
     manager->handleRemotePushRegistration({0x0a, 0xff});
     EXPECT_EQ(QVSAppManager::manager()->apnsToken(), (base::Data{0x0a, 0xff}));
     manager->handleRemotePushRegistrationFailure(base::Error("NSCocoaErrorDomain", 3010));
     EXPECT_EQ(QVSAppManager::manager()->apnsToken(), base::Data{});
-
-    std::vector<std::string> handed;
-    DXQVCManager::setAdsRemoteNotificationHandler(
-        [&](const base::Value& data) { handed.push_back(base::toJson(data)); });
-    manager->processPushCustomData(R"({"u": {"mid": 7}})");
-    manager->processPushCustomData("not json");
-    DXQVCManager::setAdsRemoteNotificationHandler(nullptr);
-    manager->processPushCustomData(R"({"u": {"mid": 8}})");
-    EXPECT_EQ(handed, std::vector<std::string>{R"({"u":{"mid":7}})"});
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -113,7 +114,10 @@ class ApplicationFlow : public ::testing::Test {
         settle();
     }
     std::shared_ptr<QVSLoginViewController> shownLogin() const {
-        return std::dynamic_pointer_cast<QVSLoginViewController>(root->presentedViewController());
+        auto stack =
+            std::dynamic_pointer_cast<ui::NavigationController>(root->presentedViewController());
+        return stack ? std::dynamic_pointer_cast<QVSLoginViewController>(stack->topViewController())
+                     : nullptr;
     }
     std::shared_ptr<MyQVSocialFlow> flow = std::make_shared<MyQVSocialFlow>();
     std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
@@ -139,7 +143,11 @@ TEST_F(ApplicationFlow, LoginCompletionRunsOnceWhenTheScreenIsDoneWith) {
     EXPECT_EQ(runs, 0);
     QVSAppManager::manager()->setSessionUserId(8);
     shownLogin()->finishLogin();
-    settle();
+    // The profile is read first (here it cannot be: no server); the screens close anyway.
+    for (int i = 0; i < 100 && runs == 0; ++i) {
+        (void)base::RunLoop::main().runUntil([&] { return runs > 0; }, 0.1);
+        settle();
+    }
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(shownLogin(), nullptr);
 }

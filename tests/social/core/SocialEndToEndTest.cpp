@@ -128,4 +128,37 @@ TEST_F(SocialEndToEnd, AKeptFacebookUserWithoutAFacebookSessionStaysSignedOut) {
     EXPECT_EQ((*stored)["email"], base::Value("bo@halvio.test"));
 }
 
+// The home screen's photo strip shows the peer's pictures; a tap opens the photo over the feed.
+TEST_F(SocialEndToEnd, TheHomeStripShowsThePeersPhotosAndATapOpensTheFeed) {
+    QVSSession kept("QVSocialClientUser_lastUser");
+    kept.email = "ann@halvio.test";
+    kept.password = peers::SocialPeer::kSeedPassword;
+    kept.deviceId = "peer-device-earlier";
+    kept.saveToSecureStore();
+    ASSERT_TRUE(base::UserDefaults::standard()->synchronize().ok());
+
+    fs::path script = homeDir().string() + "-strip.txt";
+    fs::path out = homeDir().string() + "-strip-out.txt";
+    // A screen pushed over the feed shows the social back button.
+    // The kept user's silent sign-in has ended well before the tap.
+    std::ofstream(script) << "until 60 Photo 101\n"
+                             "wait 5\n"
+                             "tap Photo 101\n"
+                             "until 30 Back\n"
+                             "quit\n";
+    Child app({(buildDir() / "corvana").string(), "--script", script.string()}, environment(), out);
+    ASSERT_TRUE(app.started());
+    auto status = app.waitFor(std::chrono::seconds(150));
+    std::string transcript = readFile(out);
+    ASSERT_TRUE(status.has_value()) << transcript;
+    EXPECT_EQ(*status, 0) << transcript;
+    EXPECT_NE(transcript.find("ImageView (0,0 88x88) image="), std::string::npos)
+        << "thumbnails shown";
+    EXPECT_NE(transcript.find("text=\"Feed\""), std::string::npos) << "the feed";
+    EXPECT_NE(transcript.find("text=\"Photo 101\""), std::string::npos) << "the photo screen";
+    bool thumbnails = false;
+    for (const auto& r : peer->imageRequests()) thumbnails |= r.path == "/images/photo_101_s.jpg";
+    EXPECT_TRUE(thumbnails);
+}
+
 }  // namespace

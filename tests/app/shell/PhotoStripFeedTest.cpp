@@ -1,0 +1,104 @@
+// The home screen's photo strip against the social servers peer and its seeded world.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/shell/DXSocialView.h"
+#include "platform/base/RunLoop.h"
+#include "platform/net/NetworkSettings.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "social/SocialPeer.h"
+#include "social/core/QVSAppManager.h"
+#include "social/core/QVSCoreData.h"
+
+namespace {
+
+class Recorder : public DXSocialViewDelegate {
+  public:
+    void didSelectPhoto(const std::shared_ptr<QVSPhoto>& photo) override {
+        photoIds.push_back(photo->photoId());
+    }
+    void didSelectTakePhotoButton() override {}
+    std::vector<int64_t> photoIds;
+};
+
+class PhotoStripFeed : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        base::RunLoop::main();
+        static auto ca = peers::TestCertificateAuthority::create("Photo Strip Test CA");
+        peer = peers::SocialPeer::start(ca);
+        ASSERT_TRUE(peer);
+        net::NetworkSettings::setCAFile(peer->caFile());
+        for (const char* host : {peers::SocialPeer::kSSOHost, peers::SocialPeer::kSocialHost,
+                                 peers::SocialPeer::kAdsHost})
+            net::NetworkSettings::addResolveOverride({host, peer->port(), "127.0.0.1"});
+        setenv("CORVANA_SSO_HOST", peer->hostWithPort(peers::SocialPeer::kSSOHost).c_str(), 1);
+        setenv("CORVANA_SOCIAL_HOST", peer->hostWithPort(peers::SocialPeer::kSocialHost).c_str(),
+               1);
+        ASSERT_TRUE(QVSCoreData::setup().ok());
+        ui::Device::current().setPhone(568);
+        strip = DXSocialView::create({});
+        auto screen = std::make_shared<ui::ViewController>();
+        screen->view()->addSubview(strip);
+        strip->setDelegate(recorder);
+        window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        window->setRootViewController(screen);
+        window->makeKeyAndVisible();
+    }
+
+    // Cells whose thumbnail is shown.
+    int shownThumbnails() const {
+        int shown = 0;
+        for (const auto& cell : strip->photosView()->subviews())
+            for (const auto& sub : cell->subviews())
+                if (auto image = std::dynamic_pointer_cast<ui::ImageView>(sub))
+                    shown += image->image() != nullptr;
+        return shown;
+    }
+    bool wait(const std::function<bool()>& done) {
+        return base::RunLoop::main().runUntil(done, 20);
+    }
+
+    std::unique_ptr<peers::SocialPeer> peer;
+    std::shared_ptr<DXSocialView> strip;
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<ui::Window> window;
+    ui::TestDriver driver;
+};
+
+TEST_F(PhotoStripFeed, SignedOutShowsTheWeeksTopThumbnailsAndATapNamesThePhoto) {
+    ASSERT_TRUE(wait([&] { return shownThumbnails() == 4; })) << shownThumbnails();
+    ASSERT_EQ(strip->photos().size(), 4u);
+    EXPECT_EQ(strip->photos().front()->photoId(), 101) << "newest first, as the server sends";
+    bool sawTop = false;
+    for (const auto& r : peer->requests()) sawTop |= r.path == "/api/v2/feed/top_week";
+    EXPECT_TRUE(sawTop);
+
+    ASSERT_TRUE(driver.tap("Photo 103"));
+    EXPECT_EQ(recorder->photoIds, std::vector<int64_t>{103});
+
+    // Shown again from the cache at once, pictures included.
+    auto again = DXSocialView::create({});
+    again->loadFeed();
+    EXPECT_EQ(again->photos().size(), 4u);
+}
+
+TEST_F(PhotoStripFeed, AFailedLoadLeavesTheStripEmpty) {
+    peer->script("feed/*", peers::PeerReply::text("down", 500));
+    ASSERT_TRUE(wait([&] {
+        for (const auto& r : peer->requests())
+            if (r.path == "/api/v2/feed/top_week") return true;
+        return false;
+    }));
+    base::RunLoop::main().runUntil([] { return false; }, 0.5);
+    EXPECT_TRUE(strip->photos().empty());
+    EXPECT_TRUE(strip->photosView()->subviews().empty());
+}
+
+}  // namespace
