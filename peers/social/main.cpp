@@ -16,6 +16,9 @@ std::atomic<bool> gStop{false};
 
 int main(int argc, char** argv) {
     CLI::App app{"Social servers peer: SSO, social and ads over HTTPS on 127.0.0.1"};
+    bool noMessages = false;
+    app.add_flag("--no-messages", noMessages,
+                 "serve no in-app messages (the seeded launch message covers the home screen)");
     CLI11_PARSE(app, argc, argv);
 
     std::signal(SIGINT, [](int) { gStop = true; });
@@ -23,6 +26,7 @@ int main(int argc, char** argv) {
 
     auto peer = peers::SocialPeer::start();
     if (!peer) return 1;
+    if (noMessages) peer->setMessages("[]");
     std::printf("social servers on port %d, pictures on port %d; sign in as ann@halvio.test / %s\n",
                 peer->port(), peer->imagesPort(), peers::SocialPeer::kSeedPassword);
     std::printf(

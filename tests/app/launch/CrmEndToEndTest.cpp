@@ -60,7 +60,8 @@ class CrmEndToEnd : public ::testing::Test {
         socialLog = home.string() + "-social.log";
         crmLog = home.string() + "-crm.log";
         social = std::make_unique<Child>(
-            std::vector<std::string>{(build / "peers/social/social_peer").string()},
+            std::vector<std::string>{(build / "peers/social/social_peer").string(),
+                                     "--no-messages"},
             std::vector<std::string>{}, socialLog);
         crm = std::make_unique<Child>(
             std::vector<std::string>{(build / "peers/crm/crm_peer").string(), "--tls-port", "0",

@@ -45,7 +45,8 @@ class CrmOfferEndToEnd : public ::testing::Test {
                                      "0"},
             std::vector<std::string>{}, contentLog);
         social = std::make_unique<Child>(
-            std::vector<std::string>{(build / "peers/social/social_peer").string()},
+            std::vector<std::string>{(build / "peers/social/social_peer").string(),
+                                     "--no-messages"},
             std::vector<std::string>{}, socialLog);
         crm = std::make_unique<Child>(
             std::vector<std::string>{(build / "peers/crm/crm_peer").string(), "--tls-port", "0",

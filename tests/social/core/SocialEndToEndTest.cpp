@@ -38,6 +38,7 @@ class SocialEndToEnd : public ::testing::Test {
     void SetUp() override {
         peer = peers::SocialPeer::start();
         ASSERT_TRUE(peer);
+        peer->setMessages("[]");  // no launch message over the home screen
     }
 
     // The peers' addresses, as scripts/run gives them.
