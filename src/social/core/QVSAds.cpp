@@ -35,9 +35,6 @@ base::SharedSlot<QVSAds>& slot() {
     return slot;
 }
 
-// The busy flag of the messages pass.
-bool messagesUpdating = false;
-
 bool hasDeviceId() {
     auto session = QVSAppManager::manager()->session();
     return session && !session->deviceId.empty();
@@ -73,7 +70,6 @@ std::shared_ptr<QVSAds> QVSAds::ads() {
 
 void QVSAds::resetAds() {
     slot().reset();
-    messagesUpdating = false;
 }
 
 void QVSAds::init() {
@@ -152,22 +148,22 @@ void QVSAds::chain() {
 void QVSAds::updateMessagesWithCompletion(
     std::function<void(const std::optional<base::Error>&)> completion) {
     BASE_DCHECK_MAIN_THREAD();
-    if (messagesUpdating) {
+    if (messagesUpdating_) {
         if (completion) completion(QVSErrorWithType(QVSErrorMessagesUpdating));
         return;
     }
-    messagesUpdating = true;
-    QVSMessage::getMessagesWithCompletion([completion](const std::optional<base::Error>& error) {
+    messagesUpdating_ = true;
+    auto self = base::weakFrom(this);
+    auto finish = [self, completion](const std::optional<base::Error>& error) {
+        if (completion) completion(error);
+        if (auto ads = self.lock()) ads->messagesUpdating_ = false;
+    };
+    QVSMessage::getMessagesWithCompletion([finish](const std::optional<base::Error>& error) {
         if (error) {
-            if (completion) completion(error);
-            messagesUpdating = false;
+            finish(error);
             return;
         }
-        QVSMessage::downloadAllResourcesWithCompletion(
-            [completion](const std::optional<base::Error>& downloadError) {
-                if (completion) completion(downloadError);
-                messagesUpdating = false;
-            });
+        QVSMessage::downloadAllResourcesWithCompletion(finish);
     });
 }
 

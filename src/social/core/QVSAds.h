@@ -86,6 +86,7 @@ class QVSAds : public ui::AlertViewDelegate,
     void resolve(const std::string& url, int hops);
 
     bool disablePresenting_ = false;
+    bool messagesUpdating_ = false;  // the busy flag of the messages pass
     std::optional<std::int64_t> pushMessageId_;
     base::Value marketPlaceId_;
     base::Value marketPlaceVersion_;
