@@ -28,6 +28,7 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
+#include "support/ScreenReference.h"
 
 namespace {
 
@@ -448,88 +449,9 @@ TEST_F(WorkoutPlayer, TwelveDotsFitOnEveryDevice) {
 
 namespace {
 
-// Screens are compared in blocks of 8x8 pixels by their mean colour, so that text rasterised a
-// little differently on another machine still matches while a moved or missing label, dot or
-// picture does not.
-constexpr int kBlock = 8;
-constexpr double kBlockTolerance = 40.0 / 255;  // per channel, on a block's mean
-constexpr double kAllowedBlockShare = 0.002;    // blocks past the tolerance that may differ
-
-std::vector<double> blockMeans(const gfx::Image& image, int& columns, int& rows) {
-    const int w = image.pixelWidth(), h = image.pixelHeight();
-    columns = (w + kBlock - 1) / kBlock;
-    rows = (h + kBlock - 1) / kBlock;
-    std::vector<double> sums(std::size_t(columns * rows) * 3, 0),
-        counts(std::size_t(columns * rows), 0);
-    const auto rgba = image.rgba();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const std::size_t b = std::size_t((y / kBlock) * columns + x / kBlock);
-            const std::uint8_t* p = &rgba[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
-            const double a = p[3] / 255.0;  // over black, as the screen is
-            for (int c = 0; c < 3; ++c) sums[b * 3 + std::size_t(c)] += p[c] / 255.0 * a;
-            counts[b] += 1;
-        }
-    for (std::size_t b = 0; b < counts.size(); ++b)
-        for (int c = 0; c < 3; ++c) sums[b * 3 + std::size_t(c)] /= counts[b];
-    return sums;
-}
-
-// Compares the screen with data/reference/<name>.png; with CORVANA_UPDATE_REFERENCES=1 writes it
-// instead. A mismatch leaves the screen as "<name>.actual.png" in the test's home.
 ::testing::AssertionResult matchesReference(const ui::TestDriver& driver, const std::string& name) {
-    auto shot = driver.screenshot();
-    if (!shot) return ::testing::AssertionFailure() << "nothing to take a screenshot of";
-    const fs::path reference =
-        fs::path(__FILE__).parent_path() / "data" / "reference" / (name + ".png");
-    if (const char* update = std::getenv("CORVANA_UPDATE_REFERENCES");
-        update && std::string(update) == "1") {
-        if (auto status = shot->writePng(reference.string(), gfx::PngCompression::Small); !status)
-            return ::testing::AssertionFailure() << "cannot write " << reference;
-        return ::testing::AssertionSuccess() << "rewrote " << reference;
-    }
-    const fs::path actual = fs::path(CRFileUtils::documentsDirectory()) / (name + ".actual.png");
-    auto keepActual = [&] {
-        fs::create_directories(actual.parent_path());
-        (void)shot->writePng(actual.string());
-        return actual.string();
-    };
-    if (!fs::exists(reference))
-        return ::testing::AssertionFailure()
-               << "no reference image " << reference << "; make it with CORVANA_UPDATE_REFERENCES=1"
-               << " and look at it before committing (this run's screen: " << keepActual() << ")";
-    auto expected = gfx::Image::fromFile(reference.string());
-    if (!expected)
-        return ::testing::AssertionFailure() << "unreadable reference image " << reference;
-    if (expected->pixelWidth() != shot->pixelWidth() ||
-        expected->pixelHeight() != shot->pixelHeight())
-        return ::testing::AssertionFailure()
-               << name << ": the screen is " << shot->pixelWidth() << "x" << shot->pixelHeight()
-               << ", the reference " << expected->pixelWidth() << "x" << expected->pixelHeight()
-               << " (screen kept as " << keepActual() << ")";
-    int columns = 0, rows = 0;
-    const auto want = blockMeans(*expected, columns, rows);
-    const auto got = blockMeans(*shot, columns, rows);
-    int differing = 0, firstX = -1, firstY = -1;
-    double worst = 0;
-    for (std::size_t b = 0; b < want.size() / 3; ++b) {
-        double diff = 0;
-        for (std::size_t c = 0; c < 3; ++c)
-            diff = std::max(diff, std::abs(want[b * 3 + c] - got[b * 3 + c]));
-        worst = std::max(worst, diff);
-        if (diff <= kBlockTolerance) continue;
-        if (differing++ == 0) {
-            firstX = int(b % std::size_t(columns)) * kBlock;
-            firstY = int(b / std::size_t(columns)) * kBlock;
-        }
-    }
-    if (differing > int(kAllowedBlockShare * columns * rows))
-        return ::testing::AssertionFailure()
-               << name << ": " << differing << " of " << columns * rows
-               << " 8x8 blocks differ from the reference (first at pixel " << firstX << ","
-               << firstY << ", worst by " << int(worst * 255) << "/255); screen kept as "
-               << keepActual();
-    return ::testing::AssertionSuccess();
+    return testsupport::matchesReference(
+        driver, fs::path(__FILE__).parent_path() / "data" / "reference", name);
 }
 
 }  // namespace
