@@ -15,6 +15,7 @@
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSImage.h"
 #include "social/core/QVSUser.h"
+#include "social/core/QVSocialConfiguration.h"
 
 namespace {
 constexpr double kButtonRadiusPhone = 25;
@@ -99,6 +100,8 @@ void DXSocialView::loadFeed() {
     currentFeed_ = QVSFeed::feedWithType(type, 0, std::nullopt, kPhotosCount);
     QVSFeed asked = currentFeed_;
     updateCells();
+    // Without social servers the request could only fail: the strip keeps the cached page.
+    if (!QVSocialConfiguration::isConfigured()) return;
     QVSFeed::loadFeedWithType(
         type, 0, std::nullopt, kPhotosCount,
         base::bindWeak(this, [type, asked](DXSocialView& self, const std::optional<base::Error>&) {
