@@ -6,6 +6,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -173,6 +174,22 @@ void ViewController::endAppearanceTransition() {
     }
 }
 
+namespace {
+
+// Alerts stand above every screen, as if in a window of their own: a screen presented while
+// one is up goes below it.
+void addBelowAlerts(Window& window, const std::shared_ptr<View>& view) {
+    for (const auto& sub : window.subviews()) {
+        if (std::dynamic_pointer_cast<AlertView>(sub)) {
+            window.insertSubviewBelow(view, sub);
+            return;
+        }
+    }
+    window.addSubview(view);
+}
+
+}  // namespace
+
 std::shared_ptr<ViewController> ViewController::presentationHost() {
     // Full-screen presentations are made by the outermost container.
     auto host = shared_from_this();
@@ -242,9 +259,9 @@ void ViewController::performPresent(const std::shared_ptr<ViewController>& vc, b
         if (sheet) {
             vc->dimmingView_ = std::make_shared<View>(area);
             vc->dimmingView_->setBackgroundColor(gfx::Color::black().withAlpha(0.4));
-            window->addSubview(vc->dimmingView_);
+            addBelowAlerts(*window, vc->dimmingView_);
         }
-        window->addSubview(presentedView);
+        addBelowAlerts(*window, presentedView);
     }
 
     TransitionQueue::begin();

@@ -3,6 +3,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PanGestureRecognizer.h"
@@ -154,6 +155,32 @@ TEST(Popover, ShowsBelowItsAnchorAndClosesOnATapOutside) {
     popover->dismissPopoverAnimated(true);
     EXPECT_FALSE(popover->isPopoverVisible());
     EXPECT_EQ(told, 1);
+}
+
+// A screen presented while an alert is up goes below it: the alert's buttons still take taps.
+TEST(Alerts, StayAboveAScreenPresentedAfterThem) {
+    auto window = std::make_shared<Window>();
+    auto root = std::make_shared<ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    int handled = -1;
+    auto alert = std::make_shared<AlertView>("Nice work!", "One more tomorrow?", nullptr, "Later",
+                                             std::vector<std::string>{});
+    alert->setHandler([&](AlertView&, int i) { handled = i; });
+    alert->show();
+    auto screen = std::make_shared<ViewController>();
+    auto button = Button::create(Button::Type::Custom, {0, 0, 320, 568});
+    screen->view()->addSubview(button);
+    bool covered = false;
+    button->addAction([&](const std::shared_ptr<Control>&) { covered = true; },
+                      ControlEvent::TouchUpInside);
+    root->presentViewController(screen, false);
+    advance(1);
+    EXPECT_EQ(window->subviews().back(), alert);
+    TestDriver driver;
+    EXPECT_TRUE(driver.tap("Later"));
+    EXPECT_EQ(handled, 0);
+    EXPECT_FALSE(covered);
 }
 
 TEST(Alerts, ButtonsReportToDelegateAndHandler) {
