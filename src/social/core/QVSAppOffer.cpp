@@ -5,6 +5,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/gfx/Image.h"
 #include "platform/store/Context.h"
@@ -16,7 +17,8 @@
 
 namespace {
 
-bool downloading = false;
+// The busy flag of the downloads; back to false on every reset.
+base::SharedValue<bool> downloading{false};
 
 std::string deviceId() {
     auto session = QVSAppManager::manager()->session();

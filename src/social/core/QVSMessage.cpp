@@ -10,6 +10,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/store/Context.h"
@@ -27,7 +28,8 @@ namespace {
 
 using store::Predicate;
 
-bool downloading = false;
+// The busy flag of the downloads; back to false on every reset.
+base::SharedValue<bool> downloading{false};
 
 std::string deviceId() {
     auto session = QVSAppManager::manager()->session();
