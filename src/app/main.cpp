@@ -10,6 +10,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/HomeLock.h"
 #include "platform/base/Log.h"
+#include "platform/base/Memory.h"
 #include "platform/base/RunLoop.h"
 #include "platform/media/SoundLog.h"
 #include "platform/ui/Application.h"
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
         std::cout << "corvana " << CORVANA_VERSION << std::endl;
         return 0;
     }
+    // A launch allocates about a megabyte: map it in one go rather than a page fault at a time.
+    base::memory::populateHeap(1 << 20);
     ::umask(077);  // what the application writes is the user's alone
     // One process per home, and one it can write: else say why and stop.
     auto homeLock = base::files::lockHome();
