@@ -143,12 +143,10 @@ std::shared_ptr<Bitmap> decode(const base::Data& data) {
 
 namespace detail {
 
-// Encoded bytes decoded once, by whichever thread draws the image first.
+// A bitmap made once, by whichever thread draws the image first: package images keep their
+// encoded bytes until then, images of one colour their colour.
 struct DeferredBitmap {
-    base::Data encoded;
-    std::string path;
-    int width = 0;
-    int height = 0;
+    std::function<std::shared_ptr<const Bitmap>()> make;
     std::once_flag once;
     std::shared_ptr<const Bitmap> bitmap;
 };
@@ -167,16 +165,22 @@ const detail::Bitmap& Image::bitmap() const {
     if (bitmap_) return *bitmap_;
     detail::DeferredBitmap& d = *deferred_;
     std::call_once(d.once, [&d] {
-        std::shared_ptr<Bitmap> bitmap = decode(d.encoded);
-        if (!bitmap || bitmap->width != d.width || bitmap->height != d.height) {
-            // The header was readable but the rest is not: draw nothing of the promised size.
-            LOG_WARNING("image file {} cannot be decoded; drawn empty", d.path);
-            bitmap = std::make_shared<Bitmap>(d.width, d.height);
-        }
-        d.bitmap = std::move(bitmap);
-        d.encoded = {};
+        d.bitmap = d.make();
+        d.make = nullptr;
     });
     return *d.bitmap;
+}
+
+std::shared_ptr<Image> Image::deferred(
+    int pixelWidth, int pixelHeight, double scale,
+    std::function<std::shared_ptr<const detail::Bitmap>()> make) {
+    auto deferred = std::make_shared<detail::DeferredBitmap>();
+    deferred->make = std::move(make);
+    auto image = std::make_shared<Image>(PrivateTag{}, nullptr, scale);
+    image->deferred_ = std::move(deferred);
+    image->pixelWidth_ = pixelWidth;
+    image->pixelHeight_ = pixelHeight;
+    return image;
 }
 
 std::shared_ptr<Image> Image::deferredFromFile(const std::string& path) {
@@ -187,16 +191,17 @@ std::shared_ptr<Image> Image::deferredFromFile(const std::string& path) {
         LOG_WARNING("image file {} is not a readable PNG or JPEG", path);
         return nullptr;
     }
-    auto deferred = std::make_shared<detail::DeferredBitmap>();
-    deferred->encoded = std::move(*data);
-    deferred->path = path;
-    deferred->width = size->first;
-    deferred->height = size->second;
-    auto image = std::make_shared<Image>(PrivateTag{}, nullptr, scaleFromPath(path));
-    image->deferred_ = std::move(deferred);
-    image->pixelWidth_ = size->first;
-    image->pixelHeight_ = size->second;
-    return image;
+    auto [width, height] = *size;
+    auto decodeOnce = [encoded = std::move(*data), path, width, height] {
+        std::shared_ptr<Bitmap> bitmap = decode(encoded);
+        if (!bitmap || bitmap->width != width || bitmap->height != height) {
+            // The header was readable but the rest is not: draw nothing of the promised size.
+            LOG_WARNING("image file {} cannot be decoded; drawn empty", path);
+            bitmap = std::make_shared<Bitmap>(width, height);
+        }
+        return std::shared_ptr<const Bitmap>(std::move(bitmap));
+    };
+    return deferred(width, height, scaleFromPath(path), std::move(decodeOnce));
 }
 
 std::shared_ptr<Image> Image::fromBitmap(std::shared_ptr<const detail::Bitmap> bitmap, double scale,
@@ -306,11 +311,16 @@ std::shared_ptr<Image> Image::filled(Color color, Size size, double scale) {
     if (!(scale > 0)) scale = 1;
     const double wd = std::ceil(size.width * scale), hd = std::ceil(size.height * scale);
     if (!(wd > 0 && hd > 0 && wd <= kMaxSide && hd <= kMaxSide)) return nullptr;
-    auto bitmap = std::make_shared<Bitmap>(int(wd), int(hd));
     auto c8 = [](double v) { return std::uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
-    std::fill(bitmap->pixels.begin(), bitmap->pixels.end(),
-              premultiply(c8(color.r()), c8(color.g()), c8(color.b()), c8(color.a())));
-    return fromBitmap(std::move(bitmap), scale);
+    const std::uint32_t pixel =
+        premultiply(c8(color.r()), c8(color.g()), c8(color.b()), c8(color.a()));
+    // Bars and backgrounds ask for screen-wide images of one colour: fill them when first drawn.
+    auto fill = [w = int(wd), h = int(hd), pixel] {
+        auto bitmap = std::make_shared<Bitmap>(w, h);
+        std::fill(bitmap->pixels.begin(), bitmap->pixels.end(), pixel);
+        return std::shared_ptr<const Bitmap>(std::move(bitmap));
+    };
+    return deferred(int(wd), int(hd), scale, std::move(fill));
 }
 
 // ---- queries ----

@@ -108,8 +108,11 @@ class Image {
   private:
     std::shared_ptr<Image> copy() const;
     static std::shared_ptr<Image> deferredFromFile(const std::string& path);
+    static std::shared_ptr<Image> deferred(
+        int pixelWidth, int pixelHeight, double scale,
+        std::function<std::shared_ptr<const detail::Bitmap>()> make);
 
-    // Package images keep their encoded bytes until drawn; `bitmap_` is null while deferred.
+    // Made on first use (see DeferredBitmap); `bitmap_` is null while deferred.
     std::shared_ptr<const detail::Bitmap> bitmap_;
     std::shared_ptr<detail::DeferredBitmap> deferred_;
     int pixelWidth_ = 0;
