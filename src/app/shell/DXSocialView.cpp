@@ -91,6 +91,8 @@ void DXSocialView::reload() {
 }
 
 void DXSocialView::loadFeed() {
+    // Without social servers there is nothing to show, and the social store stays closed.
+    if (!QVSocialConfiguration::isConfigured()) return;
     auto manager = QVSAppManager::manager();
     // A sign-in under way ends with a notification that loads again.
     if (manager->isUserAuthorizing()) return;
@@ -100,8 +102,6 @@ void DXSocialView::loadFeed() {
     currentFeed_ = QVSFeed::feedWithType(type, 0, std::nullopt, kPhotosCount);
     QVSFeed asked = currentFeed_;
     updateCells();
-    // Without social servers the request could only fail: the strip keeps the cached page.
-    if (!QVSocialConfiguration::isConfigured()) return;
     QVSFeed::loadFeedWithType(
         type, 0, std::nullopt, kPhotosCount,
         base::bindWeak(this, [type, asked](DXSocialView& self, const std::optional<base::Error>&) {

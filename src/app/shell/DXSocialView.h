@@ -47,7 +47,7 @@ class DXSocialView : public ui::View, public ui::LayoutOwner {
 
     // Loads the strip again on a later turn of the main loop.
     void reload();
-    // Shows the cached page at once, then loads a fresh one.
+    // Shows the cached page at once, then loads a fresh one; nothing without social servers.
     void loadFeed();
     // Makes the layout file's root view of this class; the application calls it once.
     static void registerClass();

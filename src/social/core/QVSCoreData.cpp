@@ -16,9 +16,18 @@ namespace {
 using store::AttributeType;
 using store::DeleteRule;
 
+// A route added by a host or a library class, kept until the store is set up.
+struct AddedRoute {
+    std::string name;
+    unsigned pathType;
+    std::string keyPath;
+    store::EntityMapping mapping;
+};
+
 struct State {
     std::shared_ptr<store::Context> context;
     std::shared_ptr<store::ObjectMapper> mapper;
+    std::vector<AddedRoute> pendingRoutes;
     bool setUp = false;
 };
 
@@ -97,6 +106,21 @@ void registerRoute(store::ObjectMapper& mapper, const QVSHTTPClient& client,
         payload.keyPath = "payload";
         mapper.addResponseDescriptor(std::move(payload));
     }
+    mapper.addResponseDescriptor(std::move(status));
+}
+
+void addRoute(store::ObjectMapper& mapper, const AddedRoute& route) {
+    auto client = QVSAppManager::manager()->httpClient();
+    std::string path = client->pathPatthernWithType(route.pathType).value_or("");
+    mapper.routes().add({route.name, path, store::MethodGet});
+    store::ResponseDescriptor status;
+    status.methods = store::MethodGet;
+    status.pathPattern = path;
+    status.baseURL = client->baseURLForPath(path);
+    store::ResponseDescriptor payload = status;
+    payload.mapping = std::make_shared<const store::EntityMapping>(route.mapping);
+    payload.keyPath = route.keyPath;
+    mapper.addResponseDescriptor(std::move(payload));
     mapper.addResponseDescriptor(std::move(status));
 }
 
@@ -289,14 +313,18 @@ base::Status QVSCoreData::setup() {
     auto client = QVSAppManager::manager()->httpClient();
     for (const auto& entry : kRoutes) registerRoute(*s.mapper, *client, entry);
     for (const auto& entry : kStatusRoutes) registerRoute(*s.mapper, *client, entry);
+    for (const auto& route : s.pendingRoutes) addRoute(*s.mapper, route);
+    s.pendingRoutes.clear();
     return {};
 }
 
 std::shared_ptr<store::Context> QVSCoreData::socialDefaultContext() {
+    (void)setup();  // logged when it fails
     return state().context;
 }
 
 std::shared_ptr<store::ObjectMapper> QVSCoreData::objectMapper() {
+    (void)setup();  // logged when it fails
     return state().mapper;
 }
 
@@ -304,20 +332,13 @@ base::Status QVSCoreData::registerRouteWithMapping(const std::string& routeName,
                                                    const std::string& keyPath,
                                                    const store::EntityMapping& mapping) {
     BASE_DCHECK_MAIN_THREAD();
-    BASE_TRY(setup());
-    auto mapper = objectMapper();
-    if (!mapper) return QVSErrorWithType(QVSErrorNoStatus);
-    auto client = QVSAppManager::manager()->httpClient();
-    std::string path = client->pathPatthernWithType(pathType).value_or("");
-    mapper->routes().add({routeName, path, store::MethodGet});
-    store::ResponseDescriptor status;
-    status.methods = store::MethodGet;
-    status.pathPattern = path;
-    status.baseURL = client->baseURLForPath(path);
-    store::ResponseDescriptor payload = status;
-    payload.mapping = std::make_shared<const store::EntityMapping>(mapping);
-    payload.keyPath = keyPath;
-    mapper->addResponseDescriptor(std::move(payload));
-    mapper->addResponseDescriptor(std::move(status));
+    State& s = state();
+    AddedRoute route{routeName, pathType, keyPath, mapping};
+    if (!s.setUp) {
+        s.pendingRoutes.push_back(std::move(route));
+        return {};
+    }
+    if (!s.mapper) return QVSErrorWithType(QVSErrorNoStatus);
+    addRoute(*s.mapper, route);
     return {};
 }

@@ -22,11 +22,13 @@ class QVSCoreData {
     // Opens the store and registers the mappings once; a store that cannot be opened is logged
     // and the default context stays empty.
     static base::Status setup();
+    // Both set the store up on first use: a launch that shows nothing of the social service
+    // does not open it.
     static std::shared_ptr<store::Context> socialDefaultContext();
     static std::shared_ptr<store::ObjectMapper> objectMapper();
 
     // Adds a GET route of the path type and the descriptors of its reply: the mapping at
-    // `keyPath` and the reply's status record. Sets the store up first when needed.
+    // `keyPath` and the reply's status record; kept until the store is set up.
     static base::Status registerRouteWithMapping(const std::string& routeName, unsigned pathType,
                                                  const std::string& keyPath,
                                                  const store::EntityMapping& mapping);

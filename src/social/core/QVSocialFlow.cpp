@@ -17,7 +17,6 @@
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSCaptureController.h"
 #include "social/core/QVSContainerController.h"
-#include "social/core/QVSCoreData.h"
 #include "social/core/QVSDefaultLoginViewController.h"
 #include "social/core/QVSFeed.h"
 #include "social/core/QVSFeedViewController.h"
@@ -75,8 +74,7 @@ void QVSocialFlow::setDefaultFlow(std::shared_ptr<QVSocialFlow> flow) {
 }
 
 QVSocialFlow::QVSocialFlow() {
-    // A store that cannot be opened is logged; the social requests then fail.
-    (void)QVSCoreData::setup();
+    // The social store opens on its first use (QVSCoreData), not here.
     languageChanged_ = base::NotificationCenter::defaultCenter().addObserver(
         // The subscription is a member: it ends with the flow, so `this` is alive when called.
         DeviceLanguageChangedNotification,
