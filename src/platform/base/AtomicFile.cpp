@@ -100,13 +100,8 @@ Status writeFileAtomically(const std::string& path, std::string_view bytes, int 
     if (::rename(temp.path().c_str(), path.c_str()) != 0)
         return fail(kFileWriteError, "Cannot replace", path);
     temp.markRenamed();
-
-    // Make the rename itself durable; a failure here does not undo the write.
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    // The folder is not synced: until the system writes it back, a crash leaves the old
+    // content, never a mix or an empty file.
     return {};
 }
 

@@ -10,13 +10,14 @@ namespace base {
 
 // Writes a whole file so that readers (and a crash) see either the old or the new content:
 // the bytes go to a temporary file in the same folder, are synced, and the temporary is renamed
-// over the target. On failure the old file is left alone and the temporary removed.
+// over the target (the folder is not synced: a crash soon after may leave the old content).
+// On failure the old file is left alone and the temporary removed.
 // `mode` is the new file's permission bits; by default an existing target keeps its own,
 // and a new file gets 0600 (the owner's alone).
 Status writeFileAtomically(const std::string& path, std::string_view bytes, int mode = -1);
 Status writeFileAtomically(const std::string& path, const Data& bytes, int mode = -1);
 // The same, except that a file already holding exactly these bytes (and `mode`, when one is
-// given) is left untouched: saving unchanged state costs a read, not a write and two syncs.
+// given) is left untouched: saving unchanged state costs a read, not a write and a sync.
 Status updateFileAtomically(const std::string& path, std::string_view bytes, int mode = -1);
 Status updateFileAtomically(const std::string& path, const Data& bytes, int mode = -1);
 
