@@ -337,8 +337,34 @@ void SqlStore::migrate() {
     transaction.commit();
 }
 
+// True while no row was ever saved: no table holds one, and no key was ever handed out.
+bool SqlStore::neverWritten() {
+    try {
+        for (const auto& t : tables_) {
+            SQLite::Statement any(*db_, "SELECT EXISTS (SELECT 1 FROM " + ident(t.name) + ")");
+            if (!any.executeStep() || any.getColumn(0).getInt() != 0) return false;
+        }
+        for (const auto& [name, roots] : linkTables_) {
+            SQLite::Statement any(*db_, "SELECT EXISTS (SELECT 1 FROM " + ident(name) + ")");
+            if (!any.executeStep() || any.getColumn(0).getInt() != 0) return false;
+        }
+        SQLite::Statement keys(*db_,
+                               "SELECT EXISTS (SELECT 1 FROM Z_METADATA WHERE Z_KEY LIKE 'pk:%')");
+        return keys.executeStep() && keys.getColumn(0).getInt() == 0;
+    } catch (const SQLite::Exception& e) {
+        LOG_WARNING("store {}: cannot tell whether it is empty: {}", path_, e.what());
+        return false;
+    }
+}
+
 base::Status SqlStore::wipe() {
     if (readOnly_) return storeError(Store::SaveFailed, "the store is open read-only");
+    // An empty store is what a wipe would make: keep its files (a first launch fills a store it
+    // has just created).
+    if (db_ && neverWritten()) {
+        LOG_INFO("store {}: data reset (already empty)", path_);
+        return {};
+    }
     clearStatements();
     db_.reset();
     auto removed = removeFiles(path_);

@@ -99,6 +99,7 @@ class SqlStore {
     void migrate();
     std::optional<std::map<std::string, std::string>> storedHashes() const;
     void readNextKeys();
+    bool neverWritten();
     void readPkCounters();
     SQLite::Statement& statement(const std::string& sql);
     // `borrow`: the value outlives the statement's next step, so text and bytes are not copied.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -111,6 +112,50 @@ TEST_F(StoreTest, WipeLeavesAnEmptyWorkingStore) {
     auto all = fetch(FetchRequest("FitnessLesson"));
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0]->stringValue("lessonId"), "2");
+}
+
+// A store that never held a row is already empty: the wipe keeps its file. One whose rows were
+// saved, even if deleted since, is replaced.
+TEST_F(StoreTest, WipeReplacesTheFileOnlyOfAStoreThatWasWritten) {
+    // A second name for the file: the file is kept when the store's name still shares it.
+    const std::string link = storePath() + ".link";
+    auto kept = [&] {
+        struct stat st {};
+        ::stat(storePath().c_str(), &st);
+        return st.st_nlink == 2;
+    };
+    struct Case {
+        const char* name;
+        bool writeRow;
+        bool deleteRow;
+        bool fileKept;
+    };
+    for (const Case& c :
+         {Case{"never written", false, false, true}, Case{"holds a row", true, false, false},
+          Case{"row saved then deleted", true, true, false}}) {
+        SCOPED_TRACE(c.name);
+        ctx.reset();
+        db.reset();
+        ASSERT_TRUE(store::Store::destroyFiles(storePath()).ok());
+        open();
+        if (c.writeRow) {
+            auto lesson = insert("FitnessLesson", {{"lessonId", "1"}});
+            ASSERT_TRUE(ctx->save().ok());
+            if (c.deleteRow) {
+                ctx->deleteObject(lesson);
+                ASSERT_TRUE(ctx->save().ok());
+            }
+        }
+        ::unlink(link.c_str());
+        ASSERT_EQ(::link(storePath().c_str(), link.c_str()), 0);
+        ASSERT_TRUE(db->wipe().ok());
+        EXPECT_EQ(kept(), c.fileKept);
+        ::unlink(link.c_str());
+        EXPECT_EQ(*ctx->count(FetchRequest("FitnessLesson")), 0u);
+        insert("FitnessLesson", {{"lessonId", "2"}});
+        ASSERT_TRUE(ctx->save().ok());
+        EXPECT_EQ(*ctx->count(FetchRequest("FitnessLesson")), 1u);
+    }
 }
 
 TEST(StoreModelTest, InvalidModelsAreRejected) {
