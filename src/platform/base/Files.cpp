@@ -1,5 +1,6 @@
 #include "platform/base/Files.h"
 
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -8,7 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -242,12 +245,21 @@ std::uint64_t folderSize(const std::string& path) {
 }
 
 std::vector<std::string> list(const std::string& folder) {
+    // readdir, not a directory_iterator: launch lists the package folder, and a path object per
+    // entry costs several times the listing itself.
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) {
+        LOG_WARNING("cannot list {}: {}", folder, std::strerror(errno));
+        return {};
+    }
     std::vector<std::string> names;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec), end;
-    for (; !ec && it != end; it.increment(ec)) names.push_back(it->path().filename().string());
-    if (ec) {
-        LOG_WARNING("cannot list {}: {}", folder, ec.message());
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    if (errno != 0) {
+        LOG_WARNING("cannot list {}: {}", folder, std::strerror(errno));
         return {};
     }
     std::sort(names.begin(), names.end());
