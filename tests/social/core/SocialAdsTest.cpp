@@ -111,7 +111,11 @@ TEST_F(SocialAds, WithoutADeviceIdNothingIsSentUntilTheDeviceAuthorizes) {
 TEST_F(SocialAds, TheLaunchFetchesTheMarketplaceOffersAndTheirPictures) {
     registerDevice();
     launch();
-    ASSERT_TRUE(waitFor([&] { return base::files::exists(cached("o1_l.png")); }));
+    // The three pictures download side by side, in no set order.
+    ASSERT_TRUE(waitFor([&] {
+        return base::files::exists(cached("o1_i.png")) && base::files::exists(cached("o1_p.png")) &&
+               base::files::exists(cached("o1_l.png"));
+    }));
     EXPECT_EQ(countRequests(*peer, "marketplace/1/screens"), 1);
     auto offers = QVSAppOffer::offers();
     ASSERT_EQ(offers.size(), 1u);
