@@ -1,0 +1,29 @@
+#include "social/core/QVSUploadProgressView.h"
+
+#include "platform/ui/ImageView.h"
+#include "social/core/QVSStyleRenderer.h"
+
+QVSUploadProgressView::QVSUploadProgressView(gfx::Rect frame)
+    : ui::View(frame), barView_(QVSStyleRenderer::buildImageViewWithClass(kBarStyleClass)) {
+    setBackgroundColor(gfx::Color::white());
+    barView_->setContentMode(ui::ContentMode::ScaleToFill);
+}
+
+std::shared_ptr<QVSUploadProgressView> QVSUploadProgressView::create(gfx::Rect frame) {
+    auto view = std::make_shared<QVSUploadProgressView>(frame);
+    view->addSubview(view->barView());
+    view->setProgress(0);
+    return view;
+}
+
+void QVSUploadProgressView::setProgress(float progress) {
+    progress_ = progress;
+    layoutSubviews();
+}
+
+void QVSUploadProgressView::layoutSubviews() {
+    ui::View::layoutSubviews();
+    if (!barView_) return;
+    auto size = bounds().size;
+    barView_->setFrame({{0, 0}, {size.width * progress_, size.height}});
+}
