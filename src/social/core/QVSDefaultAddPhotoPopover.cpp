@@ -18,7 +18,8 @@ constexpr double kTitleHeight = 22;
 // A row: one icon and one title, made the first time the cell is used and reused after.
 class AddPhotoCell : public ui::TableViewCell {
   public:
-    AddPhotoCell() : ui::TableViewCell(Style::Default, QVSDefaultAddPhotoPopover::kCellIdentifier) {}
+    AddPhotoCell()
+        : ui::TableViewCell(Style::Default, QVSDefaultAddPhotoPopover::kCellIdentifier) {}
     std::string className() const override { return "QVSAddPhotoPopoverCell"; }
 
     void show(const QVSAddPhotoPopoverItem& item, double height) {
@@ -57,12 +58,11 @@ void QVSDefaultAddPhotoPopover::viewDidLoad() {
     table->setRowHeight(kRowHeight);
 
     auto localizer = QVSLocalizer::localizer();
-    items_ = {{localizer->localizedStringWithKey(kCameraTitleKey),
-               gfx::Image::named(kCameraImageName),
-               QVSAddPhotoPopoverControllerDelegate::kItemCamera},
-              {localizer->localizedStringWithKey(kAlbumsTitleKey),
-               gfx::Image::named(kAlbumsImageName),
-               QVSAddPhotoPopoverControllerDelegate::kItemAlbums}};
+    items_ = {
+        {localizer->localizedStringWithKey(kCameraTitleKey), gfx::Image::named(kCameraImageName),
+         QVSAddPhotoPopoverControllerDelegate::kItemCamera},
+        {localizer->localizedStringWithKey(kAlbumsTitleKey), gfx::Image::named(kAlbumsImageName),
+         QVSAddPhotoPopoverControllerDelegate::kItemAlbums}};
     setPreferredContentSize({kContentWidth, double(items_.size()) * kRowHeight - 1});
 
     auto self = base::sharedFrom(this);

@@ -17,8 +17,7 @@ void QVSDefaultLoginViewController::viewDidLoad() {
     registerButton_ = QVSStyleRenderer::buildCustomButtonWithClass(kRegisterButtonClass);
     registerButton_->setTitle(localizedStringWithKey(kRegisterTitleKey), ui::ControlState::Normal);
     registerButton_->addTarget(
-        shared_from_this(),
-        base::bindWeak(this, &QVSDefaultLoginViewController::onRegisterButton),
+        shared_from_this(), base::bindWeak(this, &QVSDefaultLoginViewController::onRegisterButton),
         ui::ControlEvent::TouchUpInside);
     contentView()->addSubview(registerButton_);
     layoutRegisterButton();

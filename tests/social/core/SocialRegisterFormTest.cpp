@@ -151,8 +151,7 @@ TEST_F(RegisterButton, AHostCustomizationsFormIsTheOnePushed) {
     EXPECT_EQ(form->className(), "HostForm");
     EXPECT_EQ(host->formsMade, 1);
     EXPECT_EQ(form->delegate(), delegate);
-    EXPECT_EQ(QVSocialCustomization::customization()->uploadProgressView()->className(),
-              "HostBar");
+    EXPECT_EQ(QVSocialCustomization::customization()->uploadProgressView()->className(), "HostBar");
 }
 
 // The account form pushed on a sign-in stack, as the register button leaves it.
@@ -178,8 +177,8 @@ class BirthdayRow : public ::testing::Test {
     }
     // The picker the form shows: in its modal stack on a phone, in its popover on a tablet.
     std::shared_ptr<QVSDatePickerViewController> shownPicker() const {
-        if (auto nav =
-                std::dynamic_pointer_cast<ui::NavigationController>(form->presentedViewController()))
+        if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(
+                form->presentedViewController()))
             return std::dynamic_pointer_cast<QVSDatePickerViewController>(nav->topViewController());
         if (auto popover = form->defaultPopover(); popover && popover->isPopoverVisible())
             return std::dynamic_pointer_cast<QVSDatePickerViewController>(
@@ -210,9 +209,9 @@ TEST_F(BirthdayRow, OnAPhoneThePickerComesUpModallyInItsOwnStack) {
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->title(), "Birthday");
     EXPECT_EQ(picker->picker()->datePickerMode(), ui::DatePicker::Mode::Date);
-    EXPECT_EQ(picker->picker()->date().seconds(), tappedAt.seconds())
-        << "today without a birthday";
-    EXPECT_EQ(picker->delegate(), std::static_pointer_cast<QVSDatePickerViewControllerDelegate>(form));
+    EXPECT_EQ(picker->picker()->date().seconds(), tappedAt.seconds()) << "today without a birthday";
+    EXPECT_EQ(picker->delegate(),
+              std::static_pointer_cast<QVSDatePickerViewControllerDelegate>(form));
     EXPECT_EQ(form->currentPopoverType(), QVSRegisterViewController::kPopoverDatePicker);
     EXPECT_FALSE(form->defaultPopover());
 }
