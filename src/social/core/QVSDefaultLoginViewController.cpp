@@ -51,6 +51,7 @@ void QVSDefaultLoginViewController::layoutRegisterButton() {
 }
 
 void QVSDefaultLoginViewController::onRegisterButton(const std::shared_ptr<ui::Control>&) {
+    BASE_DCHECK_MAIN_THREAD();
     auto form = QVSocialCustomization::customization()->registerViewControllerWithMode(
         QVSRegisterViewController::kModeRegister);
     if (!form) return;

@@ -11,7 +11,6 @@ QVSUploadProgressView::QVSUploadProgressView(gfx::Rect frame)
 
 std::shared_ptr<QVSUploadProgressView> QVSUploadProgressView::create(gfx::Rect frame) {
     auto view = std::make_shared<QVSUploadProgressView>(frame);
-    view->addSubview(view->barView());
     view->setProgress(0);
     return view;
 }
@@ -24,6 +23,8 @@ void QVSUploadProgressView::setProgress(float progress) {
 void QVSUploadProgressView::layoutSubviews() {
     ui::View::layoutSubviews();
     if (!barView_) return;
+    // Added on the first layout: a view has no owner to hang subviews from while it is made.
+    if (barView_->superview().get() != this) addSubview(barView_);
     auto size = bounds().size;
     barView_->setFrame({{0, 0}, {size.width * progress_, size.height}});
 }

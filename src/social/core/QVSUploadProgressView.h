@@ -14,8 +14,9 @@ class QVSUploadProgressView : public ui::View {
   public:
     static constexpr const char* kBarStyleClass = "progressbar_bar";
 
-    // The bar at progress 0.
+    // The bar at progress 0, its fill in place.
     static std::shared_ptr<QVSUploadProgressView> create(gfx::Rect frame = {});
+    // Takes its fill as a subview at the first layout or progress.
     explicit QVSUploadProgressView(gfx::Rect frame = {});
     std::string className() const override { return "QVSUploadProgressView"; }
 

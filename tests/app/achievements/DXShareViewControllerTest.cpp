@@ -425,6 +425,8 @@ TEST_F(ShareScreen, TheUploadBarComesFromTheSocialCustomization) {
     EXPECT_TRUE(bar->autoresizingMask() & ui::Autoresizing::FlexibleWidth);
     EXPECT_TRUE(bar->isHidden());
     EXPECT_EQ(bar->progress(), 0);
+    ASSERT_TRUE(bar->barView());
+    EXPECT_EQ(bar->barView()->superview(), bar) << "a host's bar made plainly has its fill too";
 }
 
 }  // namespace progress
