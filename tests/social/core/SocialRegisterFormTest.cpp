@@ -6,6 +6,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/TimeZone.h"
+#include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Device.h"
@@ -376,6 +377,15 @@ TEST_F(AddPhotoPopover, EachTapReportsItsRowsTypeAndThePopoverStaysUp) {
     auto cell = popover->tableView()->cellForRowAtIndexPath({0, 1});
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->frame().size.height, QVSDefaultAddPhotoPopover::kRowHeight);
+    // Icon at x 20, centred; the title 30 points after it, 200 x 22, centred.
+    for (const auto& item : popover->items()) ASSERT_TRUE(item.image) << item.title;
+    auto icon = std::dynamic_pointer_cast<ui::ImageView>(cell->contentView()->subviews().at(0));
+    auto title = std::dynamic_pointer_cast<ui::Label>(cell->contentView()->subviews().at(1));
+    ASSERT_TRUE(icon && title);
+    auto side = popover->items()[1].image->size();
+    EXPECT_EQ(icon->frame(), (gfx::Rect{{20, (60 - side.height) / 2}, side}));
+    EXPECT_EQ(title->frame(), (gfx::Rect{{20 + side.width + 30, 19}, {200, 22}}));
+    EXPECT_EQ(title->text(), "Photo albums");
 }
 
 TEST_F(AddPhotoPopover, AReusedRowShowsTheNewItemWithoutAddingViews) {
