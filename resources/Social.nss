@@ -11,3 +11,8 @@ SendButton { font-name: HelveticaNeue-Light; font-size: 16; title-color: @social
 NavigationBackButton { background-image: socialImages/back; width: 30; height: 30; }
 modal_back_button { background-image: socialImages/back; width: 30; height: 30; }
 modal_close_button { background-image: socialImages/close; width: 30; height: 30; }
+
+/* The sign-in start screen's register choice and the upload bar's fill. */
+login-register-button { font-name: HelveticaNeue-Light; font-size: 16; title-color: #ffffff;
+                        background-color: @socialRed; corner-radius: 4; width: 140; height: 44; }
+progressbar_bar { background-color: @socialRed; }

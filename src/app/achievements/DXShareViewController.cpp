@@ -22,11 +22,12 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopupPresenter.h"
-#include "platform/ui/ProgressView.h"
 #include "qv/QVFacebook.h"
 #include "qv/QVUIImageAdditions.h"
 #include "social/core/QVSPhoto.h"
+#include "social/core/QVSUploadProgressView.h"
 #include "social/core/QVSUser.h"
+#include "social/core/QVSocialCustomization.h"
 #include "social/core/QVSocialFlow.h"
 
 namespace {
@@ -203,7 +204,7 @@ void DXShareViewController::viewDidLoad() {
     shareOnFacebookButton_->setBackgroundColor(sandColor());
     shareOnFacebookButton_->setSelected(false);
 
-    progressView_ = std::make_shared<ui::ProgressView>();
+    progressView_ = QVSocialCustomization::customization()->uploadProgressView();
     progressView_->setFrame({0, 0, root->frame().size.width, 4});
     progressView_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth);
     root->addSubview(progressView_);

@@ -20,6 +20,7 @@ struct Notification;
 namespace gfx {
 class Image;
 }
+class QVSUploadProgressView;
 namespace svc {
 class PhotoLibrary;
 }
@@ -27,7 +28,6 @@ namespace ui {
 class Button;
 class ImageView;
 class Label;
-class ProgressView;
 }  // namespace ui
 
 // Told when the phone's share-result screen closes; the receiver dismisses the modal screen.
@@ -144,7 +144,7 @@ class DXShareViewController : public BaseViewController,
     const std::shared_ptr<ui::ImageView>& addPhotoImageView() const { return addPhotoImageView_; }
     const std::shared_ptr<ui::Label>& addPhotoLabel() const { return addPhotoLabel_; }
     const std::shared_ptr<ui::ImageView>& titleImageView() const { return titleImageView_; }
-    const std::shared_ptr<ui::ProgressView>& progressView() const { return progressView_; }
+    const std::shared_ptr<QVSUploadProgressView>& progressView() const { return progressView_; }
 
   protected:
     void animateTextViewTo(const gfx::Rect& frame, const std::function<void()>& after = {});
@@ -169,7 +169,7 @@ class DXShareViewController : public BaseViewController,
     std::shared_ptr<ui::Label> addPhotoLabel_;
     std::shared_ptr<ui::ImageView> titleImageView_;
     std::shared_ptr<ui::ImageView> topImageView_;
-    std::shared_ptr<ui::ProgressView> progressView_;
+    std::shared_ptr<QVSUploadProgressView> progressView_;
     std::string predefinedText_;
     gfx::Rect textViewOriginalRect_;
     bool proccesingPermissions_ = false;

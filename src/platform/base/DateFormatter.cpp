@@ -195,6 +195,18 @@ std::optional<Time> DateFormatter::parse(std::string_view text) const {
     return Time::fromSeconds(d / 1000.0);
 }
 
+std::string DateFormatter::mediumDatePattern(const Locale& locale) {
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(
+        icu::DateFormat::kMedium, icu::Locale(locale.identifier().c_str())));
+    auto simple = dynamic_cast<icu::SimpleDateFormat*>(format.get());
+    if (!simple) return "MMM d, y";
+    icu::UnicodeString pattern;
+    simple->toPattern(pattern);
+    std::string out;
+    pattern.toUTF8String(out);
+    return out;
+}
+
 std::vector<std::string> DateFormatter::monthSymbols(const Locale& locale, Context context,
                                                      Width width) {
     return symbolNames(locale, 0, 12, [&](const icu::DateFormatSymbols& s, int32_t& count) {

@@ -43,6 +43,9 @@ class DateFormatter {
     std::string stringFromDate(Time time) const { return format(time); }
     std::optional<Time> dateFromString(std::string_view text) const { return parse(text); }
 
+    // The locale's medium date style as a pattern ("MMM d, y" in en_US).
+    static std::string mediumDatePattern(const Locale& locale);
+
     // Localized names: twelve months from January, seven weekdays from Sunday.
     static std::vector<std::string> monthSymbols(const Locale& locale, Context context,
                                                  Width width);

@@ -75,6 +75,7 @@ gfx::Rect PopoverController::contentFrame() const {
 void PopoverController::dismissByUser() {
     if (!shade_) return;
     auto self = shared_from_this();
+    if (shouldDismiss && !shouldDismiss(self)) return;
     dismissPopoverAnimated(true);
     if (didDismiss) didDismiss(self);
 }

@@ -36,6 +36,8 @@ class PopoverController : public std::enable_shared_from_this<PopoverController>
 
     // Told after a dismissal by a tap outside (not after `dismissPopoverAnimated`).
     std::function<void(const std::shared_ptr<PopoverController>&)> didDismiss;
+    // Asked before a tap outside dismisses; false keeps the popover up. None: it goes.
+    std::function<bool(const std::shared_ptr<PopoverController>&)> shouldDismiss;
 
     // A tap outside the content.
     void dismissByUser();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -102,6 +104,17 @@ std::shared_ptr<ViewController> frontScreen(std::shared_ptr<NavigationController
         break;
     }
     return vc;
+}
+
+// "yyyy-mm-dd" with a month of 1 to 12 and a day of 1 to 31.
+bool parseDay(const std::string& s, int& year, int& month, int& day) {
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+    year = std::stoi(s.substr(0, 4));
+    month = std::stoi(s.substr(5, 2));
+    day = std::stoi(s.substr(8, 2));
+    return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
 // A push as the system delivers it: always with an "aps" dictionary.
@@ -191,6 +204,15 @@ base::Result<TerminalCommand> TerminalCommand::parse(const std::string& line) {
             return usage("usage: device <phone4|phone35|tablet>");
         return c;
     }
+    if (word == "pick") {
+        auto [day, query] = firstWord(rest);
+        if (!parseDay(day, c.year, c.month, c.day))
+            return usage("usage: pick <yyyy-mm-dd> [date picker]");
+        c.kind = K::Pick;
+        c.text = day;
+        c.target = unquote(query);
+        return c;
+    }
     if (word == "help") return noArgs(K::Help);
     if (word == "quit" || word == "exit") return noArgs(K::Quit);
     return usage("unknown command '" + word + "' (try help)");
@@ -233,6 +255,8 @@ std::string TerminalFrontEnd::helpText() {
            "                                           its \"custom\" member is the push's data)\n"
            "  screenshot <file.png>                    write the screen as a PNG\n"
            "  device <phone4|phone35|tablet>           only before the first screen (--device)\n"
+           "  pick <yyyy-mm-dd> [<view>]               turn the date picker in front (or the one\n"
+           "                                           <view> names) to that day\n"
            "  help | quit\n";
 }
 
@@ -437,6 +461,8 @@ bool TerminalFrontEnd::perform(const TerminalCommand& c) {
             }
             applyDevice(c.target);
             return true;
+        case K::Pick:
+            return pick(c);
         case K::Help:
             out_ << helpText();
             return true;
@@ -612,6 +638,31 @@ bool TerminalFrontEnd::type(const std::string& query, const std::string& text) {
         fail("type: '" + query + "' takes no text");
         return false;
     }
+    return true;
+}
+
+bool TerminalFrontEnd::pick(const TerminalCommand& c) {
+    TestDriver driver;
+    std::shared_ptr<DatePicker> picker;
+    if (!c.target.empty()) {
+        picker = std::dynamic_pointer_cast<DatePicker>(driver.find(c.target));
+    } else {
+        auto found = driver.findAll([](const View& v) {
+            return dynamic_cast<const DatePicker*>(&v) && v.isVisibleOnScreen();
+        });
+        // Front-most: the one a person sees.
+        for (auto it = found.rbegin(); it != found.rend() && !picker; ++it)
+            if (driver.reaches(*it)) picker = std::dynamic_pointer_cast<DatePicker>(*it);
+    }
+    if (!picker) {
+        fail("pick: no date picker" + (c.target.empty() ? std::string() : " '" + c.target + "'"));
+        return false;
+    }
+    if (!picker->isEnabled()) {
+        fail("pick: the date picker is disabled");
+        return false;
+    }
+    picker->pickDay(c.year, c.month, c.day);
     return true;
 }
 

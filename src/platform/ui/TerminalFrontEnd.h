@@ -35,6 +35,7 @@ struct TerminalCommand {
         Push,
         Screenshot,
         Device,
+        Pick,
         Help,
         Quit,
     };
@@ -42,8 +43,10 @@ struct TerminalCommand {
     std::string target;  // tap/type/until/expect/scroll/swipe: the view or text (scroll and swipe:
                          // may be empty); open: the URL; push: the payload as JSON;
                          // screenshot: the file; device: its name
-    std::string text;    // type: what is typed; scroll/swipe: the direction (up|down|left|right)
+    std::string text;    // type: what is typed; scroll/swipe: the direction (up|down|left|right);
+                         // pick: the day, yyyy-mm-dd
     double seconds = 0;  // wait / until
+    int year = 0, month = 0, day = 0;  // pick
 
     // The command, or a line saying what is wrong with it.
     static base::Result<TerminalCommand> parse(const std::string& line);
@@ -111,6 +114,7 @@ class TerminalFrontEnd {
     bool scroll(const std::string& direction, const std::string& query);
     bool swipe(const std::string& direction, const std::string& query);
     bool type(const std::string& query, const std::string& text);
+    bool pick(const TerminalCommand& c);
     void wait(double seconds);
     bool waitUntilShown(const std::string& text, double seconds);
     bool shows(const std::string& text) const;

@@ -47,7 +47,9 @@ QVSViewController::QVSViewController(std::string nibName, std::shared_ptr<base::
     : ui::ViewController(std::move(nibName), std::move(bundle)) {}
 
 QVSViewController::~QVSViewController() {
-    if (popover_) popover_->didDismiss = nullptr;
+    if (!popover_) return;
+    popover_->didDismiss = nullptr;
+    popover_->shouldDismiss = nullptr;
 }
 
 void QVSViewController::viewDidLoad() {
@@ -322,18 +324,26 @@ std::shared_ptr<ui::PopoverController> QVSViewController::defaultPopoverWithCont
 }
 
 void QVSViewController::setDefaultPopover(std::shared_ptr<ui::PopoverController> popover) {
-    if (popover_) popover_->didDismiss = nullptr;
-    popover_ = std::move(popover);
     if (popover_) {
-        popover_->didDismiss =
-            base::bindWeak(this, &QVSViewController::popoverControllerDidDismissPopover);
+        popover_->didDismiss = nullptr;
+        popover_->shouldDismiss = nullptr;
     }
+    popover_ = std::move(popover);
+    if (!popover_) return;
+    popover_->didDismiss =
+        base::bindWeak(this, &QVSViewController::popoverControllerDidDismissPopover);
+    popover_->shouldDismiss =
+        [weak = base::weakFrom(this)](const std::shared_ptr<ui::PopoverController>& shown) {
+            auto self = weak.lock();
+            return !self || self->popoverControllerShouldDismissPopover(shown);
+        };
 }
 
 void QVSViewController::hideDefaultPopoverAnimated(bool animated) {
     if (!popover_) return;
     auto popover = std::move(popover_);
     popover->didDismiss = nullptr;
+    popover->shouldDismiss = nullptr;
     popover->dismissPopoverAnimated(animated);
 }
 

@@ -75,6 +75,11 @@ class QVSViewController : public ui::ViewController {
         const std::shared_ptr<ui::ViewController>& content);
     void hideDefaultPopoverAnimated(bool animated);
     void popoverControllerDidDismissPopover(const std::shared_ptr<ui::PopoverController>& popover);
+    // Asked before a tap outside closes the default popover; true lets it close.
+    virtual bool popoverControllerShouldDismissPopover(
+        const std::shared_ptr<ui::PopoverController>& /*popover*/) {
+        return true;
+    }
 
     // Actions.
     virtual void backButtonTouched(const std::shared_ptr<ui::Control>& sender);

@@ -8,10 +8,13 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Stylesheet.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSDefaultAddPhotoPopover.h"
 #include "social/core/QVSDefaultLoaderView.h"
 #include "social/core/QVSLocalizer.h"
 #include "social/core/QVSNavigationController.h"
+#include "social/core/QVSRegisterViewController.h"
 #include "social/core/QVSStyleRenderer.h"
+#include "social/core/QVSUploadProgressView.h"
 
 namespace {
 
@@ -76,4 +79,17 @@ void QVSocialCustomization::mailToSupport() {
 
 std::shared_ptr<QVSLoaderView> QVSocialCustomization::loaderView() const {
     return std::make_shared<QVSDefaultLoaderView>();
+}
+
+std::shared_ptr<QVSUploadProgressView> QVSocialCustomization::uploadProgressView() const {
+    return QVSUploadProgressView::create();
+}
+
+std::shared_ptr<QVSAddPhotoPopover> QVSocialCustomization::addPhotoPopover() const {
+    return std::make_shared<QVSDefaultAddPhotoPopover>();
+}
+
+std::shared_ptr<QVSRegisterViewController> QVSocialCustomization::registerViewControllerWithMode(
+    int mode) const {
+    return std::make_shared<QVSRegisterViewController>(mode);
 }

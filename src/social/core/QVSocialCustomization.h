@@ -9,7 +9,10 @@
 namespace ui {
 class Button;
 }
+class QVSAddPhotoPopover;
 class QVSLoaderView;
+class QVSRegisterViewController;
+class QVSUploadProgressView;
 
 // The library's feature flags, colours, default gender and stylesheet, and the factories of the
 // controls a host may replace. The host installs its subclass with setCustomization; every
@@ -66,6 +69,13 @@ class QVSocialCustomization {
     virtual void mailToSupport();
     // The loader every social screen shows (the hexagon loader by default).
     virtual std::shared_ptr<QVSLoaderView> loaderView() const;
+    // A new upload progress bar (the feed's and the share screens').
+    virtual std::shared_ptr<QVSUploadProgressView> uploadProgressView() const;
+    // A new list of photo sources for a tablet's popover.
+    virtual std::shared_ptr<QVSAddPhotoPopover> addPhotoPopover() const;
+    // A new account form in the mode (0 register ... 4 change the e-mail address).
+    virtual std::shared_ptr<QVSRegisterViewController> registerViewControllerWithMode(
+        int mode) const;
 
   private:
     bool showProfileInFeed_ = true;

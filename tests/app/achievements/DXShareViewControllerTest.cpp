@@ -23,11 +23,12 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/PopupPresenter.h"
-#include "platform/ui/ProgressView.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "qv/QVFacebook.h"
+#include "social/core/QVSUploadProgressView.h"
+#include "social/core/QVSocialCustomization.h"
 
 namespace {
 
@@ -402,6 +403,30 @@ TEST_F(ShareScreen, UploadProgressBar) {
     screen->photoUploadStarted();
     screen->photoUploadFailed();
     EXPECT_TRUE(bar->isHidden());
+}
+
+// The bar is the social customization's, so a host's own bar shows on this screen too.
+TEST_F(ShareScreen, TheUploadBarComesFromTheSocialCustomization) {
+    struct HostBar : QVSUploadProgressView {
+        std::string className() const override { return "HostBar"; }
+    };
+    struct HostCustomization : QVSocialCustomization {
+        std::shared_ptr<QVSUploadProgressView> uploadProgressView() const override {
+            return std::make_shared<HostBar>();
+        }
+    };
+    QVSocialCustomization::setCustomization(std::make_shared<HostCustomization>());
+    auto screen = open();
+    auto bar = screen->progressView();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->className(), "HostBar");
+    EXPECT_EQ(bar->superview(), screen->view());
+    EXPECT_EQ(bar->frame().size.width, screen->view()->frame().size.width);
+    EXPECT_TRUE(bar->autoresizingMask() & ui::Autoresizing::FlexibleWidth);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_EQ(bar->progress(), 0);
+    ASSERT_TRUE(bar->barView());
+    EXPECT_EQ(bar->barView()->superview(), bar) << "a host's bar made plainly has its fill too";
 }
 
 }  // namespace progress

@@ -52,6 +52,23 @@ TEST(DateFormatter, PatternsByLocale) {
     }
 }
 
+TEST(DateFormatter, MediumDateStyleOfTheLocale) {
+    struct Case {
+        const char* locale;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"en_US", "Mar 5, 2026"}, Case{"de_DE", "05.03.2026"}}) {
+        SCOPED_TRACE(c.locale);
+        Locale locale(c.locale);
+        DateFormatter f(DateFormatter::mediumDatePattern(locale), locale, TimeZone::utc());
+        EXPECT_EQ(f.format(kThursday), c.expected);
+    }
+    // Every locale gives a pattern that formats.
+    Locale russian("ru_RU");
+    DateFormatter f(DateFormatter::mediumDatePattern(russian), russian, TimeZone::utc());
+    EXPECT_NE(f.format(kThursday).find("2026"), std::string::npos);
+}
+
 TEST(DateFormatter, DurationsAsTimesOfDay) {
     DateFormatter f("mm:ss", Locale("en_US"), TimeZone::utc());
     EXPECT_EQ("02:05", f.format(Time::fromSeconds(3725)));

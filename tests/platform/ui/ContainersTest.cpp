@@ -157,6 +157,37 @@ TEST(Popover, ShowsBelowItsAnchorAndClosesOnATapOutside) {
     EXPECT_EQ(told, 1);
 }
 
+// `shouldDismiss` answering false keeps the popover up after a tap outside; true lets it go.
+TEST(Popover, ATapOutsideAsksShouldDismissFirst) {
+    auto host = std::make_shared<Counting>();
+    auto window = std::make_shared<Window>(gfx::Rect{0, 0, 320, 568});
+    window->setRootViewController(host);
+    window->makeKeyAndVisible();
+    auto popover = std::make_shared<PopoverController>(std::make_shared<Counting>());
+    popover->setPopoverContentSize({200, 100});
+    bool allow = false;
+    int asked = 0, told = 0;
+    popover->shouldDismiss = [&](const std::shared_ptr<PopoverController>& p) {
+        EXPECT_EQ(p, popover);
+        ++asked;
+        return allow;
+    };
+    popover->didDismiss = [&](const std::shared_ptr<PopoverController>&) { ++told; };
+    popover->presentPopoverFromRect({0, 40, 40, 20}, host->view(), false);
+    TestDriver driver;
+    EXPECT_TRUE(driver.tapAt({10, 500}));
+    EXPECT_TRUE(popover->isPopoverVisible());
+    EXPECT_EQ(told, 0);
+    allow = true;
+    EXPECT_TRUE(driver.tapAt({10, 500}));
+    EXPECT_FALSE(popover->isPopoverVisible());
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(told, 1);
+    popover->presentPopoverFromRect({0, 40, 40, 20}, host->view(), false);
+    popover->dismissPopoverAnimated(false);
+    EXPECT_EQ(asked, 2) << "a dismissal in code asks nothing";
+}
+
 // A screen presented while an alert is up goes below it: the alert's buttons still take taps.
 TEST(Alerts, StayAboveAScreenPresentedAfterThem) {
     auto window = std::make_shared<Window>();

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "UiTestSupport.h"
+#include "platform/base/Calendar.h"
 #include "platform/base/Json.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Timer.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -579,4 +581,61 @@ TEST(TerminalCommandParse, ScrollAndSwipeTakeADirectionAndMaybeAView) {
         EXPECT_FALSE(TerminalCommand::parse(line).ok());
     }
     EXPECT_NE(TerminalFrontEnd::helpText().find("scroll <up|down|left|right>"), std::string::npos);
+}
+
+TEST(TerminalCommandParse, PickTakesADayAndMaybeAView) {
+    struct Case {
+        const char* line;
+        int year, month, day;
+        std::string target;
+    };
+    const Case good[] = {{"pick 1990-05-17", 1990, 5, 17, ""},
+                         {"pick 2000-12-31 birthdayPicker", 2000, 12, 31, "birthdayPicker"},
+                         {"pick 0001-01-01 \"The picker\"", 1, 1, 1, "The picker"}};
+    for (const auto& c : good) {
+        SCOPED_TRACE(c.line);
+        auto parsed = TerminalCommand::parse(c.line);
+        ASSERT_TRUE(parsed.ok()) << parsed.error().localizedDescription();
+        EXPECT_EQ(parsed->kind, TerminalCommand::Kind::Pick);
+        EXPECT_EQ(parsed->year, c.year);
+        EXPECT_EQ(parsed->month, c.month);
+        EXPECT_EQ(parsed->day, c.day);
+        EXPECT_EQ(parsed->target, c.target);
+    }
+    for (const char* line :
+         {"pick", "pick 1990-5-17", "pick 1990-13-01", "pick 1990-00-10", "pick 1990-01-32",
+          "pick 0000-01-01", "pick 1990/05/17", "pick +990-05-17", "pick tomorrow"}) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(TerminalCommand::parse(line).ok());
+    }
+}
+
+TEST_F(FrontEnd, PickTurnsTheDatePickerInFrontToTheDay) {
+    front = std::make_unique<TerminalFrontEnd>(out, options);
+    launch();
+    EXPECT_FALSE(front->execute("pick 1990-05-17"));
+    EXPECT_TRUE(printed("error: pick: no date picker"));
+
+    auto picker = std::make_shared<DatePicker>();
+    picker->setFrame({0, 250, 320, 216});
+    picker->setTimeZone(base::TimeZone::utc());
+    picker->setDatePickerMode(DatePicker::Mode::Date);
+    int changes = 0;
+    picker->addAction([&changes](const std::shared_ptr<Control>&) { ++changes; },
+                      ControlEvent::ValueChanged);
+    home()->view()->addSubview(picker);
+    ASSERT_TRUE(front->execute("pick 1990-05-17"));
+    auto day =
+        base::Calendar(base::Locale("en_US"), base::TimeZone::utc()).components(picker->date());
+    EXPECT_EQ(day.year, 1990);
+    EXPECT_EQ(day.month, 5);
+    EXPECT_EQ(day.day, 17);
+    EXPECT_EQ(changes, 1) << "as a person turning the wheels";
+
+    picker->setEnabled(false);
+    EXPECT_FALSE(front->execute("pick 2001-01-01"));
+    EXPECT_EQ(base::Calendar(base::Locale("en_US"), base::TimeZone::utc())
+                  .components(picker->date())
+                  .year,
+              1990);
 }

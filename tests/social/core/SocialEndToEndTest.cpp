@@ -162,4 +162,31 @@ TEST_F(SocialEndToEnd, TheHomeStripShowsThePeersPhotosAndATapOpensTheFeed) {
     EXPECT_TRUE(thumbnails);
 }
 
+// Signed out, the home strip's take-photo button opens the sign-in; Register pushes the account
+// form, whose birthday row opens the date picker; the day picked there shows in the row.
+TEST_F(SocialEndToEnd, RegisterFormTakesABirthdayFromTheDatePicker) {
+    fs::path script = homeDir().string() + "-register.txt";
+    fs::path out = homeDir().string() + "-register-out.txt";
+    std::ofstream(script) << "until 60 takePhotoButton\n"
+                             "tap takePhotoButton\n"
+                             "until 30 Register\n"
+                             "tap Register\n"
+                             "until 30 Birthday\n"
+                             "tap Birthday\n"
+                             "until 30 Done\n"
+                             "pick 1990-05-17\n"
+                             "tap Done\n"
+                             "until 30 May 17, 1990\n"
+                             "quit\n";
+    Child app({(buildDir() / "corvana").string(), "--script", script.string()}, environment(), out);
+    ASSERT_TRUE(app.started());
+    auto status = app.waitFor(std::chrono::seconds(150));
+    std::string transcript = readFile(out);
+    ASSERT_TRUE(status.has_value()) << transcript;
+    EXPECT_EQ(*status, 0) << transcript;
+    EXPECT_NE(transcript.find("DatePicker"), std::string::npos) << "the date picker showed";
+    EXPECT_NE(transcript.find("date=1990-05-17"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("text=\"May 17, 1990\""), std::string::npos) << "the row shows it";
+}
+
 }  // namespace
