@@ -1,6 +1,7 @@
 # Optimised builds link the libraries that sit on every start-up path statically: the process
-# then skips their symbol lookups and relocations (about half of the time to main). OpenSSL stays
-# shared, as libcurl (loaded on first use) brings its own reference to it.
+# then skips their symbol lookups and relocations (about half of the time to main). OpenSSL is not
+# on that path: it is loaded on first use (base/LibCrypto.h, net/LibSsl.h) under the same sonames
+# libcurl names, so the process holds one instance of it.
 set(_corvana_static_default ON)
 if(CMAKE_BUILD_TYPE STREQUAL "Debug" OR CORVANA_SANITIZE OR CORVANA_FUZZ)
     set(_corvana_static_default OFF)

@@ -1,11 +1,10 @@
 #include "qv/QVLegacyCrypto.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <array>
 #include <memory>
 
+#include "platform/base/LibCrypto.h"
 #include "platform/base/Text.h"
 #include "qv/QVBase64.h"
 
@@ -21,20 +20,22 @@ std::array<unsigned char, kKeySize> keyBytes(std::string_view key) {
 }
 
 std::optional<base::Data> run(const base::Data& input, std::string_view key, bool encrypt) {
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
-                                                                        EVP_CIPHER_CTX_free);
+    const auto& crypto = base::libcrypto();
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(crypto.EVP_CIPHER_CTX_free)> ctx(
+        crypto.EVP_CIPHER_CTX_new(), crypto.EVP_CIPHER_CTX_free);
     if (!ctx) return std::nullopt;
     auto k = keyBytes(key);
     const std::array<unsigned char, kBlockSize> zeroIv{};
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, k.data(), zeroIv.data(),
-                          encrypt ? 1 : 0) != 1)
+    if (crypto.EVP_CipherInit_ex(ctx.get(), crypto.EVP_aes_256_cbc(), nullptr, k.data(),
+                                 zeroIv.data(), encrypt ? 1 : 0) != 1)
         return std::nullopt;
     base::Data out(input.size() + kBlockSize);
     int written = 0;
     int last = 0;
-    if (EVP_CipherUpdate(ctx.get(), out.data(), &written, input.data(), int(input.size())) != 1)
+    if (crypto.EVP_CipherUpdate(ctx.get(), out.data(), &written, input.data(), int(input.size())) !=
+        1)
         return std::nullopt;
-    if (EVP_CipherFinal_ex(ctx.get(), out.data() + written, &last) != 1) return std::nullopt;
+    if (crypto.EVP_CipherFinal_ex(ctx.get(), out.data() + written, &last) != 1) return std::nullopt;
     out.resize(std::size_t(written + last));
     return out;
 }

@@ -1,13 +1,11 @@
 #include "qv/QVNSStringAdditions.h"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <array>
 #include <cstdio>
 #include <random>
 
 #include "platform/base/Bundle.h"
+#include "platform/base/Digest.h"
 #include "platform/base/Files.h"
 #include "platform/base/Format.h"
 #include "platform/base/Text.h"
@@ -82,16 +80,12 @@ std::string QVNSStringAdditions::addBundlePath(std::string_view name) {
 std::string QVNSStringAdditions::md5(std::string_view text) {
     // Like a C string, the text ends at its first NUL.
     text = text.substr(0, text.find('\0'));
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_md5(), nullptr) != 1)
-        return {};
-    return base::text::hexEncode({digest.data(), length}, true);
+    return base::text::hexEncode(base::md5(text), true);
 }
 
 std::string QVNSStringAdditions::generateUUID() {
-    std::array<unsigned char, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+    std::array<std::uint8_t, 16> bytes{};
+    if (!base::randomBytes(bytes)) {
         std::random_device device;
         for (auto& b : bytes) b = static_cast<unsigned char>(device());
     }

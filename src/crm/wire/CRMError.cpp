@@ -1,9 +1,8 @@
 #include "crm/wire/CRMError.h"
 
-#include <openssl/evp.h>
-
 #include <cstdio>
 
+#include "platform/base/Digest.h"
 #include "platform/base/Text.h"
 
 base::Error CRMError::errorWithCode(std::int64_t code, base::Value userInfo) {
@@ -18,11 +17,6 @@ base::Error CRMError::compressionError(int zlibCode) {
 
 std::string CRMError::sessionTag(std::string_view sessionId) {
     if (sessionId.empty()) return "-";
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(sessionId.data(), sessionId.size(), digest, &length, EVP_sha256(), nullptr) !=
-        1) {
-        return "?";
-    }
-    return base::text::hexEncode({digest, 4});
+    auto digest = base::sha256(sessionId);
+    return base::text::hexEncode(std::span(digest).first(4));
 }

@@ -1,14 +1,19 @@
 #include "platform/net/MultipartFormData.h"
 
-#include <openssl/rand.h>
+#include <array>
+#include <random>
 
+#include "platform/base/Digest.h"
 #include "platform/base/Text.h"
 
 namespace net {
 
 MultipartFormData::MultipartFormData() {
-    unsigned char bytes[12];
-    RAND_bytes(bytes, sizeof bytes);
+    std::array<std::uint8_t, 12> bytes{};
+    if (!base::randomBytes(bytes)) {
+        std::random_device device;
+        for (auto& b : bytes) b = static_cast<std::uint8_t>(device());
+    }
     boundary_ = "Boundary+" + base::text::hexEncode(bytes);
 }
 

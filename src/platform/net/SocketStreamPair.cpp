@@ -4,9 +4,6 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,16 +14,21 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/base/LibCrypto.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/net/LibSsl.h"
 #include "platform/net/NetworkSettings.h"
 #include "platform/net/URLError.h"
 
 namespace net {
 
 namespace {
+
+using base::libcrypto;
+using detail::libssl;
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 
@@ -39,11 +41,12 @@ base::Error posixError(int code, const std::string& what) {
 }
 
 std::string sslErrorText() {
-    unsigned long e = ERR_get_error();
+    const auto& crypto = libcrypto();
+    unsigned long e = crypto.ERR_get_error();
     if (!e) return "TLS failure";
     char buf[256];
-    ERR_error_string_n(e, buf, sizeof buf);
-    ERR_clear_error();
+    crypto.ERR_error_string_n(e, buf, sizeof buf);
+    crypto.ERR_clear_error();
     return buf;
 }
 
@@ -210,7 +213,9 @@ void SocketStreamPair::updateInterest() {
         (!outBuffer_.empty() || !queue_.empty() || wantSpaceEvent_))
         events |= base::RunLoop::kWrite;
     // A TLS write that waits for the peer needs to hear when it can read.
-    if (tlsRetryLength_ && ssl_ && SSL_want_read(asSsl(ssl_))) events |= base::RunLoop::kRead;
+    // SSL_want_read(s): SSL_want(s) == SSL_READING.
+    if (tlsRetryLength_ && ssl_ && libssl().SSL_want(asSsl(ssl_)) == SSL_READING)
+        events |= base::RunLoop::kRead;
     setInterest(events);
 }
 
@@ -266,41 +271,52 @@ void SocketStreamPair::onFd(unsigned events) {
 }
 
 void SocketStreamPair::handshake() {
+    const auto& tls = libssl();
     SSL* ssl = asSsl(ssl_);
     if (!ssl) {
-        SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+        SSL_CTX* ctx = tls.SSL_CTX_new(tls.TLS_client_method());
         if (!ctx) {
             fail(base::Error::withDescription(kStreamSSLErrorDomain, kStreamSSLHandshakeFailed,
                                               sslErrorText()));
             return;
         }
-        SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+        // SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION)
+        tls.SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
+        tls.SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
         std::string caFile = NetworkSettings::caFile();
         bool trusted = caFile.empty()
-                           ? SSL_CTX_set_default_verify_paths(ctx) == 1
-                           : SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr) == 1;
+                           ? tls.SSL_CTX_set_default_verify_paths(ctx) == 1
+                           : tls.SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr) == 1;
         if (!trusted) LOG_ERROR("cannot load trusted certificates from '{}'", caFile);
-        ssl = SSL_new(ctx);
-        SSL_CTX_free(ctx);  // the connection keeps its own reference
+        ssl = tls.SSL_new(ctx);
+        tls.SSL_CTX_free(ctx);  // the connection keeps its own reference
+        if (!ssl) {
+            fail(base::Error::withDescription(kStreamSSLErrorDomain, kStreamSSLHandshakeFailed,
+                                              sslErrorText()));
+            return;
+        }
         ssl_ = ssl;
-        SSL_set_fd(ssl, fd_);
-        SSL_set_mode(ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-        SSL_set_options(ssl, SSL_OP_IGNORE_UNEXPECTED_EOF);
+        tls.SSL_set_fd(ssl, fd_);
+        // SSL_set_mode(ssl, mode)
+        tls.SSL_ctrl(ssl, SSL_CTRL_MODE,
+                     SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER, nullptr);
+        tls.SSL_set_options(ssl, SSL_OP_IGNORE_UNEXPECTED_EOF);
         if (isNumericAddress(host_)) {
-            X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host_.c_str());
+            libcrypto().X509_VERIFY_PARAM_set1_ip_asc(tls.SSL_get0_param(ssl), host_.c_str());
         } else {
-            SSL_set_tlsext_host_name(ssl, host_.c_str());
-            SSL_set1_host(ssl, host_.c_str());
+            // SSL_set_tlsext_host_name(ssl, name)
+            tls.SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                         const_cast<char*>(host_.c_str()));
+            tls.SSL_set1_host(ssl, host_.c_str());
         }
     }
-    ERR_clear_error();
-    int rc = SSL_connect(ssl);
+    libcrypto().ERR_clear_error();
+    int rc = tls.SSL_connect(ssl);
     if (rc == 1) {
         opened();
         return;
     }
-    int e = SSL_get_error(ssl, rc);
+    int e = tls.SSL_get_error(ssl, rc);
     if (e == SSL_ERROR_WANT_READ) {
         setInterest(base::RunLoop::kRead);
         return;
@@ -309,11 +325,11 @@ void SocketStreamPair::handshake() {
         setInterest(base::RunLoop::kWrite);
         return;
     }
-    long verify = SSL_get_verify_result(ssl);
+    long verify = tls.SSL_get_verify_result(ssl);
     if (verify != X509_V_OK) {
-        fail(base::Error::withDescription(
-            kStreamSSLErrorDomain, kStreamSSLCertificateRefused,
-            std::string("Certificate refused: ") + X509_verify_cert_error_string(verify)));
+        fail(base::Error::withDescription(kStreamSSLErrorDomain, kStreamSSLCertificateRefused,
+                                          std::string("Certificate refused: ") +
+                                              libcrypto().X509_verify_cert_error_string(verify)));
     } else {
         fail(base::Error::withDescription(kStreamSSLErrorDomain, kStreamSSLHandshakeFailed,
                                           "TLS handshake failed: " + sslErrorText()));
@@ -346,11 +362,11 @@ void SocketStreamPair::fillReadBuffer() {
     while (true) {
         long n;
         if (ssl_) {
-            ERR_clear_error();
+            libcrypto().ERR_clear_error();
             errno = 0;
-            n = SSL_read(asSsl(ssl_), buf, sizeof buf);
+            n = libssl().SSL_read(asSsl(ssl_), buf, sizeof buf);
             if (n <= 0) {
-                int e = SSL_get_error(asSsl(ssl_), int(n));
+                int e = libssl().SSL_get_error(asSsl(ssl_), int(n));
                 if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) break;
                 if (e == SSL_ERROR_ZERO_RETURN || (e == SSL_ERROR_SYSCALL && errno == 0)) {
                     atEnd = true;
@@ -403,7 +419,7 @@ void SocketStreamPair::fillReadBuffer() {
 bool SocketStreamPair::hasBytesAvailable() const {
     BASE_DCHECK_MAIN_THREAD();
     return inOffset_ < inBuffer_.size() ||
-           (ssl_ && phase_ == Phase::Open && SSL_pending(asSsl(ssl_)) > 0);
+           (ssl_ && phase_ == Phase::Open && libssl().SSL_pending(asSsl(ssl_)) > 0);
 }
 
 long SocketStreamPair::read(std::uint8_t* buffer, std::size_t maxLength) {
@@ -432,7 +448,7 @@ long SocketStreamPair::read(std::uint8_t* buffer, std::size_t maxLength) {
         } else if (!readArmed_ && readStatus_ == StreamStatus::Open) {
             readArmed_ = true;
             // TLS may hold decrypted bytes that poll cannot see: look at them from the loop.
-            if (ssl_ && SSL_pending(asSsl(ssl_)) > 0) {
+            if (ssl_ && libssl().SSL_pending(asSsl(ssl_)) > 0) {
                 base::RunLoop::main().post(
                     base::bindWeak(this, [generation = generation_](SocketStreamPair& self) {
                         if (self.stillCurrent(generation) && self.phase_ == Phase::Open &&
@@ -501,11 +517,11 @@ bool SocketStreamPair::flush() {
             std::size_t length =
                 tlsRetryLength_ ? tlsRetryLength_
                                 : std::min<std::size_t>(outBuffer_.size(), std::size_t(1) << 30);
-            ERR_clear_error();
+            libcrypto().ERR_clear_error();
             errno = 0;
-            n = SSL_write(asSsl(ssl_), outBuffer_.data(), int(length));
+            n = libssl().SSL_write(asSsl(ssl_), outBuffer_.data(), int(length));
             if (n <= 0) {
-                int e = SSL_get_error(asSsl(ssl_), int(n));
+                int e = libssl().SSL_get_error(asSsl(ssl_), int(n));
                 if (e == SSL_ERROR_WANT_WRITE || e == SSL_ERROR_WANT_READ) {
                     tlsRetryLength_ = length;
                     return true;
@@ -592,7 +608,7 @@ void SocketStreamPair::releaseConnection() {
     source_ = 0;
     interest_ = 0;
     if (ssl_) {
-        SSL_free(asSsl(ssl_));
+        libssl().SSL_free(asSsl(ssl_));
         ssl_ = nullptr;
     }
     if (fd_ >= 0) ::close(fd_);

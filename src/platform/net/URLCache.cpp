@@ -1,12 +1,11 @@
 #include "platform/net/URLCache.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/Digest.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/SharedSlot.h"
@@ -28,10 +27,7 @@ base::SharedSlot<URLCache>& sharedSlot() {
 }
 
 std::string sha256Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(text.data(), text.size(), digest, &n, EVP_sha256(), nullptr);
-    return base::text::hexEncode({digest, n});
+    return base::text::hexEncode(base::sha256(text));
 }
 
 void putU64(std::string& out, std::uint64_t v) {

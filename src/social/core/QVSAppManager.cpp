@@ -1,10 +1,9 @@
 #include "social/core/QVSAppManager.h"
 
-#include <openssl/sha.h>
-
 #include <ctime>
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/Digest.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
@@ -600,10 +599,9 @@ void QVSAppManager::setUploadDelegate(const std::shared_ptr<PhotoUploadDelegate>
 }
 
 std::string QVSAppManager::cachedImagePath(const std::string& url) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(url.data()), url.size(), digest);
+    auto digest = base::sha256(url);
     std::string folder = base::files::join(base::files::cachesPath(), "QVSocial/images");
-    return base::files::join(folder, base::text::hexEncode({digest, sizeof digest}));
+    return base::files::join(folder, base::text::hexEncode(digest));
 }
 
 void QVSAppManager::loadImageWithUrl(const std::string& url, ErrorCompletion completion) {

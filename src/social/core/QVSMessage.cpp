@@ -1,13 +1,12 @@
 #include "social/core/QVSMessage.h"
 
-#include <openssl/sha.h>
-
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <tuple>
 
 #include "platform/base/Clock.h"
+#include "platform/base/Digest.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/SharedSlot.h"
@@ -268,11 +267,11 @@ bool QVSMessage::hasCacheableContent() const {
 std::optional<std::string> QVSMessage::contentFilename() const {
     if (!hasCacheableContent()) return std::nullopt;
     std::string url = contentUrl();
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(url.data()), url.size(), digest);
+    auto digest = base::sha256(url);
     std::string ext = QVSAdsResource::urlPathExtension(url).value_or("");
     // Named by the whole URL: two pages with the same file name never share a file.
-    return "m" + base::text::hexEncode({digest, 16}) + (ext.empty() ? "" : "." + ext);
+    return "m" + base::text::hexEncode(std::span(digest).first(16)) +
+           (ext.empty() ? "" : "." + ext);
 }
 
 std::optional<std::string> QVSMessage::contentPath() const {

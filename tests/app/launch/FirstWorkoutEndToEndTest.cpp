@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,6 +162,41 @@ TEST(LaunchFootprint, VersionDoesNotLoadTheMediaLibraries) {
     EXPECT_NE(text.find("corvana "), std::string::npos) << text;
     EXPECT_NE(text.find("libc.so"), std::string::npos) << "no loader report:\n" << text;
     for (const char* library : {"libavformat", "libavcodec", "libavutil"}) {
+        SCOPED_TRACE(library);
+        EXPECT_EQ(text.find(library), std::string::npos);
+    }
+}
+
+// A later launch that quits at once makes no network request and hashes nothing, so it never
+// loads OpenSSL: libssl and libcrypto load on the first TLS connection or digest.
+TEST(LaunchFootprint, LaterLaunchDoesNotLoadOpenSsl) {
+    fs::path corvana = buildDir() / "corvana";
+    ASSERT_TRUE(fs::exists(corvana)) << corvana;
+    const char* home = std::getenv("CORVANA_HOME");
+    ASSERT_NE(home, nullptr);
+    fs::path script = fs::path(home) / "quit.script";
+    std::ofstream(script) << "quit\n";
+    const std::vector<std::string> env = {"CORVANA_CONTENT_URL=http://127.0.0.1:9",
+                                          "CORVANA_LOG_SYSLOG=0"};
+
+    fs::path firstOutput = fs::path(home) / "first.txt";
+    Child first({corvana.string(), "--script", script.string()}, env, firstOutput);
+    ASSERT_TRUE(first.started());
+    auto firstStatus = first.waitFor(std::chrono::seconds(60));
+    ASSERT_TRUE(firstStatus.has_value());
+    ASSERT_EQ(*firstStatus, 0) << readFile(firstOutput);
+
+    fs::path output = fs::path(home) / "later.txt";
+    auto laterEnv = env;
+    laterEnv.push_back("LD_DEBUG=files");
+    Child later({corvana.string(), "--script", script.string()}, laterEnv, output);
+    ASSERT_TRUE(later.started());
+    auto status = later.waitFor(std::chrono::seconds(60));
+    std::string text = readFile(output);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << text;
+    EXPECT_NE(text.find("libc.so"), std::string::npos) << "no loader report:\n" << text;
+    for (const char* library : {"libssl.so", "libcrypto.so", "libcurl.so"}) {
         SCOPED_TRACE(library);
         EXPECT_EQ(text.find(library), std::string::npos);
     }

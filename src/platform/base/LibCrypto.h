@@ -1,0 +1,42 @@
+#pragma once
+
+// libcrypto, loaded on first use rather than at start-up: a launch that hashes nothing and opens
+// no TLS connection never maps it. Callers hash through Digest.h; the table is for the few that
+// need more (ciphers, the TLS code's error and certificate calls).
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+
+#include "platform/base/RequiredLibrary.h"
+
+namespace base {
+
+// Each entry point called, by its own name.
+#define BASE_LIBCRYPTO_FUNCTIONS(X)     \
+    X(EVP_Digest)                       \
+    X(EVP_sha256)                       \
+    X(EVP_md5)                          \
+    X(EVP_aes_256_cbc)                  \
+    X(EVP_CIPHER_CTX_new)               \
+    X(EVP_CIPHER_CTX_free)              \
+    X(EVP_CipherInit_ex)                \
+    X(EVP_CipherUpdate)                 \
+    X(EVP_CipherFinal_ex)               \
+    X(RAND_bytes)                       \
+    X(ERR_get_error)                    \
+    X(ERR_error_string_n)               \
+    X(ERR_clear_error)                  \
+    X(X509_verify_cert_error_string)    \
+    X(X509_VERIFY_PARAM_set1_ip_asc)
+
+struct LibCrypto {
+    BASE_LIBCRYPTO_FUNCTIONS(BASE_LIBRARY_ENTRY)
+};
+
+// The loaded library: loads on the first call, from any thread (see RequiredLibrary.h).
+const LibCrypto& libcrypto();
+
+}  // namespace base
