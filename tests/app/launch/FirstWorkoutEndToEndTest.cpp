@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -145,18 +147,26 @@ TEST(HomeTilesEndToEnd, EveryTileAndRowIsReachedFromTheTerminal) {
     }
 }
 
+// Runs corvana with these arguments and environment, its output to `name` in the home; the exit
+// status (none after 60 s) and the output.
+std::pair<std::optional<int>, std::string> runCorvana(const std::vector<std::string>& arguments,
+                                                      const std::vector<std::string>& environment,
+                                                      const std::string& name) {
+    std::vector<std::string> argv = {(buildDir() / "corvana").string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    fs::path output = fs::path(std::getenv("CORVANA_HOME")) / name;
+    Child app(argv, environment, output);
+    EXPECT_TRUE(app.started());
+    auto status = app.waitFor(std::chrono::seconds(60));
+    return {status, readFile(output)};
+}
+
 // `corvana --version` answers without loading the media libraries: they load when media is first
 // probed (the dynamic loader's own report lists every file it loads).
 TEST(LaunchFootprint, VersionDoesNotLoadTheMediaLibraries) {
-    fs::path corvana = buildDir() / "corvana";
-    ASSERT_TRUE(fs::exists(corvana)) << corvana;
-    const char* home = std::getenv("CORVANA_HOME");
-    ASSERT_NE(home, nullptr);
-    fs::path output = fs::path(home) / "version.txt";
-    Child app({corvana.string(), "--version"}, {"LD_DEBUG=files"}, output);
-    ASSERT_TRUE(app.started());
-    auto status = app.waitFor(std::chrono::seconds(30));
-    std::string text = readFile(output);
+    ASSERT_TRUE(fs::exists(buildDir() / "corvana"));
+    ASSERT_NE(std::getenv("CORVANA_HOME"), nullptr);
+    auto [status, text] = runCorvana({"--version"}, {"LD_DEBUG=files"}, "version.txt");
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << text;
     EXPECT_NE(text.find("corvana "), std::string::npos) << text;
@@ -170,8 +180,7 @@ TEST(LaunchFootprint, VersionDoesNotLoadTheMediaLibraries) {
 // A later launch that quits at once makes no network request and hashes nothing, so it never
 // loads OpenSSL: libssl and libcrypto load on the first TLS connection or digest.
 TEST(LaunchFootprint, LaterLaunchDoesNotLoadOpenSsl) {
-    fs::path corvana = buildDir() / "corvana";
-    ASSERT_TRUE(fs::exists(corvana)) << corvana;
+    ASSERT_TRUE(fs::exists(buildDir() / "corvana"));
     const char* home = std::getenv("CORVANA_HOME");
     ASSERT_NE(home, nullptr);
     fs::path script = fs::path(home) / "quit.script";
@@ -179,20 +188,13 @@ TEST(LaunchFootprint, LaterLaunchDoesNotLoadOpenSsl) {
     const std::vector<std::string> env = {"CORVANA_CONTENT_URL=http://127.0.0.1:9",
                                           "CORVANA_LOG_SYSLOG=0"};
 
-    fs::path firstOutput = fs::path(home) / "first.txt";
-    Child first({corvana.string(), "--script", script.string()}, env, firstOutput);
-    ASSERT_TRUE(first.started());
-    auto firstStatus = first.waitFor(std::chrono::seconds(60));
+    auto [firstStatus, firstText] = runCorvana({"--script", script.string()}, env, "first.txt");
     ASSERT_TRUE(firstStatus.has_value());
-    ASSERT_EQ(*firstStatus, 0) << readFile(firstOutput);
+    ASSERT_EQ(*firstStatus, 0) << firstText;
 
-    fs::path output = fs::path(home) / "later.txt";
     auto laterEnv = env;
     laterEnv.push_back("LD_DEBUG=files");
-    Child later({corvana.string(), "--script", script.string()}, laterEnv, output);
-    ASSERT_TRUE(later.started());
-    auto status = later.waitFor(std::chrono::seconds(60));
-    std::string text = readFile(output);
+    auto [status, text] = runCorvana({"--script", script.string()}, laterEnv, "later.txt");
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << text;
     EXPECT_NE(text.find("libc.so"), std::string::npos) << "no loader report:\n" << text;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -66,6 +67,19 @@ class SocialEndToEnd : public ::testing::Test {
         return readFile(out);
     }
 
+    // Runs corvana on a script to its end; the exit status (none after 150 s) and transcript.
+    std::pair<std::optional<int>, std::string> runScript(const std::string& name,
+                                                         const std::string& commands) {
+        fs::path script = homeDir().string() + "-" + name + ".txt";
+        fs::path out = homeDir().string() + "-" + name + "-out.txt";
+        std::ofstream(script) << commands;
+        Child app({(buildDir() / "corvana").string(), "--script", script.string()}, environment(),
+                  out);
+        EXPECT_TRUE(app.started());
+        auto status = app.waitFor(std::chrono::seconds(150));
+        return {status, readFile(out)};
+    }
+
     std::unique_ptr<peers::SocialPeer> peer;
 };
 
@@ -112,14 +126,10 @@ TEST_F(SocialEndToEnd, AKeptFacebookUserWithoutAFacebookSessionStaysSignedOut) {
     kept.saveToSecureStore();
     ASSERT_TRUE(base::UserDefaults::standard()->synchronize().ok());
 
-    fs::path script = homeDir().string() + "-facebook.txt";
-    fs::path out = homeDir().string() + "-facebook-out.txt";
-    std::ofstream(script) << "wait 8\nquit\n";
-    Child app({(buildDir() / "corvana").string(), "--script", script.string()}, environment(), out);
-    ASSERT_TRUE(app.started());
-    EXPECT_EQ(app.waitFor(std::chrono::seconds(120)), 0) << readFile(out);
+    auto [status, transcript] = runScript("facebook", "wait 8\nquit\n");
+    EXPECT_EQ(status, 0) << transcript;
 
-    ASSERT_TRUE(sawRequest(*peer, "device/register")) << readFile(out);
+    ASSERT_TRUE(sawRequest(*peer, "device/register")) << transcript;
     EXPECT_FALSE(sawRequest(*peer, "user/login_facebook")) << "no Facebook token to send";
     EXPECT_FALSE(sawRequest(*peer, "user/login"));
     // The failed silent sign-in changed nothing of what was kept.
@@ -138,19 +148,14 @@ TEST_F(SocialEndToEnd, TheHomeStripShowsThePeersPhotosAndATapOpensTheFeed) {
     kept.saveToSecureStore();
     ASSERT_TRUE(base::UserDefaults::standard()->synchronize().ok());
 
-    fs::path script = homeDir().string() + "-strip.txt";
-    fs::path out = homeDir().string() + "-strip-out.txt";
     // A screen pushed over the feed shows the social back button.
     // The kept user's silent sign-in has ended well before the tap.
-    std::ofstream(script) << "until 60 Photo 101\n"
-                             "wait 5\n"
-                             "tap Photo 101\n"
-                             "until 30 Back\n"
-                             "quit\n";
-    Child app({(buildDir() / "corvana").string(), "--script", script.string()}, environment(), out);
-    ASSERT_TRUE(app.started());
-    auto status = app.waitFor(std::chrono::seconds(150));
-    std::string transcript = readFile(out);
+    auto [status, transcript] = runScript("strip",
+                                          "until 60 Photo 101\n"
+                                          "wait 5\n"
+                                          "tap Photo 101\n"
+                                          "until 30 Back\n"
+                                          "quit\n");
     ASSERT_TRUE(status.has_value()) << transcript;
     EXPECT_EQ(*status, 0) << transcript;
     EXPECT_NE(transcript.find("ImageView (0,0 88x88) image="), std::string::npos)
@@ -165,23 +170,18 @@ TEST_F(SocialEndToEnd, TheHomeStripShowsThePeersPhotosAndATapOpensTheFeed) {
 // Signed out, the home strip's take-photo button opens the sign-in; Register pushes the account
 // form, whose birthday row opens the date picker; the day picked there shows in the row.
 TEST_F(SocialEndToEnd, RegisterFormTakesABirthdayFromTheDatePicker) {
-    fs::path script = homeDir().string() + "-register.txt";
-    fs::path out = homeDir().string() + "-register-out.txt";
-    std::ofstream(script) << "until 60 takePhotoButton\n"
-                             "tap takePhotoButton\n"
-                             "until 30 Register\n"
-                             "tap Register\n"
-                             "until 30 Birthday\n"
-                             "tap Birthday\n"
-                             "until 30 Done\n"
-                             "pick 1990-05-17\n"
-                             "tap Done\n"
-                             "until 30 May 17, 1990\n"
-                             "quit\n";
-    Child app({(buildDir() / "corvana").string(), "--script", script.string()}, environment(), out);
-    ASSERT_TRUE(app.started());
-    auto status = app.waitFor(std::chrono::seconds(150));
-    std::string transcript = readFile(out);
+    auto [status, transcript] = runScript("register",
+                                          "until 60 takePhotoButton\n"
+                                          "tap takePhotoButton\n"
+                                          "until 30 Register\n"
+                                          "tap Register\n"
+                                          "until 30 Birthday\n"
+                                          "tap Birthday\n"
+                                          "until 30 Done\n"
+                                          "pick 1990-05-17\n"
+                                          "tap Done\n"
+                                          "until 30 May 17, 1990\n"
+                                          "quit\n");
     ASSERT_TRUE(status.has_value()) << transcript;
     EXPECT_EQ(*status, 0) << transcript;
     EXPECT_NE(transcript.find("DatePicker"), std::string::npos) << "the date picker showed";
