@@ -5,10 +5,9 @@ namespace base {
 const LibCrypto& libcrypto() {
     // The soname of the OpenSSL 3 interface the headers describe; libssl and libcurl name the
     // same one, so the process holds a single instance whoever loads it first.
-    static const LibCrypto lib =
-        loadRequiredLibrary<LibCrypto>("libcrypto.so.3", [](void* handle, LibCrypto& l) {
-            BASE_LIBCRYPTO_FUNCTIONS(BASE_LIBRARY_RESOLVE)
-        });
+    static const LibCrypto lib = loadRequiredLibrary<LibCrypto>(
+        "libcrypto.so.3",
+        [](void* handle, LibCrypto& l) { BASE_LIBCRYPTO_FUNCTIONS(BASE_LIBRARY_RESOLVE) });
     return lib;
 }
 

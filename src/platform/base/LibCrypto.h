@@ -15,21 +15,21 @@
 namespace base {
 
 // Each entry point called, by its own name.
-#define BASE_LIBCRYPTO_FUNCTIONS(X)     \
-    X(EVP_Digest)                       \
-    X(EVP_sha256)                       \
-    X(EVP_md5)                          \
-    X(EVP_aes_256_cbc)                  \
-    X(EVP_CIPHER_CTX_new)               \
-    X(EVP_CIPHER_CTX_free)              \
-    X(EVP_CipherInit_ex)                \
-    X(EVP_CipherUpdate)                 \
-    X(EVP_CipherFinal_ex)               \
-    X(RAND_bytes)                       \
-    X(ERR_get_error)                    \
-    X(ERR_error_string_n)               \
-    X(ERR_clear_error)                  \
-    X(X509_verify_cert_error_string)    \
+#define BASE_LIBCRYPTO_FUNCTIONS(X)  \
+    X(EVP_Digest)                    \
+    X(EVP_sha256)                    \
+    X(EVP_md5)                       \
+    X(EVP_aes_256_cbc)               \
+    X(EVP_CIPHER_CTX_new)            \
+    X(EVP_CIPHER_CTX_free)           \
+    X(EVP_CipherInit_ex)             \
+    X(EVP_CipherUpdate)              \
+    X(EVP_CipherFinal_ex)            \
+    X(RAND_bytes)                    \
+    X(ERR_get_error)                 \
+    X(ERR_error_string_n)            \
+    X(ERR_clear_error)               \
+    X(X509_verify_cert_error_string) \
     X(X509_VERIFY_PARAM_set1_ip_asc)
 
 struct LibCrypto {

@@ -11,27 +11,27 @@ namespace net::detail {
 
 // Each entry point the stream code calls, by its own name. OpenSSL's macros expand to SSL_ctrl,
 // SSL_CTX_ctrl and SSL_want, called here with the same constants.
-#define NET_LIBSSL_FUNCTIONS(X)          \
-    X(TLS_client_method)                 \
-    X(SSL_CTX_new)                       \
-    X(SSL_CTX_free)                      \
-    X(SSL_CTX_ctrl)                      \
-    X(SSL_CTX_set_verify)                \
-    X(SSL_CTX_set_default_verify_paths)  \
-    X(SSL_CTX_load_verify_locations)     \
-    X(SSL_new)                           \
-    X(SSL_free)                          \
-    X(SSL_set_fd)                        \
-    X(SSL_ctrl)                          \
-    X(SSL_set_options)                   \
-    X(SSL_get0_param)                    \
-    X(SSL_set1_host)                     \
-    X(SSL_connect)                       \
-    X(SSL_get_error)                     \
-    X(SSL_get_verify_result)             \
-    X(SSL_read)                          \
-    X(SSL_write)                         \
-    X(SSL_pending)                       \
+#define NET_LIBSSL_FUNCTIONS(X)         \
+    X(TLS_client_method)                \
+    X(SSL_CTX_new)                      \
+    X(SSL_CTX_free)                     \
+    X(SSL_CTX_ctrl)                     \
+    X(SSL_CTX_set_verify)               \
+    X(SSL_CTX_set_default_verify_paths) \
+    X(SSL_CTX_load_verify_locations)    \
+    X(SSL_new)                          \
+    X(SSL_free)                         \
+    X(SSL_set_fd)                       \
+    X(SSL_ctrl)                         \
+    X(SSL_set_options)                  \
+    X(SSL_get0_param)                   \
+    X(SSL_set1_host)                    \
+    X(SSL_connect)                      \
+    X(SSL_get_error)                    \
+    X(SSL_get_verify_result)            \
+    X(SSL_read)                         \
+    X(SSL_write)                        \
+    X(SSL_pending)                      \
     X(SSL_want)
 
 struct LibSsl {
