@@ -5,7 +5,6 @@
 
 #include "app/shell/DXSocialView.h"
 #include "platform/base/RunLoop.h"
-#include "platform/net/NetworkSettings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
@@ -15,6 +14,7 @@
 #include "social/SocialPeer.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSCoreData.h"
+#include "support/SocialPeerClient.h"
 
 namespace {
 
@@ -34,13 +34,7 @@ class PhotoStripFeed : public ::testing::Test {
         static auto ca = peers::TestCertificateAuthority::create("Photo Strip Test CA");
         peer = peers::SocialPeer::start(ca);
         ASSERT_TRUE(peer);
-        net::NetworkSettings::setCAFile(peer->caFile());
-        for (const char* host : {peers::SocialPeer::kSSOHost, peers::SocialPeer::kSocialHost,
-                                 peers::SocialPeer::kAdsHost})
-            net::NetworkSettings::addResolveOverride({host, peer->port(), "127.0.0.1"});
-        setenv("CORVANA_SSO_HOST", peer->hostWithPort(peers::SocialPeer::kSSOHost).c_str(), 1);
-        setenv("CORVANA_SOCIAL_HOST", peer->hostWithPort(peers::SocialPeer::kSocialHost).c_str(),
-               1);
+        testsupport::useSocialPeer(*peer);
         ASSERT_TRUE(QVSCoreData::setup().ok());
         ui::Device::current().setPhone(568);
         strip = DXSocialView::create({});

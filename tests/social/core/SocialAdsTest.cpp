@@ -13,7 +13,6 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
-#include "platform/net/NetworkSettings.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -28,6 +27,7 @@
 #include "social/core/QVSBannerView.h"
 #include "social/core/QVSCoreData.h"
 #include "social/core/QVSMessage.h"
+#include "support/SocialPeerClient.h"
 #include "support/Waiting.h"
 
 namespace {
@@ -52,13 +52,7 @@ class SocialAds : public ::testing::Test {
         base::RunLoop::main();
         peer = SocialPeer::start();
         ASSERT_TRUE(peer);
-        net::NetworkSettings::setCAFile(peer->caFile());
-        for (auto [host, variable] : {std::pair{SocialPeer::kSSOHost, "CORVANA_SSO_HOST"},
-                                      std::pair{SocialPeer::kSocialHost, "CORVANA_SOCIAL_HOST"},
-                                      std::pair{SocialPeer::kAdsHost, "CORVANA_ADS_HOST"}}) {
-            net::NetworkSettings::addResolveOverride({host, peer->port(), "127.0.0.1"});
-            setenv(variable, peer->hostWithPort(host).c_str(), 1);
-        }
+        testsupport::useSocialPeer(*peer);
         ui::Device::current().setPhone(568);
         window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
         root = std::make_shared<ui::ViewController>();

@@ -7,7 +7,6 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/Image.h"
-#include "platform/net/NetworkSettings.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -30,6 +29,7 @@
 #include "social/core/QVSUserViewController.h"
 #include "social/core/QVSocialCustomization.h"
 #include "social/core/QVSocialFlow.h"
+#include "support/SocialPeerClient.h"
 
 namespace {
 
@@ -41,14 +41,7 @@ class SocialFlow : public ::testing::Test {
         static auto ca = peers::TestCertificateAuthority::create("Social Flow Test CA");
         peer = peers::SocialPeer::start(ca);
         ASSERT_TRUE(peer);
-        net::NetworkSettings::setCAFile(peer->caFile());
-        for (const char* host : {peers::SocialPeer::kSSOHost, peers::SocialPeer::kSocialHost,
-                                 peers::SocialPeer::kAdsHost})
-            net::NetworkSettings::addResolveOverride({host, peer->port(), "127.0.0.1"});
-        setenv("CORVANA_SSO_HOST", peer->hostWithPort(peers::SocialPeer::kSSOHost).c_str(), 1);
-        setenv("CORVANA_SOCIAL_HOST", peer->hostWithPort(peers::SocialPeer::kSocialHost).c_str(),
-               1);
-        setenv("CORVANA_ADS_HOST", peer->hostWithPort(peers::SocialPeer::kAdsHost).c_str(), 1);
+        testsupport::useSocialPeer(*peer);
         ui::Device::current().setPhone(568);
         QVSocialFlow::setDefaultFlow(nullptr);
         flow = QVSocialFlow::defaultFlow();

@@ -8,7 +8,6 @@
 #include "platform/base/Json.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
-#include "platform/net/NetworkSettings.h"
 #include "platform/svc/RecordingFacebookSession.h"
 #include "social/SocialPeer.h"
 #include "social/core/QVSAppManager.h"
@@ -19,6 +18,7 @@
 #include "social/core/QVSPhoto.h"
 #include "social/core/QVSSession.h"
 #include "social/core/QVSUser.h"
+#include "support/SocialPeerClient.h"
 
 namespace {
 
@@ -42,14 +42,7 @@ class SocialPeerWorld : public ::testing::Test {
         static auto ca = peers::TestCertificateAuthority::create("Social Peer Test CA");
         peer = peers::SocialPeer::start(ca);
         ASSERT_TRUE(peer);
-        net::NetworkSettings::setCAFile(peer->caFile());
-        for (const char* host : {peers::SocialPeer::kSSOHost, peers::SocialPeer::kSocialHost,
-                                 peers::SocialPeer::kAdsHost})
-            net::NetworkSettings::addResolveOverride({host, peer->port(), "127.0.0.1"});
-        setenv("CORVANA_SSO_HOST", peer->hostWithPort(peers::SocialPeer::kSSOHost).c_str(), 1);
-        setenv("CORVANA_SOCIAL_HOST", peer->hostWithPort(peers::SocialPeer::kSocialHost).c_str(),
-               1);
-        setenv("CORVANA_ADS_HOST", peer->hostWithPort(peers::SocialPeer::kAdsHost).c_str(), 1);
+        testsupport::useSocialPeer(*peer);
         ASSERT_TRUE(QVSCoreData::setup().ok());
     }
 
