@@ -13,6 +13,11 @@
 
 namespace base::memory {
 
+namespace {
+// The block that stays taken (see below), held where leak checkers can see it.
+void* heldBlock = nullptr;
+}  // namespace
+
 void populateHeap(std::size_t bytes) {
     // Blocks under malloc's mapping threshold (128 KiB) are carved from the heap's top, one after
     // the other; each header written faults once. malloc's own tuning is left alone: setting any
@@ -32,7 +37,11 @@ void populateHeap(std::size_t bytes) {
     }
     // The last block stays taken for good: it keeps the others, freed into one chunk for later
     // allocations, away from the heap's top, which free() would hand back to the system.
-    if (!blocks.empty()) blocks.pop_back();
+    if (!blocks.empty()) {
+        std::free(heldBlock);  // a second call holds its own last block instead
+        heldBlock = blocks.back();
+        blocks.pop_back();
+    }
     for (void* block : blocks) std::free(block);
 }
 
