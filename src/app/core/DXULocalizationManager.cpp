@@ -74,11 +74,12 @@ void DXULocalizationManager::initLocalizationBundle() {
     updateBundle();
 }
 
-// A copy of the packaged texts must still match them: a damaged one is made again.
+// A copy of the packaged texts must still match them: a damaged one is made again. The copy
+// carries the package files' sizes and times, and anything written to it changes them.
 bool DXULocalizationManager::copyIsIntact(const std::string& copy) {
     if (files::lastPathComponent(copy) != kBundleName) return true;  // not ours to check
     std::string source = CRFileUtils::resourcePath(kBundleName);
-    if (!files::isDirectory(source) || files::sameContents(source, copy)) return true;
+    if (!files::isDirectory(source) || files::sameListing(source, copy)) return true;
     LOG_WARNING("the copy of the texts in {} differs from the package; copying them again", copy);
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -97,17 +98,22 @@ Status prepareTransfer(const std::string& from, const std::string& to, const std
 
 // A copy takes its source's permission bits; in the home it is the user's alone: the owner's
 // bits stay, the group's and others' go.
-void keepToOwner(const std::string& path, std::error_code& ec) {
-    auto strip = [&](const fs::path& p) {
+// Gives the copy `to` of `from` only the owner's permission bits and the modification times of
+// the files it copied.
+void settleCopy(const std::string& from, const std::string& to, std::error_code& ec) {
+    auto settle = [&](const fs::path& p, const fs::path& source) {
         auto status = fs::symlink_status(p, ec);
         if (ec || fs::is_symlink(status)) return;
         fs::permissions(p, status.permissions() & fs::perms::owner_all, fs::perm_options::replace,
                         ec);
+        if (!ec && fs::is_regular_file(status))
+            fs::last_write_time(p, fs::last_write_time(source, ec), ec);
     };
-    strip(path);
-    if (ec || !fs::is_directory(fs::symlink_status(path))) return;
-    fs::recursive_directory_iterator it(path, ec), end;
-    for (; !ec && it != end; it.increment(ec)) strip(it->path());
+    settle(to, from);
+    if (ec || !fs::is_directory(fs::symlink_status(to))) return;
+    fs::recursive_directory_iterator it(to, ec), end;
+    for (; !ec && it != end; it.increment(ec))
+        settle(it->path(), fs::path(from) / it->path().lexically_relative(to));
 }
 
 // The record of marks for file systems without extended attributes: one absolute path a line.
@@ -293,11 +299,28 @@ bool sameContents(const std::string& a, const std::string& b) {
     return true;
 }
 
+bool sameListing(const std::string& a, const std::string& b) {
+    struct stat left {
+    }, right{};
+    if (::lstat(a.c_str(), &left) != 0 || ::lstat(b.c_str(), &right) != 0) return false;
+    if ((left.st_mode & S_IFMT) != (right.st_mode & S_IFMT)) return false;
+    if (S_ISLNK(left.st_mode)) return sameContents(a, b);
+    if (S_ISREG(left.st_mode))
+        return left.st_size == right.st_size && left.st_mtim.tv_sec == right.st_mtim.tv_sec &&
+               left.st_mtim.tv_nsec == right.st_mtim.tv_nsec;
+    if (!S_ISDIR(left.st_mode)) return false;
+    auto names = list(a);
+    if (names != list(b)) return false;
+    for (const auto& name : names)
+        if (!sameListing(join(a, name), join(b, name))) return false;
+    return true;
+}
+
 Status copyTree(const std::string& from, const std::string& to) {
     BASE_TRY(prepareTransfer(from, to, "copy"));
     std::error_code ec;
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    if (!ec) keepToOwner(to, ec);
+    if (!ec) settleCopy(from, to, ec);
     if (ec) {
         auto error = fileError(ec, "cannot copy " + from + " to", to);
         std::error_code ignored;

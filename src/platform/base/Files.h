@@ -37,7 +37,11 @@ Status createDirectories(const std::string& path);  // with intermediates; fine 
 // Whether two files, or two folders with all they hold, have the same names and bytes.
 // Symbolic links are compared as links. False when either cannot be read.
 bool sameContents(const std::string& a, const std::string& b);
-// A file or folder; `to` must not exist. The copy keeps only the owner's permission bits.
+// The quick form: the same names, and files of the same sizes and modification times (what
+// copyTree gives a copy). Reads no file.
+bool sameListing(const std::string& a, const std::string& b);
+// A file or folder; `to` must not exist. The copy keeps only the owner's permission bits, and the
+// files' modification times.
 Status copyTree(const std::string& from, const std::string& to);
 Status remove(const std::string& path);     // a file or an empty folder; fails when missing
 Status removeAll(const std::string& path);  // recursive; fine when missing

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "app/core/AppSettings.h"
@@ -108,6 +109,13 @@ TEST(TextLookup, ADamagedCopyOfTheTextsIsMadeAgain) {
         {"a table cut short",
          [&] { std::filesystem::resize_file(copy + "/de.lproj/Localizable.strings", 10); }},
         {"a table gone", [&] { std::filesystem::remove(copy + "/de.lproj/Localizable.strings"); }},
+        {"a table rewritten in place, same length",
+         [&] {
+             std::fstream table(copy + "/de.lproj/Localizable.strings",
+                                std::ios::in | std::ios::out | std::ios::binary);
+             table.seekp(0);
+             table.put('#');
+         }},
         {"a language gone", [&] { std::filesystem::remove_all(copy + "/de.lproj"); }},
     };
     for (const auto& c : cases) {

@@ -2,9 +2,11 @@
 
 #include <sys/xattr.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/base/BaseTestSupport.h"
 #include "platform/base/Files.h"
@@ -166,6 +168,37 @@ TEST_F(FilesTest, SameContentsComparesNamesAndBytes) {
     EXPECT_FALSE(files::sameContents(at("a"), at("b")));
     EXPECT_FALSE(files::sameContents(at("a"), at("missing")));
     EXPECT_FALSE(files::sameContents(at("a/x.txt"), at("a")));
+}
+
+// A copy keeps its files' times, so the quick comparison holds until either side is written.
+TEST_F(FilesTest, SameListingComparesNamesSizesAndTimes) {
+    writeText(at("a/x.txt"), "one");
+    writeText(at("a/sub/y.txt"), "two");
+    // File times are coarse: the originals are made older than any write the cases make.
+    for (const char* file : {"a/x.txt", "a/sub/y.txt"})
+        std::filesystem::last_write_time(
+            at(file), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    ASSERT_TRUE(files::copyTree(at("a"), at("b")));
+    EXPECT_TRUE(files::sameListing(at("a"), at("b")));
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"same length, other bytes", [&] { writeText(at("b/sub/y.txt"), "twO"); }},
+        {"cut short", [&] { std::filesystem::resize_file(at("b/x.txt"), 1); }},
+        {"a file more", [&] { writeText(at("b/extra.txt"), ""); }},
+        {"a file gone", [&] { std::filesystem::remove(at("b/x.txt")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(at("b"));
+        ASSERT_TRUE(files::copyTree(at("a"), at("b")));
+        c.change();
+        EXPECT_FALSE(files::sameListing(at("a"), at("b")));
+    }
+    EXPECT_FALSE(files::sameListing(at("a"), at("missing")));
 }
 
 TEST_F(FilesTest, CreateRemoveAndMove) {
