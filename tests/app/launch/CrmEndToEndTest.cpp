@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CrmPeers.h"
 #include "support/ChildProcess.h"
 
 namespace {
@@ -55,50 +56,9 @@ std::string screenBefore(const std::string& transcript, const std::string& comma
 class CrmEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
-        const fs::path build = buildDir();
         home = std::getenv("CORVANA_HOME");
-        socialLog = home.string() + "-social.log";
-        crmLog = home.string() + "-crm.log";
-        social = std::make_unique<Child>(
-            std::vector<std::string>{(build / "peers/social/social_peer").string(),
-                                     "--no-messages"},
-            std::vector<std::string>{}, socialLog);
-        crm = std::make_unique<Child>(
-            std::vector<std::string>{(build / "peers/crm/crm_peer").string(), "--tls-port", "0",
-                                     "--plain-port", "-1", "--host", "crm.corvana.test",
-                                     "--settings", (dataDir() / settingsFile()).string()},
-            std::vector<std::string>{}, crmLog);
-        ASSERT_TRUE(social->started());
-        ASSERT_TRUE(crm->started());
-        const std::string port = testsupport::announced(crmLog, "TLS on 127.0.0.1:");
-        const std::string crmCA = testsupport::announced(crmLog, "CORVANA_CA_FILE=");
-        ASSERT_FALSE(port.empty()) << readFile(crmLog);
-        const std::string crmPort = port.substr(0, port.find(';'));
-        // The social peer prints the environment that points the application at it.
-        ASSERT_FALSE(testsupport::announced(socialLog, "CORVANA_CA_FILE=").empty());
-        std::string socialCA, socialResolve;
-        for (const auto& line : lines(readFile(socialLog))) {
-            if (line.rfind("CORVANA_SSO_HOST=", 0) != 0) continue;
-            std::istringstream words(line);
-            for (std::string word; words >> word;) {
-                if (word.rfind("CORVANA_CA_FILE=", 0) == 0)
-                    socialCA = word.substr(16);
-                else if (word.rfind("CORVANA_RESOLVE=", 0) == 0)
-                    socialResolve = word.substr(16);
-                else
-                    env.push_back(word);
-            }
-        }
-        ASSERT_FALSE(socialCA.empty()) << readFile(socialLog);
-        const fs::path caFile = home.string() + "-ca.pem";
-        std::ofstream(caFile) << readFile(socialCA) << readFile(crmCA);
-        env.push_back("CORVANA_CA_FILE=" + caFile.string());
-        env.push_back("CORVANA_CRM_HOST=crm.corvana.test");
-        env.push_back("CORVANA_CRM_PORT=" + crmPort);
-        env.push_back("CORVANA_RESOLVE=crm.corvana.test:" + crmPort + ":127.0.0.1," +
-                      socialResolve);
-        env.push_back("LANGUAGE=en");
-        env.push_back("CORVANA_LOG_SYSLOG=0");
+        ASSERT_NO_FATAL_FAILURE(peers.start(home, dataDir() / settingsFile()));
+        crmLog = peers.crmLog;
     }
 
     // The peer's settings, from data/.
@@ -109,16 +69,15 @@ class CrmEndToEnd : public ::testing::Test {
         const fs::path transcript = home.string() + "-" + script + ".txt";
         Child app({(buildDir() / "corvana").string(), "--fast", "--script",
                    (dataDir() / (script + ".script")).string()},
-                  env, transcript);
+                  peers.environment, transcript);
         EXPECT_TRUE(app.started());
         auto status = app.waitFor(std::chrono::seconds(120));
         EXPECT_EQ(status, 0) << readFile(transcript);
         return readFile(transcript);
     }
 
-    fs::path home, socialLog, crmLog;
-    std::unique_ptr<Child> social, crm;
-    std::vector<std::string> env;
+    fs::path home, crmLog;
+    testsupport::CrmPeers peers;
 };
 
 TEST_F(CrmEndToEnd, FirstLaunchSignsUpSyncsTheCatalogueAndPingsThenTheNextLogsIn) {

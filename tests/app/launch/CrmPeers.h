@@ -1,0 +1,73 @@
+#pragma once
+
+// The social servers peer and the CRM peer (TLS, with a settings file), each a process of its own,
+// and the environment that points corvana at both: one CA file for the two, the CRM host and
+// port, and the loopback names of both.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+
+namespace testsupport {
+
+struct CrmPeers {
+    // Starts both; their logs go beside `home`. Check with ASSERT_NO_FATAL_FAILURE.
+    void start(const std::filesystem::path& home, const std::filesystem::path& settings) {
+        const std::filesystem::path build = buildDir();
+        socialLog = home.string() + "-social.log";
+        crmLog = home.string() + "-crm.log";
+        social = std::make_unique<Child>(
+            std::vector<std::string>{(build / "peers/social/social_peer").string(),
+                                     "--no-messages"},
+            std::vector<std::string>{}, socialLog);
+        crm = std::make_unique<Child>(
+            std::vector<std::string>{(build / "peers/crm/crm_peer").string(), "--tls-port", "0",
+                                     "--plain-port", "-1", "--host", "crm.corvana.test",
+                                     "--settings", settings.string()},
+            std::vector<std::string>{}, crmLog);
+        ASSERT_TRUE(social->started());
+        ASSERT_TRUE(crm->started());
+        const std::string port = announced(crmLog, "TLS on 127.0.0.1:");
+        const std::string crmCA = announced(crmLog, "CORVANA_CA_FILE=");
+        ASSERT_FALSE(port.empty()) << readFile(crmLog);
+        const std::string crmPort = port.substr(0, port.find(';'));
+        // The social peer prints the environment that points the application at it.
+        ASSERT_FALSE(announced(socialLog, "CORVANA_CA_FILE=").empty());
+        std::string socialCA, socialResolve;
+        std::istringstream socialLines(readFile(socialLog));
+        for (std::string line; std::getline(socialLines, line);) {
+            if (line.rfind("CORVANA_SSO_HOST=", 0) != 0) continue;
+            std::istringstream words(line);
+            for (std::string word; words >> word;) {
+                if (word.rfind("CORVANA_CA_FILE=", 0) == 0)
+                    socialCA = word.substr(16);
+                else if (word.rfind("CORVANA_RESOLVE=", 0) == 0)
+                    socialResolve = word.substr(16);
+                else
+                    environment.push_back(word);
+            }
+        }
+        ASSERT_FALSE(socialCA.empty()) << readFile(socialLog);
+        const std::filesystem::path caFile = home.string() + "-ca.pem";
+        std::ofstream(caFile) << readFile(socialCA) << readFile(crmCA);
+        environment.push_back("CORVANA_CA_FILE=" + caFile.string());
+        environment.push_back("CORVANA_CRM_HOST=crm.corvana.test");
+        environment.push_back("CORVANA_CRM_PORT=" + crmPort);
+        environment.push_back("CORVANA_RESOLVE=crm.corvana.test:" + crmPort + ":127.0.0.1," +
+                              socialResolve);
+        environment.push_back("LANGUAGE=en");
+        environment.push_back("CORVANA_LOG_SYSLOG=0");
+    }
+
+    std::filesystem::path socialLog, crmLog;
+    std::unique_ptr<Child> social, crm;
+    std::vector<std::string> environment;
+};
+
+}  // namespace testsupport
