@@ -49,12 +49,10 @@ store::EntityMapping QVSAppOffer::mapping() {
 }
 
 void QVSAppOffer::registerMapping() {
-    for (auto [name, type, keyPath] :
-         {std::tuple{kRouteOffer, QVSPathScreen, "payload.screen"},
-          std::tuple{kRouteOffers, QVSPathMarketplaceScreens, "payload.screens"}}) {
-        auto added = QVSCoreData::registerRouteWithMapping(name, type, keyPath, mapping());
-        if (!added.ok()) LOG_ERROR("ads: route {} not registered", name);
-    }
+    QVSCoreData::registerRoutesWithMapping(
+        {{kRouteOffer, QVSPathScreen, "payload.screen"},
+         {kRouteOffers, QVSPathMarketplaceScreens, "payload.screens"}},
+        mapping());
 }
 
 void QVSAppOffer::getAppOffersWithMarketplaceId(int64_t marketplaceId, const base::Value& version,

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/SharedSlot.h"
@@ -93,35 +95,36 @@ const RouteEntry kStatusRoutes[] = {
     {"ResetPassword", QVSPathUserPasswordReset, store::MethodPost, nullptr},
 };
 
-void registerRoute(store::ObjectMapper& mapper, const QVSHTTPClient& client,
-                   const RouteEntry& entry) {
-    std::string path = client.pathPatthernWithType(entry.pathType).value_or("");
-    mapper.routes().add({entry.name, path, entry.method});
+// Adds the named route of a path type and the descriptors of its reply: the mapping (when one
+// is given) at `keyPath`, then the reply's status record.
+void addRoute(store::ObjectMapper& mapper, const QVSHTTPClient& client, const std::string& name,
+              unsigned pathType, store::Method method, unsigned replyMethods,
+              const store::EntityMapping* mapping, const std::string& keyPath) {
+    std::string path = client.pathPatthernWithType(pathType).value_or("");
+    mapper.routes().add({name, path, method});
     store::ResponseDescriptor status;
+    status.methods = replyMethods;
     status.pathPattern = path;
     status.baseURL = client.baseURLForPath(path);
-    if (entry.mapping) {
+    if (mapping) {
         store::ResponseDescriptor payload = status;
-        payload.mapping = std::make_shared<const store::EntityMapping>(entry.mapping());
-        payload.keyPath = "payload";
+        payload.mapping = std::make_shared<const store::EntityMapping>(*mapping);
+        payload.keyPath = keyPath;
         mapper.addResponseDescriptor(std::move(payload));
     }
     mapper.addResponseDescriptor(std::move(status));
 }
 
-void addRoute(store::ObjectMapper& mapper, const AddedRoute& route) {
-    auto client = QVSAppManager::manager()->httpClient();
-    std::string path = client->pathPatthernWithType(route.pathType).value_or("");
-    mapper.routes().add({route.name, path, store::MethodGet});
-    store::ResponseDescriptor status;
-    status.methods = store::MethodGet;
-    status.pathPattern = path;
-    status.baseURL = client->baseURLForPath(path);
-    store::ResponseDescriptor payload = status;
-    payload.mapping = std::make_shared<const store::EntityMapping>(route.mapping);
-    payload.keyPath = route.keyPath;
-    mapper.addResponseDescriptor(std::move(payload));
-    mapper.addResponseDescriptor(std::move(status));
+void addRoute(store::ObjectMapper& mapper, const QVSHTTPClient& client, const RouteEntry& entry) {
+    std::optional<store::EntityMapping> mapping;
+    if (entry.mapping) mapping = entry.mapping();
+    addRoute(mapper, client, entry.name, entry.pathType, entry.method, store::MethodAny,
+             mapping ? &*mapping : nullptr, "payload");
+}
+
+void addRoute(store::ObjectMapper& mapper, const QVSHTTPClient& client, const AddedRoute& route) {
+    addRoute(mapper, client, route.name, route.pathType, store::MethodGet, store::MethodGet,
+             &route.mapping, route.keyPath);
 }
 
 }  // namespace
@@ -311,9 +314,9 @@ base::Status QVSCoreData::setup() {
     s.context = store::Context::create(*opened);
     s.mapper = std::make_shared<store::ObjectMapper>(s.context);
     auto client = QVSAppManager::manager()->httpClient();
-    for (const auto& entry : kRoutes) registerRoute(*s.mapper, *client, entry);
-    for (const auto& entry : kStatusRoutes) registerRoute(*s.mapper, *client, entry);
-    for (const auto& route : s.pendingRoutes) addRoute(*s.mapper, route);
+    for (const auto& entry : kRoutes) addRoute(*s.mapper, *client, entry);
+    for (const auto& entry : kStatusRoutes) addRoute(*s.mapper, *client, entry);
+    for (const auto& route : s.pendingRoutes) addRoute(*s.mapper, *client, route);
     s.pendingRoutes.clear();
     return {};
 }
@@ -328,6 +331,14 @@ std::shared_ptr<store::ObjectMapper> QVSCoreData::objectMapper() {
     return state().mapper;
 }
 
+void QVSCoreData::registerRoutesWithMapping(std::initializer_list<MappedRoute> routes,
+                                            const store::EntityMapping& mapping) {
+    for (const auto& route : routes) {
+        auto added = registerRouteWithMapping(route.name, route.pathType, route.keyPath, mapping);
+        if (!added.ok()) LOG_ERROR("social: route {} not registered", route.name);
+    }
+}
+
 base::Status QVSCoreData::registerRouteWithMapping(const std::string& routeName, unsigned pathType,
                                                    const std::string& keyPath,
                                                    const store::EntityMapping& mapping) {
@@ -339,6 +350,6 @@ base::Status QVSCoreData::registerRouteWithMapping(const std::string& routeName,
         return {};
     }
     if (!s.mapper) return QVSErrorWithType(QVSErrorNoStatus);
-    addRoute(*s.mapper, route);
+    addRoute(*s.mapper, *QVSAppManager::manager()->httpClient(), route);
     return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -32,4 +33,12 @@ class QVSCoreData {
     static base::Status registerRouteWithMapping(const std::string& routeName, unsigned pathType,
                                                  const std::string& keyPath,
                                                  const store::EntityMapping& mapping);
+    // The same for several routes that share a mapping; one that cannot be added is logged.
+    struct MappedRoute {
+        const char* name;
+        unsigned pathType;
+        const char* keyPath;
+    };
+    static void registerRoutesWithMapping(std::initializer_list<MappedRoute> routes,
+                                          const store::EntityMapping& mapping);
 };

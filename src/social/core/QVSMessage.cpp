@@ -117,12 +117,9 @@ store::EntityMapping QVSMessage::mapping() {
 }
 
 void QVSMessage::registerMapping() {
-    for (auto [name, type, keyPath] :
-         {std::tuple{kRouteMessage, QVSPathMessage, "payload.message"},
-          std::tuple{kRouteMessages, QVSPathMessages, "payload.messages"}}) {
-        auto added = QVSCoreData::registerRouteWithMapping(name, type, keyPath, mapping());
-        if (!added.ok()) LOG_ERROR("ads: route {} not registered", name);
-    }
+    QVSCoreData::registerRoutesWithMapping({{kRouteMessage, QVSPathMessage, "payload.message"},
+                                            {kRouteMessages, QVSPathMessages, "payload.messages"}},
+                                           mapping());
 }
 
 void QVSMessage::getMessagesWithCompletion(Completion completion) {
