@@ -25,10 +25,10 @@
 #include "qv/QVFacebook.h"
 #include "qv/QVUIImageAdditions.h"
 #include "social/core/QVSPhoto.h"
-#include "social/core/QVSUploadProgressView.h"
+#include "social/frame/QVSUploadProgressView.h"
 #include "social/core/QVSUser.h"
-#include "social/core/QVSocialCustomization.h"
-#include "social/core/QVSocialFlow.h"
+#include "social/frame/QVSocialCustomization.h"
+#include "social/frame/QVSocialFlow.h"
 
 namespace {
 

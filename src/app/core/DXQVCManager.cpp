@@ -8,7 +8,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/base/WeakCallback.h"
-#include "social/core/QVSAds.h"
+#include "social/ads/QVSAds.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSSession.h"
 

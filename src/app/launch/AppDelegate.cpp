@@ -49,12 +49,12 @@
 #include "qv/QVLibraryLinks.h"
 #include "qv/QVRate.h"
 #include "qv/QVRunsCounter.h"
-#include "social/core/QVSAds.h"
+#include "social/ads/QVSAds.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSLocalizer.h"
 #include "social/core/QVSocialConfiguration.h"
-#include "social/core/QVSocialCustomization.h"
-#include "social/core/QVSocialFlow.h"
+#include "social/frame/QVSocialCustomization.h"
+#include "social/frame/QVSocialFlow.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "social/core/QVSNavigationController.h"
+#include "social/frame/QVSNavigationController.h"
 
 // The navigation stack around the social feed and profile; `setup` styles the social bars.
 class MyQVSNavigationController : public QVSNavigationController {

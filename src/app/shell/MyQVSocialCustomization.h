@@ -1,6 +1,6 @@
 #pragma once
 
-#include "social/core/QVSocialCustomization.h"
+#include "social/frame/QVSocialCustomization.h"
 
 // The application's values for the social library's flags and colours.
 class MyQVSocialCustomization : public QVSocialCustomization {

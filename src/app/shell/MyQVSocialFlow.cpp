@@ -2,7 +2,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/ui/ViewController.h"
-#include "social/core/QVSDefaultLoginViewController.h"
+#include "social/frame/QVSDefaultLoginViewController.h"
 #include "social/core/QVSLocalizer.h"
 
 void MyQVSocialFlow::showSocialLoginViewControllerWithCompletion(std::function<void()> completion) {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "social/core/QVSocialFlow.h"
+#include "social/frame/QVSocialFlow.h"
 
 // The application's social flow, installed as the default flow at start-up.
 class MyQVSocialFlow : public QVSocialFlow {

@@ -21,7 +21,7 @@
 #include "platform/ui/PopupPresenter.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/UiTypes.h"
-#include "social/core/QVSocialFlow.h"
+#include "social/frame/QVSocialFlow.h"
 
 namespace {
 constexpr const char* kMainScreenCheckpoint = "main_screen_opened";

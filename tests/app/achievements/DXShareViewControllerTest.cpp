@@ -27,8 +27,8 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "qv/QVFacebook.h"
-#include "social/core/QVSUploadProgressView.h"
-#include "social/core/QVSocialCustomization.h"
+#include "social/frame/QVSUploadProgressView.h"
+#include "social/frame/QVSocialCustomization.h"
 
 namespace {
 

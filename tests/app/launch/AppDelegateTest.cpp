@@ -42,11 +42,11 @@
 #include "platform/ui/Window.h"
 #include "qv/QVFacebook.h"
 #include "qv/QVRate.h"
-#include "social/core/QVSAds.h"
+#include "social/ads/QVSAds.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSCoreData.h"
 #include "social/core/QVSLocalizer.h"
-#include "social/core/QVSocialFlow.h"
+#include "social/frame/QVSocialFlow.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "social/core/QVSAppManager.h"
-#include "social/core/QVSLoginViewController.h"
+#include "social/frame/QVSLoginViewController.h"
 
 namespace {
 

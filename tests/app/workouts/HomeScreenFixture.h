@@ -31,7 +31,7 @@
 #include "platform/ui/SlideOutViewController.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
-#include "social/core/QVSocialFlow.h"
+#include "social/frame/QVSocialFlow.h"
 
 namespace hometest {
 

@@ -1,0 +1,95 @@
+#include "social/frame/QVSocialCustomization.h"
+
+#include "platform/base/Bundle.h"
+#include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
+#include "platform/gfx/Image.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Stylesheet.h"
+#include "social/core/QVSAppManager.h"
+#include "social/frame/QVSDefaultAddPhotoPopover.h"
+#include "social/frame/QVSDefaultLoaderView.h"
+#include "social/core/QVSLocalizer.h"
+#include "social/frame/QVSNavigationController.h"
+#include "social/frame/QVSRegisterViewController.h"
+#include "social/frame/QVSStyleRenderer.h"
+#include "social/frame/QVSUploadProgressView.h"
+
+namespace {
+
+base::SharedSlot<QVSocialCustomization>& slot() {
+    static base::SharedSlot<QVSocialCustomization> slot;
+    return slot;
+}
+
+void loadStylesheet() {
+    auto bundle = base::Bundle::main();
+    auto path = bundle ? bundle->pathForResource(QVSocialCustomization::kStylesheetName, "")
+                       : std::optional<std::string>();
+    if (!path) {
+        LOG_WARNING("social: no stylesheet {}", QVSocialCustomization::kStylesheetName);
+        return;
+    }
+    auto loaded = ui::Stylesheet::shared().loadFile(*path);
+    if (!loaded.ok()) LOG_WARNING("social: {}", loaded.error().localizedDescription());
+}
+
+}  // namespace
+
+QVSocialCustomization::QVSocialCustomization()
+    : doneButtonColor_(gfx::Color::rgba(0, 131 / 255.0, 214 / 255.0)) {
+    if (ui::Device::current().isPhone()) welcomeScreen_ = kWelcomeScreen;
+    loadStylesheet();
+    QVSNavigationController::setup();
+}
+
+std::shared_ptr<QVSocialCustomization> QVSocialCustomization::customization() {
+    return slot().get();
+}
+
+void QVSocialCustomization::setCustomization(std::shared_ptr<QVSocialCustomization> customization) {
+    slot().set(std::move(customization));
+}
+
+std::shared_ptr<ui::Button> QVSocialCustomization::followButton() {
+    auto button = QVSStyleRenderer::buildCustomButtonWithClass(kFollowButtonClass);
+    gfx::Size size;
+    if (auto image = button->backgroundImageForState(ui::ControlState::Normal))
+        size = image->size();
+    button->setFrame({{0, 0}, size});
+    auto localizer = QVSLocalizer::localizer();
+    button->setTitle(localizer->localizedStringWithKey(kFollowTitleKey), ui::ControlState::Normal);
+    button->setTitle(localizer->localizedStringWithKey(kUnfollowTitleKey),
+                     ui::ControlState::Selected);
+    button->setTitle(std::string(), ui::ControlState::Disabled);
+    return button;
+}
+
+std::shared_ptr<ui::Button> QVSocialCustomization::sendButton() {
+    auto button = QVSStyleRenderer::buildCustomButtonWithClass(kSendButtonClass);
+    button->setTitle(QVSLocalizer::localizer()->localizedStringWithKey(kSendTitleKey),
+                     ui::ControlState::Normal);
+    return button;
+}
+
+void QVSocialCustomization::mailToSupport() {
+    QVSAppManager::manager()->mailToSupport();
+}
+
+std::shared_ptr<QVSLoaderView> QVSocialCustomization::loaderView() const {
+    return std::make_shared<QVSDefaultLoaderView>();
+}
+
+std::shared_ptr<QVSUploadProgressView> QVSocialCustomization::uploadProgressView() const {
+    return QVSUploadProgressView::create();
+}
+
+std::shared_ptr<QVSAddPhotoPopover> QVSocialCustomization::addPhotoPopover() const {
+    return std::make_shared<QVSDefaultAddPhotoPopover>();
+}
+
+std::shared_ptr<QVSRegisterViewController> QVSocialCustomization::registerViewControllerWithMode(
+    int mode) const {
+    return std::make_shared<QVSRegisterViewController>(mode);
+}

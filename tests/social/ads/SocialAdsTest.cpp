@@ -1,0 +1,569 @@
+// The ads marketplace against the social servers peer: marketplace and offers with their
+// pictures, the message list, the launch and push messages, the banner and ad links.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/Clock.h"
+#include "platform/base/Files.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/StoreProductViewController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "social/SocialPeer.h"
+#include "social/ads/QVSAds.h"
+#include "social/ads/QVSAdsResource.h"
+#include "social/core/QVSAppManager.h"
+#include "social/ads/QVSAppOffer.h"
+#include "social/ads/QVSBannerView.h"
+#include "social/core/QVSCoreData.h"
+#include "social/ads/QVSMessage.h"
+#include "support/SocialPeerClient.h"
+#include "support/Waiting.h"
+
+namespace {
+
+using peers::PeerReply;
+using peers::SocialPeer;
+
+int countRequests(const SocialPeer& peer, const std::string& path) {
+    int n = 0;
+    for (const auto& r : peer.requests())
+        if (r.path == "/api/v2/" + path || r.path == path) ++n;
+    return n;
+}
+
+std::string cached(const std::string& name) {
+    return base::files::join(base::files::cachesPath(), name);
+}
+
+class SocialAds : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        base::RunLoop::main();
+        peer = SocialPeer::start();
+        ASSERT_TRUE(peer);
+        testsupport::useSocialPeer(*peer);
+        ui::Device::current().setPhone(568);
+        window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        root = std::make_shared<ui::ViewController>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        ui::Application::shared().registerURLScheme("https",
+                                                    [](const std::string&) { return true; });
+    }
+    void TearDown() override { ui::Application::shared().reset(); }
+
+    // Registers the device with the peer, so the session has a device id.
+    void registerDevice() {
+        bool done = false;
+        QVSAppManager::manager()->authorizeDeviceWithCompletion(
+            [&](const std::optional<base::Error>&) { done = true; });
+        ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+    }
+
+    bool waitFor(const std::function<bool()>& done) {
+        return testsupport::runUntilMovingTheClock(done, 20);
+    }
+
+    // One launch: the chain runs and its messages pass ends.
+    void launch() {
+        int passes = 0;
+        auto observer = base::NotificationCenter::defaultCenter().addObserver(
+            kQVSAdsMessagesDidUpdate, [&](const base::Notification&) { ++passes; });
+        QVSAds::ads()->processAppLaunch();
+        ASSERT_TRUE(waitFor([&] { return passes > 0; }));
+        base::RunLoop::main().advance(1);
+    }
+
+    std::unique_ptr<SocialPeer> peer;
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::ViewController> root;
+};
+
+TEST_F(SocialAds, WithoutADeviceIdNothingIsSentUntilTheDeviceAuthorizes) {
+    QVSAds::ads()->processAppLaunch();
+    base::RunLoop::main().advance(1);
+    EXPECT_EQ(countRequests(*peer, "marketplace"), 0);
+    EXPECT_TRUE(QVSAds::ads()->shouldUpdateMessages());
+
+    registerDevice();
+    EXPECT_TRUE(waitFor([&] {
+        return countRequests(*peer, "message") == 1 && countRequests(*peer, "marketplace") == 1;
+    }));
+}
+
+TEST_F(SocialAds, TheLaunchFetchesTheMarketplaceOffersAndTheirPictures) {
+    registerDevice();
+    launch();
+    // The three pictures download side by side, in no set order.
+    ASSERT_TRUE(waitFor([&] {
+        return base::files::exists(cached("o1_i.png")) && base::files::exists(cached("o1_p.png")) &&
+               base::files::exists(cached("o1_l.png"));
+    }));
+    EXPECT_EQ(countRequests(*peer, "marketplace/1/screens"), 1);
+    auto offers = QVSAppOffer::offers();
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_EQ(offers[0].title(), "Corvana Yoga");
+    for (const char* name : {"o1_i.png", "o1_p.png", "o1_l.png"})
+        EXPECT_EQ(base::files::fileSize(cached(name)), 2000u) << name;
+    auto stored = base::UserDefaults::standard()->object(QVSAds::kMarketplaceDefaultsKey);
+    EXPECT_EQ(stored["id"], base::Value(1));
+    EXPECT_EQ(stored["version"], base::Value(1));
+
+    // The next launch finds the same marketplace: no offers request.
+    QVSAds::resetAds();
+    launch();
+    EXPECT_EQ(countRequests(*peer, "marketplace"), 2);
+    EXPECT_EQ(countRequests(*peer, "marketplace/1/screens"), 1);
+}
+
+TEST_F(SocialAds, AnIncompleteOrChangedStoredMarketplaceIsFetchedAgain) {
+    struct Case {
+        const char* name;
+        base::Value stored;
+        bool fetches;
+    };
+    const Case cases[] = {
+        {"nothing stored", base::Value(), true},
+        {"id only", base::Value(base::Dictionary{{"id", 1}}), true},
+        {"version only", base::Value(base::Dictionary{{"version", 1}}), true},
+        {"same pair", base::Value(base::Dictionary{{"id", 1}, {"version", 1}}), false},
+        {"older version", base::Value(base::Dictionary{{"id", 1}, {"version", 0}}), true},
+    };
+    registerDevice();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto defaults = base::UserDefaults::standard();
+        if (c.stored.isNull())
+            defaults->remove(QVSAds::kMarketplaceDefaultsKey);
+        else
+            ASSERT_TRUE(defaults->set(QVSAds::kMarketplaceDefaultsKey, c.stored).ok());
+        QVSAds::resetAds();
+        int before = countRequests(*peer, "marketplace/1/screens");
+        int checks = countRequests(*peer, "marketplace");
+        launch();
+        ASSERT_TRUE(waitFor([&] { return countRequests(*peer, "marketplace") > checks; }));
+        if (c.fetches)
+            waitFor([&] { return countRequests(*peer, "marketplace/1/screens") > before; });
+        else
+            (void)base::RunLoop::main().runUntil([] { return false; }, 0.5);
+        EXPECT_EQ(countRequests(*peer, "marketplace/1/screens") - before, c.fetches ? 1 : 0);
+        waitFor([] { return !QVSAppOffer::isDownloading(); });
+    }
+}
+
+TEST_F(SocialAds, OffersTheReplyLacksAreDeletedWithTheirPicturesAndOrderFollowsTheReply) {
+    registerDevice();
+    auto offer = [&](int id, int version) {
+        return "{\"id\": " + std::to_string(id) + ", \"version\": " + std::to_string(version) +
+               ", \"icon_url\": \"" + peer->contentUrl("yoga_icon.png") + "\"}";
+    };
+    peer->setOffers("[" + offer(3, 1) + "," + offer(4, 1) + "," + offer(5, 1) + "]");
+    launch();
+    ASSERT_TRUE(waitFor([&] { return base::files::exists(cached("o5_i.png")); }));
+
+    peer->setOffers("[" + offer(5, 1) + "," + offer(3, 2) + "]");
+    peer->setMarketplace(1, 2);
+    launch();
+    ASSERT_TRUE(waitFor([&] { return QVSAppOffer::offers().size() == 2; }));
+    auto offers = QVSAppOffer::offers();
+    ASSERT_EQ(offers.size(), 2u);
+    EXPECT_EQ(offers[0].offerId(), 5);
+    EXPECT_EQ(offers[1].offerId(), 3);
+    EXPECT_FALSE(base::files::exists(cached("o4_i.png")));
+    EXPECT_TRUE(base::files::exists(cached("o5_i.png")));
+}
+
+TEST_F(SocialAds, APictureIsKeptOnlyWhenItArrivedWhole) {
+    struct Case {
+        const char* name;
+        std::string url;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"whole", peer->contentUrl("yoga_icon.png"), true},
+        {"missing", peer->contentUrl("missing.png"), false},
+        {"cut short", "http://127.0.0.1:" + std::to_string(peer->imagesPort()) + "/images/cut.jpg",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<bool> ok;
+        QVSAppOffer::downloadImageWithName(
+            "o9_i.png", c.url, [&](bool done, const std::optional<base::Error>&) { ok = done; });
+        ASSERT_TRUE(waitFor([&] { return ok.has_value(); }));
+        EXPECT_EQ(*ok, c.ok);
+        EXPECT_EQ(base::files::exists(cached("o9_i.png")), c.ok);
+        (void)base::files::removeAll(cached("o9_i.png"));
+    }
+}
+
+TEST_F(SocialAds, PictureNamesStayPlainFileNames) {
+    ASSERT_TRUE(QVSCoreData::setup().ok());
+    auto o = QVSCoreData::socialDefaultContext()->insert(QVSAppOffer::kEntityName);
+    ASSERT_TRUE(o->set("offerId", 12).ok());
+    struct Case {
+        const char* url;
+        std::optional<std::string> name;
+    };
+    const Case cases[] = {
+        {"https://c.test/a/icon.png", "o12_i.png"},
+        {"https://c.test/a/icon.PNG?x=1#y", "o12_i.PNG"},
+        {"https://c.test/a/icon", "o12_i."},
+        {"https://c.test/a/icon.p%2F", std::nullopt},
+        {"https://c.test/a/icon.p/", "o12_i."},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        ASSERT_TRUE(o->set("iconUrl", c.url).ok());
+        EXPECT_EQ(QVSAppOffer(o).iconImageName(), c.name);
+    }
+    EXPECT_FALSE(QVSAdsResource::contentPath(std::string("../x")));
+    EXPECT_FALSE(QVSAdsResource::contentPath(std::string(".hidden")));
+}
+
+TEST_F(SocialAds, TheLaunchMessageIsShownOnceWithItsTargetUrlFilledIn) {
+    peer->setMessages(R"([{"id": 1, "type": "rich", "display_after_launch": true,
+        "content_url": ")" +
+                      peer->contentUrl("welcome.html") + R"(",
+        "target_url": "https://x.test/?a=1&b=<2>"}])");
+    registerDevice();
+    int willShow = 0;
+    auto observer = base::NotificationCenter::defaultCenter().addObserver(
+        kQVSWebViewWillShowNotification, [&](const base::Notification&) { ++willShow; });
+    launch();
+    // The launch message's first showing waits for the server's reply.
+    ASSERT_TRUE(waitFor([] { return QVSBannerView::visibleBanner() != nullptr; }));
+    auto banner = QVSBannerView::visibleBanner();
+    EXPECT_EQ(willShow, 1);
+    EXPECT_EQ(banner->superview(), window);
+    const auto& loads = banner->webView()->webView()->loads();
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_NE(loads[0].html.find("href=\"https://x.test/?a=1&amp;b=&lt;2&gt;\""), std::string::npos)
+        << loads[0].html;
+    EXPECT_TRUE(QVSMessage::messageWithId(1).isPresented());
+    EXPECT_EQ(countRequests(*peer, "message/1"), 1);
+
+    // Closed; the next launch shows nothing again.
+    banner->webView()->closeTap();
+    base::RunLoop::main().advance(QVSBannerView::kFadeDuration);
+    EXPECT_FALSE(QVSBannerView::visibleBanner());
+    EXPECT_EQ(banner->superview(), nullptr);
+    launch();
+    EXPECT_FALSE(QVSBannerView::visibleBanner());
+    EXPECT_EQ(willShow, 1);
+}
+
+TEST_F(SocialAds, ABlockingProcessOrTheHostHoldsTheLaunchMessageBack) {
+    registerDevice();
+    struct Case {
+        const char* name;
+        std::function<void(QVSAds&)> hold;
+    };
+    const Case cases[] = {
+        {"blocking process", [](QVSAds& ads) { ads.addBlockingProcess(base::Value("tour")); }},
+        {"disabled for the launch",
+         [](QVSAds& ads) { ads.setDisablePresentingDuringThisLaunch(true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVSAds::resetAds();
+        auto ads = QVSAds::ads();
+        c.hold(*ads);
+        int passes = 0;
+        auto observer = base::NotificationCenter::defaultCenter().addObserver(
+            kQVSAdsMessagesDidUpdate, [&](const base::Notification&) { ++passes; });
+        // processAppLaunch clears the launch's flag: the host sets it after.
+        ads->processAppLaunch();
+        c.hold(*ads);
+        ASSERT_TRUE(waitFor([&] { return passes > 0; }));
+        (void)base::RunLoop::main().runUntil([] { return false; }, 0.5);
+        EXPECT_FALSE(QVSBannerView::visibleBanner());
+        EXPECT_FALSE(QVSMessage::messageWithId(1).isPresented());
+        ads->removeBlockingProcess(base::Value("tour"));
+        EXPECT_TRUE(ads->blockingProcesses().empty());
+    }
+}
+
+TEST_F(SocialAds, TheMessageListDeletesOrphansWithTheirPages) {
+    registerDevice();
+    launch();
+    auto first = QVSMessage::messageWithId(1);
+    ASSERT_TRUE(first);
+    auto page = first.contentPath();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(base::files::exists(*page));
+
+    peer->setMessages(R"([{"id": 2, "type": "alert", "title": "Hi", "text": "There"}])");
+    launch();
+    EXPECT_FALSE(QVSMessage::messageWithId(1));
+    EXPECT_FALSE(base::files::exists(*page));
+    EXPECT_TRUE(QVSMessage::messageWithId(2));
+}
+
+TEST_F(SocialAds, TheLaunchMessageFollowsScheduleExpirationRunsAndDays) {
+    ASSERT_TRUE(QVSCoreData::setup().ok());
+    auto ads = QVSAds::ads();
+    struct Case {
+        const char* name;
+        base::Dictionary fields;
+        const char* dateKey;  // set to now + dateOffset
+        double dateOffset;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"plain", {}, nullptr, 0, true},
+        {"not after launch", {{"presentAfterLaunch", false}}, nullptr, 0, false},
+        {"push type", {{"type", "push"}}, nullptr, 0, false},
+        {"presented", {{"isPresented", true}}, nullptr, 0, false},
+        {"scheduled now", {}, "scheduleDate", 0, false},
+        {"scheduled before", {}, "scheduleDate", -1, true},
+        {"expires now", {}, "expirationDate", 0, false},
+        {"expires later", {}, "expirationDate", 1, true},
+        {"needs 99 runs", {{"minRuns", 99}}, nullptr, 0, false},
+        {"needs 0 runs", {{"minRuns", 0}}, nullptr, 0, true},
+        {"needs 3 days", {{"minDays", 3}}, nullptr, 0, false},
+        {"needs 0 days", {{"minDays", 0}}, nullptr, 0, true},
+    };
+    auto context = QVSCoreData::socialDefaultContext();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = context->insert(QVSMessage::kEntityName);
+        ASSERT_TRUE(m->set("messageId", 40).ok());
+        ASSERT_TRUE(m->set("type", "alert").ok());
+        ASSERT_TRUE(m->set("text", c.name).ok());
+        ASSERT_TRUE(m->set("presentAfterLaunch", true).ok());
+        for (const auto& [key, value] : c.fields) ASSERT_TRUE(m->set(key, value).ok());
+        if (c.dateKey) {
+            double now = base::Clock::current()->now().seconds();
+            ASSERT_TRUE(m->set(c.dateKey, base::Time::fromSeconds(now + c.dateOffset)).ok());
+        }
+        ASSERT_TRUE(context->save().ok());
+        // Without a device id the message is shown at once, unmarked.
+        ads->presentLastLaunchMessage();
+        auto alerts = ui::AlertView::visibleAlerts();
+        EXPECT_EQ(alerts.size(), c.shown ? 1u : 0u);
+        for (const auto& alert : alerts) {
+            EXPECT_EQ(alert->message(), c.name);
+            alert->clickButtonAtIndex(0);
+        }
+        base::RunLoop::main().advance(1);
+        context->deleteObject(m);
+        ASSERT_TRUE(context->save().ok());
+    }
+}
+
+TEST_F(SocialAds, PushDataNamesAMessageOnlyInItsOneShape) {
+    auto ads = QVSAds::ads();
+    const base::Value bad[] = {
+        base::Value(base::Dictionary{}),
+        base::Value(base::Dictionary{{"u", ""}}),
+        base::Value(base::Dictionary{{"u", base::Dictionary{{"mid", 7}}}}),
+        base::Value(base::Dictionary{{"u", "[7]"}}),
+        base::Value(base::Dictionary{{"u", "{\"mid\": \"7\"}"}}),
+        base::Value(base::Dictionary{{"u", "{\"mid\": true}"}}),
+        base::Value(base::Dictionary{{"u", "{not json"}}),
+    };
+    for (const auto& data : bad) {
+        SCOPED_TRACE(data.description());
+        EXPECT_FALSE(ads->processRemoteNotification(data));
+        EXPECT_FALSE(ads->pushMessageId());
+        EXPECT_FALSE(ads->shouldUpdateMessages());
+    }
+    EXPECT_TRUE(
+        ads->processRemoteNotification(base::Value(base::Dictionary{{"u", "{\"mid\": 7}"}})));
+    EXPECT_EQ(ads->pushMessageId(), 7);
+}
+
+TEST_F(SocialAds, APushRefreshesAndShowsItsMessageOrOpensAPushTypeTarget) {
+    peer->setMessages(R"([{"id": 7, "type": "alert", "title": "News", "text": "Seven"},
+        {"id": 8, "type": "push", "target_url": "https://example.test/eight"}])");
+    registerDevice();
+    launch();
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+
+    for (int id : {7, 8}) {
+        SCOPED_TRACE(id);
+        int before = countRequests(*peer, "message");
+        int passes = 0;
+        auto observer = base::NotificationCenter::defaultCenter().addObserver(
+            kQVSAdsMessagesDidUpdate, [&](const base::Notification&) { ++passes; });
+        ASSERT_TRUE(QVSAds::ads()->processRemoteNotification(
+            base::Value(base::Dictionary{{"u", "{\"mid\": " + std::to_string(id) + "}"}})));
+        ASSERT_TRUE(waitFor([&] { return passes > 0; }));
+        EXPECT_EQ(countRequests(*peer, "message"), before + 1);
+    }
+    auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->message(), "Seven");
+    EXPECT_TRUE(QVSMessage::messageWithId(7).isPresented());
+    EXPECT_FALSE(QVSMessage::messageWithId(8).isPresented());
+    const auto& opened = ui::Application::shared().openedURLs();
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened.back(), "https://example.test/eight");
+}
+
+TEST_F(SocialAds, APushMessageOpensOnlyWebAndStoreLinks) {
+    peer->setMessages(R"json([{"id": 8, "type": "push", "target_url": "javascript:alert(1)"},
+        {"id": 9, "type": "push", "target_url": "file:///etc/passwd"},
+        {"id": 10, "type": "push", "target_url": "itms-apps://itunes.apple.com/app/id123456789"}])json");
+    registerDevice();
+    launch();
+    const auto opened = ui::Application::shared().openedURLs().size();
+    for (int id : {8, 9, 10}) {
+        SCOPED_TRACE(id);
+        int passes = 0;
+        auto observer = base::NotificationCenter::defaultCenter().addObserver(
+            kQVSAdsMessagesDidUpdate, [&](const base::Notification&) { ++passes; });
+        ASSERT_TRUE(QVSAds::ads()->processRemoteNotification(
+            base::Value(base::Dictionary{{"u", "{\"mid\": " + std::to_string(id) + "}"}})));
+        ASSERT_TRUE(waitFor([&] { return passes > 0; }));
+    }
+    EXPECT_EQ(ui::Application::shared().openedURLs().size(), opened);
+    auto page =
+        std::dynamic_pointer_cast<ui::StoreProductViewController>(root->presentedViewController());
+    ASSERT_TRUE(page) << "the store link opens the product page";
+    EXPECT_EQ(page->productIdentifier(), "123456789");
+}
+
+TEST_F(SocialAds, ABannerLoadsOnlyWebPagesItDidNotCache) {
+    ASSERT_TRUE(QVSCoreData::setup().ok());
+    auto m = QVSCoreData::socialDefaultContext()->insert(QVSMessage::kEntityName);
+    ASSERT_TRUE(m->set("type", "rich").ok());
+    struct Case {
+        const char* url;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"https://elsewhere.test/page.html", true},
+        {"http://elsewhere.test/page.html", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        ASSERT_TRUE(m->set("contentUrl", c.url).ok());
+        QVSMessage message(m);
+        EXPECT_FALSE(message.contentPath()) << "only the ad content host's pages are cached";
+        auto loads = QVSBannerView::bannerWithMessage(message)->webView()->webView()->loads();
+        EXPECT_EQ(loads.size(), c.loads ? 1u : 0u);
+    }
+}
+
+TEST_F(SocialAds, AFirstShowingIsUnmarkedWhenTheServerAnswersWithoutTheMessage) {
+    peer->setMessages(R"([{"id": 5, "type": "alert", "text": "Five",
+        "display_after_launch": true}])");
+    struct Case {
+        const char* name;
+        PeerReply reply;
+    };
+    const Case cases[] = {
+        {"reply without message", PeerReply::json(R"({"status": 0, "payload": {}})")},
+        {"failed request", PeerReply::text("down", 500)},
+    };
+    registerDevice();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer->script("message/5", c.reply, 1);
+        QVSAds::resetAds();
+        launch();
+        ASSERT_TRUE(waitFor([] { return !ui::AlertView::visibleAlerts().empty(); }));
+        auto alerts = ui::AlertView::visibleAlerts();
+        EXPECT_EQ(alerts.back()->message(), "Five");
+        EXPECT_FALSE(QVSMessage::messageWithId(5).isPresented());
+        for (const auto& alert : alerts) alert->clickButtonAtIndex(0);
+        base::RunLoop::main().advance(1);
+    }
+}
+
+TEST_F(SocialAds, BannerPagesUseOnlyTheEscapedField) {
+    struct Case {
+        const char* page;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"<a href=\"{{target_url}}\">", "<a href=\"https://t.test/?q=&lt;x&gt;\">"},
+        {"<a href=\"{{{target_url}}}\">", "<a href=\"{{{target_url}}}\">"},
+        {"<a href=\"{{& target_url}}\">", "<a href=\"{{& target_url}}\">"},
+        {"{{=<% %>=}}<%{target_url}%>", "{{=<% %>=}}<%{target_url}%>"},
+        {"{{#broken}}", "{{#broken}}"},
+        {"plain", "plain"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        EXPECT_EQ(QVSBannerView::renderPage(c.page, "https://t.test/?q=<x>"), c.shown);
+    }
+}
+
+TEST_F(SocialAds, ATappedLinkIsAnnouncedHandedOnAndFadesTheBannerOut) {
+    auto banner = QVSBannerView::create();
+    banner->show();
+    base::RunLoop::main().advance(QVSBannerView::kFadeDuration);
+    EXPECT_DOUBLE_EQ(banner->alpha(), 1);
+    std::string announced;
+    auto observer = base::NotificationCenter::defaultCenter().addObserver(
+        kQVSBannerViewWillStartLoadRequestURLNotification,
+        [&](const base::Notification& n) { announced = n.userInfo["requestURL"].stringValue(); });
+    EXPECT_FALSE(banner->webView()->webView()->clickLink("https://example.test/page"));
+    EXPECT_EQ(announced, "https://example.test/page");
+    EXPECT_EQ(ui::Application::shared().openedURLs().back(), "https://example.test/page");
+    EXPECT_EQ(banner->superview(), window);
+    base::RunLoop::main().advance(QVSBannerView::kFadeDuration);
+    EXPECT_EQ(banner->superview(), nullptr);
+}
+
+TEST_F(SocialAds, StoreLinksOpenTheProductPageAndOthersGoToTheSystem) {
+    struct Case {
+        const char* url;
+        std::optional<std::string> item;
+    };
+    const Case cases[] = {
+        {"itms-apps://itunes.apple.com/app/id123456789", "123456789"},
+        {"https://itunes.apple.com/us/app/id123456?mt=8", "123456"},
+        {"https://itunes.apple.com/app/id12345", std::nullopt},
+        {"https://itunes.apple.com/usa/app/id123456", std::nullopt},
+        {"https://itunes.apple.com/app/id123456/more", std::nullopt},
+        {"ftp://itunes.apple.com/app/id123456", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(QVSAds::storeItemIdentifier(c.url), c.item);
+    }
+    QVSAds::ads()->handleTargetURL("https://itunes.apple.com/app/id123456789");
+    auto page =
+        std::dynamic_pointer_cast<ui::StoreProductViewController>(root->presentedViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->productIdentifier(), "123456789");
+    // A second store link while the page is up presents nothing more.
+    QVSAds::ads()->handleTargetURL("https://itunes.apple.com/app/id987654321");
+    EXPECT_EQ(page->presentedViewController(), nullptr);
+}
+
+TEST_F(SocialAds, AdsServerLinksAreFollowedOneHopAtATimeAndCapped) {
+    // Links the social servers' patterns take ("complaint") are requested, not opened.
+    const std::string base = "https://" + peer->hostWithPort(SocialPeer::kSocialHost) + "/api/v2/";
+    peer->script("complaint/go/1", PeerReply::redirect(base + "complaint/go/2"));
+    peer->script("complaint/go/2", PeerReply::redirect("https://itunes.apple.com/app/id123456789"));
+    peer->script("complaint/loop", PeerReply::redirect(base + "complaint/loop"));
+    QVSAds::ads()->handleTargetURL(base + "complaint/go/1");
+    ASSERT_TRUE(waitFor([&] { return root->presentedViewController() != nullptr; }));
+    EXPECT_EQ(countRequests(*peer, "complaint/go/2"), 1);
+
+    QVSAds::ads()->handleTargetURL(base + "complaint/loop");
+    waitFor([&] { return countRequests(*peer, "complaint/loop") > QVSAds::kMaxRedirectHops; });
+    base::RunLoop::main().advance(1);
+    EXPECT_EQ(countRequests(*peer, "complaint/loop"), QVSAds::kMaxRedirectHops);
+}
+
+}  // namespace
