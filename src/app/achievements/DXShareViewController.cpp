@@ -25,8 +25,8 @@
 #include "qv/QVFacebook.h"
 #include "qv/QVUIImageAdditions.h"
 #include "social/core/QVSPhoto.h"
-#include "social/frame/QVSUploadProgressView.h"
 #include "social/core/QVSUser.h"
+#include "social/frame/QVSUploadProgressView.h"
 #include "social/frame/QVSocialCustomization.h"
 #include "social/frame/QVSocialFlow.h"
 

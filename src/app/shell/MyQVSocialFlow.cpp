@@ -2,8 +2,8 @@
 
 #include "platform/base/Log.h"
 #include "platform/ui/ViewController.h"
-#include "social/frame/QVSDefaultLoginViewController.h"
 #include "social/core/QVSLocalizer.h"
+#include "social/frame/QVSDefaultLoginViewController.h"
 
 void MyQVSocialFlow::showSocialLoginViewControllerWithCompletion(std::function<void()> completion) {
     if (isAuthorized()) {

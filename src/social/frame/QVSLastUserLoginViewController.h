@@ -1,7 +1,7 @@
 #pragma once
 
-#include "social/frame/QVSLoginViewController.h"
 #include "social/core/QVSSession.h"
+#include "social/frame/QVSLoginViewController.h"
 
 // The continue-as-last-user sign-in screen, greeting the user of the shared last login.
 class QVSLastUserLoginViewController : public QVSLoginViewController {

@@ -22,12 +22,12 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/View.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSLocalizer.h"
+#include "social/core/QVSTracker.h"
 #include "social/frame/QVSContainerController.h"
 #include "social/frame/QVSLoaderView.h"
-#include "social/core/QVSLocalizer.h"
 #include "social/frame/QVSNavigationController.h"
 #include "social/frame/QVSStyleRenderer.h"
-#include "social/core/QVSTracker.h"
 #include "social/frame/QVSocialCustomization.h"
 
 namespace {

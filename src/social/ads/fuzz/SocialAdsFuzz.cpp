@@ -19,8 +19,8 @@
 #include "social/ads/QVSAdsResource.h"
 #include "social/ads/QVSAppOffer.h"
 #include "social/ads/QVSBannerView.h"
-#include "social/core/QVSCoreData.h"
 #include "social/ads/QVSMessage.h"
+#include "social/core/QVSCoreData.h"
 
 namespace {
 
