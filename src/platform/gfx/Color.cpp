@@ -6,9 +6,12 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/base/Text.h"
+#include "platform/gfx/Image.h"
 
 namespace gfx {
 
@@ -18,7 +21,58 @@ int to8(double v) {
     return int(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
 }
 
+// The images of pattern colours; a colour holds its image's place here, so that it stays a
+// plain value. Drawing may read it from any thread.
+struct PatternImages {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<const Image>> images;
+};
+
+PatternImages& patternImages() {
+    static PatternImages patterns;
+    return patterns;
+}
+
+// The mean of at most 64 x 64 evenly spread pixels, weighted by their alpha.
+Color meanColor(const Image& image) {
+    const int w = image.pixelWidth(), h = image.pixelHeight();
+    const int stepX = std::max(1, w / 64), stepY = std::max(1, h / 64);
+    double r = 0, g = 0, b = 0, a = 0;
+    int n = 0;
+    for (int y = 0; y < h; y += stepY) {
+        for (int x = 0; x < w; x += stepX) {
+            Color p = image.pixel(x, y);
+            r += p.r() * p.a();
+            g += p.g() * p.a();
+            b += p.b() * p.a();
+            a += p.a();
+            ++n;
+        }
+    }
+    if (a <= 0) return Color::clear().withAlpha(1);
+    return Color(r / a, g / a, b / a, 1);
+}
+
 }  // namespace
+
+std::optional<Color> Color::withPatternImage(const std::shared_ptr<const Image>& image) {
+    if (!image) return std::nullopt;
+    Color color = meanColor(*image);
+    auto& patterns = patternImages();
+    std::lock_guard lock(patterns.mutex);
+    auto& images = patterns.images;
+    auto it = std::find(images.begin(), images.end(), image);
+    if (it == images.end()) it = images.insert(images.end(), image);
+    color.pattern_ = std::uint32_t(it - images.begin()) + 1;
+    return color;
+}
+
+std::shared_ptr<const Image> Color::patternImage() const {
+    if (!pattern_) return nullptr;
+    auto& patterns = patternImages();
+    std::lock_guard lock(patterns.mutex);
+    return pattern_ <= patterns.images.size() ? patterns.images[pattern_ - 1] : nullptr;
+}
 
 std::optional<Color> Color::fromHex(std::string_view text) {
     if (!text.empty() && text.front() == '#') text.remove_prefix(1);

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace gfx {
 
-// An RGBA colour, components 0...1 (not clamped on creation; drawing clamps).
+class Image;
+
+// An RGBA colour, components 0...1 (not clamped on creation; drawing clamps). A pattern colour
+// fills with an image tiled instead (see `withPatternImage`).
 class Color {
   public:
     constexpr Color() = default;  // clear
@@ -26,6 +31,11 @@ class Color {
     // A named colour ("red", "lightGray", "systemGray3", "clearColor"...), case-insensitive,
     // with or without the "Color" suffix; none for an unknown name.
     static std::optional<Color> named(std::string_view name);
+    // A colour that fills with `image` tiled at its scale from the origin of the space drawn in
+    // (a view's top left); alpha 1 (`withAlpha` makes the whole pattern translucent). Its
+    // channels are the image's mean colour, for whatever reads a plain colour. The image is kept
+    // for the life of the process, like a named image. None without an image.
+    static std::optional<Color> withPatternImage(const std::shared_ptr<const Image>& image);
 
     static constexpr Color black() { return {0, 0, 0, 1}; }
     static constexpr Color white() { return {1, 1, 1, 1}; }
@@ -57,8 +67,15 @@ class Color {
     constexpr double g() const { return g_; }
     constexpr double b() const { return b_; }
     constexpr double a() const { return a_; }
-    constexpr Color withAlpha(double alpha) const { return {r_, g_, b_, alpha}; }
+    constexpr Color withAlpha(double alpha) const {
+        Color c = *this;
+        c.a_ = alpha;
+        return c;
+    }
     constexpr bool isClear() const { return a_ <= 0; }
+    constexpr bool isPattern() const { return pattern_ != 0; }
+    // The tiled image of a pattern colour; null for a plain one.
+    std::shared_ptr<const Image> patternImage() const;
 
     // Channels rounded to 0...255 after clamping.
     int red8() const;
@@ -75,6 +92,7 @@ class Color {
 
   private:
     double r_ = 0, g_ = 0, b_ = 0, a_ = 0;
+    std::uint32_t pattern_ = 0;  // 1 + the index of its image among the patterns made
 };
 
 }  // namespace gfx

@@ -203,13 +203,42 @@ struct Context::Impl {
     // The global alpha goes into the colour: one fill or stroke covers each pixel once.
     void fill(FillRule rule) {
         engine::cairo().cairo_set_fill_rule(cr, toCairo(rule));
+        if (paintPattern(state().fill, [&] { engine::cairo().cairo_fill(cr); })) return;
         setSource(state().fill);
         engine::cairo().cairo_fill(cr);
     }
 
     void stroke() {
+        if (paintPattern(state().stroke, [&] { engine::cairo().cairo_stroke(cr); })) return;
         setSource(state().stroke);
         engine::cairo().cairo_stroke(cr);
+    }
+
+    // A pattern colour's image tiled at its scale from the current origin; false (nothing
+    // drawn) for a plain colour.
+    template <class F>
+    bool paintPattern(const Color& c, F&& draw) {
+        auto image = c.patternImage();
+        if (!image) return false;
+        const detail::Bitmap& b = image->bitmap();
+        if (b.width <= 0 || b.height <= 0) return false;
+        SurfacePtr surface = surfaceFor(b);
+        cairo_pattern_t* pattern = engine::cairo().cairo_pattern_create_for_surface(surface.get());
+        cairo_matrix_t m;
+        engine::cairo().cairo_matrix_init_scale(&m, image->scale(), image->scale());
+        engine::cairo().cairo_pattern_set_matrix(pattern, &m);
+        engine::cairo().cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+        engine::cairo().cairo_pattern_set_filter(pattern, toCairo(state().interpolation));
+        const double alpha = clamp01(c.a()) * state().alpha;
+        if (alpha < 1) engine::cairo().cairo_push_group(cr);
+        engine::cairo().cairo_set_source(cr, pattern);
+        draw();
+        if (alpha < 1) {
+            engine::cairo().cairo_pop_group_to_source(cr);
+            engine::cairo().cairo_paint_with_alpha(cr, alpha);
+        }
+        engine::cairo().cairo_pattern_destroy(pattern);
+        return true;
     }
 
     // Draws pixels (sx, sy, sw, sh) of `b` into `dst`, stretched, or tiled at the image's scale.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gfx/Color.h"
+#include "platform/gfx/Image.h"
 
 using gfx::Color;
 
@@ -69,4 +70,22 @@ TEST(Color, OutOfRangeChannelsClampWhenRead) {
     EXPECT_EQ(c.red8(), 255);
     EXPECT_EQ(c.green8(), 0);
     EXPECT_EQ(c.alpha8(), 255);
+}
+
+TEST(Color, APatternColourKeepsItsImageAndReadsAsItsMean) {
+    const std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 0, 0, 255, 255};
+    auto tile = gfx::Image::fromRgba(2, 1, rgba);
+    auto pattern = gfx::Color::withPatternImage(tile);
+    ASSERT_TRUE(pattern);
+    EXPECT_TRUE(pattern->isPattern());
+    EXPECT_EQ(pattern->patternImage(), tile);
+    EXPECT_EQ(pattern->hexString(), "#800080");
+    EXPECT_FALSE(pattern->isClear());
+    EXPECT_EQ(pattern, gfx::Color::withPatternImage(tile)) << "one image, one colour";
+    EXPECT_NE(*pattern, gfx::Color::rgba(pattern->r(), pattern->g(), pattern->b()));
+    EXPECT_TRUE(pattern->withAlpha(0.3).isPattern());
+    EXPECT_EQ(pattern->withAlpha(0.3).patternImage(), tile);
+    EXPECT_FALSE(gfx::Color::red().isPattern());
+    EXPECT_EQ(gfx::Color::red().patternImage(), nullptr);
+    EXPECT_FALSE(gfx::Color::withPatternImage(nullptr));
 }

@@ -349,3 +349,37 @@ TEST(Context, MirroredOrientationsTransposeAndTransverse) {
         EXPECT_EQ(at(*image, 0, 1), c.bottom);
     }
 }
+
+TEST(Context, APatternColourTilesItsImageFromTheOrigin) {
+    // 2 x 2 pixels at 2x: one point square, a different colour in each pixel.
+    const std::vector<std::uint8_t> rgba = {255, 0, 0,   255, 0,   255, 0,   255,
+                                            0,   0, 255, 255, 255, 255, 255, 255};
+    auto tile = Image::fromRgba(2, 2, rgba, 2);
+    ASSERT_TRUE(tile);
+    auto pattern = Color::withPatternImage(tile);
+    ASSERT_TRUE(pattern);
+
+    Context ctx({4, 4}, 2);
+    ctx.setFillColor(*pattern);
+    ctx.fillRect({0, 0, 3, 3});
+    ctx.translate(3, 0);
+    ctx.fillRect({0, 0, 1, 1});  // the tile starts again at the moved origin
+    auto image = ctx.makeImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(at(*image, 0, 0), "#ff0000");
+    EXPECT_EQ(at(*image, 3, 0), "#00ff00");
+    EXPECT_EQ(at(*image, 2, 5), "#0000ff");
+    EXPECT_EQ(at(*image, 5, 5), "#ffffff");
+    EXPECT_EQ(image->pixel(6, 2).alpha8(), 0) << "outside the filled rects";
+    EXPECT_EQ(at(*image, 6, 0), "#ff0000");
+    EXPECT_EQ(at(*image, 7, 1), "#ffffff");
+
+    // Its alpha and the context's make the whole pattern translucent.
+    Context faint({1, 1}, 2);
+    faint.setAlpha(0.5);
+    faint.setFillColor(pattern->withAlpha(0.5));
+    faint.fillRect({0, 0, 1, 1});
+    auto faded = faint.makeImage();
+    EXPECT_NEAR(faded->pixel(0, 0).alpha8(), 64, 1);
+    EXPECT_EQ(faded->pixel(1, 0).green8(), 255);
+}
