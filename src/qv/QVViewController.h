@@ -46,8 +46,9 @@ class QVViewController : public ui::ViewController {
 
     // Presentation through the tab container that holds this screen, else the platform's.
     void presentViewController(const std::shared_ptr<ui::ViewController>& vc, bool animated,
-                               std::function<void()> completion = {});
-    void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
+                               std::function<void()> completion = {}) override;
+    void dismissViewControllerAnimated(bool animated,
+                                       std::function<void()> completion = {}) override;
 
     const std::shared_ptr<ui::View>& contentView() const { return contentView_; }
     const std::shared_ptr<ui::ViewController>& messageController() const { return message_; }

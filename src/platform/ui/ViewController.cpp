@@ -217,7 +217,8 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     if (TransitionQueue::isBusy()) {
         TransitionQueue::enqueue(
             base::bindWeak(this, [vc, animated, completion](ViewController& s) {
-                s.presentViewController(vc, animated, completion);
+                // The screen's own rule already ran: only the platform's step waits.
+                s.ViewController::presentViewController(vc, animated, completion);
             }));
         return;
     }
@@ -297,7 +298,7 @@ void ViewController::dismissViewControllerAnimated(bool animated,
                                                    std::function<void()> completion) {
     if (TransitionQueue::isBusy()) {
         TransitionQueue::enqueue(base::bindWeak(this, [animated, completion](ViewController& s) {
-            s.dismissViewControllerAnimated(animated, completion);
+            s.ViewController::dismissViewControllerAnimated(animated, completion);
         }));
         return;
     }

@@ -86,10 +86,12 @@ class ViewController : public std::enable_shared_from_this<ViewController>, publ
     virtual void didMoveToParentViewController(const std::shared_ptr<ViewController>&) {}
 
     // Modal presentation. Completions run after the transition (on the run loop's clock when
-    // animated). Asked for while another transition runs, they wait for it to end.
-    void presentViewController(const std::shared_ptr<ViewController>& vc, bool animated,
-                               std::function<void()> completion = {});
-    void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
+    // animated). Asked for while another transition runs, they wait for it to end. Screens that
+    // present their own way override both and keep these defaults.
+    virtual void presentViewController(const std::shared_ptr<ViewController>& vc, bool animated,
+                                       std::function<void()> completion = {});
+    virtual void dismissViewControllerAnimated(bool animated,
+                                               std::function<void()> completion = {});
     std::shared_ptr<ViewController> presentedViewController() const;
     std::shared_ptr<ViewController> presentingViewController() const;
     ModalPresentationStyle modalPresentationStyle() const { return modalStyle_; }

@@ -54,8 +54,9 @@ class QVSViewController : public ui::ViewController {
     // Presentation with the tablet rule: a page sheet inside a container becomes its panel and
     // the completion runs at once; otherwise the platform's.
     void presentViewController(const std::shared_ptr<ui::ViewController>& vc, bool animated,
-                               std::function<void()> completion = {});
-    void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
+                               std::function<void()> completion = {}) override;
+    void dismissViewControllerAnimated(bool animated,
+                                       std::function<void()> completion = {}) override;
     // Phone, or a page sheet already up: a push; tablet otherwise: a page-sheet stack of its own.
     void pushControllerModalOnPad(const std::shared_ptr<ui::ViewController>& controller);
 
