@@ -8,9 +8,9 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Stylesheet.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSLocalizer.h"
 #include "social/frame/QVSDefaultAddPhotoPopover.h"
 #include "social/frame/QVSDefaultLoaderView.h"
-#include "social/core/QVSLocalizer.h"
 #include "social/frame/QVSNavigationController.h"
 #include "social/frame/QVSRegisterViewController.h"
 #include "social/frame/QVSStyleRenderer.h"
@@ -38,7 +38,8 @@ void loadStylesheet() {
 }  // namespace
 
 QVSocialCustomization::QVSocialCustomization()
-    : doneButtonColor_(gfx::Color::rgba(0, 131 / 255.0, 214 / 255.0)) {
+    : doneButtonColor_(gfx::Color::rgba(0, 131 / 255.0, 214 / 255.0)),
+      backgroundColor_(gfx::Color::withPatternImage(gfx::Image::named(kBackgroundPatternName))) {
     if (ui::Device::current().isPhone()) welcomeScreen_ = kWelcomeScreen;
     loadStylesheet();
     QVSNavigationController::setup();
@@ -78,7 +79,9 @@ void QVSocialCustomization::mailToSupport() {
 }
 
 std::shared_ptr<QVSLoaderView> QVSocialCustomization::loaderView() const {
-    return std::make_shared<QVSDefaultLoaderView>();
+    auto loader = std::make_shared<QVSDefaultLoaderView>();
+    loader->setColor(gfx::Color::whiteLevel(kLoaderWhiteLevel));
+    return loader;
 }
 
 std::shared_ptr<QVSUploadProgressView> QVSocialCustomization::uploadProgressView() const {

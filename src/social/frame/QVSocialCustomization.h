@@ -29,6 +29,10 @@ class QVSocialCustomization {
     static constexpr const char* kFollowTitleKey = "_loc:ButtonFollow";
     static constexpr const char* kUnfollowTitleKey = "_loc:ButtonUnfollow";
     static constexpr const char* kSendTitleKey = "_loc:ButtonSend";
+    // The picture tiled behind every social screen.
+    static constexpr const char* kBackgroundPatternName = "socialImages/back@2x.png";
+    // The loader's grey.
+    static constexpr double kLoaderWhiteLevel = 187 / 255.0;
 
     // The defaults; loads the library's stylesheet.
     QVSocialCustomization();
@@ -53,7 +57,7 @@ class QVSocialCustomization {
     void setDefaultGender(int gender) { defaultGender_ = gender; }
     gfx::Color doneButtonColor() const { return doneButtonColor_; }
     void setDoneButtonColor(gfx::Color c) { doneButtonColor_ = c; }
-    // None: the library's patterned background.
+    // The pattern of kBackgroundPatternName (none when the picture is missing).
     std::optional<gfx::Color> backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(std::optional<gfx::Color> c) { backgroundColor_ = c; }
     // Empty on tablets.
@@ -67,7 +71,7 @@ class QVSocialCustomization {
     virtual std::shared_ptr<ui::Button> sendButton();
     // The support mail (the composer, else a "mailto:" link).
     virtual void mailToSupport();
-    // The loader every social screen shows (the hexagon loader by default).
+    // The loader every social screen shows (the hexagon loader in grey 187/255 by default).
     virtual std::shared_ptr<QVSLoaderView> loaderView() const;
     // A new upload progress bar (the feed's and the share screens').
     virtual std::shared_ptr<QVSUploadProgressView> uploadProgressView() const;

@@ -3,6 +3,7 @@
 #include "platform/base/Calendar.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/TimeZone.h"
+#include "platform/gfx/Image.h"
 #include "platform/svc/RecordingGoogleAnalytics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
@@ -12,10 +13,11 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "qv/QVEventsLogger.h"
-#include "social/frame/QVSDatePickerViewController.h"
 #include "social/core/QVSocialConfiguration.h"
-#include "social/frame/QVSocialCustomization.h"
 #include "social/core/QVSocialLogger.h"
+#include "social/frame/QVSDatePickerViewController.h"
+#include "social/frame/QVSDefaultLoaderView.h"
+#include "social/frame/QVSocialCustomization.h"
 
 namespace {
 
@@ -139,6 +141,13 @@ TEST(SocialCustomizationDefaults, FlagsColoursAndStylesheet) {
         EXPECT_FALSE(custom->showMoPubBanner());
         EXPECT_EQ(custom->defaultGender(), QVSocialCustomization::kGenderMale);
         EXPECT_EQ(custom->doneButtonColor(), gfx::Color::rgba(0, 131 / 255.0, 214 / 255.0));
+        auto background = custom->backgroundColor();
+        ASSERT_TRUE(background && background->isPattern());
+        EXPECT_EQ(background->patternImage(), gfx::Image::named("socialImages/back@2x.png"));
+        EXPECT_EQ(background->patternImage()->scale(), 2);
+        auto loader = std::dynamic_pointer_cast<QVSDefaultLoaderView>(custom->loaderView());
+        ASSERT_TRUE(loader && loader->color());
+        EXPECT_EQ(*loader->color(), gfx::Color::whiteLevel(187 / 255.0));
         EXPECT_TRUE(ui::Stylesheet::shared().hasClass("FollowButton")) << "Social.nss loaded";
     }
 }

@@ -20,6 +20,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PopoverController.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Stylesheet.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TerminalFrontEnd.h"
@@ -27,12 +28,12 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSTracker.h"
 #include "social/frame/QVSCell.h"
 #include "social/frame/QVSContainerController.h"
 #include "social/frame/QVSDefaultLoaderView.h"
 #include "social/frame/QVSNavigationController.h"
 #include "social/frame/QVSPhotoButton.h"
-#include "social/core/QVSTracker.h"
 #include "social/frame/QVSViewController.h"
 #include "social/frame/QVSocialCustomization.h"
 #include "support/ScreenReference.h"
@@ -138,6 +139,22 @@ TEST_F(SocialScreenFrame, LoaderSitsCentredAboveTheContentView) {
 
 TEST_F(SocialScreenFrame, BackgroundComesFromTheCustomization) {
     auto customization = QVSocialCustomization::customization();
+    // By default the library's picture, tiled from the screen's top left.
+    auto tiled = std::make_shared<ProbeScreen>();
+    tiled->viewSize = gfx::Size{80, 40};
+    tiled->view();
+    auto tile = gfx::Image::named(QVSocialCustomization::kBackgroundPatternName);
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tiled->view()->backgroundColor()->patternImage(), tile);
+    auto drawn = ui::Renderer::render(tiled->view(), 2);
+    ASSERT_TRUE(drawn);
+    const int side = tile->pixelWidth();
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{5, 9}, std::pair{side - 1, side - 1}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        EXPECT_EQ(drawn->pixel(x, y), tile->pixel(x, y));
+        EXPECT_EQ(drawn->pixel(x + side, y), tile->pixel(x, y)) << "the next tile";
+    }
+
     customization->setBackgroundColor(gfx::Color::rgba(0.2, 0.4, 0.6));
     auto screen = std::make_shared<ProbeScreen>();
     screen->view();
@@ -419,6 +436,26 @@ TEST_F(SocialContainer, PageSheetPresentationBecomesThePanel) {
     auto full = std::make_shared<ProbeScreen>();
     rootScreen->presentViewController(full, false);
     EXPECT_EQ(rootScreen->navigationController()->presentedViewController(), full);
+}
+
+// Callers that hold only a platform screen (a rate prompt's presenter) keep the tablet rule.
+TEST_F(SocialContainer, PresentingThroughThePlatformTypeKeepsTheRule) {
+    auto inner = std::make_shared<ProbeScreen>();
+    auto sheet = QVSNavigationController::create(inner);
+    sheet->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+    std::shared_ptr<ui::ViewController> presenter = rootScreen;
+    int completions = 0;
+    presenter->presentViewController(sheet, true, [&] { ++completions; });
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(container->childController(), sheet);
+    EXPECT_EQ(presenter->presentedViewController(), nullptr);
+    ui::TestDriver::advance(QVSContainerController::kTransitionDuration);
+
+    std::shared_ptr<ui::ViewController> panelScreen = inner;
+    panelScreen->dismissViewControllerAnimated(true, [&] { ++completions; });
+    EXPECT_EQ(completions, 2);
+    ui::TestDriver::advance(QVSContainerController::kTransitionDuration);
+    EXPECT_EQ(container->childController(), nullptr);
 }
 
 TEST_F(SocialContainer, ClosingThePanelFromItsScreenEmptiesTheContainer) {
