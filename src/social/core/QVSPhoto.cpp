@@ -37,6 +37,14 @@ void endUpload(bool finished) {
     }
 }
 
+// A failed upload or add step: the user hears why, then the delegate and the caller.
+void failUpload(const base::Error& error, const QVSPhoto::UploadCompletion& completion) {
+    LOG_ERROR("social: photo upload failed: {} {}", error.domain(), error.code());
+    QVSAppManager::manager()->proccessError(error);
+    endUpload(false);
+    completion(error, {});
+}
+
 void addPhoto(const std::string& uniqueName, const std::optional<std::string>& comment,
               QVSPhoto::UploadCompletion completion) {
     auto manager = QVSAppManager::manager();
@@ -57,10 +65,7 @@ void addPhoto(const std::string& uniqueName, const std::optional<std::string>& c
             endUpload(true);
             completion(std::nullopt, uniqueName);
         },
-        [completion](const base::Error& error) {
-            endUpload(false);
-            completion(error, {});
-        });
+        [completion](const base::Error& error) { failUpload(error, completion); });
 }
 
 }  // namespace
@@ -94,10 +99,7 @@ void QVSPhoto::uploadWithData(const base::Data& jpeg, const std::optional<std::s
             }
             addPhoto(*name, comment, completion);
         },
-        [completion](const base::Error& error) {
-            endUpload(false);
-            completion(error, {});
-        });
+        [completion](const base::Error& error) { failUpload(error, completion); });
 }
 
 QVSImage QVSPhoto::imageOfType(int type) const {
@@ -251,8 +253,10 @@ void QVSPhoto::getPhotoInfoWithRouteName(const std::string& routeName,
         [routeName, completion = std::move(completion)](const std::optional<base::Error>& error,
                                                         const store::MappingResult&,
                                                         const base::Value&) {
-            if (error)
+            if (error) {
                 LOG_ERROR("social: {} failed: {} {}", routeName, error->domain(), error->code());
+                QVSAppManager::manager()->proccessError(*error);
+            }
             if (completion) completion();
         });
 }
@@ -299,14 +303,6 @@ void QVSPhoto::postComplaintWithHandler(Handler handler) const {
 }
 
 void QVSPhoto::postComment(const std::string& text, int64_t photoId, Handler handler) {
-    std::string path = "object/" + std::to_string(photoId) + "/comment";
-    QVSOperation::socialOperationWithMethod(
-        QVSAppManager::manager()->httpClient(), "POST", path,
-        base::Value(base::Dictionary{{"text", text}}),
-        [handler](const base::Value&) {
-            if (handler) handler(std::nullopt);
-        },
-        [handler](const base::Error& error) {
-            if (handler) handler(error);
-        });
+    QVSObjectRequest::sendRoute("PostComment", {{"photoId", photoId}},
+                                base::Value(base::Dictionary{{"text", text}}), std::move(handler));
 }

@@ -61,7 +61,8 @@ class QVSPhoto : public store::EntityObject {
     static QVSPhoto photoWithId(int64_t photoId);
 
     // Reads the photo's details, likers or comments into the store ("object_type" = "photo");
-    // the completion runs after success and failure alike.
+    // a failure goes to the manager's alerts; the completion runs after success and failure
+    // alike.
     void getPhotoInfoWithRouteName(const std::string& routeName, std::function<void()> completion);
     void getPhotoInfoWithCompletion(std::function<void()> completion);
     void getPhotoLikersWithCompletion(std::function<void()> completion);
@@ -81,10 +82,12 @@ class QVSPhoto : public store::EntityObject {
     // Uploads JPEG bytes ("object/upload?object_type=photo", multipart "upload" / "photo.jpg" /
     // "image/jpeg"), adds the photo ("object/add", with "lat" and "lng" when the location is
     // known), then posts the comment without waiting for it. The upload delegate hears started,
-    // then finished or failed. Signed out: nothing is sent and the completion gets 401.
+    // then finished or failed; a failed step's error goes to the manager's alerts first. Signed
+    // out: nothing is sent and the completion gets 401.
     static void uploadWithData(const base::Data& jpeg, const std::optional<std::string>& comment,
                                UploadCompletion completion);
-    // POST "object/:photoId/comment" with the text; the handler gets the error.
+    // The "PostComment" route with the text; the handler gets the exchange's error or the
+    // reply's status (status 1 and a banned user are handled as for every route).
     static void postComment(const std::string& text, int64_t photoId, Handler handler);
 
   private:

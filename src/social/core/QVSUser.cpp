@@ -147,20 +147,32 @@ std::vector<QVSNotification> QVSUser::sortedNotifications() const {
     return notifications;
 }
 
+namespace {
+
+// A route about one user; the reply's user is identified by its id, so what it lists lands on
+// that one.
+void sendUserRoute(const std::string& routeName, const QVSUser& user,
+                   const base::Dictionary& params, QVSUser::ErrorCompletion completion,
+                   bool alertStatus) {
+    base::Dictionary placeholders;
+    if (auto id = user.userId()) placeholders["userId"] = *id;
+    QVSObjectRequest::sendRoute(routeName, placeholders,
+                                params.empty() ? base::Value() : base::Value(params),
+                                std::move(completion), alertStatus);
+}
+
+}  // namespace
+
 void QVSUser::getAdditionalUserInfoWithRouteName(const std::string& routeName,
                                                  const QVSUser& object,
                                                  const base::Dictionary& params,
                                                  ErrorCompletion completion) {
-    base::Dictionary placeholders;
-    if (auto id = object.userId()) placeholders["userId"] = *id;
-    // The reply's user is identified by its id, so the lists land on this one.
-    QVSObjectRequest::sendRoute(routeName, placeholders,
-                                params.empty() ? base::Value() : base::Value(params),
-                                std::move(completion));
+    sendUserRoute(routeName, object, params, std::move(completion), false);
 }
 
 void QVSUser::getUserInfoWithCompletion(ErrorCompletion completion) const {
-    getAdditionalUserInfoWithRouteName("GetUserInfo", *this, {}, std::move(completion));
+    // A user's info is read like the current user's: a refusing status is shown too.
+    sendUserRoute("GetUserInfo", *this, {}, std::move(completion), true);
 }
 
 void QVSUser::getUserFollowersWithCompletion(ErrorCompletion completion) const {

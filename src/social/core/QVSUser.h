@@ -49,7 +49,8 @@ class QVSUser : public store::EntityObject {
     std::vector<QVSNotification> sortedNotifications() const;
 
     // Lists mapped into the store with this user as the owner. Every completion gets the
-    // exchange's error or the server's status (SSO domain), or none.
+    // exchange's error or the server's status (SSO domain), or none. Exchange errors go to the
+    // manager's alerts, and for getUserInfoWithCompletion a status's too.
     static void getAdditionalUserInfoWithRouteName(const std::string& routeName,
                                                    const QVSUser& object,
                                                    const base::Dictionary& params,

@@ -9,12 +9,14 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/svc/RecordingFacebookSession.h"
+#include "platform/ui/AlertView.h"
 #include "social/SocialPeer.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSComplaint.h"
 #include "social/core/QVSCoreData.h"
 #include "social/core/QVSErrors.h"
 #include "social/core/QVSFeed.h"
+#include "social/core/QVSLocalizer.h"
 #include "social/core/QVSPhoto.h"
 #include "social/core/QVSSession.h"
 #include "social/core/QVSUser.h"
@@ -329,6 +331,120 @@ TEST_F(SocialPeerWorld, PhotoRequestsReportTheServersAnswer) {
     ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return read; }, 20));
     ASSERT_EQ(cy.sortedLikes().size(), 1u);
     EXPECT_EQ(cy.sortedLikes()[0]->intValue("userId"), 2);
+}
+
+std::vector<std::string> alertMessages() {
+    std::vector<std::string> out;
+    for (const auto& alert : ui::AlertView::visibleAlerts()) out.push_back(alert->message());
+    return out;
+}
+
+void dismissAlerts() {
+    for (const auto& alert : ui::AlertView::visibleAlerts())
+        alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+    base::RunLoop::main().advance(1);
+}
+
+// Signed in as Bo. Each failure shows its alert; statuses only where the request shows them.
+TEST_F(SocialPeerWorld, FailuresReachTheUser) {
+    ASSERT_FALSE(signIn("bo@halvio.test", peers::SocialPeer::kSeedPassword));
+    auto manager = QVSAppManager::manager();
+    auto session = manager->session();
+    session->allowPresentingNetworkError = true;
+    dismissAlerts();
+    auto text = [](const char* key) {
+        return QVSLocalizer::localizer()->localizedStringWithKey(key);
+    };
+    const std::string network = text("_loc:AlertMessageNetworkError");
+    QVSPhoto cy = QVSPhoto::photoWithId(103);
+    QVSUser cyUser = QVSUser::userWithId(3);
+    base::Data jpeg{0xff, 0xd8, 0xff, 0xe0, 1, 2, 3};
+
+    using Start = std::function<void(std::function<void()>)>;
+    auto upload = [&](std::function<void()> done) {
+        QVSPhoto::uploadWithData(jpeg, std::nullopt,
+                                 [done](const std::optional<base::Error>& e, const std::string&) {
+                                     EXPECT_TRUE(e);
+                                     done();
+                                 });
+    };
+    auto comment = [&](std::function<void()> done) {
+        cy.postComment("Nice", [done](const std::optional<base::Error>& e) {
+            EXPECT_TRUE(e);
+            done();
+        });
+    };
+    struct Case {
+        const char* name;
+        const char* path;
+        peers::PeerReply reply;
+        Start start;
+        std::vector<std::string> alerts;
+    };
+    const Case cases[] = {
+        {"upload", "object/upload", peers::PeerReply::text("<html>"), upload, {network}},
+        {"add", "object/add", peers::PeerReply::text("<html>"), upload, {network}},
+        {"photo details",
+         "object/103",
+         peers::PeerReply::text("<html>"),
+         [&](auto done) { cy.getPhotoInfoWithCompletion(done); },
+         {network}},
+        {"likers",
+         "object/103/likers",
+         peers::PeerReply::text("", 500),
+         [&](auto done) { cy.getPhotoLikersWithCompletion(done); },
+         {network}},
+        {"comment, network",
+         "object/103/comment",
+         peers::PeerReply::text("<html>"),
+         comment,
+         {network}},
+        {"comment, banned",
+         "object/103/comment",
+         peers::PeerReply::json(R"({"status": 3, "message": "user_banned"})"),
+         comment,
+         {text("_loc:AlertMessageUserBanned")}},
+        {"user info status",
+         "user/3/info",
+         peers::PeerReply::json(R"({"status": 4})"),
+         [&](auto done) {
+             cyUser.getUserInfoWithCompletion([done](const std::optional<base::Error>& e) {
+                 EXPECT_TRUE(e && e->code() == 4);
+                 done();
+             });
+         },
+         {text("_loc:AlertMessageNeedCreatePassword")}},
+        {"followers status (not shown)",
+         "user/3/followers",
+         peers::PeerReply::json(R"({"status": 4})"),
+         [&](auto done) {
+             cyUser.getUserFollowersWithCompletion([done](const std::optional<base::Error>& e) {
+                 EXPECT_TRUE(e && e->code() == 4);
+                 done();
+             });
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        session->isNetworkError = false;
+        peer->script(c.path, c.reply, 1);
+        bool done = false;
+        c.start([&] { done = true; });
+        ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+        base::RunLoop::main().runUntil([&] { return alertMessages().size() >= c.alerts.size(); },
+                                       1);
+        base::RunLoop::main().advance(0.1);
+        EXPECT_EQ(alertMessages(), c.alerts);
+        dismissAlerts();
+    }
+
+    // The comment goes by its route: a status 1 signs the session out.
+    peer->script("object/103/comment", peers::PeerReply::json(R"({"status": 1})"), 1);
+    bool done = false;
+    comment([&] { done = true; });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+    EXPECT_FALSE(session->isUserAuthorized);
 }
 
 TEST_F(SocialPeerWorld, AComplaintIsMarkedOnlyWhenTheServerAcceptedIt) {
