@@ -37,7 +37,8 @@ void create(int type, std::int64_t value, const QVSComplaint::Completion& comple
     auto saved = context->save();
     if (!saved.ok()) {
         LOG_ERROR("social: complaint marker not saved: {}", saved.error().description());
-        context->rollback();
+        // Only the marker goes: the shared context holds other screens' unsaved objects too.
+        context->deleteObject(marker);
         if (completion) completion(saved.error());
         return;
     }

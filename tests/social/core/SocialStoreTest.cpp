@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -225,6 +226,58 @@ TEST_F(SocialStore, AComplaintMarkerIsMadeOnceAndKept) {
     auto user = ctx->insert("QVSUser");
     ASSERT_TRUE(user->set("userId", 7).ok());
     EXPECT_FALSE(QVSComplaint::complaintWithUser(QVSUser(user)));
+}
+
+// Runs one statement on the store file through a connection of its own.
+void execOnStore(const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QVSCoreData::objectStorePath().c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+    std::string why = message ? message : "";
+    sqlite3_free(message);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << why;
+}
+
+TEST_F(SocialStore, AFailedMarkerSaveDropsOnlyTheMarker) {
+    QVSPhoto photo = photoWith(1, 0);
+    ASSERT_TRUE(ctx->save().ok());
+    // What open screens hold and have not saved: a new user and an edited photo.
+    auto draft = ctx->insert("QVSUser");
+    ASSERT_TRUE(draft->set("name", "Dee").ok());
+    ASSERT_TRUE(photo.object()->set("likeCount", 42).ok());
+    execOnStore(
+        "CREATE TRIGGER refuse BEFORE INSERT ON QVSComplaint "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+
+    std::optional<base::Error> error;
+    int calls = 0;
+    QVSComplaint::createComplaintWithPhoto(photo, [&](const std::optional<base::Error>& e) {
+        error = e;
+        ++calls;
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(error);
+    EXPECT_FALSE(QVSComplaint::complaintWithPhoto(photo));
+    EXPECT_TRUE(draft->isValid());
+    EXPECT_EQ(draft->stringValue("name"), "Dee");
+    EXPECT_TRUE(photo.object()->isValid());
+    EXPECT_EQ(photo.object()->intValue("likeCount"), 42);
+    EXPECT_EQ(photo.object()->relatedCount("likes"), 1u);
+
+    execOnStore("DROP TRIGGER refuse");
+    ASSERT_TRUE(ctx->save().ok());
+    EXPECT_EQ(count("QVSComplaint"), 0u);
+    auto dee =
+        ctx->fetch(store::FetchRequest("QVSUser").where(store::Predicate::eq("name", "Dee")));
+    ASSERT_TRUE(dee.ok());
+    EXPECT_EQ(dee->size(), 1u);
+    // A later report is marked as usual.
+    QVSComplaint::createComplaintWithPhoto(
+        photo, [&](const std::optional<base::Error>& e) { EXPECT_FALSE(e); });
+    EXPECT_TRUE(QVSComplaint::complaintWithPhoto(photo));
+    EXPECT_EQ(count("QVSComplaint"), 1u);
 }
 
 }  // namespace
