@@ -20,13 +20,14 @@
 #include "qv/QVConfiguration.h"
 #include "qv/QVRunsCounter.h"
 #include "social/ads/QVSAlertView.h"
-#include "social/core/QVSAppManager.h"
 #include "social/ads/QVSAppOffer.h"
+#include "social/ads/QVSMessage.h"
+#include "social/core/QVSAppManager.h"
 #include "social/core/QVSCoreData.h"
 #include "social/core/QVSDeviceParams.h"
 #include "social/core/QVSErrors.h"
-#include "social/ads/QVSMessage.h"
 #include "social/core/QVSOperation.h"
+#include "social/core/QVSocialConfiguration.h"
 
 namespace {
 
@@ -54,8 +55,18 @@ std::string absoluteLocation(const std::string& base, const std::string& locatio
     return base.substr(0, slash) + location;
 }
 
-bool regexMatches(const char* pattern, const std::string& text) {
+bool regexMatches(const std::string& pattern, const std::string& text) {
     return std::regex_match(text, std::regex(pattern, std::regex::ECMAScript | std::regex::icase));
+}
+
+// A configured host taken literally inside a pattern.
+std::string regexQuoted(const std::string& text) {
+    std::string quoted;
+    for (char c : text) {
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) quoted += '\\';
+        quoted += c;
+    }
+    return quoted;
 }
 
 }  // namespace
@@ -279,8 +290,10 @@ void QVSAds::presentLastLaunchMessage() {
 }
 
 bool QVSAds::isTrackerURL(const std::string& url) {
-    return regexMatches(R"(^(http|https)://ad[0-9]+\.clicks\.halvio\.test/serve.*$)", url) ||
-           regexMatches(R"(^(http|https)://go\.links\.halvio\.test/.*$)", url);
+    std::string clicks = regexQuoted(QVSocialConfiguration::clickTrackerDomain());
+    std::string links = regexQuoted(QVSocialConfiguration::linkRedirectHost());
+    return regexMatches(R"(^(http|https)://ad[0-9]+\.)" + clicks + "/serve.*$", url) ||
+           regexMatches("^(http|https)://" + links + "/.*$", url);
 }
 
 void QVSAds::handleTargetURL(const std::string& url) {
@@ -318,12 +331,7 @@ void QVSAds::resolve(const std::string& url, int hops) {
 }
 
 std::optional<std::string> QVSAds::storeItemIdentifier(const std::string& url) {
-    std::string host = QVConfiguration::storeHost();
-    std::string quoted;
-    for (char c : host) {
-        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) quoted += '\\';
-        quoted += c;
-    }
+    std::string quoted = regexQuoted(QVConfiguration::storeHost());
     std::regex store(
         "^(itms|itms-apps|http|https)://" + quoted + R"((/\w\w)?/app/id(\d{6,})(\?.*)?$)",
         std::regex::ECMAScript | std::regex::icase);

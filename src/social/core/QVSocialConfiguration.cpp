@@ -14,6 +14,14 @@ std::string QVSocialConfiguration::adsHost() {
     return base::environmentValue("CORVANA_ADS_HOST", kDefaultAdsHost);
 }
 
+std::string QVSocialConfiguration::clickTrackerDomain() {
+    return base::environmentValue("CORVANA_ADS_CLICK_DOMAIN", kDefaultClickTrackerDomain);
+}
+
+std::string QVSocialConfiguration::linkRedirectHost() {
+    return base::environmentValue("CORVANA_ADS_LINK_HOST", kDefaultLinkRedirectHost);
+}
+
 std::string QVSocialConfiguration::supportEmail() {
     return base::environmentValue("CORVANA_SOCIAL_SUPPORT_EMAIL", kDefaultSupportEmail);
 }

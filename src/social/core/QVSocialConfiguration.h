@@ -11,6 +11,10 @@ class QVSocialConfiguration {
     static constexpr const char* kDefaultSSOHost = "sso.halvio.test";
     static constexpr const char* kDefaultSocialHost = "social.halvio.test";
     static constexpr const char* kDefaultAdsHost = "ads.halvio.test";
+    // The ads' click tracker (links on its numbered hosts "ad<N>.<domain>") and link-redirect
+    // service.
+    static constexpr const char* kDefaultClickTrackerDomain = "clicks.halvio.test";
+    static constexpr const char* kDefaultLinkRedirectHost = "go.links.halvio.test";
     static constexpr const char* kDefaultSupportEmail = "support@halvio.test";
     // The social library's own analytics property (a placeholder; ours is not fixed).
     static constexpr const char* kDefaultAnalyticsPropertyId = "UA-00000000-2";
@@ -18,6 +22,8 @@ class QVSocialConfiguration {
     static std::string ssoHost();              // CORVANA_SSO_HOST
     static std::string socialHost();           // CORVANA_SOCIAL_HOST
     static std::string adsHost();              // CORVANA_ADS_HOST
+    static std::string clickTrackerDomain();   // CORVANA_ADS_CLICK_DOMAIN
+    static std::string linkRedirectHost();     // CORVANA_ADS_LINK_HOST
     static std::string supportEmail();         // CORVANA_SOCIAL_SUPPORT_EMAIL
     static std::string analyticsPropertyId();  // CORVANA_SOCIAL_GA_ID
     // The base URL of the ad content host (pages and pictures of in-app messages):

@@ -13,6 +13,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/net/NetworkSettings.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -22,13 +23,14 @@
 #include "social/SocialPeer.h"
 #include "social/ads/QVSAds.h"
 #include "social/ads/QVSAdsResource.h"
-#include "social/core/QVSAppManager.h"
 #include "social/ads/QVSAppOffer.h"
 #include "social/ads/QVSBannerView.h"
-#include "social/core/QVSCoreData.h"
 #include "social/ads/QVSMessage.h"
+#include "social/core/QVSAppManager.h"
+#include "social/core/QVSCoreData.h"
 #include "support/SocialPeerClient.h"
 #include "support/Waiting.h"
+#include "toolkit/HttpPeer.h"
 
 namespace {
 
@@ -564,6 +566,54 @@ TEST_F(SocialAds, AdsServerLinksAreFollowedOneHopAtATimeAndCapped) {
     waitFor([&] { return countRequests(*peer, "complaint/loop") > QVSAds::kMaxRedirectHops; });
     base::RunLoop::main().advance(1);
     EXPECT_EQ(countRequests(*peer, "complaint/loop"), QVSAds::kMaxRedirectHops);
+}
+
+TEST_F(SocialAds, TrackerLinksFollowTheConfiguredHosts) {
+    struct Case {
+        const char* url;
+        bool tracker;
+    };
+    const Case defaults[] = {
+        {"http://ad12.clicks.halvio.test/serve?c=1", true},
+        {"https://AD1.Clicks.Halvio.Test/serve", true},
+        {"https://ad.clicks.halvio.test/serve", false},
+        {"https://ad1.clicks.halvio.test/other", false},
+        {"https://ad1.clicksxhalvio.test/serve", false},
+        {"https://go.links.halvio.test/x", true},
+        {"https://go.links.halvio.test.example/x", false},
+        {"ftp://go.links.halvio.test/x", false},
+    };
+    for (const auto& c : defaults) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(QVSAds::isTrackerURL(c.url), c.tracker);
+    }
+
+    // A click tracker of our own: its numbered host redirects to a store page.
+    auto tracker = peers::HttpPeer::startHttp();
+    ASSERT_TRUE(tracker);
+    tracker->route("GET", "/serve*",
+                   PeerReply::redirect("https://itunes.apple.com/app/id123456789"));
+    tracker->route("GET", "/hop*", PeerReply::redirect("https://itunes.apple.com/app/id123456789"));
+    const std::string port = std::to_string(tracker->port());
+    for (const char* host : {"ad3.clicks.corvana.test", "go.corvana.test"})
+        net::NetworkSettings::addResolveOverride({host, tracker->port(), "127.0.0.1"});
+    const std::string click = "http://ad3.clicks.corvana.test:" + port + "/serve?c=7";
+    const std::string link = "http://go.corvana.test:" + port + "/hop/1";
+    EXPECT_FALSE(QVSAds::isTrackerURL(click));
+    EXPECT_FALSE(QVSAds::isTrackerURL(link));
+
+    ::setenv("CORVANA_ADS_CLICK_DOMAIN", ("clicks.corvana.test:" + port).c_str(), 1);
+    ::setenv("CORVANA_ADS_LINK_HOST", ("go.corvana.test:" + port).c_str(), 1);
+    EXPECT_FALSE(QVSAds::isTrackerURL("http://ad1.clicks.halvio.test/serve"));
+    for (const auto& url : {click, link}) {
+        SCOPED_TRACE(url);
+        EXPECT_TRUE(QVSAds::isTrackerURL(url));
+        QVSAds::ads()->handleTargetURL(url);
+        ASSERT_TRUE(waitFor([&] { return root->presentedViewController() != nullptr; }));
+        root->dismissViewControllerAnimated(false);
+        base::RunLoop::main().advance(1);
+    }
+    EXPECT_EQ(tracker->requestCount(), 2u);
 }
 
 }  // namespace
