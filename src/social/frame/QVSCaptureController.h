@@ -13,8 +13,8 @@ namespace ui {
 class ViewController;
 }
 
-// Photo capture: camera, albums and the before/after collage. Least form: there is no camera or
-// album on this platform, so a capture records what was asked and picks nothing.
+// Photo capture: camera, albums and the before/after collage. The platform has no camera or
+// album, so a capture records what was asked and picks nothing.
 class QVSCaptureController {
   public:
     using Completion = std::function<void(std::shared_ptr<gfx::Image>)>;
