@@ -29,7 +29,10 @@ std::string field(const std::map<std::string, std::string>& params, const std::s
 class MailResult : public QVMailerDelegate {
   public:
     void mailerDidFinish(QVMailer&) override { show("Mail sent"); }
-    void mailerDidFail(QVMailer&) override { show("Mail not sent"); }
+    void mailerDidFail(QVMailer& mailer) override {
+        const auto& error = mailer.error();
+        show(error ? "Mail not sent: " + error->localizedDescription() : "Mail not sent");
+    }
 
   private:
     static void show(const std::string& message) {
