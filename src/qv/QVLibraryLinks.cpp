@@ -1,5 +1,6 @@
 #include "qv/QVLibraryLinks.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -10,6 +11,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TerminalLinks.h"
 #include "platform/ui/Window.h"
 #include "qv/QVDateController.h"
 #include "qv/QVLibraryScreensController.h"
@@ -148,56 +150,27 @@ void showLogViewer(const std::map<std::string, std::string>& params) {
     *attached.get() = viewer;
 }
 
-}  // namespace
-
-std::optional<QVLibraryLinks::Link> QVLibraryLinks::parse(const std::string& url) {
-    auto schemeEnd = url.find("://");
-    if (schemeEnd == std::string::npos) return std::nullopt;
-    std::string rest = url.substr(schemeEnd + 3);
-    auto slash = rest.find('/');
-    if (slash == std::string::npos) return std::nullopt;
-    if (base::text::lowercase(rest.substr(0, slash)) != kHost) return std::nullopt;
-    std::string path = rest.substr(slash + 1);
-    Link link;
-    auto question = path.find('?');
-    link.what = path.substr(0, question);
-    if (question != std::string::npos) link.query = path.substr(question + 1);
-    return link;
-}
-
-std::map<std::string, std::string> QVLibraryLinks::parameters(const std::string& query) {
-    std::map<std::string, std::string> params;
-    for (const std::string& part : base::text::split(query, "&")) {
-        auto equals = part.find('=');
-        if (equals == std::string::npos) continue;
-        std::string value = part.substr(equals + 1);
-        for (char& c : value)
-            if (c == '+') c = ' ';
-        auto decoded = base::text::percentDecode(value);
-        if (!decoded) continue;
-        params[part.substr(0, equals)] = std::move(*decoded);
-    }
-    return params;
-}
-
-bool QVLibraryLinks::handleURL(const std::string& url) {
+void handle(const ui::TerminalLinks::Link& link) {
     BASE_DCHECK_MAIN_THREAD();
-    auto link = parse(url);
-    if (!link) return false;
-    auto params = parameters(link->query);
-    if (link->what == "rate") {
+    auto params = link.parameters();
+    if (link.path == "rate") {
         QVRate::sharedInstance()->promptForRatingIfPossibleWithMessage(
             "", field(params, "force") == "1", nullptr);
-    } else if (link->what == "mail") {
+    } else if (link.path == "mail") {
         sendMail(params);
-    } else if (link->what == "screens") {
+    } else if (link.path == "screens") {
         presentScreens();
-    } else if (link->what == "log") {
+    } else if (link.path == "log") {
         showLogViewer(params);
-    } else if (link->what == "select" || link->what == "date") {
-        presentPicker(link->what, params);
+    } else if (link.path == "select" || link.path == "date") {
+        presentPicker(link.path, params);
     } else {
-        LOG_WARNING("qv link: nothing is called '{}'", link->what);
+        LOG_WARNING("qv link: nothing is called '{}'", link.path);
     }
-    return true;
+}
+
+}  // namespace
+
+void QVLibraryLinks::registerTerminalLinks(const std::string& scheme) {
+    ui::TerminalLinks::registerHandler(scheme, kHost, handle);
 }
