@@ -30,15 +30,18 @@ std::string field(const std::map<std::string, std::string>& params, const std::s
 // Tells the person at the terminal how the relay answered.
 class MailResult : public QVMailerDelegate {
   public:
-    void mailerDidFinish(QVMailer&) override { show("Mail sent"); }
+    void mailerDidFinish(QVMailer&) override { show("Mail relay", "Mail sent"); }
     void mailerDidFail(QVMailer& mailer) override {
-        const auto& error = mailer.error();
-        show(error ? "Mail not sent: " + error->localizedDescription() : "Mail not sent");
+        // When the relay was not asked, or did not answer, the alert says why.
+        if (const auto& error = mailer.error())
+            show("Mail not sent", error->localizedDescription());
+        else
+            show("Mail relay", "Mail not sent");
     }
 
   private:
-    static void show(const std::string& message) {
-        auto alert = std::make_shared<ui::AlertView>("Mail relay", message, nullptr, "OK",
+    static void show(const std::string& title, const std::string& message) {
+        auto alert = std::make_shared<ui::AlertView>(title, message, nullptr, "OK",
                                                      std::vector<std::string>{});
         alert->show();
     }
@@ -50,9 +53,14 @@ std::shared_ptr<MailResult> mailResult() {
 }
 
 void sendMail(const std::map<std::string, std::string>& params) {
-    auto mailer = QVMailer::create(mailResult(), field(params, "email"), field(params, "subject"),
-                                   field(params, "text"));
-    if (!mailer->isSending()) LOG_WARNING("qv link: a mail needs email, subject and text");
+    const std::string email = field(params, "email");
+    const std::string subject = field(params, "subject");
+    const std::string text = field(params, "text");
+    if (email.empty() || subject.empty() || text.empty()) {
+        LOG_WARNING("qv link: a mail needs email, subject and text");
+        return;
+    }
+    QVMailer::create(mailResult(), email, subject, text);  // keeps itself until it is done
 }
 
 std::shared_ptr<ui::ViewController> topScreen() {

@@ -397,11 +397,12 @@ TEST_F(Launch, EveryOpenedURLIsAnsweredYes) {
     EXPECT_EQ(openedWorkouts.back(), 9);
 }
 
-// What the mail relay's alert says, one entry per alert on screen.
+// What the mail link's alerts say, one entry per alert on screen.
 std::vector<std::string> mailAlerts() {
     std::vector<std::string> out;
     for (const auto& alert : ui::AlertView::visibleAlerts())
-        if (alert->title() == "Mail relay") out.push_back(alert->message());
+        if (alert->title() == "Mail relay" || alert->title() == "Mail not sent")
+            out.push_back(alert->message());
     return out;
 }
 
