@@ -12,8 +12,8 @@ std::string QVConfiguration::webHostURL() {
     return url;
 }
 
-std::string QVConfiguration::mailRelayPassword() {
-    return base::environmentValue("CORVANA_MAIL_RELAY_PASSWORD", "gundro");
+std::optional<std::string> QVConfiguration::mailRelayPassword() {
+    return base::environmentValue("CORVANA_MAIL_RELAY_PASSWORD");
 }
 
 std::string QVConfiguration::storeHost() {

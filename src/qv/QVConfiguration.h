@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // Settings of the utility library that a deployment may change, each with an environment
@@ -16,8 +17,8 @@ class QVConfiguration {
     // HTTPS only.
     static std::string webHostURL();
     // The form password the mail relay expects (CORVANA_MAIL_RELAY_PASSWORD). A secret: never
-    // logged.
-    static std::string mailRelayPassword();
+    // logged, and none is built in: without it the relay is not used.
+    static std::optional<std::string> mailRelayPassword();
     // The application store's host for the rating links (CORVANA_STORE_HOST).
     static std::string storeHost();
     // Scheme and host of the store lookup the rate prompt asks (CORVANA_STORE_LOOKUP_URL,

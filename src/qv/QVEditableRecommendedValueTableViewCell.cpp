@@ -26,8 +26,9 @@ QVEditableRecommendedValueTableViewCell::create(
     cell->delegate_ = std::move(delegate);
     cell->setBackgroundColor(gfx::Color::white());
     // Stretched between caps of 14 points.
-    cell->background_ =
-        std::make_shared<ui::ImageView>(gfx::Image::named("food_edit_background.png"));
+    auto background = gfx::Image::named("food_edit_background.png");
+    if (background) background = background->stretchableImage(14, 14);
+    cell->background_ = std::make_shared<ui::ImageView>(background);
     cell->background_->setContentMode(ui::ContentMode::ScaleToFill);
     cell->contentView()->addSubview(cell->background_);
     cell->field_ = std::make_shared<ui::TextField>();

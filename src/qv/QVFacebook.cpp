@@ -354,17 +354,29 @@ void QVFacebook::publishActionWithName(const std::string& action, const std::str
         }));
 }
 
-void QVFacebook::uploadPhoto(const gfx::Image& image, const std::string& name) {
+void QVFacebook::uploadPhoto(const gfx::Image& image, const std::string& name,
+                             ErrorHandler completion) {
     BASE_DCHECK_MAIN_THREAD();
     const auto png = image.pngData();
-    if (!png) return;
-    session()->uploadPhotoBatch(*png,
-                                onMain([name](const base::Value& result, const ErrorOpt& error) {
-                                    if (error || !result.isDictionary()) return;
-                                    const std::string source = stringOf(result, "source");
-                                    if (!source.empty())
-                                        session()->presentShareDialogWithLink(source, name);
-                                }));
+    if (!png) {
+        if (completion)
+            completion(facebookError(kErrorPhotoNotUploaded, "The photo could not be encoded."));
+        return;
+    }
+    session()->uploadPhotoBatch(
+        *png, onMain([name, completion](const base::Value& result, const ErrorOpt& error) {
+            const std::string source =
+                error || !result.isDictionary() ? std::string() : stringOf(result, "source");
+            if (source.empty()) {
+                if (completion)
+                    completion(error ? error
+                                     : facebookError(kErrorPhotoNotUploaded,
+                                                     "Facebook did not return the photo."));
+                return;
+            }
+            session()->presentShareDialogWithLink(source, name);
+            if (completion) completion(std::nullopt);
+        }));
 }
 
 void QVFacebook::logout() {

@@ -112,8 +112,12 @@ class QVFacebook : public std::enable_shared_from_this<QVFacebook> {
                                const base::Value& ogObject, const std::string& message,
                                const std::optional<std::string>& imagePath,
                                ErrorHandler completionHandler);
-    // Uploads the photo and offers a link share of the uploaded photo named `name`.
-    void uploadPhoto(const gfx::Image& image, const std::string& name);
+    // Uploads the photo and offers a link share of the uploaded photo named `name`. The
+    // completion hears none once the share is offered, else the library's error or
+    // kErrorPhotoNotUploaded (a photo that cannot be encoded, a reply without the photo's link).
+    static constexpr std::int64_t kErrorPhotoNotUploaded = 607;
+    void uploadPhoto(const gfx::Image& image, const std::string& name,
+                     ErrorHandler completion = nullptr);
     void logout();
     void loadAboutMeWithCompletion(ProfileHandler completion);
     // A hook for subclasses; does nothing here.

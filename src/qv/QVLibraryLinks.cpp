@@ -1,5 +1,6 @@
 #include "qv/QVLibraryLinks.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -10,6 +11,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TerminalLinks.h"
 #include "platform/ui/Window.h"
 #include "qv/QVDateController.h"
 #include "qv/QVLibraryScreensController.h"
@@ -28,12 +30,18 @@ std::string field(const std::map<std::string, std::string>& params, const std::s
 // Tells the person at the terminal how the relay answered.
 class MailResult : public QVMailerDelegate {
   public:
-    void mailerDidFinish(QVMailer&) override { show("Mail sent"); }
-    void mailerDidFail(QVMailer&) override { show("Mail not sent"); }
+    void mailerDidFinish(QVMailer&) override { show("Mail relay", "Mail sent"); }
+    void mailerDidFail(QVMailer& mailer) override {
+        // When the relay was not asked, or did not answer, the alert says why.
+        if (const auto& error = mailer.error())
+            show("Mail not sent", error->localizedDescription());
+        else
+            show("Mail relay", "Mail not sent");
+    }
 
   private:
-    static void show(const std::string& message) {
-        auto alert = std::make_shared<ui::AlertView>("Mail relay", message, nullptr, "OK",
+    static void show(const std::string& title, const std::string& message) {
+        auto alert = std::make_shared<ui::AlertView>(title, message, nullptr, "OK",
                                                      std::vector<std::string>{});
         alert->show();
     }
@@ -45,9 +53,14 @@ std::shared_ptr<MailResult> mailResult() {
 }
 
 void sendMail(const std::map<std::string, std::string>& params) {
-    auto mailer = QVMailer::create(mailResult(), field(params, "email"), field(params, "subject"),
-                                   field(params, "text"));
-    if (!mailer->isSending()) LOG_WARNING("qv link: a mail needs email, subject and text");
+    const std::string email = field(params, "email");
+    const std::string subject = field(params, "subject");
+    const std::string text = field(params, "text");
+    if (email.empty() || subject.empty() || text.empty()) {
+        LOG_WARNING("qv link: a mail needs email, subject and text");
+        return;
+    }
+    QVMailer::create(mailResult(), email, subject, text);  // keeps itself until it is done
 }
 
 std::shared_ptr<ui::ViewController> topScreen() {
@@ -145,56 +158,27 @@ void showLogViewer(const std::map<std::string, std::string>& params) {
     *attached.get() = viewer;
 }
 
-}  // namespace
-
-std::optional<QVLibraryLinks::Link> QVLibraryLinks::parse(const std::string& url) {
-    auto schemeEnd = url.find("://");
-    if (schemeEnd == std::string::npos) return std::nullopt;
-    std::string rest = url.substr(schemeEnd + 3);
-    auto slash = rest.find('/');
-    if (slash == std::string::npos) return std::nullopt;
-    if (base::text::lowercase(rest.substr(0, slash)) != kHost) return std::nullopt;
-    std::string path = rest.substr(slash + 1);
-    Link link;
-    auto question = path.find('?');
-    link.what = path.substr(0, question);
-    if (question != std::string::npos) link.query = path.substr(question + 1);
-    return link;
-}
-
-std::map<std::string, std::string> QVLibraryLinks::parameters(const std::string& query) {
-    std::map<std::string, std::string> params;
-    for (const std::string& part : base::text::split(query, "&")) {
-        auto equals = part.find('=');
-        if (equals == std::string::npos) continue;
-        std::string value = part.substr(equals + 1);
-        for (char& c : value)
-            if (c == '+') c = ' ';
-        auto decoded = base::text::percentDecode(value);
-        if (!decoded) continue;
-        params[part.substr(0, equals)] = std::move(*decoded);
-    }
-    return params;
-}
-
-bool QVLibraryLinks::handleURL(const std::string& url) {
+void handle(const ui::TerminalLinks::Link& link) {
     BASE_DCHECK_MAIN_THREAD();
-    auto link = parse(url);
-    if (!link) return false;
-    auto params = parameters(link->query);
-    if (link->what == "rate") {
+    auto params = link.parameters();
+    if (link.path == "rate") {
         QVRate::sharedInstance()->promptForRatingIfPossibleWithMessage(
             "", field(params, "force") == "1", nullptr);
-    } else if (link->what == "mail") {
+    } else if (link.path == "mail") {
         sendMail(params);
-    } else if (link->what == "screens") {
+    } else if (link.path == "screens") {
         presentScreens();
-    } else if (link->what == "log") {
+    } else if (link.path == "log") {
         showLogViewer(params);
-    } else if (link->what == "select" || link->what == "date") {
-        presentPicker(link->what, params);
+    } else if (link.path == "select" || link.path == "date") {
+        presentPicker(link.path, params);
     } else {
-        LOG_WARNING("qv link: nothing is called '{}'", link->what);
+        LOG_WARNING("qv link: nothing is called '{}'", link.path);
     }
-    return true;
+}
+
+}  // namespace
+
+void QVLibraryLinks::registerTerminalLinks(const std::string& scheme) {
+    ui::TerminalLinks::registerHandler(scheme, kHost, handle);
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <map>
-#include <optional>
 #include <string>
 
-// Links that open the utility library's screens and services from outside, as a person at the
-// terminal reaches them: "<scheme>://qv/<what>?<parameters>" with any scheme.
+// Links that open the utility library's screens and services from the terminal only
+// (`open corvana://qv/<what>?<parameters>`, through ui::TerminalLinks; nothing else reaches them):
 //   rate            the rate prompt of the shared QVRate (force=1: skip the requirements)
 //   mail            a mail through the relay (email, subject, text); an alert tells the result
+//                   and, when the relay could not be asked, why
 //   screens         the library's containers and base screens (QVLibraryScreensController)
 //   log             the log viewer of a context (context, default 0) over the top screen
 //   select          a QVSingleSelectController (items: comma-separated, index); an alert tells
@@ -19,17 +18,6 @@ class QVLibraryLinks {
   public:
     static constexpr const char* kHost = "qv";
 
-    struct Link {
-        std::string what;   // the path after the host
-        std::string query;  // after "?", still encoded
-    };
-    // "<scheme>://qv/<what>[?query]"; none for any other link.
-    static std::optional<Link> parse(const std::string& url);
-
-    // True when the link is one of the library's (then it is handled, even when its
-    // parameters are wrong: they are logged).
-    static bool handleURL(const std::string& url);
-
-    // The decoded query fields of a link; a field that cannot be decoded is left out.
-    static std::map<std::string, std::string> parameters(const std::string& query);
+    // Makes "<scheme>://qv/..." terminal links (the application passes its own scheme).
+    static void registerTerminalLinks(const std::string& scheme);
 };

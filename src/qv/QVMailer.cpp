@@ -7,23 +7,26 @@
 #include "platform/base/WeakCallback.h"
 #include "platform/net/HttpClient.h"
 #include "qv/QVBase64.h"
-#include "qv/QVConfiguration.h"
 #include "qv/QVMailRelay.h"
 
 namespace {
 
 constexpr double kTimeoutSeconds = 60;
 
-qvmailrelay::Fields baseFields(const std::string& email, const std::string& subject,
-                               const std::string& message) {
-    return {{"password", QVConfiguration::mailRelayPassword()},
-            {"email", email},
-            {"subject", subject},
-            {"message", message}};
-}
-
 bool isComplete(const std::string& email, const std::string& subject, const std::string& message) {
     return !email.empty() && !subject.empty() && !message.empty();
+}
+
+base::Result<net::HttpRequest> relayRequest(const std::string& email, const std::string& subject,
+                                            const std::string& message,
+                                            const qvmailrelay::Fields& attachment) {
+    std::string password = BASE_TRY(qvmailrelay::password());
+    qvmailrelay::Fields fields{{"password", std::move(password)},
+                               {"email", email},
+                               {"subject", subject},
+                               {"message", message}};
+    fields.insert(fields.end(), attachment.begin(), attachment.end());
+    return qvmailrelay::request(QVMailer::kScriptPath, fields, kTimeoutSeconds);
 }
 
 }  // namespace
@@ -33,27 +36,20 @@ std::shared_ptr<QVMailer> QVMailer::create(std::weak_ptr<QVMailerDelegate> deleg
                                            const std::string& message, const std::string& filetype,
                                            const std::string& filename,
                                            const base::Data& filedata) {
-    BASE_DCHECK_MAIN_THREAD();
-    std::shared_ptr<QVMailer> mailer(new QVMailer);
-    if (!isComplete(email, subject, message)) return mailer;
-    auto fields = baseFields(email, subject, message);
+    Fields attachment;
     if (!filetype.empty() && !filename.empty() && !filedata.empty()) {
-        fields.emplace_back("filetype", filetype);
-        fields.emplace_back("filename", filename);
-        fields.emplace_back("filedata", QVBase64::base64EncodingWithLineLength(filedata, 0));
+        attachment = {{"filetype", filetype},
+                      {"filename", filename},
+                      {"filedata", QVBase64::base64EncodingWithLineLength(filedata, 0)}};
     }
-    mailer->send(std::move(delegate), std::move(fields));
-    return mailer;
+    return start(std::move(delegate), email, subject, message, std::move(attachment));
 }
 
 std::shared_ptr<QVMailer> QVMailer::create(std::weak_ptr<QVMailerDelegate> delegate,
                                            const std::string& email, const std::string& subject,
                                            const std::string& message,
                                            const std::vector<FileItem>& fileItems) {
-    BASE_DCHECK_MAIN_THREAD();
-    std::shared_ptr<QVMailer> mailer(new QVMailer);
-    if (!isComplete(email, subject, message)) return mailer;
-    auto fields = baseFields(email, subject, message);
+    Fields attachment;
     if (!fileItems.empty()) {
         base::Array files;
         for (const auto& item : fileItems)
@@ -61,9 +57,18 @@ std::shared_ptr<QVMailer> QVMailer::create(std::weak_ptr<QVMailerDelegate> deleg
                 {QVMailerFileNameKey, item.name},
                 {QVMailerFileTypeKey, item.type},
                 {QVMailerFileDataKey, QVBase64::base64EncodingWithLineLength(item.data, 0)}});
-        fields.emplace_back("files", base::toJson(base::Value(std::move(files))));
+        attachment = {{"files", base::toJson(base::Value(std::move(files)))}};
     }
-    mailer->send(std::move(delegate), std::move(fields));
+    return start(std::move(delegate), email, subject, message, std::move(attachment));
+}
+
+std::shared_ptr<QVMailer> QVMailer::start(std::weak_ptr<QVMailerDelegate> delegate,
+                                          const std::string& email, const std::string& subject,
+                                          const std::string& message, Fields attachment) {
+    BASE_DCHECK_MAIN_THREAD();
+    std::shared_ptr<QVMailer> mailer(new QVMailer);
+    if (!isComplete(email, subject, message)) return mailer;
+    mailer->send(std::move(delegate), email, subject, message, attachment);
     return mailer;
 }
 
@@ -71,20 +76,23 @@ QVMailer::~QVMailer() {
     if (task_) task_->cancel();
 }
 
-void QVMailer::send(std::weak_ptr<QVMailerDelegate> delegate, qvmailrelay::Fields fields) {
+void QVMailer::send(std::weak_ptr<QVMailerDelegate> delegate, const std::string& email,
+                    const std::string& subject, const std::string& message,
+                    const Fields& attachment) {
     delegate_ = std::move(delegate);
     self_ = shared_from_this();
-    auto request = qvmailrelay::request(kScriptPath, fields, kTimeoutSeconds);
+    auto request = relayRequest(email, subject, message, attachment);
     if (!request) {
-        // No usable relay: fail as a transport failure would, from the loop.
-        base::RunLoop::main().post(
-            base::bindWeak(this, [](QVMailer& m) { m.didLoad(net::HttpResponse{}, true); }));
+        // The relay is not asked: fail as a transport failure would, from the loop.
+        base::RunLoop::main().post(base::bindWeak(this, [error = request.error()](QVMailer& m) {
+            m.didLoad(net::HttpResponse{}, error);
+        }));
         return;
     }
     task_ = net::HttpClient::shared()->send(
         *request, base::bindWeak(this, [](QVMailer& m, const net::HttpResponse& response,
                                           const std::optional<base::Error>& error) {
-            m.didLoad(response, bool(error));
+            m.didLoad(response, error);
         }));
 }
 
@@ -95,13 +103,14 @@ void QVMailer::cancel() {
     self_.reset();
 }
 
-void QVMailer::didLoad(const net::HttpResponse& response, bool failed) {
+void QVMailer::didLoad(const net::HttpResponse& response, std::optional<base::Error> error) {
     auto keep = std::move(self_);  // lives to the end of this call
     task_.reset();
     data_ = response.body;
+    error_ = std::move(error);
     auto delegate = delegate_.lock();
     if (!delegate) return;
-    if (!failed && data_ == "ok")
+    if (!error_ && data_ == "ok")
         delegate->mailerDidFinish(*this);
     else
         delegate->mailerDidFail(*this);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Error.h"
 #include "platform/base/Value.h"
 
 namespace net {
@@ -19,12 +20,13 @@ class QVMailerDelegate {
   public:
     virtual ~QVMailerDelegate() = default;
     virtual void mailerDidFinish(QVMailer&) {}  // the relay answered exactly "ok"
-    virtual void mailerDidFail(QVMailer&) {}    // any other answer, or no answer
+    virtual void mailerDidFail(QVMailer&) {}    // any other answer, or no answer (error())
 };
 
 // One mail sent through the maker's mail relay ("/attmailer.php" on the web host, over HTTPS),
-// with optional attachments. The relay's password comes from QVConfiguration. The mailer keeps
-// itself alive while its request runs. Main thread.
+// with optional attachments. The relay's password comes from QVConfiguration; without one the
+// relay is not asked and the delegate hears of the failure. The mailer keeps itself alive while
+// its request runs. Main thread.
 class QVMailer : public std::enable_shared_from_this<QVMailer> {
   public:
     // Attachment item keys, as the relay's "files" field names them.
@@ -61,15 +63,24 @@ class QVMailer : public std::enable_shared_from_this<QVMailer> {
     bool isSending() const { return bool(task_); }
     // The relay's reply.
     const std::string& data() const { return data_; }
+    // Why the relay gave no reply: it could not be used (no password, not https) or the
+    // request failed. None after a reply, whatever it said.
+    const std::optional<base::Error>& error() const { return error_; }
 
   private:
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+
     QVMailer() = default;
-    void send(std::weak_ptr<QVMailerDelegate> delegate,
-              std::vector<std::pair<std::string, std::string>> fields);
-    void didLoad(const net::HttpResponse& response, bool failed);
+    static std::shared_ptr<QVMailer> start(std::weak_ptr<QVMailerDelegate> delegate,
+                                           const std::string& email, const std::string& subject,
+                                           const std::string& message, Fields attachment);
+    void send(std::weak_ptr<QVMailerDelegate> delegate, const std::string& email,
+              const std::string& subject, const std::string& message, const Fields& attachment);
+    void didLoad(const net::HttpResponse& response, std::optional<base::Error> error);
 
     std::weak_ptr<QVMailerDelegate> delegate_;
     std::string data_;
+    std::optional<base::Error> error_;
     std::shared_ptr<QVMailer> self_;  // held while the request runs
     std::shared_ptr<net::HttpTask> task_;
 };

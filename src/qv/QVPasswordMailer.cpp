@@ -11,7 +11,6 @@
 #include "platform/base/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "qv/QVBase64.h"
-#include "qv/QVConfiguration.h"
 #include "qv/QVLocalization.h"
 #include "qv/QVMailRelay.h"
 
@@ -81,8 +80,10 @@ bool QVPasswordMailer::sendPassword(const std::string& password, const std::stri
 
 bool QVPasswordMailer::sendMessage(const std::string& message, const std::string& subject,
                                    const std::string& toEmail) {
+    auto password = qvmailrelay::password();
+    if (!password) return false;
     qvmailrelay::Fields fields{{"version", "2"},
-                               {"password", QVConfiguration::mailRelayPassword()},
+                               {"password", *password},
                                {"email", toEmail},
                                {"subject", subject},
                                {"message", QVBase64::base64EncodingWithLineLength(message, 0)}};

@@ -1,5 +1,7 @@
 #include "qv/QVRate.h"
 
+#include <utility>
+
 #include "platform/base/Bundle.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Format.h"
@@ -98,19 +100,26 @@ void QVRate::promptForRatingIfPossibleWithMessage(const std::string& message, bo
     std::string url = QVConfiguration::storeLookupURL() + "/" + lookupCountry() +
                       "/lookup?id=" + net::HttpRequest::percentEncode(appStoreID_);
     net::HttpRequest request(url);
-    if (lookup_) lookup_->cancel();
+    // One lookup at a time: the one this replaces is stopped, and its caller hears NO once this
+    // one is under way.
+    Completion replaced;
+    if (lookup_) {
+        lookup_->cancel();
+        replaced = std::exchange(lookupCompletion_, nullptr);
+    }
+    lookupCompletion_ = std::move(completion);
     lookup_ = net::HttpClient::shared()->send(
-        request,
-        base::bindWeak(this, [message, completion](QVRate& rate, const net::HttpResponse& response,
-                                                   const std::optional<base::Error>& error) {
+        request, base::bindWeak(this, [message](QVRate& rate, const net::HttpResponse& response,
+                                                const std::optional<base::Error>& error) {
             // A request that broke off has no answer, whatever status it began with.
-            rate.didLookUp(error ? net::HttpResponse{} : response, message, completion);
+            rate.didLookUp(error ? net::HttpResponse{} : response, message);
         }));
+    if (replaced) replaced(false);
 }
 
-void QVRate::didLookUp(const net::HttpResponse& response, const std::string& message,
-                       const Completion& completion) {
+void QVRate::didLookUp(const net::HttpResponse& response, const std::string& message) {
     lookup_.reset();
+    auto completion = std::exchange(lookupCompletion_, nullptr);
     if (response.statusCode != 200) {
         if (completion) completion(false);
         return;

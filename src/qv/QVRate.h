@@ -87,7 +87,8 @@ class QVRate : public std::enable_shared_from_this<QVRate> {
 
     // Unless forced, `checkRequirements` must hold; then the store is looked up in the user's
     // country. The completion hears true when the lookup answered 200 and the prompt goes on,
-    // false otherwise (at once when the requirements fail). It runs on the main thread.
+    // false otherwise (at once when the requirements fail, or when a later prompt replaces this
+    // one's lookup). It runs on the main thread.
     void promptForRatingIfPossibleWithMessage(const std::string& message, bool forcePromt,
                                               Completion completion);
 
@@ -128,8 +129,7 @@ class QVRate : public std::enable_shared_from_this<QVRate> {
     void setPromptsNumber(std::int64_t n);
 
   private:
-    void didLookUp(const net::HttpResponse& response, const std::string& message,
-                   const Completion& completion);
+    void didLookUp(const net::HttpResponse& response, const std::string& message);
 
     void presentFeedbackForm();
     void showStoreRequestAlert();
@@ -150,4 +150,5 @@ class QVRate : public std::enable_shared_from_this<QVRate> {
     std::shared_ptr<QVRateLogger> logger_ = std::make_shared<QVRateLogger>();
     int ratingValue_ = 0;
     std::shared_ptr<net::HttpTask> lookup_;
+    Completion lookupCompletion_;  // the running lookup's caller
 };

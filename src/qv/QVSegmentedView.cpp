@@ -40,6 +40,13 @@ std::shared_ptr<ui::Button> QVSegmentedView::itemButton() {
     return button;
 }
 
+std::shared_ptr<gfx::Image> QVSegmentedView::stretchableImage(
+    const std::shared_ptr<gfx::Image>& image) {
+    if (!image) return nullptr;
+    const gfx::Size size = image->size();
+    return image->stretchableImage(int(size.width / 2 - 1), int(size.height / 2 - 1));
+}
+
 int QVSegmentedView::indexOf(const ui::Button* button) const {
     for (std::size_t i = 0; i < buttons_.size(); ++i)
         if (buttons_[i].get() == button) return int(i);
@@ -66,6 +73,8 @@ void QVSegmentedView::setCount(int count) {
         double width = imageWidth(normal);
         if (!autoWidth_ && d) width = d->widthForItemAtIndex(*this, i).value_or(width);
         button->setTitle(d ? d->titleForItemAtIndex(*this, i) : std::nullopt);
+        button->titleLabel()->setShadowColor(gfx::Color::gray());
+        button->titleLabel()->setShadowOffset({0, -1});
         button->setBackgroundImage(normal, ui::ControlState::Normal);
         button->setBackgroundImage(d ? d->highlightedImageForItemAtIndex(*this, i) : nullptr,
                                    ui::ControlState::Highlighted);

@@ -46,6 +46,7 @@ class QVSegmentedViewDelegate {
 
 // The library's segmented control drawn from images: a row of image buttons of which at most
 // one is selected; segments can be disabled and, in auto-width mode, share the view's width.
+// Titles are white with a grey shadow one point above.
 // Main thread.
 class QVSegmentedView : public ui::View {
   public:
@@ -73,6 +74,9 @@ class QVSegmentedView : public ui::View {
     // The selected segment stays enabled.
     void disableItemAtIndex(int index);
     void buttonTapped(const std::shared_ptr<ui::Button>& button);
+    // The image stretched between caps of half its width and height less one point (whole
+    // points), for callers' segment images; the view does not use it itself.
+    static std::shared_ptr<gfx::Image> stretchableImage(const std::shared_ptr<gfx::Image>& image);
 
     void layoutSubviews() override;
 

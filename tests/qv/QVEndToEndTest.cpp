@@ -1,5 +1,6 @@
 // End to end: corvana, driven by a script, plays the rate prompt against the store lookup peer
-// and sends a mail through the web host peer's relay, each peer a process of its own.
+// and sends a mail through the web host peer's relay, each peer a process of its own; without a
+// relay password no mail goes out.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -91,6 +92,41 @@ TEST(RatePromptEndToEnd, StarsFeedbackRatingLinkAndMailAgainstThePeers) {
     EXPECT_NE(transcript.find("QVPageView (0,70 320x20) page=2/5"), std::string::npos);
     // The log viewer listed the warning as time, two spaces, text.
     EXPECT_NE(transcript.find("  qv link: nothing is called 'probe'\""), std::string::npos);
+}
+
+TEST(MailRelayEndToEnd, WithoutAPasswordNoMailReachesThePeer) {
+    fs::path build = buildDir();
+    fs::path corvana = build / "corvana";
+    fs::path webPeer = build / "peers" / "webhost" / "webhost_peer";
+    for (const auto& binary : {corvana, webPeer})
+        ASSERT_TRUE(fs::exists(binary)) << "build " << binary.filename() << ": " << binary;
+    fs::path script = fs::path(CORVANA_QV_TEST_DATA) / "mail_without_password.script";
+    const char* home = std::getenv("CORVANA_HOME");
+    ASSERT_NE(home, nullptr);
+    fs::path webLog = fs::path(home).string() + "-webhost.log";
+    fs::path transcriptPath = fs::path(home).string() + "-transcript.txt";
+
+    unsetenv("CORVANA_MAIL_RELAY_PASSWORD");  // corvana inherits this environment
+    Child web({webPeer.string()}, {}, webLog);
+    ASSERT_TRUE(web.started());
+    std::string webUrl = announcedValue(webLog, "CORVANA_WEB_HOST_URL");
+    std::string caFile = announcedValue(webLog, "CORVANA_CA_FILE");
+    ASSERT_FALSE(webUrl.empty()) << readFile(webLog);
+
+    Child app({corvana.string(), "--script", script.string()},
+              {"CORVANA_WEB_HOST_URL=" + webUrl, "CORVANA_CA_FILE=" + caFile, "LANGUAGE=en",
+               "LANG=en_US.UTF-8", "CORVANA_LOG_SYSLOG=0"},
+              transcriptPath);
+    ASSERT_TRUE(app.started());
+    auto status = app.waitFor(std::chrono::seconds(60));
+    std::string transcript = readFile(transcriptPath);
+    ASSERT_TRUE(status.has_value()) << "corvana did not finish:\n" << transcript;
+    EXPECT_EQ(*status, 0) << transcript;
+    EXPECT_EQ(transcript.find("error:"), std::string::npos) << transcript;
+
+    (void)web.killWith(SIGTERM);
+    std::string requests = readFile(webLog);
+    EXPECT_EQ(requests.find("POST"), std::string::npos) << requests;
 }
 
 }  // namespace

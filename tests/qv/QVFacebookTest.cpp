@@ -301,6 +301,34 @@ TEST_F(QVFacebookTest, ProfilePhotoAndLogout) {
               "https://photos.example/9.jpg");
     EXPECT_EQ(session->calls("linkDialog")[0].args["name"].stringValue(), "My workout");
 
+    // A failed upload, or a reply without the photo's link, offers nothing and says so.
+    struct Failure {
+        const char* what;
+        std::optional<base::Error> error;
+        std::int64_t code;
+    };
+    const Failure failures[] = {
+        {"the library's error", base::Error("com.facebook.sdk", 5), 5},
+        {"no link", std::nullopt, QVFacebook::kErrorPhotoNotUploaded},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.what);
+        session->setPhotoUploadError(f.error);
+        session->setPhotoSource("");
+        std::optional<base::Error> heard;
+        bool done = false;
+        facebook->uploadPhoto(*gfx::Image::filled(gfx::Color(), {4, 4}), "My workout",
+                              [&](const std::optional<base::Error>& error) {
+                                  heard = error;
+                                  done = true;
+                              });
+        base::RunLoop::main().runPending();
+        ASSERT_TRUE(done);
+        ASSERT_TRUE(heard);
+        EXPECT_EQ(heard->code(), f.code);
+        EXPECT_EQ(session->calls("linkDialog").size(), 1u);
+    }
+
     facebook->logout();
     EXPECT_FALSE(facebook->isAuthorized());
     EXPECT_EQ(session->callNames().back(), "closeAndClear");

@@ -9,6 +9,7 @@
 #include "platform/net/NetworkSettings.h"
 #include "qv/QVBase64.h"
 #include "qv/QVLocalization.h"
+#include "qv/QVMailRelay.h"
 #include "qv/QVMailer.h"
 #include "qv/QVPasswordMailer.h"
 #include "qv/QvTestSupport.h"
@@ -156,11 +157,34 @@ TEST_F(QVMailerTest, IncompleteMailIsNeverSent) {
     EXPECT_TRUE(relay_->requests().empty());
 }
 
-TEST_F(QVMailerTest, RelayOverPlainHttpIsRefused) {
-    setenv("CORVANA_WEB_HOST_URL", "http://127.0.0.1:1", 1);
-    EXPECT_EQ(send([](auto d) { return QVMailer::create(d, "a@b.c", "Hi", "text"); }),
-              std::vector<std::string>{"fail"});
-    EXPECT_FALSE(QVPasswordMailer::sendMessage("text", "Hi", "a@b.c"));
+TEST_F(QVMailerTest, ARelayThatCannotBeUsedIsNotAsked) {
+    struct Case {
+        const char* what;
+        std::function<void()> configure;
+        qvmailrelay::ErrorCode code;
+    };
+    const Case cases[] = {
+        {"no password", [] { unsetenv("CORVANA_MAIL_RELAY_PASSWORD"); },
+         qvmailrelay::kNoPasswordError},
+        {"an empty password", [] { setenv("CORVANA_MAIL_RELAY_PASSWORD", "", 1); },
+         qvmailrelay::kNoPasswordError},
+        {"plain http", [] { setenv("CORVANA_WEB_HOST_URL", "http://127.0.0.1:1", 1); },
+         qvmailrelay::kInsecureHostError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        c.configure();
+        auto delegate = std::make_shared<RecordingDelegate>();
+        auto mailer = QVMailer::create(delegate, "a@b.c", "Hi", "text");
+        ASSERT_TRUE(waitFor([&] { return !delegate->events.empty(); }));
+        EXPECT_EQ(delegate->events, std::vector<std::string>{"fail"});
+        ASSERT_TRUE(mailer->error());
+        EXPECT_EQ(mailer->error()->domain(), qvmailrelay::kErrorDomain);
+        EXPECT_EQ(mailer->error()->code(), c.code);
+        EXPECT_FALSE(QVPasswordMailer::sendMessage("text", "Hi", "a@b.c"));
+        EXPECT_TRUE(relay_->requests().empty());
+    }
 }
 
 TEST_F(QVMailerTest, MailerLivesWhileItsRequestRunsAndCancelSilencesIt) {

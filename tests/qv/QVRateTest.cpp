@@ -80,6 +80,21 @@ TEST_F(QVRateTest, FailedLookupsShowNothingAndStoreNothing) {
     }
 }
 
+TEST_F(QVRateTest, ASecondPromptEndsTheFirstOnesLookupWithNo) {
+    peer_->setAnswer(Answer::Slow);
+    std::vector<std::string> heard;
+    rate_->promptForRatingIfPossibleWithMessage(
+        "", true, [&](bool yes) { heard.push_back(yes ? "first yes" : "first no"); });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return !peer_->requests().empty(); }, 10));
+    peer_->setAnswer(Answer::Found);
+    rate_->promptForRatingIfPossibleWithMessage(
+        "", true, [&](bool yes) { heard.push_back(yes ? "second yes" : "second no"); });
+    base::RunLoop::main().runUntil([&] { return heard.size() >= 2; }, 10);
+    base::RunLoop::main().runUntil([] { return false; }, 2.5);  // the first reply would be in
+    EXPECT_EQ(heard, (std::vector<std::string>{"first no", "second yes"}));
+    EXPECT_EQ(rate_->promptsNumber(), 1);
+}
+
 TEST_F(QVRateTest, LookupCountry) {
     struct Case {
         const char* locale;

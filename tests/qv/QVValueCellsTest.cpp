@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -7,6 +8,7 @@
 #include "qv/QVEditableRecommendedValueTableViewCell.h"
 #include "qv/QVEditableValueTableViewCell.h"
 #include "qv/QVValueTableViewCell.h"
+#include "qv/QvTestSupport.h"
 
 namespace {
 
@@ -119,7 +121,16 @@ TEST(QVEditableRecommendedValueTableViewCellTest, EditingEmptiesAndCutsOnlyDecim
 }
 
 TEST(QVEditableRecommendedValueTableViewCellTest, FixedWidthsSideBySide) {
+    qvtest::TempBundle bundle;
+    ASSERT_TRUE(gfx::Image::filled(gfx::Color::white(), {40, 40})
+                    ->writePng(base::files::join(bundle.root(), "food_edit_background.png"))
+                    .ok());
     auto cell = QVEditableRecommendedValueTableViewCell::create({}, "food");
+    // The framed background stretches between 14-point caps.
+    auto background = cell->valueBackgroundImageView()->image();
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->leftCapWidth(), 14);
+    EXPECT_EQ(background->topCapHeight(), 14);
     cell->setFrame({0, 0, 320, 44});
     cell->contentView()->setFrame({0, 0, 320, 44});
     cell->setDimensionWidth(20);

@@ -59,6 +59,10 @@ TEST(QVSegmentedViewTest, SegmentsTakeImageWidthsOrShareTheViewsWidth) {
         view->setSegmentAutoWidth(c.autoWidth);
         view->setCount(3);
         EXPECT_EQ(view->frame(), gfx::Rect(10, 10, 300, 0));
+        // White titles with a grey shadow one point above.
+        auto title = view->itemButtons()[0]->titleLabel();
+        EXPECT_EQ(title->shadowColor(), gfx::Color::gray());
+        EXPECT_EQ(title->shadowOffset(), (gfx::Size{0, -1}));
         view->setFrame({10, 10, 320, 30});
         if (c.disabled >= 0) view->disableItemAtIndex(c.disabled);
         view->layoutIfNeeded();
@@ -67,6 +71,24 @@ TEST(QVSegmentedViewTest, SegmentsTakeImageWidthsOrShareTheViewsWidth) {
             EXPECT_EQ(view->itemButtons()[std::size_t(c.disabled)]->isHidden(), c.autoWidth);
         }
     }
+}
+
+TEST(QVSegmentedViewTest, StretchableImageCapsAtHalfLessOnePoint) {
+    struct Case {
+        gfx::Size size;
+        int left, top;
+    };
+    const Case cases[] = {{{100, 30}, 49, 14}, {{41, 9}, 19, 3}, {{1, 1}, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size.width);
+        auto image =
+            QVSegmentedView::stretchableImage(gfx::Image::filled(gfx::Color::black(), c.size));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->leftCapWidth(), c.left);
+        EXPECT_EQ(image->topCapHeight(), c.top);
+        EXPECT_EQ(image->size(), c.size);
+    }
+    EXPECT_FALSE(QVSegmentedView::stretchableImage(nullptr));
 }
 
 TEST(QVSegmentedViewTest, SelectionSwapsImagesAndOnlyTouchesTellTheDelegate) {

@@ -126,8 +126,19 @@ std::string DXShareServices::currentUserName() const {
     return QVSUser::currentUser().name();
 }
 
-void DXShareServices::publishPost(const std::string&, const std::string&, const std::string&,
-                                  bool) {}
+void DXShareServices::publishPost(const std::shared_ptr<gfx::Image>& photo,
+                                  const std::string& /*imageId*/, const std::string& /*username*/,
+                                  const std::string& message, bool /*force*/,
+                                  PostCompletion completion) {
+    if (!photo) {
+        if (completion)
+            completion(base::Error::withDescription(QVFacebook::kErrorDomain,
+                                                    QVFacebook::kErrorPhotoNotUploaded,
+                                                    "There is no photo to post."));
+        return;
+    }
+    QVFacebook::defaultFacebook()->uploadPhoto(*photo, message, std::move(completion));
+}
 
 // The screen
 
@@ -338,7 +349,13 @@ void DXShareViewController::postOnFBWithPhoto(const std::string& uniqueName,
 }
 
 void DXShareViewController::publish(const std::string& uniqueName, const std::string& userName) {
-    DXShareServices::shared()->publishPost(uniqueName + "_3", userName, textView_->text(), true);
+    // The screen has usually closed by the time the post ends: a failure is told on its own.
+    DXShareServices::shared()->publishPost(photoImageView_->image(), uniqueName + "_3", userName,
+                                           textView_->text(), true, [](const ErrorOpt& error) {
+                                               if (error)
+                                                   showAlert(text(kPostFailedKey),
+                                                             error->localizedDescription(), "OK");
+                                           });
 }
 
 void DXShareViewController::didClose() {

@@ -38,9 +38,9 @@ class ShareViewControllerDelegate {
 };
 
 // What the share-result screen uses of the social library: sign-in, photo capture, the upload,
-// the current user and the library's Facebook post. The default goes to the installed social
-// flow, QVSPhoto's upload and QVSUser; its capture offers the photo albums (svc::PhotoLibrary)
-// in action sheets. Tests install recording doubles.
+// the current user and the Facebook post. The default goes to the installed social flow,
+// QVSPhoto's upload, QVSUser and QVFacebook's photo upload; its capture offers the photo albums
+// (svc::PhotoLibrary) in action sheets. Tests install recording doubles.
 class DXShareServices {
   public:
     using Capture = std::function<void(std::shared_ptr<gfx::Image>)>;
@@ -65,9 +65,13 @@ class DXShareServices {
     virtual void uploadPhoto(const base::Data& jpeg, const std::string& comment,
                              UploadCompletion completion);
     virtual std::string currentUserName() const;
-    // The social library's Facebook post of an uploaded photo; it posts nothing here.
-    virtual void publishPost(const std::string& imageId, const std::string& username,
-                             const std::string& message, bool force);
+    // The Facebook post of an uploaded photo (its social id, the user's name, the text): the
+    // photo goes up through the Facebook wrapper's upload and is offered as a link named by the
+    // text. The completion hears the error when it failed.
+    using PostCompletion = std::function<void(const std::optional<base::Error>&)>;
+    virtual void publishPost(const std::shared_ptr<gfx::Image>& photo, const std::string& imageId,
+                             const std::string& username, const std::string& message, bool force,
+                             PostCompletion completion);
 
     static constexpr const char* kPhotoAlbumsKey = "txt_photoAlbums";
 
@@ -81,7 +85,8 @@ class DXShareServices {
 // The share-result screen after a workout with every exercise done: a photo from the camera or
 // the albums, a predefined text (rotating 1, 2, 3 with each opening), a Facebook toggle, Share.
 // Share uploads the photo with the text to the social feed (after the sign-in when needed),
-// requests the Facebook post when the toggle is on, and closes the screen.
+// requests the Facebook post when the toggle is on, and closes the screen; a failed post is
+// told in an alert.
 class DXShareViewController : public BaseViewController,
                               public ui::TextViewDelegate,
                               public PhotoUploadDelegate {
@@ -91,6 +96,7 @@ class DXShareViewController : public BaseViewController,
     static constexpr const char* kTitleKey = "txt_shareTo";
     static constexpr const char* kUserOpenedShareWindow = "kUserOpenedShareWindow";
     static constexpr const char* kPublishPermission = "publish_actions";
+    static constexpr const char* kPostFailedKey = "txt_facebookPostFailed";
     static constexpr double kPhotoSide = 612;
     static constexpr double uploadAnimationDuration = 3.0;
 

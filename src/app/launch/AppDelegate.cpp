@@ -78,6 +78,12 @@ void registerOwnURLScheme(ui::Application& app) {
     });
 }
 
+// Links that only the terminal's `open` follows (screens and services with no other way in);
+// a server, a push or a page never reaches them.
+void registerTerminalLinks() {
+    QVLibraryLinks::registerTerminalLinks(LaunchConfiguration::kURLScheme);
+}
+
 // "everLaunched" once for good; "firstLaunch" YES only on the very first launch.
 bool markLaunch() {
     auto defaults = base::UserDefaults::standard();
@@ -110,6 +116,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application& app,
                                                            const base::Value& options) {
     registerViewClasses();
     registerOwnURLScheme(app);
+    registerTerminalLinks();
     AchivementInitialization::install();  // before the database is first filled
     AppSettings::setAlertPresenter(&AppSettings::showAlertView);
 
@@ -323,7 +330,6 @@ void AppDelegate::applicationDidReceiveMemoryWarning(ui::Application&) {
 // ---- URLs
 
 bool AppDelegate::applicationHandleOpenURL(ui::Application&, const std::string& url) {
-    if (QVLibraryLinks::handleURL(url)) return true;
     if (!svc::FacebookSession::activeSession()->handleOpenURL(url)) {
         DXQVCURLHandler::handleInternalURL(url);
     }
@@ -333,7 +339,6 @@ bool AppDelegate::applicationHandleOpenURL(ui::Application&, const std::string& 
 bool AppDelegate::applicationOpenURL(ui::Application&, const std::string& url,
                                      const std::string& sourceApplication, const base::Value&) {
     if (svc::FacebookSession::activeSession()->handleOpenURL(url)) return true;
-    if (QVLibraryLinks::handleURL(url)) return true;
     if (DXQVCURLHandler::handleInternalURL(url)) return true;
     QVEventsLogger::logger()->applicationOpenURL(url, sourceApplication);
     return true;

@@ -140,8 +140,12 @@ bool RecordingFacebookSession::startCustomAudienceThirdPartyIdRequest(GraphHandl
 
 void RecordingFacebookSession::uploadPhotoBatch(const base::Data& png, GraphHandler handler) {
     record("uploadPhoto", base::Value::dictionary({{"bytes", static_cast<int64_t>(png.size())}}));
-    if (handler)
-        handler(base::Value::dictionary({{"id", "1"}, {"source", photoSource_}}), std::nullopt);
+    if (!handler) return;
+    if (photoUploadError_) {
+        handler(base::Value(), photoUploadError_);
+        return;
+    }
+    handler(base::Value::dictionary({{"id", "1"}, {"source", photoSource_}}), std::nullopt);
 }
 
 bool RecordingFacebookSession::canPresentShareDialog(const base::Value&) const {

@@ -58,6 +58,10 @@ class RecordingFacebookSession : public FacebookSession, public CallRecorder {
     void setGraphAnswer(const std::string& path, base::Value result,
                         std::optional<base::Error> error = {});
     void setPhotoSource(const std::string& source) { photoSource_ = source; }
+    // The photo upload fails with the error (none: it succeeds).
+    void setPhotoUploadError(std::optional<base::Error> error) {
+        photoUploadError_ = std::move(error);
+    }
     void setShareDialogAvailable(bool available) { shareDialogAvailable_ = available; }
     void setShareDialogAnswer(base::Value results, std::optional<base::Error> error = {});
     void setFeedAnswer(bool completed, const std::string& resultURL,
@@ -84,6 +88,7 @@ class RecordingFacebookSession : public FacebookSession, public CallRecorder {
     std::optional<Names> publishGranted_;
     std::map<std::string, GraphAnswer> graphAnswers_;
     std::string photoSource_ = "https://photos.example/photo.jpg";
+    std::optional<base::Error> photoUploadError_;
     bool shareDialogAvailable_ = false;
     GraphAnswer shareDialogAnswer_;
     bool feedCompleted_ = true;

@@ -25,6 +25,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/SlideOutViewController.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
+#include "platform/ui/TerminalLinks.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -438,7 +439,8 @@ bool TerminalFrontEnd::perform(const TerminalCommand& c) {
             app.becomeActive();
             return true;
         case K::Open:
-            app.deliverOpenURL(c.target);
+            // The terminal's own links first; any other reaches the delegate as the system's.
+            if (!TerminalLinks::open(c.target)) app.deliverOpenURL(c.target);
             return true;
         case K::Push:
             app.deliverRemoteNotification(pushPayload(c.target));

@@ -1,5 +1,5 @@
-// libFuzzer target: the Base64 reader, the legacy cipher, the timestamp reply and the library's
-// links on outside bytes.
+// libFuzzer target: the Base64 reader, the legacy cipher and the timestamp reply on outside
+// bytes.
 // Run by scripts/fuzz; its corpus is replayed by ctest.
 #include <cstddef>
 #include <cstdint>
@@ -7,7 +7,6 @@
 
 #include "qv/QVBase64.h"
 #include "qv/QVLegacyCrypto.h"
-#include "qv/QVLibraryLinks.h"
 #include "qv/QVTimestampLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -19,7 +18,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     (void)QVLegacyCrypto::decryptData(decoded, "fuzz");
     (void)QVTimestampLoader::timestampFromReply(text);
-    if (auto link = QVLibraryLinks::parse(std::string(text)))
-        (void)QVLibraryLinks::parameters(link->query);
     return 0;
 }

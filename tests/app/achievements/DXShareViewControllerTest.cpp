@@ -8,6 +8,7 @@
 
 #include "app/achievements/DXShareViewController.h"
 #include "app/core/AppSettings.h"
+#include "app/core/DXULocalizationManager.h"
 #include "app/core/Model.h"
 #include "platform/base/Files.h"
 #include "platform/base/NotificationCenter.h"
@@ -43,8 +44,10 @@ class RecordingShareServices : public DXShareServices {
         UploadCompletion done;
     };
     struct Post {
+        std::shared_ptr<gfx::Image> photo;
         std::string imageId, username, message;
         bool force;
+        PostCompletion done;
     };
 
     bool isAuthorized() const override { return authorized; }
@@ -62,9 +65,10 @@ class RecordingShareServices : public DXShareServices {
         uploads.push_back({jpeg, comment, std::move(completion)});
     }
     std::string currentUserName() const override { return "Ana"; }
-    void publishPost(const std::string& imageId, const std::string& username,
-                     const std::string& message, bool force) override {
-        posts.push_back({imageId, username, message, force});
+    void publishPost(const std::shared_ptr<gfx::Image>& photo, const std::string& imageId,
+                     const std::string& username, const std::string& message, bool force,
+                     PostCompletion completion) override {
+        posts.push_back({photo, imageId, username, message, force, std::move(completion)});
     }
 
     bool authorized = true;
@@ -281,10 +285,12 @@ TEST_F(ShareScreen, FacebookPostAfterTheUpload) {
         EXPECT_EQ(session->calls("open").size(), c.authorizations);
         ASSERT_EQ(services->posts.size(), c.posts);
         if (c.posts) {
+            EXPECT_EQ(services->posts[0].photo, screen->photoImageView()->image());
             EXPECT_EQ(services->posts[0].imageId, "p7_3");
             EXPECT_EQ(services->posts[0].username, "Ana");
             EXPECT_EQ(services->posts[0].message, "Done!");
             EXPECT_TRUE(services->posts[0].force);
+            services->posts[0].done(std::nullopt);  // posted: nothing to tell
         }
         ASSERT_EQ(alerts().size(), c.alerts);
         if (c.alerts) {
@@ -297,6 +303,48 @@ TEST_F(ShareScreen, FacebookPostAfterTheUpload) {
             EXPECT_EQ(session->calls("open").size(), 1u) << "one authorization per screen";
         }
     }
+}
+
+TEST_F(ShareScreen, AFailedFacebookPostIsToldAfterTheScreenCloses) {
+    session->setOpen("token", {"email", "publish_actions"});
+    auto screen = open();
+    pickPhoto(*screen);
+    screen->shareOnFacebookChecked(screen->shareOnFacebookButton());
+    screen->didShare();
+    services->uploads[0].done(std::nullopt, "p7");
+    settle();
+    EXPECT_EQ(host->closes, 1);
+    ASSERT_EQ(services->posts.size(), 1u);
+    EXPECT_TRUE(alerts().empty());
+    services->posts[0].done(base::Error::withDescription("com.facebook.sdk", 5, "Offline"));
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(alerts()[0]->title(), DXULocalizationManager::shared()->localizedStringForKey(
+                                        DXShareViewController::kPostFailedKey));
+    EXPECT_EQ(alerts()[0]->message(), "Offline");
+}
+
+// The default post goes through the Facebook wrapper's photo upload.
+TEST_F(ShareScreen, TheDefaultPostUploadsThePhotoToFacebook) {
+    DXShareServices defaults;
+    auto photo = gfx::Image::filled(gfx::Color(0.2, 0.4, 0.6, 1), {8, 8});
+    std::vector<std::optional<base::Error>> heard;
+    auto record = [&](const ErrorOpt& error) { heard.push_back(error); };
+    defaults.publishPost(photo, "p7_3", "Ana", "Done!", true, record);
+    settle();
+    ASSERT_EQ(session->calls("uploadPhoto").size(), 1u);
+    ASSERT_EQ(session->calls("linkDialog").size(), 1u);
+    EXPECT_EQ(session->calls("linkDialog")[0].args["name"].stringValue(), "Done!");
+
+    session->setPhotoUploadError(base::Error::withDescription("com.facebook.sdk", 5, "Offline"));
+    defaults.publishPost(photo, "p7_3", "Ana", "Done!", true, record);
+    settle();
+    defaults.publishPost(nullptr, "p7_3", "Ana", "Done!", true, record);
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_FALSE(heard[0]);
+    ASSERT_TRUE(heard[1] && heard[2]);
+    EXPECT_EQ(heard[1]->localizedDescription(), "Offline");
+    EXPECT_EQ(heard[2]->code(), QVFacebook::kErrorPhotoNotUploaded);
+    EXPECT_EQ(session->calls("linkDialog").size(), 1u);
 }
 
 TEST_F(ShareScreen, ReturnEndsEditingWithoutANewLine) {

@@ -39,8 +39,10 @@
 #include "platform/svc/RecordingPushService.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/TerminalLinks.h"
 #include "platform/ui/Window.h"
 #include "qv/QVFacebook.h"
+#include "qv/QVLibraryScreensController.h"
 #include "qv/QVRate.h"
 #include "social/ads/QVSAds.h"
 #include "social/core/QVSAppManager.h"
@@ -393,6 +395,51 @@ TEST_F(Launch, EveryOpenedURLIsAnsweredYes) {
     EXPECT_TRUE(app.openURL("corvana://x/open/workouts?workout_id=9"));
     base::RunLoop::main().runPending();
     EXPECT_EQ(openedWorkouts.back(), 9);
+}
+
+// What the mail link's alerts say, one entry per alert on screen.
+std::vector<std::string> mailAlerts() {
+    std::vector<std::string> out;
+    for (const auto& alert : ui::AlertView::visibleAlerts())
+        if (alert->title() == "Mail relay" || alert->title() == "Mail not sent")
+            out.push_back(alert->message());
+    return out;
+}
+
+bool showsLibraryScreens() {
+    auto top = Application::shared().keyWindow()->rootViewController();
+    for (; top; top = top->presentedViewController())
+        if (std::dynamic_pointer_cast<QVLibraryScreensController>(top)) return true;
+    return false;
+}
+
+TEST_F(Launch, LibraryLinksAreTheTerminalsAlone) {
+    launch();
+    auto& app = Application::shared();
+    auto& loop = base::RunLoop::main();
+    loop.advance(1);
+    const std::string mail = "corvana://qv/mail?email=ann%40halvio.test&subject=Hi&text=x";
+
+    // Opened by the application (an ad's target, an offer's link, a rate offer's url) or
+    // delivered by the system (a push, a page): nothing of the library's happens.
+    EXPECT_TRUE(app.openURL("corvana://qv/screens"));
+    EXPECT_TRUE(app.openURL(mail));
+    EXPECT_TRUE(app.deliverOpenURL("corvana://qv/screens"));
+    EXPECT_TRUE(app.delegate()->applicationHandleOpenURL(app, mail));
+    loop.advance(1);
+    EXPECT_FALSE(showsLibraryScreens());
+    EXPECT_TRUE(mailAlerts().empty());
+
+    // The terminal's open reaches the library; without a relay password the alert says why.
+    unsetenv("CORVANA_MAIL_RELAY_PASSWORD");
+    EXPECT_TRUE(ui::TerminalLinks::open(mail));
+    loop.advance(1);
+    auto alerts = mailAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("CORVANA_MAIL_RELAY_PASSWORD"), std::string::npos) << alerts[0];
+    EXPECT_TRUE(ui::TerminalLinks::open("corvana://qv/screens"));
+    loop.advance(1);
+    EXPECT_TRUE(showsLibraryScreens());
 }
 
 TEST_F(Launch, LifeCycleEventsReachTheirOwners) {
