@@ -1,7 +1,9 @@
 #include "platform/ui/WebPage.h"
 
-#include <litehtml/el_text.h>
+// The engine's own headers need its main header first.
 #include <litehtml/litehtml.h>
+
+#include <litehtml/el_text.h>
 #include <litehtml/url.h>
 
 #include <algorithm>
