@@ -58,9 +58,7 @@ function(corvana_fuzzer name source)
         target_link_options(${name} PRIVATE -fsanitize=fuzzer)
         target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     elseif(CORVANA_BUILD_TESTS)
-        # The leak suppressions too: a target that draws text meets Fontconfig's kept state.
-        add_executable(${name}_replay ${source} ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp
-            ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp)
+        add_executable(${name}_replay ${source} ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
         target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS})
         add_test(NAME Fuzz.${name} COMMAND ${name}_replay ${source_dir}/corpus/${name})
         set_tests_properties(Fuzz.${name} PROPERTIES TIMEOUT 300 LABELS fuzz)

@@ -175,7 +175,7 @@ struct WebPage::Impl final : litehtml::document_container {
             fm->descent = int(std::ceil(-f.descender()));
             fm->height = int(std::ceil(f.lineHeight()));
             fm->x_height = int(std::round(f.pointSize() / 2));
-            fm->draw_spaces = false;
+            fm->draw_spaces = decoration != litehtml::font_decoration_none;  // underlines go on
         }
         fonts.push_back(std::make_unique<FontEntry>(FontEntry{f, decoration}));
         return fonts.size();

@@ -8,6 +8,11 @@
 #include "platform/gfx/Context.h"
 #include "platform/ui/WebPage.h"
 
+// Fontconfig keeps its configuration for the life of the process; not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     quietFuzzLog();
     std::string input(reinterpret_cast<const char*>(data), size);
