@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <typeinfo>
 
 #include "UiTestSupport.h"
 #include "platform/gfx/Image.h"
@@ -171,6 +172,9 @@ TEST(ViewsDraw, EveryViewThatDescribesContentDrawsIt) {
     for (const auto& name : ViewRegistry::registeredNames()) {
         SCOPED_TRACE(name);
         if (kContainers.count(name)) continue;
+        // Classes other tests registered are not the platform's (namespace ui).
+        auto made = ViewRegistry::create(name);
+        if (!made || std::string(typeid(*made).name()).rfind("N2ui", 0) != 0) continue;
         auto make = cases.find(name);
         ASSERT_NE(make, cases.end()) << "a view class without a drawing case here";
         auto view = make->second();
