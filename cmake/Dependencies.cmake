@@ -18,6 +18,8 @@ find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+# HTML and CSS layout for ui::WebView (its own package config; links gumbo).
+find_package(litehtml REQUIRED)
 
 # Duktape for the CRM offers' content scripts. Debian's shared library is built without the
 # execution time-out hook, so the engine is compiled here from the package's own source with the

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,13 +47,13 @@ inline std::vector<double> referenceBlockMeans(const gfx::Image& image, int& col
     return sums;
 }
 
-// Compares the key window with <folder>/<name>.png; with CORVANA_UPDATE_REFERENCES=1 writes it
-// instead. A mismatch leaves the screen as "<name>.actual.png" in the test's Documents.
-inline ::testing::AssertionResult matchesReference(const ui::TestDriver& driver,
+// Compares a screen (the key window, or a PNG another process wrote) with <folder>/<name>.png;
+// with CORVANA_UPDATE_REFERENCES=1 writes it instead. A mismatch leaves the screen as
+// "<name>.actual.png" in the test's Documents.
+inline ::testing::AssertionResult matchesReference(const std::shared_ptr<gfx::Image>& shot,
                                                    const std::filesystem::path& folder,
                                                    const std::string& name) {
     namespace fs = std::filesystem;
-    auto shot = driver.screenshot();
     if (!shot) return ::testing::AssertionFailure() << "nothing to take a screenshot of";
     const fs::path reference = folder / (name + ".png");
     if (const char* update = std::getenv("CORVANA_UPDATE_REFERENCES");
@@ -104,6 +105,12 @@ inline ::testing::AssertionResult matchesReference(const ui::TestDriver& driver,
                << firstY << ", worst by " << int(worst * 255) << "/255); screen kept as "
                << keepActual();
     return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult matchesReference(const ui::TestDriver& driver,
+                                                   const std::filesystem::path& folder,
+                                                   const std::string& name) {
+    return matchesReference(driver.screenshot(), folder, name);
 }
 
 }  // namespace testsupport

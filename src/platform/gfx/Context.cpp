@@ -711,13 +711,16 @@ void Context::drawTextLayout(const TextLayout& layout, const Rect& rect) {
         for (const auto& p : m.paragraphs) {
             engine::cairo().cairo_save(cr);
             // Lines past the limits are cut off; a line too long for its width is clipped to the
-            // rect.
+            // rect. Only below and beside: the ink of the first line may rise above its line box
+            // (the accent of a capital), and nothing of this paragraph lies there.
             const bool partial =
                 p.visibleLines < engine::pango().pango_layout_get_line_count(p.layout.get());
             if (partial || layout.isTruncated()) {
                 const double x0 = layout.isTruncated() ? rect.x() : -1e6;
                 const double w = layout.isTruncated() ? rect.width() : 2e6;
-                engine::cairo().cairo_rectangle(cr, x0, origin.y + p.top, w, p.visibleHeight);
+                const double above = p.visibleHeight > 0 ? 1e6 : 0;
+                engine::cairo().cairo_rectangle(cr, x0, origin.y + p.top - above, w,
+                                                p.visibleHeight + above);
                 engine::cairo().cairo_clip(cr);
             }
             engine::cairo().cairo_move_to(cr, origin.x, origin.y + p.top);

@@ -3,6 +3,7 @@
 #include "platform/base/Calendar.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DateFormatter.h"
+#include "platform/gfx/Context.h"
 #include "platform/ui/PropertyTable.h"
 
 namespace ui {
@@ -46,6 +47,47 @@ void DatePicker::pickDay(int year, int month, int day) {
     shown.month = month;
     shown.day = day;
     pick(calendar.date(shown));
+}
+
+std::vector<DatePicker::Wheel> DatePicker::wheels() const {
+    using U = base::CalendarUnit;
+    switch (mode_) {
+        case Mode::Date:
+            return {{U::Month, "MMMM"}, {U::Day, "d"}, {U::Year, "yyyy"}};
+        case Mode::DateAndTime:
+            return {{U::Day, "EEE d MMM"}, {U::Hour, "HH"}, {U::Minute, "mm"}};
+        case Mode::Time:
+        case Mode::CountDownTimer:
+            return {{U::Hour, "HH"}, {U::Minute, "mm"}};
+    }
+    return {};
+}
+
+std::string DatePicker::rowText(const Wheel& wheel, int offset) const {
+    const auto zone = zone_.value_or(base::TimeZone::defaultTimeZone());
+    base::Calendar calendar(base::Locale::current(), zone);
+    const int step = wheel.unit == base::CalendarUnit::Minute ? minuteInterval_ : 1;
+    base::Time t = calendar.add(date_, wheel.unit, offset * step);
+    return base::DateFormatter(wheel.pattern, base::Locale::current(), zone).format(t);
+}
+
+// Wheels as a person sees them: the chosen row between two lines, two rows either side in grey.
+void DatePicker::drawContent(gfx::Context& ctx) const {
+    const gfx::Rect b = bounds();
+    const auto columns = wheels();
+    const double w = b.width() / double(columns.size());
+    const gfx::Font font = gfx::Font::systemFont(21);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        for (int d = -2; d <= 2; ++d) {
+            gfx::Rect r{b.x() + w * double(c), b.midY() - 16 + d * 32, w, 32};
+            ctx.drawText(rowText(columns[c], d), r, font,
+                         d == 0 ? gfx::Color::black() : gfx::Color::gray(),
+                         gfx::TextAlignment::Center, gfx::LineBreakMode::TruncateTail, 1);
+        }
+    }
+    ctx.setFillColor(gfx::Color::whiteLevel(0.8));
+    ctx.fillRect({b.x(), b.midY() - 16, b.width(), 0.5});
+    ctx.fillRect({b.x(), b.midY() + 16, b.width(), 0.5});
 }
 
 void DatePicker::describeState(std::vector<std::string>& parts) const {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/base/Calendar.h"
 #include "platform/base/Time.h"
 #include "platform/base/TimeZone.h"
 #include "platform/ui/Control.h"
@@ -37,11 +38,19 @@ class DatePicker : public Control {
     // of day stays as the wheels showed it.
     void pickDay(int year, int month, int day);
 
+    void drawContent(gfx::Context& ctx) const override;
     void describeState(std::vector<std::string>& parts) const override;
     static const PropertyTable& propertyTable();
     const PropertyTable& properties() const override { return propertyTable(); }
 
   private:
+    struct Wheel {
+        base::CalendarUnit unit;
+        const char* pattern;
+    };
+    std::vector<Wheel> wheels() const;
+    // The wheel's row `offset` rows from the chosen one, as it reads.
+    std::string rowText(const Wheel& wheel, int offset) const;
     base::Time clamp(base::Time t) const;
     base::Time date_;
     std::optional<base::Time> min_, max_;

@@ -50,10 +50,18 @@ void PopoverController::presentPopoverFromRect(const gfx::Rect& rect,
     double height = std::min(size_.height, bounds.size.height);
     double x = std::clamp(anchor.center().x - width / 2, 0.0, bounds.size.width - width);
     double y = std::clamp(anchor.maxY(), 0.0, bounds.size.height - height);
+    // A content view with a clear background still shows as a panel over the screen.
+    container_ = std::make_shared<View>(gfx::Rect{x, y, width, height});
+    container_->setBackgroundColor(gfx::Color::white());
+    container_->setCornerRadius(kCornerRadius);
+    container_->setClipsToBounds(true);
+    container_->setBorderWidth(0.5);
+    container_->setBorderColor(gfx::Color::whiteLevel(0.7));
     auto contentView = content_->view();
-    contentView->setFrame({{x, y}, {width, height}});
+    contentView->setFrame({{0, 0}, {width, height}});
     content_->beginAppearanceTransition(true, animated);
-    shade_->addSubview(contentView);
+    container_->addSubview(contentView);
+    shade_->addSubview(container_);
     window->addSubview(shade_);
     content_->endAppearanceTransition();
 }
@@ -64,12 +72,13 @@ void PopoverController::dismissPopoverAnimated(bool animated) {
     shade_->removeFromSuperview();
     if (auto contentView = content_->viewIfLoaded()) contentView->removeFromSuperview();
     shade_.reset();
+    container_.reset();
     content_->endAppearanceTransition();
 }
 
 gfx::Rect PopoverController::contentFrame() const {
-    if (!shade_ || !content_->viewIfLoaded()) return {};
-    return content_->viewIfLoaded()->frame();
+    if (!shade_ || !container_) return {};
+    return container_->frame();
 }
 
 void PopoverController::dismissByUser() {

@@ -16,6 +16,7 @@ class PopoverController : public std::enable_shared_from_this<PopoverController>
   public:
     static constexpr double kDefaultWidth = 320;
     static constexpr double kDefaultHeight = 480;
+    static constexpr double kCornerRadius = 8;
 
     explicit PopoverController(std::shared_ptr<ViewController> content);
     ~PopoverController();
@@ -46,6 +47,7 @@ class PopoverController : public std::enable_shared_from_this<PopoverController>
     std::shared_ptr<ViewController> content_;
     gfx::Size size_{kDefaultWidth, kDefaultHeight};
     std::shared_ptr<View> shade_;
+    std::shared_ptr<View> container_;  // the white rounded panel that holds the content
 };
 
 }  // namespace ui

@@ -491,7 +491,7 @@ bool TerminalFrontEnd::tap(const std::string& query) {
         fail("tap: '" + query + "' is not on the screen");
         return false;
     }
-    gfx::Point at = view->convertPointToView(view->bounds().center(), root.get());
+    gfx::Point at = view->convertPointToView(TestDriver::tapPoint(*view, query), root.get());
     if (!driver.tapAt(at)) {
         fail("tap: nothing at '" + query + "' takes a tap");
         return false;

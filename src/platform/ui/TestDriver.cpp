@@ -17,6 +17,7 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -146,6 +147,13 @@ bool TestDriver::tapAt(gfx::Point p) {
         if (v.get() == r.get()) break;
     }
     return false;
+}
+
+gfx::Point TestDriver::tapPoint(const View& view, const std::string& query) {
+    if (auto web = dynamic_cast<const WebView*>(&view)) {
+        if (auto frame = web->linkFrame(query)) return frame->center();
+    }
+    return view.bounds().center();
 }
 
 bool TestDriver::tap(const std::shared_ptr<View>& view) {

@@ -46,6 +46,9 @@ class TestDriver {
     bool tap(const std::string& query);
     // A tap at a point of the root view.
     bool tapAt(gfx::Point p);
+    // Where a finger taps a view found by `query`, in the view's coordinates: on a web page, the
+    // link that reads so; elsewhere the view's centre.
+    static gfx::Point tapPoint(const View& view, const std::string& query);
     bool longPress(const std::shared_ptr<View>& view, double seconds = 1.0);
     // SwipeGestureRecognizer::Direction bits; the first recogniser on the view or above it that
     // accepts the direction fires.

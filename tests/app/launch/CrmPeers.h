@@ -17,15 +17,16 @@
 namespace testsupport {
 
 struct CrmPeers {
-    // Starts both; their logs go beside `home`. Check with ASSERT_NO_FATAL_FAILURE.
-    void start(const std::filesystem::path& home, const std::filesystem::path& settings) {
+    // Starts both; their logs go beside `home`. Check with ASSERT_NO_FATAL_FAILURE. The ads
+    // server's launch message stays off unless asked for.
+    void start(const std::filesystem::path& home, const std::filesystem::path& settings,
+               bool launchMessage = false) {
         const std::filesystem::path build = buildDir();
         socialLog = home.string() + "-social.log";
         crmLog = home.string() + "-crm.log";
-        social = std::make_unique<Child>(
-            std::vector<std::string>{(build / "peers/social/social_peer").string(),
-                                     "--no-messages"},
-            std::vector<std::string>{}, socialLog);
+        std::vector<std::string> socialArgs{(build / "peers/social/social_peer").string()};
+        if (!launchMessage) socialArgs.push_back("--no-messages");
+        social = std::make_unique<Child>(socialArgs, std::vector<std::string>{}, socialLog);
         crm = std::make_unique<Child>(
             std::vector<std::string>{(build / "peers/crm/crm_peer").string(), "--tls-port", "0",
                                      "--plain-port", "-1", "--host", "crm.corvana.test",

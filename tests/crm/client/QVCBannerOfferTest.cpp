@@ -13,6 +13,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Window.h"
+#include "toolkit/HttpPeer.h"
 
 using namespace crmtest;
 
@@ -125,16 +126,24 @@ TEST_F(Banners, ContainerKeysShapeTheBanner) {
 }
 
 TEST_F(Banners, HiddenCloseButtonComesBackWhenThePageCannotLoad) {
+    // A page whose picture comes slower than the banner waits.
+    auto slow = peers::HttpPeer::startHttp();
+    auto late = peers::PeerReply::text("not yet");
+    late.delaySeconds = 1;
+    slow->route("GET", "/slow.png", late);
+    const std::string slowPage = "<p>x</p><img src='" + slow->baseUrl() + "/slow.png'>";
     struct Case {
         const char* name;
         std::function<void(QVCBannerView&)> happen;
         bool closeShown;
+        std::string page = "<p>x</p>";
     };
     const std::vector<Case> cases = {
         {"load error", [](QVCBannerView& b) { b.webView()->failLoad(base::Error("test", 1)); },
          true},
         {"no load by the time-out",
-         [](QVCBannerView&) { base::RunLoop::main().advance(QVCBannerView::kLoadTimeout); }, true},
+         [](QVCBannerView&) { base::RunLoop::main().advance(QVCBannerView::kLoadTimeout); }, true,
+         slowPage},
         {"loaded in time",
          [](QVCBannerView& b) {
              b.webView()->finishLoad();
@@ -146,7 +155,7 @@ TEST_F(Banners, HiddenCloseButtonComesBackWhenThePageCannotLoad) {
         SCOPED_TRACE(c.name);
         auto banner = QVCBannerView::create();
         banner->cancelEnabled(false);
-        banner->loadHtml("<p>x</p>", "file:///tmp/");
+        banner->loadHtml(c.page, "file:///tmp/");
         c.happen(*banner);
         EXPECT_EQ(!banner->closeButton()->isHidden(), c.closeShown);
     }

@@ -383,3 +383,20 @@ TEST(Context, APatternColourTilesItsImageFromTheOrigin) {
     EXPECT_NEAR(faded->pixel(0, 0).alpha8(), 64, 1);
     EXPECT_EQ(faded->pixel(1, 0).green8(), 255);
 }
+
+TEST(Context, ATruncatedLineKeepsTheAccentsAboveItsCapitals) {
+    // The first letters of a title cut with an ellipsis look as they do when the title fits.
+    const Font font = *Font::named("HelveticaNeue-Bold", 20);
+    auto draw = [&](std::string_view text) {
+        Context ctx({160, 60});
+        ctx.drawText(text, Rect(0, 20, 160, 30), font, Color::black(), gfx::TextAlignment::Left,
+                     gfx::LineBreakMode::TruncateTail, 1);
+        return ctx.makeImage();
+    };
+    auto whole = draw("ÎLE");
+    auto cut = draw("ÎLE ÎLE ÎLE ÎLE ÎLE ÎLE ÎLE");
+    const int accentTop = int(std::floor(20 + font.ascender() - font.capHeight()));
+    ASSERT_GT(inkCount(*whole, 0, 0, 20, accentTop), 0) << "the accent rises above the capital";
+    EXPECT_EQ(inkCount(*cut, 0, 0, 20, accentTop), inkCount(*whole, 0, 0, 20, accentTop));
+    EXPECT_EQ(inkCount(*cut, 0, 0, 20, 60), inkCount(*whole, 0, 0, 20, 60));
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/RunLoop.h"
+#include "platform/gfx/Image.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/PopupPresenter.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/SlideOutViewController.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/View.h"
@@ -155,6 +157,25 @@ TEST(Popover, ShowsBelowItsAnchorAndClosesOnATapOutside) {
     popover->dismissPopoverAnimated(true);
     EXPECT_FALSE(popover->isPopoverVisible());
     EXPECT_EQ(told, 1);
+}
+
+// Content with a clear background still shows on a panel of its own over the screen.
+TEST(Popover, ItsContentSitsOnAWhitePanel) {
+    auto host = std::make_shared<Counting>();
+    auto window = std::make_shared<Window>(gfx::Rect{0, 0, 320, 568});
+    window->setRootViewController(host);
+    window->makeKeyAndVisible();
+    host->view()->setBackgroundColor(gfx::Color::black());
+    auto content = std::make_shared<Counting>();
+    content->view()->setBackgroundColor(gfx::Color::clear());
+    auto popover = std::make_shared<PopoverController>(content);
+    popover->setPopoverContentSize({200, 100});
+    popover->presentPopoverFromRect({100, 40, 40, 20}, host->view(), false);
+    auto image = Renderer::render(window, 1);
+    const gfx::Rect panel = popover->contentFrame();
+    EXPECT_TRUE(image->pixel(int(panel.midX()), int(panel.midY())).isClose(gfx::Color::white()));
+    EXPECT_TRUE(
+        image->pixel(int(panel.midX()), int(panel.maxY()) + 10).isClose(gfx::Color::black()));
 }
 
 // `shouldDismiss` answering false keeps the popover up after a tap outside; true lets it go.

@@ -1,0 +1,112 @@
+// End to end: the real corvana binary against the content, social and CRM server peers, each a
+// process of its own. The ads server's launch message shows its page over the home screen and its
+// link reaches the banner; after the first workout the CRM server's run settings show their
+// banner page offer. Both screens are compared with reference images.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CrmPeers.h"
+#include "platform/gfx/Image.h"
+#include "support/ChildProcess.h"
+#include "support/ScreenReference.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::buildDir;
+using testsupport::Child;
+using testsupport::readFile;
+
+fs::path sourceDir() {
+    return fs::path(__FILE__).parent_path();
+}
+
+// The last screen printed before the given command line of the transcript.
+std::string screenBefore(const std::string& transcript, const std::string& command) {
+    auto end = transcript.find("> " + command);
+    if (end == std::string::npos) end = transcript.size();
+    auto start = transcript.rfind("--- screen at", end);
+    return start == std::string::npos ? std::string() : transcript.substr(start, end - start);
+}
+
+TEST(PagesEndToEnd, TheLaunchMessageAndAPageOfferAfterTheFirstWorkout) {
+    const fs::path home = std::getenv("CORVANA_HOME");
+    const std::string contentLog = home.string() + "-content.log";
+    Child content({(buildDir() / "peers/content/content_peer").string(), "--port", "0"}, {},
+                  contentLog);
+    ASSERT_TRUE(content.started());
+    testsupport::CrmPeers peers;
+    ASSERT_NO_FATAL_FAILURE(peers.start(home, sourceDir() / "../../../peers/crm/run_offers.json",
+                                        /*launchMessage=*/true));
+    const std::string contentUrl = testsupport::announced(contentLog, "CORVANA_CONTENT_URL=");
+    ASSERT_FALSE(contentUrl.empty()) << readFile(contentLog);
+    auto env = peers.environment;
+    env.push_back("CORVANA_CONTENT_URL=" + contentUrl);
+
+    const fs::path banner = home.string() + "-launch_banner.png";
+    const fs::path offer = home.string() + "-page_offer.png";
+    const fs::path script = home.string() + "-pages.script";
+    std::ofstream(script) << "until 60 Welcome to Corvana\n"
+                             "wait 2\n"
+                             "screenshot "
+                          << banner.string()
+                          << "\n"
+                             "tap Try Corvana Yoga\n"
+                             "until 10 Store item 123456789\n"
+                             "tap Done\n"
+                             "wait 1\n"
+                             "until 10 7-MINUTE WORKOUT\n"
+                             "tap 7-MINUTE WORKOUT\n"
+                             "wait 1\n"
+                             "tap Start Workout\n"
+                             "until 600 GET READY\n"
+                             "until 900 Share your result\n"
+                             "until 120 Ready for the next one?\n"
+                             "wait 2\n"
+                             "screenshot "
+                          << offer.string()
+                          << "\n"
+                             "tap See the plans\n"
+                             "wait 1\n"
+                             "quit\n";
+    const fs::path transcriptPath = home.string() + "-pages.txt";
+    Child app({(buildDir() / "corvana").string(), "--fast", "--script", script.string()}, env,
+              transcriptPath);
+    ASSERT_TRUE(app.started());
+    EXPECT_EQ(app.waitFor(std::chrono::seconds(240)), 0) << readFile(transcriptPath);
+    const std::string transcript = readFile(transcriptPath);
+
+    // The launch message: its page, read to the end, and its link handed to the banner.
+    const std::string shown = screenBefore(transcript, "tap Try Corvana Yoga");
+    EXPECT_NE(shown.find("WebView (0,0 320x568) url=\"about:blank\" page=\"Welcome to Corvana"),
+              std::string::npos)
+        << transcript;
+    EXPECT_NE(shown.find("link=\"Try Corvana Yoga\""), std::string::npos) << shown;
+    // The banner took the link: the store page of its target, and the banner gone.
+    const std::string store = screenBefore(transcript, "tap Done");
+    EXPECT_NE(store.find("Store item 123456789"), std::string::npos) << transcript;
+    EXPECT_EQ(store.find("QVSBannerView"), std::string::npos) << store;
+
+    // The page offer, and its link followed.
+    const std::string offered = screenBefore(transcript, "tap See the plans");
+    EXPECT_NE(offered.find("link=\"See the plans\""), std::string::npos) << transcript;
+    const auto tapped = transcript.find("> tap See the plans");
+    ASSERT_NE(tapped, std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("https://example.com/corvana/plans", tapped), std::string::npos)
+        << transcript;
+
+    const fs::path references = sourceDir() / "data/references";
+    EXPECT_TRUE(testsupport::matchesReference(gfx::Image::fromFile(banner.string()), references,
+                                              "launch_banner"));
+    EXPECT_TRUE(testsupport::matchesReference(gfx::Image::fromFile(offer.string()), references,
+                                              "page_offer"));
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <typeinfo>
+
+#include "UiTestSupport.h"
+#include "platform/gfx/Image.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/ViewRegistry.h"
+#include "platform/ui/WebView.h"
+
+using namespace ui;
+
+namespace {
+
+struct Wheel : PickerViewDataSource, PickerViewDelegate {
+    int numberOfRowsInComponent(PickerView&, int) override { return 5; }
+    std::optional<std::string> titleForRow(PickerView&, int row, int) override {
+        return "Row " + std::to_string(row);
+    }
+};
+
+// A view of each class showing what its description tells: text, an image, a value, a choice.
+std::map<std::string, std::function<std::shared_ptr<View>()>> viewsWithContent() {
+    static auto wheel = std::make_shared<Wheel>();
+    return {
+        {"Label",
+         [] {
+             auto v = std::make_shared<Label>(gfx::Rect{0, 0, 200, 40});
+             v->setText("Plank");
+             return v;
+         }},
+        {"Button",
+         [] {
+             auto v = Button::create(Button::Type::System, {0, 0, 200, 40});
+             v->setTitle("Start");
+             return v;
+         }},
+        {"ImageView",
+         [] {
+             auto v = std::make_shared<ImageView>(gfx::Rect{0, 0, 40, 40});
+             v->setImage(gfx::Image::filled(gfx::Color::red(), {40, 40}));
+             return v;
+         }},
+        {"TextField",
+         [] {
+             auto v = std::make_shared<TextField>(gfx::Rect{0, 0, 200, 40});
+             v->setText("Anna");
+             return v;
+         }},
+        {"TextView",
+         [] {
+             auto v = std::make_shared<TextView>(gfx::Rect{0, 0, 200, 80});
+             v->setText("Notes for the week");
+             return v;
+         }},
+        {"Switch",
+         [] {
+             auto v = std::make_shared<Switch>();
+             v->setOn(true);
+             return v;
+         }},
+        {"Slider",
+         [] {
+             auto v = std::make_shared<Slider>(gfx::Rect{0, 0, 200, 30});
+             v->setValue(0.5);
+             return v;
+         }},
+        {"SegmentedControl",
+         [] {
+             auto v = std::make_shared<SegmentedControl>(std::vector<std::string>{"Kg", "Lb"});
+             v->setFrame({0, 0, 200, 30});
+             v->setSelectedSegmentIndex(1);
+             return v;
+         }},
+        {"PageControl",
+         [] {
+             auto v = std::make_shared<PageControl>(gfx::Rect{0, 0, 200, 30});
+             v->setNumberOfPages(3);
+             v->setCurrentPage(1);
+             return v;
+         }},
+        {"ProgressView",
+         [] {
+             auto v = std::make_shared<ProgressView>(gfx::Rect{0, 0, 200, 10});
+             v->setProgress(0.5);
+             return v;
+         }},
+        {"ActivityIndicatorView",
+         [] {
+             auto v = std::make_shared<ActivityIndicatorView>(ActivityIndicatorView::Style::Gray);
+             v->startAnimating();
+             return v;
+         }},
+        {"DatePicker",
+         [] {
+             auto v = std::make_shared<DatePicker>();
+             v->setDatePickerMode(DatePicker::Mode::Date);
+             v->setDate(base::Time::fromSeconds(1e9));
+             return v;
+         }},
+        {"PickerView",
+         [] {
+             auto v = std::make_shared<PickerView>();
+             v->setDelegate(wheel);
+             v->setDataSource(wheel);
+             v->selectRow(2, 0);
+             return v;
+         }},
+        {"WebView",
+         [] {
+             auto v = std::make_shared<WebView>();
+             v->loadHTMLString("<h1>Welcome</h1><p>Move more</p>");
+             return v;
+         }},
+        {"TableViewCell",
+         [] {
+             auto v = std::make_shared<TableViewCell>(TableViewCell::Style::Default, "Cell");
+             v->setFrame({0, 0, 320, 44});
+             v->textLabel()->setText("Row");
+             return v;
+         }},
+    };
+}
+
+// Classes whose own content is what other views show inside them.
+const std::set<std::string> kContainers = {"View",      "Control",        "ScrollView",
+                                           "TableView", "CollectionView", "CollectionViewCell"};
+
+// Pixels that differ between the view, without its background colour, on a coloured ground
+// (white and black content both show on it) and the ground alone.
+int drawnPixels(const std::shared_ptr<View>& view) {
+    const gfx::Rect frame = view->frame();
+    view->setBackgroundColor(gfx::Color::clear());
+    auto ground = [&] {
+        auto root = std::make_shared<View>(gfx::Rect{0, 0, frame.maxX(), frame.maxY()});
+        root->setBackgroundColor(gfx::Color::from8Bit(90, 160, 110));
+        return root;
+    };
+    auto with = ground();
+    with->addSubview(view);
+    auto drawn = Renderer::render(with, 1);
+    auto plain = Renderer::render(ground(), 1);
+    int n = 0;
+    for (int y = 0; y < drawn->pixelHeight(); ++y)
+        for (int x = 0; x < drawn->pixelWidth(); ++x)
+            n += !drawn->pixel(x, y).isClose(plain->pixel(x, y));
+    return n;
+}
+
+}  // namespace
+
+TEST(ViewsDraw, EveryViewThatDescribesContentDrawsIt) {
+    uitest::TestBundle bundle;
+    const auto cases = viewsWithContent();
+    for (const auto& name : ViewRegistry::registeredNames()) {
+        SCOPED_TRACE(name);
+        if (kContainers.count(name)) continue;
+        // Classes other tests registered are not the platform's (namespace ui).
+        auto made = ViewRegistry::create(name);
+        if (!made || std::string(typeid(*made).name()).rfind("N2ui", 0) != 0) continue;
+        auto make = cases.find(name);
+        ASSERT_NE(make, cases.end()) << "a view class without a drawing case here";
+        auto view = make->second();
+        EXPECT_GT(drawnPixels(view), 20) << Renderer::describe(view);
+    }
+}
