@@ -51,8 +51,7 @@ struct WeakBoundOr {
 //                    [](Client& self, const Link& previous) { return self.send(previous); }));
 template <class T, class Fallback, class F>
 auto bindWeakOr(std::weak_ptr<T> weak, Fallback fallback, F fn) {
-    return detail::WeakBoundOr<T, Fallback, F>{std::move(weak), std::move(fallback),
-                                               std::move(fn)};
+    return detail::WeakBoundOr<T, Fallback, F>{std::move(weak), std::move(fallback), std::move(fn)};
 }
 
 template <class T, class Fallback, class F>
