@@ -5,6 +5,8 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -139,11 +141,52 @@ void BM_ContentScriptEvaluation(benchmark::State& state) {
 }
 BENCHMARK(BM_ContentScriptEvaluation)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// Scripts that would run away: each evaluation is run twice in a row with the default limits
+// (16 MB, 0.5 s) and must give no content; the worst real time of one evaluation is recorded.
+// Goal: under 1 s.
+struct Runaway {
+    const char* name;
+    const char* script;
+};
+const Runaway kRunaways[] = {
+    {"heap filled inside try/catch",
+     "var a = []; try { for (;;) a.push(new Array(1000)); } catch (e) {} result = 'x';"},
+    {"(a+)+b on a long input",
+     "result = /(a+)+b/.test(new Array(10001).join('a')) ? 'match' : 'none';"},
+    {"busy loop", "result = 'x'; for (;;) {}"},
+};
+
+void BM_RunawayScriptStopsWithinItsLimit(benchmark::State& state) {
+    const Runaway& runaway = kRunaways[state.range(0)];
+    double worst = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 2; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            auto content = QVCScriptContext::evaluate({}, {}, {runaway.script}, std::nullopt);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            worst = std::max(worst, took.count());
+            if (content) state.SkipWithError("a runaway script gave content");
+        }
+    }
+    state.counters["worst_s"] = worst;
+    state.SetLabel(std::string(runaway.name) + "; goal: no content, worst under 1 s");
+}
+BENCHMARK(BM_RunawayScriptStopsWithinItsLimit)
+    ->DenseRange(0, 2)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // Selection at a checkpoint among 200 offers, a quarter of them at that checkpoint.
 void BM_CheckpointSelectionOver200Offers(benchmark::State& state) {
     freshHome();
     base::RunLoop::main();
     auto manager = QVCBaseManager::defaultManager();
+    manager->updateContainersWithSettings(
+        {std::make_shared<QVCSetting>(
+             "box", base::Value::dictionary({{"type", "alert"}, {"content", "Well done"}})),
+         std::make_shared<QVCSetting>(
+             "page", base::Value::dictionary({{"type", "banner"}, {"content", "<p>Hi</p>"}}))});
     std::vector<QVCSettingPtr> records;
     for (int i = 0; i < 200; ++i) {
         const std::string checkpoint = i % 4 == 0 ? "workout_finished" : "main_screen_opened";
@@ -152,7 +195,7 @@ void BM_CheckpointSelectionOver200Offers(benchmark::State& state) {
             base::Value::dictionary({{"type", i % 2 ? "alert_offer" : "banner_offer"},
                                      {"priority", 1 + i % 50},
                                      {"checkpoint", checkpoint},
-                                     {"container", "box"}})));
+                                     {"container", i % 2 ? "box" : "page"}})));
     }
     manager->updateOffersWithSettings(records);
     const std::optional<std::vector<std::string>> kinds = std::vector<std::string>{

@@ -36,7 +36,22 @@ string(REPLACE "#undef DUK_USE_EXEC_TIMEOUT_CHECK"
 file(WRITE ${duktape_gen}/duk_config.h.new "${duktape_config}")
 configure_file(${duktape_gen}/duk_config.h.new ${duktape_gen}/duk_config.h COPYONLY)
 configure_file(${DUKTAPE_SOURCE_DIR}/duktape.h ${duktape_gen}/duktape.h COPYONLY)
-configure_file(${DUKTAPE_SOURCE_DIR}/duktape.c ${duktape_gen}/duktape.c COPYONLY)
+# The time-out is also checked every 1024 steps of the regular-expression matcher (which never
+# reaches the bytecode interrupt) and every 16 k bytecode instructions instead of 256 k.
+file(READ ${DUKTAPE_SOURCE_DIR}/duktape.c duktape_source)
+set(duktape_regexp_step "\t\tre_ctx->steps_count++;\n")
+string(FIND "${duktape_source}" "${duktape_regexp_step}" duktape_at)
+string(FIND "${duktape_source}" "#define DUK_HTHREAD_INTCTR_DEFAULT (256L * 1024L)" duktape_ctr_at)
+if(duktape_at EQUAL -1 OR duktape_ctr_at EQUAL -1)
+    message(FATAL_ERROR "duktape.c: the places of the time-out checks were not found")
+endif()
+string(REPLACE "${duktape_regexp_step}"
+    "${duktape_regexp_step}\t\tif ((re_ctx->steps_count & 0x3ffU) == 0U && DUK_USE_EXEC_TIMEOUT_CHECK(re_ctx->thr->heap->heap_udata)) {\n\t\t\tre_ctx->thr->interrupt_counter = 0;\n\t\t\tDUK_ERROR_RANGE(re_ctx->thr, \"execution timeout\");\n\t\t\tDUK_WO_NORETURN(return NULL;);\n\t\t}\n"
+    duktape_source "${duktape_source}")
+string(REPLACE "#define DUK_HTHREAD_INTCTR_DEFAULT (256L * 1024L)"
+    "#define DUK_HTHREAD_INTCTR_DEFAULT (16L * 1024L)" duktape_source "${duktape_source}")
+file(WRITE ${duktape_gen}/duktape.c.new "${duktape_source}")
+configure_file(${duktape_gen}/duktape.c.new ${duktape_gen}/duktape.c COPYONLY)
 add_library(corvana_duktape STATIC ${duktape_gen}/duktape.c)
 target_include_directories(corvana_duktape SYSTEM PUBLIC ${duktape_gen})
 target_compile_options(corvana_duktape PRIVATE -w -fno-sanitize=undefined)

@@ -9,6 +9,7 @@
 #include "platform/base/Text.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/base/WeakCallbackOr.h"
 #include "platform/gfx/Image.h"
 #include "platform/svc/FacebookSession.h"
 #include "platform/ui/Application.h"
@@ -145,10 +146,9 @@ base::Task<bool> QVFacebook::reauthorizeActiveSessionTaskForPublishAndAllowUI(bo
         reauthorizeStep(allowUI, source);
     } else {
         trackNotificationWithName(ui::Application::kDidBecomeActiveNotification,
-                                  [weak = weak_from_this(), allowUI, source](const auto&) {
-                                      if (auto self = weak.lock())
-                                          self->reauthorizeStep(allowUI, source);
-                                  });
+                                  base::bindWeak(this, [allowUI, source](QVFacebook& self) {
+                                      self.reauthorizeStep(allowUI, source);
+                                  }));
     }
     return source.task();
 }
@@ -165,15 +165,16 @@ void QVFacebook::reauthorizeStep(bool allowUI, base::TaskCompletionSource<bool> 
                                       "The Facebook publish permissions were not granted"));
         return;
     }
+    auto stillMissing = base::bindWeakOr(
+        this, false, [](QVFacebook& self) { return !self.missingPublishPermissions().empty(); });
     session()->requestNewPublishPermissions(
         missing, svc::FacebookSession::kDefaultAudienceEveryone,
-        onMain([weak = weak_from_this(), source](const ErrorOpt& error) mutable {
+        onMain([stillMissing, source](const ErrorOpt& error) mutable {
             if (error) {
                 (void)source.trySetError(*error);
                 return;
             }
-            auto self = weak.lock();
-            if (self && !self->missingPublishPermissions().empty()) {
+            if (stillMissing()) {
                 (void)source.trySetError(
                     facebookError(kErrorPublishPermissionsMissing,
                                   "The Facebook publish permissions were not granted"));

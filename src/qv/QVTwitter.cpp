@@ -8,6 +8,8 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/base/ThreadCheck.h"
+#include "platform/base/WeakCallback.h"
+#include "platform/base/WeakCallbackOr.h"
 #include "platform/gfx/Image.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpRequest.h"
@@ -55,22 +57,22 @@ void QVTwitter::authorizeWithCompletion(ErrorHandler handler) {
     BASE_DCHECK_MAIN_THREAD();
     if (!accountStore_) accountStore_ = svc::TwitterAccountStore::shared();
     auto store = accountStore_;
-    store->requestAccessToTwitterAccounts([weak = weak_from_this(), store,
-                                           handler = std::move(handler)](bool granted,
-                                                                         const ErrorOpt& error) {
+    auto keep =
+        base::bindWeak(this, [](QVTwitter& self, const auto& account) { self.account_ = account; });
+    store->requestAccessToTwitterAccounts([keep, store, handler = std::move(handler)](
+                                              bool granted, const ErrorOpt& error) {
         // The store answers on its own queue; the rest happens on the main loop.
-        base::postToMain([weak, store, handler, granted, error] {
+        base::postToMain([keep, store, handler, granted, error] {
             ErrorOpt outcome = error;
             if (!outcome && !granted)
                 outcome =
                     twitterError(kErrorAccessRefused, "Access to the Twitter accounts was refused");
             if (!outcome) {
                 const auto accounts = store->twitterAccounts();
-                auto self = weak.lock();
                 if (accounts.empty())
                     outcome = twitterError(kErrorNoAccount, "No Twitter account is set up");
-                else if (self)
-                    self->account_ = accounts.front();
+                else
+                    keep(accounts.front());
             }
             if (handler) handler(outcome);
         });
@@ -105,15 +107,15 @@ void QVTwitter::performRequestWithParameters(const std::map<std::string, std::st
         send(parameters, url, block, once);
         return;
     }
-    authorizeWithCompletion(
-        [weak = weak_from_this(), parameters, url, block, once](const ErrorOpt& error) {
-            auto self = weak.lock();
-            if (error || !self) {
-                if (*once) std::exchange(*once, nullptr)(false);
-                return;
-            }
-            self->send(parameters, url, block, once);
-        });
+    auto fail = [once] {
+        if (*once) std::exchange(*once, nullptr)(false);
+    };
+    authorizeWithCompletion(base::bindWeakOr(
+        this, [fail](const ErrorOpt&) { fail(); },
+        [parameters, url, block, once, fail](QVTwitter& self, const ErrorOpt& error) {
+            if (error) return fail();
+            self.send(parameters, url, block, once);
+        }));
 }
 
 void QVTwitter::send(const std::map<std::string, std::string>& parameters, const std::string& url,

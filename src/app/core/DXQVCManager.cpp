@@ -9,6 +9,7 @@
 #include "platform/base/SharedSlot.h"
 #include "platform/base/WeakCallback.h"
 #include "social/ads/QVSAds.h"
+#include "social/ads/QVSAppOffer.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSSession.h"
 
@@ -51,6 +52,14 @@ QVCSocialState socialState() {
     return state;
 }
 
+// The ads marketplace's cross-promotion offers decide whether a promoted application is to be
+// bought or downloaded.
+std::vector<std::string> marketplaceTargets() {
+    std::vector<std::string> targets;
+    for (const auto& offer : QVSAppOffer::offers()) targets.push_back(offer.targetUrl());
+    return targets;
+}
+
 }  // namespace
 
 void DXQVCManager::updateSocialPushToken(const std::optional<base::Data>& token) {
@@ -63,6 +72,7 @@ void DXQVCManager::processAdsRemoteNotification(const base::Value& customData) {
 
 DXQVCManager::DXQVCManager() {
     QVCBaseManager::setSocialStateReader(&socialState);
+    QVCAppSetting::setOfferTargetsProvider(&marketplaceTargets);
     loadDefaultSettings();
 }
 

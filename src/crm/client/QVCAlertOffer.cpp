@@ -35,6 +35,10 @@ void QVCAlertOffer::getAlertOfferWithCompletion(AlertCompletion completion) {
     });
 }
 
+bool QVCAlertOffer::canBeShown() const {
+    return std::dynamic_pointer_cast<QVCAlertContainer>(container()) != nullptr;
+}
+
 void QVCAlertOffer::willPresentAlertView(const std::shared_ptr<ui::AlertView>& alert) {
     if (alert == currentAlertView_) return;
     if (currentAlertView_) currentAlertView_->setDelegate(nullptr);

@@ -23,6 +23,8 @@ class QVCAlertOffer : public QVCContentOffer, public ui::AlertViewDelegate {
     // The alert is about to show: it becomes the current one.
     void willPresentAlertView(const std::shared_ptr<ui::AlertView>& alert);
     void clickedButtonAtIndex(ui::AlertView& alert, int index) override;
+    // Only with an alert container.
+    bool canBeShown() const override;
 
     const std::optional<std::string>& url() const { return url_; }
     const std::shared_ptr<ui::AlertView>& currentAlertView() const { return currentAlertView_; }

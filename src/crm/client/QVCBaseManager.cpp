@@ -12,6 +12,7 @@
 #include "crm/client/QVCPushData.h"
 #include "crm/client/QVCRM.h"
 #include "crm/client/QVCRateOffer.h"
+#include "crm/client/QVCTrackEventRequest.h"
 #include "crm/client/QVCURLHandler.h"
 #include "crm/client/QVCUserAttributeOperation.h"
 #include "platform/base/Bundle.h"
@@ -481,19 +482,9 @@ void QVCBaseManager::requestSettings(std::function<void(bool)> completion) {
 void QVCBaseManager::trackEvent(unsigned eventId, const std::optional<std::string>& settingId,
                                 const std::map<std::string, std::string>& params,
                                 const std::optional<std::string>& token) {
-    events_.push_back({eventId, settingId, base::Clock::current()->now().seconds(), params, token});
     base::Dictionary values;
     for (const auto& [name, value] : params) values[name] = value;
     QVCRM::sharedInstance()->trackEvent(eventId, settingId, values, token);
-}
-
-void QVCBaseManager::increaseDoubleCounter(const std::string& counterName) {
-    counters_[counterName] += 1.0;
-    operations_.push_back({counterName, 1.0});
-    if (auto operation =
-            QVCUserAttributeOperation::addOperationWithNameDoubleValue(counterName, 1.0)) {
-        QVCRM::sharedInstance()->performUserAttributeOperations({*operation});
-    }
 }
 
 namespace {
@@ -501,6 +492,40 @@ void perform(std::optional<QVCUserAttributeOperation> operation) {
     if (operation) QVCRM::sharedInstance()->performUserAttributeOperations({*operation});
 }
 }  // namespace
+
+void QVCBaseManager::increaseDoubleCounter(const std::string& counterName) {
+    perform(QVCUserAttributeOperation::addOperationWithNameDoubleValue(counterName, 1.0));
+}
+
+std::vector<QVCBaseManager::TrackedEvent> QVCBaseManager::trackedEvents() const {
+    std::vector<TrackedEvent> out;
+    for (const auto& event : QVCRM::sharedInstance()->events()) {
+        TrackedEvent record{
+            unsigned(event->eventId()), event->settingId(), event->timestamp(), {}, event->token()};
+        for (const auto& param : event->params())
+            if (param.name) record.params[*param.name] = param.valueText().value_or("");
+        out.push_back(std::move(record));
+    }
+    return out;
+}
+
+std::vector<QVCBaseManager::CounterOperation> QVCBaseManager::counterOperations() const {
+    std::vector<CounterOperation> out;
+    for (const auto& operation : QVCRM::sharedInstance()->operations()) {
+        const auto& attribute = operation.attribute;
+        if (operation.type != QVCUserAttributeOperation::kAdd || !attribute || !attribute->name ||
+            !attribute->doubleValue)
+            continue;
+        out.push_back({*attribute->name, *attribute->doubleValue});
+    }
+    return out;
+}
+
+std::map<std::string, double> QVCBaseManager::doubleCounters() const {
+    std::map<std::string, double> sums;
+    for (const auto& [name, value] : counterOperations()) sums[name] += value;
+    return sums;
+}
 
 void QVCBaseManager::increaseLongCounter(const std::string& counterName) {
     perform(QVCUserAttributeOperation::addOperationWithName(counterName, std::int64_t(1)));
@@ -538,12 +563,13 @@ void QVCBaseManager::updateUserLanguage(const std::optional<std::string>& langua
     crm->updateProfileTask();
 }
 
-void QVCBaseManager::processCheckpoint(const std::string& checkpoint, const base::Value&) {
+void QVCBaseManager::processCheckpoint(const std::string& checkpoint,
+                                       std::vector<QVCUserAttributeOperation> operations) {
     BASE_DCHECK_MAIN_THREAD();
     static const std::vector<std::string> kinds = {"alert_offer", "banner_offer", "rate_offer",
                                                    "healthkit_offer", "notifications_offer"};
     processCheckpoint(
-        checkpoint, {}, kinds,
+        checkpoint, std::move(operations), kinds,
         base::bindWeak(this, [](QVCBaseManager& self, const std::shared_ptr<QVCOffer>& offer) {
             if (offer) self.processOffer(offer);
         }));
@@ -558,11 +584,19 @@ void QVCBaseManager::processCheckpoint(
         return;
     }
     checkpoints_.push_back(*checkpoint);
-    performOperations(std::move(operations),
-                      base::bindWeak(this, [name = *checkpoint, allowedOfferTypes,
-                                            completion](QVCBaseManager& self) {
-                          self.processCheckpoint(name, allowedOfferTypes, completion);
-                      }));
+    // The checkpoint is forgotten once it has an answer (an offer or none).
+    auto answered = [name = *checkpoint, completion](QVCBaseManager& self,
+                                                     const std::shared_ptr<QVCOffer>& offer) {
+        if (auto at = std::find(self.checkpoints_.begin(), self.checkpoints_.end(), name);
+            at != self.checkpoints_.end())
+            self.checkpoints_.erase(at);
+        if (completion) completion(offer);
+    };
+    performOperations(
+        std::move(operations), base::bindWeak(this, [name = *checkpoint, allowedOfferTypes,
+                                                     answered](QVCBaseManager& self) {
+            self.processCheckpoint(name, allowedOfferTypes, base::bindWeak(&self, answered));
+        }));
 }
 
 void QVCBaseManager::processCheckpoint(
@@ -661,11 +695,6 @@ void QVCBaseManager::registerSettingKinds() {
 void QVCBaseManager::trackEventWithParams(unsigned eventId,
                                           const std::optional<std::string>& settingId,
                                           const base::Dictionary& params) {
-    std::map<std::string, std::string> texts;
-    for (const auto& [name, value] : params)
-        texts[name] = value.getString() ? *value.getString() : value.description();
-    events_.push_back(
-        {eventId, settingId, base::Clock::current()->now().seconds(), texts, std::nullopt});
     QVCRM::sharedInstance()->trackEvent(eventId, settingId, params);
 }
 
@@ -711,13 +740,12 @@ std::string QVCBaseManager::runsForVersionAttribute() {
 }
 
 void QVCBaseManager::processRun() {
-    const std::string versionRuns = runsForVersionAttribute();
-    increaseDoubleCounter(versionRuns);
-    increaseDoubleCounter(kRunsAttribute);
-    base::Value operations = base::Value::array(
-        {base::Value::dictionary({{"type", "add"}, {"name", versionRuns}, {"value", 1.0}}),
-         base::Value::dictionary({{"type", "add"}, {"name", kRunsAttribute}, {"value", 1.0}})});
-    processCheckpoint(kAppLaunchedCheckpoint, operations);
+    std::vector<QVCUserAttributeOperation> operations;
+    for (const std::string& name : {runsForVersionAttribute(), std::string(kRunsAttribute)}) {
+        if (auto add = QVCUserAttributeOperation::addOperationWithNameDoubleValue(name, 1.0))
+            operations.push_back(std::move(*add));
+    }
+    processCheckpoint(kAppLaunchedCheckpoint, std::move(operations));
     updateCurrentNotificationSettings();
     updateUserSchemes();
 }

@@ -14,6 +14,7 @@
 #include "crm/client/QVCSetting.h"
 #include "crm/client/QVCSettingHandler.h"
 #include "crm/client/QVCSocialSetting.h"
+#include "crm/client/QVCUserAttributeOperation.h"
 #include "platform/base/Error.h"
 #include "platform/base/Subscription.h"
 #include "platform/base/Value.h"
@@ -23,7 +24,6 @@ class QVCContainer;
 class QVCOffer;
 class QVCRateOffer;
 class QVRate;
-class QVCUserAttributeOperation;
 
 constexpr const char* QVCSettingsDidUpdateNotification = "QVCSettingsDidUpdateNotification";
 
@@ -52,9 +52,9 @@ struct QVCSocialState {
 };
 
 // The CRM manager: the settings pass and its handlers, events, counters and checkpoints.
-// The setting records are the CRM client's; events and counters go to its persistent queues
-// (and are also recorded in memory for the application's own checks); checkpoints are recorded
-// in memory.
+// The setting records are the CRM client's; events and counters go to its persistent queues,
+// which are what the manager shows of them (what is still unsent); checkpoints are kept while
+// they wait for their operations' send and the settings reply.
 class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
                        public svc::PushServiceDelegate {
   public:
@@ -182,9 +182,10 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     // A new, present language becomes the CRM user's and is sent in a profile update.
     void updateUserLanguage(const std::optional<std::string>& language);
     // A checkpoint with the offer kinds "alert_offer", "banner_offer", "rate_offer",
-    // "healthkit_offer" and "notifications_offer"; the chosen offer is shown. The operations
-    // are recorded only: callers queue them before (processRun does).
-    void processCheckpoint(const std::string& checkpoint, const base::Value& operations = {});
+    // "healthkit_offer" and "notifications_offer", after the operations are queued and sent;
+    // the chosen offer is shown.
+    void processCheckpoint(const std::string& checkpoint,
+                           std::vector<QVCUserAttributeOperation> operations = {});
 
     using OfferCompletion = std::function<void(const std::shared_ptr<QVCOffer>& offer)>;
     // Queues the operations; after their next successful send the settings are requested, and
@@ -281,12 +282,14 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     static std::string runsForVersionAttribute();
 
     const std::string& appId() const { return appId_; }
-    const std::vector<TrackedEvent>& trackedEvents() const { return events_; }
-    // Sum of the queued "add" operations per counter.
-    const std::map<std::string, double>& doubleCounters() const { return counters_; }
+    // The events the CRM client has not sent yet, oldest first.
+    std::vector<TrackedEvent> trackedEvents() const;
+    // Sum of the unsent "add" operations of double values per counter.
+    std::map<std::string, double> doubleCounters() const;
+    // The checkpoints still waiting for their operations' send and the settings reply.
     const std::vector<std::string>& processedCheckpoints() const { return checkpoints_; }
-    // Every queued "add" operation, in order.
-    const std::vector<CounterOperation>& counterOperations() const { return operations_; }
+    // The unsent "add" operations of double values, in order.
+    std::vector<CounterOperation> counterOperations() const;
 
   protected:
     // The layers above: the social client's push token, the ads marketplace's share of a push,
@@ -331,10 +334,7 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     std::optional<std::string> facebookId_;
     int tagRerequests_ = 0;
     std::size_t settingsRequests_ = 0;
-    std::vector<TrackedEvent> events_;
-    std::map<std::string, double> counters_;
     std::vector<std::string> checkpoints_;
-    std::vector<CounterOperation> operations_;
     std::string appStoreId_;
     base::Data pushToken_;
     std::vector<std::string> pushOffers_;

@@ -1,5 +1,6 @@
 #include "crm/client/QVCContainer.h"
 
+#include <charconv>
 #include <cmath>
 #include <set>
 
@@ -30,13 +31,18 @@ std::vector<std::string> textList(const base::Value* value) {
     return out;
 }
 
-// "4" for 4 and 4.0; the plain text of other numbers and of texts.
+// "4" for 4 and 4.0, "1.5" for 1.5 (the shortest text that reads back as the number); the
+// plain text of texts.
 std::optional<std::string> versionText(const base::Value& version) {
     if (auto i = version.getInteger()) return std::to_string(*i);
     if (auto d = version.getDouble()) {
-        if (std::isfinite(*d) && *d == std::floor(*d) && std::fabs(*d) < 1e15)
+        if (!std::isfinite(*d)) return std::nullopt;
+        if (*d == std::floor(*d) && std::fabs(*d) < 1e15)
             return std::to_string(static_cast<long long>(*d));
-        return std::nullopt;
+        char text[32];
+        auto [end, error] = std::to_chars(text, text + sizeof text, *d);
+        if (error != std::errc()) return std::nullopt;
+        return std::string(text, end);
     }
     if (const std::string* s = version.getString()) return *s;
     return std::nullopt;

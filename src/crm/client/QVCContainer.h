@@ -53,6 +53,8 @@ class QVCContainer : public QVCBaseSetting, public std::enable_shared_from_this<
     void downloadResources(StatusCompletion completion) const;
     base::Result<std::string> contentWithParams(const base::Dictionary& params) const;
 
+    // Scripts or a main text to make content from.
+    bool hasContent() const { return !contentScripts_.empty() || contentMain_.has_value(); }
     virtual bool shouldCreateBaseDirectory() const;
     // The script references, then (page kinds) the page files.
     virtual std::vector<std::string> resources() const;

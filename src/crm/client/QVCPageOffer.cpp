@@ -89,6 +89,11 @@ void QVCBannerOffer::getBannerOfferWithCompletion(BannerCompletion completion) {
     });
 }
 
+bool QVCBannerOffer::canBeShown() const {
+    auto box = std::dynamic_pointer_cast<QVCPageContainer>(page());
+    return box && box->hasContent() && !currentBannerView_;
+}
+
 void QVCBannerOffer::bannerViewHandleURL(QVCBannerView&, const std::string& url) {
     if (!url.empty()) handleUrl(url);
 }

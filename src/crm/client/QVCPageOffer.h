@@ -48,6 +48,8 @@ class QVCBannerOffer : public QVCPageOffer, public QVCBannerViewDelegate {
     void getBannerOfferWithCompletion(BannerCompletion completion);
 
     bool handlesURLs() const override { return true; }
+    // With a page container that has content, and no banner of this offer up.
+    bool canBeShown() const override;
     void bannerViewHandleURL(QVCBannerView& view, const std::string& url) override;
     void bannerViewWillShow(QVCBannerView& view) override;
     void bannerViewDidCancel(QVCBannerView& view) override;

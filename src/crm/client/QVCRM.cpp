@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include "crm/client/QVCGetUserAttributesRequest.h"
 #include "crm/client/QVCGetUserOffersRequest.h"
@@ -24,7 +25,9 @@
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/Timer.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/base/WeakCallbackOr.h"
 #include "platform/ui/Application.h"
+#include "qv/QVRunsCounter.h"
 
 namespace {
 
@@ -39,15 +42,19 @@ Link asLink(const base::Task<std::shared_ptr<RXResponse>>& task) {
     return task.then([](const std::shared_ptr<RXResponse>&) {});
 }
 
-// A chain step that holds the client weakly; a client gone passes the previous outcome on.
+// What a step of a client that has gone does: passes the previous outcome on.
+Link passOn(const Link& previous) {
+    return previous;
+}
+
+// A chain step that holds the client weakly.
 template <class F>
 QVCRM::Continuation weakStep(QVCRM* client, F fn) {
-    std::weak_ptr<QVCRM> weak = client->weak_from_this();
-    return [weak, fn](const Link& previous) -> std::optional<Link> {
-        auto self = weak.lock();
-        if (!self) return previous;
-        return fn(*self, previous);
-    };
+    return base::bindWeakOr(client, passOn, std::move(fn));
+}
+
+Link noClient() {
+    return Link::fromError(CRMError::errorWithCode(0));
 }
 
 double nowSeconds() {
@@ -66,6 +73,9 @@ std::shared_ptr<QVCRM> QVCRM::sharedInstance() {
 std::shared_ptr<QVCRM> QVCRM::create() {
     auto client = std::make_shared<QVCRM>();
     client->unarchive();
+    // The first launch, as the runs counter keeps it across reinstalls; SignUp carries it.
+    if (const auto& first = QVRunsCounter::counter()->object().firstLaunchDate())
+        client->installTime_ = first->seconds();
     client->backgroundObserver_ = base::NotificationCenter::defaultCenter().addObserver(
         ui::Application::kDidEnterBackgroundNotification,
         base::bindWeak(
@@ -97,27 +107,24 @@ void QVCRM::chainWithContinuationBlock(Continuation continuation) {
         }
         reauthorize();
     }
-    auto weak = weak_from_this();
     Link tail = chainTail_->continueWith([continuation](const Link& previous) -> Link {
         auto next = continuation ? continuation(previous) : std::nullopt;
         return next ? *next : done();
     });
-    tail = tail.continueWith([weak](const Link& previous) -> Link {
-        auto self = weak.lock();
-        if (!self || previous.isFaulted()) return previous;
-        auto next = self->updateUserAttributesTask();
+    tail = tail.continueWith(base::bindWeakOr(this, passOn, [](QVCRM& self, const Link& previous) {
+        if (previous.isFaulted()) return previous;
+        auto next = self.updateUserAttributesTask();
         return next ? *next : done();
-    });
-    tail = tail.continueWith([weak](const Link& previous) -> Link {
-        auto self = weak.lock();
-        if (!self || previous.isFaulted()) return previous;
-        auto next = self->sendEventsTask();
+    }));
+    tail = tail.continueWith(base::bindWeakOr(this, passOn, [](QVCRM& self, const Link& previous) {
+        if (previous.isFaulted()) return previous;
+        auto next = self.sendEventsTask();
         return next ? *next : done();
-    });
-    tail = tail.continueWith([weak](const Link& previous) -> Link {
-        if (auto self = weak.lock()) self->resetPingTimer();
+    }));
+    tail = tail.continueWith(base::bindWeakOr(this, passOn, [](QVCRM& self, const Link& previous) {
+        self.resetPingTimer();
         return previous;
-    });
+    }));
     chainTail_ = tail;
 }
 
@@ -133,27 +140,28 @@ void QVCRM::updateProfileTask() {
 
 void QVCRM::getUserSettingsWithParams(const base::Dictionary& params,
                                       SettingsCompletion completion) {
-    auto weak = weak_from_this();
-    chainWithContinuationBlock([weak, params, completion](const Link& previous) {
-        auto self = weak.lock();
-        std::optional<Link> task;
-        if (self && !previous.isFaulted()) task = self->getUserSettingsTaskWithParams(params);
-        if (!task) {
-            // A skipped pass still tells its caller.
-            base::Error error = previous.isFaulted() ? previous.error()
-                                                     : CRMError::errorWithCode(401, base::Value());
-            if (completion) base::RunLoop::main().post([completion, error] { completion(error); });
-            return previous.isFaulted() ? std::optional<Link>(previous) : std::nullopt;
-        }
-        return std::optional<Link>(task->continueWith([completion](const Link& outcome) {
-            if (completion) {
-                std::optional<base::Error> error;
-                if (outcome.isFaulted()) error = outcome.error();
-                base::RunLoop::main().post([completion, error] { completion(error); });
-            }
-            return outcome;
+    // A skipped pass still tells its caller.
+    auto skipped = [completion](const Link& previous) -> std::optional<Link> {
+        base::Error error =
+            previous.isFaulted() ? previous.error() : CRMError::errorWithCode(401, base::Value());
+        if (completion) base::RunLoop::main().post([completion, error] { completion(error); });
+        return previous.isFaulted() ? std::optional<Link>(previous) : std::nullopt;
+    };
+    chainWithContinuationBlock(base::bindWeakOr(
+        this, skipped,
+        [params, completion, skipped](QVCRM& self, const Link& previous) -> std::optional<Link> {
+            std::optional<Link> task;
+            if (!previous.isFaulted()) task = self.getUserSettingsTaskWithParams(params);
+            if (!task) return skipped(previous);
+            return task->continueWith([completion](const Link& outcome) {
+                if (completion) {
+                    std::optional<base::Error> error;
+                    if (outcome.isFaulted()) error = outcome.error();
+                    base::RunLoop::main().post([completion, error] { completion(error); });
+                }
+                return outcome;
+            });
         }));
-    });
 }
 
 void QVCRM::getUserAttributesWithNames(std::vector<std::string> names) {
@@ -192,17 +200,23 @@ void QVCRM::authorizeWithUserId(const std::optional<std::string>& userId, bool* 
 }
 
 void QVCRM::setAuthorizeBlock(std::string mode, std::string login, bool signUp, bool upgrade) {
-    auto weak = weak_from_this();
-    authorizeBlock_ = [weak, mode, login, signUp, upgrade]() -> Link {
-        auto self = weak.lock();
-        if (!self) return Link::fromError(CRMError::errorWithCode(0));
-        return self->authorizeLink(mode, login, signUp, upgrade)
-            .continueWith([weak](const Link& outcome) {
-                if (auto self = weak.lock(); self && !outcome.isFaulted())
-                    self->authorizeBlock_ = nullptr;
-                return outcome;
-            });
-    };
+    // One asked for while another runs is started when that one ends.
+    if (reauthorizing_) authorizationQueued_ = true;
+    const std::uint64_t generation = ++authorizeGeneration_;
+    authorizeBlock_ =
+        base::bindWeakOr(this, noClient, [mode, login, signUp, upgrade, generation](QVCRM& self) {
+            // A user sign-in queued behind a device sign-up upgrades the account it made.
+            const bool up = upgrade || (mode == kQVCLoginModeUser &&
+                                        self.credentials_.loginMode == kQVCLoginModeDevice);
+            return self.authorizeLink(mode, login, signUp || up, up)
+                .continueWith(
+                    base::bindWeakOr(&self, passOn, [generation](QVCRM& me, const Link& outcome) {
+                        // Only this authorization is done: a newer one stays pending.
+                        if (!outcome.isFaulted() && me.authorizeGeneration_ == generation)
+                            me.authorizeBlock_ = nullptr;
+                        return outcome;
+                    }));
+        });
 }
 
 Link QVCRM::authorizeLink(const std::string& mode, const std::string& login, bool signUp,
@@ -229,11 +243,10 @@ std::optional<Link> QVCRM::reauthorizeRun() {
         reauthorizing_ = false;
         return std::nullopt;
     }
-    std::weak_ptr<QVCRM> weak = weak_from_this();
-    return task->continueWith([weak](const Link& outcome) {
-        if (auto self = weak.lock()) self->authorizationFinished(outcome);
+    return task->continueWith(base::bindWeakOr(this, passOn, [](QVCRM& self, const Link& outcome) {
+        self.authorizationFinished(outcome);
         return outcome;
-    });
+    }));
 }
 
 std::optional<Link> QVCRM::reauthorizeTask() {
@@ -241,14 +254,10 @@ std::optional<Link> QVCRM::reauthorizeTask() {
     sessionId_.reset();
     if (!authorizeBlock_ && credentials_.loginMode && credentials_.login) {
         // Logs in again with whatever the credentials hold when it runs.
-        auto weak = weak_from_this();
-        authorizeBlock_ = [weak]() -> Link {
-            auto self = weak.lock();
-            if (!self || !self->credentials_.loginMode || !self->credentials_.login)
-                return Link::fromError(CRMError::errorWithCode(0));
-            return self->loginTaskWithMode(*self->credentials_.loginMode,
-                                           *self->credentials_.login);
-        };
+        authorizeBlock_ = base::bindWeakOr(this, noClient, [](QVCRM& self) {
+            if (!self.credentials_.loginMode || !self.credentials_.login) return noClient();
+            return self.loginTaskWithMode(*self.credentials_.loginMode, *self.credentials_.login);
+        });
     }
     if (!authorizeBlock_) return std::nullopt;
     auto block = authorizeBlock_;
@@ -257,6 +266,11 @@ std::optional<Link> QVCRM::reauthorizeTask() {
 
 void QVCRM::authorizationFinished(const Link& outcome) {
     reauthorizing_ = false;
+    if (std::exchange(authorizationQueued_, false)) {
+        // An authorization asked for while this one ran goes next; the waiting links wait on.
+        (void)reauthorizeRun();
+        if (reauthorizing_) return;
+    }
     if (sessionId_) {
         retryDelay_ = kFirstRetryDelay;
         retryTimer_.reset();
@@ -512,43 +526,40 @@ std::optional<Link> QVCRM::sendEventsTask() {
     if (sending_ || events_.empty()) return std::nullopt;
     sending_ = true;
     auto snapshot = events_;
-    auto weak = weak_from_this();
     auto stopped = std::make_shared<bool>(false);
     Link step = done();
     for (std::size_t at = 0; at < snapshot.size(); at += kEventsPerRequest) {
         std::vector<std::shared_ptr<QVCTrackEventRequest>> group(
             snapshot.begin() + long(at),
             snapshot.begin() + long(std::min(snapshot.size(), at + kEventsPerRequest)));
-        step = step.then([weak, group, stopped]() -> Link {
-            auto self = weak.lock();
-            // Without a session this group and the later ones stay queued for another pass.
-            if (!self || !self->sessionId_ || *stopped) {
-                *stopped = true;
-                return done();
-            }
+        // Without a session this group and the later ones stay queued for another pass.
+        auto stop = [stopped] {
+            *stopped = true;
+            return done();
+        };
+        step = step.then(base::bindWeakOr(this, stop, [group, stopped, stop](QVCRM& self) {
+            if (!self.sessionId_ || *stopped) return stop();
             std::optional<Link> sent;
             if (group.size() == 1) {
-                sent = self->sessionRequest(group.front());
+                sent = self.sessionRequest(group.front());
             } else {
                 auto bulk = RXRequest::request<QVCTrackEventsBulkRequest>();
                 bulk->setEvents(group);
                 bulk->setTimestamp(std::floor(nowSeconds()));
-                sent = self->sessionRequest(bulk);
+                sent = self.sessionRequest(bulk);
             }
-            return sent->then([weak, group] {
-                auto self = weak.lock();
-                if (!self) return;
-                std::erase_if(self->events_, [&](const auto& e) {
+            return sent->then(base::bindWeak(&self, [group](QVCRM& me) {
+                std::erase_if(me.events_, [&](const auto& e) {
                     return std::find(group.begin(), group.end(), e) != group.end();
                 });
-                self->scheduleArchive();
-            });
-        });
+                me.scheduleArchive();
+            }));
+        }));
     }
-    return step.continueWith([weak](const Link& outcome) {
-        if (auto self = weak.lock()) self->sending_ = false;
+    return step.continueWith(base::bindWeakOr(this, passOn, [](QVCRM& self, const Link& outcome) {
+        self.sending_ = false;
         return outcome;
-    });
+    }));
 }
 
 // ---- ping

@@ -166,6 +166,10 @@ class QVCRM : public std::enable_shared_from_this<QVCRM> {
     std::optional<base::TaskCompletionSource<void>> waitingSource_;
     std::function<Link()> authorizeBlock_;
     bool reauthorizing_ = false;
+    // An explicit authorization asked for while another ran; each one's number, so that the
+    // end of an older one leaves a newer one pending.
+    bool authorizationQueued_ = false;
+    std::uint64_t authorizeGeneration_ = 0;
     bool sending_ = false;
     double retryDelay_ = kFirstRetryDelay;
     bool archiveScheduled_ = false;

@@ -12,9 +12,20 @@ void QVCRateOffer::updateFromDictionary(const base::Value& value) {
     url_ = url && url->getString() ? std::optional(*url->getString()) : std::nullopt;
 }
 
-std::shared_ptr<QVRate> QVCRateOffer::rate() {
+namespace {
+std::string storeIdentifier() {
     std::string storeId = QVCBaseManager::defaultManager()->appStoreId();
     if (storeId.empty()) storeId = QVRate::sharedInstance()->appStoreID();
+    return storeId;
+}
+}  // namespace
+
+bool QVCRateOffer::canBeShown() const {
+    return url_ || !storeIdentifier().empty();
+}
+
+std::shared_ptr<QVRate> QVCRateOffer::rate() {
+    const std::string storeId = storeIdentifier();
     if (!url_ && storeId.empty()) return nullptr;
     auto prompt = std::make_shared<QVRate>();
     prompt->setAppStoreID(storeId);

@@ -15,6 +15,8 @@ class QVCRateOffer : public QVCOffer {
     void updateFromDictionary(const base::Value& value) override;
     // A new prompt (not the shared one), or none without a "url" and a store id.
     std::shared_ptr<QVRate> rate();
+    // With a "url" or a store id, as rate() needs.
+    bool canBeShown() const override;
     // The page that replaces the store's rating page.
     const std::optional<std::string>& url() const { return url_; }
 

@@ -3,8 +3,10 @@
 #include <duktape.h>
 
 #include <chrono>
+#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
@@ -18,36 +20,81 @@ QVCScriptContext::Limits& currentLimits() {
     return limits;
 }
 
-// What the heap's allocator and time-out hook see.
+// Every block of a heap is on one list, so that a heap the engine gave up on can be freed
+// without the engine.
+struct Block {
+    Block* prev = nullptr;
+    Block* next = nullptr;
+    std::size_t size = 0;
+};
+
+// Room for the block's header, keeping the block itself suitably aligned.
+constexpr std::size_t kHeader = (sizeof(Block) + alignof(std::max_align_t) - 1) /
+                                alignof(std::max_align_t) * alignof(std::max_align_t);
+
+// What the heap's allocator, time-out hook and fatal handler see.
 struct Sandbox {
     std::size_t used = 0;
     std::size_t cap = 0;
+    Block* blocks = nullptr;
     SteadyClock::time_point deadline;
     bool timedOut = false;
+    bool outOfMemory = false;
+    bool fatal = false;
+    std::jmp_buf escape;
+
+    void link(Block* block) {
+        block->prev = nullptr;
+        block->next = blocks;
+        if (blocks) blocks->prev = block;
+        blocks = block;
+    }
+    void unlink(Block* block) {
+        if (block->prev) block->prev->next = block->next;
+        if (block->next) block->next->prev = block->prev;
+        if (blocks == block) blocks = block->next;
+    }
+    void freeAll() {
+        while (blocks) {
+            Block* block = blocks;
+            blocks = block->next;
+            std::free(block);
+        }
+        used = 0;
+    }
+    bool fits(std::size_t more) {
+        if (more <= cap && used + more <= cap) return true;
+        outOfMemory = true;
+        return false;
+    }
 };
 
-// Each block carries its size in front so the cap counts what is live.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
+Block* blockOf(void* ptr) {
+    return reinterpret_cast<Block*>(static_cast<unsigned char*>(ptr) - kHeader);
+}
+
+void* payloadOf(Block* block) {
+    return reinterpret_cast<unsigned char*>(block) + kHeader;
+}
 
 void* sandboxAlloc(void* udata, duk_size_t size) {
     auto* box = static_cast<Sandbox*>(udata);
-    if (size == 0) return nullptr;
-    if (size > box->cap || box->used + size > box->cap) return nullptr;
-    auto* raw = static_cast<unsigned char*>(std::malloc(size + kHeader));
-    if (!raw) return nullptr;
-    std::memcpy(raw, &size, sizeof size);
+    if (size == 0 || !box->fits(size)) return nullptr;
+    auto* block = static_cast<Block*>(std::malloc(size + kHeader));
+    if (!block) return nullptr;
+    block->size = size;
+    box->link(block);
     box->used += size;
-    return raw + kHeader;
+    return payloadOf(block);
 }
 
 void sandboxFree(void* udata, void* ptr) {
     if (!ptr) return;
     auto* box = static_cast<Sandbox*>(udata);
-    auto* raw = static_cast<unsigned char*>(ptr) - kHeader;
-    std::size_t size = 0;
-    std::memcpy(&size, raw, sizeof size);
-    box->used -= size;
-    std::free(raw);
+    Block* block = blockOf(ptr);
+    box->unlink(block);
+    box->used -= block->size;
+    std::free(block);
 }
 
 void* sandboxRealloc(void* udata, void* ptr, duk_size_t size) {
@@ -57,122 +104,128 @@ void* sandboxRealloc(void* udata, void* ptr, duk_size_t size) {
         return nullptr;
     }
     auto* box = static_cast<Sandbox*>(udata);
-    auto* raw = static_cast<unsigned char*>(ptr) - kHeader;
-    std::size_t old = 0;
-    std::memcpy(&old, raw, sizeof old);
-    if (size > old && (size > box->cap || box->used - old + size > box->cap)) return nullptr;
-    auto* grown = static_cast<unsigned char*>(std::realloc(raw, size + kHeader));
-    if (!grown) return nullptr;
-    std::memcpy(grown, &size, sizeof size);
+    Block* block = blockOf(ptr);
+    const std::size_t old = block->size;
+    if (size > old && !box->fits(size - old)) return nullptr;
+    box->unlink(block);
+    auto* grown = static_cast<Block*>(std::realloc(block, size + kHeader));
+    if (!grown) {
+        box->link(block);
+        return nullptr;
+    }
+    grown->size = size;
+    box->link(grown);
     box->used = box->used - old + size;
-    return grown + kHeader;
+    return payloadOf(grown);
 }
 
-// Only reached for errors outside a protected call, which this file never makes.
-void sandboxFatal(void*, const char* message) {
+// Every engine call runs inside a protected call, so this is not expected; should the engine
+// still give up, the evaluation is abandoned and its heap freed block by block.
+[[noreturn]] void sandboxFatal(void* udata, const char* message) {
     LOG_ERROR("crm: script engine failure: {}", message ? message : "");
-    std::abort();
+    auto* box = static_cast<Sandbox*>(udata);
+    box->fatal = true;
+    std::longjmp(box->escape, 1);
 }
 
-// The own entry `key` of a plain object (not an array or function), or undefined.
-bool pushOwnEntry(duk_context* ctx, duk_idx_t object, const char* key) {
+// The own entry `key` (of `length` bytes) of a plain object (not an array or function), pushed;
+// false with nothing pushed when there is none.
+bool pushOwnEntry(duk_context* ctx, duk_idx_t object, const char* key, duk_size_t length) {
+    object = duk_normalize_index(ctx, object);
     if (!duk_is_object(ctx, object) || duk_is_array(ctx, object) || duk_is_function(ctx, object))
         return false;
-    duk_dup(ctx, object);
-    duk_push_string(ctx, key);
-    duk_get_prop_desc(ctx, -2, 0);
+    duk_push_lstring(ctx, key, length);
+    duk_get_prop_desc(ctx, object, 0);
     if (!duk_is_object(ctx, -1)) {
-        duk_pop_2(ctx);
+        duk_pop(ctx);
         return false;
     }
     duk_get_prop_string(ctx, -1, "value");
     duk_remove(ctx, -2);  // the descriptor
-    duk_remove(ctx, -2);  // the object copy
     return true;
 }
 
+// The engine may leave these functions by a long jump (an error or exhausted memory), so they
+// hold nothing that needs destroying.
 duk_ret_t lookupByKey(duk_context* ctx) {
-    const char* key = duk_get_string(ctx, 1);
-    if (!key || !pushOwnEntry(ctx, 0, key)) return 0;
+    duk_size_t length = 0;
+    const char* key = duk_get_lstring(ctx, 1, &length);
+    if (!key || !pushOwnEntry(ctx, 0, key, length)) return 0;
     return 1;
 }
 
 duk_ret_t lookupByKeyPath(duk_context* ctx) {
-    const char* path = duk_get_string(ctx, 1);
+    duk_size_t length = 0;
+    const char* path = duk_get_lstring(ctx, 1, &length);
     if (!path) return 0;
-    std::string rest = path;
+    const char* end = path + length;
     duk_dup(ctx, 0);
-    while (true) {
-        const auto dot = rest.find('.');
-        const std::string key = rest.substr(0, dot);
-        if (!pushOwnEntry(ctx, -1, key.c_str())) return 0;
+    for (const char* key = path;;) {
+        const auto* dot = static_cast<const char*>(std::memchr(key, '.', std::size_t(end - key)));
+        const char* keyEnd = dot ? dot : end;
+        if (!pushOwnEntry(ctx, -1, key, duk_size_t(keyEnd - key))) return 0;
         duk_remove(ctx, -2);
-        if (dot == std::string::npos) return 1;
-        rest = rest.substr(dot + 1);
+        if (!dot) return 1;
+        key = dot + 1;
     }
 }
 
-bool setJsonGlobal(duk_context* ctx, const std::string& name, const base::Value& value) {
-    const std::string json = base::toJson(value);
-    duk_push_global_object(ctx);
-    duk_push_string(ctx, json.c_str());
-    duk_push_c_function(
-        ctx,
-        [](duk_context* c) -> duk_ret_t {
-            duk_json_decode(c, 0);
-            return 1;
-        },
-        1);
-    duk_insert(ctx, -2);
-    if (duk_pcall(ctx, 1) != DUK_EXEC_SUCCESS) {
-        duk_pop_2(ctx);
-        return false;
+// What one evaluation runs, prepared outside the engine.
+struct Program {
+    std::vector<std::pair<std::string, std::string>> globals;  // name, JSON text
+    const std::vector<std::string>* scripts = nullptr;
+    const std::optional<std::string>* main = nullptr;
+    std::optional<std::string> result;
+};
+
+void setJsonGlobals(duk_context* ctx, const Program& program) {
+    for (const auto& [name, json] : program.globals) {
+        duk_push_lstring(ctx, json.data(), json.size());
+        duk_json_decode(ctx, -1);
+        duk_put_global_lstring(ctx, name.data(), name.size());
     }
-    duk_put_prop_lstring(ctx, -2, name.data(), name.size());
-    duk_pop(ctx);
-    return true;
 }
 
-bool run(duk_context* ctx, const std::string& source) {
-    const bool ok = duk_peval_lstring_noresult(ctx, source.data(), source.size()) == 0;
-    return ok;
+void run(duk_context* ctx, const std::string& source) {
+    duk_eval_lstring_noresult(ctx, source.data(), source.size());
 }
 
 void installLookups(duk_context* ctx) {
-    duk_push_global_object(ctx);
     duk_push_c_function(ctx, lookupByKey, 2);
-    duk_put_prop_string(ctx, -2, "valueForKey");
+    duk_put_global_string(ctx, "valueForKey");
     duk_push_c_function(ctx, lookupByKeyPath, 2);
-    duk_put_prop_string(ctx, -2, "valueForKeyPath");
+    duk_put_global_string(ctx, "valueForKeyPath");
     duk_push_c_function(ctx, lookupByKey, 2);
-    duk_put_prop_string(ctx, -2, "objectForKey");
-    duk_pop(ctx);
+    duk_put_global_string(ctx, "objectForKey");
 }
 
-// The global "result" as text; none when undefined or when converting it fails.
-std::optional<std::string> readResult(duk_context* ctx) {
-    duk_push_global_object(ctx);
-    duk_get_prop_string(ctx, -1, "result");
-    if (duk_is_undefined(ctx, -1)) {
-        duk_pop_2(ctx);
-        return std::nullopt;
+// The whole evaluation, inside one protected call: a throw, the time-out or exhausted memory
+// anywhere ends it there. The global "result" as text, when defined.
+duk_ret_t evaluateProtected(duk_context* ctx, void* udata) {
+    auto* program = static_cast<Program*>(udata);
+    setJsonGlobals(ctx, *program);
+    for (const auto& script : *program->scripts) run(ctx, script);
+    installLookups(ctx);
+    if (*program->main) run(ctx, **program->main);
+    duk_get_global_string(ctx, "result");
+    if (duk_is_undefined(ctx, -1)) return 0;
+    duk_size_t length = 0;
+    const char* text = duk_to_lstring(ctx, -1, &length);
+    program->result.emplace(text, length);
+    return 0;
+}
+
+// Runs the evaluation and frees the heap; false when it failed or the engine gave up. The
+// state that outlives the jump back lives in the caller's frame.
+bool runProtected(duk_context* ctx, Program& program, Sandbox& box) {
+    if (setjmp(box.escape) != 0) {
+        box.freeAll();  // the engine gave up: its heap is not touched again
+        return false;
     }
-    duk_push_c_function(
-        ctx,
-        [](duk_context* c) -> duk_ret_t {
-            duk_to_string(c, 0);
-            return 1;
-        },
-        1);
-    duk_insert(ctx, -2);
-    std::optional<std::string> out;
-    if (duk_pcall(ctx, 1) == DUK_EXEC_SUCCESS) {
-        duk_size_t length = 0;
-        const char* text = duk_get_lstring(ctx, -1, &length);
-        if (text) out = std::string(text, length);
-    }
-    duk_pop_2(ctx);
-    return out;
+    const bool ok = duk_safe_call(ctx, evaluateProtected, &program, 0, 1) == DUK_EXEC_SUCCESS;
+    duk_destroy_heap(ctx);
+    box.freeAll();
+    return ok;
 }
 
 }  // namespace
@@ -197,27 +250,28 @@ std::optional<std::string> QVCScriptContext::evaluate(const base::Dictionary& va
                                                       const std::vector<std::string>& scripts,
                                                       const std::optional<std::string>& main) {
     const Limits limits = currentLimits();
+    Program program;
+    base::Dictionary globals = vars;
+    for (const auto& [name, value] : params) globals[name] = value;
+    for (const auto& [name, value] : globals)
+        program.globals.emplace_back(name, base::toJson(value));
+    program.scripts = &scripts;
+    program.main = &main;
+
     Sandbox box;
     box.cap = limits.memoryBytes;
     box.deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                             std::chrono::duration<double>(limits.seconds));
     duk_context* ctx =
         duk_create_heap(sandboxAlloc, sandboxRealloc, sandboxFree, &box, sandboxFatal);
-    if (!ctx) return std::nullopt;
-    std::optional<std::string> result;
-    bool ok = true;
-    base::Dictionary globals = vars;
-    for (const auto& [name, value] : params) globals[name] = value;
-    for (const auto& [name, value] : globals) {
-        if (!(ok = setJsonGlobal(ctx, name, value))) break;
+    if (!ctx) {
+        box.freeAll();
+        return std::nullopt;
     }
-    for (std::size_t i = 0; ok && i < scripts.size(); ++i) ok = run(ctx, scripts[i]);
-    if (ok) {
-        installLookups(ctx);
-        if (main) ok = run(ctx, *main);
-    }
-    if (ok && !box.timedOut) result = readResult(ctx);
-    if (box.timedOut) LOG_WARNING("crm: content script stopped after its time limit");
-    duk_destroy_heap(ctx);
-    return box.timedOut ? std::nullopt : result;
+    const bool ok = runProtected(ctx, program, box);
+    const bool late = box.timedOut || SteadyClock::now() >= box.deadline;
+    if (late) LOG_WARNING("crm: content script stopped after its time limit");
+    if (box.outOfMemory) LOG_WARNING("crm: content script ran out of memory");
+    if (!ok || late || box.outOfMemory || box.fatal) return std::nullopt;
+    return std::move(program.result);
 }

@@ -11,9 +11,11 @@
 // plain JSON values only (the container's variables, then the offer's parameters over them);
 // the script files run in order, then "valueForKey", "valueForKeyPath" and "objectForKey"
 // (own entries of plain JSON objects only) are installed and the main script runs. Every
-// evaluation has a memory cap and a time limit. The content is the global "result" as text;
-// a script that fails to compile, throws, runs out of time or memory, or leaves "result"
-// undefined gives none.
+// evaluation has a memory cap and a time limit, checked in the bytecode loop and in the
+// regular-expression matcher. Every engine call runs inside one protected call, and an engine
+// that gives up abandons only its own heap. The content is the global "result" as text; a script
+// that fails to compile, throws (also from a getter or a conversion), runs out of time or
+// memory, or leaves "result" undefined gives none.
 class QVCScriptContext {
   public:
     struct Limits {

@@ -26,7 +26,8 @@ void QVCSocialSetting::updateFromDictionary(const base::Value& value) {
 std::optional<std::string> QVCSocialSetting::cachedPathWithFileURL(
     const std::optional<std::string>& url) const {
     if (!baseDirectory_ || !url) return std::nullopt;
-    return base::files::join(*baseDirectory_, QVCSettingFiles::fileNameForURL(*url));
+    // Named by the whole URL: a new picture under the same file name is a new file.
+    return base::files::join(*baseDirectory_, QVCSettingFiles::hashedFileNameForURL(*url));
 }
 
 void QVCSocialSetting::getBannerWithCompletion(

@@ -76,14 +76,21 @@ void QVCURLHandler::reset() {
 void QVCURLHandler::resolveRedirectsAndOpenWithUrl(const std::string& url, bool useiTunes) {
     BASE_DCHECK_MAIN_THREAD();
     if (currentStoreHandler()) return;  // a store page is being resolved or is up
-    auto handler =
-        resolveRedirectsWithUrl(url, [useiTunes](const std::optional<std::string>& final) {
-            if (!final) return;
+    auto resolving = std::make_shared<std::weak_ptr<QVCURLHandler>>();
+    auto handler = resolveRedirectsWithUrl(
+        url, [useiTunes, resolving](const std::optional<std::string>& final) {
+            if (!final) {
+                // Nothing to open: the store state this resolution held is freed.
+                if (auto self = resolving->lock(); self && currentStoreHandler() == self)
+                    currentStoreHandler().reset();
+                return;
+            }
             if (useiTunes)
                 openAppPageIfPossibleWithURL(final);
             else
                 (void)ui::Application::shared().openURL(*final);
         });
+    *resolving = handler;
     if (useiTunes) currentStoreHandler() = handler;
 }
 

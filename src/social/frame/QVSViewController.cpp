@@ -6,6 +6,7 @@
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/base/WeakCallbackOr.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/TextLayout.h"
@@ -112,10 +113,10 @@ void QVSViewController::installGestures() {
 
     auto tap = std::make_shared<ui::TapGestureRecognizer>();
     tap->addTarget(weak_from_this(), [this](ui::GestureRecognizer&) { onTap(); });
-    tap->shouldBegin = [weak = base::weakFrom(this)](ui::GestureRecognizer& recognizer) {
-        auto self = weak.lock();
-        return self && self->gestureRecognizerShouldReceiveTouch(recognizer);
-    };
+    tap->shouldBegin = base::bindWeakOr(
+        this, false, [](QVSViewController& self, ui::GestureRecognizer& recognizer) {
+            return self.gestureRecognizerShouldReceiveTouch(recognizer);
+        });
     tap->setCancelsTouchesInView(false);
     root->addGestureRecognizer(tap);
 }
@@ -332,11 +333,11 @@ void QVSViewController::setDefaultPopover(std::shared_ptr<ui::PopoverController>
     if (!popover_) return;
     popover_->didDismiss =
         base::bindWeak(this, &QVSViewController::popoverControllerDidDismissPopover);
-    popover_->shouldDismiss =
-        [weak = base::weakFrom(this)](const std::shared_ptr<ui::PopoverController>& shown) {
-            auto self = weak.lock();
-            return !self || self->popoverControllerShouldDismissPopover(shown);
-        };
+    popover_->shouldDismiss = base::bindWeakOr(
+        this, true,
+        [](QVSViewController& self, const std::shared_ptr<ui::PopoverController>& shown) {
+            return self.popoverControllerShouldDismissPopover(shown);
+        });
 }
 
 void QVSViewController::hideDefaultPopoverAnimated(bool animated) {

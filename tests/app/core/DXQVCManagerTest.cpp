@@ -5,7 +5,9 @@
 #include "app/core/DXWorkoutPackageSetting.h"
 #include "crm/client/QVCRM.h"
 #include "platform/base/Json.h"
+#include "social/ads/QVSAppOffer.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSCoreData.h"
 
 namespace {
 QVCSettingPtr record(const std::string& id, const std::string& json) {
@@ -28,6 +30,22 @@ TEST(DXQVCManager, PackagedDefaultsGiveTheCatalogueItsListBeforeAnySync) {
     EXPECT_EQ(ids(*manager), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 99, 100}));
     ASSERT_TRUE(manager->redirectURLSetting());
     EXPECT_TRUE(manager->redirectURLSetting()->redirectURL());
+}
+
+TEST(DXQVCManager, APromotedAppIsForSaleOnlyWhenTheMarketplaceOffersIt) {
+    auto manager = DXQVCManager::defaultManager();
+    auto app = QVCBaseSetting::setting<QVCAppSetting>(QVCSetting(
+        "a1", base::parseJson(R"({"type":"app","halvio_id":42,"state":"sale"})").value()));
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->state(), QVCAppSetting::Download);
+    ASSERT_TRUE(QVSCoreData::setup().ok());
+    auto context = QVSCoreData::socialDefaultContext();
+    auto offer = context->insert(QVSAppOffer::kEntityName);
+    ASSERT_TRUE(offer->set("offerId", 7).ok());
+    ASSERT_TRUE(offer->set("targetUrl", "https://ads.halvio.test/apps/42/open?x=1").ok());
+    EXPECT_EQ(app->state(), QVCAppSetting::Sale);
+    ASSERT_TRUE(offer->set("targetUrl", "https://ads.halvio.test/apps/420/open").ok());
+    EXPECT_EQ(app->state(), QVCAppSetting::Download);
 }
 
 TEST(DXQVCManager, PackageListEdgeCases) {

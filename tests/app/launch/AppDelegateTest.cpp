@@ -342,7 +342,7 @@ TEST_F(Launch, AReminderSendsEvent315OnlyWhenItOpenedTheApplication) {
     app.enterBackground();
     app.deliverLocalNotification(base::Value::dictionary({{"alertBody", "Workout time"}}));
     ASSERT_EQ(eventsWithId(315), 1u);
-    const auto& event = crm()->trackedEvents().back();
+    const auto event = crm()->trackedEvents().back();
     EXPECT_FALSE(event.settingId.has_value());
     EXPECT_TRUE(event.params.empty());
 

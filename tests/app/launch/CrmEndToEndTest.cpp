@@ -87,6 +87,11 @@ TEST_F(CrmEndToEnd, FirstLaunchSignsUpSyncsTheCatalogueAndPingsThenTheNextLogsIn
                                             "GetUserOffers", "GetUserOffers", "Ping"};
     EXPECT_EQ(actions(log), first) << log;
     EXPECT_NE(log.find("login_mode=device"), std::string::npos) << log;
+    // The first launch's time, from the runs counter.
+    const auto signUp = lines(log);
+    EXPECT_TRUE(std::any_of(signUp.begin(), signUp.end(), [](const std::string& line) {
+        return line.rfind("SignUp(", 0) == 0 && line.find(" install_time=") != std::string::npos;
+    })) << log;
     EXPECT_NE(log.find("ops=[add runs_"), std::string::npos) << log;
     EXPECT_NE(log.find("flags=[compressed"), std::string::npos) << log;
     EXPECT_NE(log.find("currency: 'USD'"), std::string::npos) << log;

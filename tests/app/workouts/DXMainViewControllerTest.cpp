@@ -226,7 +226,7 @@ TEST_F(HomeScreen, FinishedWorkoutSharesChecksAchievementsThenRecordsInThatOrder
     EXPECT_EQ(checkpoints(), (std::vector<std::string>{"main_screen_opened", "workout_finished"}));
     EXPECT_EQ(counter("finished_workouts_count"), 1);
     ASSERT_EQ(crmEvents().size(), eventsBefore + 1);
-    const auto& finished = DXQVCManager::defaultManager()->trackedEvents().back();
+    const auto finished = DXQVCManager::defaultManager()->trackedEvents().back();
     EXPECT_EQ(finished.eventId, 307u);
     EXPECT_EQ(finished.params.at("event"), "workout");
     EXPECT_EQ(finished.params.at("category"), "finished");

@@ -14,6 +14,8 @@ namespace crmtest {
 
 constexpr std::uint32_t kOffersAction = 1000013;
 constexpr std::uint32_t kUpdateProfileAction = 1000012;
+constexpr std::uint32_t kTrackEventAction = 2000001;
+constexpr std::uint32_t kTrackEventsBulkAction = 2000002;
 
 struct OfferRecord {
     OfferRecord(std::string i, std::string j, std::string t = "default", std::string p = {})
@@ -78,9 +80,31 @@ class CrmOfferFixture : public ::testing::Test {
         }
         return out;
     }
+    // The events the server received since the last clear, then those still unsent.
+    std::vector<QVCBaseManager::TrackedEvent> events() const {
+        std::vector<QVCBaseManager::TrackedEvent> out;
+        auto add = [&out](const click::TrackEventRequest& e) {
+            QVCBaseManager::TrackedEvent event;
+            event.eventId = e.event_id();
+            if (e.has_setting_id()) event.settingId = e.setting_id();
+            for (const auto& p : e.params()) event.params[p.name()] = p.value();
+            if (e.has_token()) event.token = e.token();
+            out.push_back(std::move(event));
+        };
+        for (const auto& m : server.received) {
+            if (m.action() == kTrackEventAction)
+                add(FakeCrmServer::payloadOf<click::TrackEventRequest>(m));
+            if (m.action() == kTrackEventsBulkAction) {
+                const auto bulk = FakeCrmServer::payloadOf<click::TrackEventsBulkRequest>(m);
+                for (const auto& e : bulk.events()) add(e);
+            }
+        }
+        for (auto& e : manager->trackedEvents()) out.push_back(std::move(e));
+        return out;
+    }
     std::vector<unsigned> eventIds() const {
         std::vector<unsigned> out;
-        for (const auto& e : manager->trackedEvents()) out.push_back(e.eventId);
+        for (const auto& e : events()) out.push_back(e.eventId);
         return out;
     }
 

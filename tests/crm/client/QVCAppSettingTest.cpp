@@ -223,17 +223,37 @@ TEST_F(IconDownload, FailedTransfersLeaveNothingBehind) {
     }
 }
 
-TEST_F(IconDownload, SocialBannerCachedByNameAndOpenedByLink) {
+TEST_F(IconDownload, SocialBannerCachedByUrlAndOpenedByLink) {
+    peer->route("GET", "/v2/banner.jpg", peers::PeerReply::text("JPG2"));
     QVCSetting record(
         "soc", base::Value::dictionary({{"type", "qvsocial_settings"},
                                         {"banner_image", peer->baseUrl() + "/img/banner.jpg"},
                                         {"banner_local_url", "other://feed"},
                                         {"banner_url", "https://web.test/b"}}));
     auto social = QVCBaseSetting::setting<QVCSocialSetting>(record);
-    std::optional<std::optional<std::string>> result;
-    social->getBannerWithCompletion([&](const std::optional<std::string>& p) { result = p; });
-    ASSERT_TRUE(testsupport::runUntilMovingTheClock([&] { return result.has_value(); }));
-    EXPECT_EQ(*result, base::files::join(base::files::cachesPath(), "QVCRM/soc/banner.jpg"));
+    auto banner = [&] {
+        std::optional<std::optional<std::string>> result;
+        social->getBannerWithCompletion([&](const std::optional<std::string>& p) { result = p; });
+        EXPECT_TRUE(testsupport::runUntilMovingTheClock([&] { return result.has_value(); }));
+        return result.value_or(std::nullopt);
+    };
+    const auto first = banner();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(base::files::deletingLastPathComponent(*first),
+              base::files::join(base::files::cachesPath(), "QVCRM/soc"));
+    EXPECT_EQ(base::files::pathExtension(*first), "jpg");
+    EXPECT_EQ(banner(), first);
+    EXPECT_EQ(peer->requestCount(), 1u);
+    // A changed picture under the same file name is fetched anew.
+    social->updateFromDictionary(
+        base::Value::dictionary({{"banner_image", peer->baseUrl() + "/v2/banner.jpg"},
+                                 {"banner_local_url", "other://feed"},
+                                 {"banner_url", "https://web.test/b"}}));
+    const auto second = banner();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(base::readTextFile(*second).value(), "JPG2");
+    EXPECT_EQ(peer->requestCount(), 2u);
 
     auto& application = ui::Application::shared();
     application.registerURLScheme("https", [](const std::string&) { return true; });

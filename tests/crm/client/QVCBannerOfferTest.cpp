@@ -294,11 +294,12 @@ TEST_F(Banners, RateOfferPromptAndLogger) {
     logger->logFeedbackFormWithResult(false);
     server.settle();
     EXPECT_EQ(eventIds(), (std::vector<unsigned>{200, 201, 102, 7, 202, 203}));
-    const auto& events = manager->trackedEvents();
-    EXPECT_EQ(events[0].params.at("value"), "5");
-    EXPECT_EQ(events[2].params.at("param"), "q");
-    EXPECT_EQ(events[3].params.at("param"), "5");
-    for (const auto& e : events) EXPECT_EQ(e.settingId, "r1");
+    const auto sent = events();
+    ASSERT_EQ(sent.size(), 6u);
+    EXPECT_EQ(sent[0].params.at("value"), "5");
+    EXPECT_EQ(sent[2].params.at("param"), "q");
+    EXPECT_EQ(sent[3].params.at("param"), "5");
+    for (const auto& e : sent) EXPECT_EQ(e.settingId, "r1");
     const auto attributes = sentAttributes();
     const std::string rated = QVCRateLogger::versionAttribute("rated_");
     const std::string complaint = QVCRateLogger::versionAttribute("rate_complaint_");

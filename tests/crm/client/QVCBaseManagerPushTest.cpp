@@ -270,7 +270,7 @@ TEST_F(ManagerPush, CustomDataActsOnEachKey) {
         EXPECT_EQ(opened, c.opened);
         ASSERT_EQ(manager->trackedEvents().size(), eventsBefore + (c.eventToken ? 1 : 0));
         if (c.eventToken) {
-            const auto& event = manager->trackedEvents().back();
+            const auto event = manager->trackedEvents().back();
             EXPECT_EQ(event.eventId, 11u);
             EXPECT_EQ(event.token, c.eventToken);
             EXPECT_FALSE(event.settingId);

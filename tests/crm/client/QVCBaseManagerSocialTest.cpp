@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ class ManagerSocial : public ::testing::Test {
     void post(const char* name) {
         base::NotificationCenter::defaultCenter().post(name);
         server.settle();
+    }
+    int offersRequests() const {
+        const auto all = server.actions();
+        return int(std::count(all.begin(), all.end(), kOffers));
     }
     // The actions sent, without the settings requests the checkpoints make.
     std::vector<std::uint32_t> actions() const {
@@ -96,17 +101,18 @@ TEST_F(ManagerSocial, UserAfterDeviceSignsUpWithTheProfileOnceThenLogsIn) {
     EXPECT_TRUE(signUp.upgrade());
     EXPECT_EQ(crm->user().nick, "Ann");
     EXPECT_EQ(crm->user().email, "ann@example.test");
-    EXPECT_EQ(manager->processedCheckpoints().back(), QVCBaseManager::kUserDidAuthorizeCheckpoint);
+    // The checkpoint ran to its end: its settings request was answered.
+    EXPECT_EQ(offersRequests(), 1);
+    EXPECT_TRUE(manager->processedCheckpoints().empty());
 
     // The same user again: a login, no profile copy, the checkpoint all the same.
     server.received.clear();
     crm->setSessionId(std::nullopt);
     social.name = "Changed";
-    const auto checkpoints = manager->processedCheckpoints().size();
     post(QVCSocialState::kUserDidAuthorize);
     EXPECT_EQ(actions(), (std::vector<std::uint32_t>{kLogin}));
     EXPECT_EQ(crm->user().nick, "Ann");
-    EXPECT_EQ(manager->processedCheckpoints().size(), checkpoints + 1);
+    EXPECT_EQ(offersRequests(), 1);
 }
 
 TEST_F(ManagerSocial, ProfileCopy) {

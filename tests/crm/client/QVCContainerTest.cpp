@@ -162,6 +162,15 @@ TEST_F(Containers, DownloadedScriptsByVersionAndByWholeUrl) {
     EXPECT_EQ(box->baseDirectory(), base::files::join(root, "4"));
     EXPECT_EQ(content(box), "hello from a");
     EXPECT_EQ(peer->requestCount(), 4u);
+
+    // A fractional version is a folder of its own too.
+    box->updateFromDictionary(
+        base::parseJson(R"J({"type":"alert","version":1.5,"content":{"scripts":)J" + scripts +
+                        R"J(,"main":"result = other"}})J")
+            .value());
+    EXPECT_EQ(box->baseDirectory(), base::files::join(root, "1.5"));
+    EXPECT_EQ(content(box), "hello from b");
+    EXPECT_EQ(peer->requestCount(), 6u);
 }
 
 TEST_F(Containers, PlainHttpScriptsAreNeverFetched) {
@@ -210,10 +219,27 @@ TEST_F(Containers, RunawayScriptsAreStoppedWithinTheirLimits) {
         {"endless loop that catches", "result = 'x'; for (;;) { try { for(;;){} } catch (e) {} }"},
         {"allocating without end", "result = 'x'; var a = []; for (;;) a.push(new Array(1000));"},
         {"a string doubling without end", "result = 'x'; var s = 'a'; for (;;) s = s + s;"},
+        {"filling the heap inside try/catch, then ending normally",
+         "var a = []; try { for (;;) a.push(new Array(1000)); } catch (e) {} result = 'x';"},
+        {"a regular expression that backtracks without end",
+         "result = /(a+)+b/.test(new Array(64).join('a')) ? 'y' : 'n';"},
+        {"a result whose text conversion throws",
+         "result = {toString: function() { throw new Error('no'); }};"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(QVCScriptContext::evaluate({}, {}, {"var z = 1;"}, std::string(c.main)),
+                  std::nullopt);
+    }
+    // Script files that break what runs after them: the lookups cannot be installed, the
+    // result cannot be read.
+    const std::vector<std::string> breaking = {
+        "Object.defineProperty(this, 'valueForKey', {value: 1, writable: false}); result = 'x';",
+        "Object.defineProperty(this, 'result', {get: function() { throw 1; }});",
+    };
+    for (const auto& script : breaking) {
+        SCOPED_TRACE(script);
+        EXPECT_EQ(QVCScriptContext::evaluate({}, {}, {script}, std::string("var q = 1;")),
                   std::nullopt);
     }
     // The next evaluation has a fresh heap and its own time.

@@ -75,8 +75,8 @@ TEST_F(Offers, HigherPriorityFirstThenTheNextRunShowsTheOther) {
     EXPECT_TRUE(base::files::exists(marker("o7")));
     EXPECT_FALSE(base::files::exists(marker("o5")));
     EXPECT_EQ(eventIds(), (std::vector<unsigned>{101, 6}));
-    EXPECT_EQ(manager->trackedEvents()[0].settingId, "o7");
-    EXPECT_EQ(manager->trackedEvents()[1].params.at("param"), "9");
+    EXPECT_EQ(events()[0].settingId, "o7");
+    EXPECT_EQ(events()[1].params.at("param"), "9");
     EXPECT_EQ(sentAttributes(), (std::vector<std::string>{"viewed_offers=o7"}));
 
     // Cancel only closes.
@@ -89,14 +89,14 @@ TEST_F(Offers, HigherPriorityFirstThenTheNextRunShowsTheOther) {
     EXPECT_TRUE(base::files::exists(marker("o5")));
     server.received.clear();
     tap(1);
-    const auto& events = manager->trackedEvents();
-    ASSERT_EQ(events.size(), 6u);
-    EXPECT_EQ(events[4].eventId, 102u);
-    EXPECT_EQ(events[4].settingId, "o5");
-    EXPECT_EQ(events[4].params.at("param"), "abc");
-    EXPECT_EQ(events[4].params.at("app_id"), "42");
-    EXPECT_EQ(events[5].eventId, 7u);
-    EXPECT_EQ(events[5].params.at("param"), "9");
+    const auto clicks = events();
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[0].eventId, 102u);
+    EXPECT_EQ(clicks[0].settingId, "o5");
+    EXPECT_EQ(clicks[0].params.at("param"), "abc");
+    EXPECT_EQ(clicks[0].params.at("app_id"), "42");
+    EXPECT_EQ(clicks[1].eventId, 7u);
+    EXPECT_EQ(clicks[1].params.at("param"), "9");
     EXPECT_EQ(sentAttributes(), (std::vector<std::string>{"clicked_offers=o5"}));
     ASSERT_FALSE(ui::Application::shared().openedURLs().empty());
     EXPECT_EQ(ui::Application::shared().openedURLs().back(),
@@ -186,6 +186,28 @@ TEST_F(Offers, NothingShownMarksNothing) {
     EXPECT_TRUE(sentAttributes().empty());
 }
 
+TEST_F(Offers, OffersThatCannotShowDoNotBlockALowerGoodOne) {
+    auto withContainer = [](const std::string& id, int priority, const std::string& container) {
+        return OfferRecord{id, R"({"type":"alert_offer","checkpoint":"workout_finished",)"
+                               R"("priority":)" +
+                                   std::to_string(priority) + R"(,"container":")" + container +
+                                   R"("})"};
+    };
+    checkpoint(
+        {kAlertBox,
+         {"pagebox", R"({"type":"page","content":"<p>hi</p>"})"},
+         withContainer("missing", 7, "gone"),
+         withContainer("wrongkind", 8, "pagebox"),
+         {"emptybanner", R"({"type":"banner_offer","checkpoint":"workout_finished","priority":9,)"
+                         R"("container":"nothing"})"},
+         alertOffer("good", 5)});
+    ASSERT_TRUE(shownAlert());
+    EXPECT_EQ(shownAlert()->title(), "Well done");
+    EXPECT_TRUE(base::files::exists(marker("good")));
+    for (const char* id : {"missing", "wrongkind", "emptybanner"})
+        EXPECT_FALSE(base::files::exists(marker(id))) << id;
+}
+
 TEST_F(Offers, AHealthKitOfferDoesNotBlockItsCheckpoint) {
     checkpoint(
         {kAlertBox,
@@ -197,12 +219,12 @@ TEST_F(Offers, AHealthKitOfferDoesNotBlockItsCheckpoint) {
     auto health = std::dynamic_pointer_cast<QVCHealthKitOffer>(manager->offerSettingWithId("hk"));
     ASSERT_TRUE(health);
     health->trackClick();
-    const auto& events = manager->trackedEvents();
-    ASSERT_GE(events.size(), 2u);
-    EXPECT_EQ(events[events.size() - 2].eventId, 102u);
-    EXPECT_EQ(events[events.size() - 2].params.at("param"), "");
-    EXPECT_EQ(events.back().eventId, 7u);
-    EXPECT_EQ(events.back().params.at("param"), "0");
+    const auto clicks = events();
+    ASSERT_GE(clicks.size(), 2u);
+    EXPECT_EQ(clicks[clicks.size() - 2].eventId, 102u);
+    EXPECT_EQ(clicks[clicks.size() - 2].params.at("param"), "");
+    EXPECT_EQ(clicks.back().eventId, 7u);
+    EXPECT_EQ(clicks.back().params.at("param"), "0");
 }
 
 TEST_F(Offers, TableKeepsDeliveredOffersAndDropsTheOthers) {

@@ -217,6 +217,25 @@ TEST_F(QVCRMTest, UserSignInUpgradesOnceThenLogsIn) {
     EXPECT_EQ(server.actions(), (std::vector<std::uint32_t>{kLogin}));
 }
 
+TEST_F(QVCRMTest, AUserSignInDuringTheDeviceSignUpRunsWhenItEnds) {
+    track(1);  // waits for a session
+    bool signUp = false, upgrade = false;
+    crm->authorizeWithDeviceId("dev-1", &signUp);
+    crm->authorizeWithUserId("user-7", &signUp, &upgrade);
+    EXPECT_TRUE(signUp);
+    server.settle();
+    ASSERT_EQ(server.actions(), (std::vector<std::uint32_t>{kSignUp, kSignUp, kTrack}));
+    auto device = FakeCrmServer::payloadOf<api::SignUpRequest>(server.received[0]);
+    EXPECT_EQ(device.login_mode(), "device");
+    auto user = FakeCrmServer::payloadOf<api::SignUpRequest>(server.received[1]);
+    EXPECT_EQ(user.login_mode(), "user");
+    EXPECT_EQ(user.login(), "user-7");
+    EXPECT_TRUE(user.upgrade());  // of the device account just made
+    EXPECT_EQ(server.received[2].session_id(), "session-2");
+    EXPECT_EQ(crm->credentials().loginMode, "user");
+    EXPECT_EQ(crm->credentials().login, "user-7");
+}
+
 TEST_F(QVCRMTest, A401ClearsTheSessionAndTheNextLinkWaitsForALogin) {
     authorizeDevice();
     server.script(kTrack, ScriptedReply::answer(401));

@@ -133,6 +133,15 @@ TEST_F(URLHandler, BrokenChainsOpenNothingAndClearTheStoreState) {
     }
 }
 
+TEST_F(URLHandler, AnEmptyStoreLinkLeavesTheNextOneFree) {
+    QVCURLHandler::resolveRedirectsAndOpenWithUrl("", true);
+    base::RunLoop::main().runPending();
+    EXPECT_FALSE(QVCURLHandler::appPageIsOpened());
+    QVCURLHandler::resolveRedirectsAndOpenWithUrl(kStoreLink, true);
+    ASSERT_TRUE(testsupport::runUntilMovingTheClock([&] { return storePage() != nullptr; }));
+    EXPECT_EQ(storePage()->productIdentifier(), "1234567");
+}
+
 TEST_F(URLHandler, StoreLinks) {
     const struct {
         const char* url;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/WeakCallback.h"
+#include "platform/base/WeakCallbackOr.h"
 
 namespace base {
 namespace {
@@ -62,6 +63,23 @@ TEST(WeakCallbackTest, RunsWhileTheObjectLivesAndIsDroppedAfter) {
         EXPECT_TRUE(weak.expired()) << "the callable must not own the object";
         fn(5);  // dropped silently
     }
+}
+
+TEST(WeakCallbackTest, AnsweringCallsFallBackOnceTheObjectHasGone) {
+    auto object = std::make_shared<Derived>();
+    std::function<int(int)> withValue =
+        bindWeakOr(object.get(), -1, [](Derived& self, int n) { return self.total + n; });
+    std::function<std::string(const std::string&)> withFunction = bindWeakOr(
+        std::weak_ptr<Counter>(object), [](const std::string& s) { return s + "?"; },
+        [](Counter& self, const std::string& s) { return s + std::to_string(self.total); });
+    object->total = 3;
+    EXPECT_EQ(withValue(4), 7);
+    EXPECT_EQ(withFunction("n="), "n=3");
+    std::weak_ptr<Derived> weak = object;
+    object.reset();
+    EXPECT_TRUE(weak.expired()) << "the callable must not own the object";
+    EXPECT_EQ(withValue(4), -1);
+    EXPECT_EQ(withFunction("n="), "n=?");
 }
 
 TEST(WeakCallbackTest, KeepsTheObjectAliveForTheLengthOfTheCall) {
