@@ -261,7 +261,12 @@ std::unique_ptr<SocialPeer> SocialPeer::start(std::shared_ptr<TestCertificateAut
     peer->world_->seed();
     peer->images_ = HttpPeer::startHttp();
     peer->api_ = HttpPeer::startHttps(peer->ca_->issue({kSSOHost, kSocialHost, kAdsHost}));
-    if (!peer->images_ || !peer->api_) return nullptr;
+    peer->elsewhereHttp_ = HttpPeer::startHttp();
+    peer->elsewhereHttps_ = HttpPeer::startHttps(peer->ca_->issue({kElsewhereHost}));
+    if (!peer->images_ || !peer->api_ || !peer->elsewhereHttp_ || !peer->elsewhereHttps_)
+        return nullptr;
+    for (auto* trap : {peer->elsewhereHttp_.get(), peer->elsewhereHttps_.get()})
+        trap->route("*", "*", PeerReply::json(R"({"status": 0, "payload": {}})"));
     peer->world_->imagesPort = peer->images_->port();
     peer->seedAds();
     peer->images_->route("GET", "/images/missing*", PeerReply::text("no such picture", 404));
@@ -284,6 +289,8 @@ SocialPeer::~SocialPeer() {
     // The servers' threads read the scripts and the world: stop them first.
     api_.reset();
     images_.reset();
+    elsewhereHttp_.reset();
+    elsewhereHttps_.reset();
 }
 
 void SocialPeer::seedAds() {
@@ -393,6 +400,24 @@ std::string SocialPeer::resolveOverrides() const {
         if (!out.empty()) out += ",";
         out += hostWithPort(host) + ":127.0.0.1";
     }
+    for (const auto& trap : {elsewhereHttp_.get(), elsewhereHttps_.get()})
+        out +=
+            "," + std::string(kElsewhereHost) + ":" + std::to_string(trap->port()) + ":127.0.0.1";
+    return out;
+}
+
+void SocialPeer::redirectElsewhere(const std::string& pathPattern, int status, Elsewhere where,
+                                   int times) {
+    const HttpPeer& trap = where == Elsewhere::Https ? *elsewhereHttps_ : *elsewhereHttp_;
+    std::string scheme = where == Elsewhere::Https ? "https://" : "http://";
+    std::string location =
+        scheme + kElsewhereHost + ":" + std::to_string(trap.port()) + "/captured/" + pathPattern;
+    script(pathPattern, PeerReply::redirect(location, status), times);
+}
+
+std::vector<PeerRequest> SocialPeer::elsewhereRequests() const {
+    auto out = elsewhereHttp_->requests();
+    for (auto& r : elsewhereHttps_->requests()) out.push_back(std::move(r));
     return out;
 }
 

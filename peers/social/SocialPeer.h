@@ -27,6 +27,9 @@ class SocialPeer {
     // status 610 (a revoked Facebook login).
     static constexpr const char* kFacebookToken = "peer-facebook-token";
     static constexpr const char* kRevokedFacebookToken = "peer-facebook-revoked";
+    // A host outside the service, with a plain-HTTP and an HTTPS listener of its own: where the
+    // redirect faults point. Nothing the application sends should ever reach it.
+    static constexpr const char* kElsewhereHost = "other.test";
 
     // Starts both listeners; `ca` issues the server certificate (one is made when null).
     static std::unique_ptr<SocialPeer> start(std::shared_ptr<TestCertificateAuthority> ca = {});
@@ -43,6 +46,14 @@ class SocialPeer {
     // A scripted reply (status and body as given, or a delay) for the API paths matching a
     // pattern ("feed/*"), before the world answers; `times` -1 for every request.
     void script(const std::string& pathPattern, PeerReply reply, int times = -1);
+
+    // Fault: the API paths matching a pattern answer `status` (302, 307...) with a Location on
+    // the other host, over plain HTTP or over HTTPS (another origin); `times` as for script.
+    enum class Elsewhere { PlainHttp, Https };
+    void redirectElsewhere(const std::string& pathPattern, int status, Elsewhere where,
+                           int times = -1);
+    // Every request that reached the other host, on either listener.
+    std::vector<PeerRequest> elsewhereRequests() const;
 
     // The ads server's world: the marketplace (id and version), its screens and the message
     // list, as JSON texts of the reply payloads' values. Seeded with marketplace 1 of one offer
@@ -76,6 +87,8 @@ class SocialPeer {
     std::shared_ptr<TestCertificateAuthority> ca_;
     std::unique_ptr<HttpPeer> api_;
     std::unique_ptr<HttpPeer> images_;
+    std::unique_ptr<HttpPeer> elsewhereHttp_;
+    std::unique_ptr<HttpPeer> elsewhereHttps_;
     std::unique_ptr<World> world_;
     mutable std::mutex mutex_;
     std::vector<Script> scripts_;

@@ -6,7 +6,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "social/SocialPeer.h"
 
@@ -19,6 +22,15 @@ int main(int argc, char** argv) {
     bool noMessages = false;
     app.add_flag("--no-messages", noMessages,
                  "serve no in-app messages (the seeded launch message covers the home screen)");
+    std::vector<std::string> redirects;
+    app.add_option("--redirect-elsewhere", redirects,
+                   "fault: PATTERN=STATUS:http|https answers the API paths matching PATTERN "
+                   "(\"user/login\", \"feed/*\") with a redirect to the other host")
+        ->check([](const std::string& text) {
+            auto eq = text.find('='), colon = text.rfind(':');
+            bool ok = eq != std::string::npos && colon != std::string::npos && colon > eq;
+            return ok ? std::string() : std::string("expected PATTERN=STATUS:http|https");
+        });
     CLI11_PARSE(app, argc, argv);
 
     std::signal(SIGINT, [](int) { gStop = true; });
@@ -27,6 +39,13 @@ int main(int argc, char** argv) {
     auto peer = peers::SocialPeer::start();
     if (!peer) return 1;
     if (noMessages) peer->setMessages("[]");
+    for (const auto& fault : redirects) {
+        auto eq = fault.find('='), colon = fault.rfind(':');
+        int status = std::atoi(fault.substr(eq + 1, colon - eq - 1).c_str());
+        auto where = fault.substr(colon + 1) == "https" ? peers::SocialPeer::Elsewhere::Https
+                                                        : peers::SocialPeer::Elsewhere::PlainHttp;
+        peer->redirectElsewhere(fault.substr(0, eq), status, where);
+    }
     std::printf("social servers on port %d, pictures on port %d; sign in as ann@halvio.test / %s\n",
                 peer->port(), peer->imagesPort(), peers::SocialPeer::kSeedPassword);
     std::printf(

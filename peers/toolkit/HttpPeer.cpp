@@ -80,6 +80,13 @@ PeerReply PeerReply::redirect(std::string location, int status) {
     return r;
 }
 
+PeerReply PeerReply::endlessBody() {
+    PeerReply r;
+    r.endless = true;
+    r.contentType = "application/octet-stream";
+    return r;
+}
+
 PeerReply PeerReply::generated(std::uint64_t size) {
     PeerReply r;
     r.generatedSize = size;
@@ -138,6 +145,17 @@ struct HttpPeer::Impl {
     void send(PeerReply reply, httplib::Response& res) {
         res.status = reply.status;
         for (const auto& [k, v] : reply.headers) res.set_header(k, v);
+        if (reply.endless) {
+            res.set_chunked_content_provider(
+                reply.contentType,
+                [this, offset = std::uint64_t(0)](size_t, httplib::DataSink& sink) mutable {
+                    if (stopping) return false;
+                    std::string_view piece = patternView(offset, 64 * 1024);
+                    offset += piece.size();
+                    return sink.write(piece.data(), piece.size());
+                });
+            return;
+        }
         bool generated = reply.generatedSize > 0;
         std::uint64_t size = generated ? reply.generatedSize : reply.body.size();
         if (size == 0) {

@@ -64,11 +64,13 @@ struct PeerReply {
     std::size_t chunkSize = 64 * 1024;  // body pieces
     double chunkDelaySeconds = 0;       // pause between pieces
     std::optional<std::uint64_t> dropAfterBytes;  // cut the connection after this many body bytes
+    bool endless = false;  // chunked, with no length, pattern bytes until the client goes away
 
     static PeerReply json(std::string body, int status = 200);
     static PeerReply text(std::string body, int status = 200);
     static PeerReply redirect(std::string location, int status = 302);
     static PeerReply generated(std::uint64_t size);
+    static PeerReply endlessBody();
 };
 
 // An HTTP or HTTPS server on 127.0.0.1 and a free port, for tests. Routes are matched in the

@@ -186,7 +186,7 @@ void QVCAppSetting::getIconWithCompletion(
     auto path = cachedPathWithFileURL(source);
     if (!path) return done(std::nullopt);
     if (base::files::exists(*path)) return done(path);
-    QVCSettingFiles::downloadFile(*source, *path, done);
+    QVCSettingFiles::downloadFile(*source, *path, QVCSettingFiles::kMaxPictureBytes, done);
 }
 
 void QVCAppSetting::handleLocalUrl() {

@@ -12,6 +12,7 @@
 #include "crm/client/QVCPushData.h"
 #include "crm/client/QVCRM.h"
 #include "crm/client/QVCRateOffer.h"
+#include "crm/client/QVCSettingFiles.h"
 #include "crm/client/QVCTrackEventRequest.h"
 #include "crm/client/QVCURLHandler.h"
 #include "crm/client/QVCUserAttributeOperation.h"
@@ -64,6 +65,7 @@ void QVCBaseManager::setupWithAppId(const std::string& appId) {
     crm->user().language = QVLocalization::applicationLanguage();
     currency_ = "USD";
     requiredNotificationTypes_ = 0;
+    QVCSettingFiles::removePartialDownloads();  // what a process that ended mid-download left
     setupSettingHandlers();
     processSettings();
     auto& center = base::NotificationCenter::defaultCenter();

@@ -172,18 +172,20 @@ void QVCContainer::downloadResources(StatusCompletion completion) const {
     pending->left = files.size();
     pending->completion = std::move(completion);
     for (const auto& [source, path] : files) {
-        QVCSettingFiles::downloadFile(source, path, [pending](const std::optional<std::string>& p) {
-            if (pending->finished) return;
-            if (!p) {
-                pending->finished = true;
-                pending->completion(CRMError::errorWithCode(kNoContentError));
-                return;
-            }
-            if (--pending->left == 0) {
-                pending->finished = true;
-                pending->completion({});
-            }
-        });
+        QVCSettingFiles::downloadFile(
+            source, path, QVCSettingFiles::kMaxScriptBytes,
+            [pending](const std::optional<std::string>& p) {
+                if (pending->finished) return;
+                if (!p) {
+                    pending->finished = true;
+                    pending->completion(CRMError::errorWithCode(kNoContentError));
+                    return;
+                }
+                if (--pending->left == 0) {
+                    pending->finished = true;
+                    pending->completion({});
+                }
+            });
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include "platform/base/Bundle.h"
 #include "platform/base/Files.h"
@@ -12,6 +14,8 @@
 namespace QVCSettingFiles {
 
 namespace {
+
+constexpr std::string_view kPartSuffix = ".download";
 
 std::uint64_t fnv1a(const std::string& text) {
     std::uint64_t h = 1469598103934665603ull;
@@ -46,6 +50,20 @@ void finish(const Completion& completion, std::optional<std::string> path) {
 }
 
 }  // namespace
+
+void removePartialDownloads() {
+    std::error_code ec;
+    const std::filesystem::path root = base::files::join(base::files::cachesPath(), "QVCRM");
+    if (!std::filesystem::is_directory(root, ec)) return;
+    std::vector<std::filesystem::path> partial;
+    for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end;
+         it.increment(ec))
+        if (it->is_regular_file(ec) && it->path().string().ends_with(kPartSuffix))
+            partial.push_back(it->path());
+    for (const auto& file : partial)
+        if (!std::filesystem::remove(file, ec))
+            LOG_WARNING("crm: partial download not removed: {}", file.filename().string());
+}
 
 bool isSafeName(const std::string& name) {
     if (name.empty() || name.front() == '.') return false;
@@ -86,19 +104,22 @@ std::optional<std::string> packageResourcePath(const std::string& name) {
     return base::files::join(base::files::join(bundle->resourcePath(), "QVCRM"), name);
 }
 
-void downloadFile(const std::string& url, const std::string& path, Completion completion) {
-    const std::string temporary = path + ".download";
+void downloadFile(const std::string& url, const std::string& path, std::uint64_t maxBytes,
+                  Completion completion) {
+    const std::string temporary = path + std::string(kPartSuffix);
     if (url.find("://") == std::string::npos) {
         // A package resource: copied through the same temporary file.
         std::error_code ec;
         std::filesystem::copy_file(url, temporary,
                                    std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) std::filesystem::remove(temporary, ec);
         finish(completion,
                !ec && moveIntoPlace(temporary, path) ? std::optional(path) : std::nullopt);
         return;
     }
     net::HttpRequest request(url);
     request.setDownloadPath(temporary);
+    request.setMaxReplyBytes(maxBytes);
     net::HttpClient::shared()->send(
         std::move(request), [completion, temporary, path](const net::HttpResponse& response,
                                                           const std::optional<base::Error>& error) {

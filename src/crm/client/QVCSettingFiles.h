@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,10 +22,18 @@ std::string hashedFileNameForURL(const std::string& url);
 // The package resource QVCRM/<name>; none when the name would leave that folder.
 std::optional<std::string> packageResourcePath(const std::string& name);
 
+// The size caps of the kinds of setting files.
+constexpr std::uint64_t kMaxScriptBytes = 1 << 20;
+constexpr std::uint64_t kMaxPictureBytes = 10 << 20;
+
 using Completion = std::function<void(const std::optional<std::string>& path)>;
-// Fetches the URL (http, https, or a local file path) into `path`: into a temporary file first,
-// moved into place only after a 2xx reply of its full length. The completion gets the path,
-// or none on any failure, on the main thread.
-void downloadFile(const std::string& url, const std::string& path, Completion completion);
+// Fetches the URL (http, https, or a local file path) into `path`: into a temporary file
+// ("<path>.download") first, moved into place only after a 2xx reply of its full length and at
+// most `maxBytes`. The completion gets the path, or none on any failure (the temporary file
+// removed), on the main thread.
+void downloadFile(const std::string& url, const std::string& path, std::uint64_t maxBytes,
+                  Completion completion);
+// Removes the temporary files of downloads that an ended process left in Caches/QVCRM.
+void removePartialDownloads();
 
 }  // namespace QVCSettingFiles

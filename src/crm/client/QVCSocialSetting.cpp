@@ -42,7 +42,7 @@ void QVCSocialSetting::getBannerWithCompletion(
     auto path = cachedPathWithFileURL(bannerImage_);
     if (!path) return done(std::nullopt);
     if (base::files::exists(*path)) return done(path);
-    QVCSettingFiles::downloadFile(*bannerImage_, *path, done);
+    QVCSettingFiles::downloadFile(*bannerImage_, *path, QVCSettingFiles::kMaxPictureBytes, done);
 }
 
 void QVCSocialSetting::handleBannerUrl() {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "platform/base/JsonBridge.h"
 #include "platform/base/Log.h"
@@ -134,22 +135,113 @@ Value fromNlohmann(const json& j) {
     return out;
 }
 
-Result<Value> parseJson(std::string_view text) {
-    json parsed;
-    try {
-        parsed = json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
-        LOG_WARNING("Malformed JSON: {}", e.what());
-        return Error::withDescription(kBaseErrorDomain, kMalformedJsonError,
-                                      std::string("Malformed JSON: ") + e.what());
+namespace {
+
+// Builds the Value while nlohmann's parser reads, without a tree of its own; the depth is
+// checked as containers open, so an over-deep text is refused at its first excess level.
+class ValueBuilder : public nlohmann::json_sax<json> {
+  public:
+    Value root;
+    std::size_t errorPosition = 0;
+    std::string errorKind;
+
+    bool null() override { return put(Value()); }
+    bool boolean(bool v) override { return put(Value(v)); }
+    bool number_integer(number_integer_t v) override { return put(Value(std::int64_t(v))); }
+    bool number_unsigned(number_unsigned_t u) override {
+        if (u <= std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+            return put(Value(std::int64_t(u)));
+        return put(Value(double(u)));
     }
-    Value out;
-    if (!convert(parsed, out, 0)) {
+    bool number_float(number_float_t v, const string_t&) override { return put(Value(v)); }
+    bool string(string_t& v) override { return put(Value(std::move(v))); }
+    bool binary(binary_t& v) override { return put(Value(Data(v.begin(), v.end()))); }
+
+    bool start_object(std::size_t) override { return open(Value(Dictionary())); }
+    bool key(string_t& k) override {
+        pendingKey_ = std::move(k);
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(Value(Array())); }
+    bool end_array() override { return close(); }
+
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& e) override {
+        // The position and the kind only: the text may hold anything, secrets included.
+        errorPosition = position;
+        errorKind = kindOf(e.id);
+        return false;
+    }
+
+    bool tooDeep() const { return tooDeep_; }
+
+  private:
+    static std::string kindOf(int id) {
+        switch (id) {
+            case 101:
+                return "syntax error";
+            case 102:
+            case 103:
+                return "bad unicode escape";
+            case 406:
+                return "number out of range";
+            default:
+                return "error " + std::to_string(id);
+        }
+    }
+
+    Value* slotForNext() {
+        if (stack_.empty()) return &root;
+        Value& parent = *stack_.back();
+        if (auto* items = parent.getArray()) return &items->emplace_back();
+        return &(*parent.getDictionary())[std::move(pendingKey_)];
+    }
+    bool put(Value v) {
+        *slotForNext() = std::move(v);
+        return true;
+    }
+    bool open(Value container) {
+        if (stack_.size() > std::size_t(kMaxJsonDepth)) {
+            tooDeep_ = true;
+            return false;
+        }
+        Value* slot = slotForNext();
+        *slot = std::move(container);
+        stack_.push_back(slot);
+        return true;
+    }
+    bool close() {
+        stack_.pop_back();
+        return true;
+    }
+
+    std::vector<Value*> stack_;
+    std::string pendingKey_;
+    bool tooDeep_ = false;
+};
+
+}  // namespace
+
+Result<Value> parseJson(std::string_view text) {
+    ValueBuilder builder;
+    bool ok = false;
+    try {
+        ok = json::sax_parse(text.begin(), text.end(), &builder);
+    } catch (const std::exception&) {
+        builder.errorKind = "error";
+    }
+    if (ok) return std::move(builder.root);
+    if (builder.tooDeep()) {
         LOG_WARNING("JSON nests deeper than {} levels", kMaxJsonDepth);
         return Error::withDescription(kBaseErrorDomain, kMalformedJsonError,
                                       "JSON nests too deeply");
     }
-    return out;
+    LOG_WARNING("Malformed JSON: {} at byte {} of {}", builder.errorKind, builder.errorPosition,
+                text.size());
+    return Error::withDescription(kBaseErrorDomain, kMalformedJsonError,
+                                  "Malformed JSON: " + builder.errorKind + " at byte " +
+                                      std::to_string(builder.errorPosition));
 }
 
 std::string toJson(const Value& value, bool pretty) {

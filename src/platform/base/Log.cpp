@@ -170,6 +170,20 @@ State& state() {
     return *s;
 }
 
+// The longest message a record carries: a longer one is cut and ends in "…", so that every log
+// line, with its time, level and place, stays within 2 KB.
+constexpr std::size_t kMaxMessageBytes = 1536;
+
+// Cuts a message to kMaxMessageBytes on a UTF-8 character boundary, marked with "…".
+void cutMessage(std::string& message) {
+    if (message.size() <= kMaxMessageBytes) return;
+    constexpr std::string_view kMark = "\u2026";
+    std::size_t end = kMaxMessageBytes - kMark.size();
+    while (end > 0 && (static_cast<unsigned char>(message[end]) & 0xC0) == 0x80) --end;
+    message.resize(end);
+    message += kMark;
+}
+
 void deliver(Sink& sink, const Record& record) {
     auto formatter = sink.formatter();
     if (!formatter) {
@@ -184,6 +198,7 @@ void deliver(Sink& sink, const Record& record) {
     }
     Record formatted = record;
     formatted.message = std::move(*text);
+    cutMessage(formatted.message);
     sink.write(formatted);
 }
 
@@ -275,6 +290,7 @@ void write(Record record) {
     }
     if (!record.file) record.file = "";
     if (!record.function) record.function = "";
+    cutMessage(record.message);
     auto sinks = s.snapshot();
     for (const auto& sink : *sinks) {
         try {

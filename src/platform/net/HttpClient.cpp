@@ -34,6 +34,43 @@ bool isRedirectStatus(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+bool sameOrigin(const URLParts& a, const URLParts& b) {
+    return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
+}
+
+bool sameOrigin(const std::string& a, const std::string& b) {
+    auto from = URLParts::parse(a);
+    auto to = URLParts::parse(b);
+    return from && to && sameOrigin(*from, *to);
+}
+
+// Holds the hop that follows `before` to the rules, or refuses it: never from https down to
+// http; a hop to another origin carries no body and no credential (the jar gives that origin
+// its own cookies), and a 307 or 308 that would have to send the body there is refused.
+std::optional<base::Error> secureHop(const HttpResponse& redirect, const HttpRequest& before,
+                                     HttpRequest& next) {
+    auto refuse = [&](std::int64_t code, const char* why) {
+        base::Error e = urlError(code, why, redirect.url);
+        e.userInfo()[kStatusCodeKey] = redirect.statusCode;
+        return e;
+    };
+    auto from = URLParts::parse(redirect.url);
+    auto to = URLParts::parse(next.url());
+    if (!from || !to) return refuse(kURLErrorBadURL, "The redirect address is not valid.");
+    if (from->scheme == "https" && to->scheme != "https")
+        return refuse(kURLErrorSecureConnectionRequired,
+                      "A redirect from https to http is not followed.");
+    if (sameOrigin(*from, *to)) return std::nullopt;
+    bool keepsBody = redirect.statusCode == 307 || redirect.statusCode == 308;
+    bool sendsBody =
+        before.method() != "GET" && before.method() != "HEAD" && !before.body().empty();
+    if (keepsBody && sendsBody)
+        return refuse(kURLErrorBadServerResponse,
+                      "A redirect that would send the body to another origin is not followed.");
+    next.removeCredentialsAndBody();
+    return std::nullopt;
+}
+
 bool isToken(const std::string& method) {
     if (method.empty()) return false;
     for (unsigned char c : method)
@@ -573,14 +610,14 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         r.expectedContentLength = t->expected;
         r.receivedBytes = t->received;
 
-        if (cookies && s.current.HTTPShouldHandleCookies())
+        if (cookies && s.current.HTTPShouldHandleCookies() && s.current.acceptsReplyCookies())
             cookies->setCookiesFromResponseHeaders(r.headers, r.url);
         if (t->abortError) return finishTask(id, std::move(r), t->abortError);
         if (t->result != CURLE_OK)
             return finishTask(id, std::move(r), errorForCurl(t->result, t->errorText, t->url));
 
         std::string location = r.valueForHTTPHeaderField("Location");
-        if (isRedirectStatus(r.statusCode) && !location.empty()) {
+        if (isRedirectStatus(r.statusCode) && !location.empty() && s.current.followsRedirects()) {
             HttpRequest next = s.current;
             next.setURL(URLParts::resolve(r.url, location));
             if (!next.url().empty()) {
@@ -592,10 +629,9 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
                     next.setHTTPBody(std::string());
                     next.removeValue("Content-Type");
                 }
-                // Credentials stay with the host they were meant for.
-                auto from = URLParts::parse(r.url);
-                auto to = URLParts::parse(next.url());
-                if (!from || !to || from->host != to->host) next.removeValue("Authorization");
+                // The caller is shown the hop as it may go: nothing of the credentials or the
+                // body for another origin.
+                if (!sameOrigin(r.url, next.url())) next.removeCredentialsAndBody();
                 if (++s.hops > maxRedirects)
                     return finishTask(
                         id, std::move(r),
@@ -607,6 +643,8 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
                     if (!decided) return finishTask(id, std::move(r), std::nullopt);
                     next = std::move(*decided);
                 }
+                if (auto refused = secureHop(r, tasks[id].current, next))
+                    return finishTask(id, std::move(r), refused);
                 tasks[id].current = std::move(next);
                 submit(id);
                 return;

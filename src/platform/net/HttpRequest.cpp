@@ -1,5 +1,6 @@
 #include "platform/net/HttpRequest.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/base/Json.h"
@@ -49,6 +50,25 @@ void HttpRequest::addValue(const std::string& value, const std::string& field) {
 
 void HttpRequest::removeValue(const std::string& field) {
     std::erase_if(headers_, [&](const auto& h) { return equalsIgnoringCase(h.first, field); });
+}
+
+void HttpRequest::setCredentialValue(const std::string& value, const std::string& field) {
+    setValue(value, field);
+    if (!isCredentialHeader(field)) credentialHeaders_.push_back(field);
+}
+
+bool HttpRequest::isCredentialHeader(std::string_view field) const {
+    for (const char* always : {"Cookie", "Authorization", "Proxy-Authorization"})
+        if (equalsIgnoringCase(field, always)) return true;
+    return std::any_of(credentialHeaders_.begin(), credentialHeaders_.end(),
+                       [&](const std::string& name) { return equalsIgnoringCase(name, field); });
+}
+
+void HttpRequest::removeCredentialsAndBody() {
+    std::erase_if(headers_, [&](const auto& h) {
+        return isCredentialHeader(h.first) || equalsIgnoringCase(h.first, "Content-Type");
+    });
+    body_.clear();
 }
 
 std::string HttpRequest::valueForHTTPHeaderField(const std::string& field) const {

@@ -41,6 +41,13 @@ class HttpRequest {
     void addValue(const std::string& value, const std::string& field);
     void removeValue(const std::string& field);
     std::string valueForHTTPHeaderField(const std::string& field) const;  // "" when absent
+    // Sets a header that carries a credential (a key, a token): like `Cookie` and
+    // `Authorization`, it never goes with a redirect to another origin.
+    void setCredentialValue(const std::string& value, const std::string& field);
+    bool isCredentialHeader(std::string_view field) const;
+    // Drops the body, its content type and every credential header: what a hop to another
+    // origin must not carry.
+    void removeCredentialsAndBody();
 
     const std::string& body() const { return body_; }  // bytes
     void setHTTPBody(std::string bytes) { body_ = std::move(bytes); }
@@ -57,6 +64,15 @@ class HttpRequest {
     void setCachePolicy(CachePolicy policy) { cachePolicy_ = policy; }
     bool HTTPShouldHandleCookies() const { return handleCookies_; }
     void setHTTPShouldHandleCookies(bool on) { handleCookies_ = on; }
+    // With cookies handled: whether the replies' Set-Cookie headers go into the jar (the jar's
+    // cookies are sent either way).
+    bool acceptsReplyCookies() const { return acceptsReplyCookies_; }
+    void setAcceptsReplyCookies(bool on) { acceptsReplyCookies_ = on; }
+
+    // Off: a redirect reply is not followed and ends the request with an error carrying its
+    // status, as any status outside 200 to 299 does.
+    bool followsRedirects() const { return followsRedirects_; }
+    void setFollowsRedirects(bool on) { followsRedirects_ = on; }
 
     // The largest reply body taken for this request; 0: the client's limit. A larger one ends
     // the request with kURLErrorDataLengthExceedsMaximum.
@@ -83,6 +99,9 @@ class HttpRequest {
     double timeout_ = 60;
     CachePolicy cachePolicy_ = CachePolicy::UseProtocolCachePolicy;
     bool handleCookies_ = true;
+    bool acceptsReplyCookies_ = true;
+    bool followsRedirects_ = true;
+    std::vector<std::string> credentialHeaders_;
     std::string downloadPath_;
     bool append_ = false;
     std::uint64_t maxReplyBytes_ = 0;

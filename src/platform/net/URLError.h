@@ -27,6 +27,7 @@ enum URLErrorCode : std::int64_t {
     kURLErrorResourceUnavailable = -1008,
     kURLErrorNotConnectedToInternet = -1009,
     kURLErrorBadServerResponse = -1011,
+    kURLErrorSecureConnectionRequired = -1022,  // a redirect from https to plain http
     kURLErrorCannotDecodeContentData = -1016,
     kURLErrorCannotParseResponse = -1017,
     kURLErrorDataLengthExceedsMaximum = -1103,

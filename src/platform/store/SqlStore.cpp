@@ -88,6 +88,19 @@ void rewind(SQLite::Statement& st) {
     st.clearBindings();
 }
 
+// Rewinds a cached statement when its read is done, so that no read stays open between calls: an
+// open read would make SQLite skip the busy handler for the next BEGIN IMMEDIATE.
+class ReadScope {
+  public:
+    explicit ReadScope(SQLite::Statement& st) : st_(st) {}
+    ~ReadScope() { rewind(st_); }
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+
+  private:
+    SQLite::Statement& st_;
+};
+
 std::string_view textOf(sqlite3_value* v) {
     auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
     return p ? std::string_view(p, std::size_t(sqlite3_value_bytes(v))) : std::string_view();
@@ -707,6 +720,7 @@ base::Result<std::vector<SqlStore::Row>> SqlStore::fetch(const FetchRequest& req
         auto select = boundSelect(request, *e, false, binds);
         if (!select) return select.error();
         auto& st = **select;
+        ReadScope done(st);
         std::vector<Row> rows;
         while (st.executeStep()) {
             Row row;
@@ -731,6 +745,7 @@ base::Result<std::size_t> SqlStore::count(const FetchRequest& request) {
         auto select = boundSelect(request, *e, true, binds);
         if (!select) return select.error();
         auto& st = **select;
+        ReadScope done(st);
         std::size_t total = st.executeStep() ? std::size_t(st.getColumn(0).getInt64()) : 0;
         total = total > request.offset ? total - request.offset : 0;
         if (request.limit) total = std::min(total, request.limit);
@@ -747,6 +762,7 @@ base::Result<std::optional<SqlStore::Row>> SqlStore::row(ObjectId id) {
     const Table& t = tables_[std::size_t(id.root)];
     try {
         auto& st = statement(t.rowSql);
+        ReadScope done(st);
         st.bind(1, static_cast<std::int64_t>(id.pk));
         if (!st.executeStep()) return std::optional<Row>();
         Row row;
@@ -774,6 +790,7 @@ base::Result<std::vector<std::pair<ObjectId, const Entity*>>> SqlStore::relatedI
         sql += "d.Z_PK IN (SELECT Z_SRC FROM " + ident(rel.joinTable) + " WHERE Z_DST = ?)";
     try {
         auto& st = statement(sql + " ORDER BY d.Z_PK");
+        ReadScope done(st);
         st.bind(1, static_cast<std::int64_t>(id.pk));
         std::vector<std::pair<ObjectId, const Entity*>> out;
         while (st.executeStep()) {

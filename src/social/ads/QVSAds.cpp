@@ -19,6 +19,7 @@
 #include "platform/ui/Window.h"
 #include "qv/QVConfiguration.h"
 #include "qv/QVRunsCounter.h"
+#include "social/ads/QVSAdsResource.h"
 #include "social/ads/QVSAlertView.h"
 #include "social/ads/QVSAppOffer.h"
 #include "social/ads/QVSMessage.h"
@@ -84,6 +85,7 @@ void QVSAds::resetAds() {
 }
 
 void QVSAds::init() {
+    QVSAdsResource::removePartialDownloads();  // what a process that ended mid-download left
     QVSMessage::registerMapping();
     QVSAppOffer::registerMapping();
     base::Value stored = base::UserDefaults::standard()->object(kMarketplaceDefaultsKey);
@@ -315,6 +317,7 @@ void QVSAds::resolve(const std::string& url, int hops) {
     net::HttpRequest request(url);
     request.setTimeoutInterval(kHopTimeout);
     request.setHTTPShouldHandleCookies(false);
+    request.setMaxReplyBytes(QVSHTTPClient::kMaxReplyBytes);  // the body is never used
     net::HttpClient::Handlers handlers;
     // Each hop comes back here, so every one is checked and counted.
     handlers.redirect = [](const net::HttpResponse&, const net::HttpRequest&) {

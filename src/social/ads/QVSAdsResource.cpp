@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <deque>
+#include <memory>
 
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/URLError.h"
@@ -30,6 +33,93 @@ std::string_view authority(std::string_view url) {
 }
 
 int nextDownload = 0;
+
+constexpr std::string_view kPartPrefix = "ads-";
+constexpr std::string_view kPartSuffix = ".part";
+
+struct Job {
+    std::string url;
+    std::string name;
+    std::uint64_t maxBytes = 0;
+    QVSAdsResource::Completion completion;
+};
+
+// The one queue of the ads downloads; emptied with the shared objects.
+struct DownloadQueue {
+    std::deque<Job> waiting;
+    std::size_t running = 0;
+};
+
+std::shared_ptr<DownloadQueue> downloadQueue() {
+    static base::SharedSlot<DownloadQueue> slot;
+    return slot.get();
+}
+
+void start(Job job, const std::string& target);
+
+void pump() {
+    auto queue = downloadQueue();
+    while (queue->running < QVSAdsResource::kMaxRunningDownloads && !queue->waiting.empty()) {
+        Job job = std::move(queue->waiting.front());
+        queue->waiting.pop_front();
+        auto target = QVSAdsResource::contentPath(job.name);
+        ++queue->running;
+        start(std::move(job), *target);
+    }
+}
+
+void finish(const std::weak_ptr<DownloadQueue>& owner, const QVSAdsResource::Completion& completion,
+            bool ok, const std::optional<base::Error>& error) {
+    auto queue = owner.lock();
+    if (!queue) return;  // the shared objects were reset: nobody waits for it
+    --queue->running;
+    completion(ok, error);
+    pump();
+}
+
+void start(Job job, const std::string& target) {
+    (void)base::files::createDirectories(base::files::tmpPath());
+    std::string temporary = base::files::join(
+        base::files::tmpPath(), std::string(kPartPrefix) + std::to_string(++nextDownload) + "-" +
+                                    job.name + std::string(kPartSuffix));
+    (void)std::remove(temporary.c_str());
+    net::HttpRequest request(job.url);
+    request.setHTTPShouldHandleCookies(false);
+    request.setDownloadPath(temporary);
+    request.setMaxReplyBytes(job.maxBytes);
+    std::weak_ptr<DownloadQueue> owner = downloadQueue();
+    auto done = [owner, completion = std::move(job.completion)](
+                    bool ok, const std::optional<base::Error>& error) {
+        finish(owner, completion, ok, error);
+    };
+    auto client = QVSAppManager::manager()->httpClient();
+    client->send(std::move(request), [temporary, target, done = std::move(done)](
+                                         const net::HttpResponse& response,
+                                         const std::optional<base::Error>& error) {
+        if (error) {
+            (void)std::remove(temporary.c_str());
+            done(false, error);
+            return;
+        }
+        auto size = base::files::fileSize(temporary).value_or(0);
+        bool whole = response.expectedContentLength < 0 ||
+                     std::uint64_t(response.expectedContentLength) == size;
+        if (!whole || !base::files::exists(temporary)) {
+            (void)std::remove(temporary.c_str());
+            done(false, base::Error(net::kURLErrorDomain, net::kURLErrorNetworkConnectionLost, {}));
+            return;
+        }
+        // rename() replaces an old or unreadable file in one step.
+        if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+            base::Error moved("base.files", errno, {});
+            LOG_ERROR("ads: download not moved into place: {}", target);
+            (void)std::remove(temporary.c_str());
+            done(false, moved);
+            return;
+        }
+        done(true, std::nullopt);
+    });
+}
 
 }  // namespace
 
@@ -88,48 +178,40 @@ bool QVSAdsResource::isHttpsURL(std::string_view url) {
     return base::text::startsWith(url, "https://", true) && !urlHost(url).empty();
 }
 
+std::uint64_t QVSAdsResource::maxBytesForName(std::string_view name) {
+    auto dot = name.rfind('.');
+    std::string ext = base::text::asciiLowercase(
+        dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1));
+    for (const char* picture : {"png", "jpg", "jpeg", "gif", "webp"})
+        if (ext == picture) return kMaxPictureBytes;
+    return kMaxPageBytes;
+}
+
 void QVSAdsResource::download(const std::string& url, const std::string& name,
-                              Completion completion) {
-    auto path = contentPath(name);
-    if (!path) {
+                              std::uint64_t maxBytes, Completion completion) {
+    if (!contentPath(name)) {
         completion(false, base::Error(net::kURLErrorDomain, net::kURLErrorBadURL, {}));
         return;
     }
-    (void)base::files::createDirectories(base::files::tmpPath());
-    std::string temporary = base::files::join(
-        base::files::tmpPath(), "ads-" + std::to_string(++nextDownload) + "-" + name + ".part");
-    (void)std::remove(temporary.c_str());
-    net::HttpRequest request(url);
-    request.setHTTPShouldHandleCookies(false);
-    request.setDownloadPath(temporary);
-    auto client = QVSAppManager::manager()->httpClient();
-    client->send(std::move(request),
-                 [temporary, target = *path, completion = std::move(completion)](
-                     const net::HttpResponse& response, const std::optional<base::Error>& error) {
-                     if (error) {
-                         (void)std::remove(temporary.c_str());
-                         completion(false, error);
-                         return;
-                     }
-                     auto size = base::files::fileSize(temporary).value_or(0);
-                     bool whole = response.expectedContentLength < 0 ||
-                                  std::uint64_t(response.expectedContentLength) == size;
-                     if (!whole || !base::files::exists(temporary)) {
-                         (void)std::remove(temporary.c_str());
-                         completion(false, base::Error(net::kURLErrorDomain,
-                                                       net::kURLErrorNetworkConnectionLost, {}));
-                         return;
-                     }
-                     // rename() replaces an old or unreadable file in one step.
-                     if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-                         base::Error moved("base.files", errno, {});
-                         LOG_ERROR("ads: download not moved into place: {}", target);
-                         (void)std::remove(temporary.c_str());
-                         completion(false, moved);
-                         return;
-                     }
-                     completion(true, std::nullopt);
-                 });
+    downloadQueue()->waiting.push_back({url, name, maxBytes, std::move(completion)});
+    pump();
+}
+
+std::size_t QVSAdsResource::pendingDownloads() {
+    auto queue = downloadQueue();
+    return queue->waiting.size() + queue->running;
+}
+
+std::size_t QVSAdsResource::runningDownloads() {
+    return downloadQueue()->running;
+}
+
+void QVSAdsResource::removePartialDownloads() {
+    for (const auto& name : base::files::list(base::files::tmpPath())) {
+        if (!base::text::startsWith(name, kPartPrefix) || !name.ends_with(kPartSuffix)) continue;
+        auto removed = base::files::remove(base::files::join(base::files::tmpPath(), name));
+        if (!removed.ok()) LOG_WARNING("ads: partial download not removed: {}", name);
+    }
 }
 
 void QVSAdsResource::remove(const std::optional<std::string>& name, const char* what) {

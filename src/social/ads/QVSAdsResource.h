@@ -1,15 +1,19 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/base/Error.h"
+#include "social/core/QVSHTTPClient.h"
 
 // The files of the ads marketplace (offer pictures, message pages) in the Caches folder. A file
 // is written under a temporary name and moved into place only after a 2xx reply that arrived
-// whole, so a file at a resource's path is always complete.
+// whole, so a file at a resource's path is always complete. Downloads wait in one queue and run
+// at most kMaxRunningDownloads at a time; each kind has its size cap.
 class QVSAdsResource {
   public:
     // ok: a file was downloaded and moved into place.
@@ -30,8 +34,22 @@ class QVSAdsResource {
     static std::string urlHost(std::string_view url);
     static bool isHttpsURL(std::string_view url);
 
-    // Downloads `url` into Caches/<name> over the social HTTP client.
-    static void download(const std::string& url, const std::string& name, Completion completion);
+    static constexpr std::uint64_t kMaxPictureBytes = QVSHTTPClient::kMaxPictureBytes;
+    static constexpr std::uint64_t kMaxPageBytes = 2 << 20;
+    static constexpr std::size_t kMaxRunningDownloads = 4;
+    // The cap for a file of this name: pictures (by extension) kMaxPictureBytes, pages and
+    // anything else kMaxPageBytes.
+    static std::uint64_t maxBytesForName(std::string_view name);
+
+    // Downloads `url` into Caches/<name> over the social HTTP client, through the queue; a reply
+    // over `maxBytes` fails. The temporary file goes on every failure.
+    static void download(const std::string& url, const std::string& name, std::uint64_t maxBytes,
+                         Completion completion);
+    // Downloads waiting and running (for tests and the busy flags).
+    static std::size_t pendingDownloads();
+    static std::size_t runningDownloads();
+    // Removes the temporary files an ended process left behind; at launch.
+    static void removePartialDownloads();
     // Removes Caches/<name> when it exists; a failure is logged with `what`.
     static void remove(const std::optional<std::string>& name, const char* what);
 };

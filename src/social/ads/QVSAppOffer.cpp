@@ -86,7 +86,17 @@ void QVSAppOffer::getAppOffersWithMarketplaceId(int64_t marketplaceId, const bas
                 if (completion) completion(failure);
                 return;
             }
-            const auto& mapped = result.at("payload.screens");
+            auto mapped = result.at("payload.screens");
+            if (mapped.size() > kMaxOffersPerReply) {
+                LOG_WARNING("ads: {} offers of the reply dropped; {} taken",
+                            mapped.size() - kMaxOffersPerReply, kMaxOffersPerReply);
+                for (auto extra = mapped.begin() + kMaxOffersPerReply; extra != mapped.end();
+                     ++extra) {
+                    QVSAppOffer(*extra).deleteResources();
+                    (*extra)->context()->deleteObject(*extra);
+                }
+                mapped.resize(kMaxOffersPerReply);
+            }
             int64_t order = 0;
             for (const auto& o : mapped) {
                 auto before = versions.find(o->intValue("offerId"));
@@ -147,11 +157,13 @@ void QVSAppOffer::downloadImageWithName(const std::optional<std::string>& name,
         completion(false, std::nullopt);
         return;
     }
-    QVSAdsResource::download(
-        url, *name, [completion](bool ok, const std::optional<base::Error>& error) {
-            if (error) LOG_ERROR("QVSAppOffer download error: {}", error->description());
-            completion(ok, error);
-        });
+    QVSAdsResource::download(url, *name, QVSAdsResource::kMaxPictureBytes,
+                             [completion](bool ok, const std::optional<base::Error>& error) {
+                                 if (error)
+                                     LOG_ERROR("QVSAppOffer download error: {}",
+                                               error->description());
+                                 completion(ok, error);
+                             });
 }
 
 void QVSAppOffer::downloadAllResourcesWithCompletion(std::function<void(bool)> completion) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,6 +19,8 @@ class QVSAppOffer : public store::EntityObject {
     static constexpr const char* kEntityName = "QVSAppOffer";
     static constexpr const char* kRouteOffer = "QVSAppOfferRouteOffer";
     static constexpr const char* kRouteOffers = "QVSAppOfferRouteOffers";
+    // The most offers taken from one reply; the rest are dropped with a log line.
+    static constexpr std::size_t kMaxOffersPerReply = 500;
 
     using EntityObject::EntityObject;
     using Completion = std::function<void(const std::optional<base::Error>&)>;

@@ -2,6 +2,7 @@
 
 #include <kainjow/mustache.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/base/AtomicFile.h"
@@ -50,6 +51,22 @@ std::vector<std::string> pageTexts(const std::string& html) {
     return out;
 }
 
+// The deepest nesting of sections: "{{#" and "{{^" open one, "{{/" closes one.
+int sectionDepth(const std::string& text) {
+    int depth = 0, deepest = 0;
+    for (auto at = text.find("{{"); at != std::string::npos; at = text.find("{{", at + 2)) {
+        auto tag = text.find_first_not_of(" \t", at + 2);
+        if (tag == std::string::npos) break;
+        if (text[tag] == '#' || text[tag] == '^')
+            deepest = std::max(deepest, ++depth);
+        else if (text[tag] == '/')
+            depth = std::max(0, depth - 1);
+    }
+    return deepest;
+}
+
+struct PageTooLong {};
+
 std::weak_ptr<QVSBannerView>& shownBanner() {
     static std::weak_ptr<QVSBannerView> banner;
     return banner;
@@ -69,7 +86,11 @@ std::shared_ptr<QVSBannerView> QVSBannerView::create() {
     return banner;
 }
 
-std::string QVSBannerView::renderPage(const std::string& text, const std::string& targetUrl) {
+std::optional<std::string> QVSBannerView::renderPage(const std::string& text,
+                                                     const std::string& targetUrl) {
+    // Bounded before the template engine sees it: deep sections cost it memory out of all
+    // proportion to the page.
+    if (text.size() > kMaxPageBytes || sectionDepth(text) > kMaxSectionDepth) return std::nullopt;
     // Only "{{ }}" fields, which escape what they insert: a page that asks for raw insertion or
     // changes the delimiters is shown as it stands.
     for (const char* raw : {"{{{", "{{&", "{{="})
@@ -79,8 +100,14 @@ std::string QVSBannerView::renderPage(const std::string& text, const std::string
         if (!page.is_valid()) return text;
         kainjow::mustache::data values;
         values.set("target_url", targetUrl);
-        std::string rendered = page.render(values);
+        std::string rendered;
+        page.render(values, [&rendered](const std::string& piece) {
+            if (rendered.size() + piece.size() > kMaxRenderedBytes) throw PageTooLong{};
+            rendered += piece;
+        });
         return rendered.empty() ? text : rendered;
+    } catch (const PageTooLong&) {
+        return std::nullopt;
     } catch (const std::exception&) {
         return text;
     }
@@ -90,14 +117,23 @@ std::shared_ptr<QVSBannerView> QVSBannerView::bannerWithMessage(const QVSMessage
     BASE_DCHECK_MAIN_THREAD();
     auto banner = create();
     if (auto path = message.contentPath()) {
+        if (base::files::fileSize(*path).value_or(0) > kMaxPageBytes) {
+            LOG_WARNING("ads: the page of message {} is too large", message.messageId());
+            return banner;
+        }
         auto text = base::readTextFile(*path);
         if (!text.ok()) {
             LOG_WARNING("ads: the page of message {} cannot be read", message.messageId());
             return banner;
         }
-        std::string page = *text;
-        if (!message.targetUrl().empty()) page = renderPage(page, message.targetUrl());
-        banner->webView_->load(page);
+        std::optional<std::string> page = *text;
+        if (!message.targetUrl().empty()) page = renderPage(*page, message.targetUrl());
+        if (!page) {
+            LOG_WARNING("ads: the page of message {} is refused: too large or too deep",
+                        message.messageId());
+            return banner;
+        }
+        banner->webView_->load(*page);
     } else if (base::text::startsWith(message.contentUrl(), "https://", true) ||
                base::text::startsWith(message.contentUrl(), "http://", true)) {
         // Only web pages: a server never points the banner at a local file.

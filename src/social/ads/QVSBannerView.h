@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/base/Subscription.h"
@@ -28,9 +30,16 @@ class QVSBannerView : public ui::View, public QVSWebViewDelegate {
     static std::shared_ptr<QVSBannerView> bannerWithMessage(const QVSMessage& message);
     std::string className() const override { return "QVSBannerView"; }
 
+    // Pages beyond these show nothing: the page's size, its sections' nesting, the rendered text.
+    static constexpr std::size_t kMaxPageBytes = 1 << 20;
+    static constexpr int kMaxSectionDepth = 16;
+    static constexpr std::size_t kMaxRenderedBytes = 4 << 20;
+
     // The page text with the message's target URL in place of its "{{target_url}}" fields; the
-    // text unchanged when it cannot be rendered or uses an unescaped form.
-    static std::string renderPage(const std::string& text, const std::string& targetUrl);
+    // text unchanged when it cannot be rendered or uses an unescaped form; none for a page over
+    // the limits above.
+    static std::optional<std::string> renderPage(const std::string& text,
+                                                 const std::string& targetUrl);
 
     void show();
     void dismiss(bool animated);

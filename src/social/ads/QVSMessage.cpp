@@ -144,7 +144,17 @@ void QVSMessage::getMessagesWithCompletion(Completion completion) {
                 if (completion) completion(failure);
                 return;
             }
-            const auto& mapped = result.at("payload.messages");
+            auto mapped = result.at("payload.messages");
+            if (mapped.size() > kMaxMessagesPerReply) {
+                LOG_WARNING("ads: {} messages of the reply dropped; {} taken",
+                            mapped.size() - kMaxMessagesPerReply, kMaxMessagesPerReply);
+                for (auto extra = mapped.begin() + kMaxMessagesPerReply; extra != mapped.end();
+                     ++extra) {
+                    QVSMessage(*extra).deleteResources();
+                    (*extra)->context()->deleteObject(*extra);
+                }
+                mapped.resize(kMaxMessagesPerReply);
+            }
             afterMapping(mapped, versions, true);
             for (const auto& o : fetchMessages(store::FetchRequest(kEntityName))) {
                 if (std::find(mapped.begin(), mapped.end(), o) != mapped.end()) continue;
@@ -282,11 +292,13 @@ void QVSMessage::downloadContentWithCompletion(DownloadCompletion completion) co
         completion(false, std::nullopt);
         return;
     }
-    QVSAdsResource::download(
-        contentUrl(), *name, [completion](bool ok, const std::optional<base::Error>& error) {
-            if (error) LOG_ERROR("QVSMessage download error: {}", error->description());
-            completion(ok, error);
-        });
+    QVSAdsResource::download(contentUrl(), *name, QVSAdsResource::maxBytesForName(*name),
+                             [completion](bool ok, const std::optional<base::Error>& error) {
+                                 if (error)
+                                     LOG_ERROR("QVSMessage download error: {}",
+                                               error->description());
+                                 completion(ok, error);
+                             });
 }
 
 void QVSMessage::downloadAllResourcesWithCompletion(Completion completion) {

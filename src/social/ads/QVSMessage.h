@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,6 +21,8 @@ class QVSMessage : public store::EntityObject {
     static constexpr const char* kEntityName = "QVSMessage";
     static constexpr const char* kRouteMessage = "QVSMessageRouteMessage";
     static constexpr const char* kRouteMessages = "QVSMessageRouteMessages";
+    // The most messages taken from one reply; the rest are dropped with a log line.
+    static constexpr std::size_t kMaxMessagesPerReply = 500;
     static constexpr const char* kTypeRich = "rich";
     static constexpr const char* kTypeRichPush = "rich_push";
     static constexpr const char* kTypePush = "push";

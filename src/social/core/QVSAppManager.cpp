@@ -608,6 +608,7 @@ void QVSAppManager::loadImageWithUrl(const std::string& url, ErrorCompletion com
     BASE_DCHECK_MAIN_THREAD();
     net::HttpRequest request(url);
     request.setHTTPShouldHandleCookies(false);
+    request.setMaxReplyBytes(QVSHTTPClient::kMaxPictureBytes);
     httpClient_->send(std::move(request), [url, completion = std::move(completion)](
                                               const net::HttpResponse& response,
                                               const std::optional<base::Error>& error) {

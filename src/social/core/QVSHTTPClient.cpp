@@ -216,14 +216,14 @@ std::shared_ptr<net::HttpTask> QVSHTTPClient::send(net::HttpRequest request,
         http_->setURLCache(nullptr);
     }
     // The jar is the social client's own and takes cookies from the SSO server only; they go
-    // out by the usual domain rules, to the social service's own servers only.
-    bool cookies = request.HTTPShouldHandleCookies();
-    bool sso = isDefaultServerURL(request.url());
-    request.setHTTPShouldHandleCookies(cookies && sso);
-    if (cookies && !sso && isServiceURL(request.url())) {
-        std::string header = cookies_->cookieHeaderForURL(request.url());
-        if (!header.empty()) request.setValue(header, "Cookie");
-    }
+    // out by the usual domain rules, to the social service's own servers only, hop by hop.
+    // Those servers never redirect an API request: a redirect there is a failure.
+    bool service = isServiceURL(request.url());
+    request.setHTTPShouldHandleCookies(request.HTTPShouldHandleCookies() && service);
+    request.setAcceptsReplyCookies(isDefaultServerURL(request.url()));
+    if (service) request.setFollowsRedirects(false);
+    if (service && request.downloadPath().empty() && request.maxReplyBytes() == 0)
+        request.setMaxReplyBytes(kMaxReplyBytes);
     return http_->send(std::move(request), std::move(handlers));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -82,7 +83,7 @@ std::string QVSServerURLFromName(std::string_view name);
 // JSON over HTTPS to the three social servers: SSO (the default), social and ads, each chosen by
 // the request's path. Requests run on the client's own HTTP client; cookies are kept in a jar of
 // this client, taken from the SSO server only and sent to the three servers by the cookies'
-// domain rules.
+// domain rules. Requests to the three servers follow no redirect (it fails the request).
 class QVSHTTPClient {
   public:
     // -1 unknown (not measured yet), 0 not reachable, 1 mobile data, 2 Wi-Fi.
@@ -95,6 +96,11 @@ class QVSHTTPClient {
     using ReachabilityBlock = std::function<void(int status)>;
 
     static constexpr double kRequestTimeout = 30;
+    // The largest reply of the three servers taken into memory; a larger one fails the request
+    // as it arrives.
+    static constexpr std::uint64_t kMaxReplyBytes = 8 << 20;
+    // The largest picture taken, into memory or a file.
+    static constexpr std::uint64_t kMaxPictureBytes = 10 << 20;
 
     // The servers of the configuration (QVSocialConfiguration).
     QVSHTTPClient();

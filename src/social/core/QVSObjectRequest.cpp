@@ -8,6 +8,33 @@
 #include "social/core/QVSErrors.h"
 #include "social/core/QVSOperation.h"
 
+namespace {
+
+void mapReply(const std::string& url, store::Method bit, int status, bool checkEnvelope,
+              const base::Value& reply, const QVSObjectRequest::Completion& completion) {
+    if (checkEnvelope) QVSObjectRequest::willDeserializeObject(reply);
+    auto mapper = QVSCoreData::objectMapper();
+    if (!mapper) {
+        completion(base::Error::withDescription(kQVSocialErrorDomain, QVSErrorNoStatus,
+                                                "the social store is not set up"),
+                   {}, reply);
+        return;
+    }
+    auto mapped = mapper->mapResponse(bit, url, status, reply);
+    if (!mapped.ok()) {
+        completion(mapped.error(), {}, reply);
+        return;
+    }
+    auto saved = mapper->context()->save();
+    if (!saved.ok()) {
+        completion(saved.error(), *mapped, reply);
+        return;
+    }
+    completion(std::nullopt, *mapped, reply);
+}
+
+}  // namespace
+
 void QVSObjectRequest::send(const std::string& method, const std::string& path,
                             const base::Value& parameters, bool checkEnvelope,
                             Completion completion) {
@@ -17,36 +44,24 @@ void QVSObjectRequest::send(const std::string& method, const std::string& path,
     auto request = client->requestWithMethod(method, path, parameters);
     std::string url = request.url();
     store::Method bit = store::methodFromName(method);
-    client->send(std::move(request), [url, bit, checkEnvelope, completion = std::move(completion)](
-                                         const net::HttpResponse& response,
-                                         const std::optional<base::Error>& error) {
-        LOG_VERBOSE("social: {} answered {}", url, response.statusCode);
-        base::Result<base::Value> reply =
-            error ? base::Result<base::Value>(*error) : QVSOperation::parseReply(response);
-        if (!reply.ok()) {
-            completion(reply.error(), {}, {});
-            return;
-        }
-        if (checkEnvelope) willDeserializeObject(*reply);
-        auto mapper = QVSCoreData::objectMapper();
-        if (!mapper) {
-            completion(base::Error::withDescription(kQVSocialErrorDomain, QVSErrorNoStatus,
-                                                    "the social store is not set up"),
-                       {}, *reply);
-            return;
-        }
-        auto mapped = mapper->mapResponse(bit, url, response.statusCode, *reply);
-        if (!mapped.ok()) {
-            completion(mapped.error(), {}, *reply);
-            return;
-        }
-        auto saved = mapper->context()->save();
-        if (!saved.ok()) {
-            completion(saved.error(), *mapped, *reply);
-            return;
-        }
-        completion(std::nullopt, *mapped, *reply);
-    });
+    client->send(std::move(request),
+                 [url, bit, checkEnvelope, completion = std::move(completion)](
+                     const net::HttpResponse& response, const std::optional<base::Error>& error) {
+                     LOG_VERBOSE("social: {} answered {}", url, response.statusCode);
+                     if (error) {
+                         completion(*error, {}, {});
+                         return;
+                     }
+                     QVSOperation::parseReplyThen(
+                         response, [url, bit, checkEnvelope, status = response.statusCode,
+                                    completion](base::Result<base::Value> reply) {
+                             if (!reply.ok()) {
+                                 completion(reply.error(), {}, {});
+                                 return;
+                             }
+                             mapReply(url, bit, status, checkEnvelope, *reply, completion);
+                         });
+                 });
 }
 
 void QVSObjectRequest::sendRoute(const std::string& routeName, const base::Dictionary& object,

@@ -2,6 +2,9 @@
 
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "platform/base/OperationQueue.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/net/URLError.h"
 #include "social/core/QVSErrors.h"
 #include "social/core/QVSHTTPClient.h"
@@ -24,11 +27,39 @@ base::Result<base::Value> QVSOperation::parseReply(const net::HttpResponse& resp
     return *json;
 }
 
+namespace {
+
+// One worker: replies parse in the order they came.
+std::shared_ptr<base::OperationQueue> parseQueue() {
+    static base::SharedSlot<base::OperationQueue> slot([] {
+        auto queue = std::make_shared<base::OperationQueue>();
+        queue->setMaxConcurrentOperationCount(1);
+        return queue;
+    });
+    return slot.get();
+}
+
+}  // namespace
+
+void QVSOperation::parseReplyThen(const net::HttpResponse& response,
+                                  std::function<void(base::Result<base::Value> reply)> then) {
+    if (response.body.size() <= kParseInPlaceBytes) {
+        then(parseReply(response));
+        return;
+    }
+    auto body = std::make_shared<net::HttpResponse>(response);
+    parseQueue()->addOperation([body, then = std::move(then)]() mutable {
+        auto reply = std::make_shared<base::Result<base::Value>>(parseReply(*body));
+        base::postToMain([reply, then = std::move(then)] { then(std::move(*reply)); });
+    });
+}
+
 std::shared_ptr<net::HttpTask> QVSOperation::sessionOperationWithRequest(
     const std::shared_ptr<QVSHTTPClient>& client, net::HttpRequest request, Success success,
     Failure failure) {
     request.setCachePolicy(net::CachePolicy::ReloadIgnoringLocalAndRemoteCacheData);
     request.setTimeoutInterval(kSessionTimeout);
+    request.setFollowsRedirects(false);  // the API never redirects: a redirect is a failure
     std::string url = request.url();
     return client->send(
         std::move(request),
@@ -36,14 +67,16 @@ std::shared_ptr<net::HttpTask> QVSOperation::sessionOperationWithRequest(
             const net::HttpResponse& response, const std::optional<base::Error>& error) {
             LOG_VERBOSE("social: session response {} status {} body {}", url, response.statusCode,
                         base::log::redact(response.body));
-            base::Result<base::Value> reply =
-                error ? base::Result<base::Value>(*error) : parseReply(response);
-            if (reply.ok()) reply = checkEnvelope(*reply);
-            if (reply.ok()) {
-                success(*reply);
-            } else if (failure) {
-                failure(reply.error());
-            }
+            auto finish = [success, failure](base::Result<base::Value> reply) {
+                if (reply.ok()) reply = checkEnvelope(*reply);
+                if (reply.ok()) {
+                    success(*reply);
+                } else if (failure) {
+                    failure(reply.error());
+                }
+            };
+            if (error) return finish(*error);
+            parseReplyThen(response, std::move(finish));
         });
 }
 

@@ -24,9 +24,15 @@ class QVSOperation {
     static base::Result<base::Value> checkEnvelope(const base::Value& reply);
     // The reply body as JSON; a body that is not JSON is a bad server reply (-1011).
     static base::Result<base::Value> parseReply(const net::HttpResponse& response);
+    // The same, handed to `then` on the main thread: a body up to kParseInPlaceBytes is parsed
+    // at once, a larger one on the parse queue so that the main loop goes on meanwhile.
+    static constexpr std::size_t kParseInPlaceBytes = 256 << 10;
+    static void parseReplyThen(const net::HttpResponse& response,
+                               std::function<void(base::Result<base::Value> reply)> then);
 
-    // Sends the request (no caches, 60 s time-out) and checks the envelope; the callbacks run on
-    // the main thread. Nothing of the body, reply or parameters is logged.
+    // Sends the request (no caches, 60 s time-out, no redirect followed: one fails the request)
+    // and checks the envelope; the callbacks run on the main thread. Nothing of the body, reply
+    // or parameters is logged.
     static std::shared_ptr<net::HttpTask> sessionOperationWithRequest(
         const std::shared_ptr<QVSHTTPClient>& client, net::HttpRequest request, Success success,
         Failure failure = {});

@@ -209,6 +209,7 @@ void QVSPhoto::loadAppIconWithUrl(const std::string& url, Handler completion) co
     }
     net::HttpRequest request(url);
     request.setHTTPShouldHandleCookies(false);
+    request.setMaxReplyBytes(QVSHTTPClient::kMaxPictureBytes);
     QVSAppManager::manager()->httpClient()->send(
         std::move(request),
         [path = *path, completion = std::move(completion)](

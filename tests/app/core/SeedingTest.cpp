@@ -219,3 +219,25 @@ TEST(WorkoutStore, ClearOfAnEmptyEntitySucceedsAndDeleteOfNothingIsIgnored) {
     CrManagedObject::deleteObject(FitnessLesson());
     EXPECT_FALSE(WorkoutDatabase::shared()->managedObjectContext()->hasChanges());
 }
+
+TEST(Seeding, ARefillWaitsForAnotherConnectionsWriteLock) {
+    Model::instance();
+    changeLanguage("en_US");
+    std::string once = snapshot();
+    WorkoutDatabase::shared()->clearAllData();
+    EXPECT_FALSE(CoreDataInitializer::hasPackagedData());  // reads: none may stay open
+
+    // Another process's connection holds the write lock for 4 s; readers still get through.
+    SQLite::Database other(storeFolder() + "/Corvana.sqlite", SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        other.exec("COMMIT");
+    });
+    bool filled = Model::instance()->seedCatalogueIfMissing();
+    release.join();
+    EXPECT_TRUE(filled);
+    EXPECT_TRUE(AppSettings::dataImported());
+    EXPECT_EQ(RealtimeLessonsGroup::allObjects().size(), 5u);
+    EXPECT_EQ(snapshot(), once);
+}

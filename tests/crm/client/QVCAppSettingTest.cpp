@@ -223,6 +223,52 @@ TEST_F(IconDownload, FailedTransfersLeaveNothingBehind) {
     }
 }
 
+// Each kind of file has its cap: a reply past it, with or without a length, ends the download
+// and leaves no file, temporary or not.
+TEST_F(IconDownload, DownloadsStopAtTheirKindsCap) {
+    peer->route("GET", "/js/endless.js", peers::PeerReply::endlessBody());
+    peer->route("GET", "/js/big.js",
+                peers::PeerReply::generated(QVCSettingFiles::kMaxScriptBytes + 1));
+    peer->route("GET", "/js/fits.js",
+                peers::PeerReply::generated(QVCSettingFiles::kMaxScriptBytes));
+    peer->route("GET", "/img/big.png",
+                peers::PeerReply::generated(QVCSettingFiles::kMaxPictureBytes + 1));
+    struct Case {
+        const char* path;
+        std::uint64_t cap;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"/js/endless.js", QVCSettingFiles::kMaxScriptBytes, false},
+        {"/js/big.js", QVCSettingFiles::kMaxScriptBytes, false},
+        {"/js/fits.js", QVCSettingFiles::kMaxScriptBytes, true},
+        {"/img/big.png", QVCSettingFiles::kMaxPictureBytes, false},
+        {"/js/big.js", QVCSettingFiles::kMaxPictureBytes, true},
+    };
+    const std::string folder = base::files::join(base::files::cachesPath(), "QVCRM/scripts");
+    ASSERT_TRUE(base::files::createDirectories(folder).ok());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string path = base::files::join(folder, "file");
+        (void)base::files::remove(path);
+        std::optional<std::optional<std::string>> result;
+        QVCSettingFiles::downloadFile(peer->baseUrl() + c.path, path, c.cap,
+                                      [&](const std::optional<std::string>& p) { result = p; });
+        ASSERT_TRUE(testsupport::runUntilMovingTheClock([&] { return result.has_value(); }));
+        EXPECT_EQ(result->has_value(), c.stored);
+        EXPECT_EQ(base::files::list(folder).size(), c.stored ? 1u : 0u);
+    }
+}
+
+TEST_F(IconDownload, PartialFilesOfAnEndedProcessAreRemovedAtSetUp) {
+    const std::string folder = base::files::join(base::files::cachesPath(), "QVCRM/app-1");
+    ASSERT_TRUE(base::files::createDirectories(folder).ok());
+    std::ofstream(base::files::join(folder, "3_icon.png.download")) << "part";
+    std::ofstream(base::files::join(folder, "3_icon.png")) << "whole";
+    QVCSettingFiles::removePartialDownloads();
+    EXPECT_EQ(base::files::list(folder), std::vector<std::string>{"3_icon.png"});
+}
+
 TEST_F(IconDownload, SocialBannerCachedByUrlAndOpenedByLink) {
     peer->route("GET", "/v2/banner.jpg", peers::PeerReply::text("JPG2"));
     QVCSetting record(

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <mutex>
+#include <vector>
 
 #include "platform/base/Json.h"
 #include "platform/base/JsonBridge.h"
+#include "platform/base/Log.h"
 
 namespace base {
 namespace {
@@ -109,6 +112,58 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(JsonTest, NestingUpToTheLimitParses) {
     std::string deep = std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']');
     EXPECT_TRUE(parseJson(deep).ok());
+}
+
+class LineSink : public log::Sink {
+  public:
+    void write(const log::Record& record) override {
+        std::lock_guard lock(mutex);
+        lines.push_back(record.message);
+    }
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+// A hostile body: its error and its log lines name the place and the kind, never the text, and
+// no line grows with the body.
+TEST(JsonTest, ErrorsNameThePlaceAndKindButNeverTheText) {
+    auto sink = std::make_shared<LineSink>();
+    log::addSink(sink);
+    const std::string token = "planted-s3cret-token";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"bad literal", "{\"a\": " + token + std::string(1 << 20, 'x') + "}", "syntax error"},
+        {"unterminated", "[\"" + token + std::string(1 << 20, 'y'), "syntax error"},
+        {"overflow", "[1e400" + token + "]", "number out of range"},
+        {"deep", std::string(1000000, '[') + token, "nests too deeply"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parsed = parseJson(c.text);
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_NE(parsed.error().description().find(c.kind), std::string::npos)
+            << parsed.error().description();
+        EXPECT_EQ(parsed.error().description().find(token), std::string::npos);
+    }
+    log::removeSink(sink);
+    ASSERT_FALSE(sink->lines.empty());
+    for (const auto& line : sink->lines) {
+        EXPECT_LE(line.size(), 2048u);
+        EXPECT_EQ(line.find(token), std::string::npos) << line.substr(0, 200);
+    }
+    EXPECT_NE(sink->lines[0].find("at byte 7"), std::string::npos) << sink->lines[0];
+}
+
+TEST(JsonTest, DuplicateKeysKeepTheLastAndEmptyContainersStay) {
+    auto parsed = parseJson(R"({"a": 1, "a": [], "b": {}, "c": [[], {}]})");
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_TRUE((*parsed)["a"].isArray());
+    EXPECT_TRUE((*parsed)["b"].isDictionary());
+    EXPECT_EQ(toJson(*parsed), R"({"a":[],"b":{},"c":[[],{}]})");
 }
 
 TEST(JsonBridgeTest, ConvertsBothWays) {

@@ -57,6 +57,21 @@ TEST_F(LogTest, RecordCarriesContextAndPlace) {
     EXPECT_EQ(kDefaultContext, sink->taken().at(1).context);
 }
 
+TEST_F(LogTest, LongMessagesAreCutOnACharacterBoundary) {
+    std::string body;
+    for (int i = 0; i < 1 << 20; ++i) body += "\u00e9";  // two bytes each, 2 MB
+    LOG_WARNING("reply: {}", body);
+    LOG_INFO("short");
+    auto records = sink->taken();
+    ASSERT_EQ(2u, records.size());
+    const std::string& cut = records[0].message;
+    EXPECT_LE(cut.size(), 1536u) << "room for the time, level and place within 2 KB";
+    EXPECT_GT(cut.size(), 1500u);
+    EXPECT_TRUE(cut.starts_with("reply: \u00e9"));
+    EXPECT_TRUE(cut.ends_with("\u00e9\u2026")) << "no half character before the mark";
+    EXPECT_EQ("short", records[1].message);
+}
+
 TEST_F(LogTest, LevelThreshold) {
     setLevel(Level::Warning);
     LOG_VERBOSE("v");

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 #include "NetTestSupport.h"
 #include "platform/base/Files.h"
@@ -261,6 +262,92 @@ TEST_F(HttpClientTest, RedirectLoopStopsAtTheHopLimit) {
     ASSERT_TRUE(out.error);
     EXPECT_EQ(out.error->code(), kURLErrorHTTPTooManyRedirects);
     EXPECT_EQ(peer_->requestCount(), 4u);
+}
+
+// Each hop from the first peer, with every kind of credential on the request: plain http is
+// never reached, and another origin gets neither the body nor a credential.
+TEST_F(HttpClientTest, RedirectsNeverCarryCredentialsAway) {
+    auto other = peers::HttpPeer::startHttps(ca_->issue({"other.test"}));
+    auto plain = peers::HttpPeer::startHttp();
+    ASSERT_TRUE(other && plain);
+    NetworkSettings::addResolveOverride({"other.test", other->port(), "127.0.0.1"});
+    other->route("*", "*", peers::PeerReply::text("elsewhere"));
+    plain->route("*", "*", peers::PeerReply::text("in clear"));
+    peer_->route("*", "/same", peers::PeerReply::text("here"));
+    const std::string otherUrl = "https://other.test:" + std::to_string(other->port()) + "/x";
+    const std::string plainUrl = "http://127.0.0.1:" + std::to_string(plain->port()) + "/x";
+
+    struct Case {
+        int status;
+        const char* method;
+        std::string location;
+        std::int64_t error;      // 0: followed
+        const char* landedWith;  // the method the last hop used
+    };
+    const Case cases[] = {
+        {302, "GET", plainUrl, kURLErrorSecureConnectionRequired, ""},
+        {307, "POST", plainUrl, kURLErrorSecureConnectionRequired, ""},
+        {301, "GET", plainUrl, kURLErrorSecureConnectionRequired, ""},
+        {307, "POST", otherUrl, kURLErrorBadServerResponse, ""},
+        {308, "PUT", otherUrl, kURLErrorBadServerResponse, ""},
+        {302, "POST", otherUrl, 0, "GET"},
+        {303, "POST", otherUrl, 0, "GET"},
+        {307, "GET", otherUrl, 0, "GET"},
+        {307, "POST", url("/same"), 0, "POST"},
+    };
+    auto current = std::make_shared<peers::PeerReply>();
+    auto guard = std::make_shared<std::mutex>();
+    peer_->route("*", "/hop", [current, guard](const peers::PeerRequest&) {
+        std::lock_guard lock(*guard);
+        return *current;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.method + " to " + c.location);
+        {
+            std::lock_guard lock(*guard);
+            *current = peers::PeerReply::redirect(c.location, c.status);
+        }
+        other->clearRequests();
+        plain->clearRequests();
+        peer_->clearRequests();
+        HttpRequest request(url("/hop"), c.method);
+        request.setJSONBody(base::Value::dictionary({{"password", "pa55word"}}));
+        request.setValue("Bearer t0ken", "Authorization");
+        request.setValue("sid=c00kie", "Cookie");
+        request.setCredentialValue("k3y", "X-Api-Key");
+        request.setValue("kept", "X-Trace");
+        Outcome out = run(request);
+
+        EXPECT_TRUE(plain->requests().empty());
+        if (c.error) {
+            ASSERT_TRUE(out.error);
+            EXPECT_EQ(out.error->code(), c.error);
+            EXPECT_EQ(out.error->userInfo()[kStatusCodeKey].intValue(), c.status);
+            EXPECT_TRUE(other->requests().empty());
+            continue;
+        }
+        ASSERT_FALSE(out.error) << out.error->description();
+        bool away = c.location == otherUrl;
+        auto log = away ? other->requests() : peer_->requests();
+        ASSERT_FALSE(log.empty());
+        const auto& last = log.back();
+        EXPECT_EQ(last.method, c.landedWith);
+        EXPECT_EQ(last.header("x-trace"), "kept");
+        for (const char* h : {"authorization", "cookie", "x-api-key"})
+            EXPECT_EQ(last.header(h).empty(), away) << h;
+        EXPECT_EQ(last.body.find("pa55word") == std::string::npos, away);
+    }
+}
+
+TEST_F(HttpClientTest, ARequestThatFollowsNoRedirectFailsWithTheRedirect) {
+    peer_->route("GET", "/moved", peers::PeerReply::redirect("/here"));
+    HttpRequest request(url("/moved"));
+    request.setFollowsRedirects(false);
+    Outcome out = run(request);
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->code(), kURLErrorBadServerResponse);
+    EXPECT_EQ(out.error->userInfo()[kStatusCodeKey].intValue(), 302);
+    EXPECT_EQ(peer_->requestCount(), 1u);
 }
 
 TEST_F(HttpClientTest, CookiesAreKeptAcrossRequests) {

@@ -2,6 +2,7 @@
 // pictures, the message list, the launch and push messages, the banner and ad links.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -91,6 +92,35 @@ class SocialAds : public ::testing::Test {
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::ViewController> root;
 };
+
+std::size_t openDescriptors() {
+    return base::files::list("/proc/self/fd").size();
+}
+
+// A reply of more offers than are ever taken: the first 500 stay, and their pictures download
+// through one queue, four at a time.
+TEST_F(SocialAds, AHugeOfferListIsCutAndItsPicturesDownloadFourAtATime) {
+    std::string offers = "[";
+    for (int id = 1; id <= 600; ++id) {
+        if (id > 1) offers += ",";
+        offers += R"({"id": )" + std::to_string(id) + R"(, "version": 1, "title": "Offer", )" +
+                  R"("icon_url": ")" + peer->contentUrl("yoga_icon.png") +
+                  R"(", "target_url": "https://t.test/"})";
+    }
+    peer->setOffers(offers + "]");
+    registerDevice();
+    launch();
+    std::size_t most = 0, descriptors = 0;
+    ASSERT_TRUE(waitFor([&] {
+        most = std::max(most, QVSAdsResource::runningDownloads());
+        descriptors = std::max(descriptors, openDescriptors());
+        return base::files::exists(cached("o500_i.png")) && QVSAdsResource::pendingDownloads() == 0;
+    }));
+    EXPECT_EQ(QVSAppOffer::offers().size(), QVSAppOffer::kMaxOffersPerReply);
+    EXPECT_EQ(most, QVSAdsResource::kMaxRunningDownloads);
+    EXPECT_LT(descriptors, 200u);
+    EXPECT_FALSE(base::files::exists(cached("o501_i.png")));
+}
 
 TEST_F(SocialAds, WithoutADeviceIdNothingIsSentUntilTheDeviceAuthorizes) {
     QVSAds::ads()->processAppLaunch();
@@ -506,6 +536,47 @@ TEST_F(SocialAds, BannerPagesUseOnlyTheEscapedField) {
         SCOPED_TRACE(c.page);
         EXPECT_EQ(QVSBannerView::renderPage(c.page, "https://t.test/?q=<x>"), c.shown);
     }
+}
+
+std::string nestedSections(int depth) {
+    std::string page;
+    for (int i = 0; i < depth; ++i) page += "{{# target_url}}<b>";
+    page += "{{target_url}}";
+    for (int i = 0; i < depth; ++i) page += "</b>{{/target_url}}";
+    return page;
+}
+
+std::string repeated(const std::string& text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+// Pages that would cost the template engine memory or time beyond all proportion show nothing.
+TEST_F(SocialAds, BannerPagesBeyondTheLimitsShowNothing) {
+    const std::string url = "https://t.test/" + std::string(90, 'u');
+    struct Case {
+        const char* name;
+        std::string page;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"16 sections deep", nestedSections(16), true},
+        {"17 sections deep", nestedSections(17), false},
+        {"8000 sections deep", nestedSections(8000), false},
+        {"over 1 MB", std::string(QVSBannerView::kMaxPageBytes + 1, 'p'), false},
+        {"output over 4 MB", repeated("{{target_url}}", 60000), false},
+        {"output under 4 MB", repeated("{{target_url}}", 20000), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rendered = QVSBannerView::renderPage(c.page, url);
+        EXPECT_EQ(rendered.has_value(), c.shown);
+        if (rendered) {
+            EXPECT_LE(rendered->size(), QVSBannerView::kMaxRenderedBytes);
+        }
+    }
+    EXPECT_NE(QVSBannerView::renderPage(nestedSections(16), url)->find(url), std::string::npos);
 }
 
 TEST_F(SocialAds, ATappedLinkIsAnnouncedHandedOnAndFadesTheBannerOut) {

@@ -53,8 +53,9 @@ class SocialEndToEnd : public ::testing::Test {
                 "CORVANA_CA_FILE=" + peer->caFile()};
     }
 
-    // Runs corvana until the peer has seen `path` (or 60 s), then quits it.
-    std::string runUntilRequest(const std::string& path, const std::string& name) {
+    // Runs corvana until the peer has seen `path` (or 60 s) and `settle` more, then quits it.
+    std::string runUntilRequest(const std::string& path, const std::string& name,
+                                std::chrono::milliseconds settle = {}) {
         fs::path script = homeDir().string() + "-" + name + ".txt";
         fs::path out = homeDir().string() + "-" + name + "-out.txt";
         std::ofstream(script) << "wait 600\nquit\n";
@@ -64,6 +65,7 @@ class SocialEndToEnd : public ::testing::Test {
         EXPECT_TRUE(app.started());
         for (int i = 0; i < 600 && !sawRequest(*peer, path); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(settle);
         return readFile(out);
     }
 
@@ -116,6 +118,23 @@ TEST_F(SocialEndToEnd, AKeptUserSignsInSilentlyAtLaunch) {
     }
     EXPECT_TRUE(loggedIn);
     EXPECT_TRUE(sentCookie) << "the session cookie of the login goes with the next request";
+}
+
+// The SSO server answers the silent sign-in with a redirect to plain HTTP on another host: the
+// password goes nowhere else and the user stays signed out.
+TEST_F(SocialEndToEnd, ASignInRedirectedElsewhereSendsThePasswordNowhere) {
+    QVSSession kept("QVSocialClientUser_lastUser");
+    kept.email = "ann@halvio.test";
+    kept.password = peers::SocialPeer::kSeedPassword;
+    kept.deviceId = "peer-device-earlier";
+    kept.saveToSecureStore();
+    ASSERT_TRUE(base::UserDefaults::standard()->synchronize().ok());
+    peer->redirectElsewhere("user/login", 307, peers::SocialPeer::Elsewhere::PlainHttp);
+
+    std::string out = runUntilRequest("user/login", "redirected", std::chrono::seconds(3));
+    ASSERT_TRUE(sawRequest(*peer, "user/login")) << out;
+    EXPECT_TRUE(peer->elsewhereRequests().empty());
+    EXPECT_FALSE(sawRequest(*peer, "user/info")) << "not signed in";
 }
 
 TEST_F(SocialEndToEnd, AKeptFacebookUserWithoutAFacebookSessionStaysSignedOut) {

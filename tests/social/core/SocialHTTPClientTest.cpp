@@ -252,6 +252,28 @@ TEST_F(SocialServersTest, CookiesStayWithTheSSOServer) {
     EXPECT_TRUE(net::CookieStorage::sharedHTTPCookieStorage()->cookies().empty());
 }
 
+// A reply over the cap fails as it arrives; a large one within it parses off the main loop and
+// arrives like a small one.
+TEST_F(SocialServersTest, RepliesAreCappedAndLargeOnesParseAside) {
+    std::string large = R"({"status": 0, "payload": [)";
+    while (large.size() < 2 * QVSOperation::kParseInPlaceBytes) large += R"("item",)";
+    large += R"("last"]})";
+    peer->route("GET", "/api/v2/feed/random", peers::PeerReply::json(large));
+    peer->route("GET", "/api/v2/feed/top_day",
+                peers::PeerReply::generated(QVSHTTPClient::kMaxReplyBytes + 1));
+    peer->route("GET", "/api/v2/feed/top_week", peers::PeerReply::endlessBody());
+
+    auto ok = run("GET", "feed/random");
+    ASSERT_FALSE(ok.error) << ok.error->description();
+    EXPECT_EQ(ok.reply["payload"].getArray()->back().stringValue(), "last");
+    for (const char* path : {"feed/top_day", "feed/top_week"}) {
+        SCOPED_TRACE(path);
+        auto refused = run("GET", path);
+        ASSERT_TRUE(refused.error);
+        EXPECT_EQ(refused.error->code(), net::kURLErrorDataLengthExceedsMaximum);
+    }
+}
+
 TEST_F(SocialServersTest, RefusedConnectionIsANetworkError) {
     peer.reset();
     auto failed = run("GET", "user/info");
