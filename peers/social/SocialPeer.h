@@ -44,6 +44,12 @@ class SocialPeer {
     // pattern ("feed/*"), before the world answers; `times` -1 for every request.
     void script(const std::string& pathPattern, PeerReply reply, int times = -1);
 
+    // The seeded world's photos: `count` more by a user, older than the seeded ones (ids from
+    // 200 up); and one taken away (as its owner deleting it would), with its notifications.
+    // Feed and photo lists page by "count" and "from_id" (the id of the last photo shown).
+    void addPhotos(long long userId, int count);
+    bool removePhoto(long long photoId);
+
     // The ads server's world: the marketplace (id and version), its screens and the message
     // list, as JSON texts of the reply payloads' values. Seeded with marketplace 1 of one offer
     // and one launch message: a page on the content host (https://<ads host>/content/...).

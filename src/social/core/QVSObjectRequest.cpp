@@ -10,14 +10,14 @@
 
 void QVSObjectRequest::send(const std::string& method, const std::string& path,
                             const base::Value& parameters, bool checkEnvelope,
-                            Completion completion) {
+                            Completion completion, MappingTarget target) {
     BASE_DCHECK_MAIN_THREAD();
     auto manager = QVSAppManager::manager();
     auto client = manager->httpClient();
     auto request = client->requestWithMethod(method, path, parameters);
     std::string url = request.url();
     store::Method bit = store::methodFromName(method);
-    client->send(std::move(request), [url, bit, checkEnvelope, completion = std::move(completion)](
+    client->send(std::move(request), [=, completion = std::move(completion)](
                                          const net::HttpResponse& response,
                                          const std::optional<base::Error>& error) {
         LOG_VERBOSE("social: {} answered {}", url, response.statusCode);
@@ -35,7 +35,12 @@ void QVSObjectRequest::send(const std::string& method, const std::string& path,
                        {}, *reply);
             return;
         }
-        auto mapped = mapper->mapResponse(bit, url, response.statusCode, *reply);
+        store::ObjectPtr onto;
+        if (target && !(onto = target(*reply))) {
+            completion(std::nullopt, {}, *reply);
+            return;
+        }
+        auto mapped = mapper->mapResponse(bit, url, response.statusCode, *reply, onto);
         if (!mapped.ok()) {
             completion(mapped.error(), {}, *reply);
             return;
