@@ -215,15 +215,26 @@ struct SocialPeer::World {
             {"comments", comments}};
     }
 
-    json page(long long viewer, std::optional<long long> owner) const {
+    // Newest first; "from_id" continues after the photo with that cursor, "count" (when a
+    // positive number) cuts the page.
+    json page(long long viewer, std::optional<long long> owner, const PeerRequest& r) const {
         std::vector<const Photo*> list;
         for (const auto& p : photos)
             if (!owner || p.userId == *owner) list.push_back(&p);
         std::sort(list.begin(), list.end(),
                   [](const Photo* a, const Photo* b) { return a->createdAt > b->createdAt; });
+        std::size_t start = 0;
+        if (std::string from = r.param("from_id"); !from.empty()) {
+            start = list.size();
+            for (std::size_t i = 0; i < list.size(); ++i)
+                if (std::to_string(list[i]->id) == from) start = i + 1;
+        }
+        std::size_t end = list.size();
+        if (auto count = number(r.param("count")); count && *count > 0)
+            end = std::min(end, start + std::size_t(*count));
         json objects = json::array();
-        for (const auto* p : list) objects.push_back(photoJson(*p, viewer));
-        return {{"has_more_objects", false}, {"objects", objects}};
+        for (std::size_t i = start; i < end; ++i) objects.push_back(photoJson(*list[i], viewer));
+        return {{"has_more_objects", end < list.size()}, {"objects", objects}};
     }
 
     Photo* photo(long long id) {
@@ -316,6 +327,27 @@ void SocialPeer::seedAds() {
                "strong.</p><a href=\"{{target_url}}\">Try Corvana Yoga</a></body></html>");
     for (const char* name : {"yoga_icon.png", "yoga_portrait.png", "yoga_landscape.png"})
         setContent(name, std::string(2000, 'p'), "image/png");
+}
+
+void SocialPeer::addPhotos(long long userId, int count) {
+    std::lock_guard lock(world_->mutex);
+    for (int i = 0; i < count; ++i)
+        world_->photos.push_back(
+            {world_->nextPhoto++, userId, 1768400000.0 - 60.0 * world_->photos.size(), {}, {}});
+}
+
+bool SocialPeer::removePhoto(long long photoId) {
+    std::lock_guard lock(world_->mutex);
+    auto& photos = world_->photos;
+    auto at = std::find_if(photos.begin(), photos.end(),
+                           [&](const World::Photo& p) { return p.id == photoId; });
+    if (at == photos.end()) return false;
+    photos.erase(at);
+    auto& notices = world_->notices;
+    notices.erase(std::remove_if(notices.begin(), notices.end(),
+                                 [&](const World::Notice& n) { return n.photoId == photoId; }),
+                  notices.end());
+    return true;
 }
 
 void SocialPeer::setMarketplace(long long id, long long version) {
@@ -663,14 +695,14 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
     }
     // Random photos and the week's top are public; the other feeds need a signed-in user.
     if (social && get && (path == "feed/random" || path == "feed/top_week"))
-        return ok(w.page(viewer, std::nullopt));
+        return ok(w.page(viewer, std::nullopt, r));
     if (social && get && (path == "user/feed" || (seg.size() == 2 && seg[0] == "feed")))
-        return viewer ? ok(w.page(viewer, std::nullopt)) : status(1, "not_authorized");
+        return viewer ? ok(w.page(viewer, std::nullopt, r)) : status(1, "not_authorized");
     if (social && get && path == "user/objects")
-        return viewer ? ok(w.page(viewer, viewer)) : status(1, "not_authorized");
+        return viewer ? ok(w.page(viewer, viewer, r)) : status(1, "not_authorized");
     if (social && get && seg.size() == 3 && seg[0] == "user" && number(seg[1]) &&
         seg[2] == "objects")
-        return ok(w.page(viewer, *number(seg[1])));
+        return ok(w.page(viewer, *number(seg[1]), r));
     if (social && seg.size() >= 2 && seg[0] == "object" && number(seg[1])) {
         World::Photo* p = w.photo(*number(seg[1]));
         if (!p) return status(8, "no_object");

@@ -55,6 +55,12 @@ class SocialPeer {
     // Every request that reached the other host, on either listener.
     std::vector<PeerRequest> elsewhereRequests() const;
 
+    // The seeded world's photos: `count` more by a user, older than the seeded ones (ids from
+    // 200 up); and one taken away (as its owner deleting it would), with its notifications.
+    // Feed and photo lists page by "count" and "from_id" (the id of the last photo shown).
+    void addPhotos(long long userId, int count);
+    bool removePhoto(long long photoId);
+
     // The ads server's world: the marketplace (id and version), its screens and the message
     // list, as JSON texts of the reply payloads' values. Seeded with marketplace 1 of one offer
     // and one launch message: a page on the content host (https://<ads host>/content/...).

@@ -198,6 +198,8 @@ ObjectPtr Context::insert(std::string_view entityName) {
     }
     o->toManyLoaded_.assign(e->relationships().size(), true);
     o->inserted_ = true;
+    // Made after the savepoint: a rollback to it drops the object, no state to keep.
+    if (savepoint_) o->savepointMark_ = savepoint_->mark;
     objects_.emplace(id, o);
     inserted_.push_back(o);
     return o;
@@ -209,65 +211,29 @@ void Context::noteUpdated(Object& object) {
     updated_.push_back(object.shared_from_this());
 }
 
-void Context::link(Object& source, int slot, Object* target) {
-    const Relationship& rel = source.entity_->relationships()[std::size_t(slot)];
-    auto inverseSlot = [&](const Object& o) {
-        return rel.inverse.empty() ? -1 : o.entity_->relationshipIndex(rel.inverse);
-    };
-    // Points the target's inverse back at the source; a to-one inverse first has `release` run
-    // on whatever other object the target pointed at.
-    auto linkInverse = [&](Object& t, const std::function<void(Object&)>& release) {
-        int inv = inverseSlot(t);
-        if (inv < 0) return;
-        if (t.entity_->relationships()[std::size_t(inv)].toMany) {
-            t.linkAdd(inv, source.id_);
-            return;
-        }
-        t.ensureLoaded();
-        ObjectId previous = t.toOne_[std::size_t(inv)];
-        if (previous.isValid() && previous != source.id_)
-            if (auto p = objectWithId(previous)) release(*p);
-        t.linkOne(inv, source.id_);
-    };
-    if (!rel.toMany) {
-        source.ensureLoaded();
-        ObjectId old = source.toOne_[std::size_t(slot)];
-        ObjectId next = target ? target->id_ : ObjectId{};
-        if (old == next) return;
-        if (old.isValid() && !rel.inverse.empty()) {
-            if (auto previous = objectWithId(old)) {
-                int inv = inverseSlot(*previous);
-                if (inv >= 0) {
-                    if (previous->entity_->relationships()[std::size_t(inv)].toMany)
-                        previous->linkRemove(inv, source.id_);
-                    else
-                        previous->linkOne(inv, ObjectId{});
-                }
-            }
-        }
-        source.linkOne(slot, next);
-        if (!target) return;
-        // One-to-one: whatever pointed at the target before lets go.
-        linkInverse(*target, [&](Object& holder) {
-            holder.linkOne(holder.entity_->relationshipIndex(rel.name), ObjectId{});
-        });
+void Context::linkInverse(Object& source, const Relationship& rel, Object& target) {
+    if (rel.inverse.empty()) return;
+    int inv = target.entity_->relationshipIndex(rel.inverse);
+    if (inv < 0) return;
+    if (target.entity_->relationships()[std::size_t(inv)].toMany) {
+        target.linkAdd(inv, source.id_);
         return;
     }
-    if (!target) return;
-    const auto& current = source.loadedSet(slot);
-    if (std::find(current.begin(), current.end(), target->id_) != current.end()) return;
-    source.linkAdd(slot, target->id_);
-    // The target moves from its previous owner to this one.
-    linkInverse(*target, [&](Object& previous) {
-        previous.linkRemove(previous.entity_->relationshipIndex(rel.name), target->id_);
-    });
+    target.ensureLoaded();
+    ObjectId previous = target.toOne_[std::size_t(inv)];
+    if (previous.isValid() && previous != source.id_) {
+        if (auto p = objectWithId(previous)) {
+            int back = p->entity_->relationshipIndex(rel.name);
+            if (rel.toMany)
+                p->linkRemove(back, target.id_);  // the target moves from its previous owner
+            else
+                p->linkOne(back, ObjectId{});  // one-to-one: the previous holder lets go
+        }
+    }
+    target.linkOne(inv, source.id_);
 }
 
-void Context::unlink(Object& source, int slot, Object& target) {
-    const Relationship& rel = source.entity_->relationships()[std::size_t(slot)];
-    const auto& current = source.loadedSet(slot);
-    if (std::find(current.begin(), current.end(), target.id_) == current.end()) return;
-    source.linkRemove(slot, target.id_);
+void Context::unlinkInverse(Object& source, const Relationship& rel, Object& target) {
     if (rel.inverse.empty()) return;
     int inv = target.entity_->relationshipIndex(rel.inverse);
     if (inv < 0) return;
@@ -279,6 +245,67 @@ void Context::unlink(Object& source, int slot, Object& target) {
     }
 }
 
+void Context::link(Object& source, int slot, Object* target) {
+    const Relationship& rel = source.entity_->relationships()[std::size_t(slot)];
+    if (!rel.toMany) {
+        source.ensureLoaded();
+        ObjectId old = source.toOne_[std::size_t(slot)];
+        ObjectId next = target ? target->id_ : ObjectId{};
+        if (old == next) return;
+        if (old.isValid())
+            if (auto previous = objectWithId(old)) unlinkInverse(source, rel, *previous);
+        source.linkOne(slot, next);
+        if (target) linkInverse(source, rel, *target);
+        return;
+    }
+    if (!target) return;
+    const auto& current = source.loadedSet(slot);
+    if (std::find(current.begin(), current.end(), target->id_) != current.end()) return;
+    source.linkAdd(slot, target->id_);
+    linkInverse(source, rel, *target);
+}
+
+void Context::unlink(Object& source, int slot, Object& target) {
+    const Relationship& rel = source.entity_->relationships()[std::size_t(slot)];
+    const auto& current = source.loadedSet(slot);
+    if (std::find(current.begin(), current.end(), target.id_) == current.end()) return;
+    source.linkRemove(slot, target.id_);
+    unlinkInverse(source, rel, target);
+}
+
+void Context::replaceLinks(Object& source, int slot, const std::vector<ObjectPtr>& targets) {
+    const Relationship& rel = source.entity_->relationships()[std::size_t(slot)];
+    const std::vector<ObjectId> current = source.loadedSet(slot);
+    std::unordered_set<ObjectId> wanted;
+    std::vector<ObjectId> next;
+    next.reserve(targets.size());
+    for (const auto& t : targets)
+        if (wanted.insert(t->id_).second) next.push_back(t->id_);
+    std::unordered_set<ObjectId> held(current.begin(), current.end());
+    // Objects already deleted stay out of the comparison, as they are out of relatedSet.
+    auto live = [&](ObjectId id) {
+        auto o = registered(id);
+        return o && !o->deleted_;
+    };
+    bool same = true;
+    for (ObjectId id : current)
+        if (!wanted.count(id) && live(id)) same = false;
+    for (ObjectId id : next)
+        if (!held.count(id)) same = false;
+    if (same) return;
+    source.linkReplace(slot, next);
+    for (ObjectId id : current) {
+        if (wanted.count(id)) continue;
+        auto o = registered(id);
+        if (o && !o->deleted_) unlinkInverse(source, rel, *o);
+    }
+    for (const auto& t : targets)
+        if (!held.count(t->id_)) {
+            held.insert(t->id_);
+            linkInverse(source, rel, *t);
+        }
+}
+
 void Context::deleteObject(const ObjectPtr& object) {
     BASE_DCHECK_MAIN_THREAD();
     if (!object || object->detached_ || object->context_.lock().get() != this) return;
@@ -287,7 +314,7 @@ void Context::deleteObject(const ObjectPtr& object) {
 
 void Context::deleteRecursive(const ObjectPtr& object) {
     if (object->deleted_) return;
-    object->willChange();
+    object->willChange(*this);
     object->deleted_ = true;
     deleted_.push_back(object);
     const auto& rels = object->entity_->relationships();
@@ -542,6 +569,7 @@ base::Status Context::save() {
     inserted_.clear();
     updated_.clear();
     deleted_.clear();
+    savepoint_.reset();
     if (changes.inserted.empty() && changes.updated.empty() && changes.deleted.empty()) return {};
     observers_.notify(changes);
     return {};
@@ -554,6 +582,7 @@ void Context::detach(Object& object) {
 
 void Context::rollback() {
     BASE_DCHECK_MAIN_THREAD();
+    savepoint_.reset();
     for (const auto& o : inserted_) detach(*o);
     auto restore = [](Object& o) {
         if (o.hasSnapshot_) {
@@ -582,11 +611,64 @@ void Context::rollback() {
 
 void Context::reset() {
     BASE_DCHECK_MAIN_THREAD();
+    savepoint_.reset();
     for (auto& [id, o] : objects_) o->detached_ = true;
     objects_.clear();
     inserted_.clear();
     updated_.clear();
     deleted_.clear();
+}
+
+bool Context::beginSavepoint() {
+    BASE_DCHECK_MAIN_THREAD();
+    if (savepoint_) return false;
+    savepoint_.emplace();
+    savepoint_->mark = nextSavepointMark_++;
+    savepoint_->inserted = inserted_.size();
+    savepoint_->updated = updated_.size();
+    savepoint_->deleted = deleted_.size();
+    return true;
+}
+
+void Context::releaseSavepoint() {
+    BASE_DCHECK_MAIN_THREAD();
+    savepoint_.reset();
+}
+
+void Context::recordForSavepoint(Object& o) {
+    if (!savepoint_ || o.savepointMark_ == savepoint_->mark) return;
+    o.savepointMark_ = savepoint_->mark;
+    o.ensureLoaded();
+    savepoint_->changed.push_back({o.shared_from_this(), o.values_, o.toOne_, o.toMany_,
+                                   o.toManyLoaded_, o.toManyDirty_, o.inserted_, o.updated_,
+                                   o.deleted_, o.hasSnapshot_, o.savedValues_, o.savedToOne_});
+}
+
+void Context::rollbackToSavepoint() {
+    BASE_DCHECK_MAIN_THREAD();
+    if (!savepoint_) return;
+    Savepoint sp = std::move(*savepoint_);
+    savepoint_.reset();
+    // Only ever appended to while a savepoint is open: what lies beyond its lengths came after.
+    for (std::size_t i = sp.inserted; i < inserted_.size(); ++i)
+        if (inserted_[i]->savepointMark_ == sp.mark) detach(*inserted_[i]);
+    for (auto& st : sp.changed) {
+        Object& o = *st.object;
+        o.values_ = std::move(st.values);
+        o.toOne_ = std::move(st.toOne);
+        o.toMany_ = std::move(st.toMany);
+        o.toManyLoaded_ = std::move(st.toManyLoaded);
+        o.toManyDirty_ = std::move(st.toManyDirty);
+        o.inserted_ = st.inserted;
+        o.updated_ = st.updated;
+        o.deleted_ = st.deleted;
+        o.hasSnapshot_ = st.hasSnapshot;
+        o.savedValues_ = std::move(st.savedValues);
+        o.savedToOne_ = std::move(st.savedToOne);
+    }
+    inserted_.resize(sp.inserted);
+    updated_.resize(sp.updated);
+    deleted_.resize(sp.deleted);
 }
 
 base::Subscription Context::addChangeObserver(ChangeObserver observer) {

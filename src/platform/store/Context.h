@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -69,6 +71,14 @@ class Context : public std::enable_shared_from_this<Context> {
     // `observer` hears of every save that wrote something while the subscription lives.
     base::Subscription addChangeObserver(ChangeObserver observer);
 
+    // A savepoint records every change made after it, so that `rollbackToSavepoint` undoes just
+    // those (objects inserted since are dropped, changed ones get their state back) and leaves
+    // earlier unsaved changes alone. One at a time: false when one is already open (the caller
+    // then neither releases nor rolls back). `save`, `rollback` and `reset` end it.
+    bool beginSavepoint();
+    void releaseSavepoint();
+    void rollbackToSavepoint();
+
   private:
     friend class Object;
     explicit Context(std::shared_ptr<Store> store);
@@ -78,6 +88,14 @@ class Context : public std::enable_shared_from_this<Context> {
     bool loadValues(Object& object);
     std::vector<ObjectId> loadToMany(const Object& object, const Relationship& rel);
     void noteUpdated(Object& object);
+    void recordForSavepoint(Object& object);
+    // Sets a to-many relationship to `targets` (checked by the caller), inverses kept in step,
+    // in time linear in both lists.
+    void replaceLinks(Object& source, int slot, const std::vector<ObjectPtr>& targets);
+    // Points the target's inverse of `rel` back at the source; a to-one inverse first lets go of
+    // whatever the target pointed at.
+    void linkInverse(Object& source, const Relationship& rel, Object& target);
+    void unlinkInverse(Object& source, const Relationship& rel, Object& target);
     void deleteRecursive(const ObjectPtr& object);
     void detach(Object& object);
     // Link edits that keep the inverse in step.
@@ -94,6 +112,25 @@ class Context : public std::enable_shared_from_this<Context> {
     std::vector<ObjectPtr> updated_;
     std::vector<ObjectPtr> deleted_;
     base::ObserverList<const ChangeSet&> observers_;
+
+    // What a savepoint keeps of an object changed after it.
+    struct ObjectState {
+        ObjectPtr object;
+        std::vector<base::Value> values;
+        std::vector<ObjectId> toOne;
+        std::vector<std::vector<ObjectId>> toMany;
+        std::vector<bool> toManyLoaded, toManyDirty;
+        bool inserted, updated, deleted, hasSnapshot;
+        std::vector<base::Value> savedValues;
+        std::vector<ObjectId> savedToOne;
+    };
+    struct Savepoint {
+        std::uint64_t mark = 0;
+        std::size_t inserted = 0, updated = 0, deleted = 0;  // list lengths when it began
+        std::vector<ObjectState> changed;
+    };
+    std::optional<Savepoint> savepoint_;
+    std::uint64_t nextSavepointMark_ = 1;
 };
 
 }  // namespace store

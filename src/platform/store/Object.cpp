@@ -53,7 +53,8 @@ base::Status Object::checkWritable(std::shared_ptr<Context>& context) const {
     return {};
 }
 
-void Object::willChange() {
+void Object::willChange(Context& context) {
+    context.recordForSavepoint(*this);
     if (inserted_ || hasSnapshot_) return;
     ensureLoaded();
     savedValues_ = values_;
@@ -74,11 +75,26 @@ base::Value Object::value(std::string_view attribute) const {
 
 base::Status Object::set(std::string_view attribute, base::Value value) {
     BASE_DCHECK_MAIN_THREAD();
+    int i = entity_->attributeIndex(attribute);
+    if (i < 0) {
+        std::shared_ptr<Context> ctx;
+        BASE_TRY(checkWritable(ctx));
+        return objectError(entity_->name() + " has no attribute " + std::string(attribute));
+    }
+    return setValueAt(std::size_t(i), value);
+}
+
+const base::Value& Object::valueAt(std::size_t slot) const {
+    BASE_DCHECK_MAIN_THREAD();
+    ensureLoaded();
+    return values_[slot];
+}
+
+base::Status Object::setValueAt(std::size_t slot, const base::Value& value) {
+    BASE_DCHECK_MAIN_THREAD();
     std::shared_ptr<Context> ctx;
     BASE_TRY(checkWritable(ctx));
-    int i = entity_->attributeIndex(attribute);
-    if (i < 0) return objectError(entity_->name() + " has no attribute " + std::string(attribute));
-    const Attribute& attr = entity_->attributes()[std::size_t(i)];
+    const Attribute& attr = entity_->attributes()[slot];
     auto coerced = matching::coerce(value, attr.type);
     if (!coerced) {
         LOG_WARNING("{}.{}: {} does not fit {}", entity_->name(), attr.name, value.description(),
@@ -86,10 +102,10 @@ base::Status Object::set(std::string_view attribute, base::Value value) {
         return objectError("value does not fit " + entity_->name() + "." + attr.name);
     }
     ensureLoaded();
-    auto& slot = values_[std::size_t(i)];
-    if (slot.type() == coerced->type() && slot == *coerced) return {};
-    willChange();
-    slot = std::move(*coerced);
+    auto& current = values_[slot];
+    if (current.type() == coerced->type() && current == *coerced) return {};
+    willChange(*ctx);
+    current = std::move(*coerced);
     ctx->noteUpdated(*this);
     return {};
 }
@@ -209,29 +225,39 @@ base::Status Object::checkRelatable(const std::shared_ptr<Context>& context,
 
 base::Status Object::setRelatedSet(std::string_view relationship, std::vector<ObjectPtr> objects) {
     BASE_DCHECK_MAIN_THREAD();
-    for (const auto& current : relatedSet(relationship))
-        if (std::find(objects.begin(), objects.end(), current) == objects.end())
-            BASE_TRY(removeRelated(relationship, current));
-    for (const auto& o : objects) BASE_TRY(addRelated(relationship, o));
+    std::shared_ptr<Context> ctx;
+    BASE_TRY(checkWritable(ctx));
+    int i = relationshipSlot(*entity_, relationship, true);
+    if (i < 0) return objectError(noRelationship(*entity_, relationship, true));
+    const Relationship& rel = entity_->relationships()[std::size_t(i)];
+    for (const auto& o : objects) {
+        if (!o) return objectError("no object to add");
+        BASE_TRY(o->checkRelatable(ctx, rel));
+    }
+    ctx->replaceLinks(*this, i, objects);
     return {};
 }
 
 void Object::linkOne(int slot, ObjectId target) {
     ensureLoaded();
     if (toOne_[std::size_t(slot)] == target) return;
-    willChange();
+    auto ctx = context_.lock();
+    if (!ctx) return;
+    willChange(*ctx);
     toOne_[std::size_t(slot)] = target;
-    if (auto ctx = context_.lock()) ctx->noteUpdated(*this);
+    ctx->noteUpdated(*this);
 }
 
 void Object::linkAdd(int slot, ObjectId target) {
     loadedSet(slot);
     auto& set = toMany_[std::size_t(slot)];
     if (std::find(set.begin(), set.end(), target) != set.end()) return;
-    willChange();
+    auto ctx = context_.lock();
+    if (!ctx) return;
+    willChange(*ctx);
     set.push_back(target);
     toManyDirty_[std::size_t(slot)] = true;
-    if (auto ctx = context_.lock()) ctx->noteUpdated(*this);
+    ctx->noteUpdated(*this);
 }
 
 void Object::linkRemove(int slot, ObjectId target) {
@@ -239,10 +265,21 @@ void Object::linkRemove(int slot, ObjectId target) {
     auto& set = toMany_[std::size_t(slot)];
     auto it = std::find(set.begin(), set.end(), target);
     if (it == set.end()) return;
-    willChange();
+    auto ctx = context_.lock();
+    if (!ctx) return;
+    willChange(*ctx);
     set.erase(it);
     toManyDirty_[std::size_t(slot)] = true;
-    if (auto ctx = context_.lock()) ctx->noteUpdated(*this);
+    ctx->noteUpdated(*this);
+}
+
+void Object::linkReplace(int slot, std::vector<ObjectId> targets) {
+    auto ctx = context_.lock();
+    if (!ctx) return;
+    willChange(*ctx);
+    toMany_[std::size_t(slot)] = std::move(targets);
+    toManyDirty_[std::size_t(slot)] = true;
+    ctx->noteUpdated(*this);
 }
 
 std::string Object::description() const {

@@ -42,6 +42,10 @@ class Object : public std::enable_shared_from_this<Object> {
     // Attributes. An unknown name logs and gives null (set: an error).
     base::Value value(std::string_view attribute) const;
     base::Status set(std::string_view attribute, base::Value value);
+    // The same by slot (`entity().attributeIndex`), for loops that resolve names once; the slot
+    // must be valid.
+    const base::Value& valueAt(std::size_t slot) const;
+    base::Status setValueAt(std::size_t slot, const base::Value& value);
 
     // Typed readers; absent or unconvertible values give the fallback.
     std::int64_t intValue(std::string_view attribute, std::int64_t fallback = 0) const;
@@ -72,7 +76,10 @@ class Object : public std::enable_shared_from_this<Object> {
     void linkOne(int slot, ObjectId target);
     void linkAdd(int slot, ObjectId target);
     void linkRemove(int slot, ObjectId target);
-    void willChange();
+    void linkReplace(int slot, std::vector<ObjectId> targets);
+    // Before every change: the context's savepoint keeps the state, the first change of a
+    // stored object keeps its saved state.
+    void willChange(Context& context);
     base::Status checkWritable(std::shared_ptr<Context>& context) const;
     base::Status checkRelatable(const std::shared_ptr<Context>& context,
                                 const Relationship& rel) const;
@@ -97,6 +104,9 @@ class Object : public std::enable_shared_from_this<Object> {
     bool hasSnapshot_ = false;
     std::vector<base::Value> savedValues_;
     std::vector<ObjectId> savedToOne_;
+
+    // The savepoint that last recorded this object's state (see Context::beginSavepoint).
+    std::uint64_t savepointMark_ = 0;
 };
 
 }  // namespace store

@@ -22,6 +22,9 @@ class Context;
 // reply), in reply order.
 struct MappingResult {
     std::map<std::string, std::vector<ObjectPtr>> objects;
+    // Objects deleted as orphans (ResponseDescriptor::orphans), for the caller to drop what it
+    // keeps beside them.
+    std::vector<ObjectPtr> deleted;
 
     const std::vector<ObjectPtr>& at(const std::string& keyPath) const;
     ObjectPtr first(const std::string& keyPath = {}) const;
@@ -29,6 +32,8 @@ struct MappingResult {
 
 // Turns JSON replies into objects of a main-thread context. Within one `map` call an object is
 // found once and then reused, so a user that appears under several photos is one object.
+// Stored objects are found with one indexed query per entity for the identities in the reply,
+// and a call that fails part-way leaves the context as it found it.
 class ObjectMapper {
   public:
     explicit ObjectMapper(std::shared_ptr<Context> context);
@@ -48,9 +53,11 @@ class ObjectMapper {
                          const base::Value& json);
 
     // Maps a reply with every descriptor that matches its method, URL and status. No descriptor
-    // matching is an error; the objects are not saved.
+    // matching is an error; the objects are not saved. `target`, when given, is the object the
+    // first descriptor of its entity maps a JSON object onto (as `mapInto`).
     base::Result<MappingResult> mapResponse(Method method, std::string_view url, int status,
-                                            const base::Value& json);
+                                            const base::Value& json,
+                                            const ObjectPtr& target = nullptr);
 
     // Deletes the objects `scope` fetches that are not among `keep` (a page that replaces what
     // the store held for it).

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/base/Error.h"
 #include "platform/base/Value.h"
+#include "platform/store/FetchRequest.h"
 
 namespace store {
 
@@ -74,6 +76,13 @@ struct ResponseDescriptor {
     int minStatus = 200;
     int maxStatus = 299;
     std::string baseURL;  // empty: the path alone is matched
+    // Each object mapped from the list at the key path gets its index in the list (from 0) in
+    // this attribute; empty: none.
+    std::string positionAttribute = {};
+    // When set, the objects this fetch finds that the reply did not map are deleted (the
+    // entity's objects the reply no longer lists). Only a reply that holds the key path does
+    // this: a reply without it deletes nothing.
+    std::optional<FetchRequest> orphans = std::nullopt;
 
     // `url` is the whole request URL, or a path when `baseURL` is empty.
     bool matches(Method method, std::string_view url, int status) const;

@@ -290,10 +290,27 @@ void SqlStore::readNextKeys() {
     }
 }
 
+// Indexes do not change a model's hashes: a store of the same shape gets the ones a newer model
+// declares here. Nothing is written when every index exists.
+void SqlStore::createMissingIndexes() {
+    std::set<std::string> existing;
+    SQLite::Statement names(*db_, "SELECT name FROM sqlite_master WHERE type = 'index'");
+    while (names.executeStep()) existing.insert(names.getColumn(0).getString());
+    for (const auto& t : tables_) {
+        for (const auto& c : t.columns) {
+            std::string name = "Z_I_" + t.name + "_" + c.name;
+            if (!c.indexed || existing.count(name)) continue;
+            db_->exec("CREATE INDEX IF NOT EXISTS " + ident(name) + " ON " + ident(t.name) + " (" +
+                      ident(c.name) + ")");
+        }
+    }
+}
+
 void SqlStore::migrate() {
     // A store last migrated to this very model needs no schema work, and no write at opening.
     if (storedHashes() == model_->versionHashes()) {
         readNextKeys();
+        createMissingIndexes();
         return;
     }
     // Immediate: the write lock is waited for up front, not refused on an upgrade later.
@@ -325,12 +342,8 @@ void SqlStore::migrate() {
                 }
             }
         }
-        for (const auto& c : t.columns) {
-            if (!c.indexed) continue;
-            db_->exec("CREATE INDEX IF NOT EXISTS " + ident("Z_I_" + t.name + "_" + c.name) +
-                      " ON " + ident(t.name) + " (" + ident(c.name) + ")");
-        }
     }
+    createMissingIndexes();
     readNextKeys();
     for (const auto& [name, roots] : linkTables_) {
         db_->exec("CREATE TABLE IF NOT EXISTS " + ident(name) +
@@ -592,11 +605,20 @@ base::Status SqlStore::compileLeaf(const Entity& e, const Predicate::Node& n, st
         }
         case Op::In: {
             std::string list;
+            std::size_t count = 0;
             for (const auto& item : n.values) {
                 auto v = BASE_TRY(coerced(item));
                 if (v.isNull()) continue;
                 list += list.empty() ? "?" : ", ?";
                 binds.push_back(std::move(v));
+                ++count;
+            }
+            // Lists grow to a power of two by repeating the last value, so that the statement
+            // cache holds a few shapes of a query however many values callers pass.
+            for (std::size_t padded = count; count && (padded & (padded - 1)); ++padded) {
+                list += ", ?";
+                base::Value last = binds.back();
+                binds.push_back(std::move(last));
             }
             leaf = list.empty()
                        ? "0"

@@ -97,6 +97,7 @@ class SqlStore {
     base::Status openDatabase();
     void buildSchema();
     void migrate();
+    void createMissingIndexes();
     std::optional<std::map<std::string, std::string>> storedHashes() const;
     void readNextKeys();
     bool neverWritten();

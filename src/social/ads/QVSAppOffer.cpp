@@ -51,7 +51,7 @@ store::EntityMapping QVSAppOffer::mapping() {
 void QVSAppOffer::registerMapping() {
     QVSCoreData::registerRoutesWithMapping(
         {{kRouteOffer, QVSPathScreen, "payload.screen"},
-         {kRouteOffers, QVSPathMarketplaceScreens, "payload.screens"}},
+         {kRouteOffers, QVSPathMarketplaceScreens, "payload.screens", {"order", true}}},
         mapping());
 }
 
@@ -78,6 +78,8 @@ void QVSAppOffer::getAppOffersWithMarketplaceId(int64_t marketplaceId, const bas
         "GET", *path, base::Value(params), true,
         [versions, completion](const std::optional<base::Error>& error,
                                const store::MappingResult& result, const base::Value& reply) {
+            // Offers the reply no longer lists were deleted by the mapping.
+            for (const auto& o : result.deleted) QVSAppOffer(o).deleteResources();
             std::optional<base::Error> failure =
                 error ? error : QVSObjectRequest::processMappingResult(reply);
             if (failure) {
@@ -97,17 +99,10 @@ void QVSAppOffer::getAppOffersWithMarketplaceId(int64_t marketplaceId, const bas
                 }
                 mapped.resize(kMaxOffersPerReply);
             }
-            int64_t order = 0;
             for (const auto& o : mapped) {
                 auto before = versions.find(o->intValue("offerId"));
                 if (before != versions.end() && before->second != o->value("version"))
                     QVSAppOffer(o).deleteResources();
-                (void)o->set("order", order++);
-            }
-            for (const auto& o : storedOffers()) {
-                if (std::find(mapped.begin(), mapped.end(), o) != mapped.end()) continue;
-                QVSAppOffer(o).deleteResources();
-                o->context()->deleteObject(o);
             }
             auto saved = QVSCoreData::socialDefaultContext()->save();
             if (!saved.ok()) LOG_ERROR("error: {}", saved.error().description());

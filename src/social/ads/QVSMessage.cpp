@@ -57,15 +57,13 @@ base::Dictionary withDeviceParams(base::Dictionary params, unsigned mask) {
 
 // New objects get their creation date; an object whose version changed loses its page.
 void afterMapping(const std::vector<store::ObjectPtr>& mapped,
-                  const std::map<int64_t, base::Value>& versions, bool setOrder) {
-    int64_t order = 0;
+                  const std::map<int64_t, base::Value>& versions) {
     for (const auto& o : mapped) {
         if (o->value("createdAt").isNull())
             (void)o->set("createdAt", base::Value(base::Clock::current()->now()));
         auto before = versions.find(o->intValue("messageId"));
         if (before != versions.end() && before->second != o->value("version"))
             QVSMessage(o).deleteContent();
-        if (setOrder) (void)o->set("order", order++);
     }
 }
 
@@ -117,9 +115,10 @@ store::EntityMapping QVSMessage::mapping() {
 }
 
 void QVSMessage::registerMapping() {
-    QVSCoreData::registerRoutesWithMapping({{kRouteMessage, QVSPathMessage, "payload.message"},
-                                            {kRouteMessages, QVSPathMessages, "payload.messages"}},
-                                           mapping());
+    QVSCoreData::registerRoutesWithMapping(
+        {{kRouteMessage, QVSPathMessage, "payload.message"},
+         {kRouteMessages, QVSPathMessages, "payload.messages", {"order", true}}},
+        mapping());
 }
 
 void QVSMessage::getMessagesWithCompletion(Completion completion) {
@@ -137,6 +136,8 @@ void QVSMessage::getMessagesWithCompletion(Completion completion) {
         "GET", *path, base::Value(params), true,
         [versions, completion](const std::optional<base::Error>& error,
                                const store::MappingResult& result, const base::Value& reply) {
+            // Messages the reply no longer lists were deleted by the mapping.
+            for (const auto& o : result.deleted) QVSMessage(o).deleteResources();
             std::optional<base::Error> failure =
                 error ? error : QVSObjectRequest::processMappingResult(reply);
             if (failure) {
@@ -155,12 +156,7 @@ void QVSMessage::getMessagesWithCompletion(Completion completion) {
                 }
                 mapped.resize(kMaxMessagesPerReply);
             }
-            afterMapping(mapped, versions, true);
-            for (const auto& o : fetchMessages(store::FetchRequest(kEntityName))) {
-                if (std::find(mapped.begin(), mapped.end(), o) != mapped.end()) continue;
-                QVSMessage(o).deleteResources();
-                o->context()->deleteObject(o);
-            }
+            afterMapping(mapped, versions);
             auto saved = saveContext();
             if (completion) completion(saved);
         });
@@ -193,7 +189,7 @@ void QVSMessage::getMessageWithId(int64_t messageId, const base::Value& version,
                 return;
             }
             const auto& mapped = result.at("payload.message");
-            afterMapping(mapped, versions, false);
+            afterMapping(mapped, versions);
             (void)saveContext();
             if (completion)
                 completion(std::nullopt, mapped.empty() ? QVSMessage() : QVSMessage(mapped[0]));

@@ -24,6 +24,7 @@ struct AddedRoute {
     unsigned pathType;
     std::string keyPath;
     store::EntityMapping mapping;
+    QVSCoreData::ListOptions options;
 };
 
 struct State {
@@ -44,7 +45,18 @@ struct RouteEntry {
     unsigned pathType;
     store::Method method;
     store::EntityMapping (*mapping)();
+    // The objects that the reply did not map and this fetch finds are deleted.
+    std::optional<store::FetchRequest> (*orphans)() = nullptr;
 };
+
+// Photos in no feed page and no notification: a page of a user's photos drops them, so that the
+// store does not keep every photo ever shown.
+std::optional<store::FetchRequest> orphanPhotos() {
+    using store::Predicate;
+    return store::FetchRequest("QVSPhoto")
+        .where(Predicate::count("feeds", Predicate::Op::Equal, 0) &&
+               Predicate::count("notifications", Predicate::Op::Equal, 0));
+}
 
 const RouteEntry kRoutes[] = {
     {"GetPhoto", QVSPathObject, store::MethodGet, &QVSMappings::photoMapping},
@@ -68,20 +80,22 @@ const RouteEntry kRoutes[] = {
     {"SearchUsers", QVSPathUserSearch, store::MethodPost, &QVSMappings::userSearchMapping},
     {"GetNotifications", QVSPathUserNotifications, store::MethodGet,
      &QVSMappings::userNotificationsMapping},
+    // Feed pages map onto the page object of their request (QVSFeed).
+    {"GetCurrentUserPhotos", QVSPathCurrentUserObjects, store::MethodGet,
+     &QVSMappings::feedMapping},
+    {"GetCurrentUserFeed", QVSPathUserFeed, store::MethodGet, &QVSMappings::feedMapping},
+    {"GetDayTop", QVSPathFeedTopDay, store::MethodGet, &QVSMappings::feedMapping},
+    {"GetWeekTop", QVSPathFeedTopWeek, store::MethodGet, &QVSMappings::feedMapping},
+    {"GetMonthTop", QVSPathFeedTopMonth, store::MethodGet, &QVSMappings::feedMapping},
+    {"GetNearByTop", QVSPathFeedNearby, store::MethodGet, &QVSMappings::feedMapping},
+    {"GetNewPeople", QVSPathFeedNewPeople, store::MethodGet, &QVSMappings::feedMapping},
+    {"GetRandom", QVSPathFeedRandom, store::MethodGet, &QVSMappings::feedMapping},
+    {"GetUserPhotos", QVSPathUserObjects, store::MethodGet, &QVSMappings::feedMapping,
+     &orphanPhotos},
 };
 
-// Routes without a mapped payload: only the reply's status record counts. Feed pages are mapped
-// onto the page of their request by QVSFeed once the status says success.
+// Routes without a mapped payload: only the reply's status record counts.
 const RouteEntry kStatusRoutes[] = {
-    {"GetUserPhotos", QVSPathUserObjects, store::MethodGet, nullptr},
-    {"GetCurrentUserPhotos", QVSPathCurrentUserObjects, store::MethodGet, nullptr},
-    {"GetUserFeed", QVSPathUserFeed, store::MethodGet, nullptr},
-    {"GetTopDayFeed", QVSPathFeedTopDay, store::MethodGet, nullptr},
-    {"GetTopWeekFeed", QVSPathFeedTopWeek, store::MethodGet, nullptr},
-    {"GetTopMonthFeed", QVSPathFeedTopMonth, store::MethodGet, nullptr},
-    {"GetNearbyFeed", QVSPathFeedNearby, store::MethodGet, nullptr},
-    {"GetNewPeopleFeed", QVSPathFeedNewPeople, store::MethodGet, nullptr},
-    {"GetRandomFeed", QVSPathFeedRandom, store::MethodGet, nullptr},
     {"PostComplaint", QVSPathComplaint, store::MethodPost, nullptr},
     {"PostFollow", QVSPathUserFollow, store::MethodPost, nullptr},
     {"PostUnfollow", QVSPathUserUnfollow, store::MethodPost, nullptr},
@@ -99,7 +113,9 @@ const RouteEntry kStatusRoutes[] = {
 // is given) at `keyPath`, then the reply's status record.
 void addRoute(store::ObjectMapper& mapper, const QVSHTTPClient& client, const std::string& name,
               unsigned pathType, store::Method method, unsigned replyMethods,
-              const store::EntityMapping* mapping, const std::string& keyPath) {
+              const store::EntityMapping* mapping, const std::string& keyPath,
+              const std::string& positionAttribute = {},
+              std::optional<store::FetchRequest> orphans = std::nullopt) {
     std::string path = client.pathPatthernWithType(pathType).value_or("");
     mapper.routes().add({name, path, method});
     store::ResponseDescriptor status;
@@ -110,6 +126,8 @@ void addRoute(store::ObjectMapper& mapper, const QVSHTTPClient& client, const st
         store::ResponseDescriptor payload = status;
         payload.mapping = std::make_shared<const store::EntityMapping>(*mapping);
         payload.keyPath = keyPath;
+        payload.positionAttribute = positionAttribute;
+        payload.orphans = std::move(orphans);
         mapper.addResponseDescriptor(std::move(payload));
     }
     mapper.addResponseDescriptor(std::move(status));
@@ -119,12 +137,15 @@ void addRoute(store::ObjectMapper& mapper, const QVSHTTPClient& client, const Ro
     std::optional<store::EntityMapping> mapping;
     if (entry.mapping) mapping = entry.mapping();
     addRoute(mapper, client, entry.name, entry.pathType, entry.method, store::MethodAny,
-             mapping ? &*mapping : nullptr, "payload");
+             mapping ? &*mapping : nullptr, "payload", {},
+             entry.orphans ? entry.orphans() : std::nullopt);
 }
 
 void addRoute(store::ObjectMapper& mapper, const QVSHTTPClient& client, const AddedRoute& route) {
+    std::optional<store::FetchRequest> orphans;
+    if (route.options.deleteOrphans) orphans = store::FetchRequest(route.mapping.entity());
     addRoute(mapper, client, route.name, route.pathType, store::MethodGet, store::MethodGet,
-             &route.mapping, route.keyPath);
+             &route.mapping, route.keyPath, route.options.positionAttribute, std::move(orphans));
 }
 
 }  // namespace
@@ -179,10 +200,11 @@ store::Model QVSCoreData::model() {
         .indexed()
         .attribute("userId", AttributeType::Integer64)
         .indexed()
-        .toMany("comments", "QVSComment", "photo")
+        // A photo's comments, likes and image files go with it.
+        .toMany("comments", "QVSComment", "photo", DeleteRule::Cascade)
         .toMany("feeds", "QVSFeed", "photos")
-        .toMany("images", "QVSImage", "photo")
-        .toMany("likes", "QVSLike", "photo")
+        .toMany("images", "QVSImage", "photo", DeleteRule::Cascade)
+        .toMany("likes", "QVSLike", "photo", DeleteRule::Cascade)
         .toOne("user", "QVSUser", "photos")
         .toMany("notifications", "QVSNotification", "photo");
     m.entity("QVSImage")
@@ -222,6 +244,7 @@ store::Model QVSCoreData::model() {
         .toOne("followedUser", "QVSUser", "followers");
     m.entity("QVSFriendship")
         .attribute("facebookId", AttributeType::String)
+        .indexed()
         .attribute("friendedUserId", AttributeType::Integer64)
         .attribute("userId", AttributeType::Integer64)
         .attribute("isFollow", AttributeType::Boolean)
@@ -334,17 +357,19 @@ std::shared_ptr<store::ObjectMapper> QVSCoreData::objectMapper() {
 void QVSCoreData::registerRoutesWithMapping(std::initializer_list<MappedRoute> routes,
                                             const store::EntityMapping& mapping) {
     for (const auto& route : routes) {
-        auto added = registerRouteWithMapping(route.name, route.pathType, route.keyPath, mapping);
+        auto added = registerRouteWithMapping(route.name, route.pathType, route.keyPath, mapping,
+                                              route.options);
         if (!added.ok()) LOG_ERROR("social: route {} not registered", route.name);
     }
 }
 
 base::Status QVSCoreData::registerRouteWithMapping(const std::string& routeName, unsigned pathType,
                                                    const std::string& keyPath,
-                                                   const store::EntityMapping& mapping) {
+                                                   const store::EntityMapping& mapping,
+                                                   const ListOptions& options) {
     BASE_DCHECK_MAIN_THREAD();
     State& s = state();
-    AddedRoute route{routeName, pathType, keyPath, mapping};
+    AddedRoute route{routeName, pathType, keyPath, mapping, options};
     if (!s.setUp) {
         s.pendingRoutes.push_back(std::move(route));
         return {};

@@ -9,6 +9,14 @@
 #include "platform/store/Model.h"
 #include "platform/store/ObjectMapper.h"
 
+// How a route's reply list is kept: each object's index in the list goes to
+// `positionAttribute` (empty: none); with `deleteOrphans` the mapping entity's objects that the
+// list no longer holds are deleted.
+struct QVSListOptions {
+    std::string positionAttribute = {};
+    bool deleteOrphans = false;
+};
+
 // The social data store: the model of the social and ads entities, one SQLite file under Library
 // (never in Caches: complaint markers and seen flags live only here) and the mapper with the
 // routes of the social servers. Everything runs on the main thread.
@@ -28,16 +36,19 @@ class QVSCoreData {
     static std::shared_ptr<store::Context> socialDefaultContext();
     static std::shared_ptr<store::ObjectMapper> objectMapper();
 
+    using ListOptions = QVSListOptions;
     // Adds a GET route of the path type and the descriptors of its reply: the mapping at
     // `keyPath` and the reply's status record; kept until the store is set up.
     static base::Status registerRouteWithMapping(const std::string& routeName, unsigned pathType,
                                                  const std::string& keyPath,
-                                                 const store::EntityMapping& mapping);
+                                                 const store::EntityMapping& mapping,
+                                                 const ListOptions& options = {});
     // The same for several routes that share a mapping; one that cannot be added is logged.
     struct MappedRoute {
         const char* name;
         unsigned pathType;
         const char* keyPath;
+        ListOptions options = {};
     };
     static void registerRoutesWithMapping(std::initializer_list<MappedRoute> routes,
                                           const store::EntityMapping& mapping);

@@ -11,7 +11,8 @@
 namespace {
 
 void mapReply(const std::string& url, store::Method bit, int status, bool checkEnvelope,
-              const base::Value& reply, const QVSObjectRequest::Completion& completion) {
+              const base::Value& reply, const QVSObjectRequest::MappingTarget& target,
+              const QVSObjectRequest::Completion& completion) {
     if (checkEnvelope) QVSObjectRequest::willDeserializeObject(reply);
     auto mapper = QVSCoreData::objectMapper();
     if (!mapper) {
@@ -20,7 +21,12 @@ void mapReply(const std::string& url, store::Method bit, int status, bool checkE
                    {}, reply);
         return;
     }
-    auto mapped = mapper->mapResponse(bit, url, status, reply);
+    store::ObjectPtr onto;
+    if (target && !(onto = target(reply))) {
+        completion(std::nullopt, {}, reply);
+        return;
+    }
+    auto mapped = mapper->mapResponse(bit, url, status, reply, onto);
     if (!mapped.ok()) {
         completion(mapped.error(), {}, reply);
         return;
@@ -37,7 +43,7 @@ void mapReply(const std::string& url, store::Method bit, int status, bool checkE
 
 void QVSObjectRequest::send(const std::string& method, const std::string& path,
                             const base::Value& parameters, bool checkEnvelope,
-                            Completion completion) {
+                            Completion completion, MappingTarget target) {
     BASE_DCHECK_MAIN_THREAD();
     auto manager = QVSAppManager::manager();
     auto client = manager->httpClient();
@@ -45,7 +51,7 @@ void QVSObjectRequest::send(const std::string& method, const std::string& path,
     std::string url = request.url();
     store::Method bit = store::methodFromName(method);
     client->send(std::move(request),
-                 [url, bit, checkEnvelope, completion = std::move(completion)](
+                 [url, bit, checkEnvelope, target = std::move(target), completion = std::move(completion)](
                      const net::HttpResponse& response, const std::optional<base::Error>& error) {
                      LOG_VERBOSE("social: {} answered {}", url, response.statusCode);
                      if (error) {
@@ -54,12 +60,12 @@ void QVSObjectRequest::send(const std::string& method, const std::string& path,
                      }
                      QVSOperation::parseReplyThen(
                          response, [url, bit, checkEnvelope, status = response.statusCode,
-                                    completion](base::Result<base::Value> reply) {
+                                    target, completion](base::Result<base::Value> reply) {
                              if (!reply.ok()) {
                                  completion(reply.error(), {}, {});
                                  return;
                              }
-                             mapReply(url, bit, status, checkEnvelope, *reply, completion);
+                             mapReply(url, bit, status, checkEnvelope, *reply, target, completion);
                          });
                  });
 }

@@ -21,10 +21,15 @@ class QVSObjectRequest {
         std::function<void(const std::optional<base::Error>& error,
                            const store::MappingResult& result, const base::Value& reply)>;
 
+    // The object a reply's top-level object maps onto, chosen once the reply is in (a feed page
+    // for its request); null: the reply is not mapped.
+    using MappingTarget = std::function<store::ObjectPtr(const base::Value& reply)>;
+
     // Sends `path` (placeholders already filled) with the method's parameters. `checkEnvelope`
     // clears the session flags for a numeric status (status 1: no longer authorized).
     static void send(const std::string& method, const std::string& path,
-                     const base::Value& parameters, bool checkEnvelope, Completion completion);
+                     const base::Value& parameters, bool checkEnvelope, Completion completion,
+                     MappingTarget target = {});
 
     using ErrorHandler = std::function<void(const std::optional<base::Error>&)>;
     // Sends the named route of the object mapper, its placeholders filled from `object`, and

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "platform/base/Files.h"
 #include "platform/base/Json.h"
@@ -12,11 +13,12 @@ using store::AttributeType;
 using store::EntityMapping;
 using store::ObjectPtr;
 
-store::Model socialModel() {
+store::Model socialModel(bool indexIdentities = false) {
     store::Model m;
-    m.entity("User")
-        .attribute("userId", AttributeType::Integer64)
-        .attribute("name", AttributeType::String)
+    auto user = m.entity("User");
+    user.attribute("userId", AttributeType::Integer64);
+    if (indexIdentities) user.indexed();
+    user.attribute("name", AttributeType::String)
         .attribute("followerCount", AttributeType::Integer32)
         .attribute("friendingIds", AttributeType::Transformable)
         .toMany("photos", "Photo", "user")
@@ -279,6 +281,127 @@ TEST_F(ObjectMapperTest, ResponseDescriptorsSelectMappingByUrlMethodAndStatus) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(mapper->mapResponse(c.method, c.url, c.status, reply).ok());
     }
+}
+
+TEST_F(ObjectMapperTest, StoredIdentitiesAreFoundFromAFreshContext) {
+    map(feedMapping(), kFeedPage);
+    ASSERT_TRUE(ctx->save().ok());
+    // A new context holds no objects: the identities come from the store's rows.
+    auto db = ctx->store();
+    ctx = store::Context::create(db);
+    mapper = std::make_unique<store::ObjectMapper>(ctx);
+    map(feedMapping(), kFeedPage);
+    EXPECT_FALSE(ctx->hasChanges());
+    EXPECT_EQ(count("Photo"), 2u);
+    EXPECT_EQ(count("Like"), 2u);
+    EXPECT_EQ(count("User"), 3u);
+}
+
+TEST_F(ObjectMapperTest, AFailedMappingLeavesTheContextAsItWas) {
+    map(userMapping(), R"({"id": 7, "name": "Di"})");
+    ASSERT_TRUE(ctx->save().ok());
+    auto before = ctx->insert("User");  // an unsaved change made before the mapping
+    ASSERT_TRUE(before->set("userId", 99).ok());
+    // The photo, its user and image are mapped before the broken connection fails.
+    auto broken = photoMapping().connect("nowhere", "userId");
+    auto mapped = mapper->map(broken, json(R"({"id": 1, "user": {"id": 7, "name": "Dee"},
+                                              "files": [{"url": "http://i/1.jpg"}]})"));
+    ASSERT_FALSE(mapped.ok());
+    EXPECT_EQ(ctx->insertedObjects(), std::vector<ObjectPtr>{before});
+    EXPECT_TRUE(ctx->updatedObjects().empty());
+    auto users = ctx->fetch(store::FetchRequest("User").where(store::Predicate::eq("userId", 7)));
+    ASSERT_TRUE(users.ok() && users->size() == 1);
+    EXPECT_EQ(users->front()->stringValue("name"), "Di");
+    EXPECT_EQ(users->front()->relatedCount("photos"), 0u);
+    ASSERT_TRUE(ctx->save().ok());
+    EXPECT_EQ(count("Photo"), 0u);
+    EXPECT_EQ(count("Image"), 0u);
+    EXPECT_EQ(count("User"), 2u);
+}
+
+TEST_F(ObjectMapperTest, DescriptorsKeepListPositionsAndDeleteOrphans) {
+    auto user = std::make_shared<const EntityMapping>(
+        EntityMapping("User").identifiedBy({"userId"}).attribute("id", "userId"));
+    store::ResponseDescriptor list;
+    list.mapping = user;
+    list.pathPattern = "users";
+    list.keyPath = "payload";
+    list.positionAttribute = "followerCount";
+    list.orphans = store::FetchRequest("User");
+    mapper->addResponseDescriptor(list);
+    struct Case {
+        const char* name;
+        const char* reply;
+        std::vector<std::int64_t> stored;     // by userId
+        std::vector<std::int64_t> positions;  // of the stored users
+        std::vector<std::int64_t> deleted;
+    };
+    const Case cases[] = {
+        {"first list",
+         R"({"payload": [{"id": 3}, {"id": 4}, {"id": 5}]})",
+         {3, 4, 5},
+         {0, 1, 2},
+         {}},
+        {"4 dropped, 5 moved up", R"({"payload": [{"id": 5}, {"id": 3}]})", {3, 5}, {1, 0}, {4}},
+        {"no list in the reply", R"({"status": 3})", {3, 5}, {1, 0}, {}},
+        {"an empty list", R"({"payload": []})", {}, {}, {3, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mapped = mapper->mapResponse(store::MethodGet, "users", 200, json(c.reply));
+        ASSERT_TRUE(mapped.ok()) << mapped.error().description();
+        EXPECT_EQ(ids(mapped->deleted, "userId"), c.deleted);
+        ASSERT_TRUE(ctx->save().ok());
+        auto users = ctx->fetch(store::FetchRequest("User").sortedBy("userId"));
+        ASSERT_TRUE(users.ok());
+        EXPECT_EQ(ids(*users, "userId"), c.stored);
+        EXPECT_EQ(ids(*users, "followerCount"), c.positions);
+    }
+}
+
+TEST_F(ObjectMapperTest, AReplyMapsOntoATargetObject) {
+    auto feed = std::make_shared<const EntityMapping>(feedMapping());
+    store::ResponseDescriptor page;
+    page.mapping = feed;
+    page.pathPattern = "feed/top_day";
+    page.keyPath = "payload";
+    mapper->addResponseDescriptor(page);
+    auto target = ctx->insert("Feed");
+    ASSERT_TRUE(target->set("feedId", "feed/top_day?count=2").ok());
+    std::string reply = std::string(R"({"payload": )") + kFeedPage + "}";
+    auto mapped = mapper->mapResponse(store::MethodGet, "feed/top_day?count=2", 200,
+                                      json(reply.c_str()), target);
+    ASSERT_TRUE(mapped.ok()) << mapped.error().description();
+    EXPECT_EQ(mapped->first("payload"), target);
+    // The reply's own "feed_id" maps onto the target like any attribute.
+    EXPECT_EQ(target->stringValue("feedId"), "feed/top_day");
+    EXPECT_EQ(count("Feed"), 1u);
+    EXPECT_EQ(target->relatedCount("photos"), 2u);
+}
+
+// Indexes leave a model's shape alone: a store of the same shape gets a newly declared one when
+// it opens.
+TEST_F(ObjectMapperTest, AnIdentityIndexDeclaredLaterIsMadeOnOpening) {
+    map(userMapping(), R"({"id": 7})");
+    ASSERT_TRUE(ctx->save().ok());
+    std::string path = ctx->store()->path();
+    auto indexes = [&] {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'Z_I_User_userId'",
+                           -1, &st, nullptr);
+        int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return n;
+    };
+    EXPECT_EQ(indexes(), 0);
+    mapper.reset();
+    ctx.reset();
+    auto opened = store::Store::open(socialModel(true), path);
+    ASSERT_TRUE(opened.ok()) << opened.error().description();
+    EXPECT_EQ(indexes(), 1);
 }
 
 TEST(PathPatterns, BuildFillsAndEncodesPlaceholders) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Files.h"
@@ -127,6 +131,116 @@ TEST_F(SocialPeerWorld, AFailedFeedLeavesNoEmptyPage) {
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code(), c.code);
         EXPECT_FALSE(QVSFeed::feedWithId("feed/random?count=20"));
+    }
+}
+
+std::vector<std::int64_t> photoIdsOf(const QVSFeed& page) {
+    std::vector<std::int64_t> ids;
+    for (const auto& photo : page.sortedPhotos()) ids.push_back(photo->intValue("photoId"));
+    return ids;
+}
+
+std::size_t stored(const char* entity, store::Predicate predicate) {
+    auto found =
+        QVSCoreData::socialDefaultContext()->count(store::FetchRequest(entity).where(predicate));
+    return found.ok() ? *found : 0;
+}
+
+TEST_F(SocialPeerWorld, AProfilesPhotosPageByTwelveWithTheLastCursor) {
+    ASSERT_FALSE(signIn("ann@halvio.test", peers::SocialPeer::kSeedPassword));
+    peer->addPhotos(3, 20);  // Cy: 21 photos
+    ASSERT_FALSE(waitFor([](auto done) { QVSFeed::getPhotosForUser(3, std::nullopt, 12, done); }));
+    QVSFeed first = QVSFeed::userPhotosFromId(std::nullopt, 3, 12);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.feedId().rfind("user/3/objects?", 0), 0u) << first.feedId();
+    EXPECT_EQ(photoIdsOf(first).size(), 12u);
+    EXPECT_TRUE(first.hasMorePhotos());
+
+    std::string cursor = first.sortedPhotos().back()->stringValue("fromId");
+    ASSERT_FALSE(cursor.empty());
+    ASSERT_FALSE(waitFor([&](auto done) { QVSFeed::getPhotosForUser(3, cursor, 12, done); }));
+    QVSFeed second = QVSFeed::userPhotosFromId(cursor, 3, 12);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second.feedId(), first.feedId());
+    EXPECT_EQ(photoIdsOf(second).size(), 9u);
+    EXPECT_FALSE(second.hasMorePhotos());
+    for (auto id : photoIdsOf(second)) {
+        auto firstIds = photoIdsOf(first);
+        EXPECT_EQ(std::count(firstIds.begin(), firstIds.end(), id), 0) << id;
+    }
+
+    std::vector<std::string> cursors;
+    for (const auto& r : peer->requests()) {
+        if (r.path != "/api/v2/user/3/objects") continue;
+        EXPECT_EQ(r.param("count"), "12");
+        EXPECT_EQ(r.param("object_type"), "photo");
+        EXPECT_TRUE(r.param("gender").empty());
+        cursors.push_back(r.param("from_id"));
+    }
+    EXPECT_EQ(cursors, (std::vector<std::string>{"", cursor}));
+}
+
+TEST_F(SocialPeerWorld, AUserPhotosReplyDropsPhotosNoPageHolds) {
+    ASSERT_FALSE(signIn("ann@halvio.test", peers::SocialPeer::kSeedPassword));
+    // The day's top holds the two newest photos, 101 and 102; Ann's page holds 101 and 104.
+    ASSERT_FALSE(
+        waitFor([](auto done) { QVSFeed::loadFeedWithType(7, 0, std::nullopt, 2, done); }));
+    ASSERT_FALSE(waitFor([](auto done) { QVSFeed::getPhotosForUser(1, std::nullopt, 12, done); }));
+    EXPECT_EQ(photoIdsOf(QVSFeed::userPhotosFromId(std::nullopt, 1, 12)),
+              (std::vector<std::int64_t>{101, 104}));
+
+    ASSERT_TRUE(peer->removePhoto(104));
+    ASSERT_TRUE(peer->removePhoto(101));
+    ASSERT_FALSE(waitFor([](auto done) { QVSFeed::getPhotosForUser(1, std::nullopt, 12, done); }));
+    EXPECT_TRUE(photoIdsOf(QVSFeed::userPhotosFromId(std::nullopt, 1, 12)).empty());
+    using store::Predicate;
+    EXPECT_EQ(stored("QVSPhoto", Predicate::eq("photoId", 104)), 0u);
+    EXPECT_EQ(stored("QVSImage", Predicate::endsWith("url", "/photo_104.jpg")), 0u);
+    // Still on the day's top page.
+    EXPECT_EQ(stored("QVSPhoto", Predicate::eq("photoId", 101)), 1u);
+    EXPECT_EQ(stored("QVSImage", Predicate::endsWith("url", "/photo_101.jpg")), 1u);
+    // The same clean-up is in the store file.
+    auto context = QVSCoreData::socialDefaultContext();
+    EXPECT_FALSE(context->hasChanges());
+}
+
+TEST_F(SocialPeerWorld, TheNearbyFeedSendsTheLocationOfItsFirstPage) {
+    ASSERT_FALSE(signIn("ann@halvio.test", peers::SocialPeer::kSeedPassword));
+    struct Step {
+        const char* name;
+        std::optional<svc::Location> known;  // the app manager's location before the step
+        std::optional<std::string> fromId;
+        std::optional<std::pair<double, double>> sent;  // lat, lng
+    };
+    const Step steps[] = {
+        {"first page, no location", std::nullopt, std::nullopt, std::nullopt},
+        {"later page", svc::Location{52.5, 13.25}, "104", std::nullopt},
+        {"first page", std::nullopt, std::nullopt, std::pair(52.5, 13.25)},
+        {"later page keeps it", svc::Location{48.125, 11.5}, "104", std::pair(52.5, 13.25)},
+        {"a new first page", std::nullopt, std::nullopt, std::pair(48.125, 11.5)},
+    };
+    auto manager = QVSAppManager::manager();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.known) manager->locationManagerDidUpdateToLocation(*step.known, 10);
+        auto fromId = step.fromId;
+        ASSERT_FALSE(
+            waitFor([&](auto done) { QVSFeed::loadFeedWithType(3, 0, fromId, 12, done); }));
+        const peers::PeerRequest* last = nullptr;
+        auto requests = peer->requests();
+        for (const auto& r : requests)
+            if (r.path == "/api/v2/feed/nearby") last = &r;
+        ASSERT_TRUE(last);
+        if (!step.sent) {
+            EXPECT_TRUE(last->param("lat").empty());
+            EXPECT_TRUE(last->param("lng").empty());
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(std::stod(last->param("lat")), step.sent->first);
+        EXPECT_DOUBLE_EQ(std::stod(last->param("lng")), step.sent->second);
+        // The location is not part of the page's id.
+        EXPECT_TRUE(QVSFeed::feedWithType(3, 0, fromId, 12));
+        EXPECT_EQ(QVSFeed::feedWithType(3, 0, fromId, 12).feedId().find("lat"), std::string::npos);
     }
 }
 

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/base/Files.h"
 #include "platform/base/Json.h"
@@ -9,6 +10,7 @@
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSComplaint.h"
 #include "social/core/QVSCoreData.h"
+#include "social/core/QVSFeed.h"
 #include "social/core/QVSLocalizer.h"
 #include "social/core/QVSMappings.h"
 #include "social/core/QVSPhoto.h"
@@ -109,6 +111,46 @@ TEST_F(SocialStore, FeedPageIsStoredUnderItsPageId) {
         EXPECT_EQ(count("QVSLike"), 2u);
         EXPECT_EQ(count("QVSUser"), 3u);
         EXPECT_EQ(count("QVSComment"), 1u);
+    }
+}
+
+TEST_F(SocialStore, SortedPhotosFollowThePageListThenTheNewest) {
+    struct Photo {
+        int id;
+        std::optional<double> createdAt;
+    };
+    struct Case {
+        const char* name;
+        const char* photoIds;  // null: none
+        std::vector<Photo> photos;
+        std::vector<std::int64_t> expected;
+    };
+    const Case cases[] = {
+        {"listed ones first, the rest newest first",
+         "[5, 3]",
+         {{9, 100}, {3, {}}, {8, 300}, {5, {}}},
+         {5, 3, 8, 9}},
+        {"no list: newest first", nullptr, {{21, 100}, {22, 300}, {23, 200}}, {22, 23, 21}},
+        {"an empty list: newest first", "[]", {{31, 100}, {32, 300}}, {32, 31}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = ctx->insert("QVSFeed");
+        if (c.photoIds) {
+            ASSERT_TRUE(page->set("photoIds", json(c.photoIds)).ok());
+        }
+        for (const auto& p : c.photos) {
+            auto photo = ctx->insert("QVSPhoto");
+            ASSERT_TRUE(photo->set("photoId", p.id).ok());
+            if (p.createdAt) {
+                ASSERT_TRUE(photo->set("createdAt", *p.createdAt).ok());
+            }
+            ASSERT_TRUE(page->addRelated("photos", photo).ok());
+        }
+        std::vector<std::int64_t> order;
+        for (const auto& photo : QVSFeed(page).sortedPhotos())
+            order.push_back(photo->intValue("photoId"));
+        EXPECT_EQ(order, c.expected);
     }
 }
 
