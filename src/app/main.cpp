@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/launch/AppDelegate.h"
+#include "app/launch/DXScreenLinks.h"
 #include "platform/base/Clock.h"
 #include "platform/base/HomeLock.h"
 #include "platform/base/Log.h"
@@ -81,6 +82,9 @@ int main(int argc, char** argv) {
     ui::Application::shared().setOpenURLObserver([&frontEnd](const std::string& url, bool opened) {
         frontEnd.note(std::string(opened ? "opened " : "asked to open ") + url);
     });
+
+    // The application's screen links come from the terminal alone.
+    frontEnd.setLinkHandler(&DXScreenLinks::handleURL);
 
     AppDelegate::registerClass();
     int status = ui::Application::main(argc, argv, "AppDelegate",

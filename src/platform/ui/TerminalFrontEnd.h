@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -36,6 +37,8 @@ struct TerminalCommand {
         Screenshot,
         Device,
         Pick,
+        Notifications,
+        Notify,
         Help,
         Quit,
     };
@@ -46,6 +49,7 @@ struct TerminalCommand {
     std::string text;    // type: what is typed; scroll/swipe: the direction (up|down|left|right);
                          // pick: the day, yyyy-mm-dd
     double seconds = 0;  // wait / until
+    int index = 1;       // notify: which pending notification, from 1
     int year = 0, month = 0, day = 0;  // pick
 
     // The command, or a line saying what is wrong with it.
@@ -103,6 +107,11 @@ class TerminalFrontEnd {
     // A line of its own (a sound), printed at once.
     void note(const std::string& line);
 
+    // Links that `open` hands to the application's own screens before the application's URL
+    // handling sees them; true: taken.
+    using LinkHandler = std::function<bool(const std::string& url)>;
+    void setLinkHandler(LinkHandler handler) { linkHandler_ = std::move(handler); }
+
     bool isQuitRequested() const { return quit_; }
     int failedCount() const { return failures_; }
 
@@ -115,6 +124,8 @@ class TerminalFrontEnd {
     bool swipe(const std::string& direction, const std::string& query);
     bool type(const std::string& query, const std::string& text);
     bool pick(const TerminalCommand& c);
+    void listNotifications();
+    bool notify(int index);
     void wait(double seconds);
     bool waitUntilShown(const std::string& text, double seconds);
     bool shows(const std::string& text) const;
@@ -127,6 +138,7 @@ class TerminalFrontEnd {
 
     std::ostream& out_;
     Options options_;
+    LinkHandler linkHandler_;
     std::optional<std::vector<std::string>> script_;
     std::string lastScreen_;
     bool printedOnce_ = false;
