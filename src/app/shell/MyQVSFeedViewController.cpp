@@ -13,6 +13,7 @@ void MyQVSFeedViewController::viewWillDisappear(bool animated) {
     SlideOutMenuControl::closeMenuIfShown(*this, isLeftActive_);
 }
 
-void MyQVSFeedViewController::willMoveToPosition(ui::SlideOutViewController&, ui::FrontViewPosition position) {
+void MyQVSFeedViewController::willMoveToPosition(ui::SlideOutViewController&,
+                                                 ui::FrontViewPosition position) {
     isLeftActive_ = SlideOutMenuControl::showsMenu(position);
 }

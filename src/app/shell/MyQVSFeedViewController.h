@@ -7,7 +7,8 @@
 
 // The social feed in the slide-out container's front: the menu button in its bar, the
 // container's pan on the bar; leaving it while the menu shows closes the menu.
-class MyQVSFeedViewController : public QVSFeedViewController, public ui::SlideOutViewControllerDelegate {
+class MyQVSFeedViewController : public QVSFeedViewController,
+                                public ui::SlideOutViewControllerDelegate {
   public:
     std::string className() const override { return "MyQVSFeedViewController"; }
     void viewDidLoad() override;

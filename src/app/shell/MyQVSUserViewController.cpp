@@ -19,6 +19,7 @@ void MyQVSUserViewController::viewWillDisappear(bool animated) {
     SlideOutMenuControl::closeMenuIfShown(*this, isLeftActive_);
 }
 
-void MyQVSUserViewController::willMoveToPosition(ui::SlideOutViewController&, ui::FrontViewPosition position) {
+void MyQVSUserViewController::willMoveToPosition(ui::SlideOutViewController&,
+                                                 ui::FrontViewPosition position) {
     isLeftActive_ = SlideOutMenuControl::showsMenu(position);
 }

@@ -7,7 +7,8 @@
 
 // The social user in the slide-out container's front: the menu button in its bar, the
 // container's pan on the bar; leaving it while the menu shows closes the menu.
-class MyQVSUserViewController : public QVSUserViewController, public ui::SlideOutViewControllerDelegate {
+class MyQVSUserViewController : public QVSUserViewController,
+                                public ui::SlideOutViewControllerDelegate {
   public:
     std::string className() const override { return "MyQVSUserViewController"; }
     void viewDidLoad() override;

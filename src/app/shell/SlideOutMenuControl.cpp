@@ -18,7 +18,8 @@ std::shared_ptr<ui::SlideOutViewController> SlideOutMenuControl::containerOf(
 }
 
 void SlideOutMenuControl::install(
-    ui::ViewController& screen, const std::shared_ptr<ui::SlideOutViewControllerDelegate>& delegate) {
+    ui::ViewController& screen,
+    const std::shared_ptr<ui::SlideOutViewControllerDelegate>& delegate) {
     auto reveal = containerOf(screen);
     if (reveal) {
         if (auto nav = screen.navigationController())

@@ -24,13 +24,13 @@ void EventEditViewController::loadView() {
     auto button = [&](const char* title, double x, void (EventEditViewController::*action)()) {
         auto b = ui::Button::create(ui::Button::Type::System, {x, 20, 80, 44});
         b->setTitle(title, ui::ControlState::Normal);
-        b->addTarget(shared_from_this(),
-                     [weak = weak_from_this(), action](const std::shared_ptr<ui::Control>&) {
-                         if (auto self =
-                                 std::dynamic_pointer_cast<EventEditViewController>(weak.lock()))
-                             ((*self).*action)();
-                     },
-                     ui::ControlEvent::TouchUpInside);
+        b->addTarget(
+            shared_from_this(),
+            [weak = weak_from_this(), action](const std::shared_ptr<ui::Control>&) {
+                if (auto self = std::dynamic_pointer_cast<EventEditViewController>(weak.lock()))
+                    ((*self).*action)();
+            },
+            ui::ControlEvent::TouchUpInside);
         root->addSubview(b);
     };
     button(kCancelTitle, 8, &EventEditViewController::cancel);
@@ -41,9 +41,9 @@ void EventEditViewController::loadView() {
     root->addSubview(titleField_);
     base::DateFormatter format("yyyy-MM-dd HH:mm");
     double y = 112;
-    for (const auto& line : {"Starts " + format.format(event_.startDate),
-                             "Ends " + format.format(event_.endDate),
-                             "Calendar " + event_.calendar}) {
+    for (const auto& line :
+         {"Starts " + format.format(event_.startDate), "Ends " + format.format(event_.endDate),
+          "Calendar " + event_.calendar}) {
         auto label = std::make_shared<ui::Label>(gfx::Rect{8, y, width - 16, 28});
         label->setText(line);
         root->addSubview(label);

@@ -52,13 +52,13 @@ void MailComposeViewController::loadView() {
     auto button = [&](const char* title, double x, void (MailComposeViewController::*action)()) {
         auto b = ui::Button::create(ui::Button::Type::System, {x, 20, 80, 44});
         b->setTitle(title, ui::ControlState::Normal);
-        b->addTarget(shared_from_this(),
-                     [weak = weak_from_this(), action](const std::shared_ptr<ui::Control>&) {
-                         if (auto self = std::dynamic_pointer_cast<MailComposeViewController>(
-                                 weak.lock()))
-                             ((*self).*action)();
-                     },
-                     ui::ControlEvent::TouchUpInside);
+        b->addTarget(
+            shared_from_this(),
+            [weak = weak_from_this(), action](const std::shared_ptr<ui::Control>&) {
+                if (auto self = std::dynamic_pointer_cast<MailComposeViewController>(weak.lock()))
+                    ((*self).*action)();
+            },
+            ui::ControlEvent::TouchUpInside);
         root->addSubview(b);
     };
     button(kCancelTitle, 8, &MailComposeViewController::cancel);
@@ -116,7 +116,8 @@ void MailComposeViewController::send() {
     auto error = std::move(state().nextSendError);
     state().nextSendError.reset();
     if (!error && recipients_.empty())
-        error = base::Error::withDescription("MFMailComposeErrorDomain", 1, "The mail has no recipient.");
+        error = base::Error::withDescription("MFMailComposeErrorDomain", 1,
+                                             "The mail has no recipient.");
     finish(error ? MailComposeResult::Failed : MailComposeResult::Sent, error);
 }
 

@@ -17,17 +17,15 @@ std::string storePath() {
 }
 
 void sortByFireDate(std::vector<LocalNotification>& list) {
-    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
-        return a.fireDate < b.fireDate;
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a.fireDate < b.fireDate; });
 }
 
 }  // namespace
 
 base::Value LocalNotification::toValue() const {
-    return base::Value::dictionary({{"fireDate", fireDate.seconds()},
-                                    {"alertBody", alertBody},
-                                    {"soundName", soundName}});
+    return base::Value::dictionary(
+        {{"fireDate", fireDate.seconds()}, {"alertBody", alertBody}, {"soundName", soundName}});
 }
 
 std::optional<LocalNotification> LocalNotification::fromValue(const base::Value& value) {
@@ -63,8 +61,10 @@ void LocalNotifications::load() {
     const auto path = storePath();
     if (base::files::exists(path)) {
         auto text = base::readTextFile(path);
-        if (text) pending_ = parse(text.value());
-        else LOG_WARNING("local notifications: {}", text.error().description());
+        if (text)
+            pending_ = parse(text.value());
+        else
+            LOG_WARNING("local notifications: {}", text.error().description());
     }
     arm();
 }

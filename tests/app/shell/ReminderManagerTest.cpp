@@ -11,7 +11,11 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/TimeZone.h"
+#include "platform/svc/EventEditViewController.h"
+#include "platform/svc/EventStore.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/SlideOutViewController.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -149,6 +153,43 @@ TEST_F(Reminders, TheStoredListIsReadWithCare) {
     EXPECT_EQ(list[0].fireDate.seconds(), 10);
     EXPECT_EQ(list[0].alertBody, "");
     EXPECT_EQ(list[1].alertBody, "b");
+}
+
+}  // namespace
+
+namespace {
+
+// The calendar feature: the editor over the container's front after access; refused, nothing.
+TEST(ReminderCalendar, TheWorkoutEventOpensInTheEditorOnlyWithAccess) {
+    auto front = std::make_shared<ui::ViewController>();
+    auto container =
+        std::make_shared<ui::SlideOutViewController>(std::make_shared<ui::ViewController>(), front);
+    auto window = std::make_shared<ui::Window>();
+    window->setRootViewController(container);
+    window->makeKeyAndVisible();
+    base::RunLoop::main().advance(1);
+
+    svc::EventStore::setAccessAnswer(false);
+    ReminderManager::scheduleWorkout();
+    base::RunLoop::main().advance(1);
+    EXPECT_FALSE(front->presentedViewController());
+
+    svc::EventStore::setAccessAnswer(true);
+    const auto start = base::Clock::current()->now();
+    ReminderManager::scheduleWorkout();
+    base::RunLoop::main().advance(1);
+    auto editor =
+        std::dynamic_pointer_cast<svc::EventEditViewController>(front->presentedViewController());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->event().title, "Dorvex workout");
+    EXPECT_EQ(editor->event().endDate - editor->event().startDate, 600);
+    EXPECT_GE(editor->event().startDate, start);  // now, when the access answer came
+    EXPECT_LE(editor->event().startDate, start + 1);
+    editor->save();
+    base::RunLoop::main().advance(1);
+    EXPECT_FALSE(front->presentedViewController());
+    ASSERT_EQ(svc::EventStore::savedEvents().size(), 1u);
+    EXPECT_EQ(svc::EventStore::savedEvents()[0].calendar, svc::EventStore::kDefaultCalendarTitle);
 }
 
 }  // namespace

@@ -60,8 +60,8 @@ LeftMenuViewController::LeftMenuViewController(const std::string& nibName)
     // The subscriptions are members: they end with the menu, so `this` is alive when called.
     auto& center = base::NotificationCenter::defaultCenter();
     auto on = [&](const char* name, void (LeftMenuViewController::*method)()) {
-        observers_.push_back(
-            center.addObserver(name, [this, method](const base::Notification&) { (this->*method)(); }));
+        observers_.push_back(center.addObserver(
+            name, [this, method](const base::Notification&) { (this->*method)(); }));
     };
     on(kDXLanguageChangedNotification, &LeftMenuViewController::languageChangeNotification);
     on(DXQVSocialLoginCompletedNotification, &LeftMenuViewController::configureProfileButton);
@@ -368,8 +368,10 @@ void LeftMenuViewController::didRateApp() {
         QVRate::sharedInstance()->promptForRatingIfPossibleWithMessage("", true, nullptr);
         return;
     }
+    // The offer's prompt stays while its alert is up (the next rate route replaces it).
+    offerRate_ = rate;
     std::weak_ptr<QVCRateOffer> weakOffer = offer;
-    rate->promptForRatingIfPossibleWithMessage("", true, [weakOffer, rate](bool shown) {
+    rate->promptForRatingIfPossibleWithMessage("", true, [weakOffer](bool shown) {
         if (!shown) return;
         if (auto o = weakOffer.lock()) o->markPresented();
     });

@@ -13,6 +13,7 @@
 #include "platform/ui/ViewController.h"
 
 class DXOtherAppsListView;
+class QVRate;
 
 namespace gfx {
 class Image;
@@ -144,6 +145,7 @@ class LeftMenuViewController : public ui::ViewController,
     std::shared_ptr<ui::Label> lbNotificationsCount_;
     std::shared_ptr<ui::Label> lblNickname_;
     std::shared_ptr<DXOtherAppsListView> otherApps_;
+    std::shared_ptr<QVRate> offerRate_;
 
     std::vector<base::Subscription> observers_;
 };

@@ -28,7 +28,8 @@ void LanguageViewController::setLocalizedTitle() {
 void LanguageViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     tableData_.clear();
-    for (const auto& language : Model::availableLanguages()) tableData_.push_back(language.displayName);
+    for (const auto& language : Model::availableLanguages())
+        tableData_.push_back(language.displayName);
     setLocalizedTitle();
     auto self = std::dynamic_pointer_cast<LanguageViewController>(shared_from_this());
     tableView_->setDataSource(self);
@@ -36,13 +37,12 @@ void LanguageViewController::viewDidLoad() {
     tableView_->setBackgroundColor(std::nullopt);
     tableView_->setScrollEnabled(false);
     tableView_->setSeparatorColor(std::nullopt);
-    tableView_->registerClass(kCellIdentifier,
-                              [weak = weak_from_this()]() -> std::shared_ptr<ui::View> {
-                                  auto owner =
-                                      std::dynamic_pointer_cast<LanguageViewController>(weak.lock());
-                                  if (!owner) return std::make_shared<ui::TableViewCell>();
-                                  return owner->makeCell();
-                              });
+    tableView_->registerClass(
+        kCellIdentifier, [weak = weak_from_this()]() -> std::shared_ptr<ui::View> {
+            auto owner = std::dynamic_pointer_cast<LanguageViewController>(weak.lock());
+            if (!owner) return std::make_shared<ui::TableViewCell>();
+            return owner->makeCell();
+        });
     tableView_->reloadData();
 }
 

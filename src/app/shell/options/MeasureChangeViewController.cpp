@@ -27,13 +27,12 @@ void MeasureChangeViewController::viewDidLoad() {
     tableView_->setBackgroundColor(std::nullopt);
     tableView_->setScrollEnabled(false);
     tableView_->setSeparatorColor(std::nullopt);
-    tableView_->registerClass(kCellIdentifier,
-                              [weak = weak_from_this()]() -> std::shared_ptr<ui::View> {
-                                  auto owner = std::dynamic_pointer_cast<MeasureChangeViewController>(
-                                      weak.lock());
-                                  if (!owner) return std::make_shared<ui::TableViewCell>();
-                                  return owner->makeCell();
-                              });
+    tableView_->registerClass(
+        kCellIdentifier, [weak = weak_from_this()]() -> std::shared_ptr<ui::View> {
+            auto owner = std::dynamic_pointer_cast<MeasureChangeViewController>(weak.lock());
+            if (!owner) return std::make_shared<ui::TableViewCell>();
+            return owner->makeCell();
+        });
     tableView_->reloadData();
 }
 

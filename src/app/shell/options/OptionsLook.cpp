@@ -20,8 +20,10 @@ std::shared_ptr<ui::TableViewCell> OptionsLook::loadCell(const std::string& layo
 void OptionsLook::addSeparator(ui::TableViewCell& cell, double left) {
     const auto size = cell.contentView()->bounds().size;
     const double height = ui::Device::current().scale() == 2 ? 0.5 : 1;
-    auto line = std::make_shared<ui::View>(gfx::Rect{left, size.height - height, size.width - left, height});
+    auto line = std::make_shared<ui::View>(
+        gfx::Rect{left, size.height - height, size.width - left, height});
     line->setBackgroundColor(UIColorCustomColor::colorWithHex(kSeparatorColor));
-    line->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleTopMargin);
+    line->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
+                              ui::Autoresizing::FlexibleTopMargin);
     cell.contentView()->addSubview(line);
 }

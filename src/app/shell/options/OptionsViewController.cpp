@@ -48,12 +48,12 @@ OptionsViewController::OptionsViewController(const std::string& nibName)
     : BaseViewController(nibName) {
     // The subscriptions are members: they end with the screen, so `this` is alive when called.
     auto& center = base::NotificationCenter::defaultCenter();
-    languageObserver_ = center.addObserver(
-        kDXLanguageChangedNotification,
-        [this](const base::Notification&) { languageChangeNotification(); });
-    measureObserver_ = center.addObserver(
-        kMeasureChangeNotification,
-        [this](const base::Notification&) { measureChangeNotification(); });
+    languageObserver_ =
+        center.addObserver(kDXLanguageChangedNotification,
+                           [this](const base::Notification&) { languageChangeNotification(); });
+    measureObserver_ =
+        center.addObserver(kMeasureChangeNotification,
+                           [this](const base::Notification&) { measureChangeNotification(); });
 }
 
 void OptionsViewController::bindOutlets(ui::OutletBinder& binder) {
@@ -68,13 +68,12 @@ void OptionsViewController::viewDidLoad() {
     tableView_->setBackgroundColor(std::nullopt);
     tableView_->setScrollEnabled(false);
     tableView_->setSeparatorColor(std::nullopt);
-    tableView_->registerClass(kCellIdentifier,
-                              [weak = weak_from_this()]() -> std::shared_ptr<ui::View> {
-                                  auto owner =
-                                      std::dynamic_pointer_cast<OptionsViewController>(weak.lock());
-                                  if (!owner) return std::make_shared<ui::TableViewCell>();
-                                  return owner->makeCell();
-                              });
+    tableView_->registerClass(
+        kCellIdentifier, [weak = weak_from_this()]() -> std::shared_ptr<ui::View> {
+            auto owner = std::dynamic_pointer_cast<OptionsViewController>(weak.lock());
+            if (!owner) return std::make_shared<ui::TableViewCell>();
+            return owner->makeCell();
+        });
     languageChangeNotification();
     setupMenuControl();
     DXQVCManager::defaultManager()->trackEvent(kDXCRMPageViewEventId, std::nullopt,
@@ -107,8 +106,10 @@ void OptionsViewController::setupMenuControl() {
         recognizer->addTarget(shared_from_this(), [weakReveal, right](ui::GestureRecognizer&) {
             auto r = weakReveal.lock();
             if (!r) return;
-            if (right) r->revealToggle(true);
-            else r->rightRevealToggle(true);
+            if (right)
+                r->revealToggle(true);
+            else
+                r->rightRevealToggle(true);
         });
         view()->addGestureRecognizer(recognizer);
     };
@@ -133,8 +134,8 @@ void OptionsViewController::setupMenuControl() {
 
 void OptionsViewController::languageChangeNotification() {
     setTitle(Localization::instance()->stringWithKey(kTitleKey));
-    tableData_ = {{0, kLanguageKey}, {1, kSupportKey}, {kRemindersRow, kRemindersKey},
-                  {3, kAirPlayKey}};
+    tableData_ = {
+        {0, kLanguageKey}, {1, kSupportKey}, {kRemindersRow, kRemindersKey}, {3, kAirPlayKey}};
     if (tableView_) tableView_->reloadData();
 }
 
@@ -188,8 +189,8 @@ std::shared_ptr<ui::TableViewCell> OptionsViewController::cellForRowAtIndexPath(
     if (!options) return cell;
     const int row = ip.row;
     options->cellTitle()->setText(capitalizedText(keyAtIndex(row)));
-    options->cellSubTitle()->setText(row == 0 ? Model::instance()->localizationLanguage().value_or("")
-                                              : std::string());
+    options->cellSubTitle()->setText(
+        row == 0 ? Model::instance()->localizationLanguage().value_or("") : std::string());
     const bool reminders = row == kRemindersRow;
     options->cellSwitch()->setHidden(!reminders);
     options->cellSwitch()->setTag(reminders ? kSwitchTag : 0);
@@ -328,7 +329,8 @@ void OptionsViewController_iPad::selectCellAtIndex(int row) {
     if (key == kLanguageKey) {
         if (auto nav = navigationController())
             nav->pushViewController(
-                LanguageViewController_iPad::create(LanguageViewController_iPad::kLayoutName), true);
+                LanguageViewController_iPad::create(LanguageViewController_iPad::kLayoutName),
+                true);
     } else if (key == kSupportKey) {
         sendMail();
     }

@@ -17,8 +17,8 @@
 #include "app/shell/options/OptionsViewController.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
-#include "platform/svc/MailComposer.h"
 #include "platform/svc/MailComposeViewController.h"
+#include "platform/svc/MailComposer.h"
 #include "platform/svc/RecordingGoogleAnalytics.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -168,8 +168,11 @@ TEST_F(Options, SupportMailSubjectAndItsOutcomes) {
     };
     const std::vector<Case> cases = {
         {"sent, signed out", false, std::nullopt, {"initiated", "completed"}, "device-42"},
-        {"failed, signed in", true, base::Error("MFMailComposeErrorDomain", 2),
-         {"initiated"}, "17"},
+        {"failed, signed in",
+         true,
+         base::Error("MFMailComposeErrorDomain", 2),
+         {"initiated"},
+         "17"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,9 +213,11 @@ TEST_F(Options, LanguageChoicePostsBothNoticesAndRelocalizesTheOptions) {
     auto& center = base::NotificationCenter::defaultCenter();
     auto a = center.addObserver(kDXLanguageChangedNotification,
                                 [&](const base::Notification&) { posted.push_back("app"); });
-    auto b = center.addObserver(DeviceLanguageChangedNotification, [&](const base::Notification& n) {
-        posted.push_back("device " + n.userInfo[kDeviceLanguageChangedLanguageKey].stringValue());
-    });
+    auto b =
+        center.addObserver(DeviceLanguageChangedNotification, [&](const base::Notification& n) {
+            posted.push_back("device " +
+                             n.userInfo[kDeviceLanguageChangedLanguageKey].stringValue());
+        });
     ASSERT_TRUE(driver().tap(std::string("Language")));
     settle();
     auto language = std::dynamic_pointer_cast<LanguageViewController>(nav->topViewController());
