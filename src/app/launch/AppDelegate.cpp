@@ -8,6 +8,7 @@
 #include "app/core/DXEventTracker.h"
 #include "app/core/DXQVCManager.h"
 #include "app/core/DXQVCURLHandler.h"
+#include "app/launch/DXScreenLinks.h"
 #include "app/core/DXULocalizationManager.h"
 #include "app/core/Model.h"
 #include "app/core/WorkoutDatabase.h"
@@ -82,6 +83,7 @@ void registerOwnURLScheme(ui::Application& app) {
 // a server, a push or a page never reaches them.
 void registerTerminalLinks() {
     QVLibraryLinks::registerTerminalLinks(LaunchConfiguration::kURLScheme);
+    DXScreenLinks::registerTerminalLinks(LaunchConfiguration::kURLScheme);
 }
 
 // "everLaunched" once for good; "firstLaunch" YES only on the very first launch.

@@ -1,36 +1,42 @@
 #include "app/shell/DXSocialTracker.h"
 
+#include "app/core/DXQVCManager.h"
+#include "qv/QVEventsLogger.h"
+
 void DXSocialTracker::trackLike() {
-    calls_.push_back("trackLike");
+    DXQVCManager::defaultManager()->increaseDoubleCounter(kLikesCounter);
 }
 
 void DXSocialTracker::trackComment() {
-    calls_.push_back("trackComment");
+    DXQVCManager::defaultManager()->increaseDoubleCounter(kCommentsCounter);
 }
 
 void DXSocialTracker::trackPhoto() {
-    calls_.push_back("trackPhoto");
+    DXQVCManager::defaultManager()->increaseDoubleCounter(kPhotosCounter);
 }
 
 void DXSocialTracker::trackPageWithTitle(const std::string& title) {
-    calls_.push_back("trackPageWithTitle " + title);
+    QVEventsLogger::logger()->logPageview(title);
+    DXQVCManager::defaultManager()->trackEvent(kDXCRMPageViewEventId, std::nullopt,
+                                               {{"title", title}});
 }
 
-void DXSocialTracker::track(const std::string& event, const base::Value& properties,
+// The event's name and whether it worked, with the error code; the properties may hold what a
+// person typed into a form and are not sent.
+void DXSocialTracker::track(const std::string& event, const base::Value&,
                             const base::Error* error) {
-    std::string line = "track " + event;
-    if (!properties.isNull()) line += " " + properties.description();
-    if (error) line += " error";
-    calls_.push_back(std::move(line));
+    std::string label = error ? "error " + std::to_string(error->code()) : "success";
+    QVEventsLogger::logger()->logEvent(std::nullopt, kSocialCategory, event, label, 0);
 }
 
 void DXSocialTracker::trackStartRegistrationWithType(const std::string& type,
                                                      const std::string& pageTitle) {
-    calls_.push_back("trackStartRegistrationWithType " + type + " " + pageTitle);
+    QVEventsLogger::logger()->logEvent(pageTitle, kRegistrationCategory, "Registration Initiated",
+                                       type, 0);
 }
 
 void DXSocialTracker::trackCompleteRegistrationWithType(const std::string& type, int duration,
                                                         const std::string& pageTitle) {
-    calls_.push_back("trackCompleteRegistrationWithType " + type + " " + std::to_string(duration) +
-                     " " + pageTitle);
+    QVEventsLogger::logger()->logEvent(pageTitle, kRegistrationCategory, "Registration Completed",
+                                       type, duration);
 }

@@ -1,15 +1,21 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "social/core/QVSTracker.h"
 
-// The application's tracker of the social library's analytics callbacks. Least form: it keeps
-// each call as a line ("trackPageWithTitle Feed"); the analytics and CRM forwarding come with
-// the shell's own work.
+// The application's tracker of the social library: page views to analytics and CRM event 100,
+// registrations as "Registration" events, likes, comments and photos as CRM counters, and one
+// analytics event per other library event (its name and outcome, never form values).
 class DXSocialTracker : public QVSTracker {
   public:
+    static constexpr unsigned kDXCRMPageViewEventId = 100;
+    static constexpr const char* kRegistrationCategory = "Registration";
+    static constexpr const char* kSocialCategory = "Social";
+    static constexpr const char* kLikesCounter = "inspire_likes";
+    static constexpr const char* kCommentsCounter = "inspire_comments";
+    static constexpr const char* kPhotosCounter = "inspire_photos";
+
     void trackLike() override;
     void trackComment() override;
     void trackPhoto() override;
@@ -20,9 +26,4 @@ class DXSocialTracker : public QVSTracker {
                                         const std::string& pageTitle) override;
     void trackCompleteRegistrationWithType(const std::string& type, int duration,
                                            const std::string& pageTitle) override;
-
-    const std::vector<std::string>& calls() const { return calls_; }
-
-  private:
-    std::vector<std::string> calls_;
 };

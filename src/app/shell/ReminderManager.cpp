@@ -1,18 +1,24 @@
 #include "app/shell/ReminderManager.h"
 
 #include "app/core/AppSettings.h"
+#include "app/core/DXULocalizationManager.h"
+#include "app/core/Localization.h"
 #include "platform/base/Calendar.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
-#include "platform/base/UserDefaults.h"
+#include "platform/base/ThreadCheck.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/SlideOutViewController.h"
+#include "platform/ui/Window.h"
 
 namespace {
 base::SharedSlot<ReminderManager>& slot() {
     static base::SharedSlot<ReminderManager> slot;
     return slot;
 }
-constexpr const char* kAlertTrainingKey = "alertTraining";
 }  // namespace
 
 ReminderManager::ReminderManager() {
@@ -33,34 +39,86 @@ void ReminderManager::resetShared() {
     slot().reset();
 }
 
-void ReminderManager::turnReminderOn() {
-    ++turnOnCount_;
-    scheduled_.clear();
+const std::vector<int>& ReminderManager::notificationDays() {
+    static const std::vector<int> days = {2, 4, 7, 11, 16};
+    return days;
+}
+
+base::Time ReminderManager::reminderDateAddingDaysCount(int days) const {
     base::Calendar calendar;
-    base::Time now = base::Clock::current()->now();
-    for (int days : kReminderDays) {
-        base::DateComponents c =
-            calendar.components(calendar.add(now, base::CalendarUnit::Day, days));
-        c.hour = kReminderHour;
-        c.minute = kReminderMinute;
-        c.second = 0;
-        scheduled_.push_back(calendar.date(c));
+    base::DateComponents today = calendar.components(base::Clock::current()->now());
+    today.hour = kReminderHour;
+    today.minute = kReminderMinute;
+    return calendar.add(calendar.date(today), base::CalendarUnit::Day, days);
+}
+
+void ReminderManager::turnReminderOn() {
+    BASE_DCHECK_MAIN_THREAD();
+    int k = 1;
+    for (int days : notificationDays()) {
+        ui::LocalNotification reminder;
+        reminder.fireDate = reminderDateAddingDaysCount(days);
+        reminder.alertBody =
+            Localization::instance()->stringWithKey(kTextKeyPrefix + std::to_string(k++));
+        reminder.soundName = ui::LocalNotification::kDefaultSoundName;
+        ui::Application::shared().scheduleLocalNotification(reminder);
     }
 }
 
 void ReminderManager::turnReminderOff() {
-    ++turnOffCount_;
-    scheduled_.clear();
+    BASE_DCHECK_MAIN_THREAD();
+    ui::Application::shared().cancelAllLocalNotifications();
+}
+
+namespace {
+
+// The front of the window's slide-out container, which presents the editor.
+std::shared_ptr<ui::ViewController> frontController() {
+    auto window = ui::Application::shared().keyWindow();
+    auto root = window ? window->rootViewController() : nullptr;
+    if (auto reveal = std::dynamic_pointer_cast<ui::SlideOutViewController>(root))
+        return reveal->frontViewController();
+    return root;
+}
+
+}  // namespace
+
+void ReminderManager::scheduleWorkout() {
+    auto store = std::make_shared<svc::EventStore>();
+    if (!store->supportsAccessRequests()) return;
+    store->requestAccessToEntityType(
+        svc::EventStore::EntityType::Event,
+        [store](bool granted, const std::optional<base::Error>&) {
+            if (!granted) return;
+            base::postToMain([store] { shared()->createEventAndPresentViewController(store); });
+        });
+}
+
+void ReminderManager::createEventAndPresentViewController(
+    const std::shared_ptr<svc::EventStore>& store) {
+    BASE_DCHECK_MAIN_THREAD();
+    svc::CalendarEvent event;
+    event.title = DXULocalizationManager::shared()->localizedStringForKey(kEventTitleKey);
+    event.startDate = base::Clock::current()->now();
+    event.endDate = event.startDate + kEventDuration;
+    event.calendar = store->defaultCalendarForNewEvents();
+    auto editor = std::make_shared<svc::EventEditViewController>(event, store);
+    editor->setEditViewDelegate(shared_from_this());
+    auto front = frontController();
+    if (!front) {
+        LOG_WARNING("reminders: no screen to present the event editor from");
+        return;
+    }
+    front->presentViewController(editor, true);
+}
+
+void ReminderManager::eventEditViewControllerDidCompleteWithAction(svc::EventEditViewController&,
+                                                                   svc::EventEditViewAction) {
+    if (auto front = frontController()) front->dismissViewControllerAnimated(true);
 }
 
 void ReminderManager::reset() {
-    auto defaults = base::UserDefaults::standard();
-    auto flag = defaults->boolForKey(kAlertTrainingKey);
-    if (!flag) {
-        (void)defaults->set(kAlertTrainingKey, base::Value(true));
-        defaults->synchronizeSoon();
-        flag = true;
-    }
+    if (!AppSettings::bScheduleAlert()) return;
     turnReminderOff();
-    if (*flag) turnReminderOn();
+    turnReminderOn();
 }

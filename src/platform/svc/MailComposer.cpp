@@ -1,12 +1,14 @@
 #include "platform/svc/MailComposer.h"
 
+#include "platform/base/Environment.h"
 #include "platform/base/SharedSlot.h"
 
 namespace svc {
 
 namespace {
 
-base::SharedValue<bool> gCanSendMail{false};
+// -1: not set by a test; the environment decides.
+base::SharedValue<int> gCanSendMail{-1};
 
 std::vector<ComposedMail>& presented() {
     static base::SharedSlot<std::vector<ComposedMail>> slot;
@@ -16,11 +18,13 @@ std::vector<ComposedMail>& presented() {
 }  // namespace
 
 bool MailComposer::canSendMail() {
-    return gCanSendMail.load();
+    const int set = gCanSendMail.load();
+    if (set >= 0) return set == 1;
+    return base::environmentValue(kMailAccountVariable, "") == "1";
 }
 
 void MailComposer::setCanSendMail(bool can) {
-    gCanSendMail.store(can);
+    gCanSendMail.store(can ? 1 : 0);
 }
 
 void MailComposer::present(const ComposedMail& mail) {

@@ -14,10 +14,12 @@ struct ComposedMail {
     bool operator==(const ComposedMail&) const = default;
 };
 
-// The device's mail composer. No mail account exists here: the stand-in says it cannot send mail
-// until told otherwise (a test), and records every mail it was asked to show. Main thread.
+// The device's mail composer. A mail account exists when the environment says so
+// (CORVANA_MAIL_ACCOUNT=1) or a test does; the stand-in records every mail it was asked to show.
+// The composer screen itself is MailComposeViewController. Main thread.
 class MailComposer {
   public:
+    static constexpr const char* kMailAccountVariable = "CORVANA_MAIL_ACCOUNT";
     static bool canSendMail();
     static void setCanSendMail(bool can);
 

@@ -65,6 +65,7 @@ bool Application::launch(const base::Value& options) {
     state_ = ApplicationState::Inactive;
     if (delegate_) ok = delegate_->applicationDidFinishLaunchingWithOptions(*this, options);
     post(kDidFinishLaunchingNotification);
+    (void)localNotifications().pending();  // those falling due while running are delivered
     becomeActive();
     return ok;
 }
@@ -168,6 +169,36 @@ void Application::deliverLocalNotification(const base::Value& notification) {
     if (delegate_) delegate_->applicationDidReceiveLocalNotification(*this, notification);
 }
 
+LocalNotifications& Application::localNotifications() {
+    if (!localNotifications_) {
+        localNotifications_ = std::make_unique<LocalNotifications>(
+            [this](const LocalNotification& n) { deliverLocalNotification(n.toValue()); });
+    }
+    return *localNotifications_;
+}
+
+void Application::scheduleLocalNotification(const LocalNotification& notification) {
+    localNotifications().schedule(notification);
+}
+
+void Application::cancelAllLocalNotifications() {
+    localNotifications().cancelAll();
+}
+
+std::vector<LocalNotification> Application::scheduledLocalNotifications() {
+    return localNotifications().pending();
+}
+
+bool Application::openLocalNotification(std::size_t index) {
+    auto n = localNotifications().take(index);
+    if (!n) return false;
+    // A tap opens the application: it hears of the notification before it becomes active.
+    if (state_ == ApplicationState::Active) resignActive();
+    deliverLocalNotification(n->toValue());
+    becomeActive();
+    return true;
+}
+
 void Application::setKeyWindow(const std::shared_ptr<Window>& window) {
     if (!window) return;
     keyWindow_ = window;
@@ -237,6 +268,7 @@ void Application::reset() {
     statusBarHidden_ = false;
     statusBarStyle_ = StatusBarStyle::Default;
     state_ = ApplicationState::Inactive;
+    localNotifications_.reset();
 }
 
 }  // namespace ui

@@ -10,6 +10,7 @@
 #include "platform/base/Error.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Geometry.h"
+#include "platform/ui/LocalNotifications.h"
 
 namespace ui {
 
@@ -164,6 +165,18 @@ class Application {
         remoteError_ = std::move(error);
     }
 
+    // Local notifications, as the system keeps them for the application: in the home across
+    // restarts; one falling due while the process runs reaches the delegate as
+    // deliverLocalNotification does.
+    void scheduleLocalNotification(const LocalNotification& notification);
+    void cancelAllLocalNotifications();
+    // Pending ones, soonest first.
+    std::vector<LocalNotification> scheduledLocalNotifications();
+    // A person tapping the pending one at `index`: it goes, and the delegate receives it as the
+    // system hands over a tapped notification (the application not yet active). False when
+    // there is none at that index.
+    bool openLocalNotification(std::size_t index);
+
     // Drops the delegate, windows and settings (tests).
     void reset();
 
@@ -188,6 +201,8 @@ class Application {
     bool remoteRegistered_ = false;
     base::Data deviceToken_ = defaultDeviceToken();
     std::optional<base::Error> remoteError_;
+    std::unique_ptr<LocalNotifications> localNotifications_;
+    LocalNotifications& localNotifications();
 
     static base::Data defaultDeviceToken();
 };

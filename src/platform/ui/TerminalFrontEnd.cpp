@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/base/Clock.h"
+#include "platform/base/DateFormatter.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
@@ -214,6 +215,16 @@ base::Result<TerminalCommand> TerminalCommand::parse(const std::string& line) {
         c.target = unquote(query);
         return c;
     }
+    if (word == "notifications") return noArgs(K::Notifications);
+    if (word == "notify") {
+        c.kind = K::Notify;
+        if (rest.empty()) return c;
+        auto n = base::text::leadingInteger(rest);
+        if (!n || *n < 1 || *n > 1000 || std::to_string(*n) != rest)
+            return usage("usage: notify [n] (the n-th pending notification, from 1)");
+        c.index = int(*n);
+        return c;
+    }
     if (word == "help") return noArgs(K::Help);
     if (word == "quit" || word == "exit") return noArgs(K::Quit);
     return usage("unknown command '" + word + "' (try help)");
@@ -258,6 +269,8 @@ std::string TerminalFrontEnd::helpText() {
            "  device <phone4|phone35|tablet>           only before the first screen (--device)\n"
            "  pick <yyyy-mm-dd> [<view>]               turn the date picker in front (or the one\n"
            "                                           <view> names) to that day\n"
+           "  notifications                            list the pending local notifications\n"
+           "  notify [n]                               tap the n-th pending one (default 1)\n"
            "  help | quit\n";
 }
 
@@ -465,12 +478,35 @@ bool TerminalFrontEnd::perform(const TerminalCommand& c) {
             return true;
         case K::Pick:
             return pick(c);
+        case K::Notifications:
+            listNotifications();
+            return true;
+        case K::Notify:
+            return notify(c.index);
         case K::Help:
             out_ << helpText();
             return true;
         case K::Quit:
             quit_ = true;
             return true;
+    }
+    return true;
+}
+
+// One line each, soonest first: "<n>. <local date and time> <text>".
+void TerminalFrontEnd::listNotifications() {
+    auto pending = Application::shared().scheduledLocalNotifications();
+    out_ << pending.size() << " pending notification" << (pending.size() == 1 ? "" : "s") << "\n";
+    base::DateFormatter format("yyyy-MM-dd HH:mm:ss");
+    for (std::size_t i = 0; i < pending.size(); ++i)
+        out_ << (i + 1) << ". " << format.format(pending[i].fireDate) << " " << pending[i].alertBody
+             << "\n";
+}
+
+bool TerminalFrontEnd::notify(int index) {
+    if (!Application::shared().openLocalNotification(std::size_t(index - 1))) {
+        fail("notify: no pending notification " + std::to_string(index));
+        return false;
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -36,6 +37,8 @@ struct TerminalCommand {
         Screenshot,
         Device,
         Pick,
+        Notifications,
+        Notify,
         Help,
         Quit,
     };
@@ -46,6 +49,7 @@ struct TerminalCommand {
     std::string text;    // type: what is typed; scroll/swipe: the direction (up|down|left|right);
                          // pick: the day, yyyy-mm-dd
     double seconds = 0;  // wait / until
+    int index = 1;       // notify: which pending notification, from 1
     int year = 0, month = 0, day = 0;  // pick
 
     // The command, or a line saying what is wrong with it.
@@ -115,6 +119,8 @@ class TerminalFrontEnd {
     bool swipe(const std::string& direction, const std::string& query);
     bool type(const std::string& query, const std::string& text);
     bool pick(const TerminalCommand& c);
+    void listNotifications();
+    bool notify(int index);
     void wait(double seconds);
     bool waitUntilShown(const std::string& text, double seconds);
     bool shows(const std::string& text) const;

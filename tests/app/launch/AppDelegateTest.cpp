@@ -266,7 +266,7 @@ TEST_F(Launch, ConfiguresTheLibrariesWithTheApplicationsIdentifiers) {
     EXPECT_TRUE(rate->forceToAppStore());
     EXPECT_TRUE(rate->shouldReplaceEUtoUSA());
 
-    EXPECT_EQ(ReminderManager::shared()->scheduledReminders().size(), 5u);
+    EXPECT_EQ(Application::shared().scheduledLocalNotifications().size(), 5u);
     EXPECT_TRUE(Application::shared().isIdleTimerDisabled());
     EXPECT_FALSE(Application::shared().isStatusBarHidden());
 

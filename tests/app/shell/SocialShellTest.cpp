@@ -1,20 +1,31 @@
 #include <gtest/gtest.h>
 
+#include "app/core/DXEventTracker.h"
+#include "app/core/DXQVCManager.h"
 #include "app/shell/DXSocialTracker.h"
 #include "app/shell/DXSocialView.h"
+#include "app/shell/MyQVSFeedViewController.h"
 #include "app/shell/MyQVSNavigationController.h"
 #include "app/shell/MyQVSocialCustomization.h"
 #include "app/shell/MyQVSocialFlow.h"
+#include "app/shell/PelmoSocialView.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
+#include "platform/gfx/Image.h"
+#include "platform/svc/RecordingGoogleAnalytics.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SlideOutViewController.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "social/core/QVSAppManager.h"
+#include "social/frame/QVSContainerController.h"
 #include "social/frame/QVSLoginViewController.h"
 
 namespace {
@@ -134,7 +145,7 @@ TEST_F(ApplicationFlow, SignedInRunsTheCompletionAtOnce) {
     EXPECT_EQ(shownLogin(), nullptr);
 }
 
-TEST_F(ApplicationFlow, LoginCompletionRunsOnceWhenTheScreenIsDoneWith) {
+TEST_F(ApplicationFlow, ASignInWhoseProfileCannotBeReadOpensNothing) {
     flow->showSocialLoginViewControllerWithCompletion([&] { runs += 10; });
     // A second request replaces the pending completion.
     flow->showSocialLoginViewControllerWithCompletion([&] { ++runs; });
@@ -143,12 +154,16 @@ TEST_F(ApplicationFlow, LoginCompletionRunsOnceWhenTheScreenIsDoneWith) {
     EXPECT_EQ(runs, 0);
     QVSAppManager::manager()->setSessionUserId(8);
     shownLogin()->finishLogin();
-    // The profile is read first (here it cannot be: no server); the screens close anyway.
-    for (int i = 0; i < 100 && runs == 0; ++i) {
-        (void)base::RunLoop::main().runUntil([&] { return runs > 0; }, 0.1);
+    // The profile is read first (here it cannot be: no server): the network alert, the sign-in
+    // screens close, and the completion does not run.
+    for (int i = 0; i < 100 && !ui::AlertView::visibleAlerts().size(); ++i) {
+        (void)base::RunLoop::main().runUntil(
+            [&] { return !ui::AlertView::visibleAlerts().empty(); }, 0.1);
         settle();
     }
-    EXPECT_EQ(runs, 1);
+    settle();
+    ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(runs, 0);
     EXPECT_EQ(shownLogin(), nullptr);
 }
 
@@ -178,17 +193,178 @@ TEST(SocialSubclasses, InstalledObjectsCarryTheApplicationsLook) {
     EXPECT_EQ(ui::Application::shared().statusBarStyle(), ui::StatusBarStyle::LightContent);
 }
 
-TEST(SocialSubclasses, TrackerReceivesTheLibrarysCallbacks) {
-    auto tracker = std::make_shared<DXSocialTracker>();
-    QVSAppManager::manager()->setTracker(tracker);
-    auto installed = QVSAppManager::manager()->tracker();
-    installed->trackPageWithTitle("Feed");
-    installed->trackCompleteRegistrationWithType("email", 12, "Register");
-    installed->trackLike();
-    EXPECT_EQ(tracker->calls(),
-              (std::vector<std::string>{"trackPageWithTitle Feed",
-                                        "trackCompleteRegistrationWithType email 12 Register",
-                                        "trackLike"}));
+TEST(SocialSubclasses, TrackerSendsPagesRegistrationsAndCounters) {
+    auto ga = std::make_shared<svc::RecordingGoogleAnalytics>();
+    svc::GoogleAnalytics::setShared(ga);
+    DXEventTracker::setupWithLaunchOptions(base::Value(), "1");
+    QVSAppManager::manager()->setTracker(std::make_shared<DXSocialTracker>());
+    auto tracker = QVSAppManager::manager()->tracker();
+    tracker->trackPageWithTitle("Feed");
+    tracker->trackStartRegistrationWithType("facebook", "Register");
+    tracker->trackCompleteRegistrationWithType("email", 12, "Register");
+    for (int i = 0; i < 2; ++i) tracker->trackLike();
+    tracker->trackComment();
+    tracker->trackPhoto();
+    auto form = base::Value::dictionary({{"password", "secret-typed"}});
+    base::Error failure("com.nevoria.sso", 6, base::Value::dictionary({{"email", "x"}}));
+    tracker->track("Auth", form, &failure);
+
+    auto manager = DXQVCManager::defaultManager();
+    ASSERT_FALSE(manager->trackedEvents().empty());
+    EXPECT_EQ(manager->trackedEvents().back().eventId, 100u);
+    EXPECT_EQ(manager->trackedEvents().back().params.at("title"), "Feed");
+    EXPECT_EQ(manager->doubleCounters().at("inspire_likes"), 2.0);
+    EXPECT_EQ(manager->doubleCounters().at("inspire_comments"), 1.0);
+    EXPECT_EQ(manager->doubleCounters().at("inspire_photos"), 1.0);
+    std::vector<std::string> events;
+    for (const auto& hit : ga->hits()) {
+        auto field = [&](const char* key) {
+            auto found = hit.find(key);
+            return found == hit.end() ? std::string("-") : found->second.stringValue();
+        };
+        if (field("&t") == "event")
+            events.push_back(field("&ec") + "/" + field("&ea") + "/" + field("&el") + "/" +
+                             field("&ev"));
+        for (const auto& [key, value] : hit)
+            EXPECT_EQ(value.stringValue().find("secret-typed"), std::string::npos) << key;
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"Registration/Registration Initiated/facebook/0",
+                                                "Registration/Registration Completed/email/12",
+                                                "Social/Auth/error 6/0"}));
+    svc::GoogleAnalytics::setShared(nullptr);
+}
+
+// The flow with the slide-out container as the window's root, as start-up builds it.
+class FlowInContainer : public ::testing::Test {
+  protected:
+    struct Flow : MyQVSocialFlow {
+        bool isAuthorized() const override { return authorized; }
+        bool authorized = false;
+    };
+    void SetUp() override {
+        QVSocialFlow::setDefaultFlow(flow);
+        home = std::make_shared<ui::ViewController>();
+        container = std::make_shared<ui::SlideOutViewController>(
+            std::make_shared<ui::ViewController>(), ui::NavigationController::create(home));
+        window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        window->setRootViewController(container);
+        window->makeKeyAndVisible();
+        settle();
+        posts = base::NotificationCenter::defaultCenter().addObserver(
+            DXQVSocialLoginCompletedNotification, [this](const base::Notification&) { ++posted; });
+    }
+    void TearDown() override { QVSocialFlow::setDefaultFlow(nullptr); }
+    std::shared_ptr<MyQVSFeedViewController> frontFeed() const {
+        auto wrapper =
+            std::dynamic_pointer_cast<QVSContainerController>(container->frontViewController());
+        auto stack =
+            wrapper
+                ? std::dynamic_pointer_cast<MyQVSNavigationController>(wrapper->rootController())
+                : nullptr;
+        return stack
+                   ? std::dynamic_pointer_cast<MyQVSFeedViewController>(stack->topViewController())
+                   : nullptr;
+    }
+    std::shared_ptr<Flow> flow = std::make_shared<Flow>();
+    std::shared_ptr<ui::ViewController> home;
+    std::shared_ptr<ui::SlideOutViewController> container;
+    std::shared_ptr<ui::Window> window;
+    int posted = 0;
+    base::Subscription posts;
+};
+
+TEST_F(FlowInContainer, TheFeedComesAfterASignInThatWorked) {
+    flow->showFeedViewController();
+    settle();
+    ASSERT_TRUE(container->presentedViewController());
+    // Closed without signing in: nothing posted, no feed.
+    container->dismissViewControllerAnimated(false);
+    flow->runLoginCompletion();
+    settle();
+    EXPECT_EQ(posted, 0);
+    EXPECT_FALSE(frontFeed());
+
+    flow->showFeedViewController();
+    settle();
+    flow->authorized = true;
+    container->dismissViewControllerAnimated(false);
+    flow->runLoginCompletion();
+    settle();
+    EXPECT_EQ(posted, 1);
+    EXPECT_TRUE(frontFeed());
+}
+
+TEST_F(FlowInContainer, ATabletBuildsAFeedEachTimeAPhoneOnlyToggles) {
+    flow->authorized = true;
+    ui::Device::current().setPad();
+    flow->presentFeedViewController();
+    auto first = frontFeed();
+    flow->presentFeedViewController();
+    ASSERT_TRUE(frontFeed());
+    EXPECT_NE(frontFeed(), first);
+
+    // A phone whose menu put a feed on a plain stack as the front.
+    ui::Device::current().setPhone(568);
+    auto feed = std::make_shared<MyQVSFeedViewController>();
+    container->setFrontViewController(MyQVSNavigationController::create(feed), false);
+    settle();
+    std::shared_ptr<QVSFeedViewController> completed;
+    flow->setFeedCompletion(
+        [&](const std::shared_ptr<QVSFeedViewController>& f) { completed = f; });
+    const auto before = container->frontViewPosition();
+    flow->presentFeedViewController();
+    settle();
+    EXPECT_EQ(completed, feed);
+    EXPECT_NE(container->frontViewPosition(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PhotoRow, TheWorkedExamplePlainAndInverted) {
+    ui::Device::current().setPhone(568);
+    struct Case {
+        bool inverted;
+        std::vector<double> xs;
+    };
+    for (const auto& c : {Case{false, {2, 58, 114}}, Case{true, {269, 213, 157}}}) {
+        SCOPED_TRACE(c.inverted);
+        auto row = std::make_shared<PelmoSocialView>(gfx::Rect{0, 0, 320, 60});
+        row->setPhotosCount(3);
+        row->setPhotoSize({50, 50});
+        row->setIsInverted(c.inverted);
+        row->layoutIfNeeded();
+        ASSERT_EQ(row->imageViews().size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(row->imageViews()[i]->frame(), (gfx::Rect{c.xs[i], 0, 50, 50}));
+    }
+}
+
+TEST(PhotoRow, CountsIndexesAndTouches) {
+    struct Delegate : PelmoSocialViewDelegate {
+        void didTouchSocialView() override { ++touches; }
+        int touches = 0;
+    };
+    auto row = std::make_shared<PelmoSocialView>(gfx::Rect{0, 0, 60, 320});
+    row->setPhotosCount(-3);  // taken as none
+    EXPECT_EQ(row->photosCount(), 0);
+    EXPECT_TRUE(row->imageViews().empty());
+    row->setPhotosCount(2);
+    auto image = gfx::Image::named("leftmenu_create_profile");
+    for (int index : {-1, 2, 5}) row->setImage(image, index);
+    for (const auto& slot : row->imageViews()) EXPECT_FALSE(slot->image());
+    row->setImage(image, 1);
+    EXPECT_TRUE(row->imageViews()[1]->image());
+    row->setPhotosCount(2);  // a new count drops the images
+    EXPECT_FALSE(row->imageViews()[1]->image());
+
+    EXPECT_TRUE(row->handleTap({5, 5}));  // no delegate: nothing happens
+    auto delegate = std::make_shared<Delegate>();
+    row->setDelegate(delegate);
+    row->handleTap({5, 5});
+    row->handleTap({30, 300});
+    EXPECT_EQ(delegate->touches, 2);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TerminalFrontEnd.h"
+#include "platform/ui/TerminalLinks.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -638,4 +639,45 @@ TEST_F(FrontEnd, PickTurnsTheDatePickerInFrontToTheDay) {
                   .components(picker->date())
                   .year,
               1990);
+}
+
+TEST(TerminalCommandParse, NotificationsAndNotify) {
+    using K = TerminalCommand::Kind;
+    auto list = TerminalCommand::parse("notifications");
+    ASSERT_TRUE(list.ok());
+    EXPECT_EQ(list->kind, K::Notifications);
+    for (auto [line, index] : {std::pair{"notify", 1}, {"notify 3", 3}}) {
+        auto parsed = TerminalCommand::parse(line);
+        ASSERT_TRUE(parsed.ok()) << line;
+        EXPECT_EQ(parsed->kind, K::Notify);
+        EXPECT_EQ(parsed->index, index);
+    }
+    for (const char* bad : {"notify 0", "notify -1", "notify x", "notify 2x", "notifications 1"})
+        EXPECT_FALSE(TerminalCommand::parse(bad).ok()) << bad;
+}
+
+// The pending local notifications are listed; notify taps one, which reaches the delegate; a
+// terminal link never reaches the delegate.
+TEST_F(FrontEnd, NotificationsAreListedAndTappedAndLinksGoToTheHandler) {
+    std::vector<std::string> links;
+    auto& app = Application::shared();
+    app.scheduleLocalNotification({base::Time::fromSeconds(4e9), "Later", ""});
+    app.scheduleLocalNotification({base::Time::fromSeconds(3e9), "Sooner", ""});
+    front = std::make_unique<TerminalFrontEnd>(out, options);
+    TerminalLinks::registerHandler("corvana", "app", [&](const TerminalLinks::Link& link) {
+        links.push_back(link.host + "/" + link.path);
+    });
+    front->setScript({"notifications", "notify 2", "notifications", "notify 2",
+                      "open corvana://app/open/measure", "open corvana://workout/3", "quit"});
+    launch();
+    EXPECT_EQ(front->runScript(), 1);  // the second "notify 2" finds none
+    EXPECT_TRUE(printed("2 pending notifications"));
+    EXPECT_TRUE(printed("2. "));
+    EXPECT_TRUE(printed("1 pending notification\n"));
+    EXPECT_TRUE(printed("error: notify: no pending notification 2"));
+    ASSERT_EQ(app.scheduledLocalNotifications().size(), 1u);
+    EXPECT_EQ(app.scheduledLocalNotifications()[0].alertBody, "Sooner");
+    EXPECT_EQ(links, std::vector<std::string>{"app/open/measure"});
+    EXPECT_EQ(std::count(journal->begin(), journal->end(), "open corvana://workout/3"), 1);
+    EXPECT_EQ(std::count(journal->begin(), journal->end(), "open corvana://app/open/measure"), 0);
 }

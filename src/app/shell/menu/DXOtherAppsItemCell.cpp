@@ -58,6 +58,8 @@ void DXOtherAppsItemCell::configureCell(const std::shared_ptr<QVCAppSetting>& se
     const double buttonWidth = calculateWidthButton();
     appSetting_ = setting;
     if (!setting) return;
+    // A finger on the name lands on the row.
+    if (appNameLabel_) appNameLabel_->setUserInteractionEnabled(true);
     if (appIconImageView_) appIconImageView_->setImage(nullptr);
     std::weak_ptr<QVCAppSetting> weakSetting = setting;
     setting->getIconWithCompletion(base::bindWeak(

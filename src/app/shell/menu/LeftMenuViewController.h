@@ -1,54 +1,151 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/base/Subscription.h"
+#include "platform/gfx/AttributedString.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewController.h"
 
 class DXOtherAppsListView;
+class QVRate;
+
+namespace gfx {
+class Image;
+}
 
 namespace ui {
 class Button;
+class ImageView;
+class Label;
 class SlideOutViewController;
 }  // namespace ui
 
-// The side menu, the rear screen of the slide-out container. Least form: the device class's
-// layout file with one route, the achievements list; the other rows and routes come with the
-// shell's own work. Never made itself: start-up makes a device subclass.
-class LeftMenuViewController : public ui::ViewController {
+// A menu row: its title sits left and a little high in the row.
+class DXLeftMenuTableViewCell : public ui::TableViewCell {
+  public:
+    using ui::TableViewCell::TableViewCell;
+    std::string className() const override { return "DXLeftMenuTableViewCell"; }
+    void layoutSubviews() override;
+};
+
+// The side menu, the rear screen of the slide-out container: the profile area, the route rows
+// (home, Halvio, options, rate when offered, achievements) and the maker's other applications
+// as the table's footer. A route closes the menu when its screen is already on top of the
+// front; otherwise a new stack with the screen becomes the front. Never made itself: start-up
+// makes a device subclass.
+class LeftMenuViewController : public ui::ViewController,
+                               public ui::TableViewDataSource,
+                               public ui::TableViewDelegate {
   public:
     // The width of the container's rear that the menu fills.
     static constexpr double kRearWidth = 272;
-    static constexpr const char* kAchievementsTitleKey = "txt_main_results";
+    static constexpr double kRowHeight = 45;
+    static constexpr const char* kCellIdentifier = "LeftMenuCell";
+    static constexpr const char* kBackgroundColor = "#2a3033";
+    static constexpr const char* kCreateProfileKey = "txt_create_profile";
+    static constexpr const char* kCreateProfileImage = "leftmenu_create_profile";
+    static constexpr const char* kNotificationImage = "3_0_TrainingSettings_notification@2x.png";
+    static constexpr const char* kGenderTrackedKey = "DXGenderTracked";
+    static constexpr const char* kScreenName = "menu";
+    static constexpr unsigned kDXCRMSideMenuEventId = 303;
+    static constexpr unsigned kProfileEvent = 10;
 
-    using ui::ViewController::ViewController;
+    // One row: its icon-font glyph, the operation it performs, its title key and the analytics
+    // event it reports.
+    struct MenuItem {
+        std::string fontIcon;
+        std::string selector;
+        std::string titleKey;
+        unsigned eventId = 0;
+    };
+
+    explicit LeftMenuViewController(const std::string& nibName);
     std::string className() const override { return "LeftMenuViewController"; }
 
     void bindOutlets(ui::OutletBinder& binder) override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
-    // The achievements route: closes the menu when the list is already in front; otherwise
-    // restarts broken day series and makes a new list of the device the front.
+    // The rows: G home, H Halvio, I options, J rate (with a menu rate offer and no rating of
+    // this version yet), T achievements.
+    void fillItemsArray();
+    const std::vector<MenuItem>& menuItems() const { return menuItems_; }
+    std::size_t selectedIdx() const { return selectedIdx_; }
+    gfx::AttributedString buttonTitleAtIndex(std::size_t index) const;
+
+    void configureProfileButton();
+    void checkIfSocialOn();
+    void setupAppsList();
+    void updateAppsList();
+    void onSettingsUpdated();
+    void languageChangeNotification();
+
+    // Routes.
+    virtual void didHome() {}
+    void didShare();
+    // Marks the gender as tracked; the device classes then open the feed.
+    virtual void share();
+    virtual void didOptions() {}
+    void didProfile();
+    void didProfileButton();
+    virtual void showUserProfile() {}
+    void didRateApp();
     void didClickAchievements();
 
-    // The list of the maker's other applications below the rows, made anew whenever the CRM's
-    // list of applications changes.
-    void updateAppsList();
-    const std::shared_ptr<DXOtherAppsListView>& otherAppsFooter() const { return otherApps_; }
-    static constexpr double kOtherAppsTop = 180;
+    // The front stack's top screen, or the front itself when it is no navigation stack.
+    std::shared_ptr<ui::ViewController> getFrontViewController() const;
 
-    // The menu's background (optional in the layout file).
+    // Table.
+    int numberOfRowsInSection(ui::TableView&, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
+                                                             const ui::IndexPath&) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override {
+        return kRowHeight;
+    }
+    void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
+    void didHighlightRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
+    void didUnhighlightRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
+
+    const std::shared_ptr<DXOtherAppsListView>& otherAppsFooter() const { return otherApps_; }
     const std::shared_ptr<ui::View>& backFon() const { return backFon_; }
-    // The achievements row (optional in the layout file).
-    const std::shared_ptr<ui::Button>& btnAchievements() const { return btnAchievements_; }
+    const std::shared_ptr<ui::TableView>& menuItemsTable() const { return menuItemsTable_; }
+    const std::shared_ptr<ui::ImageView>& imageProfile() const { return imageProfile_; }
+    const std::shared_ptr<ui::Label>& lblNickname() const { return lblNickname_; }
+    const std::shared_ptr<ui::Button>& btnProfile() const { return btnProfile_; }
+
+  protected:
+    std::shared_ptr<ui::SlideOutViewController> revealViewController() const;
+    // Closes the menu when `isOnTop` holds for the front's top screen, else makes `make()`, in
+    // a new stack, the front.
+    void routeTo(const std::function<bool(const std::shared_ptr<ui::ViewController>&)>& isOnTop,
+                 const std::function<std::shared_ptr<ui::ViewController>()>& make);
+    void closeMenu();
+    void makeFront(std::shared_ptr<ui::ViewController> front);
+    // The profile button's title size, by device.
+    virtual double profileFontSize() const { return 16; }
 
   private:
-    std::shared_ptr<ui::SlideOutViewController> revealViewController() const;
+    void performSelector(const std::string& selector);
+    void setCell(ui::TableViewCell& cell, std::size_t index, bool highlighted) const;
+    void makeRoundedImage(const std::shared_ptr<gfx::Image>& image);
 
+    std::size_t selectedIdx_ = 0;
+    std::vector<MenuItem> menuItems_;
+    std::shared_ptr<ui::Button> btnProfile_;
+    std::shared_ptr<ui::ImageView> imageProfile_;
+    std::shared_ptr<ui::TableView> menuItemsTable_;
     std::shared_ptr<ui::View> backFon_;
-    std::shared_ptr<ui::Button> btnAchievements_;
+    std::shared_ptr<ui::ImageView> imageNotifications_;
+    std::shared_ptr<ui::Label> lbNotificationsCount_;
+    std::shared_ptr<ui::Label> lblNickname_;
     std::shared_ptr<DXOtherAppsListView> otherApps_;
+    std::shared_ptr<QVRate> offerRate_;
 
-    base::Subscription appsObserver_;
+    std::vector<base::Subscription> observers_;
 };

@@ -16,4 +16,9 @@ class LeftViewController_iPhone : public LeftMenuViewController {
     static std::shared_ptr<LeftViewController_iPhone> create(
         const std::string& nibName = kLayoutName);
     std::string className() const override { return "LeftViewController_iPhone"; }
+
+    void didHome() override;
+    void didOptions() override;
+    void share() override;
+    void showUserProfile() override;
 };

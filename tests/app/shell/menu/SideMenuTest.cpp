@@ -1,23 +1,48 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "app/achievements/AchivementDODays.h"
 #include "app/achievements/AchivementInitialization.h"
 #include "app/achievements/AchivementsViewController.h"
 #include "app/core/AppSettings.h"
+#include "app/core/DXEventTracker.h"
+#include "app/core/DXQVCManager.h"
 #include "app/core/Model.h"
 #include "app/look/MyNavigationController.h"
+#include "app/shell/MyQVSFeedViewController.h"
+#include "app/shell/MyQVSNavigationController.h"
+#include "app/shell/MyQVSocialFlow.h"
+#include "app/shell/menu/DXOtherAppsListView.h"
 #include "app/shell/menu/LeftViewController_iPad.h"
 #include "app/shell/menu/LeftViewController_iPhone.h"
+#include "app/workouts/DXMainViewController.h"
+#include "crm/client/QVCSetting.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Json.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
-#include "platform/ui/Button.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/svc/RecordingGoogleAnalytics.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SlideOutViewController.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "qv/QVRate.h"
+#include "social/core/QVSAppManager.h"
+#include "social/frame/QVSContainerController.h"
+#include "social/frame/QVSUserViewController.h"
+#include "social/frame/QVSocialFlow.h"
 
 namespace {
 
@@ -46,22 +71,45 @@ TEST(SideMenu, LayoutFollowsTheDevice) {
         auto view = menu->view();
         EXPECT_FALSE(menu->loadError().has_value()) << menu->loadError()->localizedDescription();
         EXPECT_EQ(view->frame().size.height, c.height);
-        EXPECT_NE(menu->backFon(), nullptr);
+        EXPECT_NE(menu->menuItemsTable(), nullptr);
+        // The footer is the table's.
+        EXPECT_EQ(menu->menuItemsTable()->tableFooterView().get(), menu->otherAppsFooter().get());
     }
 }
 
-}  // namespace
-
-namespace {
+// A social flow whose sign-in the test answers.
+class ScriptedFlow : public QVSocialFlow {
+  public:
+    bool isAuthorized() const override { return authorized; }
+    void showSocialLoginViewControllerWithCompletion(std::function<void()> done) override {
+        ++loginScreens;
+        pendingLogin = std::move(done);
+    }
+    bool authorized = false;
+    int loginScreens = 0;
+    std::function<void()> pendingLogin;
+};
 
 // The container with the menu at the rear and a plain screen in front, in a window.
 class MenuRoutes : public ::testing::Test {
   protected:
     void SetUp() override {
+        ui::Device::current().setPhone(568);
         AchivementInitialization::install();
         Model::instance();
         AppSettings::setCurrentLanguage("en_US");
         base::NotificationCenter::defaultCenter().post(kDXLanguageChangedNotification);
+        svc::GoogleAnalytics::setShared(ga);
+        DXEventTracker::setupWithLaunchOptions(base::Value(), "1");
+        QVSocialFlow::setDefaultFlow(flow);
+        QVSAppManager::manager()->httpClient()->setNetworkReachabilityStatus(2);
+        DXQVCManager::defaultManager()->setupWithAppId("0123456789abcdef01234567");
+    }
+    void TearDown() override {
+        QVSocialFlow::setDefaultFlow(nullptr);
+        svc::GoogleAnalytics::setShared(nullptr);
+    }
+    void show() {
         menu = LeftViewController_iPhone::create("LeftViewController_iPhone");
         container = std::make_shared<ui::SlideOutViewController>(
             menu, ui::NavigationController::create(std::make_shared<ui::ViewController>()));
@@ -70,45 +118,283 @@ class MenuRoutes : public ::testing::Test {
         window->makeKeyAndVisible();
         settle();
     }
-    static void settle() { base::RunLoop::main().advance(1); }
-    std::shared_ptr<ui::ViewController> frontTop() const {
-        auto nav =
-            std::dynamic_pointer_cast<ui::NavigationController>(container->frontViewController());
-        return nav ? nav->topViewController() : nullptr;
+    // The CRM settings: a menu rate offer or none.
+    static void rateOffer(bool on) {
+        std::map<std::string, QVCSettingPtr> settings;
+        if (on) {
+            settings["menu"] = std::make_shared<QVCSetting>(
+                "menu",
+                base::parseJson(R"({"type":"rate_offer","priority":3,"url":"https://r.test"})")
+                    .value());
+        }
+        auto manager = DXQVCManager::defaultManager();
+        manager->setSettings(settings);
+        manager->processSettings();
     }
+    static void settle() { base::RunLoop::main().advance(1); }
+    std::shared_ptr<ui::ViewController> frontTop() const { return menu->getFrontViewController(); }
+    std::string glyphs() const {
+        std::string out;
+        for (const auto& item : menu->menuItems()) out += item.fontIcon;
+        return out;
+    }
+    bool tapRow(const std::string& title) {
+        ui::TestDriver driver(window->rootViewController()->view());
+        return driver.tap(title);
+    }
+    // "<category>/<action>/<label>" of each analytics event.
+    std::vector<std::string> events() const {
+        std::vector<std::string> out;
+        auto hits = ga->hits();
+        for (std::size_t i = mark; i < hits.size(); ++i) {
+            const auto& hit = hits[i];
+            auto field = [&](const char* key) {
+                auto found = hit.find(key);
+                return found == hit.end() ? std::string("-") : found->second.stringValue();
+            };
+            if (field("&t") == "event")
+                out.push_back(field("&ec") + "/" + field("&ea") + "/" + field("&el"));
+        }
+        return out;
+    }
+    std::vector<std::string> screens() const {
+        std::vector<std::string> out;
+        for (const auto& hit : ga->hits()) {
+            auto t = hit.find("&t");
+            auto cd = hit.find("&cd");
+            if (t != hit.end() && t->second.stringValue() == "screenview" && cd != hit.end())
+                out.push_back(cd->second.stringValue());
+        }
+        return out;
+    }
+    static long crmCount(unsigned id) {
+        const auto& all = DXQVCManager::defaultManager()->trackedEvents();
+        return std::count_if(all.begin(), all.end(),
+                             [&](const auto& e) { return e.eventId == id; });
+    }
+
+    std::shared_ptr<svc::RecordingGoogleAnalytics> ga =
+        std::make_shared<svc::RecordingGoogleAnalytics>();
+    std::shared_ptr<ScriptedFlow> flow = std::make_shared<ScriptedFlow>();
+    std::size_t mark = 0;  // analytics hits before this one are not looked at
     std::shared_ptr<LeftViewController_iPhone> menu;
     std::shared_ptr<ui::SlideOutViewController> container;
     std::shared_ptr<ui::Window> window;
 };
 
-}  // namespace
-
-TEST_F(MenuRoutes, AchievementsRowOpensTheListOnceAndThenOnlyClosesTheMenu) {
+TEST_F(MenuRoutes, RowsFollowTheRateOfferAndTheRating) {
+    struct Case {
+        const char* name;
+        bool offer;
+        bool rated;
+        const char* rows;
+    };
+    const std::vector<Case> cases = {
+        {"offer, not rated", true, false, "GHIJT"},
+        {"offer, rated", true, true, "GHIT"},
+        {"no offer", false, false, "GHIT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVRate::sharedInstance()->setRatedThisVersion(c.rated);
+        rateOffer(c.offer);
+        show();
+        EXPECT_EQ(glyphs(), c.rows);
+        EXPECT_EQ(menu->menuItemsTable()->numberOfRowsInSection(0),
+                  int(std::string(c.rows).size()));
+    }
+    // A rating inside the application drops the rate row at once; the highlight stays on
+    // achievements.
+    QVRate::sharedInstance()->setRatedThisVersion(false);
+    rateOffer(true);
+    show();
+    ASSERT_EQ(glyphs(), "GHIJT");
     container->revealToggle(false);
-    ui::TestDriver driver(window->rootViewController()->view());
-    ASSERT_TRUE(menu->btnAchievements());
-    EXPECT_EQ(menu->btnAchievements()->currentTitle(), "My Achievements");
-    // A days series broken two days ago: the route restarts it before the list reads it.
-    auto days = AchivementDODays(
-        AchivementSection::achivementSectionByType(0).sectionAchievementById(0).object());
-    days.setComplitedDays(2);
-    days.setTrainigLastDay(base::Clock::current()->now() - 2 * 86400);
-
-    ASSERT_TRUE(driver.tap(std::string("Achievements")));
     settle();
-    auto list = std::dynamic_pointer_cast<AchivementsViewController_iPhone>(frontTop());
-    ASSERT_TRUE(list);
-    EXPECT_TRUE(
-        std::dynamic_pointer_cast<MyNavigationController>(container->frontViewController()));
-    EXPECT_EQ(container->frontViewPosition(), ui::FrontViewPosition::Left);
-    EXPECT_EQ(days.complitedDays(), 0);
-
-    days.setComplitedDays(2);
-    container->revealToggle(false);
+    ASSERT_TRUE(tapRow("My achievements"));
     settle();
-    ASSERT_TRUE(driver.tap(std::string("Achievements")));
-    settle();
-    EXPECT_EQ(frontTop(), list);
-    EXPECT_EQ(container->frontViewPosition(), ui::FrontViewPosition::Left);
-    EXPECT_EQ(days.complitedDays(), 2);  // no check this time
+    EXPECT_EQ(menu->selectedIdx(), 4u);
+    QVRate::sharedInstance()->setRatedThisVersion(true);
+    base::NotificationCenter::defaultCenter().post(QVRateAppDidInternalRateNotification);
+    EXPECT_EQ(glyphs(), "GHIT");
+    EXPECT_EQ(menu->selectedIdx(), 3u);
 }
+
+TEST_F(MenuRoutes, EachRowReportsItsOwnItem) {
+    QVSAppManager::manager()->httpClient()->setNetworkReachabilityStatus(0);  // rate stops early
+    struct Case {
+        bool offer;
+        const char* title;
+        const char* event;
+    };
+    const std::vector<Case> cases = {
+        {true, "Home", "menu/select/home"},
+        {true, "Halvio", "Halvio/source/menu"},
+        {true, "Options", "menu/select/setting"},
+        {true, "Rate the app", "menu/select/rate"},
+        {true, "My achievements", "menu/select/achievements"},
+        // Without the rate row achievements sits on row 3 and still reports itself.
+        {false, "My achievements", "menu/select/achievements"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        rateOffer(c.offer);
+        show();
+        mark = ga->hits().size();
+        container->revealToggle(false);
+        settle();
+        ASSERT_TRUE(tapRow(c.title));
+        settle();
+        auto sent = events();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.front(), c.event);
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "menu/select/rate"),
+                  std::string(c.event) == "menu/select/rate" ? 1 : 0);
+    }
+}
+
+TEST_F(MenuRoutes, ARouteToTheScreenOnTopOnlyClosesTheMenu) {
+    show();
+    struct Case {
+        const char* title;
+        std::function<bool(const std::shared_ptr<ui::ViewController>&)> isScreen;
+    };
+    const std::vector<Case> cases = {
+        {"Home",
+         [](const auto& top) {
+             return bool(std::dynamic_pointer_cast<DXMainViewController>(top));
+         }},
+        {"My achievements",
+         [](const auto& top) {
+             return bool(std::dynamic_pointer_cast<AchivementsViewController_iPhone>(top));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        container->revealToggle(false);
+        settle();
+        ASSERT_TRUE(tapRow(c.title));
+        settle();
+        auto first = frontTop();
+        ASSERT_TRUE(c.isScreen(first));
+        EXPECT_TRUE(
+            std::dynamic_pointer_cast<MyNavigationController>(container->frontViewController()));
+        EXPECT_EQ(container->frontViewPosition(), ui::FrontViewPosition::Left);
+
+        // A broken days series shows whether the achievements check ran again.
+        auto days = AchivementDODays(
+            AchivementSection::achivementSectionByType(0).sectionAchievementById(0).object());
+        days.setComplitedDays(2);
+        days.setTrainigLastDay(base::Clock::current()->now() - 2 * 86400);
+        container->revealToggle(false);
+        settle();
+        ASSERT_TRUE(tapRow(c.title));
+        settle();
+        EXPECT_EQ(frontTop(), first);
+        EXPECT_EQ(container->frontViewPosition(), ui::FrontViewPosition::Left);
+        EXPECT_EQ(days.complitedDays(), 2);
+    }
+}
+
+TEST_F(MenuRoutes, EveryAppearanceReportsTheMenu) {
+    show();
+    EXPECT_EQ(crmCount(LeftMenuViewController::kDXCRMSideMenuEventId), 0);
+    for (int i = 0; i < 3; ++i) {
+        container->revealToggle(false);  // shown
+        settle();
+        container->revealToggle(false);  // hidden
+        settle();
+    }
+    EXPECT_EQ(crmCount(LeftMenuViewController::kDXCRMSideMenuEventId), 3);
+    auto shown = screens();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "menu"), 3);
+}
+
+TEST_F(MenuRoutes, HalvioSignsInFirstAndThenPutsTheFeedInFront) {
+    show();
+    auto before = container->frontViewController();
+    container->revealToggle(false);
+    settle();
+    ASSERT_TRUE(tapRow("Halvio"));
+    EXPECT_EQ(flow->loginScreens, 1);
+    // Closed without signing in: nothing opens.
+    flow->pendingLogin();
+    settle();
+    EXPECT_EQ(container->frontViewController(), before);
+    EXPECT_FALSE(
+        base::UserDefaults::standard()->boolValue(LeftMenuViewController::kGenderTrackedKey));
+
+    // The sign-in left the menu open.
+    ASSERT_EQ(container->frontViewPosition(), ui::FrontViewPosition::Right);
+    ASSERT_TRUE(tapRow("Halvio"));
+    flow->authorized = true;
+    flow->pendingLogin();
+    settle();
+    auto feed = std::dynamic_pointer_cast<MyQVSFeedViewController>(frontTop());
+    ASSERT_TRUE(feed);
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<MyQVSNavigationController>(container->frontViewController()));
+    EXPECT_TRUE(
+        base::UserDefaults::standard()->boolValue(LeftMenuViewController::kGenderTrackedKey));
+    EXPECT_EQ(container->frontViewPosition(), ui::FrontViewPosition::Left);
+
+    // Signed in, the route only closes the menu over the feed; the menu highlights Halvio.
+    container->revealToggle(false);
+    settle();
+    EXPECT_EQ(menu->selectedIdx(), 1u);
+    ASSERT_TRUE(tapRow("Halvio"));
+    settle();
+    EXPECT_EQ(frontTop(), feed);
+    EXPECT_EQ(flow->loginScreens, 2);
+}
+
+TEST_F(MenuRoutes, LeavingTheFeedWithTheMenuShownTogglesOnce) {
+    flow->authorized = true;
+    show();
+    container->revealToggle(false);
+    settle();
+    ASSERT_TRUE(tapRow("Halvio"));
+    settle();
+    auto feed = std::dynamic_pointer_cast<MyQVSFeedViewController>(frontTop());
+    ASSERT_TRUE(feed);
+    EXPECT_FALSE(feed->isLeftActive());
+    container->revealToggle(false);
+    settle();
+    EXPECT_TRUE(feed->isLeftActive());
+    // A menu route replaces the front and leaves the menu closed, not opened again.
+    ASSERT_TRUE(tapRow("Home"));
+    settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<DXMainViewController>(frontTop()));
+    EXPECT_EQ(container->frontViewPosition(), ui::FrontViewPosition::Left);
+}
+
+TEST_F(MenuRoutes, TheProfileAreaInvitesWhileSignedOut) {
+    show();
+    container->revealToggle(false);
+    settle();
+    EXPECT_EQ(menu->lblNickname()->text(), "Create your profile");
+    EXPECT_TRUE(menu->imageProfile()->image());
+    mark = ga->hits().size();
+    ui::TestDriver driver(window->rootViewController()->view());
+    ASSERT_TRUE(driver.tap(std::string("Profile")));
+    EXPECT_EQ(flow->loginScreens, 1);
+    EXPECT_EQ(events().front(), "menu/select/profile");
+    flow->pendingLogin();  // closed: no profile
+    settle();
+    EXPECT_FALSE(std::dynamic_pointer_cast<QVSUserViewController>(frontTop()));
+}
+
+TEST_F(MenuRoutes, RateOfflineGoesHomeAndAsksNothing) {
+    QVRate::sharedInstance()->setRatedThisVersion(false);
+    rateOffer(true);
+    show();
+    QVSAppManager::manager()->httpClient()->setNetworkReachabilityStatus(0);
+    container->revealToggle(false);
+    settle();
+    ASSERT_TRUE(tapRow("Rate the app"));
+    settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<DXMainViewController>(frontTop()));
+    EXPECT_FALSE(QVRate::sharedInstance()->alertView());
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+// Links that open the application's screens that nothing else opens, as a person at the
+// terminal reaches them: "<scheme>://app/open/<screen>", through ui::TerminalLinks (taken only
+// from the terminal's `open`). A link opens its screen and does nothing more.
+//   measure     the measure-system screen, pushed on the front stack
+//   calendar    the workout event in the calendar's editor (after calendar access)
+// Main thread.
+class DXScreenLinks {
+  public:
+    static constexpr const char* kHost = "app";
+
+    // Makes "<scheme>://app/open/..." terminal links (the application passes its own scheme).
+    static void registerTerminalLinks(const std::string& scheme);
+};

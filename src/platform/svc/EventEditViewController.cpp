@@ -1,0 +1,76 @@
+#include "platform/svc/EventEditViewController.h"
+
+#include "platform/base/DateFormatter.h"
+#include "platform/base/Log.h"
+#include "platform/base/ThreadCheck.h"
+#include "platform/gfx/Color.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/View.h"
+
+namespace svc {
+
+EventEditViewController::EventEditViewController(CalendarEvent event,
+                                                 std::shared_ptr<EventStore> store)
+    : ui::ViewController(std::string()), event_(std::move(event)), store_(std::move(store)) {}
+
+void EventEditViewController::loadView() {
+    const auto bounds = ui::Device::current().screenBounds();
+    const double width = bounds.size.width;
+    auto root = std::make_shared<ui::View>(bounds);
+    root->setBackgroundColor(gfx::Color::white());
+    auto button = [&](const char* title, double x, void (EventEditViewController::*action)()) {
+        auto b = ui::Button::create(ui::Button::Type::System, {x, 20, 80, 44});
+        b->setTitle(title, ui::ControlState::Normal);
+        b->addTarget(
+            shared_from_this(),
+            [weak = weak_from_this(), action](const std::shared_ptr<ui::Control>&) {
+                if (auto self = std::dynamic_pointer_cast<EventEditViewController>(weak.lock()))
+                    ((*self).*action)();
+            },
+            ui::ControlEvent::TouchUpInside);
+        root->addSubview(b);
+    };
+    button(kCancelTitle, 8, &EventEditViewController::cancel);
+    button(kSaveTitle, width - 88, &EventEditViewController::save);
+    titleField_ = std::make_shared<ui::TextField>(gfx::Rect{8, 72, width - 16, 32});
+    titleField_->setAccessibilityLabel("Title");
+    titleField_->setText(event_.title);
+    root->addSubview(titleField_);
+    base::DateFormatter format("yyyy-MM-dd HH:mm");
+    double y = 112;
+    for (const auto& line :
+         {"Starts " + format.format(event_.startDate), "Ends " + format.format(event_.endDate),
+          "Calendar " + event_.calendar}) {
+        auto label = std::make_shared<ui::Label>(gfx::Rect{8, y, width - 16, 28});
+        label->setText(line);
+        root->addSubview(label);
+        y += 32;
+    }
+    setView(root);
+}
+
+void EventEditViewController::save() {
+    if (titleField_) event_.title = titleField_->text();
+    if (store_) {
+        auto saved = store_->saveEvent(event_);
+        if (!saved) LOG_WARNING("event editor: {}", saved.error().description());
+    }
+    finish(EventEditViewAction::Saved);
+}
+
+void EventEditViewController::cancel() {
+    finish(EventEditViewAction::Canceled);
+}
+
+void EventEditViewController::finish(EventEditViewAction action) {
+    BASE_DCHECK_MAIN_THREAD();
+    if (finished_) return;
+    finished_ = true;
+    if (auto delegate = delegate_.lock())
+        delegate->eventEditViewControllerDidCompleteWithAction(*this, action);
+}
+
+}  // namespace svc

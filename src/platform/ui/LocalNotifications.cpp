@@ -1,0 +1,132 @@
+#include "platform/ui/LocalNotifications.h"
+
+#include <algorithm>
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Files.h"
+#include "platform/base/Json.h"
+#include "platform/base/Log.h"
+
+namespace ui {
+
+namespace {
+
+std::string storePath() {
+    return base::files::join(base::files::libraryPath(), LocalNotifications::kFileName);
+}
+
+void sortByFireDate(std::vector<LocalNotification>& list) {
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a.fireDate < b.fireDate; });
+}
+
+}  // namespace
+
+base::Value LocalNotification::toValue() const {
+    return base::Value::dictionary(
+        {{"fireDate", fireDate.seconds()}, {"alertBody", alertBody}, {"soundName", soundName}});
+}
+
+std::optional<LocalNotification> LocalNotification::fromValue(const base::Value& value) {
+    if (!value.isDictionary()) return std::nullopt;
+    const auto& date = value["fireDate"];
+    if (!date.isNumber()) return std::nullopt;
+    LocalNotification n;
+    n.fireDate = base::Time::fromSeconds(date.doubleValue());
+    n.alertBody = value["alertBody"].isString() ? value["alertBody"].stringValue() : "";
+    n.soundName = value["soundName"].isString() ? value["soundName"].stringValue() : "";
+    return n;
+}
+
+LocalNotifications::LocalNotifications(Deliver deliver) : deliver_(std::move(deliver)) {}
+
+LocalNotifications::~LocalNotifications() {
+    if (timer_) base::RunLoop::main().cancel(*timer_);
+}
+
+std::vector<LocalNotification> LocalNotifications::parse(std::string_view json) {
+    std::vector<LocalNotification> out;
+    auto parsed = base::parseJson(json);
+    if (!parsed || !parsed.value().isArray()) return out;
+    for (const auto& item : *parsed.value().getArray())
+        if (auto n = LocalNotification::fromValue(item)) out.push_back(std::move(*n));
+    sortByFireDate(out);
+    return out;
+}
+
+void LocalNotifications::load() {
+    if (loaded_) return;
+    loaded_ = true;
+    const auto path = storePath();
+    if (base::files::exists(path)) {
+        auto text = base::readTextFile(path);
+        if (text)
+            pending_ = parse(text.value());
+        else
+            LOG_WARNING("local notifications: {}", text.error().description());
+    }
+    arm();
+}
+
+void LocalNotifications::save() const {
+    auto list = base::Value::array({});
+    for (const auto& n : pending_) list.append(n.toValue());
+    auto written = base::writeFileAtomically(storePath(), base::toJson(list), 0600);
+    if (!written) LOG_WARNING("local notifications: {}", written.error().description());
+}
+
+void LocalNotifications::arm() {
+    if (timer_) base::RunLoop::main().cancel(*timer_);
+    timer_.reset();
+    if (pending_.empty()) return;
+    const double delay = std::max(0.0, pending_.front().fireDate - base::Clock::current()->now());
+    timer_ = base::RunLoop::main().postDelayed(delay, [this] {
+        timer_.reset();
+        fireDue();
+    });
+}
+
+void LocalNotifications::fireDue() {
+    const auto now = base::Clock::current()->now();
+    std::vector<LocalNotification> due;
+    while (!pending_.empty() && pending_.front().fireDate <= now) {
+        due.push_back(pending_.front());
+        pending_.erase(pending_.begin());
+    }
+    if (!due.empty()) save();
+    arm();
+    for (const auto& n : due) deliver_(n);
+}
+
+void LocalNotifications::schedule(const LocalNotification& notification) {
+    load();
+    pending_.push_back(notification);
+    sortByFireDate(pending_);
+    save();
+    arm();
+}
+
+void LocalNotifications::cancelAll() {
+    load();
+    pending_.clear();
+    save();
+    arm();
+}
+
+const std::vector<LocalNotification>& LocalNotifications::pending() {
+    load();
+    return pending_;
+}
+
+std::optional<LocalNotification> LocalNotifications::take(std::size_t index) {
+    load();
+    if (index >= pending_.size()) return std::nullopt;
+    auto n = pending_[index];
+    pending_.erase(pending_.begin() + long(index));
+    save();
+    arm();
+    return n;
+}
+
+}  // namespace ui
