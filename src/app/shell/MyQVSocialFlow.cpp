@@ -1,9 +1,10 @@
 #include "app/shell/MyQVSocialFlow.h"
 
 #include "platform/base/Log.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/ViewController.h"
-#include "social/frame/QVSDefaultLoginViewController.h"
 #include "social/core/QVSLocalizer.h"
+#include "social/frame/QVSDefaultLoginViewController.h"
 
 void MyQVSocialFlow::showSocialLoginViewControllerWithCompletion(std::function<void()> completion) {
     if (isAuthorized()) {
@@ -28,5 +29,9 @@ std::shared_ptr<ui::ViewController> MyQVSocialFlow::generateLoginController() {
     login->setDelegate(weak_from_this());
     login->addLeftBarButtonWithTitle(
         QVSLocalizer::localizer()->localizedStringWithKey(kCloseTitleKey), kLoginCancelStyle);
-    return wrapForDevice(login);
+    auto wrapped = wrapForDevice(login);
+    // On a tablet the sign-in is a page sheet, as the social screens present their stacks.
+    if (ui::Device::current().isPad())
+        wrapped->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+    return wrapped;
 }

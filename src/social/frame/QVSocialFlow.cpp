@@ -15,20 +15,20 @@
 #include "platform/ui/Window.h"
 #include "qv/QVLocalization.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSFeed.h"
+#include "social/core/QVSImage.h"
+#include "social/core/QVSLocalizer.h"
+#include "social/core/QVSPhoto.h"
+#include "social/core/QVSSession.h"
+#include "social/core/QVSUser.h"
 #include "social/frame/QVSCaptureController.h"
 #include "social/frame/QVSContainerController.h"
 #include "social/frame/QVSDefaultLoginViewController.h"
-#include "social/core/QVSFeed.h"
 #include "social/frame/QVSFeedViewController.h"
-#include "social/core/QVSImage.h"
 #include "social/frame/QVSLastUserLoginViewController.h"
-#include "social/core/QVSLocalizer.h"
 #include "social/frame/QVSNavigationController.h"
-#include "social/core/QVSPhoto.h"
 #include "social/frame/QVSPhotoDetailViewController.h"
-#include "social/core/QVSSession.h"
 #include "social/frame/QVSSharePhotoViewController.h"
-#include "social/core/QVSUser.h"
 #include "social/frame/QVSUserViewController.h"
 #include "social/frame/QVSocialCustomization.h"
 
@@ -153,7 +153,10 @@ void QVSocialFlow::showSocialLoginViewControllerWithCompletion(std::function<voi
         runLoginCompletion();
         return;
     }
-    root->presentViewController(wrapForDevice(makeLoginController()), false);
+    auto login = wrapForDevice(makeLoginController());
+    // On a tablet the sign-in is a page sheet, as the social screens present their stacks.
+    if (isTablet()) login->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+    root->presentViewController(login, false);
 }
 
 std::shared_ptr<QVSLoginViewController> QVSocialFlow::makeLoginController() {
