@@ -8,7 +8,9 @@ Keys used are
   - literal first arguments of the lookups (stringWithKey("OK"), localizedStringForKey("...")),
   - string values of that form in resources/layouts/*.json.
 The tables are resources/Localization.bundle/<language>.lproj/*.strings. A used key must be in one
-of each language's tables, and each table must hold the same keys in every language.
+of each language's tables, and each table must hold the same keys in every language. The forms of
+a counted text ("key.one", "key.few", "key.other"...) count as the one key: each language has the
+categories its plural rules name.
 
 Usage: check_text_keys.py [SOURCE_ROOT]   (default: the repository holding this script)
 Exit status 0 when clean, 1 on missing texts, 2 when the tables cannot be read.
@@ -22,6 +24,7 @@ import sys
 KEY_FORM = re.compile(r"^(txt[A-Za-z_]|_loc:)")
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 LOOKUP = re.compile(r'\b(?:stringWithKey|localizedStringForKey)\(\s*"((?:[^"\\\n]|\\.)*)"')
+PLURAL_FORM = re.compile(r"^(.*)\.(?:zero|one|two|few|many|other)$")
 ENTRY = re.compile(r'^\s*"((?:[^"\\]|\\.)*)"\s*=\s*"((?:[^"\\]|\\.)*)"\s*;\s*$')
 SOURCE_SUFFIXES = (".h", ".cpp")
 
@@ -85,7 +88,8 @@ def read_table(path):
             match = ENTRY.match(line)
             if not match:
                 raise ValueError(f"{path}:{number}: not a \"key\" = \"text\"; line")
-            keys.add(match.group(1))
+            form = PLURAL_FORM.match(match.group(1))
+            keys.add(form.group(1) if form else match.group(1))
     return keys
 
 

@@ -61,6 +61,11 @@ int main(int argc, char** argv) {
     ui::TerminalFrontEnd::Options options;
     options.fast = fast;
     ui::TerminalFrontEnd frontEnd(std::cout, options);
+    // Log records are part of the transcript, after the command that caused them.
+    base::log::addSink(frontEnd.logSink());
+    base::log::Options logOptions = base::log::options();
+    logOptions.console = false;
+    base::log::configure(logOptions);
     if (!device.empty()) ui::TerminalFrontEnd::applyDevice(device);
     if (!scriptPath.empty()) {
         if (auto loaded = frontEnd.loadScript(scriptPath); !loaded) {

@@ -1,5 +1,8 @@
 #include "app/achievements/AchivementInitialization.h"
 
+#include <cmath>
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <type_traits>
 
@@ -15,15 +18,41 @@
 #include "app/core/DXULocalizationManager.h"
 #include "app/core/WorkoutDatabase.h"
 #include "platform/base/AtomicFile.h"
+#include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/base/Plist.h"
+#include "platform/base/TextPlural.h"
 
 namespace {
 constexpr base::Time kNeverDate = base::Time::fromSeconds(0);
 
+// An item's text names a count (days, runs, hours): the table has a form of it per plural
+// category of the language.
+std::optional<double> countOf(const base::Value& entry) {
+    for (const char* key : {"daysCount", "trainigCount", "hours"}) {
+        if (const base::Value* v = entry.find(key)) return v->doubleValue();
+    }
+    return std::nullopt;
+}
+
+// The form "<key>.<category>" for the count in the current language (ICU's plural category),
+// else "<key>.other", with "%d" replaced by the count; the plain key without forms.
+std::string countedText(const std::string& key, double count) {
+    auto manager = DXULocalizationManager::shared();
+    const char* table = AchivementInitialization::kStringsTable;
+    const std::string forms[] = {
+        key + "." + base::text::pluralCategory(count, manager->currentLanguage()), key + ".other"};
+    for (const auto& form : forms) {
+        std::string text = manager->localizedStringForKey(form, table);
+        if (text != form) return base::text::format(text, std::int64_t(std::llround(count)));
+    }
+    return manager->localizedStringForKey(key, table);
+}
+
 std::string text(const base::Value& entry, const char* key) {
     const base::Value* v = entry.find(key);
     std::string k = v ? v->stringValue() : std::string();
+    if (auto count = countOf(entry)) return countedText(k, *count);
     return DXULocalizationManager::shared()->localizedStringForKey(
         k, AchivementInitialization::kStringsTable);
 }

@@ -64,7 +64,11 @@ std::shared_ptr<ui::ViewController> MyQVSocialFlow::generateLoginController() {
     login->setDelegate(weak_from_this());
     login->addLeftBarButtonWithTitle(
         QVSLocalizer::localizer()->localizedStringWithKey(kCloseTitleKey), kLoginCancelStyle);
-    return wrapForDevice(login);
+    auto wrapped = wrapForDevice(login);
+    // On a tablet the sign-in is a page sheet, as the social screens present their stacks.
+    if (ui::Device::current().isPad())
+        wrapped->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+    return wrapped;
 }
 
 void MyQVSocialFlow::loginViewControllerDidFinish(

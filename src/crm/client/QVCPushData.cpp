@@ -25,6 +25,9 @@ std::optional<std::string> text(const base::Value& object, const char* key) {
 }  // namespace
 
 std::optional<QVCPushData> QVCPushData::parse(std::string_view text) {
+    // Plain-text custom data is some other sender's: not ours to read, and not worth a warning.
+    auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos || text[first] != '{') return std::nullopt;
     auto parsed = base::parseJson(text);
     if (!parsed || !parsed.value().isDictionary()) return std::nullopt;
     QVCPushData data;

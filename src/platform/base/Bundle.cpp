@@ -129,7 +129,7 @@ std::optional<std::string> Bundle::pathForResource(std::string_view name, std::s
         return std::nullopt;
     }
     std::string fileName(name);
-    if (!type.empty()) fileName += "." + std::string(type);
+    if (!type.empty()) fileName.append(".").append(type);
     std::string sub(subdirectory);
 
     if (auto p = lookIn(sub, fileName)) return p;

@@ -1,6 +1,8 @@
 #include "platform/base/Text.h"
+#include "platform/base/TextPlural.h"
 
 #include <unicode/locid.h>
+#include <unicode/plurrule.h>
 #include <unicode/stringpiece.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -10,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace base::text {
 
@@ -220,6 +223,14 @@ std::string foldCase(std::string_view s) {
     icu::UnicodeString u = toIcu(s);
     u.foldCase(U_FOLD_CASE_DEFAULT);
     return fromIcu(u);
+}
+
+std::string pluralCategory(double count, const std::string& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(localeFor(locale), status));
+    if (U_FAILURE(status) || !rules) return "other";
+    std::string out;
+    return rules->select(count).toUTF8String(out);
 }
 
 std::string asciiLowercase(std::string_view s) {

@@ -74,6 +74,13 @@ void CustomAlertView::addButtonWithTitle(const std::string& title, ButtonStyle s
     setNeedsLayout();
 }
 
+std::shared_ptr<Button> CustomAlertView::cancelButton() const {
+    for (std::size_t i = 0; i < entries_.size() && i < buttons_.size(); ++i) {
+        if (entries_[i].style == ButtonStyle::Cancel) return buttons_[i];
+    }
+    return nullptr;
+}
+
 void CustomAlertView::tapped(std::size_t index) {
     if (!visible_ || index >= entries_.size()) return;
     auto keep = shared_from_this();

@@ -33,6 +33,8 @@ class CustomAlertView : public View {
 
     void addButtonWithTitle(const std::string& title, ButtonStyle style, Handler handler);
     const std::vector<std::shared_ptr<Button>>& buttons() const { return buttons_; }
+    // The first button of the cancel style; none without one.
+    std::shared_ptr<Button> cancelButton() const;
 
     const std::string& title() const { return title_; }
     const std::string& message() const { return message_; }

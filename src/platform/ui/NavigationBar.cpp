@@ -153,6 +153,9 @@ void NavigationBar::layoutSubviews() {
         label->setFont(titleFont_);
         label->setTextColor(titleColor_);
         label->setTextAlignment(gfx::TextAlignment::Center);
+        // A long title (a workout's, in some languages) shrinks rather than losing its end.
+        label->setAdjustsFontSizeToFitWidth(true);
+        label->setMinimumScaleFactor(0.5);
         if (titleShadowColor_) {
             label->setShadowColor(titleShadowColor_);
             label->setShadowOffset(titleShadowOffset_);

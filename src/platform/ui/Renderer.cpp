@@ -1,12 +1,15 @@
 #include "platform/ui/Renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
 #include "platform/base/Log.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -94,7 +97,15 @@ void describeView(std::ostringstream& out, const View& v, int depth) {
     }
     for (const auto& p : parts) out << " " << p;
     out << "\n";
-    for (const auto& sub : v.subviews()) describeView(out, *sub, depth + 1);
+    auto subviews = v.subviews();
+    // A list keeps its cells in the order it made them; a person reads them top to bottom.
+    if (dynamic_cast<const TableView*>(&v) || dynamic_cast<const CollectionView*>(&v)) {
+        std::stable_sort(subviews.begin(), subviews.end(), [](const auto& a, const auto& b) {
+            gfx::Point pa = a->frame().origin, pb = b->frame().origin;
+            return pa.y != pb.y ? pa.y < pb.y : pa.x < pb.x;
+        });
+    }
+    for (const auto& sub : subviews) describeView(out, *sub, depth + 1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <ostream>
 #include <sstream>
 
@@ -16,9 +17,12 @@
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/CustomAlertView.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
@@ -191,10 +195,16 @@ base::Result<TerminalCommand> TerminalCommand::parse(const std::string& line) {
     if (word == "foreground") return noArgs(K::Foreground);
     if (word == "open") return oneArg(K::Open, "usage: open <url>");
     if (word == "push") {
+        // A JSON object is the payload; any other text is the push's custom data as it stands.
+        if (rest.empty()) return usage("usage: push <json object|custom data text>");
+        c.kind = K::Push;
+        if (rest[0] != '{') {
+            c.target = base::toJson(base::Value::dictionary({{"custom", rest}}));
+            return c;
+        }
         auto payload = base::parseJson(rest);
         if (!payload || !payload.value().isDictionary())
-            return usage("usage: push <json object> (a push payload)");
-        c.kind = K::Push;
+            return usage("usage: push <json object|custom data text>");
         c.target = rest;
         return c;
     }
@@ -230,12 +240,30 @@ base::Result<TerminalCommand> TerminalCommand::parse(const std::string& line) {
     return usage("unknown command '" + word + "' (try help)");
 }
 
+class TerminalFrontEnd::LogLines : public base::log::Sink {
+  public:
+    void write(const base::log::Record& record) override {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(std::string("[") + base::log::levelName(record.level) + "] " +
+                         record.message);
+    }
+    std::deque<std::string> take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(lines_, {});
+    }
+
+  private:
+    std::mutex mutex_;
+    std::deque<std::string> lines_;
+};
+
 TerminalFrontEnd::TerminalFrontEnd(std::ostream& out) : TerminalFrontEnd(out, Options{}) {}
 
 TerminalFrontEnd::TerminalFrontEnd(std::ostream& out, Options options)
     : out_(out), options_(options), startUptime_(base::Clock::current()->uptime()) {}
 
 TerminalFrontEnd::~TerminalFrontEnd() {
+    if (logLines_) base::log::removeSink(logLines_);
     if (inputSource_) base::RunLoop::main().removeFd(inputSource_);
 }
 
@@ -245,8 +273,11 @@ std::string TerminalFrontEnd::helpText() {
            "                                           scrolls it into view first. Icon buttons\n"
            "                                           go by their names (icon=\"back\": tap "
            "back)\n"
-           "  back                                     press the back or close button the screen "
-           "shows\n"
+           "  back                                     close the action sheet or alert in front "
+           "(its\n"
+           "                                           cancel button), else press the back or "
+           "close\n"
+           "                                           button the screen shows\n"
            "  scroll <up|down|left|right> [<view>]     show a page more that way (more=down in "
            "the\n"
            "                                           screen says where a list holds more)\n"
@@ -265,6 +296,7 @@ std::string TerminalFrontEnd::helpText() {
            "                                           system does (\"aps\" is added when "
            "missing;\n"
            "                                           its \"custom\" member is the push's data)\n"
+           "  push <text>                              a push whose custom data is the text\n"
            "  screenshot <file.png>                    write the screen as a PNG\n"
            "  device <phone4|phone35|tablet>           only before the first screen (--device)\n"
            "  pick <yyyy-mm-dd> [<view>]               turn the date picker in front (or the one\n"
@@ -328,6 +360,7 @@ int TerminalFrontEnd::runScript() {
         for (const auto& line : *script_) {
             if (quit_) break;
             if (trim(line).empty() || trim(line)[0] == '#') continue;
+            printLogLines();
             if (options_.echoCommands) out_ << "> " << trim(line) << "\n";
             execute(line);
         }
@@ -456,7 +489,7 @@ bool TerminalFrontEnd::perform(const TerminalCommand& c) {
             if (!TerminalLinks::open(c.target)) app.deliverOpenURL(c.target);
             return true;
         case K::Push:
-            app.deliverRemoteNotification(pushPayload(c.target));
+            push(pushPayload(c.target));
             return true;
         case K::Screenshot: {
             auto written = TestDriver().screenshot(c.target);
@@ -511,22 +544,71 @@ bool TerminalFrontEnd::notify(int index) {
     return true;
 }
 
+namespace {
+// How an error names a view: its class with its outlet name, accessibility label or text, else
+// with the first text it shows inside.
+std::string nameOf(const std::shared_ptr<View>& view) {
+    std::string name = view->outletName();
+    if (name.empty()) name = view->accessibilityLabel();
+    if (name.empty() && !view->visibleTexts().empty()) name = view->visibleTexts().front();
+    if (!name.empty()) return view->className() + " '" + name + "'";
+    auto shown = TestDriver(view).texts();
+    if (!shown.empty()) return view->className() + " showing '" + shown.front() + "'";
+    return "a " + view->className();
+}
+}  // namespace
+
+std::vector<std::shared_ptr<View>> TerminalFrontEnd::tapCandidates(const std::string& query) const {
+    return TestDriver().findAllNamed(query);
+}
+
 bool TerminalFrontEnd::tap(const std::string& query) {
     TestDriver driver;
-    // As a finger would: a list scrolls until the item shows, then until nothing covers it.
-    auto view = driver.findScrolling(query);
-    if (!view) {
-        fail("tap: no view shows '" + query + "'");
-        return false;
-    }
-    if (!driver.reaches(view)) driver.scrollIntoView(view);
-    // A person taps where the text shows, whatever lies on top of it there (a tile's button
-    // over its title).
     auto root = driver.root();
-    if (!root || !view->isVisibleOnScreen() || !view->isDescendantOfView(root.get())) {
-        fail("tap: '" + query + "' is not on the screen");
+    if (!root) {
+        fail("tap: no screen");
         return false;
     }
+    // The view a person sees: inside the window and on top, else one a list scrolls into view,
+    // else an item whose cell a list makes only when scrolled to. A namesake lying off the
+    // screen (a title outside the window) is never taken.
+    auto candidates = tapCandidates(query);
+    std::shared_ptr<View> view, covered, cover;
+    for (const auto& c : candidates) {
+        if (!driver.isInsideRoot(c)) continue;
+        if (auto over = driver.coverOf(c)) {
+            if (!covered) covered = c, cover = over;
+            continue;
+        }
+        view = c;
+        break;
+    }
+    // A list moves what lies outside it or under something on top of it (a photo strip).
+    for (auto it = candidates.begin(); !view && it != candidates.end(); ++it) {
+        if (driver.scrollIntoView(*it) && driver.isInsideRoot(*it) && !driver.coverOf(*it))
+            view = *it;
+    }
+    if (candidates.empty()) {
+        if (auto found = driver.findScrolling(query)) {
+            candidates.push_back(found);
+            driver.scrollIntoView(found);
+            if (auto over = driver.coverOf(found))
+                covered = found, cover = over;
+            else if (driver.isInsideRoot(found))
+                view = found;
+        }
+    }
+    if (!view) {
+        if (covered)
+            fail("tap: '" + query + "' is covered by " + nameOf(cover));
+        else if (candidates.empty())
+            fail("tap: no view shows '" + query + "'");
+        else
+            fail("tap: '" + query + "' is not on the screen");
+        return false;
+    }
+    // A person taps where the text shows, whatever clear view lies on top of it there (a tile's
+    // button over its title).
     gfx::Point at = view->convertPointToView(TestDriver::tapPoint(*view, query), root.get());
     if (!driver.tapAt(at)) {
         fail("tap: nothing at '" + query + "' takes a tap");
@@ -535,7 +617,37 @@ bool TerminalFrontEnd::tap(const std::string& query) {
     return true;
 }
 
+// An action sheet or alert in front closes as its cancel button would. Not handled (nullopt)
+// when none is open.
+std::optional<bool> TerminalFrontEnd::closeFrontChoice() {
+    auto found = TestDriver().findAll([](const View& v) {
+        return dynamic_cast<const ActionSheet*>(&v) || dynamic_cast<const AlertView*>(&v) ||
+               dynamic_cast<const CustomAlertView*>(&v);
+    });
+    if (found.empty()) return std::nullopt;
+    const auto& front = found.back();
+    auto cancel = [&](auto& choice) {
+        if (choice.cancelButtonIndex() < 0) return false;
+        choice.clickButtonAtIndex(choice.cancelButtonIndex());
+        return true;
+    };
+    bool closed = false;
+    if (auto sheet = std::dynamic_pointer_cast<ActionSheet>(front))
+        closed = cancel(*sheet);
+    else if (auto alert = std::dynamic_pointer_cast<AlertView>(front))
+        closed = cancel(*alert);
+    else if (auto custom = std::dynamic_pointer_cast<CustomAlertView>(front)) {
+        if (auto button = custom->cancelButton(); button && button->isEnabled()) {
+            button->sendActionsForControlEvents(ControlEvent::TouchUpInside);
+            closed = true;
+        }
+    }
+    if (!closed) fail("back: the " + front->className() + " in front has no cancel button");
+    return closed;
+}
+
 bool TerminalFrontEnd::back() {
+    if (auto handled = closeFrontChoice()) return *handled;
     std::shared_ptr<NavigationController> nav;
     auto screen = frontScreen(nav);
     if (!screen) {
@@ -594,6 +706,34 @@ bool TerminalFrontEnd::pressBackOrCloseButton() {
         if (driver.tapAt(at)) return true;
     }
     return false;
+}
+
+// The system shows a push's alert only while the application is not in front; either way the
+// push goes to the application, and the transcript says so.
+void TerminalFrontEnd::push(const base::Value& payload) {
+    auto& app = Application::shared();
+    std::string alert;
+    if (const auto* aps = payload.find("aps")) {
+        if (const auto* a = aps->find("alert")) {
+            alert = a->isString()     ? a->stringValue()
+                    : a->find("body") ? a->find("body")->stringValue()
+                                      : "";
+        }
+    }
+    bool front = app.applicationState() == ApplicationState::Active;
+    std::string line = "push: ";
+    if (alert.empty())
+        line += "no alert";
+    else if (front)
+        line += "alert \"" + alert + "\" not shown (the application is in front)";
+    else
+        line += "the system shows the alert \"" + alert + "\"";
+    const auto* custom = payload.find("custom");
+    line += custom ? ", custom data " + (custom->isString() ? "\"" + custom->stringValue() + "\""
+                                                            : base::toJson(*custom))
+                   : ", no custom data";
+    note(line + ", handed to the application");
+    app.deliverRemoteNotification(payload);
 }
 
 namespace {
@@ -746,6 +886,7 @@ bool TerminalFrontEnd::shows(const std::string& text) const {
 }
 
 void TerminalFrontEnd::printScreenIfChanged() {
+    printLogLines();
     auto window = Application::shared().keyWindow();
     std::string screen = window ? Renderer::describe(window) : std::string("(no key window)\n");
     if (printedOnce_ && screen == lastScreen_) return;
@@ -758,12 +899,24 @@ void TerminalFrontEnd::printScreenIfChanged() {
     out_.flush();
 }
 
+std::shared_ptr<base::log::Sink> TerminalFrontEnd::logSink() {
+    if (!logLines_) logLines_ = std::make_shared<LogLines>();
+    return logLines_;
+}
+
+void TerminalFrontEnd::printLogLines() {
+    if (!logLines_) return;
+    for (const auto& line : logLines_->take()) out_ << line << "\n";
+}
+
 void TerminalFrontEnd::note(const std::string& line) {
+    printLogLines();
     out_ << line << "\n";
     out_.flush();
 }
 
 void TerminalFrontEnd::fail(const std::string& message) {
+    printLogLines();
     ++failures_;
     out_ << "error: " << message << "\n";
     out_.flush();
@@ -774,6 +927,7 @@ void TerminalFrontEnd::finish() {
     finished_ = true;
     Application::shared().terminate();
     base::RunLoop::main().runPending();
+    printLogLines();
 }
 
 }  // namespace ui

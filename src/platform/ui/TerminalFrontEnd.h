@@ -12,10 +12,16 @@
 
 #include "platform/base/Error.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Value.h"
+
+namespace base::log {
+class Sink;
+}
 
 namespace ui {
 
 class NavigationController;
+class View;
 class ViewController;
 
 // One line of the front end's command language, parsed.
@@ -106,14 +112,20 @@ class TerminalFrontEnd {
     void printScreenIfChanged();
     // A line of its own (a sound), printed at once.
     void note(const std::string& line);
+    // A log output that puts records into the transcript ("[warning] ..."), after the command
+    // that caused them; records from other threads wait for the next line printed.
+    std::shared_ptr<base::log::Sink> logSink();
 
     bool isQuitRequested() const { return quit_; }
     int failedCount() const { return failures_; }
 
   private:
     bool perform(const TerminalCommand& command);
+    // The views `tap` may take for the query, in order of preference.
+    std::vector<std::shared_ptr<View>> tapCandidates(const std::string& query) const;
     bool tap(const std::string& query);
     bool back();
+    std::optional<bool> closeFrontChoice();
     bool pressBackOrCloseButton();
     bool scroll(const std::string& direction, const std::string& query);
     bool swipe(const std::string& direction, const std::string& query);
@@ -121,18 +133,23 @@ class TerminalFrontEnd {
     bool pick(const TerminalCommand& c);
     void listNotifications();
     bool notify(int index);
+    void push(const base::Value& payload);
     void wait(double seconds);
     bool waitUntilShown(const std::string& text, double seconds);
     bool shows(const std::string& text) const;
     void step(double seconds);
     void fail(const std::string& message);
+    void printLogLines();
     void finish();
     void readInput();
     void takeInput(std::string_view bytes);
     void drainInput();
 
+    class LogLines;
+
     std::ostream& out_;
     Options options_;
+    std::shared_ptr<LogLines> logLines_;
     std::optional<std::vector<std::string>> script_;
     std::string lastScreen_;
     bool printedOnce_ = false;

@@ -8,6 +8,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/Renderer.h"
@@ -69,6 +70,14 @@ gfx::Point pageStep(const ScrollView& sv, TestDriver::Direction direction) {
     return {};
 }
 
+// Whether a person sees anything of the view itself: a background, text or an image.
+bool drawsSomething(const View& v) {
+    if (auto bg = v.backgroundColor(); bg && !bg->isClear()) return true;
+    if (!v.visibleTexts().empty()) return true;
+    auto image = dynamic_cast<const ImageView*>(&v);
+    return image && image->image();
+}
+
 bool canMove(const ScrollView& sv, TestDriver::Direction direction) {
     if (!canScroll(sv)) return false;
     gfx::Point o = sv.contentOffset();
@@ -122,6 +131,27 @@ std::shared_ptr<View> TestDriver::findByText(const std::string& text) const {
 std::shared_ptr<View> TestDriver::findByAccessibilityLabel(const std::string& label) const {
     auto all = findAll([&](const View& v) { return v.accessibilityLabel() == label; });
     return all.empty() ? nullptr : all.back();
+}
+
+std::vector<std::shared_ptr<View>> TestDriver::findAllNamed(const std::string& query) const {
+    auto shows = [&](const View& v) {
+        for (const auto& t : v.visibleTexts()) {
+            if (t == query) return true;
+        }
+        return false;
+    };
+    std::vector<std::shared_ptr<View>> out;
+    for (const auto& match :
+         {std::function<bool(const View&)>([&](const View& v) { return v.outletName() == query; }),
+          std::function<bool(const View&)>(shows),
+          std::function<bool(const View&)>(
+              [&](const View& v) { return v.accessibilityLabel() == query; })}) {
+        auto found = findAll(match);
+        for (auto it = found.rbegin(); it != found.rend(); ++it) {
+            if (std::find(out.begin(), out.end(), *it) == out.end()) out.push_back(*it);
+        }
+    }
+    return out;
 }
 
 std::shared_ptr<View> TestDriver::find(const std::string& query) const {
@@ -251,7 +281,7 @@ bool TestDriver::scroll(const std::shared_ptr<View>& view, gfx::Point delta) {
     return true;
 }
 
-bool TestDriver::reaches(const std::shared_ptr<View>& view) const {
+bool TestDriver::isInsideRoot(const std::shared_ptr<View>& view) const {
     auto r = root();
     if (!view || !r || !view->isVisibleOnScreen() || !view->isDescendantOfView(r.get()))
         return false;
@@ -261,8 +291,29 @@ bool TestDriver::reaches(const std::shared_ptr<View>& view) const {
         if (!above->clipsToBounds()) continue;
         if (!above->bounds().contains(view->convertPointToView(centre, above.get()))) return false;
     }
-    gfx::Point p = view->convertPointToView(centre, r.get());
-    if (!r->bounds().contains(p)) return false;
+    return r->bounds().contains(view->convertPointToView(centre, r.get()));
+}
+
+std::shared_ptr<View> TestDriver::coverOf(const std::shared_ptr<View>& view) const {
+    auto r = root();
+    if (!view || !r) return nullptr;
+    r->layoutIfNeeded();
+    auto hit = r->hitTest(view->convertPointToView(view->bounds().center(), r.get()));
+    if (!hit || hit == view || hit->isDescendantOfView(view.get()) ||
+        view->isDescendantOfView(hit.get()))
+        return nullptr;
+    // The outermost one that draws: the sheet or banner rather than a button on it.
+    std::shared_ptr<View> cover;
+    for (auto v = hit; v && !view->isDescendantOfView(v.get()); v = v->superview()) {
+        if (drawsSomething(*v)) cover = v;
+    }
+    return cover;
+}
+
+bool TestDriver::reaches(const std::shared_ptr<View>& view) const {
+    if (!isInsideRoot(view)) return false;
+    auto r = root();
+    gfx::Point p = view->convertPointToView(view->bounds().center(), r.get());
     auto scrollView = upTo<ScrollView>(view->superview());
     if (!scrollView) return true;
     auto hit = r->hitTest(p);

@@ -39,6 +39,9 @@ class TestDriver {
     std::shared_ptr<View> findByText(const std::string& text) const;
     std::shared_ptr<View> findByAccessibilityLabel(const std::string& label) const;
     std::vector<std::shared_ptr<View>> findAll(const std::function<bool(const View&)>& match) const;
+    // Every visible view the query names: those with the outlet name, then those showing the
+    // text, then those with the accessibility label; front-most first within each.
+    std::vector<std::shared_ptr<View>> findAllNamed(const std::string& query) const;
 
     // A tap at the centre of the view; false when the view is not visible or something else
     // is on top of it, or nothing took the tap.
@@ -67,6 +70,14 @@ class TestDriver {
     // on the root, and what takes a touch there lies in the view's own scroll view (anything, when
     // it is in none).
     bool reaches(const std::shared_ptr<View>& view) const;
+    // Whether the view's centre lies inside every clipping view above it and inside the root.
+    bool isInsideRoot(const std::shared_ptr<View>& view) const;
+    // What a person sees at the view's centre in its place: of the views from the one that takes
+    // a touch there up to what holds both, the outermost that draws something (a background,
+    // text or an image), when the touch does not reach the view, something inside it or around
+    // it. None when the view shows there, or when only clear views lie over it (a tile's button
+    // over its title).
+    std::shared_ptr<View> coverOf(const std::shared_ptr<View>& view) const;
     // Scrolls the scroll views the view lies in, innermost first, until a finger reaches it;
     // false when no offset brings it out.
     bool scrollIntoView(const std::shared_ptr<View>& view);

@@ -153,7 +153,10 @@ void QVSocialFlow::showSocialLoginViewControllerWithCompletion(std::function<voi
         runLoginCompletion();
         return;
     }
-    root->presentViewController(wrapForDevice(makeLoginController()), false);
+    auto login = wrapForDevice(makeLoginController());
+    // On a tablet the sign-in is a page sheet, as the social screens present their stacks.
+    if (isTablet()) login->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+    root->presentViewController(login, false);
 }
 
 std::shared_ptr<QVSLoginViewController> QVSocialFlow::makeLoginController() {

@@ -134,3 +134,33 @@ TEST_F(Achievements, ProgressDividesInFloat) {
     days.setComplitedDays(0);
     EXPECT_TRUE(std::isnan(days.achivementProgress()));
 }
+
+TEST_F(Achievements, CountedTitlesTakeTheLanguagesPluralForm) {
+    struct Case {
+        const char* language;
+        int hoursIndex;
+        const char* title;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"en_US", 0, "1 hour", "You have trained for 1 hour in total."},
+        {"en_US", 1, "5 hours", "You have trained for 5 hours in total."},
+        {"de_DE", 0, "1 Stunde", "Du hast insgesamt 1 Stunde trainiert."},
+        {"fr_FR", 0, "1 heure", "Vous vous êtes entraîné 1 heure au total."},
+        {"ru_RU", 0, "1 час", "Вы тренировались в сумме 1 час."},
+        {"ru_RU", 1, "5 часов", "Вы тренировались в сумме 5 часов."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.title);
+        language(c.language);
+        auto item = AchivementSection::achivementSectionByType(2).sortedAchivements().at(
+            std::size_t(c.hoursIndex));
+        EXPECT_EQ(item.achivementTitle(), c.title);
+        EXPECT_EQ(item.achivementCompleteText(), c.text);
+    }
+    // Titles without a count keep their one text, capitalised like the others.
+    language("en_US");
+    EXPECT_EQ(
+        AchivementSection::achivementSectionByType(1).sortedAchivements().at(3).achivementTitle(),
+        "Light workout ×2");
+}

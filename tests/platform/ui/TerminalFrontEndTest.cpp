@@ -9,9 +9,12 @@
 #include "UiTestSupport.h"
 #include "platform/base/Calendar.h"
 #include "platform/base/Json.h"
+#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Timer.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -20,6 +23,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TerminalFrontEnd.h"
@@ -287,6 +291,9 @@ TEST(TerminalCommandParse, ReadsEveryCommandAndRejectsMalformedOnes) {
         {"open corvana://open/workout?id=3", K::Open, "corvana://open/workout?id=3", "", 0},
         {R"(push {"custom": {"l": "https://a.test"}})", K::Push,
          R"({"custom": {"l": "https://a.test"}})", "", 0},
+        // Any text that is not a JSON object is the push's custom data as it stands.
+        {"push hello there", K::Push, R"({"custom":"hello there"})", "", 0},
+        {"push [1]", K::Push, R"({"custom":"[1]"})", "", 0},
         {"screenshot /tmp/a b.png", K::Screenshot, "/tmp/a b.png", "", 0},
         {"device phone35", K::Device, "phone35", "", 0},
         {"help", K::Help, "", "", 0},
@@ -301,11 +308,11 @@ TEST(TerminalCommandParse, ReadsEveryCommandAndRejectsMalformedOnes) {
         EXPECT_EQ(parsed->text, c.text);
         EXPECT_DOUBLE_EQ(parsed->seconds, c.seconds);
     }
-    const char* bad[] = {"tap",      "wait",        "wait -1",    "wait 3s",
-                         "wait nan", "wait 1e9",    "until 5",    "until soon Home",
-                         "type",     "open",        "screenshot", "device phone6",
-                         "back now", "quit please", "rm -rf /",   "Tap Start",
-                         "push",     "push [1]",    "push {",     "push \"aps\""};
+    const char* bad[] = {"tap",      "wait",        "wait -1",       "wait 3s",
+                         "wait nan", "wait 1e9",    "until 5",       "until soon Home",
+                         "type",     "open",        "screenshot",    "device phone6",
+                         "back now", "quit please", "rm -rf /",      "Tap Start",
+                         "push",     "push {",      "push {\"a\": 1"};
     for (const char* line : bad) {
         SCOPED_TRACE(line);
         auto parsed = TerminalCommand::parse(line);
@@ -680,4 +687,165 @@ TEST_F(FrontEnd, NotificationsAreListedAndTappedAndLinksGoToTheHandler) {
     EXPECT_EQ(links, std::vector<std::string>{"app/open/measure"});
     EXPECT_EQ(std::count(journal->begin(), journal->end(), "open corvana://workout/3"), 1);
     EXPECT_EQ(std::count(journal->begin(), journal->end(), "open corvana://app/open/measure"), 0);
+}
+
+namespace {
+
+// Records what a choice view reports, as "<what> <index>".
+class ChoiceJournal : public ActionSheetDelegate, public AlertViewDelegate {
+  public:
+    explicit ChoiceJournal(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
+    void clickedButtonAtIndex(ActionSheet&, int index) override {
+        journal_->push_back("sheet " + std::to_string(index));
+    }
+    void clickedButtonAtIndex(AlertView&, int index) override {
+        journal_->push_back("alert " + std::to_string(index));
+    }
+
+  private:
+    std::shared_ptr<Journal> journal_;
+};
+
+std::shared_ptr<Button> journalButton(const std::string& title, gfx::Rect frame,
+                                      std::function<void()> action) {
+    auto button = Button::create(Button::Type::Custom, frame);
+    button->setTitle(title);
+    button->addAction([action = std::move(action)](const std::shared_ptr<Control>&) { action(); },
+                      ControlEvent::TouchUpInside);
+    return button;
+}
+
+}  // namespace
+
+TEST_F(FrontEnd, TapTakesWhatAPersonSeesAndBackClosesChoices) {
+    auto choices = std::make_shared<ChoiceJournal>(journal);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;  // on the home screen
+        std::vector<std::string> commands;
+        bool ok;
+        std::string printed;  // in the transcript, when not empty
+        Journal journal;
+    };
+    const Case cases[] = {
+        {"a banner over the screen is named, and nothing under it is tapped",
+         [&] {
+             auto banner = std::make_shared<View>(gfx::Rect{0, 0, 320, 568});
+             banner->setBackgroundColor(gfx::Color::white());
+             banner->setOutletName("launchBanner");
+             delegate->window->addSubview(banner);
+         },
+         {"tap Start"},
+         false,
+         "error: tap: 'Start' is covered by View 'launchBanner'",
+         {}},
+        {"a clear button over a title takes the tap, as on a tile",
+         [&] {
+             auto title = std::make_shared<Label>(gfx::Rect{20, 300, 200, 30});
+             title->setText("Tile title");
+             home()->view()->addSubview(title);
+             home()->view()->addSubview(
+                 journalButton("", {0, 280, 320, 80}, [j = journal] { j->push_back("tile"); }));
+         },
+         {"tap Tile title"},
+         true,
+         "",
+         {"tile"}},
+        {"a namesake off the screen is never taken",
+         [&] {
+             home()->view()->addSubview(journalButton(
+                 "Start", {332, 100, 100, 44}, [j = journal] { j->push_back("off screen"); }));
+         },
+         {"tap Start", "wait 1", "expect Countdown"},
+         true,
+         "",
+         {}},
+        {"only a namesake off the screen",
+         [&] {
+             home()->view()->addSubview(journalButton(
+                 "Later", {332, 100, 100, 44}, [j = journal] { j->push_back("off screen"); }));
+         },
+         {"tap Later"},
+         false,
+         "error: tap: 'Later' is not on the screen",
+         {}},
+        {"back closes an action sheet as its cancel button would",
+         [&] {
+             auto sheet = std::make_shared<ActionSheet>("Photo", choices, "Cancel", "Delete",
+                                                        std::vector<std::string>{"Share"});
+             sheet->showInView(home()->view());
+         },
+         {"back", "wait 1", "expect Start"},
+         true,
+         "",
+         {"sheet 2"}},
+        {"back closes an alert as its cancel button would",
+         [&] {
+             auto alert = std::make_shared<AlertView>("Sure?", "", choices, "No",
+                                                      std::vector<std::string>{"Yes"});
+             alert->show();
+         },
+         {"back", "wait 1"},
+         true,
+         "",
+         {"alert 0"}},
+        {"a warning shows after the command that caused it",
+         [&] {
+             home()->view()->addSubview(journalButton(
+                 "Warn", {20, 300, 100, 44}, [] { LOG_WARNING("the warn button was tapped"); }));
+         },
+         {"tap Warn"},
+         true,
+         "> tap Warn\n[warning] the warn button was tapped\n",
+         {}},
+        {"a push with plain-text custom data, while in front",
+         [] {},
+         {"push hello there", R"(push {"aps": {"alert": "Hi"}})"},
+         true,
+         "push: alert \"Hi\" not shown (the application is in front), no custom data, handed "
+         "to the application",
+         {R"(push {"aps":{},"custom":"hello there"})", R"(push {"aps":{"alert":"Hi"}})"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        out.str("");
+        journal->clear();
+        std::vector<std::string> lines = c.commands;
+        lines.insert(lines.begin(), "wait 0");
+        front = std::make_unique<TerminalFrontEnd>(out, options);
+        base::log::addSink(front->logSink());
+        front->setScript(lines);
+        launch();
+        c.arrange();
+        front->printScreenIfChanged();
+        int status = front->runScript();
+        base::log::removeSink(front->logSink());
+        EXPECT_EQ(status == 0, c.ok) << out.str();
+        if (!c.printed.empty()) {
+            EXPECT_TRUE(printed(c.printed)) << out.str();
+        }
+        Journal expected = c.journal;
+        expected.push_back("terminate");
+        EXPECT_EQ(*journal, expected);
+        Application::shared().reset();
+    }
+}
+
+TEST_F(FrontEnd, ListsArePrintedTopToBottom) {
+    auto list = showList();
+    // Back up from the end: the cells the list makes again come after the ones it kept.
+    front->execute("scroll down");
+    front->execute("scroll down");
+    front->execute("scroll up");
+    front->execute("scroll up");
+    ASSERT_EQ(list->table->contentOffset().y, 0);
+    out.str("");
+    front->execute("tap Row 1");  // prints nothing new; describe the screen as it is
+    std::string screen = Renderer::describe(Application::shared().keyWindow());
+    auto one = screen.find("\"Row 1\""), two = screen.find("\"Row 2\""),
+         nine = screen.find("\"Row 9\"");
+    ASSERT_NE(one, std::string::npos) << screen;
+    ASSERT_NE(nine, std::string::npos) << screen;
+    EXPECT_LT(one, two);
+    EXPECT_LT(two, nine);
 }
