@@ -167,13 +167,15 @@ TEST_F(SocialEndToEnd, TheHomeStripShowsThePeersPhotosAndATapOpensTheFeed) {
     kept.saveToSecureStore();
     ASSERT_TRUE(base::UserDefaults::standard()->synchronize().ok());
 
-    // A screen pushed over the feed shows the social back button.
+    // A screen pushed over the feed shows the social back button, which goes back to the feed.
     // The kept user's silent sign-in has ended well before the tap.
     auto [status, transcript] = runScript("strip",
                                           "until 60 Photo 101\n"
                                           "wait 5\n"
                                           "tap Photo 101\n"
                                           "until 30 Back\n"
+                                          "back\n"
+                                          "until 30 Feed\n"
                                           "quit\n");
     ASSERT_TRUE(status.has_value()) << transcript;
     EXPECT_EQ(*status, 0) << transcript;
