@@ -50,24 +50,25 @@ void QVSObjectRequest::send(const std::string& method, const std::string& path,
     auto request = client->requestWithMethod(method, path, parameters);
     std::string url = request.url();
     store::Method bit = store::methodFromName(method);
-    client->send(std::move(request),
-                 [url, bit, checkEnvelope, target = std::move(target), completion = std::move(completion)](
-                     const net::HttpResponse& response, const std::optional<base::Error>& error) {
-                     LOG_VERBOSE("social: {} answered {}", url, response.statusCode);
-                     if (error) {
-                         completion(*error, {}, {});
-                         return;
-                     }
-                     QVSOperation::parseReplyThen(
-                         response, [url, bit, checkEnvelope, status = response.statusCode,
-                                    target, completion](base::Result<base::Value> reply) {
-                             if (!reply.ok()) {
-                                 completion(reply.error(), {}, {});
-                                 return;
-                             }
-                             mapReply(url, bit, status, checkEnvelope, *reply, target, completion);
-                         });
-                 });
+    client->send(
+        std::move(request),
+        [url, bit, checkEnvelope, target = std::move(target), completion = std::move(completion)](
+            const net::HttpResponse& response, const std::optional<base::Error>& error) {
+            LOG_VERBOSE("social: {} answered {}", url, response.statusCode);
+            if (error) {
+                completion(*error, {}, {});
+                return;
+            }
+            QVSOperation::parseReplyThen(
+                response, [url, bit, checkEnvelope, status = response.statusCode, target,
+                           completion](base::Result<base::Value> reply) {
+                    if (!reply.ok()) {
+                        completion(reply.error(), {}, {});
+                        return;
+                    }
+                    mapReply(url, bit, status, checkEnvelope, *reply, target, completion);
+                });
+        });
 }
 
 void QVSObjectRequest::sendRoute(const std::string& routeName, const base::Dictionary& object,

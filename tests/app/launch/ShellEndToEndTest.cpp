@@ -49,9 +49,9 @@ TEST(ShellEndToEnd, MenuRoutesOptionsAndScreenLinks) {
     env.push_back("CORVANA_STORE_LOOKUP_URL=" + lookup);
     env.push_back("CORVANA_MAIL_ACCOUNT=1");
     const fs::path transcriptPath = home.string() + "-shell.txt";
-    Child app({(buildDir() / "corvana").string(), "--script",
-               (dataDir() / "shell.script").string()},
-              env, transcriptPath);
+    Child app(
+        {(buildDir() / "corvana").string(), "--script", (dataDir() / "shell.script").string()}, env,
+        transcriptPath);
     ASSERT_TRUE(app.started());
     EXPECT_EQ(app.waitFor(std::chrono::seconds(240)), 0) << readFile(transcriptPath);
     const std::string transcript = readFile(transcriptPath);
@@ -60,7 +60,8 @@ TEST(ShellEndToEnd, MenuRoutesOptionsAndScreenLinks) {
     EXPECT_NE(transcript.find("0 pending notifications"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("5 pending notifications"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("Subject"), std::string::npos) << "the mail composer";
-    EXPECT_NE(transcript.find("text=\"Entrenamiento Dorvex\""), std::string::npos) << "the event editor";
+    EXPECT_NE(transcript.find("text=\"Entrenamiento Dorvex\""), std::string::npos)
+        << "the event editor";
     EXPECT_NE(transcript.find("Métrico (kg, cm)"), std::string::npos) << "the measure screen";
 
     const std::string crm = readFile(peers.crmLog);
