@@ -31,18 +31,9 @@ void LanguageViewController::viewDidLoad() {
     for (const auto& language : Model::availableLanguages())
         tableData_.push_back(language.displayName);
     setLocalizedTitle();
-    auto self = std::dynamic_pointer_cast<LanguageViewController>(shared_from_this());
-    tableView_->setDataSource(self);
-    tableView_->setDelegate(self);
-    tableView_->setBackgroundColor(std::nullopt);
-    tableView_->setScrollEnabled(false);
-    tableView_->setSeparatorColor(std::nullopt);
-    tableView_->registerClass(
-        kCellIdentifier, [weak = weak_from_this()]() -> std::shared_ptr<ui::View> {
-            auto owner = std::dynamic_pointer_cast<LanguageViewController>(weak.lock());
-            if (!owner) return std::make_shared<ui::TableViewCell>();
-            return owner->makeCell();
-        });
+    OptionsLook::setUpTable(*tableView_,
+                            std::dynamic_pointer_cast<LanguageViewController>(shared_from_this()),
+                            kCellIdentifier, &LanguageViewController::makeCell);
     tableView_->reloadData();
 }
 

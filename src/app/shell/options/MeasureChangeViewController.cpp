@@ -21,18 +21,9 @@ void MeasureChangeViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     auto* texts = Localization::instance().get();
     tableData_ = {texts->stringWithKey(kMetricKey), texts->stringWithKey(kImperialKey)};
-    auto self = std::dynamic_pointer_cast<MeasureChangeViewController>(shared_from_this());
-    tableView_->setDataSource(self);
-    tableView_->setDelegate(self);
-    tableView_->setBackgroundColor(std::nullopt);
-    tableView_->setScrollEnabled(false);
-    tableView_->setSeparatorColor(std::nullopt);
-    tableView_->registerClass(
-        kCellIdentifier, [weak = weak_from_this()]() -> std::shared_ptr<ui::View> {
-            auto owner = std::dynamic_pointer_cast<MeasureChangeViewController>(weak.lock());
-            if (!owner) return std::make_shared<ui::TableViewCell>();
-            return owner->makeCell();
-        });
+    OptionsLook::setUpTable(
+        *tableView_, std::dynamic_pointer_cast<MeasureChangeViewController>(shared_from_this()),
+        kCellIdentifier, &MeasureChangeViewController::makeCell);
     tableView_->reloadData();
 }
 

@@ -1,14 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/gfx/Color.h"
-
-namespace ui {
-class TableViewCell;
-class View;
-}  // namespace ui
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 
 // What the options, language and measure-system rows share: the cell from its layout file, the
 // separator along the bottom of a row, and the selected background.
@@ -21,4 +19,22 @@ class OptionsLook {
     // A line from `left` to the right edge along the bottom: 0.5 point high on a 2x screen,
     // 1 point otherwise.
     static void addSeparator(ui::TableViewCell& cell, double left);
+
+    // A fixed list on the screen's background, answered by `owner`, whose member `make` makes
+    // the rows of `identifier` while it lives.
+    template <class Owner, class Make>
+    static void setUpTable(ui::TableView& table, const std::shared_ptr<Owner>& owner,
+                           const std::string& identifier, Make make) {
+        table.setDataSource(owner);
+        table.setDelegate(owner);
+        table.setBackgroundColor(std::nullopt);
+        table.setScrollEnabled(false);
+        table.setSeparatorColor(std::nullopt);
+        table.registerClass(
+            identifier, [weak = std::weak_ptr<Owner>(owner), make]() -> std::shared_ptr<ui::View> {
+                auto alive = weak.lock();
+                if (!alive) return std::make_shared<ui::TableViewCell>();
+                return std::invoke(make, *alive);
+            });
+    }
 };

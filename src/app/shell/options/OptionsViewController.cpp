@@ -62,18 +62,9 @@ void OptionsViewController::bindOutlets(ui::OutletBinder& binder) {
 
 void OptionsViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
-    auto self = std::dynamic_pointer_cast<OptionsViewController>(shared_from_this());
-    tableView_->setDataSource(self);
-    tableView_->setDelegate(self);
-    tableView_->setBackgroundColor(std::nullopt);
-    tableView_->setScrollEnabled(false);
-    tableView_->setSeparatorColor(std::nullopt);
-    tableView_->registerClass(
-        kCellIdentifier, [weak = weak_from_this()]() -> std::shared_ptr<ui::View> {
-            auto owner = std::dynamic_pointer_cast<OptionsViewController>(weak.lock());
-            if (!owner) return std::make_shared<ui::TableViewCell>();
-            return owner->makeCell();
-        });
+    OptionsLook::setUpTable(*tableView_,
+                            std::dynamic_pointer_cast<OptionsViewController>(shared_from_this()),
+                            kCellIdentifier, &OptionsViewController::makeCell);
     languageChangeNotification();
     setupMenuControl();
     DXQVCManager::defaultManager()->trackEvent(kDXCRMPageViewEventId, std::nullopt,
