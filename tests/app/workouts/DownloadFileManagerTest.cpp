@@ -24,6 +24,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
@@ -291,9 +292,16 @@ TEST_F(Downloads, ATricklingServerMeetsTheDeadlineAndRetriesPauseLongerEachTime)
     auto start = base::Clock::current()->now();
     std::vector<double> requestTimes;
     manager->downloadFilesForLessons({l}, countSuccess(), countFailure());
+    auto requests = [&] { return peer->requestCount(ContentPeer::soundPath("en", 33)); };
+    std::size_t running = 0;
     for (int i = 0; i < 2000 && !ended(); ++i) {
-        base::RunLoop::main().runUntil([] { return false; }, 0.01);
-        auto count = peer->requestCount(ContentPeer::soundPath("en", 33));
+        // A transfer started in this virtual second gets the real time it needs to reach the
+        // peer, so that a loaded machine does not move its arrival into a later second.
+        std::size_t now = net::HttpClient::shared()->runningTaskCount();
+        double patience = now > running ? 5.0 : 0.01;
+        running = now;
+        base::RunLoop::main().runUntil([&] { return requests() > requestTimes.size(); }, patience);
+        auto count = requests();
         while (requestTimes.size() < count)
             requestTimes.push_back(base::Clock::current()->now().seconds() - start.seconds());
         base::RunLoop::main().advance(1);
