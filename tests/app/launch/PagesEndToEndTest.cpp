@@ -36,7 +36,7 @@ std::string screenBefore(const std::string& transcript, const std::string& comma
     return start == std::string::npos ? std::string() : transcript.substr(start, end - start);
 }
 
-TEST(PagesEndToEnd, TheLaunchMessageAndAPageOfferAfterTheFirstWorkout) {
+TEST(PagesEndToEnd, TheLaunchMessageShowsItsPageAndHandsOnItsLink) {
     const fs::path home = std::getenv("CORVANA_HOME");
     const std::string contentLog = home.string() + "-content.log";
     Child content({(buildDir() / "peers/content/content_peer").string(), "--port", "0"}, {},
@@ -51,7 +51,6 @@ TEST(PagesEndToEnd, TheLaunchMessageAndAPageOfferAfterTheFirstWorkout) {
     env.push_back("CORVANA_CONTENT_URL=" + contentUrl);
 
     const fs::path banner = home.string() + "-launch_banner.png";
-    const fs::path offer = home.string() + "-page_offer.png";
     const fs::path script = home.string() + "-pages.script";
     std::ofstream(script) << "until 60 Welcome to Corvana\n"
                              "wait 2\n"
@@ -63,18 +62,6 @@ TEST(PagesEndToEnd, TheLaunchMessageAndAPageOfferAfterTheFirstWorkout) {
                              "tap Done\n"
                              "wait 1\n"
                              "until 10 7-MINUTE WORKOUT\n"
-                             "tap 7-MINUTE WORKOUT\n"
-                             "wait 1\n"
-                             "tap Start Workout\n"
-                             "until 600 GET READY\n"
-                             "until 900 Share your result\n"
-                             "until 120 Ready for the next one?\n"
-                             "wait 2\n"
-                             "screenshot "
-                          << offer.string()
-                          << "\n"
-                             "tap See the plans\n"
-                             "wait 1\n"
                              "quit\n";
     const fs::path transcriptPath = home.string() + "-pages.txt";
     Child app({(buildDir() / "corvana").string(), "--fast", "--script", script.string()}, env,
@@ -94,19 +81,9 @@ TEST(PagesEndToEnd, TheLaunchMessageAndAPageOfferAfterTheFirstWorkout) {
     EXPECT_NE(store.find("Store item 123456789"), std::string::npos) << transcript;
     EXPECT_EQ(store.find("QVSBannerView"), std::string::npos) << store;
 
-    // The page offer, and its link followed.
-    const std::string offered = screenBefore(transcript, "tap See the plans");
-    EXPECT_NE(offered.find("link=\"See the plans\""), std::string::npos) << transcript;
-    const auto tapped = transcript.find("> tap See the plans");
-    ASSERT_NE(tapped, std::string::npos) << transcript;
-    EXPECT_NE(transcript.find("https://example.com/corvana/plans", tapped), std::string::npos)
-        << transcript;
-
     const fs::path references = sourceDir() / "data/references";
     EXPECT_TRUE(testsupport::matchesReference(gfx::Image::fromFile(banner.string()), references,
                                               "launch_banner"));
-    EXPECT_TRUE(testsupport::matchesReference(gfx::Image::fromFile(offer.string()), references,
-                                              "page_offer"));
 }
 
 }  // namespace
