@@ -6,6 +6,7 @@
 #include "app/core/DXEventTracker.h"
 #include "app/core/DXQVCManager.h"
 #include "app/core/Localization.h"
+#include "app/look/MenuBarButton.h"
 #include "app/look/UIColorCustomColor.h"
 #include "app/look/UIFontMyFont.h"
 #include "platform/base/Text.h"
@@ -85,18 +86,9 @@ void AchivementsViewController::setupMenuControl() {
         if (auto nav = navigationController())
             nav->navigationBar()->addGestureRecognizer(reveal->panGestureRecognizer());
     }
-    auto menu = ui::Button::create(ui::Button::Type::Custom, {0, 0, 60, 40});
-    menu->setTitle(std::string(kMenuGlyph), ui::ControlState::Normal);
-    menu->setTitle(std::string(kMenuGlyph), ui::ControlState::Selected);
-    if (auto font = UIFontMyFont::iconsFont(35)) menu->setFont(*font);
-    menu->setTitleColor(gfx::Color::white());
-    menu->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
-    menu->setTitleEdgeInsets({0, -35, 0, 0});
-    menu->addTarget(
-        shared_from_this(),
-        base::bindWeak(reveal, [](ui::SlideOutViewController& r) { r.revealToggle(true); }),
-        ui::ControlEvent::TouchUpInside);
-    navigationItem()->setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(menu));
+    navigationItem()->setLeftBarButtonItem(MenuBarButton::make(
+        shared_from_this(), gfx::Color::white(),
+        base::bindWeak(reveal, [](ui::SlideOutViewController& r) { r.revealToggle(true); })));
 
     auto right = std::make_shared<ui::SwipeGestureRecognizer>();
     right->setDirection(ui::SwipeGestureRecognizer::Direction::Right);

@@ -32,7 +32,6 @@ class AchivementsViewController : public BaseViewController,
     static constexpr const char* kInProgressKey = "txt_inProgress";
     static constexpr const char* kScreenName = "achievements";
     static constexpr unsigned kDXCRMPageViewEventId = 100;
-    static constexpr const char* kMenuGlyph = "A";
     static constexpr double kHeaderHeight = 36;
     static constexpr double kRowHeight = 70;
 

@@ -13,8 +13,6 @@ class ViewController;
 // and the menu glyph button on the left of the bar.
 class SlideOutMenuControl {
   public:
-    static constexpr const char* kMenuGlyph = "A";
-
     // The nearest slide-out container among the screen's ancestors.
     static std::shared_ptr<ui::SlideOutViewController> containerOf(const ui::ViewController& vc);
     static void install(ui::ViewController& screen,

@@ -4,7 +4,7 @@
 #include "app/achievements/AchivementManager.h"
 #include "app/core/DXEventTracker.h"
 #include "app/core/DXQVCManager.h"
-#include "app/look/UIFontMyFont.h"
+#include "app/look/MenuBarButton.h"
 #include "app/workouts/DXWorkoutInfoViewController.h"
 #include "crm/client/QVCBaseManager.h"
 #include "platform/base/Log.h"
@@ -122,18 +122,9 @@ void DXMainViewController::setupNavigationBar() {
         reveal->setDelegate(self());
     }
 
-    auto menu = ui::Button::create(ui::Button::Type::Custom, {0, 0, 60, 40});
-    menu->setTitle(std::string(kMenuGlyph), ui::ControlState::Normal);
-    menu->setTitle(std::string(kMenuGlyph), ui::ControlState::Selected);
-    if (auto font = UIFontMyFont::iconsFont(35)) menu->setFont(*font);
-    menu->setTitleColor(gfx::Color::white());
-    menu->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
-    menu->setTitleEdgeInsets({0, -35, 0, 0});
-    menu->addTarget(
-        shared_from_this(),
-        base::bindWeak(this, [](DXMainViewController& me) { me.leftButtonPressed(nullptr); }),
-        ui::ControlEvent::TouchUpInside);
-    navigationItem()->setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(menu));
+    navigationItem()->setLeftBarButtonItem(MenuBarButton::make(
+        shared_from_this(), gfx::Color::white(),
+        base::bindWeak(this, [](DXMainViewController& me) { me.leftButtonPressed(nullptr); })));
 
     // The base screen's right swipe already runs leftButtonPressed, which toggles the menu here.
     auto left = std::make_shared<ui::SwipeGestureRecognizer>();

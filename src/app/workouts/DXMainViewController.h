@@ -45,7 +45,6 @@ class DXMainViewController : public BaseViewController,
     static constexpr int kSilentLoginStrategy = 2;
     static constexpr unsigned kDXCRMPageViewEventId = 100;
     static constexpr unsigned kDXCRMWorkoutEventId = 307;
-    static constexpr const char* kMenuGlyph = "A";
 
     // The plain initialiser; the view comes from the layout named after the class.
     static std::shared_ptr<DXMainViewController> create();

@@ -6,6 +6,7 @@
 #include "app/core/DXULocalizationManager.h"
 #include "app/core/Localization.h"
 #include "app/core/Model.h"
+#include "app/look/MenuBarButton.h"
 #include "app/look/UIColorCustomColor.h"
 #include "app/look/UIFontMyFont.h"
 #include "app/shell/options/LanguageViewController.h"
@@ -19,8 +20,6 @@
 #include "platform/base/WeakCallback.h"
 #include "platform/svc/MailComposer.h"
 #include "platform/ui/AlertView.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -35,7 +34,6 @@
 
 namespace {
 
-constexpr const char* kMenuGlyph = "A";
 constexpr const char* kSelectedBackground = "#e9e9ec";
 
 std::string capitalizedText(const std::string& key) {
@@ -107,20 +105,10 @@ void OptionsViewController::setupMenuControl() {
     swipe(ui::SwipeGestureRecognizer::Direction::Right, true);
     swipe(ui::SwipeGestureRecognizer::Direction::Left, false);
 
-    auto menu = ui::Button::create(ui::Button::Type::Custom, {0, 0, 60, 40});
-    menu->setTitle(std::string(kMenuGlyph), ui::ControlState::Normal);
-    menu->setTitle(std::string(kMenuGlyph), ui::ControlState::Selected);
-    if (auto font = UIFontMyFont::iconsFont(35)) menu->setFont(*font);
-    menu->setTitleColor(gfx::Color::white());
-    menu->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
-    menu->setTitleEdgeInsets({0, -35, 0, 0});
-    menu->addTarget(
-        shared_from_this(),
-        [weakReveal](const std::shared_ptr<ui::Control>&) {
+    navigationItem()->setLeftBarButtonItem(MenuBarButton::make(
+        shared_from_this(), gfx::Color::white(), [weakReveal](const std::shared_ptr<ui::Control>&) {
             if (auto r = weakReveal.lock()) r->revealToggle(true);
-        },
-        ui::ControlEvent::TouchUpInside);
-    navigationItem()->setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(menu));
+        }));
 }
 
 void OptionsViewController::languageChangeNotification() {
