@@ -9,7 +9,7 @@
 #include "social/core/QVSErrors.h"
 #include "social/core/QVSHTTPClient.h"
 
-base::Result<base::Value> QVSOperation::checkEnvelope(const base::Value& reply) {
+base::Result<base::Value> QVSOperation::checkEnvelope(base::Value reply) {
     const base::Value* status = reply.isDictionary() ? reply.find("status") : nullptr;
     if (!status || status->isNull()) return QVSErrorWithType(QVSErrorNoStatus);
     // A status that is neither a number nor numeric text counts as a failure the server named.
@@ -24,7 +24,7 @@ base::Result<base::Value> QVSOperation::parseReply(const net::HttpResponse& resp
     if (!json.ok())
         return net::urlError(net::kURLErrorBadServerResponse, "the reply is not JSON",
                              response.url);
-    return *json;
+    return std::move(*json);
 }
 
 namespace {
@@ -68,7 +68,7 @@ std::shared_ptr<net::HttpTask> QVSOperation::sessionOperationWithRequest(
             LOG_VERBOSE("social: session response {} status {} body {}", url, response.statusCode,
                         base::log::redact(response.body));
             auto finish = [success, failure](base::Result<base::Value> reply) {
-                if (reply.ok()) reply = checkEnvelope(*reply);
+                if (reply.ok()) reply = checkEnvelope(std::move(*reply));
                 if (reply.ok()) {
                     success(*reply);
                 } else if (failure) {

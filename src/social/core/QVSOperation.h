@@ -21,7 +21,7 @@ class QVSOperation {
 
     // Status 0: the whole reply; status 1: error 1; another status: error 604 (user info: the
     // reply); not an object or no status: error 609.
-    static base::Result<base::Value> checkEnvelope(const base::Value& reply);
+    static base::Result<base::Value> checkEnvelope(base::Value reply);
     // The reply body as JSON; a body that is not JSON is a bad server reply (-1011).
     static base::Result<base::Value> parseReply(const net::HttpResponse& response);
     // The same, handed to `then` on the main thread: a body up to kParseInPlaceBytes is parsed
