@@ -159,8 +159,7 @@ std::optional<gfx::Rect> RichTextLabel::linkFrame(const std::string& text) const
             for (double x = line.x(); x < line.x() + line.width(); x += 2) {
                 gfx::Point at{x + 1, line.y() + line.height() / 2};
                 auto index = layout.characterIndexAt(at);
-                if (!index || *index < link.range.location || *index >= link.range.end())
-                    continue;
+                if (!index || *index < link.range.location || *index >= link.range.end()) continue;
                 return gfx::Rect{origin.x + at.x, origin.y + line.y(), 2, line.height()};
             }
         }

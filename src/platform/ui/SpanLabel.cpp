@@ -100,10 +100,9 @@ void SpanLabel::rebuild() {
 }
 
 const PropertyTable& SpanLabel::propertyTable() {
-    static const PropertyTable table =
-        PropertyTableBuilder<SpanLabel>(Label::propertyTable())
-            .string("markup", &SpanLabel::setMarkup)
-            .build();
+    static const PropertyTable table = PropertyTableBuilder<SpanLabel>(Label::propertyTable())
+                                           .string("markup", &SpanLabel::setMarkup)
+                                           .build();
     return table;
 }
 

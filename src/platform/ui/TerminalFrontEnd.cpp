@@ -31,6 +31,7 @@
 #include "platform/ui/SlideOutViewController.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TerminalLinks.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TextField.h"
@@ -874,6 +875,13 @@ bool TerminalFrontEnd::move(int from, int to) {
     if (from > rows || to > rows) {
         fail("move: the list has " + std::to_string(rows) + " rows");
         return false;
+    }
+    // The finger on the row's grip ends the typing in that row.
+    if (auto cell = table->cellForRowAtIndexPath(IndexPath::forRow(from - 1, 0))) {
+        auto fields = TestDriver().findAll([&](const View& v) {
+            return dynamic_cast<const TextField*>(&v) && v.isDescendantOfView(cell.get());
+        });
+        for (const auto& v : fields) std::static_pointer_cast<TextField>(v)->resignFirstResponder();
     }
     if (!table->userMoveRow(IndexPath::forRow(from - 1, 0), IndexPath::forRow(to - 1, 0))) {
         fail("move: row " + std::to_string(from) + " does not move");

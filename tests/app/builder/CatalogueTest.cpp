@@ -23,7 +23,8 @@ const gfx::Color kBlack = UIColorCustomColor::textLikeBlackColor();
 class Catalogue : public BuilderFixture {
   protected:
     std::shared_ptr<BaseExercisesViewController_iPhone> openPhone() {
-        auto screen = BaseExercisesViewController_iPhone::create("BaseExercisesViewController_iPhone");
+        auto screen =
+            BaseExercisesViewController_iPhone::create("BaseExercisesViewController_iPhone");
         show(screen);
         return screen;
     }
@@ -60,10 +61,9 @@ TEST_F(Catalogue, EachZoneShowsOnlyItsStoredCategoryByTitle) {
         screen->updateLessonsWithCategory(zone);
         ASSERT_FALSE(screen->lessons().empty());
         for (const auto& lesson : screen->lessons()) EXPECT_EQ(lesson.category(), stored);
-        EXPECT_TRUE(std::is_sorted(screen->lessons().begin(), screen->lessons().end(),
-                                   [](const auto& a, const auto& b) {
-                                       return a.lessonTitle() < b.lessonTitle();
-                                   }));
+        EXPECT_TRUE(std::is_sorted(
+            screen->lessons().begin(), screen->lessons().end(),
+            [](const auto& a, const auto& b) { return a.lessonTitle() < b.lessonTitle(); }));
         EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0),
                   static_cast<int>(screen->lessons().size()));
     }
@@ -122,9 +122,11 @@ TEST_F(Catalogue, AddControlOfARowIsReachedByItsTitle) {
 }
 
 TEST_F(Catalogue, TotalsOfADayAndMoreShowAsHours) {
-    const std::pair<std::uint64_t, std::string> cases[] = {
-        {0, "00:00:00"}, {3600, "01:00:00"}, {86399, "23:59:59"}, {86400, "24:00:00"},
-        {119880, "33:18:00"}};
+    const std::pair<std::uint64_t, std::string> cases[] = {{0, "00:00:00"},
+                                                           {3600, "01:00:00"},
+                                                           {86399, "23:59:59"},
+                                                           {86400, "24:00:00"},
+                                                           {119880, "33:18:00"}};
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(ViewAddedExercisesViewController::totalTimeText(seconds), text) << seconds;
 }
@@ -139,8 +141,9 @@ TEST_F(Catalogue, LayoutNameFollowsThePhoneHeight) {
                   name);
     }
     ui::Device::current().setPad();
-    EXPECT_EQ(BaseExercisesViewController_iPad::create("BaseExercisesViewController_iPad")->nibName(),
-              "BaseExercisesViewController_iPad");
+    EXPECT_EQ(
+        BaseExercisesViewController_iPad::create("BaseExercisesViewController_iPad")->nibName(),
+        "BaseExercisesViewController_iPad");
 }
 
 TEST_F(Catalogue, PhoneMenuPickClosesWithTheArrowClosedAndCancelLeavesItOpen) {

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "BuilderFixture.h"
-#include "support/Waiting.h"
 #include "app/builder/builder/BaseExercisesViewController.h"
 #include "app/builder/builder/ViewAddedCell.h"
 #include "app/builder/builder/ViewAddedExercisesViewController.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/SpanLabel.h"
 #include "platform/ui/TextField.h"
+#include "support/Waiting.h"
 
 namespace {
 
@@ -78,11 +78,9 @@ TEST_F(MinutesField, EditsReportSecondsAndShowTheUnit) {
         std::string after;
     };
     const Case cases[] = {
-        {300, "5 min", true, "12", 720, "12 min"},
-        {300, "5 min", true, "", 60, " min"},
+        {300, "5 min", true, "12", 720, "12 min"}, {300, "5 min", true, "", 60, " min"},
         {30, "1 min", false, "", 30, "1 min"},  // untouched: the entry keeps its seconds
-        {45, "1 min", false, "", 45, "1 min"},
-        {5400, "90 min", false, "", 5400, "90 min"},
+        {45, "1 min", false, "", 45, "1 min"},     {5400, "90 min", false, "", 5400, "90 min"},
         {90, "1 min", true, "2", 120, "2 min"},
     };
     for (const auto& c : cases) {
@@ -110,9 +108,9 @@ TEST_F(MinutesField, FilterTakesUpToThreeDigitsWithoutALeadingZero) {
         std::string typed;
         bool taken;
     };
-    const Case cases[] = {{"", "5", true},      {"12", "3", true},  {"123", "4", false},
-                          {"", "a", false},     {"", "1a", false},  {"", " ", false},
-                          {"", "0", false},     {"1", "0", true},   {"", "1234", false},
+    const Case cases[] = {{"", "5", true},  {"12", "3", true}, {"123", "4", false},
+                          {"", "a", false}, {"", "1a", false}, {"", " ", false},
+                          {"", "0", false}, {"1", "0", true},  {"", "1234", false},
                           {"", "-1", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before + "+" + c.typed);
@@ -132,7 +130,7 @@ TEST_F(MinutesField, MarksFollowTheEditStateAndTheDeleteMarkReportsAtOnce) {
     fill(60);
     cell->setFrame({0, 0, 320, 70});
     EXPECT_EQ(cell->lessonTime()->accessibilityLabel(),
-              base::text::capitalized(TableLesson::allObjects().at(0).lessonTitle()));
+              base::text::capitalized(TableLesson::allObjects().at(0).lessonTitle()) + " minutes");
     const std::pair<unsigned, std::pair<unsigned, unsigned>> steps[] = {
         {1, {0, 1}}, {3, {1, 2}}, {1, {2, 1}}, {0, {1, 0}}, {2, {1, 0}}};
     for (const auto& [mask, states] : steps) {
@@ -195,8 +193,8 @@ TEST_F(Steps, EntriesShareTheirSecondsOverTheirExercisesInIdOrder) {
 }
 
 TEST_F(Steps, UnknownExerciseRefusesTheList) {
-    auto workout = ViewAddedExercisesViewController::workoutForLessons(
-        {entry(table("1;999999", 60), 60)});
+    auto workout =
+        ViewAddedExercisesViewController::workoutForLessons({entry(table("1;999999", 60), 60)});
     ASSERT_FALSE(workout);
     EXPECT_EQ(workout.error().code(), RealtimeLessonsGroupViewController::kMissingExerciseError);
 }
@@ -206,7 +204,8 @@ class ChosenList_ : public BuilderFixture {
     // The catalogue with these entries, then the pushed list.
     std::shared_ptr<ViewAddedExercisesViewController_iPhone> openList(
         const std::vector<std::size_t>& rows) {
-        catalogue = BaseExercisesViewController_iPhone::create("BaseExercisesViewController_iPhone");
+        catalogue =
+            BaseExercisesViewController_iPhone::create("BaseExercisesViewController_iPhone");
         show(catalogue);
         for (auto r : rows) catalogue->onAddLessonAtIndex(r);
         catalogue->didViewLessons();
@@ -235,8 +234,8 @@ TEST_F(ChosenList_, EditsReachTheCatalogue) {
 
     // Move the last row first: the order changes, the totals do not.
     const std::string before = number(*list->lbLessonsTime());
-    ASSERT_TRUE(list->tableView()->userMoveRow(ui::IndexPath::forRow(2, 0),
-                                               ui::IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(
+        list->tableView()->userMoveRow(ui::IndexPath::forRow(2, 0), ui::IndexPath::forRow(0, 0)));
     EXPECT_EQ(catalogue->selectedLessons().front(), third);
     EXPECT_EQ(number(*list->lbLessonsTime()), before);
 
@@ -326,8 +325,8 @@ TEST_F(ChosenList_, FailedDownloadOpensNoPlayerAndKeepsTheList) {
     ASSERT_TRUE(peer);
     setenv("CORVANA_CONTENT_URL", peer->baseUrl().c_str(), 1);
     auto list = openList({0});
-    auto exercise = ViewAddedExercisesViewController::workoutForLessons(list->lessons())
-                        ->exercises.at(0);
+    auto exercise =
+        ViewAddedExercisesViewController::workoutForLessons(list->lessons())->exercises.at(0);
     peer->script(peers::ContentPeer::soundPath("en", exercise.soundId()),
                  peers::ContentFault::notFound());
     list->didBegin();

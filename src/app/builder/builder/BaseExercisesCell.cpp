@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "app/look/UIColorCustomColor.h"
 #include "app/builder/BuilderFont.h"
+#include "app/look/UIColorCustomColor.h"
 #include "app/look/UIFontMyFont.h"
 #include "platform/base/Text.h"
 #include "platform/base/Timer.h"
@@ -53,8 +53,12 @@ void BaseExercisesCell::updateWithFitnessLesson(const TableLesson& lesson) {
     fitnessImage_->setTransform(gfx::AffineTransform::identity());
     fitnessImage_->setImage(gfx::Image::fromFile(lesson.iconPath()));
     imagePlus_->setImage(gfx::Image::named(plusImage()));
-    // The terminal's `tap "add <title>"` reaches the row's own add control.
-    if (btnAdd_) btnAdd_->setAccessibilityLabel("add " + fitnessTitle_->text());
+    // Known by its label, so that a screen reader and the terminal's `tap add <title>` reach the
+    // row's own add control rather than the first of many alike.
+    if (btnAdd_) {
+        btnAdd_->setOutletName("");
+        btnAdd_->setAccessibilityLabel("add " + fitnessTitle_->text());
+    }
 }
 
 void BaseExercisesCell::didAdd() {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "app/builder/BuilderFont.h"
 #include "app/core/Localization.h"
 #include "app/look/UIColorCustomColor.h"
-#include "app/builder/BuilderFont.h"
 #include "app/look/UIFontMyFont.h"
 #include "app/workouts/ExerciseViewController.h"
 #include "app/workouts/RealtimeLessonsGroupViewController.h"
@@ -90,8 +90,8 @@ void BaseExercisesViewController::viewDidLoad() {
     lbViewAdded_->setTextAlignment(gfx::TextAlignment::Center);
     lbViewAdded_->setTextColor(gfx::Color::white());
     lbViewAdded_->setNumberOfLines(0);
-    lbLessonsTime_->setDefaultStyle(
-        {builderFont(UIFontMyFont::HelveticaNeue(16), 16), UIColorCustomColor::textLikeBlackColor()});
+    lbLessonsTime_->setDefaultStyle({builderFont(UIFontMyFont::HelveticaNeue(16), 16),
+                                     UIColorCustomColor::textLikeBlackColor()});
     selectedLessons_.clear();
     updateLessonsWithCategory(0);
     updateAddedLessons();
@@ -112,7 +112,8 @@ void BaseExercisesViewController::updateAddedLessons() {
                                        ? UIColorCustomColor::textLikeBlackColor()
                                        : UIColorCustomColor::colorWithHex(kAddedColor);
     lbLessonsCount_->setTextColor(numberColor);
-    lbLessonsTime_->setStyle("number", {builderFont(UIFontMyFont::HelveticaNeueBold(16), 16), numberColor});
+    lbLessonsTime_->setStyle("number",
+                             {builderFont(UIFontMyFont::HelveticaNeueBold(16), 16), numberColor});
     lbLessonsTime_->setMarkup(text(kLessonsTimeKey) + " <span class='number'>" +
                               ViewAddedExercisesViewController::totalTimeText(total) + "</span>");
     subClassMethod();
@@ -200,18 +201,18 @@ void BaseExercisesViewController_iPhone::viewDidLoad() {
 void BaseExercisesViewController_iPhone::updateLessonsWithCategory(std::uint32_t category) {
     BaseExercisesViewController::updateLessonsWithCategory(category);
     JOVMenu::clearMenu();
-    const gfx::Font font = builderFont(UIFontMyFont::HelveticaNeue(lessonCategoryFontSize()), lessonCategoryFontSize());
+    const gfx::Font font = builderFont(UIFontMyFont::HelveticaNeue(lessonCategoryFontSize()),
+                                       lessonCategoryFontSize());
     if (category < 3) {
         if (lbCurrentCategory_) lbCurrentCategory_->setText(text(kCategoryKeys[category]));
         for (std::uint32_t i = 0; i < 3; ++i) {
             const bool current = i == category;
-            JOVMenu::addMenuItem(
-                text(kCategoryKeys[i]), nullptr,
-                current ? UIColorCustomColor::baseExercisesSelectCategoryColor()
-                        : gfx::Color::white(),
-                font,
-                current ? UIColorCustomColor::colorWithHex(kAddedColor)
-                        : UIColorCustomColor::textLikeBlackColor());
+            JOVMenu::addMenuItem(text(kCategoryKeys[i]), nullptr,
+                                 current ? UIColorCustomColor::baseExercisesSelectCategoryColor()
+                                         : gfx::Color::white(),
+                                 font,
+                                 current ? UIColorCustomColor::colorWithHex(kAddedColor)
+                                         : UIColorCustomColor::textLikeBlackColor());
         }
     }
     if (!lbCurrentCategory_ || !btnCurrentCategory_) return;

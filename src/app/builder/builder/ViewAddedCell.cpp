@@ -3,9 +3,9 @@
 #include <cmath>
 #include <mutex>
 
+#include "app/builder/BuilderFont.h"
 #include "app/core/Localization.h"
 #include "app/look/UIColorCustomColor.h"
-#include "app/builder/BuilderFont.h"
 #include "app/look/UIFontMyFont.h"
 #include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
@@ -39,10 +39,9 @@ ViewAddedCell::ViewAddedCell()
       reoderButton_(std::make_shared<ui::ImageView>()) {
     setReuseIdentifier(kReuseIdentifier);
     controlButton_->setUserInteractionEnabled(true);
-    controlButton_->setAccessibilityLabel("delete");
+
     controlButton_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
         [this](ui::GestureRecognizer&) { removeLesson(); }));
-    reoderButton_->setAccessibilityLabel("move");
 }
 
 void ViewAddedCell::registerClass() {
@@ -73,6 +72,7 @@ void ViewAddedCell::updateWithItem(const TableTimedLesson& item) {
     reoderButton_->setImage(gfx::Image::named(moveImageName()));
     seconds_ = item.duration();
     const TableLesson& lesson = item.tableLesson();
+    const std::string title = base::text::capitalized(lesson.lessonTitle());
     if (lessonTime_) {
         lessonTime_->setText(std::to_string(minutesShown(seconds_)) + " " + unit());
         lessonTime_->setTextColor(UIColorCustomColor::textLessonTimeColor());
@@ -81,8 +81,12 @@ void ViewAddedCell::updateWithItem(const TableTimedLesson& item) {
         lessonTime_->setEnabled(true);
         lessonTime_->setKeyboardType(ui::KeyboardType::NumbersAndPunctuation);
         lessonTime_->setReturnKeyType(ui::ReturnKeyType::Done);
-        // The terminal's `type <title> ...` reaches the row's own field.
-        lessonTime_->setAccessibilityLabel(base::text::capitalized(lesson.lessonTitle()));
+        // Known by its row's title, so that the terminal's `type "<title> minutes" ...` reaches
+        // the row's own field.
+        lessonTime_->setOutletName("");
+        controlButton_->setAccessibilityLabel("delete " + title);
+        reoderButton_->setAccessibilityLabel("move " + title);
+        lessonTime_->setAccessibilityLabel(title + " minutes");
         lessonTime_->setDelegate(base::sharedFrom(this));
         bringSubviewToFront(lessonTime_);
     }

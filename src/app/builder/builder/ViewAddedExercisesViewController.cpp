@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/builder/BuilderFont.h"
 #include "app/core/DXULocalizationManager.h"
 #include "app/core/GeneralUtils.h"
 #include "app/core/Localization.h"
 #include "app/core/RealtimeLesson.h"
 #include "app/look/UIColorCustomColor.h"
-#include "app/builder/BuilderFont.h"
 #include "app/look/UIFontMyFont.h"
 #include "app/workouts/DownloadFileManager.h"
 #include "app/workouts/RealtimeLessonsGroupViewController.h"
@@ -45,8 +45,7 @@ std::shared_ptr<ViewAddedCell> loadCell(const std::string& layout) {
 void addBottomLine(ui::TableViewCell& cell) {
     const double height = ui::Device::current().scale() == 2.0 ? 0.5 : 1.0;
     const gfx::Rect b = cell.bounds();
-    auto line = std::make_shared<ui::Label>(
-        gfx::Rect{0, b.height() - height, b.width(), height});
+    auto line = std::make_shared<ui::Label>(gfx::Rect{0, b.height() - height, b.width(), height});
     line->setBackgroundColor(UIColorCustomColor::colorWithHex(kCellLineColor));
     line->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
                               ui::Autoresizing::FlexibleTopMargin);
@@ -124,10 +123,10 @@ void ViewAddedExercisesViewController::viewDidLoad() {
     lbLessonsTime_->setTextAlignment(gfx::TextAlignment::Left);
     if (btnBegin_) {
         btnBegin_->setBackgroundColor(UIColorCustomColor::startButtonColor());
-        btnBegin_->addTarget(self, [this](auto&) { buttonTouchDown(); },
-                             ui::ControlEvent::TouchDown);
-        btnBegin_->addTarget(self, [this](auto&) { buttonTouchCancel(); },
-                             ui::ControlEvent::TouchUpOutside);
+        btnBegin_->addTarget(
+            self, [this](auto&) { buttonTouchDown(); }, ui::ControlEvent::TouchDown);
+        btnBegin_->addTarget(
+            self, [this](auto&) { buttonTouchCancel(); }, ui::ControlEvent::TouchUpOutside);
     }
     tableView_->setEditing(true, true);
     const double size = ui::Device::current().isPad() ? 20 : 16;
@@ -153,10 +152,9 @@ gfx::Font ViewAddedExercisesViewController::fontForLessonCount() const {
 void ViewAddedExercisesViewController::updateAddedLessons() {
     std::uint64_t total = 0;
     for (const auto& entry : lessons_) total += entry->duration();
-    const ui::SpanLabel::Style number{fontForLessonCount(),
-                                      lessons_.empty()
-                                          ? UIColorCustomColor::textLikeBlackColor()
-                                          : UIColorCustomColor::colorWithHex(kAddedColor)};
+    const ui::SpanLabel::Style number{
+        fontForLessonCount(), lessons_.empty() ? UIColorCustomColor::textLikeBlackColor()
+                                               : UIColorCustomColor::colorWithHex(kAddedColor)};
     lbLessonsCount_->setStyle("number", number);
     lbLessonsTime_->setStyle("number", number);
     lbLessonsCount_->setMarkup(text(kAddedLessonKey) + " <span class='number'>" +
@@ -303,9 +301,8 @@ void ViewAddedExercisesViewController_iPhone::viewDidLoad() {
     const double x = (b.width() - label.width + icon.width) / 2;
     lbBegin_->setFrame({x, b.y() + (b.height() - label.height) / 2, label.width, label.height});
     if (imageStart_)
-        imageStart_->setFrame(
-            {x - 1.5 * icon.width, b.y() + (b.height() - icon.height) / 2, icon.width,
-             icon.height});
+        imageStart_->setFrame({x - 1.5 * icon.width, b.y() + (b.height() - icon.height) / 2,
+                               icon.width, icon.height});
 }
 
 gfx::Font ViewAddedExercisesViewController_iPhone::fontForLessonCount() const {

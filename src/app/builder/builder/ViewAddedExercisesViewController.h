@@ -139,8 +139,8 @@ class ViewAddedExercisesViewController_iPhone : public ViewAddedExercisesViewCon
 class ViewAddedExercisesViewController_iPad : public ViewAddedExercisesViewController {
   public:
     static constexpr const char* kClassName = "ViewAddedExercisesViewController_iPad";
-    static std::shared_ptr<ViewAddedExercisesViewController_iPad> create(
-        const std::string& nibName, const ChosenList& lessons);
+    static std::shared_ptr<ViewAddedExercisesViewController_iPad> create(const std::string& nibName,
+                                                                         const ChosenList& lessons);
     using ViewAddedExercisesViewController::ViewAddedExercisesViewController;
     std::string className() const override { return kClassName; }
 
