@@ -89,21 +89,21 @@ TEST_F(DownloadAll, LinkTapAsksThenComposesTheMailOrSaysThereIsNoAccount) {
     };
     svc::MailComposer::setCanSendMail(false);
     ASSERT_TRUE(tapLink());
-    EXPECT_EQ(alertMessages(), std::vector<std::string>{Localization::instance()->stringWithKey(
-                                   "txt_mailLinkError")});
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{
+                                   Localization::instance()->stringWithKey("txt_mailLinkError")});
     ui::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
     settle();
     EXPECT_FALSE(screen->presentedViewController());
 
     svc::MailComposer::setCanSendMail(true);
     ASSERT_TRUE(tapLink());
-    EXPECT_EQ(alertMessages(), std::vector<std::string>{
-                                   Localization::instance()->stringWithKey("txt_linkAnswer")});
+    EXPECT_EQ(alertMessages(),
+              std::vector<std::string>{Localization::instance()->stringWithKey("txt_linkAnswer")});
     EXPECT_FALSE(screen->presentedViewController());
     ui::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
     settle();
-    auto composer =
-        std::dynamic_pointer_cast<svc::MailComposeViewController>(screen->presentedViewController());
+    auto composer = std::dynamic_pointer_cast<svc::MailComposeViewController>(
+        screen->presentedViewController());
     ASSERT_TRUE(composer);
     EXPECT_EQ(composer->subject(), "Dorvex");
     EXPECT_EQ(composer->messageBody(), link);

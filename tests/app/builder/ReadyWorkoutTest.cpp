@@ -161,8 +161,8 @@ class Recorder : public WorkoutDelegate {
 TEST_F(ReadyWorkout, TabletShowsTheFirstTableAndHandsTheStepsToItsDelegate) {
     ui::Device::current().setPad();
     auto group = makeWorkout({{0, 30}, {1, 30}}, {1, 0});
-    auto screen = WorkoutViewController_iPad::create(
-        "WorkoutViewController_iPad", std::make_shared<RealtimeLessonsGroup>(group));
+    auto screen = WorkoutViewController_iPad::create("WorkoutViewController_iPad",
+                                                     std::make_shared<RealtimeLessonsGroup>(group));
     auto recorder = std::make_shared<Recorder>();
     screen->setDelegate(recorder);
     show(screen);

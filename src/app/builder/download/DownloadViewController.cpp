@@ -68,8 +68,7 @@ std::string DownloadViewController::contentLink() {
                               {Model::instance()->localizatedDownloadedLink()});
 }
 
-std::string DownloadViewController::helpText(const std::string& language,
-                                             const std::string& link) {
+std::string DownloadViewController::helpText(const std::string& language, const std::string& link) {
     // German only for German: the other languages without a help of their own read English.
     const char* help = language == "ru_RU"   ? kRussianHelp
                        : language == "de_DE" ? kGermanHelp

@@ -43,8 +43,8 @@ void WorkoutExerciseViewController_iPad::viewDidLoad() {
     const double hairline = ui::Device::current().scale() == 2 ? 0.5 : 1;
     horizontalBorderLine_->setBackgroundColor(border);
     if (contentView && imageLesson) {
-        auto line = std::make_shared<ui::Label>(gfx::Rect{
-            0, imageLesson->frame().maxY(), view()->bounds().width(), hairline});
+        auto line = std::make_shared<ui::Label>(
+            gfx::Rect{0, imageLesson->frame().maxY(), view()->bounds().width(), hairline});
         line->setBackgroundColor(border);
         contentView->addSubview(line);
     }

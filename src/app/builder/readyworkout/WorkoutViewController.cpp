@@ -61,8 +61,8 @@ void centreStartCaption(ui::Button& button, ui::Label& caption, ui::ImageView* i
     const double x = (b.width() - label.width + image.width) / 2;
     caption.setFrame({x, b.y() + (b.height() - label.height) / 2, label.width, label.height});
     if (icon)
-        icon->setFrame({x - 1.5 * image.width, b.y() + (b.height() - image.height) / 2,
-                        image.width, image.height});
+        icon->setFrame({x - 1.5 * image.width, b.y() + (b.height() - image.height) / 2, image.width,
+                        image.height});
 }
 
 }  // namespace
@@ -107,9 +107,10 @@ void WorkoutViewController::viewDidLoad() {
     setTitle(withoutMarkup(group.title()));
     if (lbImageText_) view()->sendSubviewToBack(lbImageText_);
     if (btnAddPhoto_) view()->sendSubviewToBack(btnAddPhoto_);
-    btnStart_->addTarget(self, [this](auto&) { buttonTouchDown(); }, ui::ControlEvent::TouchDown);
-    btnStart_->addTarget(self, [this](auto&) { buttonTouchCancel(); },
-                         ui::ControlEvent::TouchUpOutside);
+    btnStart_->addTarget(
+        self, [this](auto&) { buttonTouchDown(); }, ui::ControlEvent::TouchDown);
+    btnStart_->addTarget(
+        self, [this](auto&) { buttonTouchCancel(); }, ui::ControlEvent::TouchUpOutside);
     groupTitleString_ = group.title();
     grouptTitle_->setText(base::text::capitalized(groupTitleString_));
     grouptTitle_->setTextColor(black);
@@ -203,8 +204,7 @@ void WorkoutViewController::didBegin() {
 }
 
 void WorkoutViewController::textFieldDidBeginEditing(ui::TextField& field) {
-    if (field.text().find(base::text::capitalized(text("txt_enterWorkTitle"))) !=
-        std::string::npos)
+    if (field.text().find(base::text::capitalized(text("txt_enterWorkTitle"))) != std::string::npos)
         field.setText("");
 }
 
@@ -287,8 +287,7 @@ void WorkoutViewController::accessoryButtonTappedForRowWithIndexPath(ui::TableVi
     showTableLesson(tableData_[ip.row]);
 }
 
-void WorkoutViewController::didSelectRowAtIndexPath(ui::TableView& table,
-                                                    const ui::IndexPath& ip) {
+void WorkoutViewController::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
     table.deselectRowAtIndexPath(ip, true);
     if (ip.row < 0 || static_cast<std::size_t>(ip.row) >= tableData_.size()) return;
     trackExerciseScreen(tableData_[ip.row]);
@@ -377,14 +376,13 @@ void WorkoutViewController_iPad::updateTableViewFrame() {
     if (!groupDescription_ || !tableView_) return;
     gfx::Rect description = groupDescription_->frame();
     const double measured = std::min(
-        200.0, gfx::boundingSize(groupDescription_->text(), groupDescription_->font(),
-                                 description.width())
-                   .height);
+        200.0,
+        gfx::boundingSize(groupDescription_->text(), groupDescription_->font(), description.width())
+            .height);
     description.size.height = measured + 20;
     groupDescription_->setFrame(description);
     const double width = view()->bounds().width();
-    auto separator =
-        std::make_shared<ui::Label>(gfx::Rect{0, description.maxY() + 10, width, 1});
+    auto separator = std::make_shared<ui::Label>(gfx::Rect{0, description.maxY() + 10, width, 1});
     separator->setBackgroundColor(UIColorCustomColor::colorWithHex(kCellLineColor));
     view()->addSubview(separator);
     const double top = separator->frame().maxY();
