@@ -23,13 +23,13 @@ TEST(SpanLabel, MarkupSplitsIntoStyledPieces) {
         std::vector<Piece> pieces;
     };
     const Case cases[] = {
-        {"Total: <span class='number'>01:00:00</span>",
-         {{"Total: ", ""}, {"01:00:00", "number"}}},
-        {"<span class=\"a\">x</span>y<span class='b'>z</span>", {{"x", "a"}, {"y", ""}, {"z", "b"}}},
+        {"Total: <span class='number'>01:00:00</span>", {{"Total: ", ""}, {"01:00:00", "number"}}},
+        {"<span class=\"a\">x</span>y<span class='b'>z</span>",
+         {{"x", "a"}, {"y", ""}, {"z", "b"}}},
         {"no tags", {{"no tags", ""}}},
-        {"<b>bold</b>", {{"<b>bold</b>", ""}}},                 // other tags stay as text
-        {"<span class='a'>open", {{"open", "a"}}},               // unclosed span runs to the end
-        {"a</span>b", {{"a</span>b", ""}}},                      // a close without an open is text
+        {"<b>bold</b>", {{"<b>bold</b>", ""}}},     // other tags stay as text
+        {"<span class='a'>open", {{"open", "a"}}},  // unclosed span runs to the end
+        {"a</span>b", {{"a</span>b", ""}}},         // a close without an open is text
         {"<span class='a'><span class='b'>x</span>", {{"<span class='b'>x", "a"}}},  // no nesting
         {"<span class=a>x</span>", {{"<span class=a>x</span>", ""}}},
         {"", {}},
@@ -177,8 +177,7 @@ TEST_F(EditingTable, TerminalMovesARowOfTheListBeingEditedAndClearsAField) {
     table->layoutIfNeeded();
     ASSERT_TRUE(front.execute("type \"a field\" 123"));
     ASSERT_TRUE(front.execute("clear a field"));
-    auto field = std::dynamic_pointer_cast<ui::TextField>(
-        ui::TestDriver().find("a field"));
+    auto field = std::dynamic_pointer_cast<ui::TextField>(ui::TestDriver().find("a field"));
     ASSERT_TRUE(field);
     EXPECT_EQ(field->text(), "");
     for (const char* bad : {"move", "move 1", "move 0 1", "move 1 x", "move 1 2 3", "clear"})
