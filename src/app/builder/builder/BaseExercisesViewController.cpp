@@ -347,6 +347,9 @@ void BaseExercisesViewController_iPad::showTableLesson(const TableLesson& lesson
     auto detail = exerciseView_->view();
     gfx::Rect frame = detail->frame();
     frame.origin.x = tableView_->frame().width();
+    // The room right of the table, down to the table's foot (the bar under it stays free).
+    frame.size.width = std::max(0.0, view()->bounds().width() - frame.origin.x);
+    frame.size.height = std::max(0.0, tableView_->frame().maxY() - frame.origin.y);
     detail->setFrame(frame);
     view()->addSubview(detail);
 }
