@@ -1,6 +1,7 @@
 #include "app/core/TableLesson.h"
 
 #include <algorithm>
+#include <array>
 
 #include "app/core/CRFileUtils.h"
 #include "app/core/FitnessLesson.h"
@@ -26,9 +27,13 @@ TableLesson TableLesson::tableLessonByFitnessLessonId(const std::string& fitness
 }
 
 std::vector<TableLesson> TableLesson::tableLessonsByCategory(int category, bool needSort) {
-    auto list = wrap<TableLesson>(fromTemplate("table_lessons_by_category",
-                                               {{"char", base::Value(std::to_string(category))}},
-                                               kEntityName));
+    // The builder's zones (0 upper body, 1 abdomen, 2 thighs) are stored as 2 upper body, 3 core
+    // and 4 legs; 1 (cardio) has no zone of its own.
+    static constexpr std::array<const char*, 3> kStoredCategory = {"2", "3", "4"};
+    if (category < 0 || category >= static_cast<int>(kStoredCategory.size())) return {};
+    auto list = wrap<TableLesson>(fromTemplate(
+        "table_lessons_by_category",
+        {{"char", base::Value(kStoredCategory[static_cast<std::size_t>(category)])}}, kEntityName));
     std::sort(list.begin(), list.end(), [](const TableLesson& a, const TableLesson& b) {
         return a.lessonTitle() < b.lessonTitle();
     });

@@ -21,7 +21,8 @@ class TableLesson : public CrEntity<TableLesson> {
     // "54al" and "54bl" -> "n54l".
     static std::string tableLessonIdForFitnessLessonId(const std::string& fitnessLessonId);
     static TableLesson tableLessonByFitnessLessonId(const std::string& fitnessLessonId);
-    // The tables of a category: by title when needSort, else shuffled.
+    // The tables of a builder zone (0 upper body, 1 abdomen, 2 thighs; no others): by title when
+    // needSort, else shuffled.
     static std::vector<TableLesson> tableLessonsByCategory(int category, bool needSort);
     static std::vector<TableLesson> tableLessonsByLight(bool light);
     // The tables of a category and lightness, shuffled.

@@ -2,9 +2,15 @@
 
 #include <memory>
 
+#include "app/builder/builder/BaseExercisesViewController.h"
+#include "app/builder/download/DownloadViewController.h"
+#include "app/builder/readyworkout/WorkoutViewController.h"
+#include "app/core/RealtimeLessonsGroup.h"
 #include "app/shell/ReminderManager.h"
 #include "app/shell/options/MeasureChangeViewController.h"
+#include "app/workouts/RealtimeLessonsGroupViewController.h"
 #include "platform/base/Log.h"
+#include "platform/base/Text.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -38,10 +44,79 @@ void openMeasure() {
     stack->pushViewController(screen, true);
 }
 
+void push(const std::shared_ptr<ui::ViewController>& screen, const char* what) {
+    auto stack = frontStack();
+    if (!stack) {
+        LOG_WARNING("app link: no navigation stack in front for the {} screen", what);
+        return;
+    }
+    stack->pushViewController(screen, true);
+}
+
+void openBuilder() {
+    if (ui::Device::current().isPad())
+        push(BaseExercisesViewController_iPad::create("BaseExercisesViewController_iPad"),
+             "builder");
+    else
+        push(BaseExercisesViewController_iPhone::create("BaseExercisesViewController_iPhone"),
+             "builder");
+}
+
+// The tablet ready-workout screen hands its steps to its opener: here the player replaces it.
+class ReadyWorkoutOpener : public WorkoutDelegate {
+  public:
+    void workoutViewController_iPadDidCloseWithLessons(
+        const std::vector<RealtimeTimedLesson>& lessons) override {
+        auto made = RealtimeLessonsGroupViewController::playerForDevice(lessons);
+        if (!made) {
+            RealtimeLessonsGroupViewController::showRefusal(made.error());
+            return;
+        }
+        (*made)->setChangeLightMode(false);
+        (*made)->setTempo(2);
+        if (auto stack = frontStack()) stack->pushViewController(*made, true);
+    }
+};
+
+void openReadyWorkout(const std::string& id) {
+    auto number = base::text::leadingInteger(id);
+    auto group = number && std::to_string(*number) == id
+                     ? RealtimeLessonsGroup::lessonsGroupByGroupId(*number)
+                     : RealtimeLessonsGroup();
+    if (!group) {
+        LOG_WARNING("app link: no workout '{}'", id);
+        return;
+    }
+    auto workout = std::make_shared<RealtimeLessonsGroup>(group);
+    if (ui::Device::current().isPad()) {
+        static const auto opener = std::make_shared<ReadyWorkoutOpener>();
+        auto screen = WorkoutViewController_iPad::create("WorkoutViewController_iPad", workout);
+        screen->setDelegate(opener);
+        push(screen, "ready workout");
+    } else {
+        push(WorkoutViewController_iPhone::create("WorkoutViewController_iPhone", workout),
+             "ready workout");
+    }
+}
+
+void openDownload() {
+    if (ui::Device::current().isPad())
+        push(DownloadViewController_iPad::create("DownloadViewController_iPad"), "download");
+    else
+        push(DownloadViewController_iPhone::create("DownloadViewController_iPhone"), "download");
+}
+
 void handle(const ui::TerminalLinks::Link& link) {
     BASE_DCHECK_MAIN_THREAD();
     if (link.path == "open/measure") {
         openMeasure();
+    } else if (link.path == "open/builder") {
+        openBuilder();
+    } else if (link.path == "open/readyworkout") {
+        auto fields = link.parameters();
+        openReadyWorkout(fields["workout_id"]);
+    } else if (link.path == "open/download") {
+        openDownload();
     } else if (link.path == "open/calendar") {
         ReminderManager::scheduleWorkout();
     } else {

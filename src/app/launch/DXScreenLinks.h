@@ -6,6 +6,9 @@
 // terminal reaches them: "<scheme>://app/open/<screen>", through ui::TerminalLinks (taken only
 // from the terminal's `open`). A link opens its screen and does nothing more.
 //   measure     the measure-system screen, pushed on the front stack
+//   builder     the workout builder's catalogue, pushed
+//   readyworkout?workout_id=<group id>   the ready-workout screen of that workout, pushed
+//   download    the download-all screen, pushed
 //   calendar    the workout event in the calendar's editor (after calendar access)
 // Main thread.
 class DXScreenLinks {

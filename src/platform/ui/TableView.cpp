@@ -234,7 +234,11 @@ void TableView::layoutSubviews() {
             cell = makeCell(ip);
             visible_[ip] = cell;
             cell->setSelected(selected_.count(ip) > 0);
-            cell->setEditing(editing_);
+            if (cell->isEditing() != editing_) {
+                cell->setEditing(editing_);
+                cell->willTransitionToState(editing_ ? TableViewCell::kStateShowingEditControlMask
+                                                     : 0);
+            }
             cell->setFrame(r);
             if (dg) dg->willDisplayCell(*this, cell, ip);
         } else {
@@ -386,7 +390,11 @@ bool TableView::handleTap(gfx::Point p) {
 
 void TableView::setEditing(bool editing, bool animated) {
     editing_ = editing;
-    for (auto& [ip, cell] : visible_) cell->setEditing(editing, animated);
+    for (auto& [ip, cell] : visible_) {
+        if (cell->isEditing() == editing) continue;
+        cell->setEditing(editing, animated);
+        cell->willTransitionToState(editing ? TableViewCell::kStateShowingEditControlMask : 0);
+    }
 }
 
 bool TableView::commitDeleteRow(const IndexPath& ip) {

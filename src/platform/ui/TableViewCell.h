@@ -44,6 +44,12 @@ class TableViewCell : public View, public LayoutOwner {
     void setAccessoryType(Accessory a) { accessory_ = a; }
     bool isEditing() const { return editing_; }
     virtual void setEditing(bool editing, bool /*animated*/ = false) { editing_ = editing; }
+    // What the table is about to show on the row: a mask of the two states below (0 for
+    // neither). The table calls it whenever its editing mode changes the row; rows that draw
+    // their own editing marks follow it.
+    static constexpr unsigned kStateShowingEditControlMask = 1;
+    static constexpr unsigned kStateShowingDeleteConfirmationMask = 2;
+    virtual void willTransitionToState(unsigned /*mask*/) {}
 
     void layoutSubviews() override;
     void didMoveToSuperview() override;

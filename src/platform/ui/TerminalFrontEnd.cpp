@@ -30,8 +30,11 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/SlideOutViewController.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TerminalLinks.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -172,6 +175,21 @@ base::Result<TerminalCommand> TerminalCommand::parse(const std::string& line) {
         c.text = unquote(text);
         return c;
     }
+    if (word == "clear") return oneArg(K::Clear, "usage: clear <text field>");
+    if (word == "move") {
+        auto [from, to] = firstWord(rest);
+        auto rowNumber = [](const std::string& text) -> std::optional<int> {
+            auto n = base::text::leadingInteger(text);
+            if (!n || *n < 1 || *n > 100000 || std::to_string(*n) != text) return std::nullopt;
+            return int(*n);
+        };
+        auto a = rowNumber(from), b = rowNumber(to);
+        if (!a || !b) return usage("usage: move <row> <to-row> (rows from 1)");
+        c.kind = K::Move;
+        c.index = *a;
+        c.toIndex = *b;
+        return c;
+    }
     if (word == "wait") {
         auto s = parseSeconds(rest);
         if (!s) return usage("usage: wait <seconds> (0 to 86400)");
@@ -285,6 +303,9 @@ std::string TerminalFrontEnd::helpText() {
            "or\n"
            "                                           on the view)\n"
            "  type <query> <text>                      type into a text field\n"
+           "  clear <query>                            delete the text of a text field\n"
+           "  move <row> <to-row>                      drag a row of the list being edited by its\n"
+           "                                           grip to another place (rows from 1)\n"
            "  wait <seconds>                           let time pass (--fast: on the manual "
            "clock)\n"
            "  until <seconds> <text>                   wait until the screen shows it (fails "
@@ -467,6 +488,10 @@ bool TerminalFrontEnd::perform(const TerminalCommand& c) {
             return swipe(c.text, c.target);
         case K::Type:
             return type(c.target, c.text);
+        case K::Clear:
+            return clear(c.target);
+        case K::Move:
+            return move(c.index, c.toIndex);
         case K::Wait:
             wait(c.seconds);
             return true;
@@ -814,6 +839,52 @@ bool TerminalFrontEnd::type(const std::string& query, const std::string& text) {
     }
     if (!driver.type(view, text)) {
         fail("type: '" + query + "' takes no text");
+        return false;
+    }
+    return true;
+}
+
+bool TerminalFrontEnd::clear(const std::string& query) {
+    TestDriver driver;
+    auto field = std::dynamic_pointer_cast<TextField>(driver.find(query));
+    if (!field) {
+        fail("clear: no text field shows '" + query + "'");
+        return false;
+    }
+    // A person taps into the field and deletes, one character at a time.
+    if (!field->isFirstResponder()) driver.tap(field);
+    while (!field->text().empty())
+        if (!field->deleteBackward()) break;
+    return true;
+}
+
+bool TerminalFrontEnd::move(int from, int to) {
+    TestDriver driver;
+    auto found = driver.findAll([](const View& v) {
+        auto table = dynamic_cast<const TableView*>(&v);
+        return table && table->isEditing() && v.isVisibleOnScreen();
+    });
+    std::shared_ptr<TableView> table;
+    for (auto it = found.rbegin(); it != found.rend() && !table; ++it)
+        if (driver.reaches(*it)) table = std::dynamic_pointer_cast<TableView>(*it);
+    if (!table) {
+        fail("move: no list is being edited");
+        return false;
+    }
+    int rows = table->numberOfRowsInSection(0);
+    if (from > rows || to > rows) {
+        fail("move: the list has " + std::to_string(rows) + " rows");
+        return false;
+    }
+    // The finger on the row's grip ends the typing in that row.
+    if (auto cell = table->cellForRowAtIndexPath(IndexPath::forRow(from - 1, 0))) {
+        auto fields = TestDriver().findAll([&](const View& v) {
+            return dynamic_cast<const TextField*>(&v) && v.isDescendantOfView(cell.get());
+        });
+        for (const auto& v : fields) std::static_pointer_cast<TextField>(v)->resignFirstResponder();
+    }
+    if (!table->userMoveRow(IndexPath::forRow(from - 1, 0), IndexPath::forRow(to - 1, 0))) {
+        fail("move: row " + std::to_string(from) + " does not move");
         return false;
     }
     return true;

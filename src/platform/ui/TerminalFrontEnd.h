@@ -33,6 +33,8 @@ struct TerminalCommand {
         Scroll,
         Swipe,
         Type,
+        Clear,
+        Move,
         Wait,
         Until,
         Expect,
@@ -55,7 +57,8 @@ struct TerminalCommand {
     std::string text;    // type: what is typed; scroll/swipe: the direction (up|down|left|right);
                          // pick: the day, yyyy-mm-dd
     double seconds = 0;  // wait / until
-    int index = 1;       // notify: which pending notification, from 1
+    int index = 1;       // notify: which pending notification, from 1; move: the row, from 1
+    int toIndex = 1;     // move: where the row goes, from 1
     int year = 0, month = 0, day = 0;  // pick
 
     // The command, or a line saying what is wrong with it.
@@ -130,6 +133,8 @@ class TerminalFrontEnd {
     bool scroll(const std::string& direction, const std::string& query);
     bool swipe(const std::string& direction, const std::string& query);
     bool type(const std::string& query, const std::string& text);
+    bool clear(const std::string& query);
+    bool move(int from, int to);
     bool pick(const TerminalCommand& c);
     void listNotifications();
     bool notify(int index);

@@ -1,5 +1,7 @@
 #include "platform/ui/TestDriver.h"
 
+#include "platform/ui/RichTextLabel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -182,6 +184,9 @@ bool TestDriver::tapAt(gfx::Point p) {
 gfx::Point TestDriver::tapPoint(const View& view, const std::string& query) {
     if (auto web = dynamic_cast<const WebView*>(&view)) {
         if (auto frame = web->linkFrame(query)) return frame->center();
+    }
+    if (auto rich = dynamic_cast<const RichTextLabel*>(&view)) {
+        if (auto frame = rich->linkFrame(query)) return frame->center();
     }
     return view.bounds().center();
 }

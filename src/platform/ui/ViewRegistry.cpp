@@ -13,9 +13,11 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ProgressView.h"
+#include "platform/ui/RichTextLabel.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/SpanLabel.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -37,6 +39,8 @@ struct Registry {
         add("View", (View*)nullptr);
         add("Control", (Control*)nullptr);
         add("Label", (Label*)nullptr);
+        add("SpanLabel", (SpanLabel*)nullptr);
+        add("RichTextLabel", (RichTextLabel*)nullptr);
         add("Button", (Button*)nullptr);
         add("ImageView", (ImageView*)nullptr);
         add("ScrollView", (ScrollView*)nullptr);

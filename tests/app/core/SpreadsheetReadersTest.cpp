@@ -123,7 +123,7 @@ TEST(SpreadsheetReaders, TablesTakeTheirIconFromTheFirstExercise) {
     EXPECT_FALSE(unknown.lessonIconId());
     EXPECT_TRUE(unknown.lessonIsLight());
     EXPECT_FALSE(TableLesson::tableLessonById("n5"));
-    EXPECT_EQ(TableLesson::tableLessonsByCategory(2, true).size(), 1u);
+    EXPECT_EQ(TableLesson::tableLessonsByCategory(0, true).size(), 1u);  // stored as "2"
 }
 
 TEST(SpreadsheetReaders, WorkoutSlotsKeepListOrderAndUnknownIds) {

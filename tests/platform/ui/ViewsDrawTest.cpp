@@ -16,8 +16,10 @@
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/RichTextLabel.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/SpanLabel.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
@@ -44,6 +46,19 @@ std::map<std::string, std::function<std::shared_ptr<View>()>> viewsWithContent()
          [] {
              auto v = std::make_shared<Label>(gfx::Rect{0, 0, 200, 40});
              v->setText("Plank");
+             return v;
+         }},
+        {"SpanLabel",
+         [] {
+             auto v = std::make_shared<SpanLabel>(gfx::Rect{0, 0, 200, 40});
+             v->setStyle("number", {gfx::Font::boldSystemFont(17), gfx::Color::white()});
+             v->setMarkup("Total <span class='number'>01:00:00</span>");
+             return v;
+         }},
+        {"RichTextLabel",
+         [] {
+             auto v = std::make_shared<RichTextLabel>(gfx::Rect{0, 0, 200, 40});
+             v->setMarkup("Get <font size=20><a href='http://x'>the package</a></font>");
              return v;
          }},
         {"Button",

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/base/RunLoop.h"
+#include "platform/ui/RichTextLabel.h"
+#include "platform/ui/SpanLabel.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TerminalFrontEnd.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+using Piece = ui::SpanLabel::Piece;
+
+TEST(SpanLabel, MarkupSplitsIntoStyledPieces) {
+    struct Case {
+        std::string markup;
+        std::vector<Piece> pieces;
+    };
+    const Case cases[] = {
+        {"Total: <span class='number'>01:00:00</span>", {{"Total: ", ""}, {"01:00:00", "number"}}},
+        {"<span class=\"a\">x</span>y<span class='b'>z</span>",
+         {{"x", "a"}, {"y", ""}, {"z", "b"}}},
+        {"no tags", {{"no tags", ""}}},
+        {"<b>bold</b>", {{"<b>bold</b>", ""}}},     // other tags stay as text
+        {"<span class='a'>open", {{"open", "a"}}},  // unclosed span runs to the end
+        {"a</span>b", {{"a</span>b", ""}}},         // a close without an open is text
+        {"<span class='a'><span class='b'>x</span>", {{"<span class='b'>x", "a"}}},  // no nesting
+        {"<span class=a>x</span>", {{"<span class=a>x</span>", ""}}},
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ui::SpanLabel::parse(c.markup), c.pieces) << c.markup;
+}
+
+TEST(SpanLabel, PiecesTakeTheirStyleOrTheDefault) {
+    ui::SpanLabel label;
+    const ui::SpanLabel::Style plain{gfx::Font::systemFont(16), gfx::Color::black()};
+    const ui::SpanLabel::Style number{gfx::Font::boldSystemFont(16), gfx::Color::white()};
+    label.setDefaultStyle(plain);
+    label.setStyle("number", number);
+    label.setMarkup("n: <span class='number'>3</span> <span class='other'>x</span>");
+    EXPECT_EQ(label.text(), "n: 3 x");
+    ASSERT_TRUE(label.attributedText());
+    const auto& text = *label.attributedText();
+    EXPECT_EQ(text.attributesAt(0).foregroundColor, gfx::Color::black());
+    EXPECT_EQ(text.attributesAt(3).foregroundColor, gfx::Color::white());
+    EXPECT_EQ(text.attributesAt(5).foregroundColor, gfx::Color::black());  // no style: default
+    // A style set later redraws the text.
+    label.setStyle("number", plain);
+    EXPECT_EQ(label.attributedText()->attributesAt(3).foregroundColor, gfx::Color::black());
+}
+
+TEST(RichTextLabel, FontAndLinkTagsBecomeAttributes) {
+    gfx::TextAttributes base;
+    base.font = gfx::Font::systemFont(14);
+    auto text = ui::RichTextLabel::parse(
+        "a<font face='Helvetica-Bold' size=20>B<a href='http://x/c.zip'>link</a></font>c<br>"
+        "<i>d</i><a href=\"q\">e",
+        base);
+    EXPECT_EQ(text.string(), "aBlinkc\nde");
+    EXPECT_EQ(text.attributesAt(0).effectiveFont().pointSize(), 14);
+    EXPECT_EQ(text.attributesAt(1).effectiveFont().pointSize(), 20);
+    EXPECT_EQ(text.attributesAt(2).link, "http://x/c.zip");
+    EXPECT_EQ(text.attributesAt(2).effectiveFont().pointSize(), 20);
+    EXPECT_EQ(text.attributesAt(6).link, "");
+    EXPECT_EQ(text.attributesAt(6).effectiveFont().pointSize(), 14);
+    EXPECT_EQ(text.attributesAt(9).link, "q");  // unclosed to the end
+}
+
+class LinkRecorder : public ui::RichTextLabelDelegate {
+  public:
+    void richTextLabelDidSelectLink(ui::RichTextLabel&, const std::string& url) override {
+        urls.push_back(url);
+    }
+    std::vector<std::string> urls;
+};
+
+TEST(RichTextLabel, TapOnALinkTellsTheDelegateAndElsewhereNothing) {
+    auto label = std::make_shared<ui::RichTextLabel>(gfx::Rect{0, 0, 300, 200});
+    auto recorder = std::make_shared<LinkRecorder>();
+    label->setDelegate(recorder);
+    label->setMarkup("Get it here:\n<a href='http://x/c.zip'>the package</a>\nthen unpack it.");
+    const gfx::Size best = label->optimumSize(300);
+    EXPECT_GT(best.height, 0);
+    EXPECT_LE(best.width, 300);
+    label->setFrame({0, 0, 300, best.height});
+    ASSERT_EQ(label->links().size(), 1u);
+    EXPECT_EQ(label->links()[0].text, "the package");
+    auto frame = label->linkFrame("the package");
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(label->handleTap(frame->center()));
+    EXPECT_FALSE(label->handleTap({2, 2}));
+    EXPECT_EQ(recorder->urls, std::vector<std::string>{"http://x/c.zip"});
+    EXPECT_FALSE(label->linkFrame("nothing"));
+}
+
+// Rows that remember the edit states the table gave them.
+class StateCell : public ui::TableViewCell {
+  public:
+    void willTransitionToState(unsigned mask) override { masks.push_back(mask); }
+    std::vector<unsigned> masks;
+};
+
+class EditedList : public ui::TableViewDataSource, public ui::ViewController {
+  public:
+    int numberOfRowsInSection(ui::TableView&, int) override { return int(rows.size()); }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
+                                                             const ui::IndexPath& ip) override {
+        auto cell = std::make_shared<StateCell>();
+        cell->textLabel()->setText(rows[ip.row]);
+        auto field = std::make_shared<ui::TextField>(gfx::Rect{200, 5, 80, 30});
+        field->setAccessibilityLabel(rows[ip.row] + " field");
+        cell->addSubview(field);
+        cells.push_back(cell);
+        return cell;
+    }
+    bool canMoveRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return true; }
+    void moveRowAtIndexPath(ui::TableView&, const ui::IndexPath& from,
+                            const ui::IndexPath& to) override {
+        auto row = rows[from.row];
+        rows.erase(rows.begin() + from.row);
+        rows.insert(rows.begin() + to.row, row);
+    }
+    std::vector<std::string> rows{"a", "b", "c"};
+    std::vector<std::shared_ptr<StateCell>> cells;
+};
+
+class EditingTable : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        list = std::make_shared<EditedList>();
+        table = std::make_shared<ui::TableView>(gfx::Rect{0, 0, 320, 480});
+        table->setDataSource(list);
+        list->view()->addSubview(table);
+        window = std::make_shared<ui::Window>(gfx::Rect{0, 0, 320, 480});
+        window->setRootViewController(list);
+        window->makeKeyAndVisible();
+        table->reloadData();
+        table->layoutIfNeeded();
+    }
+    std::shared_ptr<EditedList> list;
+    std::shared_ptr<ui::TableView> table;
+    std::shared_ptr<ui::Window> window;
+    std::ostringstream out;
+};
+
+TEST_F(EditingTable, RowsHearTheEditStateAsTheTableEntersAndLeavesEditing) {
+    auto first = list->cells.at(0);
+    table->setEditing(true);
+    table->setEditing(true);  // no change, no call
+    table->setEditing(false);
+    EXPECT_EQ(first->masks, (std::vector<unsigned>{1, 0}));
+    // A row made while the table edits hears it too.
+    table->setEditing(true);
+    list->cells.clear();
+    table->reloadData();
+    table->layoutIfNeeded();
+    ASSERT_FALSE(list->cells.empty());
+    EXPECT_EQ(list->cells.front()->masks, std::vector<unsigned>{1});
+}
+
+TEST_F(EditingTable, TerminalMovesARowOfTheListBeingEditedAndClearsAField) {
+    ui::TerminalFrontEnd front(out);
+    EXPECT_FALSE(front.execute("move 3 1"));  // not editing
+    table->setEditing(true);
+    table->layoutIfNeeded();
+    EXPECT_TRUE(front.execute("move 3 1")) << out.str();
+    EXPECT_EQ(list->rows, (std::vector<std::string>{"c", "a", "b"}));
+    EXPECT_FALSE(front.execute("move 4 1"));
+    EXPECT_NE(out.str().find("the list has 3 rows"), std::string::npos);
+
+    table->layoutIfNeeded();
+    ASSERT_TRUE(front.execute("type \"a field\" 123"));
+    ASSERT_TRUE(front.execute("clear a field"));
+    auto field = std::dynamic_pointer_cast<ui::TextField>(ui::TestDriver().find("a field"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), "");
+    for (const char* bad : {"move", "move 1", "move 0 1", "move 1 x", "move 1 2 3", "clear"})
+        EXPECT_FALSE(ui::TerminalCommand::parse(bad).ok()) << bad;
+}
+
+}  // namespace
