@@ -81,11 +81,18 @@ void PopupPresenter::presentPopupViewController(const std::shared_ptr<ViewContro
     overlay->addSubview(pv);
     cover->addSubview(overlay);
     popups()[host.get()] = {host, popup, overlay, std::move(dismissed)};
+    popup->beginAppearanceTransition(true, true);
+    std::weak_ptr<ViewController> weakPopup = popup;
+    auto appeared = [weakPopup](bool) {
+        if (auto p = weakPopup.lock()) p->endAppearanceTransition();
+    };
     if (animation == PopupAnimation::Fade) {
-        View::animate(kAnimationDuration, [overlay] { overlay->setAlpha(1); });
+        View::animate(
+            kAnimationDuration, [overlay] { overlay->setAlpha(1); }, appeared);
     } else {
         pv->setFrame(offscreen(finalFrame, area, animation, true));
-        View::animate(kAnimationDuration, [pv, finalFrame] { pv->setFrame(finalFrame); });
+        View::animate(
+            kAnimationDuration, [pv, finalFrame] { pv->setFrame(finalFrame); }, appeared);
     }
 }
 
@@ -98,6 +105,7 @@ void PopupPresenter::dismissPopupViewController(const std::shared_ptr<ViewContro
     const ViewController* key = host.get();
     auto overlay = it->second.overlay;
     auto pv = it->second.popup->viewIfLoaded();
+    it->second.popup->beginAppearanceTransition(false, true);
     View::animate(
         kAnimationDuration,
         [&] {
@@ -113,6 +121,7 @@ void PopupPresenter::dismissPopupViewController(const std::shared_ptr<ViewContro
             popups().erase(found);
             p.overlay->removeFromSuperview();
             if (auto v = p.popup->viewIfLoaded()) v->removeFromSuperview();
+            p.popup->endAppearanceTransition();
             if (p.dismissed) p.dismissed();
         });
 }
@@ -121,6 +130,13 @@ std::shared_ptr<ViewController> PopupPresenter::popupViewController(
     const std::shared_ptr<ViewController>& host) {
     auto it = popups().find(host.get());
     return it == popups().end() ? nullptr : it->second.popup;
+}
+
+std::shared_ptr<ViewController> PopupPresenter::hostViewController(
+    const std::shared_ptr<ViewController>& popup) {
+    for (const auto& [key, p] : popups())
+        if (p.popup == popup) return p.host.lock();
+    return nullptr;
 }
 
 std::shared_ptr<View> PopupPresenter::overlayView(const std::shared_ptr<ViewController>& host) {

@@ -21,8 +21,10 @@ enum class PopupAnimation {
 };
 
 // Shows a screen's view over a host screen, on a dimmed overlay that closes it when tapped.
-// The popup is neither presented nor a child of the host: it gets no appearance calls and the
-// host none either. The host keeps the popup screen alive while it shows.
+// The popup is neither presented nor a child of the host. It hears `viewWillAppear` when
+// presenting starts and `viewDidAppear` when its animation has ended, `viewWillDisappear` and
+// `viewDidDisappear` likewise on dismissal; the host hears none. The host keeps the popup screen
+// alive while it shows.
 class PopupPresenter {
   public:
     static constexpr double kAnimationDuration = 0.35;
@@ -36,6 +38,9 @@ class PopupPresenter {
                                            PopupAnimation animation);
     static std::shared_ptr<ViewController> popupViewController(
         const std::shared_ptr<ViewController>& host);
+    // The host showing `popup`, none when it is not shown as a popup.
+    static std::shared_ptr<ViewController> hostViewController(
+        const std::shared_ptr<ViewController>& popup);
     // The dimmed overlay behind the popup, while it shows.
     static std::shared_ptr<View> overlayView(const std::shared_ptr<ViewController>& host);
 };
