@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "app/share/DXActivitySharingViewController.h"
+#include "app/share/DXShareUtil.h"
 #include "app/shell/ReminderManager.h"
 #include "app/shell/options/MeasureChangeViewController.h"
 #include "platform/base/Log.h"
@@ -9,6 +11,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PopupPresenter.h"
 #include "platform/ui/SlideOutViewController.h"
 #include "platform/ui/TerminalLinks.h"
 #include "platform/ui/Window.h"
@@ -38,12 +41,43 @@ void openMeasure() {
     stack->pushViewController(screen, true);
 }
 
+// The screen on top of the front stack, else the window's root screen.
+std::shared_ptr<ui::ViewController> topScreen() {
+    if (auto stack = frontStack(); stack && stack->topViewController())
+        return stack->topViewController();
+    auto window = ui::Application::shared().keyWindow();
+    return window ? window->rootViewController() : nullptr;
+}
+
+void openShare() {
+    auto top = topScreen();
+    if (!top) {
+        LOG_WARNING("app link: no screen to share from");
+        return;
+    }
+    DXShareUtil::runShareUtilOnViewController(top);
+}
+
+void openShareActivity() {
+    auto top = topScreen();
+    if (!top) {
+        LOG_WARNING("app link: no screen for the activity share");
+        return;
+    }
+    ui::PopupPresenter::presentPopupViewController(top, DXActivitySharingViewController::create(),
+                                                   ui::PopupAnimation::Fade);
+}
+
 void handle(const ui::TerminalLinks::Link& link) {
     BASE_DCHECK_MAIN_THREAD();
     if (link.path == "open/measure") {
         openMeasure();
     } else if (link.path == "open/calendar") {
         ReminderManager::scheduleWorkout();
+    } else if (link.path == "open/share") {
+        openShare();
+    } else if (link.path == "open/shareactivity") {
+        openShareActivity();
     } else {
         LOG_WARNING("app link: no screen is called '{}'", link.path);
     }

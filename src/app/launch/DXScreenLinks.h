@@ -7,6 +7,8 @@
 // from the terminal's `open`). A link opens its screen and does nothing more.
 //   measure     the measure-system screen, pushed on the front stack
 //   calendar    the workout event in the calendar's editor (after calendar access)
+//   share       the share sheet with the application's invitation, over the top screen
+//   shareactivity  the activity share popup, over the top screen
 // Main thread.
 class DXScreenLinks {
   public:
