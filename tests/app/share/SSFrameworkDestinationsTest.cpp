@@ -154,8 +154,9 @@ TEST_F(Destinations, MailSubjectBodyAndAttachment) {
         std::size_t attachments;
     };
     const std::vector<Case> cases = {
-        {"all", Value::dictionary({{"subject", "S"}, {"text", "B"},
-                                   {"image", SSFrameworkSocial::imageValue(picture)}}),
+        {"all",
+         Value::dictionary(
+             {{"subject", "S"}, {"text", "B"}, {"image", SSFrameworkSocial::imageValue(picture)}}),
          "S", "B", 1},
         {"no subject, no text, no picture", Value::dictionary({{"other", 1}}), "Corvana", "", 0},
     };

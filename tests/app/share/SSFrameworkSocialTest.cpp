@@ -12,10 +12,10 @@
 #include "platform/base/Text.h"
 #include "platform/gfx/Image.h"
 #include "platform/svc/ComposeViewController.h"
+#include "platform/svc/InstalledApplications.h"
 #include "platform/svc/MailComposeViewController.h"
 #include "platform/svc/MailComposer.h"
 #include "platform/svc/MessageComposeViewController.h"
-#include "platform/svc/InstalledApplications.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TestDriver.h"
@@ -64,12 +64,13 @@ TEST(TextPreparation, BudgetFooterPlaceholdersAndCustomEntries) {
          Value::dictionary(
              {{"custom", Value::dictionary({{"image", SSFrameworkSocial::imageValue(picture)}})}}),
          letters(138) + "..", [](const Value& d) { EXPECT_FALSE(d.contains("image")); }},
-        {"custom picture kept without noimage",
-         Value::dictionary({{"text", "hi"}}),
+        {"custom picture kept without noimage", Value::dictionary({{"text", "hi"}}),
          Value::dictionary(
              {{"custom", Value::dictionary({{"image", SSFrameworkSocial::imageValue(picture)}})}}),
          "hi",
-         [&](const Value& d) { EXPECT_EQ(SSFrameworkSocial::imageFromValue(d.find("image")), picture); }},
+         [&](const Value& d) {
+             EXPECT_EQ(SSFrameworkSocial::imageFromValue(d.find("image")), picture);
+         }},
         {"exactly the budget: not cut",
          Value::dictionary({{"text", letters(117)}, {"maxlength", 140}}), custom, letters(117)},
         {"one more: cut", Value::dictionary({{"text", letters(118)}, {"maxlength", 140}}), custom,
@@ -89,8 +90,7 @@ TEST(TextPreparation, BudgetFooterPlaceholdersAndCustomEntries) {
          [](const Value& d) {
              EXPECT_EQ(d["subject"].stringValue(), "for Ana");
              EXPECT_EQ(d["footer"].stringValue(), "by Ana");
-             EXPECT_EQ(SSFrameworkSocial::urlFromValue(d.find("url")),
-                       "https://example.com/{who}");
+             EXPECT_EQ(SSFrameworkSocial::urlFromValue(d.find("url")), "https://example.com/{who}");
          }},
         {"custom text after the cut and footer",
          Value::dictionary({{"text", letters(300)}, {"maxlength", 140}, {"footer", "tail"}}),
@@ -127,8 +127,8 @@ TEST(TextPreparation, BudgetFooterPlaceholdersAndCustomEntries) {
 
 TEST(TextPreparation, NamesOfTypes) {
     const std::vector<std::tuple<unsigned, const char*, const char*>> names = {
-        {0, "facebook", "fb"}, {1, "twitter", "twitter"}, {2, "instagram", "instagram"},
-        {3, "sms", "sms"},     {4, "mail", "mail"},       {5, "copy", "copy"},
+        {0, "facebook", "fb"},      {1, "twitter", "twitter"}, {2, "instagram", "instagram"},
+        {3, "sms", "sms"},          {4, "mail", "mail"},       {5, "copy", "copy"},
         {6, "whatsapp", "whatsapp"}};
     for (const auto& [type, name, crm] : names) {
         EXPECT_EQ(SSFrameworkSocial::stringByType(type), name);
@@ -189,22 +189,28 @@ TEST_F(Dispatch, OutcomesBecomeEvents) {
         std::vector<std::string> events;
     };
     const std::vector<Case> cases = {
-        {"compose sheet done", 1,
+        {"compose sheet done",
+         1,
          [](Dispatch& t) { t.presented<svc::ComposeViewController>()->post(); },
          {"314 twitter", "312 twitter"}},
-        {"compose sheet cancelled", 0,
+        {"compose sheet cancelled",
+         0,
          [](Dispatch& t) { t.presented<svc::ComposeViewController>()->cancel(); },
          {"314 fb", "313 fb"}},
-        {"mail sent", 4,
+        {"mail sent",
+         4,
          [](Dispatch& t) {
              auto mail = t.presented<svc::MailComposeViewController>();
              mail->setToRecipients({"ana@example.com"});
              mail->send();
          },
          {"314 mail", "312 mail"}},
-        {"mail saved", 4, [](Dispatch& t) { t.presented<svc::MailComposeViewController>()->save(); },
+        {"mail saved",
+         4,
+         [](Dispatch& t) { t.presented<svc::MailComposeViewController>()->save(); },
          {"314 mail", "313 mail"}},
-        {"mail error", 4,
+        {"mail error",
+         4,
          [](Dispatch& t) {
              svc::MailComposeViewController::setNextSendError(
                  base::Error::withDescription("mail", 1, "down"));
@@ -213,19 +219,23 @@ TEST_F(Dispatch, OutcomesBecomeEvents) {
              mail->send();
          },
          {"314 mail"}},
-        {"no mail account", 4,
+        {"no mail account",
+         4,
          [](Dispatch& t) { EXPECT_FALSE(t.presented<svc::MailComposeViewController>()); },
          {"314 mail"}},
-        {"sms sent", 3,
+        {"sms sent",
+         3,
          [](Dispatch& t) { t.presented<svc::MessageComposeViewController>()->send(); },
          {"314 sms", "312 sms"}},
-        {"sms failed", 3,
+        {"sms failed",
+         3,
          [](Dispatch& t) {
              svc::MessageComposeViewController::setNextSendFails(true);
              t.presented<svc::MessageComposeViewController>()->send();
          },
          {"314 sms", "313 sms"}},
-        {"sms composer not made", 3,
+        {"sms composer not made",
+         3,
          [](Dispatch& t) { EXPECT_FALSE(t.presented<svc::MessageComposeViewController>()); },
          {"314 sms"}},
         {"copy", 5, [](Dispatch&) {}, {"314 copy"}},
@@ -255,8 +265,11 @@ TEST_F(Dispatch, MissingPlaceOrDestinationRecordsNothing) {
         {"no place", Value::dictionary({{"other", Value::dictionary({{"copy", "x"}})}})},
         {"place not a dictionary", Value::dictionary({{"app", "copy"}})},
         {"empty place", Value::dictionary({{"app", Value::dictionary()}})},
-        {"no destination", Value::dictionary({{"app", Value::dictionary({{"mail", Value::dictionary({{"text", "t"}})}})}})},
-        {"empty destination", Value::dictionary({{"app", Value::dictionary({{"copy", Value::dictionary()}})}})},
+        {"no destination",
+         Value::dictionary(
+             {{"app", Value::dictionary({{"mail", Value::dictionary({{"text", "t"}})}})}})},
+        {"empty destination",
+         Value::dictionary({{"app", Value::dictionary({{"copy", Value::dictionary()}})}})},
     };
     for (const auto& [name, params] : cases) {
         SCOPED_TRACE(name);
