@@ -40,9 +40,8 @@ std::vector<std::string> shareEvents(const std::string& log) {
 TEST(ShareSheetEndToEnd, CopyMailWhatsappAndTheActivitySheet) {
     const fs::path home = std::getenv("CORVANA_HOME");
     testsupport::CrmPeers peers;
-    ASSERT_NO_FATAL_FAILURE(
-        peers.start(home, source().parent_path().parent_path().parent_path() / "peers" / "crm" /
-                              "run_shell.json"));
+    ASSERT_NO_FATAL_FAILURE(peers.start(home, source().parent_path().parent_path().parent_path() /
+                                                  "peers" / "crm" / "run_shell.json"));
     auto env = peers.environment;
     env.push_back("CORVANA_INSTALLED_APPS=whatsapp");
     env.push_back("CORVANA_MAIL_ACCOUNT=1");

@@ -22,8 +22,10 @@ namespace {
 
 struct Counting : ViewController {
     void viewWillAppear(bool) override { appears++; }
+    void viewDidAppear(bool) override { appeared++; }
     void viewWillDisappear(bool) override { disappears++; }
-    int appears = 0, disappears = 0;
+    void viewDidDisappear(bool) override { disappeared++; }
+    int appears = 0, appeared = 0, disappears = 0, disappeared = 0;
 };
 
 struct Positions : SlideOutViewControllerDelegate {
@@ -96,7 +98,9 @@ TEST(SlideOut, PanRecogniserWorksFromAnotherView) {
     EXPECT_EQ(container->frontViewPosition(), FrontViewPosition::Left);
 }
 
-TEST(Popup, ShowsOverADimmedOverlayWithoutAppearanceCalls) {
+// The popup hears will-appear at once and did-appear after the fade-in, the disappearing pair
+// on dismissal; the host hears nothing.
+TEST(Popup, ShowsOverADimmedOverlayWithItsOwnAppearanceCalls) {
     auto host = std::make_shared<Counting>();
     auto window = std::make_shared<Window>();
     window->setRootViewController(host);
@@ -108,20 +112,29 @@ TEST(Popup, ShowsOverADimmedOverlayWithoutAppearanceCalls) {
     PopupPresenter::presentPopupViewController(host, popup, PopupAnimation::Fade,
                                                [&] { dismissed++; });
     EXPECT_EQ(PopupPresenter::popupViewController(host), popup);
-    EXPECT_EQ(popup->appears, 0);
+    EXPECT_EQ(PopupPresenter::hostViewController(popup), host);
+    EXPECT_EQ(popup->appears, 1);
+    EXPECT_EQ(popup->appeared, 0) << "not before the fade-in ends";
     EXPECT_EQ(host->disappears, 0);
     EXPECT_FALSE(host->presentedViewController());
     EXPECT_EQ(popup->view()->frame(), (gfx::Rect{60, 234, 200, 100}));
 
+    advance(PopupPresenter::kAnimationDuration);
+    EXPECT_EQ(popup->appeared, 1);
+
     TestDriver driver;
     EXPECT_FALSE(driver.tap(host->view())) << "the overlay covers the host";
     EXPECT_TRUE(driver.tapAt({10, 10}));  // on the dimmed part
+    EXPECT_EQ(popup->disappears, 1);
+    EXPECT_EQ(popup->disappeared, 0);
     EXPECT_TRUE(PopupPresenter::popupViewController(host)) << "it goes after the animation";
     advance(PopupPresenter::kAnimationDuration);
     EXPECT_FALSE(PopupPresenter::popupViewController(host));
     EXPECT_EQ(dismissed, 1);
     EXPECT_FALSE(popup->isViewInWindow());
-    EXPECT_EQ(popup->disappears, 0);
+    EXPECT_EQ(popup->disappeared, 1);
+    EXPECT_FALSE(PopupPresenter::hostViewController(popup));
+    EXPECT_EQ(host->appears + host->disappears, 0);
 }
 
 // A popover sits below its anchor, kept inside the window; a tap outside closes it and tells
