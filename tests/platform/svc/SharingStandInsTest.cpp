@@ -49,6 +49,7 @@ TEST(DocumentInteraction, TheMenuListsTheApplicationsThatTakeTheType) {
     ASSERT_TRUE(doc->presentOpenInMenuFromRect({}, host->view(), true));
     ui::TestDriver driver;
     ASSERT_TRUE(driver.tap("instagram"));
+    base::RunLoop::main().advance(1);
     auto handed = svc::InstalledApplications::handOvers();
     ASSERT_EQ(handed.size(), 1u);
     EXPECT_EQ(handed[0].application, "instagram");
@@ -59,8 +60,9 @@ TEST(DocumentInteraction, TheMenuListsTheApplicationsThatTakeTheType) {
 TEST(GeneralPasteboard, ItemsReplacedAtOnceInOrder) {
     auto board = svc::Pasteboard::generalPasteboard();
     ASSERT_TRUE(board->setData({9}, "old").ok());
-    ASSERT_TRUE(board->setItems({{svc::Pasteboard::kTypePNG, {1}},
-                                 {svc::Pasteboard::kTypeUTF8PlainText, {2}}})
+    ASSERT_TRUE(board
+                    ->setItems({{svc::Pasteboard::kTypePNG, {1}},
+                                {svc::Pasteboard::kTypeUTF8PlainText, {2}}})
                     .ok());
     auto items = board->items();
     ASSERT_EQ(items.size(), 2u);

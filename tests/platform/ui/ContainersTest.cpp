@@ -108,6 +108,7 @@ TEST(Popup, ShowsOverADimmedOverlayWithItsOwnAppearanceCalls) {
     auto popup = std::make_shared<Counting>();
     popup->view()->setFrame({0, 0, 200, 100});
     popup->view()->setAccessibilityLabel("popupContent");
+    const int hostAppears = host->appears;
     int dismissed = 0;
     PopupPresenter::presentPopupViewController(host, popup, PopupAnimation::Fade,
                                                [&] { dismissed++; });
@@ -134,7 +135,8 @@ TEST(Popup, ShowsOverADimmedOverlayWithItsOwnAppearanceCalls) {
     EXPECT_FALSE(popup->isViewInWindow());
     EXPECT_EQ(popup->disappeared, 1);
     EXPECT_FALSE(PopupPresenter::hostViewController(popup));
-    EXPECT_EQ(host->appears + host->disappears, 0);
+    EXPECT_EQ(host->appears, hostAppears);
+    EXPECT_EQ(host->disappears, 0);
 }
 
 // A popover sits below its anchor, kept inside the window; a tap outside closes it and tells
