@@ -65,7 +65,8 @@ void openShareActivity() {
         return;
     }
     ui::PopupPresenter::presentPopupViewController(top, DXActivitySharingViewController::create(),
-                                                   ui::PopupAnimation::Fade);
+                                                   ui::PopupAnimation::Fade, {},
+                                                   ui::PopupAppearanceCalls::Sent);
 }
 
 void handle(const ui::TerminalLinks::Link& link) {

@@ -17,6 +17,7 @@ struct Popup {
     std::shared_ptr<ViewController> popup;
     std::shared_ptr<View> overlay;
     std::function<void()> dismissed;
+    bool appearanceCalls = false;
     bool closing = false;
 };
 
@@ -54,7 +55,8 @@ gfx::Rect offscreen(const gfx::Rect& f, const gfx::Rect& area, PopupAnimation a,
 void PopupPresenter::presentPopupViewController(const std::shared_ptr<ViewController>& host,
                                                 const std::shared_ptr<ViewController>& popup,
                                                 PopupAnimation animation,
-                                                std::function<void()> dismissed) {
+                                                std::function<void()> dismissed,
+                                                PopupAppearanceCalls appearance) {
     if (!host || !popup) return;
     if (popups().count(host.get())) {
         LOG_WARNING("ui: {} already shows a popup", host->className());
@@ -80,11 +82,12 @@ void PopupPresenter::presentPopupViewController(const std::shared_ptr<ViewContro
     pv->setFrame(finalFrame);
     overlay->addSubview(pv);
     cover->addSubview(overlay);
-    popups()[host.get()] = {host, popup, overlay, std::move(dismissed)};
-    popup->beginAppearanceTransition(true, true);
+    const bool calls = appearance == PopupAppearanceCalls::Sent;
+    popups()[host.get()] = {host, popup, overlay, std::move(dismissed), calls};
+    if (calls) popup->beginAppearanceTransition(true, true);
     std::weak_ptr<ViewController> weakPopup = popup;
-    auto appeared = [weakPopup](bool) {
-        if (auto p = weakPopup.lock()) p->endAppearanceTransition();
+    auto appeared = [weakPopup, calls](bool) {
+        if (auto p = weakPopup.lock(); p && calls) p->endAppearanceTransition();
     };
     if (animation == PopupAnimation::Fade) {
         View::animate(
@@ -105,7 +108,7 @@ void PopupPresenter::dismissPopupViewController(const std::shared_ptr<ViewContro
     const ViewController* key = host.get();
     auto overlay = it->second.overlay;
     auto pv = it->second.popup->viewIfLoaded();
-    it->second.popup->beginAppearanceTransition(false, true);
+    if (it->second.appearanceCalls) it->second.popup->beginAppearanceTransition(false, true);
     View::animate(
         kAnimationDuration,
         [&] {
@@ -121,7 +124,7 @@ void PopupPresenter::dismissPopupViewController(const std::shared_ptr<ViewContro
             popups().erase(found);
             p.overlay->removeFromSuperview();
             if (auto v = p.popup->viewIfLoaded()) v->removeFromSuperview();
-            p.popup->endAppearanceTransition();
+            if (p.appearanceCalls) p.popup->endAppearanceTransition();
             if (p.dismissed) p.dismissed();
         });
 }

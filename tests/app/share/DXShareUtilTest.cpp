@@ -156,7 +156,8 @@ class ActivityPopup : public ShareUtil {
   protected:
     std::shared_ptr<DXActivitySharingViewController> show() {
         auto popup = DXActivitySharingViewController::create();
-        ui::PopupPresenter::presentPopupViewController(host, popup, ui::PopupAnimation::Fade);
+        ui::PopupPresenter::presentPopupViewController(host, popup, ui::PopupAnimation::Fade, {},
+                                                       ui::PopupAppearanceCalls::Sent);
         return popup;
     }
     std::shared_ptr<svc::ActivityViewController> sheetOn(ui::ViewController& popup) {

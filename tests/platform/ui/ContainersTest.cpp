@@ -98,45 +98,46 @@ TEST(SlideOut, PanRecogniserWorksFromAnotherView) {
     EXPECT_EQ(container->frontViewPosition(), FrontViewPosition::Left);
 }
 
-// The popup hears will-appear at once and did-appear after the fade-in, the disappearing pair
-// on dismissal; the host hears nothing.
-TEST(Popup, ShowsOverADimmedOverlayWithItsOwnAppearanceCalls) {
-    auto host = std::make_shared<Counting>();
-    auto window = std::make_shared<Window>();
-    window->setRootViewController(host);
-    window->makeKeyAndVisible();
-    auto popup = std::make_shared<Counting>();
-    popup->view()->setFrame({0, 0, 200, 100});
-    popup->view()->setAccessibilityLabel("popupContent");
-    const int hostAppears = host->appears;
-    int dismissed = 0;
-    PopupPresenter::presentPopupViewController(host, popup, PopupAnimation::Fade,
-                                               [&] { dismissed++; });
-    EXPECT_EQ(PopupPresenter::popupViewController(host), popup);
-    EXPECT_EQ(PopupPresenter::hostViewController(popup), host);
-    EXPECT_EQ(popup->appears, 1);
-    EXPECT_EQ(popup->appeared, 0) << "not before the fade-in ends";
-    EXPECT_EQ(host->disappears, 0);
-    EXPECT_FALSE(host->presentedViewController());
-    EXPECT_EQ(popup->view()->frame(), (gfx::Rect{60, 234, 200, 100}));
+// The popup hears appearance calls only when shown with them: will-appear at once, did-appear
+// after the fade-in, the disappearing pair on dismissal. The host hears nothing.
+TEST(Popup, ShowsOverADimmedOverlayWithAppearanceCallsOnlyWhenAsked) {
+    for (auto calls : {PopupAppearanceCalls::None, PopupAppearanceCalls::Sent}) {
+        const int n = calls == PopupAppearanceCalls::Sent ? 1 : 0;
+        SCOPED_TRACE(n);
+        auto host = std::make_shared<Counting>();
+        auto window = std::make_shared<Window>();
+        window->setRootViewController(host);
+        window->makeKeyAndVisible();
+        auto popup = std::make_shared<Counting>();
+        popup->view()->setFrame({0, 0, 200, 100});
+        popup->view()->setAccessibilityLabel("popupContent");
+        const int hostAppears = host->appears;
+        int dismissed = 0;
+        PopupPresenter::presentPopupViewController(
+            host, popup, PopupAnimation::Fade, [&] { dismissed++; }, calls);
+        EXPECT_EQ(PopupPresenter::popupViewController(host), popup);
+        EXPECT_EQ(PopupPresenter::hostViewController(popup), host);
+        EXPECT_EQ(popup->appears, n);
+        EXPECT_EQ(popup->appeared, 0) << "not before the fade-in ends";
+        EXPECT_FALSE(host->presentedViewController());
+        EXPECT_EQ(popup->view()->frame(), (gfx::Rect{60, 234, 200, 100}));
+        advance(PopupPresenter::kAnimationDuration);
+        EXPECT_EQ(popup->appeared, n);
 
-    advance(PopupPresenter::kAnimationDuration);
-    EXPECT_EQ(popup->appeared, 1);
-
-    TestDriver driver;
-    EXPECT_FALSE(driver.tap(host->view())) << "the overlay covers the host";
-    EXPECT_TRUE(driver.tapAt({10, 10}));  // on the dimmed part
-    EXPECT_EQ(popup->disappears, 1);
-    EXPECT_EQ(popup->disappeared, 0);
-    EXPECT_TRUE(PopupPresenter::popupViewController(host)) << "it goes after the animation";
-    advance(PopupPresenter::kAnimationDuration);
-    EXPECT_FALSE(PopupPresenter::popupViewController(host));
-    EXPECT_EQ(dismissed, 1);
-    EXPECT_FALSE(popup->isViewInWindow());
-    EXPECT_EQ(popup->disappeared, 1);
-    EXPECT_FALSE(PopupPresenter::hostViewController(popup));
-    EXPECT_EQ(host->appears, hostAppears);
-    EXPECT_EQ(host->disappears, 0);
+        TestDriver driver;
+        EXPECT_FALSE(driver.tap(host->view())) << "the overlay covers the host";
+        EXPECT_TRUE(driver.tapAt({10, 10}));  // on the dimmed part
+        EXPECT_EQ(popup->disappears, n);
+        EXPECT_TRUE(PopupPresenter::popupViewController(host)) << "it goes after the animation";
+        advance(PopupPresenter::kAnimationDuration);
+        EXPECT_FALSE(PopupPresenter::popupViewController(host));
+        EXPECT_EQ(dismissed, 1);
+        EXPECT_FALSE(popup->isViewInWindow());
+        EXPECT_EQ(popup->disappeared, n);
+        EXPECT_FALSE(PopupPresenter::hostViewController(popup));
+        EXPECT_EQ(host->appears, hostAppears);
+        EXPECT_EQ(host->disappears, 0);
+    }
 }
 
 // A popover sits below its anchor, kept inside the window; a tap outside closes it and tells

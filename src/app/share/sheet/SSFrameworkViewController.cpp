@@ -94,7 +94,8 @@ void SSFrameworkViewController::showWithView(
     externalViewController_ = viewController;
     view()->setAlpha(1.0);
     ui::PopupPresenter::presentPopupViewController(viewController, base::sharedFrom(this),
-                                                   ui::PopupAnimation::Fade);
+                                                   ui::PopupAnimation::Fade, {},
+                                                   ui::PopupAppearanceCalls::Sent);
 }
 
 void SSFrameworkViewController::viewWillAppear(bool animated) {
