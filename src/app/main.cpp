@@ -13,6 +13,7 @@
 #include "platform/base/Memory.h"
 #include "platform/base/RunLoop.h"
 #include "platform/media/SoundLog.h"
+#include "platform/svc/InstalledApplications.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TerminalFrontEnd.h"
 
@@ -86,6 +87,9 @@ int main(int argc, char** argv) {
     ui::Application::shared().setOpenURLObserver([&frontEnd](const std::string& url, bool opened) {
         frontEnd.note(std::string(opened ? "opened " : "asked to open ") + url);
     });
+
+    // The other applications of this device (CORVANA_INSTALLED_APPS): their links open.
+    svc::InstalledApplications::installFromEnvironment();
 
     AppDelegate::registerClass();
     int status = ui::Application::main(argc, argv, "AppDelegate",

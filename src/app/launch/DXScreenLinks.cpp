@@ -6,6 +6,8 @@
 #include "app/builder/download/DownloadViewController.h"
 #include "app/builder/readyworkout/WorkoutViewController.h"
 #include "app/core/RealtimeLessonsGroup.h"
+#include "app/share/DXActivitySharingViewController.h"
+#include "app/share/DXShareUtil.h"
 #include "app/shell/ReminderManager.h"
 #include "app/shell/options/MeasureChangeViewController.h"
 #include "app/workouts/RealtimeLessonsGroupViewController.h"
@@ -15,6 +17,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PopupPresenter.h"
 #include "platform/ui/SlideOutViewController.h"
 #include "platform/ui/TerminalLinks.h"
 #include "platform/ui/Window.h"
@@ -106,6 +109,34 @@ void openDownload() {
         push(DownloadViewController_iPhone::create("DownloadViewController_iPhone"), "download");
 }
 
+// The screen on top of the front stack, else the window's root screen.
+std::shared_ptr<ui::ViewController> topScreen() {
+    if (auto stack = frontStack(); stack && stack->topViewController())
+        return stack->topViewController();
+    auto window = ui::Application::shared().keyWindow();
+    return window ? window->rootViewController() : nullptr;
+}
+
+void openShare() {
+    auto top = topScreen();
+    if (!top) {
+        LOG_WARNING("app link: no screen to share from");
+        return;
+    }
+    DXShareUtil::runShareUtilOnViewController(top);
+}
+
+void openShareActivity() {
+    auto top = topScreen();
+    if (!top) {
+        LOG_WARNING("app link: no screen for the activity share");
+        return;
+    }
+    ui::PopupPresenter::presentPopupViewController(top, DXActivitySharingViewController::create(),
+                                                   ui::PopupAnimation::Fade, {},
+                                                   ui::PopupAppearanceCalls::Sent);
+}
+
 void handle(const ui::TerminalLinks::Link& link) {
     BASE_DCHECK_MAIN_THREAD();
     if (link.path == "open/measure") {
@@ -119,6 +150,10 @@ void handle(const ui::TerminalLinks::Link& link) {
         openDownload();
     } else if (link.path == "open/calendar") {
         ReminderManager::scheduleWorkout();
+    } else if (link.path == "open/share") {
+        openShare();
+    } else if (link.path == "open/shareactivity") {
+        openShareActivity();
     } else {
         LOG_WARNING("app link: no screen is called '{}'", link.path);
     }

@@ -10,6 +10,8 @@
 //   readyworkout?workout_id=<group id>   the ready-workout screen of that workout, pushed
 //   download    the download-all screen, pushed
 //   calendar    the workout event in the calendar's editor (after calendar access)
+//   share       the share sheet with the application's invitation, over the top screen
+//   shareactivity  the activity share popup, over the top screen
 // Main thread.
 class DXScreenLinks {
   public:

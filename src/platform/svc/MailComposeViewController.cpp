@@ -64,21 +64,29 @@ void MailComposeViewController::loadView() {
     button(kCancelTitle, 8, &MailComposeViewController::cancel);
     button(kSaveTitle, width / 2 - 40, &MailComposeViewController::save);
     button(kSendTitle, width - 88, &MailComposeViewController::send);
-    auto row = [&](const char* label, double y) {
+    auto row = [&](const char* label, const char* outlet, double y) {
         auto l = std::make_shared<ui::Label>(gfx::Rect{8, y, 70, 32});
         l->setText(label);
         root->addSubview(l);
         auto field = std::make_shared<ui::TextField>(gfx::Rect{80, y, width - 88, 32});
         field->setAccessibilityLabel(label);
+        field->setOutletName(outlet);
         root->addSubview(field);
         return field;
     };
-    toField_ = row("To", 72);
+    toField_ = row("To", "toField", 72);
     toField_->setText(joined(recipients_));
-    subjectField_ = row("Subject", 108);
+    subjectField_ = row("Subject", "subjectField", 108);
     subjectField_->setText(subject_);
+    double bodyTop = 148;
+    for (const auto& attachment : attachments_) {
+        auto l = std::make_shared<ui::Label>(gfx::Rect{8, bodyTop, width - 16, 28});
+        l->setText("Attachment: " + attachment.fileName + " (" + attachment.mimeType + ")");
+        root->addSubview(l);
+        bodyTop += 32;
+    }
     bodyView_ = std::make_shared<ui::TextView>();
-    bodyView_->setFrame({8, 148, width - 16, bounds.size.height - 156});
+    bodyView_->setFrame({8, bodyTop, width - 16, bounds.size.height - bodyTop - 8});
     bodyView_->setAccessibilityLabel("Body");
     bodyView_->setText(body_);
     root->addSubview(bodyView_);

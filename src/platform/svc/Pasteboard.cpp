@@ -121,8 +121,32 @@ std::optional<base::Data> Pasteboard::dataForType(std::string_view type) const {
     return it->second;
 }
 
+std::shared_ptr<Pasteboard> Pasteboard::generalPasteboard() {
+    return named(kGeneralName, true);
+}
+
+base::Status Pasteboard::setItems(std::vector<Item> items) {
+    std::lock_guard lock(mutex_);
+    items_.clear();
+    for (const auto& item : items) items_.emplace(item.type, item.data);
+    ordered_ = std::move(items);
+    if (!persistent_) return {};
+    auto status = writeLocked();
+    if (!status) LOG_ERROR("pasteboard {}: {}", name_, status.error().description());
+    return status;
+}
+
+std::vector<Pasteboard::Item> Pasteboard::items() const {
+    std::lock_guard lock(mutex_);
+    if (!ordered_.empty()) return ordered_;
+    std::vector<Item> out;
+    for (const auto& [type, bytes] : items_) out.push_back({type, bytes});
+    return out;
+}
+
 base::Status Pasteboard::setData(const base::Data& data, std::string_view type) {
     std::lock_guard lock(mutex_);
+    ordered_.clear();
     items_[std::string(type)] = data;
     if (!persistent_) return {};
     auto status = writeLocked();

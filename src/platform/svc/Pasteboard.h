@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/Error.h"
 #include "platform/base/Value.h"
@@ -21,6 +22,20 @@ namespace svc {
 // and process; thread-safe.
 class Pasteboard {
   public:
+    static constexpr const char* kGeneralName = "general";
+    static constexpr const char* kTypePNG = "public.png";
+    static constexpr const char* kTypeUTF8PlainText = "public.utf8-plain-text";
+
+    // One item as a whole: its type and bytes.
+    struct Item {
+        std::string type;
+        base::Data data;
+        bool operator==(const Item&) const = default;
+    };
+
+    // The device's general pasteboard, which every application shares (not persistent until
+    // made so).
+    static std::shared_ptr<Pasteboard> generalPasteboard();
     // The pasteboard of that name; with `create` false, none when it does not exist yet. Names
     // that cannot be a file name ("", ".", "..", "/" or NUL inside) give none.
     static std::shared_ptr<Pasteboard> named(std::string_view name, bool create);
@@ -40,6 +55,11 @@ class Pasteboard {
     std::optional<base::Data> dataForType(std::string_view type) const;
     // Replaces the item of that type; a persistent pasteboard is written through (atomically).
     base::Status setData(const base::Data& data, std::string_view type);
+    // Replaces every item by these, in order, at once (the first item of a type is what
+    // `dataForType` gives).
+    base::Status setItems(std::vector<Item> items);
+    // The items in order: as given to `setItems`, else one per type.
+    std::vector<Item> items() const;
 
     std::string filePath() const;
     explicit Pasteboard(std::string name);
@@ -51,6 +71,7 @@ class Pasteboard {
     std::string name_;
     mutable std::mutex mutex_;
     std::map<std::string, base::Data, std::less<>> items_;
+    std::vector<Item> ordered_;
     bool persistent_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/ui/CollectionView.h"
 
+#include "platform/ui/PropertyTable.h"
+
 #include "platform/base/WeakCallback.h"
 #include "platform/ui/IndexPathRemap.h"
 
@@ -293,6 +295,37 @@ void CollectionView::describeState(std::vector<std::string>& parts) const {
     int items = 0;
     for (int c : counts_) items += c;
     parts.push_back("items=" + std::to_string(items));
+}
+
+const PropertyTable& CollectionView::propertyTable() {
+    static const PropertyTable table =
+        PropertyTableBuilder<CollectionView>(ScrollView::propertyTable())
+            .size("itemSize",
+                  [](CollectionView& v, gfx::Size s) {
+                      auto layout = v.collectionViewLayout();
+                      layout.itemSize = s;
+                      v.setCollectionViewLayout(layout);
+                  })
+            .number("minimumInteritemSpacing",
+                    [](CollectionView& v, double d) {
+                        auto layout = v.collectionViewLayout();
+                        layout.minimumInteritemSpacing = d;
+                        v.setCollectionViewLayout(layout);
+                    })
+            .number("minimumLineSpacing",
+                    [](CollectionView& v, double d) {
+                        auto layout = v.collectionViewLayout();
+                        layout.minimumLineSpacing = d;
+                        v.setCollectionViewLayout(layout);
+                    })
+            .insets("sectionInset",
+                    [](CollectionView& v, gfx::EdgeInsets i) {
+                        auto layout = v.collectionViewLayout();
+                        layout.sectionInset = i;
+                        v.setCollectionViewLayout(layout);
+                    })
+            .build();
+    return table;
 }
 
 }  // namespace ui

@@ -17,6 +17,7 @@ struct Popup {
     std::shared_ptr<ViewController> popup;
     std::shared_ptr<View> overlay;
     std::function<void()> dismissed;
+    bool appearanceCalls = false;
     bool closing = false;
 };
 
@@ -54,7 +55,8 @@ gfx::Rect offscreen(const gfx::Rect& f, const gfx::Rect& area, PopupAnimation a,
 void PopupPresenter::presentPopupViewController(const std::shared_ptr<ViewController>& host,
                                                 const std::shared_ptr<ViewController>& popup,
                                                 PopupAnimation animation,
-                                                std::function<void()> dismissed) {
+                                                std::function<void()> dismissed,
+                                                PopupAppearanceCalls appearance) {
     if (!host || !popup) return;
     if (popups().count(host.get())) {
         LOG_WARNING("ui: {} already shows a popup", host->className());
@@ -80,12 +82,20 @@ void PopupPresenter::presentPopupViewController(const std::shared_ptr<ViewContro
     pv->setFrame(finalFrame);
     overlay->addSubview(pv);
     cover->addSubview(overlay);
-    popups()[host.get()] = {host, popup, overlay, std::move(dismissed)};
+    const bool calls = appearance == PopupAppearanceCalls::Sent;
+    popups()[host.get()] = {host, popup, overlay, std::move(dismissed), calls};
+    if (calls) popup->beginAppearanceTransition(true, true);
+    std::weak_ptr<ViewController> weakPopup = popup;
+    auto appeared = [weakPopup, calls](bool) {
+        if (auto p = weakPopup.lock(); p && calls) p->endAppearanceTransition();
+    };
     if (animation == PopupAnimation::Fade) {
-        View::animate(kAnimationDuration, [overlay] { overlay->setAlpha(1); });
+        View::animate(
+            kAnimationDuration, [overlay] { overlay->setAlpha(1); }, appeared);
     } else {
         pv->setFrame(offscreen(finalFrame, area, animation, true));
-        View::animate(kAnimationDuration, [pv, finalFrame] { pv->setFrame(finalFrame); });
+        View::animate(
+            kAnimationDuration, [pv, finalFrame] { pv->setFrame(finalFrame); }, appeared);
     }
 }
 
@@ -98,6 +108,7 @@ void PopupPresenter::dismissPopupViewController(const std::shared_ptr<ViewContro
     const ViewController* key = host.get();
     auto overlay = it->second.overlay;
     auto pv = it->second.popup->viewIfLoaded();
+    if (it->second.appearanceCalls) it->second.popup->beginAppearanceTransition(false, true);
     View::animate(
         kAnimationDuration,
         [&] {
@@ -113,6 +124,7 @@ void PopupPresenter::dismissPopupViewController(const std::shared_ptr<ViewContro
             popups().erase(found);
             p.overlay->removeFromSuperview();
             if (auto v = p.popup->viewIfLoaded()) v->removeFromSuperview();
+            if (p.appearanceCalls) p.popup->endAppearanceTransition();
             if (p.dismissed) p.dismissed();
         });
 }
@@ -121,6 +133,13 @@ std::shared_ptr<ViewController> PopupPresenter::popupViewController(
     const std::shared_ptr<ViewController>& host) {
     auto it = popups().find(host.get());
     return it == popups().end() ? nullptr : it->second.popup;
+}
+
+std::shared_ptr<ViewController> PopupPresenter::hostViewController(
+    const std::shared_ptr<ViewController>& popup) {
+    for (const auto& [key, p] : popups())
+        if (p.popup == popup) return p.host.lock();
+    return nullptr;
 }
 
 std::shared_ptr<View> PopupPresenter::overlayView(const std::shared_ptr<ViewController>& host) {

@@ -22,8 +22,10 @@ namespace {
 
 struct Counting : ViewController {
     void viewWillAppear(bool) override { appears++; }
+    void viewDidAppear(bool) override { appeared++; }
     void viewWillDisappear(bool) override { disappears++; }
-    int appears = 0, disappears = 0;
+    void viewDidDisappear(bool) override { disappeared++; }
+    int appears = 0, appeared = 0, disappears = 0, disappeared = 0;
 };
 
 struct Positions : SlideOutViewControllerDelegate {
@@ -96,32 +98,46 @@ TEST(SlideOut, PanRecogniserWorksFromAnotherView) {
     EXPECT_EQ(container->frontViewPosition(), FrontViewPosition::Left);
 }
 
-TEST(Popup, ShowsOverADimmedOverlayWithoutAppearanceCalls) {
-    auto host = std::make_shared<Counting>();
-    auto window = std::make_shared<Window>();
-    window->setRootViewController(host);
-    window->makeKeyAndVisible();
-    auto popup = std::make_shared<Counting>();
-    popup->view()->setFrame({0, 0, 200, 100});
-    popup->view()->setAccessibilityLabel("popupContent");
-    int dismissed = 0;
-    PopupPresenter::presentPopupViewController(host, popup, PopupAnimation::Fade,
-                                               [&] { dismissed++; });
-    EXPECT_EQ(PopupPresenter::popupViewController(host), popup);
-    EXPECT_EQ(popup->appears, 0);
-    EXPECT_EQ(host->disappears, 0);
-    EXPECT_FALSE(host->presentedViewController());
-    EXPECT_EQ(popup->view()->frame(), (gfx::Rect{60, 234, 200, 100}));
+// The popup hears appearance calls only when shown with them: will-appear at once, did-appear
+// after the fade-in, the disappearing pair on dismissal. The host hears nothing.
+TEST(Popup, ShowsOverADimmedOverlayWithAppearanceCallsOnlyWhenAsked) {
+    for (auto calls : {PopupAppearanceCalls::None, PopupAppearanceCalls::Sent}) {
+        const int n = calls == PopupAppearanceCalls::Sent ? 1 : 0;
+        SCOPED_TRACE(n);
+        auto host = std::make_shared<Counting>();
+        auto window = std::make_shared<Window>();
+        window->setRootViewController(host);
+        window->makeKeyAndVisible();
+        auto popup = std::make_shared<Counting>();
+        popup->view()->setFrame({0, 0, 200, 100});
+        popup->view()->setAccessibilityLabel("popupContent");
+        const int hostAppears = host->appears;
+        int dismissed = 0;
+        PopupPresenter::presentPopupViewController(
+            host, popup, PopupAnimation::Fade, [&] { dismissed++; }, calls);
+        EXPECT_EQ(PopupPresenter::popupViewController(host), popup);
+        EXPECT_EQ(PopupPresenter::hostViewController(popup), host);
+        EXPECT_EQ(popup->appears, n);
+        EXPECT_EQ(popup->appeared, 0) << "not before the fade-in ends";
+        EXPECT_FALSE(host->presentedViewController());
+        EXPECT_EQ(popup->view()->frame(), (gfx::Rect{60, 234, 200, 100}));
+        advance(PopupPresenter::kAnimationDuration);
+        EXPECT_EQ(popup->appeared, n);
 
-    TestDriver driver;
-    EXPECT_FALSE(driver.tap(host->view())) << "the overlay covers the host";
-    EXPECT_TRUE(driver.tapAt({10, 10}));  // on the dimmed part
-    EXPECT_TRUE(PopupPresenter::popupViewController(host)) << "it goes after the animation";
-    advance(PopupPresenter::kAnimationDuration);
-    EXPECT_FALSE(PopupPresenter::popupViewController(host));
-    EXPECT_EQ(dismissed, 1);
-    EXPECT_FALSE(popup->isViewInWindow());
-    EXPECT_EQ(popup->disappears, 0);
+        TestDriver driver;
+        EXPECT_FALSE(driver.tap(host->view())) << "the overlay covers the host";
+        EXPECT_TRUE(driver.tapAt({10, 10}));  // on the dimmed part
+        EXPECT_EQ(popup->disappears, n);
+        EXPECT_TRUE(PopupPresenter::popupViewController(host)) << "it goes after the animation";
+        advance(PopupPresenter::kAnimationDuration);
+        EXPECT_FALSE(PopupPresenter::popupViewController(host));
+        EXPECT_EQ(dismissed, 1);
+        EXPECT_FALSE(popup->isViewInWindow());
+        EXPECT_EQ(popup->disappeared, n);
+        EXPECT_FALSE(PopupPresenter::hostViewController(popup));
+        EXPECT_EQ(host->appears, hostAppears);
+        EXPECT_EQ(host->disappears, 0);
+    }
 }
 
 // A popover sits below its anchor, kept inside the window; a tap outside closes it and tells

@@ -1,0 +1,5 @@
+#include "app/share/sheet/SSFrameworkFacebook.h"
+
+bool SSFrameworkFacebook::isAvailable() {
+    return serviceOrSchemeAvailable({"fb://", "fb-messenger://"});
+}

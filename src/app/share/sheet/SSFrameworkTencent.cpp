@@ -1,0 +1,5 @@
+#include "app/share/sheet/SSFrameworkTencent.h"
+
+bool SSFrameworkTencent::isAvailable() {
+    return serviceOrSchemeAvailable({"tencentweibo://", "tencentweibohd://"});
+}

@@ -1,0 +1,5 @@
+#include "app/share/sheet/SSFrameworkTwitter.h"
+
+bool SSFrameworkTwitter::isAvailable() {
+    return serviceOrSchemeAvailable({"twitter://"});
+}

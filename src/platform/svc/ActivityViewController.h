@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/Value.h"
+#include "platform/ui/ViewController.h"
+
+namespace svc {
+
+// The device's activity sheet: the items to share (texts and links), one button per activity the
+// caller did not exclude, and Cancel. Choosing an activity or cancelling closes the sheet (when it
+// was presented modally) and calls the completion, always, once. Main thread.
+class ActivityViewController : public ui::ViewController {
+  public:
+    static constexpr const char* kActivityTypeMail = "activity.mail";
+    static constexpr const char* kActivityTypeMessage = "activity.message";
+    static constexpr const char* kActivityTypePostToFacebook = "activity.facebook";
+    static constexpr const char* kActivityTypePostToTwitter = "activity.twitter";
+    static constexpr const char* kActivityTypeCopyToPasteboard = "activity.copy";
+    static constexpr const char* kActivityTypeAddToReadingList = "activity.reading-list";
+    static constexpr const char* kActivityTypeAirDrop = "activity.airdrop";
+    static constexpr const char* kCancelTitle = "Cancel";
+
+    // The activities the device offers, in order, with their button titles.
+    static const std::vector<std::pair<std::string, std::string>>& deviceActivities();
+
+    explicit ActivityViewController(base::Array items);
+    std::string className() const override { return "ActivityViewController"; }
+    void loadView() override;
+
+    const base::Array& activityItems() const { return items_; }
+    void setExcludedActivityTypes(std::vector<std::string> types) { excluded_ = std::move(types); }
+    const std::vector<std::string>& excludedActivityTypes() const { return excluded_; }
+    // Key-value settings ("subject").
+    void setValueForKey(const base::Value& value, const std::string& key) { values_[key] = value; }
+    base::Value valueForKey(const std::string& key) const;
+    // The activities shown, in order.
+    std::vector<std::string> offeredActivityTypes() const;
+
+    // (activity type or "" when cancelled, completed)
+    std::function<void(const std::string&, bool)> completionHandler;
+
+    void performActivity(const std::string& type);
+    void cancel();
+
+  private:
+    void finish(const std::string& type, bool completed);
+
+    base::Array items_;
+    std::vector<std::string> excluded_;
+    base::Value values_;
+    bool finished_ = false;
+};
+
+}  // namespace svc

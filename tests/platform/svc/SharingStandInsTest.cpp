@@ -1,0 +1,119 @@
+// The device's sharing services: installed applications, the open-in menu, the pasteboard's
+// item list, the activity sheet and the status HUD.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/RunLoop.h"
+#include "platform/svc/ActivityViewController.h"
+#include "platform/svc/DocumentInteractionController.h"
+#include "platform/svc/InstalledApplications.h"
+#include "platform/svc/Pasteboard.h"
+#include "platform/svc/StatusHUD.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+TEST(InstalledApplications, SchemesFromTheEnvironmentOpenTheirLinks) {
+    setenv("CORVANA_INSTALLED_APPS", " WhatsApp, instagram ,,bad scheme", 1);
+    svc::InstalledApplications::installFromEnvironment();
+    EXPECT_EQ(svc::InstalledApplications::installed(),
+              (std::vector<std::string>{"whatsapp", "instagram"}));
+    auto& app = ui::Application::shared();
+    EXPECT_TRUE(app.canOpenURL("whatsapp://app"));
+    EXPECT_FALSE(app.canOpenURL("twitter://"));
+    EXPECT_TRUE(app.openURL("whatsapp://send?text=hi"));
+    EXPECT_EQ(app.openedURLs().back(), "whatsapp://send?text=hi");
+    svc::InstalledApplications::uninstall("whatsapp");
+    EXPECT_FALSE(app.canOpenURL("whatsapp://app"));
+}
+
+TEST(DocumentInteraction, TheMenuListsTheApplicationsThatTakeTheType) {
+    auto host = std::make_shared<ui::ViewController>();
+    auto window = std::make_shared<ui::Window>();
+    window->setRootViewController(host);
+    window->makeKeyAndVisible();
+    auto doc = svc::DocumentInteractionController::interactionControllerWithURL("file:///p.igo");
+    doc->setUTI("com.instagram.exclusivegram");
+    doc->setAnnotation(base::Value::dictionary({{"InstagramCaption", "hi"}}));
+    EXPECT_FALSE(doc->presentOpenInMenuFromRect({}, host->view(), true)) << "nobody takes it";
+    svc::InstalledApplications::install("whatsapp");
+    EXPECT_FALSE(doc->presentOpenInMenuFromRect({}, host->view(), true));
+    svc::InstalledApplications::install("instagram");
+    ASSERT_TRUE(doc->presentOpenInMenuFromRect({}, host->view(), true));
+    ui::TestDriver driver;
+    ASSERT_TRUE(driver.tap("instagram"));
+    base::RunLoop::main().advance(1);
+    auto handed = svc::InstalledApplications::handOvers();
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].application, "instagram");
+    EXPECT_EQ(handed[0].fileURL, "file:///p.igo");
+    EXPECT_EQ(handed[0].annotation["InstagramCaption"].stringValue(), "hi");
+}
+
+TEST(GeneralPasteboard, ItemsReplacedAtOnceInOrder) {
+    auto board = svc::Pasteboard::generalPasteboard();
+    ASSERT_TRUE(board->setData({9}, "old").ok());
+    ASSERT_TRUE(board
+                    ->setItems({{svc::Pasteboard::kTypePNG, {1}},
+                                {svc::Pasteboard::kTypeUTF8PlainText, {2}}})
+                    .ok());
+    auto items = board->items();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].type, svc::Pasteboard::kTypePNG);
+    EXPECT_EQ(items[1].data, base::Data{2});
+    EXPECT_FALSE(board->dataForType("old")) << "the old item went";
+    EXPECT_EQ(board->dataForType(svc::Pasteboard::kTypePNG), base::Data{1});
+}
+
+TEST(ActivitySheet, OffersWhatIsNotExcludedAndAlwaysCompletes) {
+    auto host = std::make_shared<ui::ViewController>();
+    auto window = std::make_shared<ui::Window>();
+    window->setRootViewController(host);
+    window->makeKeyAndVisible();
+    struct Case {
+        const char* tap;
+        std::string type;
+        bool completed;
+    };
+    for (const Case& c : {Case{"Mail", svc::ActivityViewController::kActivityTypeMail, true},
+                          Case{"Cancel", "", false}}) {
+        SCOPED_TRACE(c.tap);
+        auto sheet = std::make_shared<svc::ActivityViewController>(base::Array{"text"});
+        sheet->setExcludedActivityTypes({svc::ActivityViewController::kActivityTypeAirDrop});
+        std::vector<std::pair<std::string, bool>> calls;
+        sheet->completionHandler = [&](const std::string& t, bool done) {
+            calls.emplace_back(t, done);
+        };
+        host->presentViewController(sheet, false);
+        const auto offered = sheet->offeredActivityTypes();
+        EXPECT_EQ(std::count(offered.begin(), offered.end(),
+                             svc::ActivityViewController::kActivityTypeAirDrop),
+                  0);
+        ui::TestDriver driver;
+        ASSERT_TRUE(driver.tap(c.tap));
+        base::RunLoop::main().advance(1);
+        EXPECT_EQ(calls, (std::vector<std::pair<std::string, bool>>{{c.type, c.completed}}));
+        EXPECT_FALSE(host->presentedViewController());
+    }
+}
+
+TEST(StatusHUD, BlackMaskOverTheWindow) {
+    auto window = std::make_shared<ui::Window>(gfx::Rect{0, 0, 320, 568});
+    window->setRootViewController(std::make_shared<ui::ViewController>());
+    window->makeKeyAndVisible();
+    svc::StatusHUD::show(svc::StatusHUD::MaskType::Black);
+    ASSERT_TRUE(svc::StatusHUD::isVisible());
+    EXPECT_EQ(svc::StatusHUD::hudView()->superview(), window);
+    EXPECT_EQ(svc::StatusHUD::hudView()->backgroundColor(), gfx::Color::black().withAlpha(0.5));
+    svc::StatusHUD::dismiss();
+    EXPECT_FALSE(svc::StatusHUD::isVisible());
+}
+
+}  // namespace
