@@ -11,9 +11,9 @@ namespace dialog_question {
 std::shared_ptr<ui::AlertView> show(const std::string& message,
                                     std::function<void(std::uint64_t)> answer) {
     auto loc = Localization::instance();
-    auto alert = std::make_shared<ui::AlertView>(std::string(), message, nullptr,
-                                                 loc->stringWithKey(kYesKey),
-                                                 std::vector<std::string>{loc->stringWithKey(kNoKey)});
+    auto alert = std::make_shared<ui::AlertView>(
+        std::string(), message, nullptr, loc->stringWithKey(kYesKey),
+        std::vector<std::string>{loc->stringWithKey(kNoKey)});
     alert->setHandler([answer = std::move(answer)](ui::AlertView&, int index) {
         if (answer && index >= 0) answer(static_cast<std::uint64_t>(index));
     });

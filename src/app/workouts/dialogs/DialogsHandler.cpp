@@ -129,7 +129,8 @@ void DialogsHandler::excerciseEnded() {
 void DialogsHandler::askLater(const char* key) {
     std::string k = key;
     base::RunLoop::main().postDelayed(
-        kQuestionDelay, base::bindWeak(this, [k](DialogsHandler& self) { self.showDialogAlert(k); }));
+        kQuestionDelay,
+        base::bindWeak(this, [k](DialogsHandler& self) { self.showDialogAlert(k); }));
 }
 
 // ---- the handler's questions ----

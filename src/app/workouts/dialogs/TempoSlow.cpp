@@ -54,8 +54,8 @@ void TempoSlow::handleAreTired(std::uint64_t button) {
             bCancelIncreaseTempo_ = false;
             return;
         }
-        base::RunLoop::main().postDelayed(
-            kFollowUpDelay, base::bindWeak(this, &TempoSlow::increasePaceAfterGreat));
+        base::RunLoop::main().postDelayed(kFollowUpDelay,
+                                          base::bindWeak(this, &TempoSlow::increasePaceAfterGreat));
     }
 }
 

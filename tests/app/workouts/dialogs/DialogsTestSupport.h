@@ -83,7 +83,8 @@ inline bool answer(int button) {
 
 // Takes every question away unanswered.
 inline void dismissQuestions() {
-    for (const auto& a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(-1, false);
+    for (const auto& a : ui::AlertView::visibleAlerts())
+        a->dismissWithClickedButtonIndex(-1, false);
 }
 
 // A key window for the alerts.
