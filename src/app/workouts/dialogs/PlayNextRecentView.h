@@ -26,8 +26,7 @@ class PlayNextRecentView : public ui::View, public ui::LayoutOwner {
     std::string className() const override { return "PlayNextRecentView"; }
     // Loads the layout; false when it cannot be loaded.
     virtual bool initWithFrame(gfx::Rect frame,
-                               const std::shared_ptr<PlayNextRecentViewDelegate>& d,
-                               bool forNext);
+                               const std::shared_ptr<PlayNextRecentViewDelegate>& d, bool forNext);
 
     void drawContent(gfx::Context&) const override {}
     // Both act on the whole overlay.

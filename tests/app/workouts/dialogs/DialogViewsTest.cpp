@@ -38,7 +38,8 @@ class DialogViews : public ::testing::Test {
 std::string marks(const ChangeTempoView& v) {
     std::string out;
     const auto green = UIColorCustomColor::myGreenColor();
-    for (auto [label, corner] : {std::pair{v.lbFast, v.lbFastCorner}, {v.lbNorm, v.lbNormCorner},
+    for (auto [label, corner] : {std::pair{v.lbFast, v.lbFastCorner},
+                                 {v.lbNorm, v.lbNormCorner},
                                  {v.lbSlow, v.lbSlowCorner}}) {
         bool green_corner = corner->backgroundColor() && *corner->backgroundColor() == green;
         out += label->isHighlighted() ? (green_corner ? "X" : "h") : (green_corner ? "c" : "-");
