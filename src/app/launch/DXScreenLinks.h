@@ -7,6 +7,9 @@
 // from the terminal's `open`). A link opens its screen and does nothing more.
 //   measure     the measure-system screen, pushed on the front stack
 //   calendar    the workout event in the calendar's editor (after calendar access)
+//   dialogs?workout_id=<group id>
+//               that workout, downloaded as its info screen does, in the player with its timed
+//               questions (tempo 2, the light-mode question allowed)
 // Main thread.
 class DXScreenLinks {
   public:

@@ -8,8 +8,7 @@
 
 namespace dialog_question {
 
-std::shared_ptr<ui::AlertView> show(const std::string& message,
-                                    std::function<void(std::uint64_t)> answer) {
+void show(const std::string& message, std::function<void(std::uint64_t)> answer) {
     auto loc = Localization::instance();
     auto alert = std::make_shared<ui::AlertView>(
         std::string(), message, nullptr, loc->stringWithKey(kYesKey),
@@ -18,12 +17,6 @@ std::shared_ptr<ui::AlertView> show(const std::string& message,
         if (answer && index >= 0) answer(static_cast<std::uint64_t>(index));
     });
     alert->show();
-    return alert;
-}
-
-void close(const std::weak_ptr<ui::AlertView>& alert) {
-    auto shown = alert.lock();
-    if (shown && shown->isVisible()) shown->dismissWithClickedButtonIndex(-1, false);
 }
 
 }  // namespace dialog_question

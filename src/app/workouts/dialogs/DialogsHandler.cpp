@@ -5,7 +5,6 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/WeakCallback.h"
-#include "platform/ui/AlertView.h"
 
 std::shared_ptr<DialogsHandler> DialogsHandler::create() {
     BASE_DCHECK_MAIN_THREAD();
@@ -30,10 +29,10 @@ DialogsHandler::DialogsHandler()
     fastTempo_->setOffDialogs(manualyOffDialogs_);
 }
 
-// The schedules go with the handler: their clocks stop, their questions are dropped.
+// The schedules go with the handler: their clocks stop, their questions are dropped, and an
+// answer to one still on screen reaches nobody.
 DialogsHandler::~DialogsHandler() {
     stopAll();
-    dialog_question::close(alert_);
 }
 
 // ---- set-up and state ----
@@ -136,8 +135,8 @@ void DialogsHandler::askLater(const char* key) {
 // ---- the handler's questions ----
 
 void DialogsHandler::showDialogAlert(const std::string& key) {
-    alert_ = dialog_question::show(Localization::instance()->stringWithKey(key),
-                                   base::bindWeak(this, &DialogsHandler::closeAlertWithButton));
+    dialog_question::show(Localization::instance()->stringWithKey(key),
+                          base::bindWeak(this, &DialogsHandler::closeAlertWithButton));
 }
 
 void DialogsHandler::closeAlertWithButton(std::uint64_t button) {

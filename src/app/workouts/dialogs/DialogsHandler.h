@@ -8,10 +8,6 @@
 #include "app/workouts/dialogs/TempoNormal.h"
 #include "app/workouts/dialogs/TempoSlow.h"
 
-namespace ui {
-class AlertView;
-}
-
 // What the handler asks of the player.
 class DialogsHandlerDelegate {
   public:
@@ -116,7 +112,6 @@ class DialogsHandler : public std::enable_shared_from_this<DialogsHandler>,
     const std::shared_ptr<TempoFast>& fastTempo() const { return fastTempo_; }
     std::uint64_t excercisesInLightModeNum() const { return excercisesInLightModeNum_; }
     std::int32_t waitingMode() const { return waitingMode_; }
-    std::shared_ptr<ui::AlertView> alert() const { return alert_.lock(); }
     // The schedule of the current code, or none.
     std::shared_ptr<TempoBase> currentSchedule() const;
 
@@ -137,5 +132,4 @@ class DialogsHandler : public std::enable_shared_from_this<DialogsHandler>,
     std::uint64_t excercisesInLightModeNum_ = 0;
     std::int32_t waitingMode_ = kWaitingMode;
     std::weak_ptr<DialogsHandlerDelegate> delegate_;
-    std::weak_ptr<ui::AlertView> alert_;
 };

@@ -5,7 +5,6 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/Timer.h"
 #include "platform/base/WeakCallback.h"
-#include "platform/ui/AlertView.h"
 
 namespace tempo_times {
 
@@ -20,9 +19,7 @@ bool isSlowIncreaseTime(std::uint64_t s) {
 
 }  // namespace tempo_times
 
-TempoBase::~TempoBase() {
-    dialog_question::close(alert_);
-}
+TempoBase::~TempoBase() = default;
 
 void TempoBase::onTimer() {
     ++secondsLast_;
@@ -56,7 +53,7 @@ void TempoBase::stop() {
 
 void TempoBase::showAlertWithMessage(const std::string& message) {
     if (auto d = baseDelegate()) d->tempoBaseAlertAppeared();
-    alert_ = dialog_question::show(message, base::bindWeak(this, &TempoBase::closeAlertWithButton));
+    dialog_question::show(message, base::bindWeak(this, &TempoBase::closeAlertWithButton));
 }
 
 void TempoBase::closeAlertWithButton(std::uint64_t button) {

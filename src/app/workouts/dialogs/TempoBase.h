@@ -6,10 +6,6 @@
 
 #include "platform/base/Subscription.h"
 
-namespace ui {
-class AlertView;
-}
-
 // What a schedule reports to its owner. The schedules send the first three; the last two are
 // the owner's own.
 class TempoBaseDelegate {
@@ -52,8 +48,6 @@ class TempoBase : public std::enable_shared_from_this<TempoBase> {
     // Shows a question's text as a yes/no alert; the tap comes back to closeAlertWithButton.
     void showAlertWithMessage(const std::string& message);
     void closeAlertWithButton(std::uint64_t button);
-    // The alert of this schedule on show, if any.
-    std::shared_ptr<ui::AlertView> alert() const { return alert_.lock(); }
 
     void createTimer();
     void releaseTimer();
@@ -73,7 +67,6 @@ class TempoBase : public std::enable_shared_from_this<TempoBase> {
   private:
     std::uint64_t secondsLast_ = 0;
     std::weak_ptr<TempoBaseDelegate> baseDelegate_;
-    std::weak_ptr<ui::AlertView> alert_;
     base::Subscription timer_;
 };
 

@@ -430,13 +430,13 @@ TEST_F(DialogsHandlerTest, AnEndedHandlerStopsItsSchedulesAndDropsItsQuestions) 
     EXPECT_TRUE(recorder->log.empty());
 }
 
-TEST_F(DialogsHandlerTest, AnEndedHandlerTakesItsQuestionAway) {
+TEST_F(DialogsHandlerTest, AnAnswerToAnEndedHandlersQuestionReachesNobody) {
     handler->setTempo(2);
     handler->excerciseEnded();
     ASSERT_GE(waitForQuestion(), 0);
     recorder->log.clear();
     handler.reset();
-    ui::TestDriver::advance(1.0);
+    EXPECT_TRUE(answer(0));
     EXPECT_FALSE(shownQuestion());
     EXPECT_TRUE(recorder->log.empty());
 }
