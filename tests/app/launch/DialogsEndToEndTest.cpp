@@ -46,8 +46,7 @@ TEST(DialogsEndToEnd, AWorkoutPlaysThroughItsTimedQuestions) {
     EXPECT_EQ(transcript.find("error:"), std::string::npos) << tail(transcript, 8000);
 
     // The picker showed the fast tempo marked after the yes to "increase?".
-    EXPECT_NE(transcript.find("'lbFast' (0,0 100x50) text=\"Fast\" highlighted"),
-              std::string::npos)
+    EXPECT_NE(transcript.find("'lbFast' (0,0 100x50) text=\"Fast\" highlighted"), std::string::npos)
         << tail(transcript, 8000);
     // The schedules' questions showed (the script waits for each and fails without it).
     EXPECT_NE(transcript.find("text=\"Are you tired?\""), std::string::npos);
