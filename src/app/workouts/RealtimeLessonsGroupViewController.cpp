@@ -332,7 +332,9 @@ void RealtimeLessonsGroupViewController::updateInfo() {
     manualPauseStoppingTime_ = 0;
     isCurrentPauseManual_ = false;
     checkLessonForManualPause();
-    scheduleTick();
+    // The count starts once the video has begun (baseViewControllerPlayBegan), so a slow load
+    // does not eat into the step.
+    releaseTimer();
     dialogsHandlerVideoRate();
     if (isPaused_) {
         isPaused_ = false;
@@ -363,6 +365,7 @@ void RealtimeLessonsGroupViewController::baseViewControllerPlayBegan(BaseVideoVi
     }
     if (pageOf(currentLessonIndex_) == pageOf(currentLessonIndex_ - 1)) {
         if (player()) player()->resume();
+        if (!isPaused_) scheduleTick();
     } else {
         showImagePauseBeforeStartLesson();
     }
