@@ -55,7 +55,9 @@ const fs::path& grownPackage() {
     return grown;
 }
 
-void settle() { base::RunLoop::main().advance(1); }
+void settle() {
+    base::RunLoop::main().advance(1);
+}
 
 void changeLanguages(benchmark::State& state) {
     Home home;

@@ -1,6 +1,8 @@
 #include "app/launch/DXScreenLinks.h"
 
+#include <charconv>
 #include <memory>
+#include <optional>
 
 #include "app/builder/builder/BaseExercisesViewController.h"
 #include "app/builder/download/DownloadViewController.h"
@@ -10,9 +12,11 @@
 #include "app/share/DXShareUtil.h"
 #include "app/shell/ReminderManager.h"
 #include "app/shell/options/MeasureChangeViewController.h"
+#include "app/workouts/DXWorkoutInfoViewController.h"
+#include "app/workouts/DownloadFileManager.h"
 #include "app/workouts/RealtimeLessonsGroupViewController.h"
+#include "app/workouts/dialogs/DialogsHandler.h"
 #include "platform/base/Log.h"
-#include "platform/base/Text.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -81,11 +85,17 @@ class ReadyWorkoutOpener : public WorkoutDelegate {
     }
 };
 
+std::optional<std::int64_t> wholeNumber(const std::string& text) {
+    std::int64_t n = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return n;
+}
+
 void openReadyWorkout(const std::string& id) {
-    auto number = base::text::leadingInteger(id);
-    auto group = number && std::to_string(*number) == id
-                     ? RealtimeLessonsGroup::lessonsGroupByGroupId(*number)
-                     : RealtimeLessonsGroup();
+    auto number = wholeNumber(id);
+    auto group =
+        number ? RealtimeLessonsGroup::lessonsGroupByGroupId(*number) : RealtimeLessonsGroup();
     if (!group) {
         LOG_WARNING("app link: no workout '{}'", id);
         return;
@@ -137,6 +147,55 @@ void openShareActivity() {
                                                    ui::PopupAppearanceCalls::Sent);
 }
 
+// The player over the steps with a dialog handler, pushed as the workout info screen pushes it.
+void pushDialogsPlayer(const std::vector<RealtimeTimedLesson>& steps,
+                       const RealtimeLessonsGroup& workout) {
+    auto stack = frontStack();
+    if (!stack) {
+        LOG_WARNING("app link: no navigation stack in front for the workout");
+        return;
+    }
+    auto made = RealtimeLessonsGroupViewController::playerForDevice(steps);
+    if (!made) {
+        RealtimeLessonsGroupViewController::showRefusal(made.error());
+        return;
+    }
+    auto player = *made;
+    player->setChangeLightMode(true);
+    player->setTempo(2);
+    player->setCurrentRealtimeLessonsGroup(workout);
+    const auto& screens = stack->viewControllers();
+    if (!screens.empty())
+        player->setDelegate(
+            std::dynamic_pointer_cast<RealtimeLessonsViewControllerDelegate>(screens.front()));
+    player->setDialogsHandler(DialogsHandler::create());
+    stack->pushViewController(player, true);
+}
+
+void openDialogs(const ui::TerminalLinks::Link& link) {
+    auto fields = link.parameters();
+    auto field = fields.find("workout_id");
+    auto id = field == fields.end() ? std::nullopt : wholeNumber(field->second);
+    if (!id) {
+        LOG_WARNING("app link: open/dialogs needs a numeric workout_id");
+        return;
+    }
+    RealtimeLessonsGroup workout = RealtimeLessonsGroup::lessonsGroupByGroupId(*id);
+    if (!workout) {
+        LOG_WARNING("app link: no workout {}", *id);
+        return;
+    }
+    auto steps = DXWorkoutInfoViewController::timedLessonsOf(workout);
+    if (auto status = RealtimeLessonsGroupViewController::validateLessons(steps); !status) {
+        RealtimeLessonsGroupViewController::showRefusal(status.error());
+        return;
+    }
+    DownloadFileManager::sharedManager()->downloadFilesForLessons(
+        DXWorkoutInfoViewController::exercisesOf(steps),
+        [steps, workout] { pushDialogsPlayer(steps, workout); },
+        [] { LOG_INFO("Lessons failed to download"); });
+}
+
 void handle(const ui::TerminalLinks::Link& link) {
     BASE_DCHECK_MAIN_THREAD();
     if (link.path == "open/measure") {
@@ -154,6 +213,8 @@ void handle(const ui::TerminalLinks::Link& link) {
         openShare();
     } else if (link.path == "open/shareactivity") {
         openShareActivity();
+    } else if (link.path == "open/dialogs") {
+        openDialogs(link);
     } else {
         LOG_WARNING("app link: no screen is called '{}'", link.path);
     }

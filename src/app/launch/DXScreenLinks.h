@@ -12,6 +12,9 @@
 //   calendar    the workout event in the calendar's editor (after calendar access)
 //   share       the share sheet with the application's invitation, over the top screen
 //   shareactivity  the activity share popup, over the top screen
+//   dialogs?workout_id=<group id>
+//               that workout, downloaded as its info screen does, in the player with its timed
+//               questions (tempo 2, the light-mode question allowed)
 // Main thread.
 class DXScreenLinks {
   public:

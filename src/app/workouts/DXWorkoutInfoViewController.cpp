@@ -169,9 +169,15 @@ void DXWorkoutInfoViewController::leftButtonPressed(const std::shared_ptr<ui::Bu
 }
 
 std::vector<RealtimeTimedLesson> DXWorkoutInfoViewController::timedLessons() const {
+    if (!workout_) return {};
+    return timedLessonsOf(*workout_);
+}
+
+std::vector<RealtimeTimedLesson> DXWorkoutInfoViewController::timedLessonsOf(
+    const RealtimeLessonsGroup& workout) {
     std::vector<RealtimeTimedLesson> steps;
-    if (!workout_ || !*workout_) return steps;
-    for (const auto& slot : workout_->sortedRealtimeItems()) {
+    if (!workout) return steps;
+    for (const auto& slot : workout.sortedRealtimeItems()) {
         auto seconds = std::max<std::int64_t>(0, slot.duration().value_or(0));
         steps.emplace_back(slot.realtimeLesson(), static_cast<std::uint64_t>(seconds),
                            slot.index());
@@ -190,15 +196,8 @@ void DXWorkoutInfoViewController::onStartButton() {
         return;
     }
 
-    std::vector<FitnessLesson> exercises;
-    for (const auto& step : steps) {
-        FitnessLesson exercise =
-            FitnessLesson::fitnessLessonById(RealtimeLesson(step.lesson().object()).id());
-        if (exercise) exercises.push_back(exercise);
-    }
-
     DownloadFileManager::sharedManager()->downloadFilesForLessons(
-        exercises,
+        exercisesOf(steps),
         base::bindWeak(this,
                        [steps](DXWorkoutInfoViewController& self) {
                            LOG_INFO("Lessons downloaded successfully");
@@ -209,6 +208,17 @@ void DXWorkoutInfoViewController::onStartButton() {
                            DXEventTracker::trackAction(kWorkoutStartedEvent);
                        }),
         [] { LOG_INFO("Lessons failed to download"); });
+}
+
+std::vector<FitnessLesson> DXWorkoutInfoViewController::exercisesOf(
+    const std::vector<RealtimeTimedLesson>& steps) {
+    std::vector<FitnessLesson> exercises;
+    for (const auto& step : steps) {
+        FitnessLesson exercise =
+            FitnessLesson::fitnessLessonById(RealtimeLesson(step.lesson().object()).id());
+        if (exercise) exercises.push_back(exercise);
+    }
+    return exercises;
 }
 
 bool DXWorkoutInfoViewController::openWorkoutExecutingControllerWithLessonsArray(

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/FitnessLesson.h"
 #include "app/core/RealtimeLessonsGroup.h"
 #include "app/core/RealtimeTableLesson.h"
 #include "app/core/RealtimeTimedLesson.h"
@@ -82,6 +83,9 @@ class DXWorkoutInfoViewController : public BaseViewController,
     const std::vector<RealtimeTableLesson>& workoutLessons() const { return workoutLessons_; }
     // The player's steps for the workout: the slots sorted by index.
     std::vector<RealtimeTimedLesson> timedLessons() const;
+    static std::vector<RealtimeTimedLesson> timedLessonsOf(const RealtimeLessonsGroup& workout);
+    // The exercises whose files the steps need, for the downloader.
+    static std::vector<FitnessLesson> exercisesOf(const std::vector<RealtimeTimedLesson>& steps);
 
     const std::shared_ptr<ui::Label>& headerLabel() const { return headerLabel_; }
     const std::shared_ptr<ui::TableView>& exercisesTableView() const { return exercisesTableView_; }

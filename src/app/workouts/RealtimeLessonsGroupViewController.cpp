@@ -9,7 +9,9 @@
 #include "app/core/Localization.h"
 #include "app/core/RealtimeLesson.h"
 #include "app/look/MyNavigationController.h"
+#include "app/look/UIColorCustomColor.h"
 #include "app/look/UIImageDesignImage.h"
+#include "app/workouts/dialogs/RoundTimerView.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Text.h"
@@ -91,6 +93,31 @@ RealtimeLessonsGroupViewController::RealtimeLessonsGroupViewController(
 
 RealtimeLessonsGroupViewController::~RealtimeLessonsGroupViewController() = default;
 
+void RealtimeLessonsGroupViewController::setTempo(std::int32_t tempo) {
+    handleTempoMode_ = tempo;
+    if (voiceHandler_) voiceHandler_->setTempo(tempo);
+    updateTempoControl();
+}
+
+void RealtimeLessonsGroupViewController::setChangeLightMode(bool on) {
+    changeLightMode_ = on;
+    if (voiceHandler_) voiceHandler_->setChangeLightMode(on);
+}
+
+void RealtimeLessonsGroupViewController::setDialogsHandler(
+    std::shared_ptr<DialogsHandler> handler) {
+    if (closed_) return;
+    removeDialogControls();
+    voiceHandler_ = std::move(handler);
+    if (!voiceHandler_) return;
+    voiceHandler_->setDelegate(base::sharedFrom(this));
+    voiceHandler_->setTempo(handleTempoMode_);
+    voiceHandler_->setChangeLightMode(changeLightMode_);
+    voiceHandler_->setIsLightMode(handleIsLightMode_);
+    voiceHandler_->setManualOffDialog(manualOffDialogs_);
+    if (isViewLoaded()) installDialogControls();
+}
+
 void RealtimeLessonsGroupViewController::initWithLessons(
     const std::vector<RealtimeTimedLesson>& lessons) {
     if (lessons.empty()) {  // callers validate; stay harmless all the same
@@ -156,6 +183,7 @@ void RealtimeLessonsGroupViewController::viewDidLoad() {
     updateInfoView();
     updateLeftLessonLabel();
     isWorkoutDone_ = false;
+    if (voiceHandler_) installDialogControls();
     DXQVCManager::defaultManager()->trackEvent(kDXCRMPageViewEventId, std::nullopt,
                                                {{"title", "Workout"}});
 }
@@ -195,6 +223,7 @@ void RealtimeLessonsGroupViewController::updateInfoView() {
     if (timeLeftLable)
         timeLeftLable->setText(GeneralUtils::timeToString(
             static_cast<std::uint64_t>(std::max<std::int64_t>(timerValue_, 0))));
+    updateRoundTimer();
 }
 
 void RealtimeLessonsGroupViewController::updateLeftLessonLabel() {
@@ -258,7 +287,11 @@ void RealtimeLessonsGroupViewController::onTimer() {
     if (player()) player()->pause();
     releaseTimer();
     if (backgroundPause) backgroundPause->setUserInteractionEnabled(false);
-    dialogsHandlerNextLesson();
+    // With a handler the next-exercise question decides: next or repeat.
+    if (voiceHandler_)
+        voiceHandler_->excerciseEnded();
+    else
+        dialogsHandlerNextLesson();
 }
 
 void RealtimeLessonsGroupViewController::dialogsHandlerNextLesson() {
@@ -284,15 +317,24 @@ void RealtimeLessonsGroupViewController::updateInfo() {
     if (closed_ || currentLessonIndex_ >= timedLessons_.size()) return;
     const RealtimeTimedLesson& step = timedLessons_[currentLessonIndex_];
     removeLayerView();
-    // No light/normal replacement: every opener leaves the mode flags off.
     timerValue_ = static_cast<std::int64_t>(step.duration());
-    handleIsLightMode_ = contains(exerciseId(step), 'l');
+    // No light/normal replacement of the exercise itself; a mode picked by hand holds until the
+    // next exercise.
+    if (!manualyChangeCurrentMode_) {
+        const bool light = contains(exerciseId(step), 'l');
+        if (voiceHandler_ && useCurrentMode_ && light != handleIsLightMode_)
+            voiceHandler_->modeWasChange();
+        handleIsLightMode_ = light;
+    }
+    if (voiceHandler_) voiceHandler_->setIsLightMode(handleIsLightMode_);
     reloadWithMovieName(currentVideoPath(), true);
     // A hold left over from the previous step must not reach this one.
     manualPauseStoppingTime_ = 0;
     isCurrentPauseManual_ = false;
     checkLessonForManualPause();
-    scheduleTick();
+    // The count starts once the video has begun (baseViewControllerPlayBegan), so a slow load
+    // does not eat into the step.
+    releaseTimer();
     dialogsHandlerVideoRate();
     if (isPaused_) {
         isPaused_ = false;
@@ -301,6 +343,8 @@ void RealtimeLessonsGroupViewController::updateInfo() {
     if (backgroundPause) backgroundPause->setUserInteractionEnabled(true);
     updateInfoView();
     updateLeftLessonLabel();
+    if (voiceHandler_) showNextOverlay();
+    bringDialogControlsToFront();
 }
 
 // ---- video reports ----
@@ -311,6 +355,7 @@ void RealtimeLessonsGroupViewController::baseViewControllerPlayBegan(BaseVideoVi
     setTitle(base::text::capitalized(exercise.title()));
     if (timeLeftLable) view()->bringSubviewToFront(timeLeftLable);
     if (pageControl) view()->bringSubviewToFront(pageControl);
+    bringDialogControlsToFront();
     if (currentLessonIndex_ == 0) {
         if (isViewInWindow())
             showImagePauseBeforeStartLesson();
@@ -320,6 +365,7 @@ void RealtimeLessonsGroupViewController::baseViewControllerPlayBegan(BaseVideoVi
     }
     if (pageOf(currentLessonIndex_) == pageOf(currentLessonIndex_ - 1)) {
         if (player()) player()->resume();
+        if (!isPaused_) scheduleTick();
     } else {
         showImagePauseBeforeStartLesson();
     }
@@ -343,6 +389,7 @@ void RealtimeLessonsGroupViewController::showImagePauseBeforeStartLesson() {
     if (closed_ || lessonInfo_.lock()) return;
     pause();
     if (player()) player()->pause();
+    if (voiceHandler_) voiceHandler_->pause();
     if (timeLeftLable) timeLeftLable->setAlpha(1.0);
     presentLessonInfoVC();
 }
@@ -385,6 +432,7 @@ void RealtimeLessonsGroupViewController::imagePauseDidStop() {
     if (player()) player()->resume();
     dialogsHandlerVideoRate();
     continue_();
+    if (voiceHandler_) voiceHandler_->excerciseStarted();
 }
 
 FitnessLesson RealtimeLessonsGroupViewController::lessonInfoCurrentFitness() {
@@ -406,11 +454,25 @@ void RealtimeLessonsGroupViewController::didPause() {
 
 void RealtimeLessonsGroupViewController::onPause() {
     if (closed_) return;
-    if (!isPaused_)
-        dialogsHandlerPause();
-    else
-        dialogsHandlerContinue();
+    const bool wasPaused = isPaused_;
+    if (voiceHandler_) {
+        // The handler's schedule reports back when its clock changes.
+        if (!wasPaused)
+            voiceHandler_->pause();
+        else
+            voiceHandler_->continue_();
+    }
+    // Without a handler, or when its clock was already where the tap wants it (a question's
+    // chain left the workout paused, a tempo switch restarted the clock), the player toggles
+    // itself, so the pause button always works.
+    if (isPaused_ == wasPaused) {
+        if (!wasPaused)
+            dialogsHandlerPause();
+        else
+            dialogsHandlerContinue();
+    }
     if (backgroundPause) view()->bringSubviewToFront(backgroundPause);
+    bringDialogControlsToFront();
 }
 
 void RealtimeLessonsGroupViewController::dialogsHandlerPause() {
@@ -458,6 +520,9 @@ void RealtimeLessonsGroupViewController::leftButtonPressed(const std::shared_ptr
     isPaused_ = true;
     handleFirstWorkout();
     closed_ = true;
+    // The timed questions end with the player.
+    removeDialogControls();
+    voiceHandler_.reset();
     closeScreen();
 }
 
@@ -540,10 +605,12 @@ void RealtimeLessonsGroupViewController::dialogsHandlerVideoRate() {
     player()->player()->setRate(rate);
 }
 
-// ---- dialog-handler answers (nothing sends them here) ----
+// ---- dialog-handler answers ----
 
 void RealtimeLessonsGroupViewController::dialogsHandlerDisplayTemp() {
-    if (voiceHandler_) handleTempoMode_ = voiceHandler_->tempo();
+    if (!voiceHandler_) return;
+    handleTempoMode_ = voiceHandler_->tempo();
+    updateTempoControl();
 }
 
 void RealtimeLessonsGroupViewController::dialogsHandlerStopBeforeNextLesson() {
@@ -553,16 +620,22 @@ void RealtimeLessonsGroupViewController::dialogsHandlerStopBeforeNextLesson() {
 
 void RealtimeLessonsGroupViewController::dialogsHandlerSwitchToLight() {
     manualyChangeCurrentMode_ = true;
+    if (voiceHandler_) voiceHandler_->setIsLightMode(true);
     handleIsLightMode_ = true;
+    if (voiceHandler_) voiceHandler_->setTempo(2);
     handleTempoMode_ = 2;
+    updateTempoControl();
     updateInfo();
 }
 
 void RealtimeLessonsGroupViewController::dialogsHandlerSwitchToNormal() {
     manualyChangeCurrentMode_ = true;
     dialogsHandlerStopBeforeNextLesson();
+    if (voiceHandler_) voiceHandler_->setIsLightMode(false);
     handleIsLightMode_ = false;
+    if (voiceHandler_) voiceHandler_->setTempo(2);
     handleTempoMode_ = 2;
+    updateTempoControl();
     updateInfo();
 }
 
@@ -572,6 +645,183 @@ void RealtimeLessonsGroupViewController::dialogsHandlerStartPlaying() {
 
 void RealtimeLessonsGroupViewController::dialogsHandlerFinishPlaing() {
     if (backgroundPause) backgroundPause->setUserInteractionEnabled(true);
+}
+
+// ---- picker, overlay and mode choice ----
+
+void RealtimeLessonsGroupViewController::resumeIfPaused() {
+    if (isPaused_) dialogsHandlerContinue();
+}
+
+void RealtimeLessonsGroupViewController::handleStopInfo() {
+    if (tempoPicker_) tempoPicker_->removeFromSuperview();
+    tempoPicker_.reset();
+    if (nextOverlay_) nextOverlay_->removeFromSuperview();
+    nextOverlay_.reset();
+}
+
+void RealtimeLessonsGroupViewController::changeTempViewDismissedWithIndex(std::int64_t index) {
+    if (closed_) return;
+    handleStopInfo();
+    resumeIfPaused();
+    handleTempoMode_ = static_cast<std::int32_t>(index);
+    if (voiceHandler_) {
+        voiceHandler_->handleSwitchToTemp(handleTempoMode_);
+    } else {
+        dialogsHandlerDisplayTemp();
+        dialogsHandlerVideoRate();
+    }
+    updateTempoControl();
+}
+
+void RealtimeLessonsGroupViewController::changeModeViewDismissedWithIndex(std::uint64_t index) {
+    if (closed_) return;
+    handleStopInfo();
+    resumeIfPaused();
+    manualyChangeCurrentMode_ = true;
+    const bool light = index != 0;
+    if (light && !handleIsLightMode_) {
+        if (voiceHandler_) {
+            voiceHandler_->handleTempoSwitchToLight();
+        } else {
+            dialogsHandlerStopBeforeNextLesson();
+            dialogsHandlerSwitchToLight();
+        }
+    } else if (!light && handleIsLightMode_) {
+        if (voiceHandler_) {
+            voiceHandler_->tempoSwitchToNormal();
+        } else {
+            dialogsHandlerStopBeforeNextLesson();
+            dialogsHandlerSwitchToNormal();
+        }
+    }
+}
+
+void RealtimeLessonsGroupViewController::playViewDidNext() {
+    if (closed_) return;
+    handleStopInfo();
+    resumeIfPaused();
+    if (voiceHandler_) {
+        voiceHandler_->handleVoiceActionNextLesson();
+    } else {
+        dialogsHandlerStopBeforeNextLesson();
+        dialogsHandlerNextLesson();
+    }
+}
+
+// ---- the handler's controls ----
+
+namespace {
+constexpr double kControlMargin = 10;
+constexpr double kTempoButtonWidth = 90;
+constexpr double kTempoButtonHeight = 30;
+constexpr double kRoundTimerSize = 76;
+constexpr double kDotsHeight = 50;
+constexpr const char* kTempoButtonLabel = "tempo";
+
+const char* tempoKey(std::int32_t tempo) {
+    switch (tempo) {
+        case 1:
+            return ChangeTempoView::kFastKey;
+        case 2:
+            return ChangeTempoView::kNormKey;
+        case 3:
+            return ChangeTempoView::kSlowKey;
+        default:
+            return nullptr;
+    }
+}
+}  // namespace
+
+void RealtimeLessonsGroupViewController::installDialogControls() {
+    if (tempoButton_ || closed_) return;
+    const gfx::Rect bounds = view()->bounds();
+    tempoButton_ = ui::Button::create(ui::Button::Type::Custom,
+                                      {bounds.width() - kTempoButtonWidth - kControlMargin,
+                                       kControlMargin, kTempoButtonWidth, kTempoButtonHeight});
+    tempoButton_->setAccessibilityLabel(kTempoButtonLabel);
+    tempoButton_->setBackgroundColor(UIColorCustomColor::topViewColor());
+    tempoButton_->setCornerRadius(kTempoButtonHeight / 2);
+    tempoButton_->setTitleColor(gfx::Color::white());
+    tempoButton_->setAutoresizingMask(ui::Autoresizing::FlexibleLeftMargin);
+    tempoButton_->addTarget(shared_from_this(),
+                            base::bindWeak(this, &RealtimeLessonsGroupViewController::didTempo),
+                            ui::ControlEvent::TouchUpInside);
+    view()->addSubview(tempoButton_);
+    updateTempoControl();
+
+    roundTimer_ = std::make_shared<RoundTimerView>(
+        gfx::Rect{kControlMargin, kControlMargin, kRoundTimerSize, kRoundTimerSize});
+    view()->addSubview(roundTimer_);
+    updateRoundTimer();
+    showNextOverlay();
+    bringDialogControlsToFront();
+}
+
+void RealtimeLessonsGroupViewController::removeDialogControls() {
+    handleStopInfo();
+    for (const std::shared_ptr<ui::View>& v :
+         {std::shared_ptr<ui::View>(tempoButton_), std::shared_ptr<ui::View>(roundTimer_)})
+        if (v) v->removeFromSuperview();
+    tempoButton_.reset();
+    roundTimer_.reset();
+}
+
+void RealtimeLessonsGroupViewController::didTempo() {
+    if (closed_ || !voiceHandler_) return;
+    if (tempoPicker_) {
+        tempoPicker_->removeFromSuperview();
+        tempoPicker_.reset();
+        return;
+    }
+    const gfx::Rect bounds = view()->bounds();
+    const double width = std::min(bounds.width() - 2 * kControlMargin, 300.0);
+    tempoPicker_ =
+        makeChangeTempoView({bounds.width() - width - kControlMargin,
+                             kControlMargin * 2 + kTempoButtonHeight, width, 50},
+                            std::dynamic_pointer_cast<ChangeTempDelegate>(shared_from_this()));
+    if (!tempoPicker_) return;
+    tempoPicker_->setCurrentMode(handleTempoMode_);
+    view()->addSubview(tempoPicker_);
+}
+
+void RealtimeLessonsGroupViewController::showNextOverlay() {
+    if (nextOverlay_ || closed_ || !isViewLoaded()) return;
+    if (currentLessonIndex_ + 1 >= timedLessons_.size()) return;  // nothing follows the last
+    nextOverlay_ = makePlayNextRecentView(
+        {0, 0, 0, 0}, std::dynamic_pointer_cast<PlayNextRecentViewDelegate>(shared_from_this()),
+        true);
+    if (!nextOverlay_) return;
+    const gfx::Rect bounds = view()->bounds();
+    const gfx::Size size = nextOverlay_->frame().size;
+    nextOverlay_->setFrame({{bounds.width() - size.width - kControlMargin,
+                             bounds.height() - kDotsHeight - size.height - kControlMargin},
+                            size});
+    nextOverlay_->setAutoresizingMask(ui::Autoresizing::FlexibleLeftMargin |
+                                      ui::Autoresizing::FlexibleTopMargin);
+    view()->addSubview(nextOverlay_);
+}
+
+void RealtimeLessonsGroupViewController::updateTempoControl() {
+    if (!tempoButton_) return;
+    const char* key = tempoKey(handleTempoMode_);
+    tempoButton_->setTitle(
+        key ? base::text::capitalized(Localization::instance()->stringWithKey(key)) : "");
+}
+
+void RealtimeLessonsGroupViewController::updateRoundTimer() {
+    if (!roundTimer_ || currentLessonIndex_ >= timedLessons_.size()) return;
+    roundTimer_->updateWithTimerValue(
+        std::max<std::int64_t>(timerValue_, 0),
+        static_cast<std::int64_t>(timedLessons_[currentLessonIndex_].duration()));
+}
+
+void RealtimeLessonsGroupViewController::bringDialogControlsToFront() {
+    if (!isViewLoaded()) return;
+    for (const std::shared_ptr<ui::View>& v :
+         {std::shared_ptr<ui::View>(roundTimer_), std::shared_ptr<ui::View>(tempoButton_),
+          std::shared_ptr<ui::View>(tempoPicker_), std::shared_ptr<ui::View>(nextOverlay_)})
+        if (v && v->superview() == view()) view()->bringSubviewToFront(v);
 }
 
 // ---- device classes ----

@@ -10,8 +10,10 @@
 #include "app/core/RealtimeLessonsGroup.h"
 #include "app/core/RealtimeTimedLesson.h"
 #include "app/workouts/BaseVideoViewController.h"
-#include "app/workouts/DialogsHandler.h"
 #include "app/workouts/LessonImageInfoViewController.h"
+#include "app/workouts/dialogs/ChangeTempoView.h"
+#include "app/workouts/dialogs/DialogsHandler.h"
+#include "app/workouts/dialogs/PlayNextRecentView.h"
 #include "platform/base/Error.h"
 #include "platform/base/Subscription.h"
 
@@ -20,6 +22,7 @@ class Button;
 class Label;
 class PageControl;
 }  // namespace ui
+class RoundTimerView;
 
 // Told how a workout ended: 0 when every step ran out, 1 when the user left early.
 class RealtimeLessonsViewControllerDelegate {
@@ -29,11 +32,16 @@ class RealtimeLessonsViewControllerDelegate {
 };
 
 // The workout player: plays the steps in order, each with its exercise video looping and a
-// one-second countdown with cues, and a pause screen before every new exercise page.
+// one-second countdown with cues, and a pause screen before every new exercise page. With a
+// dialog handler it asks its timed questions, waits at the end of each exercise for the next
+// or repeat answer, and shows a tempo control with its picker, the next overlay and a round
+// countdown.
 class RealtimeLessonsGroupViewController : public BaseVideoViewController,
                                            public BaseVideoControllerProtocol,
                                            public LessonImageInfoDelegate,
-                                           public DialogsHandlerDelegate {
+                                           public DialogsHandlerDelegate,
+                                           public ChangeTempDelegate,
+                                           public PlayNextRecentViewDelegate {
   public:
     static constexpr const char* kClassName = "RealtimeLessonsGroupViewController";
     static constexpr const char* kShowRatingAlertNotification = "handleShowRatingAlert";
@@ -60,9 +68,9 @@ class RealtimeLessonsGroupViewController : public BaseVideoViewController,
     // Creation; `lessons` must pass validateLessons.
     virtual void initWithLessons(const std::vector<RealtimeTimedLesson>& lessons);
 
-    void setTempo(std::int32_t tempo) { handleTempoMode_ = tempo; }
+    void setTempo(std::int32_t tempo);
     std::int32_t tempo() const { return handleTempoMode_; }
-    void setChangeLightMode(bool on) { changeLightMode_ = on; }
+    void setChangeLightMode(bool on);
     void setUseCurrentLessonMode(bool on) { useCurrentMode_ = on; }
     void setDelegate(std::shared_ptr<RealtimeLessonsViewControllerDelegate> d) {
         delegate_ = std::move(d);
@@ -76,6 +84,10 @@ class RealtimeLessonsGroupViewController : public BaseVideoViewController,
     const RealtimeLessonsGroup& currentRealtimeLessonsGroup() const {
         return currentRealtimeLessonsGroup_;
     }
+    // The timed questions: the player becomes the handler's delegate and passes it its tempo
+    // and flags. Set it before the player is shown; the player ends it when it leaves.
+    void setDialogsHandler(std::shared_ptr<DialogsHandler> handler);
+    const std::shared_ptr<DialogsHandler>& dialogsHandler() const { return voiceHandler_; }
 
     // Life cycle.
     void bindOutlets(ui::OutletBinder& binder) override;
@@ -143,10 +155,21 @@ class RealtimeLessonsGroupViewController : public BaseVideoViewController,
     void dialogsHandlerSetHandleIsLight(bool light) override { handleIsLightMode_ = light; }
     void dialogsHandlerSetUseCurretntMode() override { setUseCurrentLessonMode(false); }
     void dialogsHandlerNextLesson() override;
+    void dialogsHandlerPreviousLesson() override {}  // the player has no way back
     void dialogsHandlerPause() override;
     void dialogsHandlerContinue() override;
     void dialogsHandlerVideoRate() override;
-    void modeWasChange() override { handleTempoMode_ = 2; }
+    void modeWasChange() { handleTempoMode_ = 2; }
+
+    // ChangeTempDelegate, PlayNextRecentViewDelegate, and the mode choice.
+    void changeTempViewDismissedWithIndex(std::int64_t index) override;
+    void changeModeViewDismissedWithIndex(std::uint64_t index);
+    void playViewDidNext() override;
+    void playViewDidPrevious() override {}
+    // Closes the tempo picker or the next overlay that shows.
+    void handleStopInfo();
+    // Opens the tempo picker marked with the tempo, or closes it when it shows.
+    void didTempo();
 
     // State, for the screens above and for tests.
     std::int64_t timerValue() const { return timerValue_; }
@@ -166,6 +189,12 @@ class RealtimeLessonsGroupViewController : public BaseVideoViewController,
     std::int64_t manualPauseBeginTime() const { return manualPauseBeginTime_; }
     std::int64_t manualPauseStoppingTime() const { return manualPauseStoppingTime_; }
     std::int64_t manualPauseLessonValue() const { return manualPauseLessonValue_; }
+    // With a handler: the tempo control, the picker and the next overlay while they show, and
+    // the round countdown.
+    const std::shared_ptr<ui::Button>& tempoButton() const { return tempoButton_; }
+    std::shared_ptr<ChangeTempoView> tempoPicker() const { return tempoPicker_; }
+    std::shared_ptr<PlayNextRecentView> nextOverlay() const { return nextOverlay_; }
+    const std::shared_ptr<RoundTimerView>& roundTimer() const { return roundTimer_; }
     // The pause screen on show, if any.
     std::shared_ptr<LessonImageInfoViewController> lessonInfoViewController() const {
         return lessonInfo_.lock();
@@ -187,8 +216,19 @@ class RealtimeLessonsGroupViewController : public BaseVideoViewController,
     void leave();
     void handleFirstWorkout();
     std::string currentVideoPath() const;
+    void resumeIfPaused();
+    void installDialogControls();
+    void removeDialogControls();
+    void showNextOverlay();
+    void updateTempoControl();
+    void updateRoundTimer();
+    void bringDialogControlsToFront();
 
-    std::shared_ptr<DialogsHandler> voiceHandler_;  // never filled
+    std::shared_ptr<DialogsHandler> voiceHandler_;
+    std::shared_ptr<ui::Button> tempoButton_;
+    std::shared_ptr<ChangeTempoView> tempoPicker_;
+    std::shared_ptr<PlayNextRecentView> nextOverlay_;
+    std::shared_ptr<RoundTimerView> roundTimer_;
     std::vector<RealtimeTimedLesson> timedLessons_;
     std::optional<RealtimeTimedLesson> currentlesson_;
     std::uint64_t currentLessonIndex_ = 0;

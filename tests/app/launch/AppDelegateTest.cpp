@@ -24,6 +24,7 @@
 #include "app/shell/menu/LeftViewController_iPhone.h"
 #include "app/workouts/DXMainViewController.h"
 #include "app/workouts/DXWorkoutsManager.h"
+#include "app/workouts/RealtimeLessonsGroupViewController.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
@@ -39,6 +40,8 @@
 #include "platform/svc/RecordingPushService.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SlideOutViewController.h"
 #include "platform/ui/TerminalLinks.h"
 #include "platform/ui/Window.h"
 #include "qv/QVFacebook.h"
@@ -440,6 +443,41 @@ TEST_F(Launch, LibraryLinksAreTheTerminalsAlone) {
     EXPECT_TRUE(ui::TerminalLinks::open("corvana://qv/screens"));
     loop.advance(1);
     EXPECT_TRUE(showsLibraryScreens());
+}
+
+// Whether anything went on from the home screen: a screen pushed on the front stack or
+// presented over the container (the download dialog).
+bool leftTheHomeScreen() {
+    auto root = Application::shared().keyWindow()->rootViewController();
+    if (root->presentedViewController()) return true;
+    auto reveal = std::dynamic_pointer_cast<ui::SlideOutViewController>(root);
+    auto stack = std::dynamic_pointer_cast<ui::NavigationController>(
+        reveal ? reveal->frontViewController() : root);
+    return !stack || stack->viewControllers().size() != 1;
+}
+
+TEST_F(Launch, TheDialogsLinkStartsOnlyAWorkoutItNames) {
+    setenv("CORVANA_CONTENT_URL", "http://127.0.0.1:9", 1);  // the download goes nowhere
+    launch();
+    auto& loop = base::RunLoop::main();
+    loop.advance(1);
+    for (const char* url :
+         {"corvana://app/open/dialogs",
+          "corvana://app/open/dialogs?workout_id=", "corvana://app/open/dialogs?workout_id=seven",
+          "corvana://app/open/dialogs?workout_id=1x", "corvana://app/open/dialogs?workout_id=-1",
+          "corvana://app/open/dialogs?workout_id=999"}) {
+        SCOPED_TRACE(url);
+        EXPECT_TRUE(ui::TerminalLinks::open(url));
+        loop.advance(1);
+        EXPECT_FALSE(leftTheHomeScreen());
+    }
+    // Only the terminal follows it.
+    EXPECT_TRUE(Application::shared().openURL("corvana://app/open/dialogs?workout_id=1"));
+    loop.advance(1);
+    EXPECT_FALSE(leftTheHomeScreen());
+    EXPECT_TRUE(ui::TerminalLinks::open("corvana://app/open/dialogs?workout_id=1"));
+    loop.advance(1);
+    EXPECT_TRUE(leftTheHomeScreen()) << "the download of its files, then the player";
 }
 
 TEST_F(Launch, LifeCycleEventsReachTheirOwners) {
