@@ -39,7 +39,8 @@ std::shared_ptr<ui::View> fiftyViewScreen() {
 // Render and encode apart and together, at the phone's scale 1 and 2.
 void BM_RenderScreen(benchmark::State& state) {
     auto screen = fiftyViewScreen();
-    for (auto _ : state) benchmark::DoNotOptimize(ui::Renderer::render(screen, double(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ui::Renderer::render(screen, double(state.range(0))));
 }
 BENCHMARK(BM_RenderScreen)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

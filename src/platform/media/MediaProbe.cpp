@@ -3,8 +3,8 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <mutex>
+#include <optional>
 
 #include "platform/base/Log.h"
 #include "platform/base/SharedSlot.h"

@@ -61,7 +61,8 @@ TEST(MediaProbe, AFileWrittenAgainIsProbedAgain) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    const std::string path = media_test::writeTempFile("clip.mp4", bytesOf(media_test::videoFile()));
+    const std::string path =
+        media_test::writeTempFile("clip.mp4", bytesOf(media_test::videoFile()));
     auto first = MediaProbe::probe(path);
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->hasVideo);
