@@ -2,7 +2,7 @@
 // storing a settings reply of 1,000 settings and the manager's pass over them. Goal for each:
 // under 50 ms on the main loop.
 #include <benchmark/benchmark.h>
-
+#include <duktape.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -117,22 +117,26 @@ void BM_SettingsPassOf1000Settings(benchmark::State& state) {
 }
 BENCHMARK(BM_SettingsPassOf1000Settings)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The scripts of a typical container: a helper script and a main script that builds the page.
+const std::vector<std::string> kContentScripts = {
+    "function row(k, v) { return '<tr><td>' + k + '</td><td>' + v + '</td></tr>'; }\n"
+    "function page(body) { return '<html><body style=\"color:' + color + '\">' + body +"
+    " '</body></html>'; }"};
+const std::string kContentMain =
+    "var rows = ''; for (var i = 0; i < days; i++) rows += row('Day ' + (i + 1), i * 2);\n"
+    "result = page('<h1>' + title + ', ' + valueForKeyPath(user, 'name') + '</h1><table>' +"
+    " rows + '</table>');";
+
 // One evaluation of a typical container: a fresh heap, its variables and the offer's
-// parameters as globals, one helper script and a main script that builds the page.
+// parameters as globals, then the scripts.
 void BM_ContentScriptEvaluation(benchmark::State& state) {
     const base::Dictionary vars{{"title", "Keep going"}, {"color", "#ff8800"}, {"days", 7}};
     const base::Dictionary params{
         {"type", "banner_offer"},
         {"priority", 5},
         {"user", base::Value::dictionary({{"name", "Ann"}, {"workouts", 12}})}};
-    const std::vector<std::string> scripts = {
-        "function row(k, v) { return '<tr><td>' + k + '</td><td>' + v + '</td></tr>'; }\n"
-        "function page(body) { return '<html><body style=\"color:' + color + '\">' + body +"
-        " '</body></html>'; }"};
-    const std::string main =
-        "var rows = ''; for (var i = 0; i < days; i++) rows += row('Day ' + (i + 1), i * 2);\n"
-        "result = page('<h1>' + title + ', ' + valueForKeyPath(user, 'name') + '</h1><table>' +"
-        " rows + '</table>');";
+    const std::vector<std::string>& scripts = kContentScripts;
+    const std::string& main = kContentMain;
     for (auto _ : state) {
         auto content = QVCScriptContext::evaluate(vars, params, scripts, main);
         benchmark::DoNotOptimize(content);
@@ -140,6 +144,42 @@ void BM_ContentScriptEvaluation(benchmark::State& state) {
     state.SetLabel("goal: under 2 ms");
 }
 BENCHMARK(BM_ContentScriptEvaluation)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The reference: the engine alone on the same scripts and globals, with its default heap and
+// no limits.
+duk_ret_t bareValueForKeyPath(duk_context* ctx) {
+    duk_get_prop_string(ctx, 0, duk_require_string(ctx, 1));  // the scripts look one key deep
+    return 1;
+}
+
+void BM_BareDuktapeEvaluation(benchmark::State& state) {
+    const std::pair<const char*, const char*> globals[] = {
+        {"color", R"("#ff8800")"},
+        {"days", "7"},
+        {"priority", "5"},
+        {"title", R"("Keep going")"},
+        {"type", R"("banner_offer")"},
+        {"user", R"({"name":"Ann","workouts":12})"}};
+    for (auto _ : state) {
+        duk_context* ctx = duk_create_heap_default();
+        for (const auto& [name, json] : globals) {
+            duk_push_string(ctx, json);
+            duk_json_decode(ctx, -1);
+            duk_put_global_string(ctx, name);
+        }
+        for (const auto& script : kContentScripts)
+            duk_eval_lstring_noresult(ctx, script.data(), script.size());
+        duk_push_c_function(ctx, bareValueForKeyPath, 2);
+        duk_put_global_string(ctx, "valueForKeyPath");
+        duk_eval_lstring_noresult(ctx, kContentMain.data(), kContentMain.size());
+        duk_get_global_string(ctx, "result");
+        std::string result = duk_safe_to_string(ctx, -1);
+        benchmark::DoNotOptimize(result);
+        duk_destroy_heap(ctx);
+    }
+    state.SetLabel("reference for BM_ContentScriptEvaluation");
+}
+BENCHMARK(BM_BareDuktapeEvaluation)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Scripts that would run away: each evaluation is run twice in a row with the default limits
 // (16 MB, 0.5 s) and must give no content; the worst real time of one evaluation is recorded.

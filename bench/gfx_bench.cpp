@@ -23,7 +23,7 @@ std::shared_ptr<gfx::Image> drawScreen(double scale) {
                      gfx::Color::from8Bit(103, 106, 128), gfx::TextAlignment::Center,
                      gfx::LineBreakMode::TruncateTail, 1);
     }
-    return ctx.makeImage();
+    return ctx.takeImage();
 }
 
 void BM_DrawScreen(benchmark::State& state) {

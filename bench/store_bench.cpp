@@ -1,5 +1,7 @@
-// Object store speed: bulk insert in one save, and an indexed equality fetch.
+// Object store speed: bulk insert in one save beside the same rows put in by SQLite's own
+// prepared statement, and an indexed equality fetch.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -55,6 +57,49 @@ void BM_Insert100kAndSave(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_Insert100kAndSave)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The reference: the same table, journal settings and rows through one prepared statement in
+// one transaction, values bound by index.
+void BM_RawSqliteInsert100k(benchmark::State& state) {
+    const int count = 100000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3* db = nullptr;
+        sqlite3_open(freshPath("corvana-store-bench-raw.sqlite").c_str(), &db);
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                     "CREATE TABLE Sample (Z_PK INTEGER PRIMARY KEY, Z_ENT TEXT, sampleId "
+                     "INTEGER, bucket INTEGER, name TEXT, score REAL, done INTEGER, \"when\" REAL);"
+                     "CREATE INDEX Sample_bucket ON Sample (bucket);",
+                     nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO Sample VALUES (?, ?, ?, ?, ?, ?, ?, ?)", -1, &insert,
+                           nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "sample " + std::to_string(i);
+            sqlite3_bind_int64(insert, 1, i + 1);
+            sqlite3_bind_text(insert, 2, "Sample", 6, SQLITE_STATIC);  // the store's Z_ENT
+            sqlite3_bind_int64(insert, 3, i);
+            sqlite3_bind_int(insert, 4, i % 100);
+            sqlite3_bind_text(insert, 5, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(insert, 6, i * 0.5);
+            sqlite3_bind_int(insert, 7, i % 2 == 0);
+            sqlite3_bind_double(insert, 8, 1.7e9 + i);
+            if (sqlite3_step(insert) != SQLITE_DONE) state.SkipWithError("insert failed");
+            sqlite3_reset(insert);
+        }
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            state.SkipWithError("commit failed");
+        sqlite3_finalize(insert);
+        state.PauseTiming();
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_RawSqliteInsert100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Fetch10kByIndexedEquality(benchmark::State& state) {
     auto db = *store::Store::open(benchModel(), freshPath("corvana-store-bench-fetch.sqlite"));

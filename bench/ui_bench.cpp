@@ -1,5 +1,7 @@
-// Speed of the headless screens: rendering a full phone screen to PNG, and laying out and
-// describing a long table scrolled end to end.
+// Speed of the headless screens: rendering a full phone screen to PNG (render and encode apart,
+// at scale 1 and 2), and laying out and describing a long table scrolled end to end. Each case
+// is best run in a process of its own (scripts/bench does): caches that earlier cases filled
+// change a later case's figure.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -34,15 +36,29 @@ std::shared_ptr<ui::View> fiftyViewScreen() {
     return root;
 }
 
+// Render and encode apart and together, at the phone's scale 1 and 2.
+void BM_RenderScreen(benchmark::State& state) {
+    auto screen = fiftyViewScreen();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ui::Renderer::render(screen, double(state.range(0))));
+}
+BENCHMARK(BM_RenderScreen)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeScreen(benchmark::State& state) {
+    auto image = ui::Renderer::render(fiftyViewScreen(), double(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(image->pngData());
+}
+BENCHMARK(BM_EncodeScreen)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 void BM_RenderScreenToPng(benchmark::State& state) {
     auto screen = fiftyViewScreen();
     for (auto _ : state) {
-        auto image = ui::Renderer::render(screen, 1);
+        auto image = ui::Renderer::render(screen, double(state.range(0)));
         auto png = image->pngData();
         benchmark::DoNotOptimize(png);
     }
 }
-BENCHMARK(BM_RenderScreenToPng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderScreenToPng)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 struct Rows : ui::TableViewDataSource {
     int numberOfRowsInSection(ui::TableView&, int) override { return 1000; }

@@ -38,7 +38,9 @@ function(corvana_test target)
     # The whole binary in one process, in a new order each run: tests must not lean on each other.
     add_test(NAME ${target}.whole COMMAND ${target} --gtest_shuffle --gtest_brief=1
         WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
-    set_tests_properties(${target}.whole PROPERTIES TIMEOUT 900 LABELS whole)
+    # The whole-binary runs are the longest entries: a high cost starts them first, so that a
+    # parallel run does not end waiting on one of them (ctest's own figures take over later).
+    set_tests_properties(${target}.whole PROPERTIES TIMEOUT 900 LABELS whole COST 1000)
 endfunction()
 
 # corvana_fuzzer(<name> <source> [DEPS ...])

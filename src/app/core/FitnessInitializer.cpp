@@ -12,7 +12,8 @@
 
 bool FitnessInitializer::addFromJSON(std::string_view text) {
     int incomplete = 0;
-    for (const auto& row : SpreadsheetReader::rows(text, "exercise file")) {
+    auto rows = SpreadsheetReader::rows(text, "exercise file");
+    for (const auto& row : *rows) {
         if (row.size() != kCellCount) continue;
         // Records are made only for a complete row, so a short row leaves nothing behind.
         if (!SpreadsheetReader::isComplete(row)) {

@@ -31,13 +31,13 @@ std::shared_ptr<RealTimeInicializer> RealTimeInicializer::shared() {
 
 bool RealTimeInicializer::addFromJSON(std::string_view text) {
     auto rows = SpreadsheetReader::rows(text, "workout file");
-    if (rows.empty()) return true;
+    if (rows->empty()) return true;
     auto exercises = FitnessLesson::fitnessLessonsWithIds();
     // One pass over the stored tables instead of a fetch per listed id.
     std::map<std::string, TableLesson> tables;
     for (auto& table : TableLesson::allObjects()) tables[table.lessonId()] = table;
     int incomplete = 0;
-    for (const auto& row : rows) {
+    for (const auto& row : *rows) {
         if (row.size() != kCellCount) continue;
         if (!SpreadsheetReader::isComplete(row)) {
             ++incomplete;
@@ -82,7 +82,8 @@ bool RealTimeInicializer::addFromJSON(std::string_view text) {
 void RealTimeInicializer::resetDataWithLanguage(const std::string&) {
     auto text = base::readTextFile(CRFileUtils::resourcePath(kFileName));
     if (!text) return;
-    for (const auto& row : SpreadsheetReader::rows(text.value(), "workout file")) {
+    auto rows = SpreadsheetReader::rows(text.value(), "workout file");
+    for (const auto& row : *rows) {
         if (row.size() != kCellCount || !SpreadsheetReader::isComplete(row)) continue;
         auto group =
             RealtimeLessonsGroup::lessonsGroupByGroupId(SpreadsheetReader::integerOf(row[1]));

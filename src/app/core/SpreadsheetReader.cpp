@@ -1,14 +1,45 @@
 #include "app/core/SpreadsheetReader.h"
 
 #include <cctype>
+#include <deque>
+#include <mutex>
 
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 
-std::vector<SpreadsheetReader::Row> SpreadsheetReader::rows(std::string_view text,
-                                                            std::string_view what) {
+namespace {
+
+// The rows of the last texts read, with the count of rows skipped in each.
+struct ReadTexts {
+    struct Entry {
+        std::string text;
+        SpreadsheetReader::Rows rows;
+        int skipped = 0;
+    };
+    static constexpr std::size_t kKept = 4;  // the package's three files, and one more
+    std::mutex mutex;
+    std::deque<Entry> entries;
+
+    std::optional<Entry> find(std::string_view text) {
+        std::lock_guard lock(mutex);
+        for (const auto& e : entries)
+            if (e.text == text) return e;
+        return std::nullopt;
+    }
+    void add(std::string_view text, SpreadsheetReader::Rows rows, int skipped) {
+        std::lock_guard lock(mutex);
+        entries.push_back(Entry{std::string(text), std::move(rows), skipped});
+        if (entries.size() > kKept) entries.pop_front();
+    }
+};
+
+base::SharedSlot<ReadTexts> gReadTexts;
+
+std::vector<SpreadsheetReader::Row> parseRows(std::string_view text, std::string_view what,
+                                              int& skipped) {
+    using Row = SpreadsheetReader::Row;
     std::vector<Row> out;
-    if (text.empty()) return out;
     auto parsed = base::parseJson(text);
     if (!parsed) {
         LOG_WARNING("{}: not JSON, nothing read ({})", what, parsed.error().description());
@@ -27,7 +58,6 @@ std::vector<SpreadsheetReader::Row> SpreadsheetReader::rows(std::string_view tex
         LOG_WARNING("{}: \"Row\" is not a list, nothing read", what);
         return out;
     }
-    int skipped = 0;
     out.reserve(rowArray->size());
     for (const auto& rowValue : *rowArray) {
         const base::Value* cells = rowValue.find("Cell");
@@ -50,7 +80,26 @@ std::vector<SpreadsheetReader::Row> SpreadsheetReader::rows(std::string_view tex
         }
         out.push_back(std::move(row));
     }
+    return out;
+}
+
+void logSkipped(std::string_view what, int skipped) {
     if (skipped > 0) LOG_WARNING("{}: skipped {} row(s) without a cell list", what, skipped);
+}
+
+}  // namespace
+
+SpreadsheetReader::Rows SpreadsheetReader::rows(std::string_view text, std::string_view what) {
+    if (text.empty()) return std::make_shared<const std::vector<Row>>();
+    auto cache = gReadTexts.get();
+    if (auto known = cache->find(text)) {
+        logSkipped(what, known->skipped);
+        return known->rows;
+    }
+    int skipped = 0;
+    auto out = std::make_shared<const std::vector<Row>>(parseRows(text, what, skipped));
+    logSkipped(what, skipped);
+    if (!out->empty()) cache->add(text, out, skipped);
     return out;
 }
 

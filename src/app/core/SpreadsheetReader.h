@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,8 +13,12 @@ class SpreadsheetReader {
     using Cell = std::optional<std::string>;  // none: the cell has no text
     using Row = std::vector<Cell>;
 
+    using Rows = std::shared_ptr<const std::vector<Row>>;
+
     // No rows for absent text, text that is not JSON, or a document without the row path.
-    static std::vector<Row> rows(std::string_view text, std::string_view what);
+    // A launch reads the same package file more than once (the first fill, then the fill for the
+    // language): the rows of a text already read are kept and handed out again.
+    static Rows rows(std::string_view text, std::string_view what);
     // Every cell after the first has text (the first is read even without).
     static bool isComplete(const Row& row);
     // The leading integer after spaces, with an optional sign; 0 without digits.

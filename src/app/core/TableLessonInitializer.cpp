@@ -8,10 +8,10 @@
 
 bool TableLessonInitializer::addFromJSON(std::string_view text) {
     auto rows = SpreadsheetReader::rows(text, "table file");
-    if (rows.empty()) return true;
+    if (rows->empty()) return true;
     auto exercises = FitnessLesson::fitnessLessonsWithIds();
     int incomplete = 0;
-    for (const auto& row : rows) {
+    for (const auto& row : *rows) {
         if (row.empty()) continue;
         if (!SpreadsheetReader::isComplete(row)) {
             ++incomplete;

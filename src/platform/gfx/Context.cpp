@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/TextEngine.h"
@@ -66,6 +69,57 @@ cairo_filter_t toCairo(InterpolationQuality q) {
 
 cairo_fill_rule_t toCairo(FillRule r) {
     return r == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
+}
+
+// Pixel buffers of images that have gone, kept for the next context of the same size: a fresh
+// buffer of a screen at scale 2 costs hundreds of page faults, a reused one a memset.
+class PixelPool {
+  public:
+    std::vector<std::uint32_t> take(int width, int height) {
+        const std::size_t count = std::size_t(width) * std::size_t(height);
+        {
+            std::lock_guard lock(mutex_);
+            auto it = std::find_if(free_.begin(), free_.end(),
+                                   [count](const auto& px) { return px.size() == count; });
+            if (it != free_.end()) {
+                std::vector<std::uint32_t> pixels = std::move(*it);
+                free_.erase(it);
+                std::memset(pixels.data(), 0, count * sizeof(std::uint32_t));
+                return pixels;
+            }
+        }
+        return std::vector<std::uint32_t>(count, 0);
+    }
+
+    void give(std::vector<std::uint32_t> pixels) {
+        if (pixels.empty()) return;
+        std::lock_guard lock(mutex_);
+        free_.push_back(std::move(pixels));
+        if (free_.size() > kKept) free_.pop_front();  // the oldest size is least likely again
+    }
+
+  private:
+    static constexpr std::size_t kKept = 2;
+    std::mutex mutex_;
+    std::deque<std::vector<std::uint32_t>> free_;
+};
+
+// Never destroyed: an image held by a static may go after the statics of this file.
+base::SharedSlot<PixelPool>& pixelPool() {
+    static auto* slot = new base::SharedSlot<PixelPool>();
+    return *slot;
+}
+
+// A bitmap whose pixels go back to the pool when its last owner lets go, on any thread.
+std::shared_ptr<detail::Bitmap> pooledBitmap(int width, int height) {
+    auto* bitmap = new detail::Bitmap();
+    bitmap->width = width;
+    bitmap->height = height;
+    bitmap->pixels = pixelPool().get()->take(width, height);
+    return std::shared_ptr<detail::Bitmap>(bitmap, [](detail::Bitmap* b) {
+        pixelPool().get()->give(std::move(b->pixels));
+        delete b;
+    });
 }
 
 struct SurfaceDeleter {
@@ -137,6 +191,7 @@ struct Context::Impl {
         bool degenerate = false;  // a singular transform: nothing draws until restored
     };
 
+    std::shared_ptr<detail::Bitmap> bitmap;  // what the surface draws into
     SurfacePtr surface;
     cairo_t* cr = nullptr;
     Size size;
@@ -352,8 +407,12 @@ Context::Context(Size size, double scale, bool opaque) : impl_(std::make_unique<
         LOG_WARNING("image context of {} at scale {} refused", size.description(), scale);
         m.size = Size{};
     }
-    m.surface.reset(engine::cairo().cairo_image_surface_create(
-        CAIRO_FORMAT_ARGB32, m.valid ? int(w) : 0, m.valid ? int(h) : 0));
+    if (m.valid) {
+        m.bitmap = pooledBitmap(int(w), int(h));
+        m.surface = surfaceFor(*m.bitmap);
+    } else {
+        m.surface.reset(engine::cairo().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0));
+    }
     m.cr = engine::cairo().cairo_create(m.surface.get());
     engine::cairo().cairo_scale(m.cr, m.scale, m.scale);
     if (opaque && m.valid) {
@@ -734,18 +793,21 @@ void Context::drawTextLayout(const TextLayout& layout, const Rect& rect) {
 
 std::shared_ptr<Image> Context::makeImage() const {
     if (!impl_->valid) return nullptr;
-    cairo_surface_t* s = impl_->surface.get();
-    engine::cairo().cairo_surface_flush(s);
-    const int w = engine::cairo().cairo_image_surface_get_width(s),
-              h = engine::cairo().cairo_image_surface_get_height(s);
-    const int stride = engine::cairo().cairo_image_surface_get_stride(s);
-    const unsigned char* data = engine::cairo().cairo_image_surface_get_data(s);
-    auto bitmap = std::make_shared<detail::Bitmap>(w, h);
-    for (int y = 0; y < h; ++y) {
-        std::memcpy(bitmap->pixels.data() + std::size_t(y) * std::size_t(w),
-                    data + std::size_t(y) * std::size_t(stride), std::size_t(w) * 4);
-    }
-    return Image::fromBitmap(std::move(bitmap), impl_->scale);
+    engine::cairo().cairo_surface_flush(impl_->surface.get());
+    return Image::fromBitmap(std::make_shared<detail::Bitmap>(*impl_->bitmap), impl_->scale);
+}
+
+std::shared_ptr<Image> Context::takeImage() {
+    if (!impl_->valid) return nullptr;
+    Impl& m = *impl_;
+    engine::cairo().cairo_surface_flush(m.surface.get());
+    // The surface goes before its pixels leave; an empty one keeps the drawing calls harmless.
+    engine::cairo().cairo_destroy(m.cr);
+    m.surface.reset(engine::cairo().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0));
+    m.cr = engine::cairo().cairo_create(m.surface.get());
+    m.valid = false;
+    m.size = Size{};
+    return Image::fromBitmap(std::move(m.bitmap), m.scale);
 }
 
 }  // namespace gfx

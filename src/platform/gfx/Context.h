@@ -122,6 +122,9 @@ class Context {
 
     // A copy of what has been drawn so far; none for an invalid context.
     std::shared_ptr<Image> makeImage() const;
+    // What has been drawn, without a copy: the image takes the context's pixels and the context
+    // is invalid afterwards (it draws nothing more). For a context made to draw one image.
+    std::shared_ptr<Image> takeImage();
 
     struct Impl;
 

@@ -397,10 +397,10 @@ bool encodeRows(PngWriteState& state, const Bitmap& bitmap, bool opaque, std::ui
                  opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (compression == PngCompression::Fast) {
-        // The fastest deflate with the cheapest useful filter (a row against the one above)
-        // costs a few milliseconds a frame where the default settings cost tens.
+        // The fastest deflate on unfiltered rows: a screen's long runs of one colour compress
+        // well as they are, and filtering them cost more time than it saved bytes.
         png_set_compression_level(png, 1);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     } else {
         png_set_compression_level(png, 9);
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);

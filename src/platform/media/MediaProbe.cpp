@@ -2,8 +2,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
 
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/media/LibAv.h"
 
 namespace media {
@@ -45,15 +49,64 @@ Size displaySize(const detail::LibAv& av, const AVStream* stream) {
     return {width, height};
 }
 
+// What identifies one version of a file: a file written again gets another size or time.
+struct FileStamp {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> stampOf(const std::string& path) {
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    FileStamp stamp;
+    stamp.size = std::filesystem::file_size(path, ec);
+    if (ec) return std::nullopt;
+    stamp.modified = std::filesystem::last_write_time(path, ec);
+    if (ec) return std::nullopt;
+    return stamp;
+}
+
+// Probes of files already read: the same clip is asked for by its player item, by the screen
+// that wants its length and again at every workout, and opening a container costs milliseconds.
+struct ProbeCache {
+    std::mutex mutex;
+    std::map<std::string, std::pair<FileStamp, MediaInfo>, std::less<>> entries;
+
+    std::optional<MediaInfo> find(const std::string& path, const FileStamp& stamp) {
+        std::lock_guard lock(mutex);
+        auto it = entries.find(path);
+        if (it == entries.end() || !(it->second.first == stamp)) return std::nullopt;
+        return it->second.second;
+    }
+    void store(const std::string& path, const FileStamp& stamp, const MediaInfo& info) {
+        std::lock_guard lock(mutex);
+        entries.insert_or_assign(path, std::make_pair(stamp, info));
+    }
+};
+
+base::SharedSlot<ProbeCache> gProbeCache;
+
+base::Result<MediaInfo> probeFile(const std::string& path);
+
 }  // namespace
 
 base::Result<MediaInfo> MediaProbe::probe(const std::string& path) {
-    std::error_code ec;
-    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
+    auto stamp = stampOf(path);
+    if (!stamp) {
         LOG_WARNING("media: no file at {}", path);
         return mediaError(kMediaFileNotFoundError, path, "The file does not exist.");
     }
+    auto cache = gProbeCache.get();
+    if (auto known = cache->find(path, *stamp)) return *known;
+    auto result = probeFile(path);
+    if (result) cache->store(path, *stamp, *result);
+    return result;
+}
 
+namespace {
+
+base::Result<MediaInfo> probeFile(const std::string& path) {
     const detail::LibAv* av = detail::libAv();
     if (!av)
         return mediaError(kMediaUnreadableError, path, "The media libraries cannot be loaded.");
@@ -93,5 +146,7 @@ base::Result<MediaInfo> MediaProbe::probe(const std::string& path) {
     }
     return info;
 }
+
+}  // namespace
 
 }  // namespace media

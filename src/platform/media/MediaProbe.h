@@ -9,7 +9,8 @@ namespace media {
 
 // Reads a media file's container header with libavformat: duration, video presentation size,
 // which streams it has. Blocking; safe on any thread. A missing or unreadable file gives an
-// error in kMediaErrorDomain (never an exception) and a log line.
+// error in kMediaErrorDomain (never an exception) and a log line. A file is read once: its
+// result is kept until the file's size or modification time changes.
 class MediaProbe {
   public:
     static base::Result<MediaInfo> probe(const std::string& path);

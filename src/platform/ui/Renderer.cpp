@@ -122,7 +122,7 @@ std::shared_ptr<gfx::Image> Renderer::render(const std::shared_ptr<View>& view, 
     gfx::Context ctx(size, scale, false);
     if (!ctx.isValid()) return nullptr;
     drawView(ctx, *view, 1, true);
-    return ctx.makeImage();
+    return ctx.takeImage();
 }
 
 base::Status Renderer::writePng(const std::shared_ptr<View>& view, const std::string& path,

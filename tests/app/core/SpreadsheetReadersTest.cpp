@@ -101,6 +101,26 @@ TEST(SpreadsheetReaders, ExerciseCellsFollowTheReadingRules) {
     }
 }
 
+// The rows of a text are kept for the next fill of the launch; a text that differs in one cell
+// is read anew.
+TEST(SpreadsheetReaders, AFillAfterAnotherReadsTheTextItWasGiven) {
+    const std::string first = sheet({exercise("1", "5", "30"), exercise("2")});
+    const std::string edited = sheet({exercise("1", "5", "45"), exercise("2")});
+    const struct {
+        const std::string* text;
+        long seconds;
+    } fills[] = {{&first, 30}, {&first, 30}, {&edited, 45}, {&first, 30}};
+    for (const auto& fill : fills) {
+        FitnessLesson::clearAllLessons();
+        FitnessInitializer::addFromJSON(*fill.text);
+        saved();
+        EXPECT_EQ(count("FitnessLesson"), 2u);
+        auto lesson = FitnessLesson::fitnessLessonById("1");
+        ASSERT_TRUE(lesson);
+        EXPECT_EQ(lesson.timeInSeconds(), fill.seconds);
+    }
+}
+
 TEST(SpreadsheetReaders, TablesTakeTheirIconFromTheFirstExercise) {
     FitnessInitializer::addFromJSON(sheet({exercise("3", "9 flip")}));
     saved();

@@ -44,6 +44,42 @@ TEST(Context, FillRectCoversExactlyItsPixelsAtEveryScale) {
     }
 }
 
+// An image taken from a context keeps what was drawn; the context is done with it, and the next
+// context of that size (which may draw into the same buffer once the image is gone) starts clear
+// or, when opaque, black.
+TEST(Context, TakenImagesKeepTheirPixelsAndTheNextContextStartsClean) {
+    auto image = [] {
+        Context ctx({20, 10}, 2);
+        ctx.setFillColor(Color::red());
+        ctx.fillRect({0, 0, 20, 10});
+        auto taken = ctx.takeImage();
+        EXPECT_FALSE(ctx.isValid());
+        EXPECT_FALSE(ctx.takeImage());
+        ctx.fillRect({0, 0, 20, 10});  // harmless
+        EXPECT_FALSE(ctx.makeImage());
+        return taken;
+    }();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->scale(), 2);
+    EXPECT_EQ(inkCount(*image), 40 * 20);
+    EXPECT_EQ(at(*image, 39, 19), "#ff0000");
+    {
+        Context other({20, 10}, 2);  // while the first image lives: its pixels stay its own
+        other.setFillColor(Color::blue());
+        other.fillRect({0, 0, 20, 10});
+        EXPECT_EQ(at(*other.takeImage(), 0, 0), "#0000ff");
+    }
+    EXPECT_EQ(at(*image, 0, 0), "#ff0000");
+    image.reset();
+    for (bool opaque : {false, true}) {
+        SCOPED_TRACE(opaque);
+        Context again({20, 10}, 2, opaque);
+        auto fresh = again.takeImage();
+        EXPECT_EQ(inkCount(*fresh), opaque ? 40 * 20 : 0);
+        EXPECT_EQ(at(*fresh, 0, 0), opaque ? "#000000" : "#00000000");
+    }
+}
+
 TEST(Context, EllipseAndRoundedRectLeaveTheirCornersEmpty) {
     Context ctx({40, 20});
     ctx.setFillColor(Color::blue());

@@ -54,3 +54,30 @@ TEST(MediaProbe, BadFilesGiveErrorsNotCrashes) {
         EXPECT_EQ(info.error().code(), c.code);
     }
 }
+
+// Probes are kept per file, but a file written again under the same path is read again.
+TEST(MediaProbe, AFileWrittenAgainIsProbedAgain) {
+    auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string path =
+        media_test::writeTempFile("clip.mp4", bytesOf(media_test::videoFile()));
+    auto first = MediaProbe::probe(path);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->hasVideo);
+    auto again = MediaProbe::probe(path);
+    ASSERT_TRUE(again);
+    EXPECT_NEAR(again->duration, media_test::kVideoSeconds, 0.05);
+
+    media_test::writeTempFile("clip.mp4", bytesOf(media_test::soundFile()));
+    auto replaced = MediaProbe::probe(path);
+    ASSERT_TRUE(replaced);
+    EXPECT_FALSE(replaced->hasVideo);
+    EXPECT_NEAR(replaced->duration, media_test::kSoundSeconds, 0.05);
+
+    media_test::writeTempFile("clip.mp4", "");
+    auto emptied = MediaProbe::probe(path);
+    ASSERT_FALSE(emptied);
+    EXPECT_EQ(emptied.error().code(), kMediaUnreadableError);
+}
