@@ -56,6 +56,7 @@
 #include "social/core/QVSocialConfiguration.h"
 #include "social/frame/QVSocialCustomization.h"
 #include "social/frame/QVSocialFlow.h"
+#include "social/screens/QVSocialScreens.h"
 
 namespace {
 
@@ -250,6 +251,7 @@ void AppDelegate::setupUI() {
     MyQVSNavigationController::setup();
     QVSocialFlow::setDefaultFlow(std::make_shared<MyQVSocialFlow>());
     QVSocialCustomization::setCustomization(std::make_shared<MyQVSocialCustomization>());
+    QVSocialScreens::registerMakers();
 
     const ui::Device& device = ui::Device::current();
     window_ = std::make_shared<ui::Window>(device.screenBounds());

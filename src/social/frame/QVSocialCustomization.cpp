@@ -13,6 +13,7 @@
 #include "social/frame/QVSDefaultLoaderView.h"
 #include "social/frame/QVSNavigationController.h"
 #include "social/frame/QVSRegisterViewController.h"
+#include "social/frame/QVSScreenMakers.h"
 #include "social/frame/QVSStyleRenderer.h"
 #include "social/frame/QVSUploadProgressView.h"
 
@@ -89,10 +90,14 @@ std::shared_ptr<QVSUploadProgressView> QVSocialCustomization::uploadProgressView
 }
 
 std::shared_ptr<QVSAddPhotoPopover> QVSocialCustomization::addPhotoPopover() const {
+    auto makers = QVSScreenMakers::shared();
+    if (makers->addPhotoPopoverMaker()) return makers->makeAddPhotoPopover();
     return std::make_shared<QVSDefaultAddPhotoPopover>();
 }
 
 std::shared_ptr<QVSRegisterViewController> QVSocialCustomization::registerViewControllerWithMode(
     int mode) const {
+    auto makers = QVSScreenMakers::shared();
+    if (makers->registerMaker()) return makers->makeRegister(mode);
     return std::make_shared<QVSRegisterViewController>(mode);
 }

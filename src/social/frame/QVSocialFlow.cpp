@@ -28,6 +28,7 @@
 #include "social/frame/QVSLastUserLoginViewController.h"
 #include "social/frame/QVSNavigationController.h"
 #include "social/frame/QVSPhotoDetailViewController.h"
+#include "social/frame/QVSScreenMakers.h"
 #include "social/frame/QVSSharePhotoViewController.h"
 #include "social/frame/QVSUserViewController.h"
 #include "social/frame/QVSocialCustomization.h"
@@ -160,13 +161,19 @@ void QVSocialFlow::showSocialLoginViewControllerWithCompletion(std::function<voi
 }
 
 std::shared_ptr<QVSLoginViewController> QVSocialFlow::makeLoginController() {
+    auto makers = QVSScreenMakers::shared();
     std::shared_ptr<QVSLoginViewController> login;
     if (auto shared = QVSSession::userInfoFromSharedSecureStore()) {
-        auto lastUser = std::make_shared<QVSLastUserLoginViewController>();
-        lastUser->setUserInfo(QVSUserInfo::userInfoFromDictionary(*shared));
-        login = lastUser;
+        auto info = QVSUserInfo::userInfoFromDictionary(*shared);
+        login = makers->lastUserLoginMaker() ? makers->makeLastUserLogin(info) : nullptr;
+        if (!login) {
+            auto lastUser = std::make_shared<QVSLastUserLoginViewController>();
+            lastUser->setUserInfo(info);
+            login = lastUser;
+        }
     } else {
-        login = std::make_shared<QVSDefaultLoginViewController>();
+        login = makers->loginMaker() ? makers->makeLogin() : nullptr;
+        if (!login) login = std::make_shared<QVSDefaultLoginViewController>();
     }
     login->setDelegate(weak_from_this());
     auto localizer = QVSLocalizer::localizer();
@@ -315,9 +322,15 @@ void QVSocialFlow::loadSmallImagesWithGender(int gender, int photosCount, ImageL
 void QVSocialFlow::showCaptureControllerFromController(
     const std::shared_ptr<ui::ViewController>& controller, gfx::Rect andRect,
     std::function<void(std::shared_ptr<gfx::Image>)> completion) {
+    bool beforeAfter = QVSocialCustomization::customization()->showBeforeAfter();
+    auto makers = QVSScreenMakers::shared();
+    if (makers->captureStarter()) {
+        (void)makers->startCapture(controller, {kCaptureSide, kCaptureSide}, beforeAfter, andRect,
+                                   std::move(completion));
+        return;
+    }
     (void)QVSCaptureController::captureImageFromController(
-        controller, {kCaptureSide, kCaptureSide},
-        QVSocialCustomization::customization()->showBeforeAfter(), andRect, std::move(completion));
+        controller, {kCaptureSide, kCaptureSide}, beforeAfter, andRect, std::move(completion));
 }
 
 void QVSocialFlow::showShareControllerWithImage(const std::shared_ptr<gfx::Image>& image) {

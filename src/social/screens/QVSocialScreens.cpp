@@ -1,0 +1,8 @@
+#include "social/screens/QVSocialScreens.h"
+
+#include "social/frame/QVSScreenMakers.h"
+
+void QVSocialScreens::registerMakers() {
+    auto makers = QVSScreenMakers::shared();
+    (void)makers;
+}
