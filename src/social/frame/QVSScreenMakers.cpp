@@ -28,7 +28,7 @@ std::shared_ptr<QVSLoginViewController> QVSScreenMakers::makeLastUserLogin(
     return run(lastUserLogin_, "last-user login screen", userInfo);
 }
 
-std::shared_ptr<QVSRegisterViewController> QVSScreenMakers::makeRegister(int mode) const {
+std::shared_ptr<QVSLoginViewController> QVSScreenMakers::makeRegister(int mode) const {
     return run(register_, "account form", mode);
 }
 

@@ -13,7 +13,6 @@ class ViewController;
 }
 class QVSAddPhotoPopover;
 class QVSLoginViewController;
-class QVSRegisterViewController;
 class QVSUserInfo;
 
 // The makers of the screens that live above this library (social/screens). The application fills
@@ -24,7 +23,7 @@ class QVSScreenMakers {
     using LoginMaker = std::function<std::shared_ptr<QVSLoginViewController>()>;
     using LastUserLoginMaker =
         std::function<std::shared_ptr<QVSLoginViewController>(const QVSUserInfo& userInfo)>;
-    using RegisterMaker = std::function<std::shared_ptr<QVSRegisterViewController>(int mode)>;
+    using RegisterMaker = std::function<std::shared_ptr<QVSLoginViewController>(int mode)>;
     using AddPhotoPopoverMaker = std::function<std::shared_ptr<QVSAddPhotoPopover>()>;
     using CaptureCompletion = std::function<void(std::shared_ptr<gfx::Image>)>;
     // Starts a photo capture from a screen (size in pixels, the collage offered or not, the
@@ -42,7 +41,8 @@ class QVSScreenMakers {
     // The continue-as-last-user screen for the shared last login.
     const LastUserLoginMaker& lastUserLoginMaker() const { return lastUserLogin_; }
     void setLastUserLoginMaker(LastUserLoginMaker maker) { lastUserLogin_ = std::move(maker); }
-    // The account form in a mode (0 register ... 4 change the e-mail address).
+    // The account form (QVSRegisterViewController) in a mode (0 register ... 4 change the e-mail
+    // address).
     const RegisterMaker& registerMaker() const { return register_; }
     void setRegisterMaker(RegisterMaker maker) { register_ = std::move(maker); }
     // The list of photo sources of a tablet's popover.
@@ -56,7 +56,7 @@ class QVSScreenMakers {
     // Each runs its maker, or answers none when the maker is missing.
     std::shared_ptr<QVSLoginViewController> makeLogin() const;
     std::shared_ptr<QVSLoginViewController> makeLastUserLogin(const QVSUserInfo& userInfo) const;
-    std::shared_ptr<QVSRegisterViewController> makeRegister(int mode) const;
+    std::shared_ptr<QVSLoginViewController> makeRegister(int mode) const;
     std::shared_ptr<QVSAddPhotoPopover> makeAddPhotoPopover() const;
     // False when no starter is set (the completion is then dropped).
     bool startCapture(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,

@@ -11,8 +11,8 @@
 #include "social/core/QVSLocalizer.h"
 #include "social/frame/QVSDefaultAddPhotoPopover.h"
 #include "social/frame/QVSDefaultLoaderView.h"
+#include "social/frame/QVSLoginViewController.h"
 #include "social/frame/QVSNavigationController.h"
-#include "social/frame/QVSRegisterViewController.h"
 #include "social/frame/QVSScreenMakers.h"
 #include "social/frame/QVSStyleRenderer.h"
 #include "social/frame/QVSUploadProgressView.h"
@@ -95,9 +95,7 @@ std::shared_ptr<QVSAddPhotoPopover> QVSocialCustomization::addPhotoPopover() con
     return std::make_shared<QVSDefaultAddPhotoPopover>();
 }
 
-std::shared_ptr<QVSRegisterViewController> QVSocialCustomization::registerViewControllerWithMode(
+std::shared_ptr<QVSLoginViewController> QVSocialCustomization::registerViewControllerWithMode(
     int mode) const {
-    auto makers = QVSScreenMakers::shared();
-    if (makers->registerMaker()) return makers->makeRegister(mode);
-    return std::make_shared<QVSRegisterViewController>(mode);
+    return QVSScreenMakers::shared()->makeRegister(mode);
 }

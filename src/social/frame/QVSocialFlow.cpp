@@ -23,9 +23,7 @@
 #include "social/core/QVSUser.h"
 #include "social/frame/QVSCaptureController.h"
 #include "social/frame/QVSContainerController.h"
-#include "social/frame/QVSDefaultLoginViewController.h"
 #include "social/frame/QVSFeedViewController.h"
-#include "social/frame/QVSLastUserLoginViewController.h"
 #include "social/frame/QVSNavigationController.h"
 #include "social/frame/QVSPhotoDetailViewController.h"
 #include "social/frame/QVSScreenMakers.h"
@@ -154,7 +152,12 @@ void QVSocialFlow::showSocialLoginViewControllerWithCompletion(std::function<voi
         runLoginCompletion();
         return;
     }
-    auto login = wrapForDevice(makeLoginController());
+    auto screen = makeLoginController();
+    if (!screen) {
+        runLoginCompletion();
+        return;
+    }
+    auto login = wrapForDevice(screen);
     // On a tablet the sign-in is a page sheet, as the social screens present their stacks.
     if (isTablet()) login->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
     root->presentViewController(login, false);
@@ -164,17 +167,11 @@ std::shared_ptr<QVSLoginViewController> QVSocialFlow::makeLoginController() {
     auto makers = QVSScreenMakers::shared();
     std::shared_ptr<QVSLoginViewController> login;
     if (auto shared = QVSSession::userInfoFromSharedSecureStore()) {
-        auto info = QVSUserInfo::userInfoFromDictionary(*shared);
-        login = makers->lastUserLoginMaker() ? makers->makeLastUserLogin(info) : nullptr;
-        if (!login) {
-            auto lastUser = std::make_shared<QVSLastUserLoginViewController>();
-            lastUser->setUserInfo(info);
-            login = lastUser;
-        }
+        login = makers->makeLastUserLogin(QVSUserInfo::userInfoFromDictionary(*shared));
     } else {
-        login = makers->loginMaker() ? makers->makeLogin() : nullptr;
-        if (!login) login = std::make_shared<QVSDefaultLoginViewController>();
+        login = makers->makeLogin();
     }
+    if (!login) return nullptr;
     login->setDelegate(weak_from_this());
     auto localizer = QVSLocalizer::localizer();
     const char* key = showSkip_ ? kSkipTitleKey : kCloseTitleKey;

@@ -1,8 +1,18 @@
 #include "social/screens/QVSocialScreens.h"
 
 #include "social/frame/QVSScreenMakers.h"
+#include "social/screens/QVSDefaultLoginViewController.h"
+#include "social/screens/QVSLastUserLoginViewController.h"
+#include "social/screens/QVSRegisterViewController.h"
 
 void QVSocialScreens::registerMakers() {
     auto makers = QVSScreenMakers::shared();
-    (void)makers;
+    makers->setLoginMaker([] { return std::make_shared<QVSDefaultLoginViewController>(); });
+    makers->setLastUserLoginMaker([](const QVSUserInfo& info) {
+        auto login = std::make_shared<QVSLastUserLoginViewController>();
+        login->setUserInfo(info);
+        return login;
+    });
+    makers->setRegisterMaker(
+        [](int mode) { return std::make_shared<QVSRegisterViewController>(mode); });
 }
