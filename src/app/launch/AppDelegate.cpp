@@ -56,6 +56,7 @@
 #include "social/core/QVSocialConfiguration.h"
 #include "social/frame/QVSocialCustomization.h"
 #include "social/frame/QVSocialFlow.h"
+#include "social/screens/QVSocialScreenLinks.h"
 #include "social/screens/QVSocialScreens.h"
 
 namespace {
@@ -85,6 +86,7 @@ void registerOwnURLScheme(ui::Application& app) {
 void registerTerminalLinks() {
     QVLibraryLinks::registerTerminalLinks(LaunchConfiguration::kURLScheme);
     DXScreenLinks::registerTerminalLinks(LaunchConfiguration::kURLScheme);
+    QVSocialScreenLinks::registerTerminalLinks(LaunchConfiguration::kURLScheme);
 }
 
 // "everLaunched" once for good; "firstLaunch" YES only on the very first launch.

@@ -32,6 +32,7 @@
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TerminalLinks.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -172,6 +173,7 @@ base::Result<TerminalCommand> TerminalCommand::parse(const std::string& line) {
         c.text = unquote(text);
         return c;
     }
+    if (word == "return") return oneArg(K::Return, "usage: return <text field>");
     if (word == "wait") {
         auto s = parseSeconds(rest);
         if (!s) return usage("usage: wait <seconds> (0 to 86400)");
@@ -285,6 +287,7 @@ std::string TerminalFrontEnd::helpText() {
            "or\n"
            "                                           on the view)\n"
            "  type <query> <text>                      type into a text field\n"
+           "  return <field>                           the return key in a text field\n"
            "  wait <seconds>                           let time pass (--fast: on the manual "
            "clock)\n"
            "  until <seconds> <text>                   wait until the screen shows it (fails "
@@ -467,6 +470,8 @@ bool TerminalFrontEnd::perform(const TerminalCommand& c) {
             return swipe(c.text, c.target);
         case K::Type:
             return type(c.target, c.text);
+        case K::Return:
+            return pressReturn(c.target);
         case K::Wait:
             wait(c.seconds);
             return true;
@@ -816,6 +821,21 @@ bool TerminalFrontEnd::type(const std::string& query, const std::string& text) {
         fail("type: '" + query + "' takes no text");
         return false;
     }
+    return true;
+}
+
+bool TerminalFrontEnd::pressReturn(const std::string& query) {
+    TestDriver driver;
+    auto field = std::dynamic_pointer_cast<TextField>(driver.find(query));
+    if (!field) {
+        fail("return: no text field shows '" + query + "'");
+        return false;
+    }
+    if (!field->isFirstResponder() && !field->becomeFirstResponder()) {
+        fail("return: '" + query + "' takes no typing");
+        return false;
+    }
+    field->pressReturn();
     return true;
 }
 

@@ -33,6 +33,7 @@ struct TerminalCommand {
         Scroll,
         Swipe,
         Type,
+        Return,
         Wait,
         Until,
         Expect,
@@ -49,8 +50,8 @@ struct TerminalCommand {
         Quit,
     };
     Kind kind = Kind::None;
-    std::string target;  // tap/type/until/expect/scroll/swipe: the view or text (scroll and swipe:
-                         // may be empty); open: the URL; push: the payload as JSON;
+    std::string target;  // tap/type/return/until/expect/scroll/swipe: the view or text (scroll and
+                         // swipe: may be empty); open: the URL; push: the payload as JSON;
                          // screenshot: the file; device: its name
     std::string text;    // type: what is typed; scroll/swipe: the direction (up|down|left|right);
                          // pick: the day, yyyy-mm-dd
@@ -130,6 +131,7 @@ class TerminalFrontEnd {
     bool scroll(const std::string& direction, const std::string& query);
     bool swipe(const std::string& direction, const std::string& query);
     bool type(const std::string& query, const std::string& text);
+    bool pressReturn(const std::string& query);
     bool pick(const TerminalCommand& c);
     void listNotifications();
     bool notify(int index);

@@ -43,8 +43,8 @@ void QVSLastUserLoginViewController::viewDidLoad() {
     contentView()->addSubview(userImage_);
     updateProfileImage();
     greetingLabel_ = QVSStyleRenderer::buildLabelWithClass(kGreetingClass);
-    greetingLabel_->setText(base::text::format(
-        localizedStringWithKey("_loc:ProfileUserGreeting"), userInfo_.name));
+    greetingLabel_->setText(
+        base::text::format(localizedStringWithKey("_loc:ProfileUserGreeting"), userInfo_.name));
     contentView()->addSubview(greetingLabel_);
     descriptionLabel_ = QVSStyleRenderer::buildLabelWithClass(kDescriptionClass);
     descriptionLabel_->setText(localizedStringWithKey("_loc:ProfileLoginLastUser"));
@@ -55,9 +55,8 @@ void QVSLastUserLoginViewController::viewDidLoad() {
                               &QVSLastUserLoginViewController::onNotYouButton);
     if (!userImage_->image() && !userInfo_.photoUrl.empty()) {
         QVSAppManager::manager()->loadImageWithUrl(
-            userInfo_.photoUrl,
-            base::bindWeak(this, [](QVSLastUserLoginViewController& self,
-                                    const std::optional<base::Error>&) {
+            userInfo_.photoUrl, base::bindWeak(this, [](QVSLastUserLoginViewController& self,
+                                                        const std::optional<base::Error>&) {
                 self.updateProfileImage();
                 self.layoutViews();
             }));
@@ -155,8 +154,9 @@ void QVSLastUserLoginViewController::onNotYouButton(const std::shared_ptr<ui::Co
     auto left = navigationItem()->leftBarButtonItem();
     auto button = left ? std::dynamic_pointer_cast<ui::Button>(left->customView()) : nullptr;
     if (button) {
-        start->addLeftBarButtonWithTitle(button->titleForState(ui::ControlState::Normal).value_or(""),
-                                         QVSocialFlow::kLoginCancelStyle);
+        start->addLeftBarButtonWithTitle(
+            button->titleForState(ui::ControlState::Normal).value_or(""),
+            QVSocialFlow::kLoginCancelStyle);
     }
     if (auto nav = navigationController()) nav->setViewControllers({start}, true);
 }

@@ -24,8 +24,8 @@ void QVSLoginEmailViewController::viewDidLoad() {
     contentView()->addSubview(emailField_);
     fieldsDelimiter_ = qvslogin::fieldHairline();
     contentView()->addSubview(fieldsDelimiter_);
-    passwordField_ = qvslogin::styledField(kPasswordFieldClass,
-                                           localizedStringWithKey("_loc:ProfilePassword"));
+    passwordField_ =
+        qvslogin::styledField(kPasswordFieldClass, localizedStringWithKey("_loc:ProfilePassword"));
     passwordField_->setSecureTextEntry(true);
     passwordField_->setDelegate(self);
     contentView()->addSubview(passwordField_);
@@ -97,7 +97,8 @@ void QVSLoginEmailViewController::onLoginButton(const std::shared_ptr<ui::Contro
     setWaiting(true);
     auto self = std::static_pointer_cast<QVSLoginEmailViewController>(shared_from_this());
     QVSAppManager::manager()->authorizeUserWithEmail(
-        email, password, [self](const std::optional<base::Error>& error) { self->loginDidEnd(error); });
+        email, password,
+        [self](const std::optional<base::Error>& error) { self->loginDidEnd(error); });
 }
 
 void QVSLoginEmailViewController::loginDidEnd(const std::optional<base::Error>& error) {

@@ -49,9 +49,10 @@ void QVSRegisterViewCell::setCellStyle(int style) {
         editField_->setDelegate(base::sharedFrom(this));
         editField_->addTarget(
             shared_from_this(),
-            base::bindWeak(this, [](QVSRegisterViewCell& self, const std::shared_ptr<ui::Control>&) {
-                self.replaceNormalSpacesWithNonBreakingSpaces();
-            }),
+            base::bindWeak(this,
+                           [](QVSRegisterViewCell& self, const std::shared_ptr<ui::Control>&) {
+                               self.replaceNormalSpacesWithNonBreakingSpaces();
+                           }),
             ui::ControlEvent::EditingChanged);
     }
     cellStyle_ = style;

@@ -54,10 +54,9 @@ std::int32_t secondsSince1970(base::Time t) {
 }
 
 void showMessage(const QVSViewController& form, const char* titleKey, const char* messageKey) {
-    std::make_shared<ui::AlertView>(form.localizedStringWithKey(titleKey),
-                                    form.localizedStringWithKey(messageKey), nullptr,
-                                    form.localizedStringWithKey("_loc:ButtonOK"),
-                                    std::vector<std::string>{})
+    std::make_shared<ui::AlertView>(
+        form.localizedStringWithKey(titleKey), form.localizedStringWithKey(messageKey), nullptr,
+        form.localizedStringWithKey("_loc:ButtonOK"), std::vector<std::string>{})
         ->show();
 }
 
@@ -74,17 +73,28 @@ struct FieldLook {
 std::optional<FieldLook> lookOfField(int field) {
     using C = QVSRegisterViewCell;
     switch (field) {
-        case 1: return FieldLook{"_loc:ProfileEmail", C::kStyleEmail, false};
-        case 2: return FieldLook{"_loc:ProfilePassword", C::kStyleSecure, false};
-        case 3: return FieldLook{"_loc:ProfileConfirmPassword", C::kStyleSecure, false};
-        case 4: return FieldLook{"_loc:ProfileOldPassword", C::kStyleSecure, false};
-        case 5: return FieldLook{"_loc:ProfileName", C::kStyleText, false};
-        case 6: return FieldLook{"_loc:ProfileBirthday", C::kStyleReadOnly, false};
-        case 7: return FieldLook{"_loc:ProfileGender", C::kStyleReadOnly, false};
-        case 8: return FieldLook{"_loc:ProfileLocation", C::kStyleText, false};
-        case 9: return FieldLook{"_loc:ProfileChangeEmail", C::kStyleReadOnly, true};
-        case 10: return FieldLook{"_loc:ProfileChangePassword", C::kStyleReadOnly, true};
-        default: return std::nullopt;
+        case 1:
+            return FieldLook{"_loc:ProfileEmail", C::kStyleEmail, false};
+        case 2:
+            return FieldLook{"_loc:ProfilePassword", C::kStyleSecure, false};
+        case 3:
+            return FieldLook{"_loc:ProfileConfirmPassword", C::kStyleSecure, false};
+        case 4:
+            return FieldLook{"_loc:ProfileOldPassword", C::kStyleSecure, false};
+        case 5:
+            return FieldLook{"_loc:ProfileName", C::kStyleText, false};
+        case 6:
+            return FieldLook{"_loc:ProfileBirthday", C::kStyleReadOnly, false};
+        case 7:
+            return FieldLook{"_loc:ProfileGender", C::kStyleReadOnly, false};
+        case 8:
+            return FieldLook{"_loc:ProfileLocation", C::kStyleText, false};
+        case 9:
+            return FieldLook{"_loc:ProfileChangeEmail", C::kStyleReadOnly, true};
+        case 10:
+            return FieldLook{"_loc:ProfileChangePassword", C::kStyleReadOnly, true};
+        default:
+            return std::nullopt;
     }
 }
 
@@ -109,7 +119,8 @@ void QVSRegisterViewController::viewDidLoad() {
     QVSLoginViewController::viewDidLoad();
     auto self = std::static_pointer_cast<QVSRegisterViewController>(shared_from_this());
     containerView_ = std::make_shared<ui::View>(contentView()->bounds());
-    tableView_ = std::make_shared<ui::TableView>(containerView_->bounds(), ui::TableView::Style::Plain);
+    tableView_ =
+        std::make_shared<ui::TableView>(containerView_->bounds(), ui::TableView::Style::Plain);
     tableView_->setDelegate(self);
     tableView_->setDataSource(self);
     tableView_->setRowHeight(kRowHeight);
@@ -127,29 +138,29 @@ void QVSRegisterViewController::viewDidLoad() {
     contentView()->setBackgroundColor(gfx::Color::white());
 
     const auto& registerFields = registrationFields_[kModeRegister];
-    if (editMode_ == kModeRegister &&
-        std::find(registerFields.begin(), registerFields.end(), kFieldLocation) !=
-            registerFields.end()) {
+    if (editMode_ == kModeRegister && std::find(registerFields.begin(), registerFields.end(),
+                                                kFieldLocation) != registerFields.end()) {
         auto manager = QVSAppManager::manager();
         if (manager->location()) {
             requestLocationNameWithLocation(*manager->location());
         } else {
             locationObserver_ = base::NotificationCenter::defaultCenter().addObserver(
                 kQVSLocationDidUpdate,
-                base::bindWeak(this, [](QVSRegisterViewController& form, const base::Notification&) {
-                    form.locationDidUpdate();
-                }));
+                base::bindWeak(this, [](QVSRegisterViewController& form,
+                                        const base::Notification&) { form.locationDidUpdate(); }));
             manager->updateLocation();
         }
     }
 
     saveButton_ = QVSStyleRenderer::buildCustomButtonWithClass(kSaveButtonClass);
     saveButton_->setTitle(localizedStringWithKey("_loc:ButtonSave"), ui::ControlState::Normal);
-    saveButton_->addTarget(self, base::bindWeak(this, [](QVSRegisterViewController& form,
-                                                         const std::shared_ptr<ui::Control>& s) {
-                               form.rightBarButtonTouched(s);
-                           }),
-                           ui::ControlEvent::TouchUpInside);
+    saveButton_->addTarget(
+        self,
+        base::bindWeak(this,
+                       [](QVSRegisterViewController& form, const std::shared_ptr<ui::Control>& s) {
+                           form.rightBarButtonTouched(s);
+                       }),
+        ui::ControlEvent::TouchUpInside);
     containerView_->addSubview(saveButton_);
 
     auto user = QVSUser::currentUser();
@@ -204,10 +215,9 @@ void QVSRegisterViewController::buildAvatarButton(const char* titleKey) {
     addAvatarButton_ = QVSStyleRenderer::buildCustomButtonWithClass(kAvatarButtonClass);
     addAvatarButton_->setTitle(localizedStringWithKey(titleKey), ui::ControlState::Normal);
     addAvatarButton_->setOutletName("addAvatarButton");
-    addAvatarButton_->addTarget(
-        shared_from_this(),
-        base::bindWeak(this, &QVSRegisterViewController::onAvatarButton),
-        ui::ControlEvent::TouchUpInside);
+    addAvatarButton_->addTarget(shared_from_this(),
+                                base::bindWeak(this, &QVSRegisterViewController::onAvatarButton),
+                                ui::ControlEvent::TouchUpInside);
 }
 
 void QVSRegisterViewController::fillFromCurrentUser() {
@@ -218,7 +228,7 @@ void QVSRegisterViewController::fillFromCurrentUser() {
     double seconds = user ? std::trunc(user.birthday().value_or(0)) : 0;
     birthday_ = base::Time::fromSeconds(seconds);
     auto gender = user ? user.gender() : std::nullopt;
-    gender_ = gender == "M" ? QVSocialCustomization::kGenderMale
+    gender_ = gender == "M"   ? QVSocialCustomization::kGenderMale
               : gender == "F" ? QVSocialCustomization::kGenderFemale
                               : 0;
 }
@@ -311,12 +321,12 @@ void QVSRegisterViewController::viewWillAppear(bool animated) {
     setContainerKeyboardToBottom(false);
     tableView_->reloadData();
     auto& center = base::NotificationCenter::defaultCenter();
-    keyboardShowObserver_ = center.addObserver(
-        ui::Keyboard::kWillShowNotification,
-        base::bindWeak(this, &QVSRegisterViewController::keyboardWillShow));
-    keyboardHideObserver_ = center.addObserver(
-        ui::Keyboard::kWillHideNotification,
-        base::bindWeak(this, &QVSRegisterViewController::keyboardWillHide));
+    keyboardShowObserver_ =
+        center.addObserver(ui::Keyboard::kWillShowNotification,
+                           base::bindWeak(this, &QVSRegisterViewController::keyboardWillShow));
+    keyboardHideObserver_ =
+        center.addObserver(ui::Keyboard::kWillHideNotification,
+                           base::bindWeak(this, &QVSRegisterViewController::keyboardWillHide));
 }
 
 void QVSRegisterViewController::viewDidAppear(bool animated) {
@@ -341,7 +351,8 @@ void QVSRegisterViewController::keyboardWillShow(const base::Notification& note)
         return;
     }
     auto screen = ui::Device::current().screenBounds().size;
-    bool portrait = QVSContainerController::isPortrait(QVSContainerController::currentOrientation());
+    bool portrait =
+        QVSContainerController::isPortrait(QVSContainerController::currentOrientation());
     double base = portrait ? screen.height : screen.width;
     double margin = !portrait && editMode_ == kModeEditProfile ? 20 : 100;
     auto save = saveButton_->frame();
@@ -356,7 +367,8 @@ void QVSRegisterViewController::keyboardWillHide(const base::Notification&) {
         bool portrait =
             QVSContainerController::isPortrait(QVSContainerController::currentOrientation());
         auto save = saveButton_->frame();
-        save.origin.y = containerView_->frame().size.height - save.size.height - (portrait ? 100 : 40);
+        save.origin.y =
+            containerView_->frame().size.height - save.size.height - (portrait ? 100 : 40);
         saveButton_->setFrame(save);
     }
     tableView_->setFrame(qvsRegisterFrameForTable());
@@ -423,14 +435,30 @@ std::shared_ptr<ui::TableViewCell> QVSRegisterViewController::cellForRowAtIndexP
             cell->setAccessoryType(ui::TableViewCell::Accessory::DisclosureIndicator);
     }
     switch (field) {
-        case kFieldEmail: cell->setValue(email_.value_or("")); break;
-        case kFieldPassword: cell->setValue(password_.value_or("")); break;
-        case kFieldConfirmPassword: cell->setValue(confirmPassword_.value_or("")); break;
-        case kFieldOldPassword: cell->setValue(oldPassword_.value_or("")); break;
-        case kFieldName: cell->setValue(name_.value_or("")); break;
-        case kFieldBirthday: cell->setValue(birthdayString()); break;
-        case kFieldGender: cell->setValue(genderString()); break;
-        case kFieldLocation: cell->setValue(location_.value_or("")); break;
+        case kFieldEmail:
+            cell->setValue(email_.value_or(""));
+            break;
+        case kFieldPassword:
+            cell->setValue(password_.value_or(""));
+            break;
+        case kFieldConfirmPassword:
+            cell->setValue(confirmPassword_.value_or(""));
+            break;
+        case kFieldOldPassword:
+            cell->setValue(oldPassword_.value_or(""));
+            break;
+        case kFieldName:
+            cell->setValue(name_.value_or(""));
+            break;
+        case kFieldBirthday:
+            cell->setValue(birthdayString());
+            break;
+        case kFieldGender:
+            cell->setValue(genderString());
+            break;
+        case kFieldLocation:
+            cell->setValue(location_.value_or(""));
+            break;
         case 11:
         case 12:
             cell->setCellStyle(QVSRegisterViewCell::kStyleNumbers);
@@ -443,7 +471,8 @@ std::shared_ptr<ui::TableViewCell> QVSRegisterViewController::cellForRowAtIndexP
             cell->setCellStyle(QVSRegisterViewCell::kStyleReadOnly);
             cell->setAccessoryType(ui::TableViewCell::Accessory::DisclosureIndicator);
             break;
-        default: break;
+        default:
+            break;
     }
     return cell;
 }
@@ -462,7 +491,7 @@ std::optional<double> QVSRegisterViewController::heightForFooterInSection(ui::Ta
 }
 
 std::shared_ptr<ui::View> QVSRegisterViewController::viewForHeaderInSection(ui::TableView&,
-                                                                             int section) {
+                                                                            int section) {
     auto header = std::make_shared<ui::View>();
     if (!(hasHeaderSection() && section == 0 && hasAvatar(editMode_) && !isPad()) ||
         !addAvatarButton_)
@@ -535,16 +564,27 @@ void QVSRegisterViewController::pushForm(int mode) {
 void QVSRegisterViewController::valueDidChange(QVSRegisterViewCell& cell) {
     const std::string& value = cell.value();
     switch (cell.tag()) {
-        case kFieldEmail: email_ = value; break;
-        case kFieldPassword: password_ = value; break;
-        case kFieldConfirmPassword: confirmPassword_ = value; break;
-        case kFieldOldPassword: oldPassword_ = value; break;
-        case kFieldName: name_ = value; break;
+        case kFieldEmail:
+            email_ = value;
+            break;
+        case kFieldPassword:
+            password_ = value;
+            break;
+        case kFieldConfirmPassword:
+            confirmPassword_ = value;
+            break;
+        case kFieldOldPassword:
+            oldPassword_ = value;
+            break;
+        case kFieldName:
+            name_ = value;
+            break;
         case kFieldLocation:
             location_ = value;
             locationEdited_ = true;
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -646,17 +686,16 @@ void QVSRegisterViewController::locationDidUpdate() {
 
 void QVSRegisterViewController::requestLocationNameWithLocation(const svc::Location& location) {
     QVSGeocoder::geocoder()->requestGeocodeWithLocation(
-        location, base::bindWeak(this, [](QVSRegisterViewController& form,
-                                           const std::optional<std::string>&,
-                                           const std::optional<std::string>& name,
-                                           const std::optional<std::string>&,
-                                           const std::optional<std::string>&,
-                                           const std::optional<base::Error>&) {
-            // What the user typed wins over a lookup that ends later.
-            if (form.locationEdited_) return;
-            form.location_ = name;
-            form.updateTableField(kFieldLocation);
-        }));
+        location,
+        base::bindWeak(this,
+                       [](QVSRegisterViewController& form, const std::optional<std::string>&,
+                          const std::optional<std::string>& name, const std::optional<std::string>&,
+                          const std::optional<std::string>&, const std::optional<base::Error>&) {
+                           // What the user typed wins over a lookup that ends later.
+                           if (form.locationEdited_) return;
+                           form.location_ = name;
+                           form.updateTableField(kFieldLocation);
+                       }));
 }
 
 // MARK: avatar
@@ -675,8 +714,8 @@ void QVSRegisterViewController::showUserAvatar() {
         showAvatar(*path);
         return;
     }
-    user.loadPictureWithCompletion(
-        base::bindWeak(this, [](QVSRegisterViewController& form, const std::optional<base::Error>& e) {
+    user.loadPictureWithCompletion(base::bindWeak(
+        this, [](QVSRegisterViewController& form, const std::optional<base::Error>& e) {
             if (e) return;
             auto path = QVSUser::currentUser().localPicturePath();
             if (path && !path->empty()) form.showAvatar(*path);
@@ -686,7 +725,8 @@ void QVSRegisterViewController::showUserAvatar() {
 void QVSRegisterViewController::showAvatar(const std::string& path) {
     // The cache names files by hash: the placeholder is known by the picture's address.
     auto user = QVSUser::currentUser();
-    bool placeholder = QVSUser::isPlaceholderPictureUrl(path) || (user && user.hasPlaceholderPicture());
+    bool placeholder =
+        QVSUser::isPlaceholderPictureUrl(path) || (user && user.hasPlaceholderPicture());
     if (placeholder) {
         avatarImage_ = gfx::Image::named(kNoPhotoImage);
         if (addAvatarButton_)
@@ -722,7 +762,8 @@ void QVSRegisterViewController::onAvatarButton(const std::shared_ptr<ui::Control
     if (isPad()) {
         auto content = QVSocialCustomization::customization()->addPhotoPopover();
         if (!content) return;
-        content->setDelegate(std::static_pointer_cast<QVSRegisterViewController>(shared_from_this()));
+        content->setDelegate(
+            std::static_pointer_cast<QVSRegisterViewController>(shared_from_this()));
         auto popover = defaultPopoverWithContentController(content);
         currentPopoverType_ = kPopoverAddPhoto;
         popover->presentPopoverFromRect(popoverRect(), view(), true);
@@ -750,10 +791,9 @@ void QVSRegisterViewController::addCameraPhoto() {
 
 // Source -1: let the user choose (the phone's sheet); 0 the photo library; 1 the camera.
 void QVSRegisterViewController::startCapture(int) {
-    auto completion = base::bindWeak(
-        this, [](QVSRegisterViewController& form, std::shared_ptr<gfx::Image> image) {
-            form.imageLoaded(image);
-        });
+    auto completion =
+        base::bindWeak(this, [](QVSRegisterViewController& form,
+                                std::shared_ptr<gfx::Image> image) { form.imageLoaded(image); });
     (void)QVSCaptureController::captureImageFromController(
         shared_from_this(), {kAvatarCaptureSide, kAvatarCaptureSide}, false,
         isPad() ? popoverRect() : gfx::Rect{}, std::move(completion));
@@ -780,12 +820,18 @@ void QVSRegisterViewController::imageLoaded(const std::shared_ptr<gfx::Image>& i
 
 std::string QVSRegisterViewController::trackPageTitle() const {
     switch (editMode_) {
-        case kModeRegister: return "Account register";
-        case kModeFacebook: return "Account register fb";
-        case kModeEditProfile: return "Edit Profile";
-        case kModeChangePassword: return "Change Password";
-        case kModeChangeEmail: return "Change Email";
-        default: return {};
+        case kModeRegister:
+            return "Account register";
+        case kModeFacebook:
+            return "Account register fb";
+        case kModeEditProfile:
+            return "Edit Profile";
+        case kModeChangePassword:
+            return "Change Password";
+        case kModeChangeEmail:
+            return "Change Email";
+        default:
+            return {};
     }
 }
 
@@ -887,32 +933,34 @@ void QVSRegisterViewController::updateProfile() {
     else
         user.setAge(0);
     // Gender 0 is no gender: nothing is stored or sent for it.
-    user.setGender(gender_ == QVSocialCustomization::kGenderMale     ? std::optional<std::string>("M")
-                   : gender_ == QVSocialCustomization::kGenderFemale ? std::optional<std::string>("F")
-                                                                     : std::nullopt);
+    user.setGender(gender_ == QVSocialCustomization::kGenderMale ? std::optional<std::string>("M")
+                   : gender_ == QVSocialCustomization::kGenderFemale
+                       ? std::optional<std::string>("F")
+                       : std::nullopt);
     setSaving(true);
     auto self = std::static_pointer_cast<QVSRegisterViewController>(shared_from_this());
-    user.postUserInfoWithCompletion([self, user, before](const std::optional<base::Error>& error) mutable {
-        if (error) {
-            user.setName(before.name);
-            user.setLocation(before.location);
-            user.setGender(before.gender);
-            user.setBirthday(before.birthday);
-            user.setAge(before.age);
-            self->setSaving(false);
-            self->saveButton_->setEnabled(true);
-            QVSAppManager::manager()->proccessNetworkError(*error, true);
-            return;
-        }
-        if (self->avatarImage_ && self->imageUpdated_) {
-            auto jpeg = self->avatarImage_->jpegData(kJpegQuality);
-            QVSUser::uploadAvatarWithData(
-                jpeg.value_or(base::Data{}),
-                [self](const std::optional<base::Error>&) { self->finishProfileSave(); });
-            return;
-        }
-        self->finishProfileSave();
-    });
+    user.postUserInfoWithCompletion(
+        [self, user, before](const std::optional<base::Error>& error) mutable {
+            if (error) {
+                user.setName(before.name);
+                user.setLocation(before.location);
+                user.setGender(before.gender);
+                user.setBirthday(before.birthday);
+                user.setAge(before.age);
+                self->setSaving(false);
+                self->saveButton_->setEnabled(true);
+                QVSAppManager::manager()->proccessNetworkError(*error, true);
+                return;
+            }
+            if (self->avatarImage_ && self->imageUpdated_) {
+                auto jpeg = self->avatarImage_->jpegData(kJpegQuality);
+                QVSUser::uploadAvatarWithData(
+                    jpeg.value_or(base::Data{}),
+                    [self](const std::optional<base::Error>&) { self->finishProfileSave(); });
+                return;
+            }
+            self->finishProfileSave();
+        });
 }
 
 void QVSRegisterViewController::finishProfileSave() {

@@ -26,9 +26,10 @@ void QVSResetPasswordViewController::viewDidLoad() {
     contentView()->addSubview(fieldsDelimiter_);
     resetButton_ = QVSStyleRenderer::buildCustomButtonWithClass(kResetButtonClass);
     resetButton_->setTitle(localizedStringWithKey("_loc:ButtonSend"), ui::ControlState::Normal);
-    resetButton_->addTarget(shared_from_this(),
-                            base::bindWeak(this, &QVSResetPasswordViewController::onResetPasswordButton),
-                            ui::ControlEvent::TouchUpInside);
+    resetButton_->addTarget(
+        shared_from_this(),
+        base::bindWeak(this, &QVSResetPasswordViewController::onResetPasswordButton),
+        ui::ControlEvent::TouchUpInside);
     contentView()->addSubview(resetButton_);
     layoutViews();
 }
@@ -59,9 +60,9 @@ void QVSResetPasswordViewController::onResetPasswordButton(const std::shared_ptr
     contentView()->setHidden(true);
     if (loader()) loader()->startAnimating();
     auto self = std::static_pointer_cast<QVSResetPasswordViewController>(shared_from_this());
-    QVSUser::resetUserPasswordWithEmail(sent, [self, sent](const std::optional<base::Error>& error) {
-        self->resetDidEnd(sent, error);
-    });
+    QVSUser::resetUserPasswordWithEmail(
+        sent,
+        [self, sent](const std::optional<base::Error>& error) { self->resetDidEnd(sent, error); });
 }
 
 void QVSResetPasswordViewController::resetDidEnd(const std::string& sentEmail,

@@ -5,6 +5,8 @@
 
 namespace {
 
-TEST(SocialScreens, Placeholder) { QVSocialScreens::registerMakers(); }
+TEST(SocialScreens, Placeholder) {
+    QVSocialScreens::registerMakers();
+}
 
 }  // namespace
