@@ -56,6 +56,7 @@
 #include "social/core/QVSocialConfiguration.h"
 #include "social/frame/QVSocialCustomization.h"
 #include "social/frame/QVSocialFlow.h"
+#include "social/screens/QVSocialScreenLinks.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ void registerOwnURLScheme(ui::Application& app) {
 void registerTerminalLinks() {
     QVLibraryLinks::registerTerminalLinks(LaunchConfiguration::kURLScheme);
     DXScreenLinks::registerTerminalLinks(LaunchConfiguration::kURLScheme);
+    QVSocialScreenLinks::registerTerminalLinks(LaunchConfiguration::kURLScheme);
 }
 
 // "everLaunched" once for good; "firstLaunch" YES only on the very first launch.
@@ -248,6 +250,7 @@ void AppDelegate::processApplicationRun() {
 void AppDelegate::setupUI() {
     MyNavigationController::setup();
     MyQVSNavigationController::setup();
+    QVSocialScreenLinks::installScreens();
     QVSocialFlow::setDefaultFlow(std::make_shared<MyQVSocialFlow>());
     QVSocialCustomization::setCustomization(std::make_shared<MyQVSocialCustomization>());
 

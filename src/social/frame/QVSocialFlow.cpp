@@ -21,7 +21,6 @@
 #include "social/core/QVSPhoto.h"
 #include "social/core/QVSSession.h"
 #include "social/core/QVSUser.h"
-#include "social/frame/QVSCaptureController.h"
 #include "social/frame/QVSContainerController.h"
 #include "social/frame/QVSDefaultLoginViewController.h"
 #include "social/frame/QVSFeedViewController.h"
@@ -312,12 +311,28 @@ void QVSocialFlow::loadSmallImagesWithGender(int gender, int photosCount, ImageL
         });
 }
 
+namespace {
+base::SharedSlot<QVSocialFlow::CaptureSheet>& captureSheet() {
+    static base::SharedSlot<QVSocialFlow::CaptureSheet> slot;
+    return slot;
+}
+}  // namespace
+
+void QVSocialFlow::setCaptureSheet(CaptureSheet sheet) {
+    *captureSheet().get() = std::move(sheet);
+}
+
 void QVSocialFlow::showCaptureControllerFromController(
     const std::shared_ptr<ui::ViewController>& controller, gfx::Rect andRect,
     std::function<void(std::shared_ptr<gfx::Image>)> completion) {
-    (void)QVSCaptureController::captureImageFromController(
-        controller, {kCaptureSide, kCaptureSide},
-        QVSocialCustomization::customization()->showBeforeAfter(), andRect, std::move(completion));
+    const auto& sheet = *captureSheet().get();
+    if (!sheet) {
+        LOG_WARNING("social: no photo capture installed");
+        return;
+    }
+    sheet(controller, {kCaptureSide, kCaptureSide},
+          QVSocialCustomization::customization()->showBeforeAfter(), andRect,
+          std::move(completion));
 }
 
 void QVSocialFlow::showShareControllerWithImage(const std::shared_ptr<gfx::Image>& image) {

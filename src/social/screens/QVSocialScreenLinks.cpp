@@ -1,0 +1,75 @@
+#include "social/screens/QVSocialScreenLinks.h"
+
+#include <cmath>
+#include <memory>
+
+#include "platform/base/Log.h"
+#include "platform/base/ThreadCheck.h"
+#include "platform/gfx/Image.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/TerminalLinks.h"
+#include "platform/ui/Window.h"
+#include "social/frame/QVSNavigationController.h"
+#include "social/frame/QVSocialFlow.h"
+#include "social/screens/QVSCaptureController.h"
+#include "social/screens/QVSCollageViewController.h"
+
+namespace {
+
+std::shared_ptr<ui::ViewController> topScreen() {
+    auto window = ui::Application::shared().keyWindow();
+    auto top = window ? window->rootViewController() : nullptr;
+    while (top && top->presentedViewController()) top = top->presentedViewController();
+    return top;
+}
+
+void tellCollageMade(const std::shared_ptr<gfx::Image>& image) {
+    auto pixels = [&](double points) {
+        return std::to_string(std::lround(points * image->scale()));
+    };
+    auto alert =
+        std::make_shared<ui::AlertView>("Collage",
+                                        "Made a picture of " + pixels(image->size().width) + " × " +
+                                            pixels(image->size().height) + " pixels",
+                                        nullptr, "OK", std::vector<std::string>{});
+    alert->show();
+}
+
+// Over whatever the application window shows, in a stack of its own with a Close button.
+void presentCollage() {
+    auto top = topScreen();
+    if (!top) {
+        LOG_WARNING("social link: no screen to show the collage over");
+        return;
+    }
+    auto collage = std::make_shared<QVSCollageViewController>();
+    collage->setCompletion([](std::shared_ptr<gfx::Image> image) {
+        if (image) tellCollageMade(image);
+    });
+    auto nav = std::make_shared<QVSNavigationController>(collage);
+    collage->addLeftBarButtonWithTitle(collage->localizedStringWithKey("_loc:ButtonClose"));
+    top->presentViewController(nav, true);
+}
+
+}  // namespace
+
+void QVSocialScreenLinks::installScreens() {
+    QVSocialFlow::setCaptureSheet([](const std::shared_ptr<ui::ViewController>& from,
+                                     gfx::Size size, bool beforeAfterEnabled, gfx::Rect fromRect,
+                                     QVSCaptureController::Completion completion) {
+        (void)QVSCaptureController::captureImageFromController(from, size, beforeAfterEnabled,
+                                                               fromRect, std::move(completion));
+    });
+}
+
+void QVSocialScreenLinks::registerTerminalLinks(const std::string& scheme) {
+    ui::TerminalLinks::registerHandler(scheme, kHost, [](const ui::TerminalLinks::Link& link) {
+        BASE_DCHECK_MAIN_THREAD();
+        if (link.path == kCollagePath) {
+            presentCollage();
+            return;
+        }
+        LOG_WARNING("social link: no screen named '{}'", link.path);
+    });
+}
