@@ -57,6 +57,7 @@
 #include "social/frame/QVSocialCustomization.h"
 #include "social/frame/QVSocialFlow.h"
 #include "social/screens/QVSocialScreenLinks.h"
+#include "social/screens/QVSocialScreens.h"
 
 namespace {
 
@@ -250,9 +251,9 @@ void AppDelegate::processApplicationRun() {
 void AppDelegate::setupUI() {
     MyNavigationController::setup();
     MyQVSNavigationController::setup();
-    QVSocialScreenLinks::installScreens();
     QVSocialFlow::setDefaultFlow(std::make_shared<MyQVSocialFlow>());
     QVSocialCustomization::setCustomization(std::make_shared<MyQVSocialCustomization>());
+    QVSocialScreens::registerMakers();
 
     const ui::Device& device = ui::Device::current();
     window_ = std::make_shared<ui::Window>(device.screenBounds());

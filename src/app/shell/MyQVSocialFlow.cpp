@@ -15,9 +15,9 @@
 #include "social/core/QVSLocalizer.h"
 #include "social/core/QVSUser.h"
 #include "social/frame/QVSContainerController.h"
-#include "social/frame/QVSDefaultLoginViewController.h"
 #include "social/frame/QVSNavigationController.h"
 #include "social/frame/QVSUserViewController.h"
+#include "social/screens/QVSDefaultLoginViewController.h"
 
 namespace {
 

@@ -99,13 +99,8 @@ class QVSocialFlow : public QVSLoginViewControllerDelegate,
     virtual void presentInspireLink(const std::string& link, const base::Value& parameters);
     // Thumbnails of the random feed, by index; out of order when some must be downloaded.
     virtual void loadSmallImagesWithGender(int gender, int photosCount, ImageLoaded photoLoaded);
-    // Photo capture as the social screens provide it (installed at start-up): the capture
-    // sheet from a screen, for a size, with or without the before/after entry, from a rectangle.
-    using CaptureSheet = std::function<void(
-        const std::shared_ptr<ui::ViewController>& from, gfx::Size size, bool beforeAfterEnabled,
-        gfx::Rect fromRect, std::function<void(std::shared_ptr<gfx::Image>)> completion)>;
-    static void setCaptureSheet(CaptureSheet sheet);
-    // Opens photo capture from a screen; the completion receives the chosen image.
+    // Opens photo capture (the screen makers' capture starter) from a screen; the completion
+    // receives the chosen image.
     virtual void showCaptureControllerFromController(
         const std::shared_ptr<ui::ViewController>& controller, gfx::Rect andRect,
         std::function<void(std::shared_ptr<gfx::Image>)> completion);

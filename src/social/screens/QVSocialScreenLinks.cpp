@@ -11,8 +11,6 @@
 #include "platform/ui/TerminalLinks.h"
 #include "platform/ui/Window.h"
 #include "social/frame/QVSNavigationController.h"
-#include "social/frame/QVSocialFlow.h"
-#include "social/screens/QVSCaptureController.h"
 #include "social/screens/QVSCollageViewController.h"
 
 namespace {
@@ -53,15 +51,6 @@ void presentCollage() {
 }
 
 }  // namespace
-
-void QVSocialScreenLinks::installScreens() {
-    QVSocialFlow::setCaptureSheet([](const std::shared_ptr<ui::ViewController>& from,
-                                     gfx::Size size, bool beforeAfterEnabled, gfx::Rect fromRect,
-                                     QVSCaptureController::Completion completion) {
-        (void)QVSCaptureController::captureImageFromController(from, size, beforeAfterEnabled,
-                                                               fromRect, std::move(completion));
-    });
-}
 
 void QVSocialScreenLinks::registerTerminalLinks(const std::string& scheme) {
     ui::TerminalLinks::registerHandler(scheme, kHost, [](const ui::TerminalLinks::Link& link) {

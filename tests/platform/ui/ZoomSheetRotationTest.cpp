@@ -162,13 +162,12 @@ TEST(Rotation, EveryScreenOnShowHearsItAndTheWindowFollows) {
     TestDriver::advance(1);
 
     window->rotate();
-    EXPECT_EQ(log, (std::vector<std::string>{"will top L", "will modal L", "did top L",
-                                             "did modal L"}))
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"will top L", "will modal L", "did top L", "did modal L"}))
         << "a stack passes it to its top screen only";
     EXPECT_EQ(window->frame().size, (gfx::Size{1024, 768}));
     EXPECT_EQ(modal->view()->frame().size, (gfx::Size{1024, 768}));
-    EXPECT_EQ(ViewController::currentInterfaceOrientation(),
-              InterfaceOrientation::LandscapeLeft);
+    EXPECT_EQ(ViewController::currentInterfaceOrientation(), InterfaceOrientation::LandscapeLeft);
     log.clear();
     window->rotate();
     EXPECT_EQ(log.front(), "will top P");

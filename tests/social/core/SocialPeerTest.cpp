@@ -92,7 +92,7 @@ TEST_F(SocialPeerWorld, SignInAndFetchAFeed) {
 
     ASSERT_FALSE(signIn("Ann@Halvio.test", peers::SocialPeer::kSeedPassword));
     EXPECT_EQ(QVSUser::currentUser().name(), "Ann Lee");
-    EXPECT_EQ(QVSUser::currentUser().photoCount(), 2);
+    EXPECT_EQ(QVSUser::currentUser().photoCount(), std::optional<std::int64_t>(2));
 
     auto [error, page] = load("feed/top_day");
     ASSERT_FALSE(error) << error->description();

@@ -20,10 +20,9 @@
 #include "social/core/QVSLocalizer.h"
 #include "social/core/QVSSession.h"
 #include "social/frame/QVSContainerController.h"
-#include "social/frame/QVSDefaultLoginViewController.h"
 #include "social/frame/QVSFeedViewController.h"
-#include "social/frame/QVSLastUserLoginViewController.h"
 #include "social/frame/QVSPhotoDetailViewController.h"
+#include "social/frame/QVSScreenMakers.h"
 #include "social/frame/QVSSharePhotoViewController.h"
 #include "social/frame/QVSUserViewController.h"
 #include "social/frame/QVSocialCustomization.h"
@@ -31,6 +30,18 @@
 #include "support/SocialPeerClient.h"
 
 namespace {
+
+// Stand-ins for the sign-in screens of social/screens, which the makers hand to the flow.
+class StartLogin : public QVSLoginViewController {
+  public:
+    std::string className() const override { return "StartLogin"; }
+};
+class LastUserLogin : public QVSLoginViewController {
+  public:
+    explicit LastUserLogin(QVSUserInfo info) : info(std::move(info)) {}
+    std::string className() const override { return "LastUserLogin"; }
+    QVSUserInfo info;
+};
 
 // The flow in a phone window whose root is a plain screen, against the social servers peer.
 class SocialFlow : public ::testing::Test {
@@ -43,6 +54,10 @@ class SocialFlow : public ::testing::Test {
         testsupport::useSocialPeer(*peer);
         ui::Device::current().setPhone(568);
         QVSocialFlow::setDefaultFlow(nullptr);
+        auto makers = QVSScreenMakers::shared();
+        makers->setLoginMaker([] { return std::make_shared<StartLogin>(); });
+        makers->setLastUserLoginMaker(
+            [](const QVSUserInfo& info) { return std::make_shared<LastUserLogin>(info); });
         flow = QVSocialFlow::defaultFlow();
         showWindow();
     }
@@ -194,8 +209,8 @@ TEST_F(SocialFlow, SignInEndsAfterTheScreensCloseEvenWhenTheProfileCannotBeRead)
         flow->showSocialLoginViewControllerWithCompletion(count);
         auto login = shownLogin();
         ASSERT_NE(login, nullptr);
-        EXPECT_TRUE(std::dynamic_pointer_cast<QVSDefaultLoginViewController>(login) ||
-                    std::dynamic_pointer_cast<QVSLastUserLoginViewController>(login));
+        EXPECT_TRUE(std::dynamic_pointer_cast<StartLogin>(login) ||
+                    std::dynamic_pointer_cast<LastUserLogin>(login));
         ASSERT_TRUE(signIn());
         if (c.profileFails) peer->script("user/info", peers::PeerReply::text("down", 500), 1);
         login->finishLogin();
@@ -217,10 +232,10 @@ TEST_F(SocialFlow, TheLastLoginIsGreetedByItsOwnScreen) {
     session.password = "kept";
     session.saveUserLoginToSharedStore(base::Dictionary{{"name", "Bo Park"}});
     flow->showSocialLoginViewControllerWithCompletion(count);
-    auto login = std::dynamic_pointer_cast<QVSLastUserLoginViewController>(shownLogin());
+    auto login = std::dynamic_pointer_cast<LastUserLogin>(shownLogin());
     ASSERT_NE(login, nullptr);
-    EXPECT_EQ(login->userInfo().name, "Bo Park");
-    EXPECT_NE(driver.find("Continue as Bo Park"), nullptr);
+    EXPECT_EQ(login->info.name, "Bo Park");
+    EXPECT_EQ(login->leftBarButtonTitle(), "Close");
 }
 
 TEST_F(SocialFlow, ClosingTheSignInOpensNoFeed) {
@@ -320,11 +335,11 @@ TEST_F(SocialFlow, CaptureAsksForASquarePhotoWithoutSigningIn) {
     };
     std::vector<Asked> asked;
     flow->showCaptureControllerFromController(root, {}, {});  // none installed: nothing
-    QVSocialFlow::setCaptureSheet([&](const std::shared_ptr<ui::ViewController>& from,
-                                      gfx::Size size, bool beforeAfter, gfx::Rect rect,
-                                      std::function<void(std::shared_ptr<gfx::Image>)>) {
-        asked.push_back({from, size, beforeAfter, rect});
-    });
+    QVSScreenMakers::shared()->setCaptureStarter(
+        [&](const std::shared_ptr<ui::ViewController>& from, gfx::Size size, bool beforeAfter,
+            gfx::Rect rect, QVSScreenMakers::CaptureCompletion) {
+            asked.push_back({from, size, beforeAfter, rect});
+        });
     for (bool collage : {true, false}) {
         SCOPED_TRACE(collage);
         QVSocialCustomization::customization()->setShowBeforeAfter(collage);
