@@ -63,3 +63,11 @@ registercell-value-field { font-name: HelveticaNeue; font-size: 16; text-color: 
 
 /* The upload bar's fill. */
 progressbar_bar { background-color: @socialRed; }
+
+/* Photo capture: the source sheet's titles (and the picker's bar tint); the collage's side and
+   share buttons. */
+capturePhoto-acionSheet { font-color: @socialRed; }
+collage-button { font-name: HelveticaNeue-Light; font-size: 16; title-color: @socialRed;
+                 border-width: 1; border-color: @socialRed; corner-radius: 4; }
+collage-share-button { font-name: HelveticaNeue-Light; font-size: 16; title-color: #ffffff;
+                       background-color: @socialRed; corner-radius: 4; }

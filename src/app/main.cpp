@@ -13,6 +13,7 @@
 #include "platform/base/Memory.h"
 #include "platform/base/RunLoop.h"
 #include "platform/media/SoundLog.h"
+#include "platform/svc/TerminalCommands.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TerminalFrontEnd.h"
 
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
         frontEnd.note(std::string(opened ? "opened " : "asked to open ") + url);
     });
 
+    svc::registerTerminalCommands();
     AppDelegate::registerClass();
     int status = ui::Application::main(argc, argv, "AppDelegate",
                                        [&frontEnd](ui::Application&) { return frontEnd.run(0); });

@@ -46,6 +46,8 @@ struct TerminalCommand {
         Pick,
         Notifications,
         Notify,
+        Rotate,
+        Service,  // a command a service below the front end registered (target: its word)
         Help,
         Quit,
     };
@@ -89,8 +91,16 @@ class TerminalFrontEnd {
 
     // The commands, one a line, for `help` and the README.
     static std::string helpText();
-    // "phone4" (320x568), "phone35" (320x480) or "tablet" (768x1024); false for another name.
+    // "phone4" (320x568), "phone35" (320x480), "tablet" (768x1024) or "tablet landscape"
+    // (1024x768); false for another name.
     static bool applyDevice(const std::string& name);
+
+    // A command word of a device service the front end cannot see (the location, in svc): the
+    // rest of the line goes to the handler, whose error fails the command. Registered at start-up;
+    // a later registration replaces the word's handler.
+    using ServiceCommand = std::function<base::Status(const std::string& arguments)>;
+    static void registerServiceCommand(const std::string& word, const std::string& help,
+                                       ServiceCommand handler);
 
     // A script to run instead of reading the terminal; read whole, so that a leading "device"
     // line can choose the device before the first screen exists.

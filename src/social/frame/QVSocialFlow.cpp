@@ -21,7 +21,6 @@
 #include "social/core/QVSPhoto.h"
 #include "social/core/QVSSession.h"
 #include "social/core/QVSUser.h"
-#include "social/frame/QVSCaptureController.h"
 #include "social/frame/QVSContainerController.h"
 #include "social/frame/QVSFeedViewController.h"
 #include "social/frame/QVSNavigationController.h"
@@ -319,15 +318,11 @@ void QVSocialFlow::loadSmallImagesWithGender(int gender, int photosCount, ImageL
 void QVSocialFlow::showCaptureControllerFromController(
     const std::shared_ptr<ui::ViewController>& controller, gfx::Rect andRect,
     std::function<void(std::shared_ptr<gfx::Image>)> completion) {
-    bool beforeAfter = QVSocialCustomization::customization()->showBeforeAfter();
     auto makers = QVSScreenMakers::shared();
-    if (makers->captureStarter()) {
-        (void)makers->startCapture(controller, {kCaptureSide, kCaptureSide}, beforeAfter, andRect,
-                                   std::move(completion));
-        return;
-    }
-    (void)QVSCaptureController::captureImageFromController(
-        controller, {kCaptureSide, kCaptureSide}, beforeAfter, andRect, std::move(completion));
+    if (!makers->startCapture(controller, {kCaptureSide, kCaptureSide},
+                              QVSocialCustomization::customization()->showBeforeAfter(), andRect,
+                              std::move(completion)))
+        LOG_WARNING("social: no photo capture installed");
 }
 
 void QVSocialFlow::showShareControllerWithImage(const std::shared_ptr<gfx::Image>& image) {

@@ -29,12 +29,12 @@
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSGeocoder.h"
 #include "social/core/QVSUser.h"
-#include "social/frame/QVSCaptureController.h"
 #include "social/frame/QVSContainerController.h"
 #include "social/frame/QVSLoaderView.h"
 #include "social/frame/QVSNavigationController.h"
 #include "social/frame/QVSStyleRenderer.h"
 #include "social/frame/QVSocialCustomization.h"
+#include "social/screens/QVSCaptureController.h"
 
 namespace {
 
@@ -790,13 +790,22 @@ void QVSRegisterViewController::addCameraPhoto() {
 }
 
 // Source -1: let the user choose (the phone's sheet); 0 the photo library; 1 the camera.
-void QVSRegisterViewController::startCapture(int) {
+void QVSRegisterViewController::startCapture(int sourceType) {
     auto completion =
         base::bindWeak(this, [](QVSRegisterViewController& form,
                                 std::shared_ptr<gfx::Image> image) { form.imageLoaded(image); });
-    (void)QVSCaptureController::captureImageFromController(
-        shared_from_this(), {kAvatarCaptureSide, kAvatarCaptureSide}, false,
-        isPad() ? popoverRect() : gfx::Rect{}, std::move(completion));
+    const gfx::Size size{kAvatarCaptureSide, kAvatarCaptureSide};
+    if (sourceType < 0) {
+        actionSheet_ = QVSCaptureController::captureImageFromController(
+            shared_from_this(), size, false, gfx::Rect{}, std::move(completion));
+        return;
+    }
+    auto capture = QVSCaptureController::captureControllerWithPresentingController(
+        shared_from_this(), size, std::move(completion));
+    capture->setPopoverRect(popoverRect());
+    capture->captureImageWithSourceType(sourceType == 1
+                                            ? QVSCaptureController::SourceType::Camera
+                                            : QVSCaptureController::SourceType::PhotoLibrary);
 }
 
 void QVSRegisterViewController::imageLoaded(const std::shared_ptr<gfx::Image>& image) {

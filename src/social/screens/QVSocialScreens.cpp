@@ -1,6 +1,7 @@
 #include "social/screens/QVSocialScreens.h"
 
 #include "social/frame/QVSScreenMakers.h"
+#include "social/screens/QVSCaptureController.h"
 #include "social/screens/QVSDefaultLoginViewController.h"
 #include "social/screens/QVSLastUserLoginViewController.h"
 #include "social/screens/QVSRegisterViewController.h"
@@ -15,4 +16,10 @@ void QVSocialScreens::registerMakers() {
     });
     makers->setRegisterMaker(
         [](int mode) { return std::make_shared<QVSRegisterViewController>(mode); });
+    makers->setCaptureStarter([](const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
+                                 bool beforeAfterEnabled, gfx::Rect fromRect,
+                                 QVSScreenMakers::CaptureCompletion completion) {
+        (void)QVSCaptureController::captureImageFromController(from, size, beforeAfterEnabled,
+                                                               fromRect, std::move(completion));
+    });
 }

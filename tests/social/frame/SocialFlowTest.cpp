@@ -19,7 +19,6 @@
 #include "social/core/QVSCoreData.h"
 #include "social/core/QVSLocalizer.h"
 #include "social/core/QVSSession.h"
-#include "social/frame/QVSCaptureController.h"
 #include "social/frame/QVSContainerController.h"
 #include "social/frame/QVSFeedViewController.h"
 #include "social/frame/QVSPhotoDetailViewController.h"
@@ -328,17 +327,31 @@ TEST_F(SocialFlow, ProfileOnAPhoneIsItsOwnStack) {
 }
 
 TEST_F(SocialFlow, CaptureAsksForASquarePhotoWithoutSigningIn) {
+    struct Asked {
+        std::shared_ptr<ui::ViewController> from;
+        gfx::Size size;
+        bool beforeAfterEnabled = false;
+        gfx::Rect fromRect;
+    };
+    std::vector<Asked> asked;
+    flow->showCaptureControllerFromController(root, {}, {});  // none installed: nothing
+    QVSScreenMakers::shared()->setCaptureStarter(
+        [&](const std::shared_ptr<ui::ViewController>& from, gfx::Size size, bool beforeAfter,
+            gfx::Rect rect, QVSScreenMakers::CaptureCompletion) {
+            asked.push_back({from, size, beforeAfter, rect});
+        });
     for (bool collage : {true, false}) {
         SCOPED_TRACE(collage);
         QVSocialCustomization::customization()->setShowBeforeAfter(collage);
         flow->showCaptureControllerFromController(root, {{1, 2}, {3, 4}}, {});
-        auto asked = QVSCaptureController::requests().back();
-        EXPECT_EQ(asked.from.lock(), root);
-        EXPECT_EQ(asked.size.width, 612);
-        EXPECT_EQ(asked.size.height, 612);
-        EXPECT_EQ(asked.beforeAfterEnabled, collage);
-        EXPECT_EQ(asked.fromRect.origin.x, 1);
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back().from, root);
+        EXPECT_EQ(asked.back().size.width, 612);
+        EXPECT_EQ(asked.back().size.height, 612);
+        EXPECT_EQ(asked.back().beforeAfterEnabled, collage);
+        EXPECT_EQ(asked.back().fromRect.origin.x, 1);
     }
+    EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 

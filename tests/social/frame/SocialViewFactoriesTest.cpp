@@ -22,6 +22,7 @@
 #include "social/frame/QVSNavigationController.h"
 #include "social/frame/QVSUploadProgressView.h"
 #include "social/frame/QVSocialCustomization.h"
+#include "support/PhotoSources.h"
 
 namespace {
 
@@ -74,6 +75,8 @@ class AddPhotoPopover : public ::testing::Test {
     };
     void SetUp() override {
         ui::Device::current().setPad();
+        testsupport::addLibraryPicture("beach.png", 40, 30);
+        testsupport::setCameraPicture(40, 30);
         window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
         window->setRootViewController(popover);
         window->makeKeyAndVisible();
@@ -109,6 +112,35 @@ TEST_F(AddPhotoPopover, EachTapReportsItsRowsTypeAndThePopoverStaysUp) {
     EXPECT_EQ(icon->frame(), (gfx::Rect{{20, (60 - side.height) / 2}, side}));
     EXPECT_EQ(title->frame(), (gfx::Rect{{20 + side.width + 30, 19}, {200, 22}}));
     EXPECT_EQ(title->text(), "Photo albums");
+}
+
+// Only the sources with something to give are listed.
+TEST(AddPhotoPopoverSources, ListsTheAvailableSourcesOnly) {
+    struct Case {
+        const char* name;
+        bool camera, library;
+        std::vector<int> types;
+        double height;
+    };
+    const Case cases[] = {
+        {"both", true, true, {0, 1}, 119},
+        {"no camera", false, true, {1}, 59},
+        {"camera only", true, false, {0}, 59},
+        {"nothing", false, false, {}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        (void)base::files::removeAll(svc::PhotoLibrary::defaultFolder());
+        svc::Camera::setPicture("");
+        if (c.library) testsupport::addLibraryPicture("beach.png", 40, 30);
+        if (c.camera) testsupport::setCameraPicture(40, 30);
+        auto popover = std::make_shared<QVSDefaultAddPhotoPopover>();
+        popover->view();
+        std::vector<int> types;
+        for (const auto& item : popover->items()) types.push_back(item.type);
+        EXPECT_EQ(types, c.types);
+        EXPECT_EQ(popover->preferredContentSize(), (gfx::Size{320, c.height}));
+    }
 }
 
 TEST_F(AddPhotoPopover, AReusedRowShowsTheNewItemWithoutAddingViews) {
