@@ -51,6 +51,7 @@ void QVSLastUserLoginViewController::viewDidLoad() {
     contentView()->addSubview(descriptionLabel_);
     loginButton_ = addButton(kLoginButtonClass, "_loc:ButtonLogin",
                              &QVSLastUserLoginViewController::onLoginButton);
+    loginButton_->setOutletName("loginButton");
     notYouButton_ = addButton(kNotYouButtonClass, "_loc:ProfileNotYou",
                               &QVSLastUserLoginViewController::onNotYouButton);
     if (!userImage_->image() && !userInfo_.photoUrl.empty()) {

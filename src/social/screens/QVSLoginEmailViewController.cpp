@@ -20,6 +20,7 @@ void QVSLoginEmailViewController::viewDidLoad() {
         qvslogin::styledField(kEmailFieldClass, localizedStringWithKey("_loc:ProfileEmail"));
     emailField_->setKeyboardType(ui::KeyboardType::EmailAddress);
     emailField_->setText(presetEmail_);
+    emailField_->setOutletName("emailField");
     emailField_->setDelegate(self);
     contentView()->addSubview(emailField_);
     fieldsDelimiter_ = qvslogin::fieldHairline();
@@ -27,10 +28,12 @@ void QVSLoginEmailViewController::viewDidLoad() {
     passwordField_ =
         qvslogin::styledField(kPasswordFieldClass, localizedStringWithKey("_loc:ProfilePassword"));
     passwordField_->setSecureTextEntry(true);
+    passwordField_->setOutletName("passwordField");
     passwordField_->setDelegate(self);
     contentView()->addSubview(passwordField_);
     loginButton_ = QVSStyleRenderer::buildCustomButtonWithClass(kLoginButtonClass);
     loginButton_->setTitle(localizedStringWithKey("_loc:ButtonLogin"), ui::ControlState::Normal);
+    loginButton_->setOutletName("loginButton");
     loginButton_->addTarget(self, base::bindWeak(this, &QVSLoginEmailViewController::onLoginButton),
                             ui::ControlEvent::TouchUpInside);
     contentView()->addSubview(loginButton_);

@@ -103,6 +103,7 @@ void QVSRegisterViewCell::textFieldDidEndEditing(ui::TextField& field) {
 }
 
 bool QVSRegisterViewCell::textFieldShouldReturn(ui::TextField&) {
-    ui::Keyboard::resign(editField_.get());
+    // Ends the editing, which reports the value.
+    (void)editField_->resignFirstResponder();
     return false;
 }

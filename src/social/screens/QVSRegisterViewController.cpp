@@ -68,31 +68,35 @@ struct FieldLook {
     const char* captionKey;
     int style;
     bool disclosure;
+    const char* outlet;  // the value field's name, for the terminal and tests
 };
 
 std::optional<FieldLook> lookOfField(int field) {
     using C = QVSRegisterViewCell;
     switch (field) {
         case 1:
-            return FieldLook{"_loc:ProfileEmail", C::kStyleEmail, false};
+            return FieldLook{"_loc:ProfileEmail", C::kStyleEmail, false, "emailField"};
         case 2:
-            return FieldLook{"_loc:ProfilePassword", C::kStyleSecure, false};
+            return FieldLook{"_loc:ProfilePassword", C::kStyleSecure, false, "passwordField"};
         case 3:
-            return FieldLook{"_loc:ProfileConfirmPassword", C::kStyleSecure, false};
+            return FieldLook{"_loc:ProfileConfirmPassword", C::kStyleSecure, false,
+                             "confirmPasswordField"};
         case 4:
-            return FieldLook{"_loc:ProfileOldPassword", C::kStyleSecure, false};
+            return FieldLook{"_loc:ProfileOldPassword", C::kStyleSecure, false, "oldPasswordField"};
         case 5:
-            return FieldLook{"_loc:ProfileName", C::kStyleText, false};
+            return FieldLook{"_loc:ProfileName", C::kStyleText, false, "nameField"};
         case 6:
-            return FieldLook{"_loc:ProfileBirthday", C::kStyleReadOnly, false};
+            return FieldLook{"_loc:ProfileBirthday", C::kStyleReadOnly, false, "birthdayField"};
         case 7:
-            return FieldLook{"_loc:ProfileGender", C::kStyleReadOnly, false};
+            return FieldLook{"_loc:ProfileGender", C::kStyleReadOnly, false, "genderField"};
         case 8:
-            return FieldLook{"_loc:ProfileLocation", C::kStyleText, false};
+            return FieldLook{"_loc:ProfileLocation", C::kStyleText, false, "locationField"};
         case 9:
-            return FieldLook{"_loc:ProfileChangeEmail", C::kStyleReadOnly, true};
+            return FieldLook{"_loc:ProfileChangeEmail", C::kStyleReadOnly, true,
+                             "changeEmailField"};
         case 10:
-            return FieldLook{"_loc:ProfileChangePassword", C::kStyleReadOnly, true};
+            return FieldLook{"_loc:ProfileChangePassword", C::kStyleReadOnly, true,
+                             "changePasswordField"};
         default:
             return std::nullopt;
     }
@@ -430,6 +434,7 @@ std::shared_ptr<ui::TableViewCell> QVSRegisterViewController::cellForRowAtIndexP
     cell->setTag(field);
     if (auto look = lookOfField(field)) {
         cell->setCaption(localizedStringWithKey(look->captionKey));
+        cell->editField()->setOutletName(look->outlet);
         cell->setCellStyle(look->style);
         if (look->disclosure)
             cell->setAccessoryType(ui::TableViewCell::Accessory::DisclosureIndicator);

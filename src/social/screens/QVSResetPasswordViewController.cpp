@@ -20,6 +20,7 @@ void QVSResetPasswordViewController::viewDidLoad() {
     emailField_ =
         qvslogin::styledField(kEmailFieldClass, localizedStringWithKey("_loc:ProfileEmail"));
     emailField_->setText(email_);
+    emailField_->setOutletName("emailField");
     emailField_->setKeyboardType(ui::KeyboardType::EmailAddress);
     contentView()->addSubview(emailField_);
     fieldsDelimiter_ = qvslogin::fieldHairline();
