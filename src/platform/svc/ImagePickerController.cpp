@@ -39,29 +39,35 @@ std::shared_ptr<PhotoLibrary> ImagePickerController::library() {
 }
 
 void ImagePickerController::loadView() {
+    using ui::Autoresizing;
     const auto bounds = ui::Device::current().screenBounds();
     const double width = bounds.size.width;
     auto root = std::make_shared<ui::View>(bounds);
     const bool camera = sourceType_ == SourceType::Camera;
     root->setBackgroundColor(camera ? gfx::Color::black() : gfx::Color::white());
     auto self = weak_from_this();
-    auto button = [&](const std::string& title, gfx::Rect frame, std::function<void()> action) {
+    // Laid out for the screen; a popover's smaller frame narrows the rows with it.
+    auto button = [&](const std::shared_ptr<ui::View>& parent, const std::string& title,
+                      gfx::Rect frame, unsigned resizing, std::function<void()> action) {
         auto b = ui::Button::create(ui::Button::Type::System, frame);
         b->setTitle(title, ui::ControlState::Normal);
         if (tint_) b->setTitleColor(*tint_, ui::ControlState::Normal);
+        b->setAutoresizingMask(resizing);
         b->addTarget(
             shared_from_this(),
             [self, action](const std::shared_ptr<ui::Control>&) {
                 if (self.lock()) action();
             },
             ui::ControlEvent::TouchUpInside);
-        root->addSubview(b);
-        return b;
+        parent->addSubview(b);
     };
     auto me = this;
-    button(kCancelTitle, {8, 20, 80, 44}, [me] { me->cancel(); });
+    button(root, kCancelTitle, {8, 20, 80, 44}, Autoresizing::FlexibleRightMargin,
+           [me] { me->cancel(); });
     if (camera) {
-        button(kShutterTitle, {width / 2 - 60, bounds.size.height - 80, 120, 60},
+        button(root, kShutterTitle, {width / 2 - 60, bounds.size.height - 80, 120, 60},
+               Autoresizing::FlexibleLeftMargin | Autoresizing::FlexibleRightMargin |
+                   Autoresizing::FlexibleTopMargin,
                [me] { me->takePicture(); });
         setView(root);
         return;
@@ -69,13 +75,21 @@ void ImagePickerController::loadView() {
     auto title = std::make_shared<ui::Label>(gfx::Rect{width / 2 - 60, 20, 120, 44});
     title->setText(kLibraryTitle);
     title->setTextAlignment(gfx::TextAlignment::Center);
+    title->setAutoresizingMask(Autoresizing::FlexibleLeftMargin |
+                               Autoresizing::FlexibleRightMargin);
     root->addSubview(title);
-    double y = kBarHeight;
+    auto list = std::make_shared<ui::ScrollView>(
+        gfx::Rect{0, kBarHeight, width, bounds.size.height - kBarHeight});
+    list->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    double y = 0;
     for (const auto& url : library()->assetURLs()) {
         std::string name = PhotoLibrary::fileNameOfURL(url).value_or(url);
-        button(name, {0, y, width, kRowHeight}, [me, url] { me->pickAssetWithURL(url); });
+        button(list, name, {0, y, width, kRowHeight}, Autoresizing::FlexibleWidth,
+               [me, url] { me->pickAssetWithURL(url); });
         y += kRowHeight;
     }
+    list->setContentSize({width, y});
+    root->addSubview(list);
     setView(root);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 #include "platform/base/AtomicFile.h"
@@ -117,9 +118,14 @@ TEST(ImagePicker, TheLibraryListsAssetsByNameAndCancelOnlyTellsTheDelegate) {
     picker->setDelegate(recorder);
     auto root = picker->view();
     std::vector<std::string> titles;
-    for (const auto& v : root->subviews())
-        if (auto b = std::dynamic_pointer_cast<ui::Button>(v))
-            titles.push_back(b->titleForState(ui::ControlState::Normal).value_or(""));
+    std::function<void(const ui::View&)> collect = [&](const ui::View& view) {
+        for (const auto& v : view.subviews()) {
+            if (auto b = std::dynamic_pointer_cast<ui::Button>(v))
+                titles.push_back(b->titleForState(ui::ControlState::Normal).value_or(""));
+            collect(*v);
+        }
+    };
+    collect(*root);
     EXPECT_EQ(titles, (std::vector<std::string>{"Cancel", "a.png", "b.png"}));
     picker->cancel();
     EXPECT_EQ(recorder->cancels, 1);

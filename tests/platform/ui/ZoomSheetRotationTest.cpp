@@ -100,6 +100,7 @@ TEST(ActionSheetShow, TheHookRestylesBeforeItShowsAndTheStyleSurvivesALayout) {
     sheet->layoutIfNeeded();
     for (const auto& b : sheet->buttonViews())
         EXPECT_EQ(b->titleColorForState(ControlState::Normal), gfx::Color::blue());
+    sheet->dismissWithClickedButtonIndex(2, false);
 }
 
 TEST(ActionSheetShow, FromARectangleOnATabletATapOutsideCancels) {
@@ -121,7 +122,10 @@ TEST(ActionSheetShow, FromARectangleOnATabletATapOutsideCancels) {
                                                    std::vector<std::string>{"One"});
         sheet->showFromRect({100, 100, 40, 40}, root, true);
         EXPECT_EQ(sheet->presentationRect().has_value(), c.pointsAtRect);
-        if (!c.pad) continue;
+        if (!c.pad) {
+            sheet->dismissWithClickedButtonIndex(1, false);
+            continue;
+        }
         // The choices sit under the rectangle; the cancel button is the tap outside.
         auto one = sheet->buttonViews()[0];
         gfx::Rect panel = one->superview()->frame();
@@ -129,6 +133,8 @@ TEST(ActionSheetShow, FromARectangleOnATabletATapOutsideCancels) {
         EXPECT_FALSE(sheet->buttonViews()[1]->superview());
         EXPECT_TRUE(sheet->handleTap({700, 900}));
         EXPECT_EQ(journal->clicked, (std::vector<int>{1}));
+        TestDriver::advance(1);
+        EXPECT_FALSE(sheet->isVisible());
     }
 }
 

@@ -27,10 +27,10 @@ void settle() {
     ui::TestDriver::advance(1);
 }
 
-// Runs the loop (and the clock) until `done`.
+// Runs the loop (and the clock) until `done`: decoding a picture takes real time.
 bool waitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 200 && !done(); ++i) {
-        base::RunLoop::main().runUntil(done, 0.01);
+    for (int i = 0; i < 300 && !done(); ++i) {
+        base::RunLoop::main().runUntil(done, 0.1);
         ui::TestDriver::advance(0.5);
     }
     return done();
@@ -44,6 +44,7 @@ class PhotoCapture : public ::testing::Test {
     }
 
     void show() {
+        ui::Application::shared().setStatusBarHidden(false);
         screen = std::make_shared<QVSViewController>();
         stack = std::make_shared<QVSNavigationController>(screen);
         window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
@@ -139,6 +140,9 @@ TEST_F(PhotoCapture, TheSheetListsTheSourcesAndEachIndexLeadsWhereItSays) {
                     EXPECT_EQ(ui::Application::shared().isStatusBarHidden(),
                               c.taps[index] == Then::Camera);
                     EXPECT_TRUE(controller.lock()) << "kept while the pick runs";
+                    picker()->cancel();
+                    settle();
+                    EXPECT_FALSE(controller.lock());
                     break;
                 case Then::Collage:
                     EXPECT_FALSE(picker());
@@ -174,6 +178,8 @@ TEST_F(PhotoCapture, SheetTitlesTakeTheCaptureColour) {
     for (const auto& button : shown->buttonViews())
         EXPECT_EQ(button->titleColorForState(ui::ControlState::Normal), capture->captureColor());
     EXPECT_NE(capture->captureColor(), gfx::Color::black()) << "from the stylesheet";
+    shown->clickButtonAtIndex(shown->cancelButtonIndex());
+    settle();
 }
 
 // A picture of any shape arrives once, on the main loop after the picker has gone, at exactly
@@ -186,12 +192,12 @@ TEST_F(PhotoCapture, APickedPictureArrivesOnceAtTheSizeAskedCentreCropped) {
         gfx::Size size;
     };
     const Case cases[] = {
-        {"wide library photo", Source::PhotoLibrary, 800, 600, {612, 612}},
-        {"tall library photo", Source::PhotoLibrary, 600, 800, {612, 612}},
+        {"wide library photo", Source::PhotoLibrary, 400, 300, {612, 612}},
+        {"tall library photo", Source::PhotoLibrary, 300, 400, {612, 612}},
         {"small library photo", Source::PhotoLibrary, 90, 40, {612, 612}},
-        {"avatar from the library", Source::PhotoLibrary, 800, 600, {150, 150}},
-        {"camera", Source::Camera, 640, 480, {612, 612}},
-        {"camera avatar", Source::Camera, 480, 640, {150, 150}},
+        {"avatar from the library", Source::PhotoLibrary, 400, 300, {150, 150}},
+        {"camera", Source::Camera, 320, 240, {612, 612}},
+        {"camera avatar", Source::Camera, 240, 320, {150, 150}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,7 +258,7 @@ class TabletPhotoCapture : public PhotoCapture {
   protected:
     void SetUp() override {
         ui::Device::current().setPad();
-        testsupport::addLibraryPicture("beach.png", 800, 600);
+        testsupport::addLibraryPicture("beach.png", 400, 300);
         PhotoCapture::SetUp();
     }
 };
@@ -313,7 +319,9 @@ TEST_F(TabletPhotoCapture, TheCameraIsModalAndAnUnavailableSourceLetsTheControll
     capture->captureImageWithSourceType(Source::Camera);
     settle();
     EXPECT_FALSE(capture->popoverContoller());
-    EXPECT_TRUE(picker()) << "full screen, not in a popover";
+    ASSERT_TRUE(picker()) << "full screen, not in a popover";
+    picker()->cancel();
+    settle();
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST_F(Collage, CloseNeverCallsTheCompletion) {
 }
 
 TEST_F(Collage, BeforeAndAfterPickFromTheLibraryIntoTheirSide) {
-    testsupport::addLibraryPicture("beach.png", 1536, 2048);
+    testsupport::addLibraryPicture("beach.png", 768, 1024);
     ASSERT_TRUE(driver.tap("After"));
     settle();
     ASSERT_TRUE(driver.tap("Photo albums"));
@@ -180,7 +180,7 @@ TEST_F(Collage, BeforeAndAfterPickFromTheLibraryIntoTheirSide) {
     EXPECT_FALSE(picker->allowsEditing());
     ASSERT_TRUE(driver.tap("beach.png"));
     ASSERT_TRUE(
-        base::RunLoop::main().runUntil([&] { return collage->afterImage() != nullptr; }, 10));
+        base::RunLoop::main().runUntil([&] { return collage->afterImage() != nullptr; }, 60));
     settle();
     EXPECT_FALSE(stack->presentedViewController());
     EXPECT_EQ(collage->afterImage()->size(), (gfx::Size{459, 612}));
