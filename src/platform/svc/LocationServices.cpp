@@ -36,8 +36,10 @@ struct Managers {
 };
 
 Managers& managers() {
-    static base::SharedSlot<Managers> slot;
-    return *slot.get();
+    // Never destroyed: a manager held by another shared object (the social client's) may end
+    // during the exit's static destruction, after a slot of this file would have gone.
+    static auto* slot = new base::SharedSlot<Managers>;
+    return *slot->get();
 }
 
 constexpr double kDeviceAccuracy = 10;

@@ -52,7 +52,8 @@ struct Delegate : QVSLoginViewControllerDelegate {
 struct Tracker : QVSTracker {
     void track(const std::string& event, const base::Value& properties,
                const base::Error* error) override {
-        log.push_back(event + (properties["type"].isNull() ? "" : " " + properties["type"].stringValue()) +
+        log.push_back(event +
+                      (properties["type"].isNull() ? "" : " " + properties["type"].stringValue()) +
                       (error ? " failed" : ""));
     }
     void trackCompleteRegistrationWithType(const std::string& type, int,
@@ -131,7 +132,8 @@ class AccountForm : public ::testing::Test {
         std::vector<int> tags;
         auto table = form->tableView();
         for (int row = 0; row < table->numberOfRowsInSection(section); ++row)
-            tags.push_back(table->cellForRowAtIndexPath(ui::IndexPath::forRow(row, section))->tag());
+            tags.push_back(
+                table->cellForRowAtIndexPath(ui::IndexPath::forRow(row, section))->tag());
         return tags;
     }
 
@@ -214,7 +216,8 @@ TEST_F(AccountForm, RegistrationSendsTheFormsValuesAndChecksPasswordsFirst) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QVSAppManager::manager()->deauthorizeUser();
-        for (const auto& a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(0, false);
+        for (const auto& a : ui::AlertView::visibleAlerts())
+            a->dismissWithClickedButtonIndex(0, false);
         tracker->log.clear();
         open(Form::kModeRegister);
         form->setEmail("dee" + std::to_string(++n) + "@halvio.test");
@@ -270,7 +273,8 @@ TEST_F(AccountForm, PasswordChangeChecksBeforeAnyRequest) {
                           {"123456", "1234567", "The passwords do not match."},
                           {"123456", std::nullopt, "The passwords do not match."}};
     for (const auto& c : cases) {
-        for (const auto& a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(0, false);
+        for (const auto& a : ui::AlertView::visibleAlerts())
+            a->dismissWithClickedButtonIndex(0, false);
         open(Form::kModeChangePassword);
         form->setPassword(c.password);
         form->setConfirmPassword(c.confirmation);
@@ -306,7 +310,10 @@ TEST_F(AccountForm, ProfileSavePopsByModeAndARefusalPutsTheUserBack) {
         if (c.refused) peer->script("user/info", peers::PeerReply::text("down", 500), 1);
         int sent = requestsTo("user/info");
         form->rightBarButtonTouched();
-        waitUntil([&] { return requestsTo("user/info") > sent && (c.refused ? form->saveButton()->isEnabled() : !posted.empty()); });
+        waitUntil([&] {
+            return requestsTo("user/info") > sent &&
+                   (c.refused ? form->saveButton()->isEnabled() : !posted.empty());
+        });
         if (c.refused) {
             EXPECT_EQ(QVSUser::currentUser().name(), oldName);
             EXPECT_EQ(stack->topViewController(), form);
