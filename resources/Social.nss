@@ -1,7 +1,10 @@
 /* The social library's styles. */
 @socialRed: #e53b2c;
 
-login-buttonCancel { font-name: HelveticaNeue-Light; font-size: 16; title-color: #ffffff; }
+/* The left button of a sign-in stack: red on the light navigation bar, as the bars' other
+   buttons. */
+login-buttonCancel { font-name: HelveticaNeue-Light; font-size: 16; title-color: @socialRed; }
+login_barButton { font-name: HelveticaNeue-Light; font-size: 16; title-color: @socialRed; }
 FollowButton { font-name: HelveticaNeue-Light; font-size: 14; title-color: #ffffff;
                background-color: @socialRed; corner-radius: 4; }
 SendButton { font-name: HelveticaNeue-Light; font-size: 16; title-color: @socialRed; }
@@ -12,7 +15,59 @@ NavigationBackButton { background-image: socialImages/back_button; width: 30; he
 modal_back_button { background-image: socialImages/back_button; width: 30; height: 30; }
 modal_close_button { background-image: socialImages/close; width: 30; height: 30; }
 
-/* The sign-in start screen's register choice and the upload bar's fill. */
+/* The sign-in start screen. */
+login-logo { image: socialImages/login-logo; width: 180; height: 60; }
+login-faceboook-button { font-name: HelveticaNeue-Medium; font-size: 16; title-color: #ffffff;
+                         background-color: #3b5998; corner-radius: 4; width: 260; height: 48; }
 login-register-button { font-name: HelveticaNeue-Light; font-size: 16; title-color: #ffffff;
                         background-color: @socialRed; corner-radius: 4; width: 140; height: 44; }
+login-loginemail-button { font-name: HelveticaNeue-Light; font-size: 16; title-color: #ffffff;
+                          background-color: #4a4a4a; corner-radius: 4; width: 140; height: 44; }
+login-terms-button { font-name: HelveticaNeue-Light; font-size: 12; title-color: #6d6d72;
+                     width: 220; height: 30; }
+
+/* The e-mail sign-in and the reset-password forms. */
+loginemail-email-field { font-name: HelveticaNeue-Light; font-size: 17; text-color: #000000;
+                         background-color: #ffffff; width: 290; height: 45; }
+loginemail-password-field { font-name: HelveticaNeue-Light; font-size: 17; text-color: #000000;
+                            background-color: #ffffff; width: 290; height: 45; }
+loginemail-login-button { font-name: HelveticaNeue-Medium; font-size: 16; title-color: #ffffff;
+                          background-color: @socialRed; corner-radius: 4; width: 290; height: 44; }
+loginemail-resetpassword-button { font-name: HelveticaNeue-Light; font-size: 14;
+                                  title-color: @socialRed; }
+resetpassword-email-field { font-name: HelveticaNeue-Light; font-size: 17; text-color: #000000;
+                            background-color: #ffffff; width: 290; height: 45; }
+resetpassword-reset-button { font-name: HelveticaNeue-Medium; font-size: 16; title-color: #ffffff;
+                             background-color: @socialRed; corner-radius: 4; width: 290;
+                             height: 44; }
+
+/* The last-user sign-in. */
+loginlastuser-user-image { width: 100; height: 100; corner-radius: 50; }
+loginlastuser-greeting-label { font-name: HelveticaNeue-Medium; font-size: 22;
+                               text-color: #333333; text-align: center; }
+loginlastuser-description-label { font-name: HelveticaNeue-Light; font-size: 15;
+                                  text-color: #6d6d72; text-align: center; }
+loginlastuser-login-button { font-name: HelveticaNeue-Medium; font-size: 16; title-color: #ffffff;
+                             background-color: @socialRed; corner-radius: 4; width: 260;
+                             height: 44; }
+loginlastuser-notyou-button { font-name: HelveticaNeue-Light; font-size: 15;
+                              title-color: @socialRed; width: 200; height: 30; }
+
+/* The account form and its rows. */
+editProfile_saveButton { font-name: HelveticaNeue-Medium; font-size: 17; title-color: #ffffff;
+                         background-color: @socialRed; height: 60; }
+register-addavatar-button { font-name: HelveticaNeue-Light; font-size: 13; title-color: @socialRed;
+                            width: 100; height: 100; }
+registercell-name-label { font-name: HelveticaNeue-Light; font-size: 16; text-color: #6d6d72; }
+registercell-value-field { font-name: HelveticaNeue; font-size: 16; text-color: #000000; }
+
+/* The upload bar's fill. */
 progressbar_bar { background-color: @socialRed; }
+
+/* Photo capture: the source sheet's titles (and the picker's bar tint); the collage's side and
+   share buttons. */
+capturePhoto-acionSheet { font-color: @socialRed; }
+collage-button { font-name: HelveticaNeue-Light; font-size: 16; title-color: @socialRed;
+                 border-width: 1; border-color: @socialRed; corner-radius: 4; }
+collage-share-button { font-name: HelveticaNeue-Light; font-size: 16; title-color: #ffffff;
+                       background-color: @socialRed; corner-radius: 4; }

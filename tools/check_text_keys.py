@@ -3,12 +3,14 @@
 screen shows the raw key.
 
 Keys used are
-  - string literals in src/app that have the form of a text key ("txt...", "_loc:..."),
+  - string literals in src/app and src/social that have the form of a text key ("txt...",
+    "_loc:..."),
     except prefixes that code completes ("..._"),
   - literal first arguments of the lookups (stringWithKey("OK"), localizedStringForKey("...")),
   - string values of that form in resources/layouts/*.json.
-The tables are resources/Localization.bundle/<language>.lproj/*.strings. A used key must be in one
-of each language's tables, and each table must hold the same keys in every language. The forms of
+The tables are resources/Localization.bundle/<language>.lproj/*.strings and the social library's
+resources/<language>.lproj/QVSLocalizable.strings. A used key must be in one of each language's
+tables, and each table must hold the same keys in every language. The forms of
 a counted text ("key.one", "key.few", "key.other"...) count as the one key: each language has the
 categories its plural rules name.
 
@@ -27,6 +29,9 @@ LOOKUP = re.compile(r'\b(?:stringWithKey|localizedStringForKey)\(\s*"((?:[^"\\\n
 PLURAL_FORM = re.compile(r"^(.*)\.(?:zero|one|two|few|many|other)$")
 ENTRY = re.compile(r'^\s*"((?:[^"\\]|\\.)*)"\s*=\s*"((?:[^"\\]|\\.)*)"\s*;\s*$')
 SOURCE_SUFFIXES = (".h", ".cpp")
+SOURCE_FOLDERS = ("app", "social")
+# The social library's own table, one per language beside the bundle.
+SOCIAL_TABLE = "QVSLocalizable"
 
 
 def is_key(text):
@@ -56,14 +61,14 @@ def strings_in_json(value):
 def used_keys(root):
     """{key: first file that uses it}"""
     used = {}
-    app = os.path.join(root, "src", "app")
-    for folder, _, files in os.walk(app):
-        for name in sorted(files):
-            if not name.endswith(SOURCE_SUFFIXES):
-                continue
-            path = os.path.join(folder, name)
-            for key in keys_in_source(path):
-                used.setdefault(key, os.path.relpath(path, root))
+    for part in SOURCE_FOLDERS:
+        for folder, _, files in sorted(os.walk(os.path.join(root, "src", part))):
+            for name in sorted(files):
+                if not name.endswith(SOURCE_SUFFIXES):
+                    continue
+                path = os.path.join(folder, name)
+                for key in keys_in_source(path):
+                    used.setdefault(key, os.path.relpath(path, root))
     layouts = os.path.join(root, "resources", "layouts")
     if os.path.isdir(layouts):
         for name in sorted(os.listdir(layouts)):
@@ -107,6 +112,12 @@ def read_tables(root):
             for name in sorted(os.listdir(folder))
             if name.endswith(".strings")
         }
+    resources = os.path.join(root, "resources")
+    for entry in sorted(os.listdir(resources)):
+        path = os.path.join(resources, entry, SOCIAL_TABLE + ".strings")
+        if entry.endswith(".lproj") and os.path.isfile(path):
+            language = entry[: -len(".lproj")]
+            tables.setdefault(language, {})[SOCIAL_TABLE] = read_table(path)
     return tables
 
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <random>
@@ -55,6 +56,34 @@ std::optional<long long> number(const std::string& text) {
     return std::stoll(text);
 }
 
+// Whole years from a moment (seconds since 1970, UTC) to now.
+int yearsSince(long long seconds) {
+    auto day = [](std::time_t t) {
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        return tm;
+    };
+    std::tm born = day(std::time_t(seconds));
+    std::tm now = day(std::time(nullptr));
+    int years = now.tm_year - born.tm_year;
+    if (now.tm_mon < born.tm_mon || (now.tm_mon == born.tm_mon && now.tm_mday < born.tm_mday))
+        --years;
+    return years;
+}
+
+// A "birthday" of a form: a number or a numeric text; none when absent or unreadable.
+std::optional<long long> birthdayOf(const json& body) {
+    auto at = body.find("birthday");
+    if (at == body.end()) return std::nullopt;
+    if (at->is_number()) return at->get<long long>();
+    if (!at->is_string()) return std::nullopt;
+    const std::string text = at->get<std::string>();
+    bool negative = !text.empty() && text[0] == '-';
+    auto digits = number(negative ? text.substr(1) : text);
+    if (!digits) return std::nullopt;
+    return negative ? -*digits : *digits;
+}
+
 std::string cookieValue(const PeerRequest& r, const std::string& name) {
     std::string header = r.header("cookie");
     std::string key = name + "=";
@@ -71,6 +100,8 @@ struct SocialPeer::World {
     struct User {
         long long id;
         std::string name, email, gender, location;
+        std::optional<long long> birthday;  // seconds since 1970, UTC
+        bool anonymous = false;             // no picture of their own yet
     };
     struct Comment {
         long long id;
@@ -132,9 +163,9 @@ struct SocialPeer::World {
     int imagesPort = 0;
 
     void seed() {
-        users = {{1, "Ann Lee", "ann@halvio.test", "F", "Lisbon"},
-                 {2, "Bo Park", "bo@halvio.test", "M", "Berlin"},
-                 {3, "Cy Moreau", "cy@halvio.test", "M", "Lyon"}};
+        users = {{1, "Ann Lee", "ann@halvio.test", "F", "Lisbon", 642470400},  // 1990-05-12
+                 {2, "Bo Park", "bo@halvio.test", "M", "Berlin", 497059200},   // 1985-10-02
+                 {3, "Cy Moreau", "cy@halvio.test", "M", "Lyon", std::nullopt, true}};
         const double t = 1768470000;  // January 2026
         photos = {
             {101,
@@ -162,13 +193,14 @@ struct SocialPeer::World {
     json userJson(long long id, bool full) const {
         const User* u = user(id);
         if (!u) return json::object();
-        std::string version;
+        std::string images = "http://127.0.0.1:" + std::to_string(imagesPort) + "/images/";
+        std::string picture = images + "user_" + std::to_string(u->id) + ".jpg";
         if (auto at = pictureVersions.find(id); at != pictureVersions.end())
-            version = "_v" + std::to_string(at->second);
-        json j{{"id", u->id},
-               {"name", u->name},
-               {"picture_url", "http://127.0.0.1:" + std::to_string(imagesPort) + "/images/user_" +
-                                   std::to_string(u->id) + version + ".jpg"}};
+            picture = images + "user_" + std::to_string(u->id) + "_v" + std::to_string(at->second) +
+                      ".jpg";
+        else if (u->anonymous)
+            picture = images + "anonymous.jpg";
+        json j{{"id", u->id}, {"name", u->name}, {"picture_url", picture}};
         if (!full) return j;
         long long photoCount = std::count_if(photos.begin(), photos.end(),
                                              [&](const Photo& p) { return p.userId == id; });
@@ -179,6 +211,10 @@ struct SocialPeer::World {
                                              [&](const Follow& f) { return f.follower == id; });
         j["gender"] = u->gender;
         j["location"] = u->location;
+        if (u->birthday) {
+            j["birthday"] = *u->birthday;
+            j["age"] = yearsSince(*u->birthday);
+        }
         return j;
     }
 
@@ -246,8 +282,8 @@ struct SocialPeer::World {
 
 namespace {
 
-// One of a few pictures of the application package, picked by the photo id in the path.
-PeerReply thumbnail(const std::string& path) {
+// One of a few pictures of the application package, picked by the number in the path.
+PeerReply picture(const std::string& path) {
     long long id = 0;
     for (char c : path)
         if (c >= '0' && c <= '9') id = (id * 10 + (c - '0')) % 1000000;
@@ -285,12 +321,8 @@ std::unique_ptr<SocialPeer> SocialPeer::start(std::shared_ptr<TestCertificateAut
     cut.contentType = "image/jpeg";
     cut.dropAfterBytes = 5000;
     peer->images_->route("GET", "/images/cut*", cut);
-    // Thumbnails are real pictures, so that screens can show them.
-    peer->images_->route("GET", "/images/photo_*_s.jpg",
-                         [](const PeerRequest& r) { return thumbnail(r.path); });
-    PeerReply picture = PeerReply::generated(12000);
-    picture.contentType = "image/jpeg";
-    peer->images_->route("GET", "/images/*", picture);
+    // Every picture is a real one, so that screens can show it.
+    peer->images_->route("GET", "/images/*", [](const PeerRequest& r) { return picture(r.path); });
     SocialPeer* self = peer.get();
     peer->api_->route("*", "*", [self](const PeerRequest& r) { return self->answer(r); });
     return peer;
@@ -558,6 +590,7 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
             u.name = name;
             if (body.contains("gender")) u.gender = body.value("gender", "");
             if (body.contains("location")) u.location = body.value("location", "");
+            if (auto birthday = birthdayOf(body)) u.birthday = birthday;
         }
         json user = w.userJson(viewer, true);
         user["email"] = w.user(viewer)->email;
@@ -590,7 +623,7 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
         for (const auto& u : w.users) id = std::max(id, u.id);
         ++id;
         w.users.push_back({id, body.value("name", ""), email, body.value("gender", ""),
-                           body.value("location", "")});
+                           body.value("location", ""), birthdayOf(body), true});
         w.passwords[id] = body.value("password", "");
         std::string token = "s" + std::to_string(std::random_device{}());
         w.sessions[token] = id;

@@ -14,6 +14,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/media/SoundLog.h"
 #include "platform/svc/InstalledApplications.h"
+#include "platform/svc/TerminalCommands.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TerminalFrontEnd.h"
 
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     // The other applications of this device (CORVANA_INSTALLED_APPS): their links open.
     svc::InstalledApplications::installFromEnvironment();
 
+    svc::registerTerminalCommands();
     AppDelegate::registerClass();
     int status = ui::Application::main(argc, argv, "AppDelegate",
                                        [&frontEnd](ui::Application&) { return frontEnd.run(0); });

@@ -56,6 +56,8 @@
 #include "social/core/QVSocialConfiguration.h"
 #include "social/frame/QVSocialCustomization.h"
 #include "social/frame/QVSocialFlow.h"
+#include "social/screens/QVSocialScreenLinks.h"
+#include "social/screens/QVSocialScreens.h"
 
 namespace {
 
@@ -84,6 +86,7 @@ void registerOwnURLScheme(ui::Application& app) {
 void registerTerminalLinks() {
     QVLibraryLinks::registerTerminalLinks(LaunchConfiguration::kURLScheme);
     DXScreenLinks::registerTerminalLinks(LaunchConfiguration::kURLScheme);
+    QVSocialScreenLinks::registerTerminalLinks(LaunchConfiguration::kURLScheme);
 }
 
 // "everLaunched" once for good; "firstLaunch" YES only on the very first launch.
@@ -250,6 +253,7 @@ void AppDelegate::setupUI() {
     MyQVSNavigationController::setup();
     QVSocialFlow::setDefaultFlow(std::make_shared<MyQVSocialFlow>());
     QVSocialCustomization::setCustomization(std::make_shared<MyQVSocialCustomization>());
+    QVSocialScreens::registerMakers();
 
     const ui::Device& device = ui::Device::current();
     window_ = std::make_shared<ui::Window>(device.screenBounds());

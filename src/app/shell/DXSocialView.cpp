@@ -96,9 +96,10 @@ void DXSocialView::loadFeed() {
     auto manager = QVSAppManager::manager();
     // A sign-in under way ends with a notification that loads again.
     if (manager->isUserAuthorizing()) return;
-    int type = manager->isUserAuthorized() && QVSUser::currentUser().followingCount() > 0
-                   ? kOwnFeedType
-                   : kWeekTopFeedType;
+    int type =
+        manager->isUserAuthorized() && QVSUser::currentUser().followingCount().value_or(0) > 0
+            ? kOwnFeedType
+            : kWeekTopFeedType;
     currentFeed_ = QVSFeed::feedWithType(type, 0, std::nullopt, kPhotosCount);
     QVSFeed asked = currentFeed_;
     updateCells();

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "social/frame/QVSDefaultLoginViewController.h"
+#include "social/screens/QVSDefaultLoginViewController.h"
 
 // The sign-in start screen the flow presents: the library's own, under the application's name.
 class MyQVSDefaultLoginViewController : public QVSDefaultLoginViewController {

@@ -15,9 +15,9 @@
 #include "social/core/QVSLocalizer.h"
 #include "social/core/QVSUser.h"
 #include "social/frame/QVSContainerController.h"
-#include "social/frame/QVSDefaultLoginViewController.h"
 #include "social/frame/QVSNavigationController.h"
 #include "social/frame/QVSUserViewController.h"
+#include "social/screens/QVSDefaultLoginViewController.h"
 
 namespace {
 
@@ -27,6 +27,15 @@ std::shared_ptr<ui::ViewController> loginPresenter(
     std::shared_ptr<ui::ViewController> top = login;
     while (top && !top->presentingViewController()) top = top->parentViewController();
     return top ? top->presentingViewController() : nullptr;
+}
+
+// The screen that presents the front-most presentation over `root`: the sign-in's presenter when
+// the screen that finished has already left its stack (the Facebook account form pops itself).
+std::shared_ptr<ui::ViewController> frontPresenter(
+    const std::shared_ptr<ui::ViewController>& root) {
+    auto top = root;
+    while (top && top->presentedViewController()) top = top->presentedViewController();
+    return top == root || !top ? nullptr : top->presentingViewController();
 }
 
 }  // namespace
@@ -84,6 +93,7 @@ void MyQVSocialFlow::loginViewControllerDidFinish(
         auto done = base::bindWeak(&self, &QVSocialFlow::runLoginCompletion);
         // Only the sign-in screens close: a screen under them (the share result) stays.
         auto presenter = loginPresenter(weakLogin.lock());
+        if (!presenter) presenter = frontPresenter(self.rootController());
         if (presenter)
             presenter->dismissViewControllerAnimated(true, done);
         else

@@ -28,6 +28,14 @@ class FacebookSession {
     static constexpr int kLoginBehaviorUseSystemAccountIfPresent = 3;
     static constexpr int kDefaultAudienceNone = 0;
     static constexpr int kDefaultAudienceEveryone = 30;
+    // The library's errors: the log-in ended without a session (cancelled or refused), with the
+    // reason under kErrorLoginFailedReasonKey; the reason of a device account whose use for
+    // log-in is turned off.
+    static constexpr const char* kErrorDomain = "com.facebook.sdk";
+    static constexpr int kErrorLoginFailedOrCancelled = 2;
+    static constexpr const char* kErrorLoginFailedReasonKey = "loginFailedReason";
+    static constexpr const char* kErrorLoginFailedReasonSystemDisallowedWithoutError =
+        "systemLoginDisallowedWithoutError";
     // The address the web dialogs land on when they end without a post.
     static constexpr const char* kDialogSuccessURL = "fbconnect://success";
 

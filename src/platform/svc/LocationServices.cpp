@@ -1,5 +1,9 @@
 #include "platform/svc/LocationServices.h"
 
+#include <algorithm>
+
+#include "platform/base/Environment.h"
+#include "platform/base/Json.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
 
@@ -11,8 +15,37 @@ base::SharedValue<bool> gEnabled{false};
 base::SharedValue<LocationServices::Authorization> gAuthorization{
     LocationServices::Authorization::NotDetermined};
 
+// The place a run names in $CORVANA_GEOCODER_PLACE: {"name", "administrativeArea", "country",
+// "inlandWater"}, each optional.
+std::vector<Placemark> placesOfEnvironment() {
+    auto text = base::environmentValue(Geocoder::kPlaceVariable);
+    if (!text) return {};
+    auto parsed = base::parseJson(*text);
+    if (!parsed || !parsed->isDictionary()) return {};
+    auto field = [&](const char* key) {
+        const auto* value = parsed->find(key);
+        return value && value->getString() ? *value->getString() : std::string();
+    };
+    return {{field("inlandWater"), field("name"), field("administrativeArea"), field("country")}};
+}
+
+// The managers alive, for the device position to reach them.
+struct Managers {
+    std::vector<LocationManager*> alive;
+    std::optional<Location> position;
+};
+
+Managers& managers() {
+    // Never destroyed: a manager held by another shared object (the social client's) may end
+    // during the exit's static destruction, after a slot of this file would have gone.
+    static auto* slot = new base::SharedSlot<Managers>;
+    return *slot->get();
+}
+
+constexpr double kDeviceAccuracy = 10;
+
 struct GeocoderState {
-    std::vector<Placemark> places;
+    std::vector<Placemark> places = placesOfEnvironment();
     std::optional<base::Error> error;
     std::vector<Location> requested;
 };
@@ -38,6 +71,44 @@ LocationServices::Authorization LocationServices::authorizationStatus() {
 
 void LocationServices::setAuthorizationStatus(Authorization status) {
     gAuthorization.store(status);
+}
+
+void LocationServices::setDevicePosition(const Location& location) {
+    setLocationServicesEnabled(true);
+    setAuthorizationStatus(Authorization::Authorized);
+    managers().position = location;
+    for (auto* manager : managers().alive)
+        if (manager->isUpdatingLocation()) manager->deliver(location, kDeviceAccuracy);
+}
+
+void LocationServices::denyAccess() {
+    setAuthorizationStatus(Authorization::Denied);
+    managers().position.reset();
+}
+
+std::optional<Location> LocationServices::devicePosition() {
+    return managers().position;
+}
+
+LocationManager::LocationManager() {
+    managers().alive.push_back(this);
+}
+
+LocationManager::~LocationManager() {
+    auto& alive = managers().alive;
+    alive.erase(std::remove(alive.begin(), alive.end(), this), alive.end());
+}
+
+void LocationManager::startUpdatingLocation() {
+    updating_ = true;
+    if (!LocationServices::devicePosition()) return;
+    // Told on the main loop, as a receiver would; a manager gone by then hears nothing.
+    base::postToMain([this] {
+        auto& alive = managers().alive;
+        if (std::find(alive.begin(), alive.end(), this) == alive.end()) return;
+        if (auto position = LocationServices::devicePosition(); position && updating_)
+            deliver(*position, kDeviceAccuracy);
+    });
 }
 
 std::optional<Location> LocationManager::location() const {

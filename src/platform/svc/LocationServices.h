@@ -29,6 +29,13 @@ class LocationServices {
     // What the user answered for this application; not asked yet until told otherwise.
     static Authorization authorizationStatus();
     static void setAuthorizationStatus(Authorization status);
+
+    // Where the device is, as the person at the terminal says: services on and allowed, and
+    // every location manager that runs (now or later) gets the position on the main loop.
+    // `denyAccess` is the user's "no": not allowed, no position.
+    static void setDevicePosition(const Location& location);
+    static void denyAccess();
+    static std::optional<Location> devicePosition();
 };
 
 // The device's location manager. The stand-in has no receiver: it records whether updates run
@@ -39,8 +46,14 @@ class LocationManager {
     // A position and its horizontal accuracy in metres.
     using UpdateHandler = std::function<void(const Location&, double horizontalAccuracy)>;
 
+    LocationManager();
+    ~LocationManager();
+    LocationManager(const LocationManager&) = delete;
+    LocationManager& operator=(const LocationManager&) = delete;
+
     void setUpdateHandler(UpdateHandler handler) { handler_ = std::move(handler); }
-    void startUpdatingLocation() { updating_ = true; }
+    // A known device position arrives soon after.
+    void startUpdatingLocation();
     void stopUpdatingLocation() { updating_ = false; }
     bool isUpdatingLocation() const { return updating_; }
     // The last position delivered, while location services are enabled.
@@ -63,9 +76,12 @@ struct Placemark {
 };
 
 // Reverse geocoding. No place database exists here: the stand-in answers with the places a test
-// (or host) scripted, none by default, on the main loop. Main thread.
+// (or host) scripted, by default the one of $CORVANA_GEOCODER_PLACE (a JSON dictionary with
+// "name", "administrativeArea", "country", "inlandWater") or none, on the main loop. Main thread.
 class Geocoder {
   public:
+    static constexpr const char* kPlaceVariable = "CORVANA_GEOCODER_PLACE";
+
     using Completion =
         std::function<void(const std::vector<Placemark>&, const std::optional<base::Error>&)>;
 

@@ -1,5 +1,8 @@
 #include "platform/svc/RecordingFacebookSession.h"
 
+#include "platform/base/Environment.h"
+#include "platform/base/Json.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -87,7 +90,7 @@ bool RecordingFacebookSession::openWithReadPermissions(const std::vector<std::st
         if (handler) handler(loginError_);
         return false;
     }
-    openWith("stand-in-token", permissions);
+    openWith(base::environmentValue(kTokenVariable, "stand-in-token"), permissions);
     if (handler) handler(std::nullopt);
     return false;
 }
@@ -121,7 +124,12 @@ void RecordingFacebookSession::startGraphRequest(const std::string& path,
     record("graph", base::Value::dictionary(
                         {{"path", path}, {"parameters", parameters}, {"method", method}}));
     GraphAnswer answer{base::Value::dictionary({{"id", "1"}}), std::nullopt};
-    if (auto it = graphAnswers_.find(path); it != graphAnswers_.end()) answer = it->second;
+    if (auto it = graphAnswers_.find(path); it != graphAnswers_.end()) {
+        answer = it->second;
+    } else if (auto me = base::environmentValue(kMeVariable); me && path == "me") {
+        if (auto parsed = base::parseJson(*me); parsed && parsed->isDictionary())
+            answer.result = *parsed;
+    }
     if (handler) handler(answer.result, answer.error);
 }
 

@@ -17,8 +17,15 @@ namespace svc {
 // "linkDialog" {"link", "name"}, "closeAndClear", "customAudienceId" {"started"}) and answers at
 // once from its script, as a user and the service would. Takes the URLs whose scheme is "fb"
 // followed by FacebookSettings' default application id (any case); none while no id is set.
+//
+// For a run against the social peer the environment sets the token the log-in interface grants
+// ($CORVANA_FACEBOOK_TOKEN) and the "me" Graph reply ($CORVANA_FACEBOOK_ME, a JSON dictionary);
+// a script set in code wins.
 class RecordingFacebookSession : public FacebookSession, public CallRecorder {
   public:
+    static constexpr const char* kTokenVariable = "CORVANA_FACEBOOK_TOKEN";
+    static constexpr const char* kMeVariable = "CORVANA_FACEBOOK_ME";
+
     bool handleOpenURL(const std::string& url) override;
     void handleDidBecomeActive() override;
     void close() override;

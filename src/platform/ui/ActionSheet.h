@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ class ActionSheetDelegate {
     virtual void clickedButtonAtIndex(ActionSheet&, int /*index*/) {}
     virtual void willDismissWithButtonIndex(ActionSheet&, int /*index*/) {}
     virtual void didDismissWithButtonIndex(ActionSheet&, int /*index*/) {}
+    // Its buttons are built, it is not on screen yet: the place to restyle them.
+    virtual void willPresentActionSheet(ActionSheet&) {}
 };
 
 // Choices that slide up from the bottom of a view: a destructive button first, the others, and
@@ -33,16 +36,32 @@ class ActionSheet : public ChoiceView<ActionSheet, ActionSheetDelegate> {
     int destructiveButtonIndex() const { return destructiveIndex_; }
 
     void showInView(const std::shared_ptr<View>& view);
+    // On a tablet the choices appear next to `rect` (in `view`'s coordinates), as a popover
+    // would; a tap outside them is the cancel button. On a phone: `showInView`.
+    void showFromRect(const gfx::Rect& rect, const std::shared_ptr<View>& view, bool animated);
+    // The rectangle the sheet points at while shown from one.
+    std::optional<gfx::Rect> presentationRect() const { return fromRect_; }
+    // The choice buttons, in index order (empty until shown).
+    const std::vector<std::shared_ptr<Button>>& buttonViews() const { return buttonViews_; }
 
     void layoutSubviews() override;
+    // Shown from a rectangle, a tap outside the choices cancels.
+    bool handleTap(gfx::Point p) override;
     void describeState(std::vector<std::string>& parts) const override;
 
   protected:
     void didHide() override { keepAlive_.reset(); }
 
   private:
+    void present(const std::shared_ptr<View>& view);
+    void buildPanel();
+    gfx::Rect panelFrame(double height) const;
+
     std::string title_;
     int destructiveIndex_ = -1;
+    std::optional<gfx::Rect> fromRect_;
+    gfx::Size builtFor_;
+    std::vector<std::shared_ptr<Button>> buttonViews_;
     std::shared_ptr<View> panel_;
     std::shared_ptr<ActionSheet> keepAlive_;
 };

@@ -57,6 +57,57 @@ void ScrollView::setContentOffset(gfx::Point p, bool animated) {
     }
 }
 
+void ScrollView::setZoomScale(double scale, bool /*animated*/) {
+    if (!std::isfinite(scale) || scale <= 0) return;
+    applyZoom(std::clamp(scale, minZoom_, std::max(minZoom_, maxZoom_)));
+}
+
+void ScrollView::pinch(double factor) {
+    if (!std::isfinite(factor) || factor <= 0 || !isUserInteractionEnabled()) return;
+    auto keep = shared_from_this();
+    // A maximum below the minimum gives way to it.
+    double lo = minZoom_, hi = std::max(minZoom_, maxZoom_);
+    double target = zoom_ * factor;
+    if (bouncesZoom_) {
+        // The fingers may stretch past a limit a little; lifting them settles inside.
+        applyZoom(std::clamp(target, lo * 0.75, hi * 1.25));
+        base::RunLoop::main().postDelayed(kScrollAnimationDuration,
+                                          base::bindWeak(this, [lo, hi](ScrollView& self) {
+                                              self.applyZoom(std::clamp(self.zoom_, lo, hi));
+                                          }));
+        return;
+    }
+    applyZoom(std::clamp(target, lo, hi));
+}
+
+void ScrollView::applyZoom(double scale) {
+    auto d = delegate();
+    auto view = d ? d->viewForZoomingInScrollView(*this) : nullptr;
+    if (!view) {
+        zoom_ = scale;
+        return;
+    }
+    gfx::Size unzoomed = view->bounds().size;
+    if (unzoomed.width <= 0 || unzoomed.height <= 0) return;
+    // The content may have been sized by hand since the last zoom: its own scale counts.
+    double effective = contentSize_.width > 0 ? contentSize_.width / unzoomed.width : zoom_;
+    gfx::Size half{bounds().width() / 2, bounds().height() / 2};
+    gfx::Point middle{(contentOffset().x + half.width) / effective,
+                      (contentOffset().y + half.height) / effective};
+    zoom_ = scale;
+    view->setTransform(gfx::AffineTransform::makeScale(scale, scale));
+    // Scaled about its centre, the view's corner must stay at the content's origin.
+    view->setFrame({unzoomed.width * (scale - 1) / 2, unzoomed.height * (scale - 1) / 2,
+                    unzoomed.width, unzoomed.height});
+    contentSize_ = {unzoomed.width * scale, unzoomed.height * scale};
+    gfx::Point offset =
+        clampOffset({middle.x * scale - half.width, middle.y * scale - half.height});
+    setBounds({offset, bounds().size});
+    setNeedsLayout();
+    didScroll();
+    d->scrollViewDidZoom(*this);
+}
+
 void ScrollView::scrollRectToVisible(const gfx::Rect& r, bool animated) {
     gfx::Rect b = bounds();
     gfx::Point o = b.origin;
@@ -97,6 +148,7 @@ void ScrollView::describeState(std::vector<std::string>& parts) const {
         parts.push_back("offset=" + std::to_string(int(std::lround(o.x))) + "," +
                         std::to_string(int(std::lround(o.y))));
     }
+    if (zoom_ != 1) parts.push_back("zoom=" + std::to_string(zoom_).substr(0, 5));
     // Where more content lies, for a person reading the screen as text.
     if (!scrollEnabled_) return;
     gfx::Point lo = minimumContentOffset(), hi = maximumContentOffset();

@@ -16,6 +16,9 @@ class ScrollViewDelegate {
     virtual void scrollViewDidEndDragging(ScrollView&, bool /*willDecelerate*/) {}
     virtual void scrollViewDidEndDecelerating(ScrollView&) {}
     virtual void scrollViewDidEndScrollingAnimation(ScrollView&) {}
+    // The subview that zooming scales; none: the view does not zoom.
+    virtual std::shared_ptr<View> viewForZoomingInScrollView(ScrollView&) { return nullptr; }
+    virtual void scrollViewDidZoom(ScrollView&) {}
 };
 
 // Content larger than the view, moved by the content offset (the bounds origin).
@@ -55,6 +58,23 @@ class ScrollView : public View {
     std::shared_ptr<ScrollViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<ScrollViewDelegate>& d) { delegate_ = d; }
 
+    // Zooming scales the delegate's view for zooming about its own top left corner (a transform:
+    // its frame stays the unzoomed one) and makes the content its zoomed size. The scale keeps
+    // between the minimum and the maximum; without zoom bounce a pinch stops at either.
+    double minimumZoomScale() const { return minZoom_; }
+    void setMinimumZoomScale(double scale) { minZoom_ = scale; }
+    double maximumZoomScale() const { return maxZoom_; }
+    void setMaximumZoomScale(double scale) { maxZoom_ = scale; }
+    double zoomScale() const { return zoom_; }
+    // Keeps the content point at the middle of the view where it was.
+    void setZoomScale(double scale, bool animated = false);
+    bool bouncesZoom() const { return bouncesZoom_; }
+    void setBouncesZoom(bool on) { bouncesZoom_ = on; }
+    // Two fingers spreading (factor > 1) or closing: the scale times the factor. With zoom
+    // bounce the scale may overshoot the limits by a quarter while the fingers are down, and
+    // settles back when they lift.
+    void pinch(double factor);
+
     // A finger drag that moves the content by `delta` (positive y scrolls down), clamped to the
     // content; with paging the offset settles on the nearest page.
     void drag(gfx::Point delta);
@@ -64,6 +84,7 @@ class ScrollView : public View {
     const PropertyTable& properties() const override { return propertyTable(); }
 
   protected:
+    void applyZoom(double scale);
     gfx::Point clampOffset(gfx::Point p) const;
     virtual void didScroll();
 
@@ -77,6 +98,10 @@ class ScrollView : public View {
     bool showsV_ = true;
     bool scrollsToTop_ = true;
     bool dragging_ = false;
+    bool bouncesZoom_ = true;
+    double minZoom_ = 1;
+    double maxZoom_ = 1;
+    double zoom_ = 1;
     std::weak_ptr<ScrollViewDelegate> delegate_;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/base/Text.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PropertyValues.h"
 #include "platform/ui/TextField.h"
@@ -133,6 +134,7 @@ void Stylesheet::apply(View& view, const std::string& styleClass) const {
     auto* label = dynamic_cast<Label*>(&view);
     auto* button = dynamic_cast<Button*>(&view);
     auto* field = dynamic_cast<TextField*>(&view);
+    auto* imageView = dynamic_cast<ImageView*>(&view);
     // Fonts take name and size together.
     if (p.count("font-name") || p.count("font-size")) {
         gfx::Font current = label    ? label->font()
@@ -176,6 +178,7 @@ void Stylesheet::apply(View& view, const std::string& styleClass) const {
             if (field) field->setTextAlignment(*a);
         } else if (key == "background-image" || key == "image") {
             auto image = gfx::Image::named(value);
+            if (image && imageView && key == "image") imageView->setImage(image);
             if (!image || !button) continue;
             if (key == "image")
                 button->setImage(image);

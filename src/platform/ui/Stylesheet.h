@@ -17,8 +17,8 @@ class View;
 //                                    font-color: @primary; text-align: center; }
 // Later rules and later files override earlier ones. Properties: font-name, font-size,
 // font-color (text-color), background-color, border-width, border-color, corner-radius,
-// text-align, height, width, alpha, title-color, and for buttons image and background-image (a
-// package image name).
+// text-align, height, width, alpha, title-color, image (buttons and image views) and, for buttons,
+// background-image (a package image name).
 class Stylesheet {
   public:
     using Properties = std::map<std::string, std::string>;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <ostream>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "platform/base/DateFormatter.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
@@ -137,6 +139,26 @@ base::Value pushPayload(const std::string& json) {
 
 }  // namespace
 
+namespace {
+
+struct RegisteredServiceCommand {
+    std::string help;
+    TerminalFrontEnd::ServiceCommand handler;
+};
+
+std::map<std::string, RegisteredServiceCommand>& serviceCommands() {
+    static base::SharedSlot<std::map<std::string, RegisteredServiceCommand>> slot;
+    return *slot.get();
+}
+
+std::string serviceHelp() {
+    std::string out;
+    for (const auto& [word, command] : serviceCommands()) out += "  " + command.help + "\n";
+    return out;
+}
+
+}  // namespace
+
 base::Result<TerminalCommand> TerminalCommand::parse(const std::string& line) {
     TerminalCommand c;
     std::string t = trim(line);
@@ -190,6 +212,7 @@ base::Result<TerminalCommand> TerminalCommand::parse(const std::string& line) {
         c.toIndex = *b;
         return c;
     }
+    if (word == "return") return oneArg(K::Return, "usage: return <text field>");
     if (word == "wait") {
         auto s = parseSeconds(rest);
         if (!s) return usage("usage: wait <seconds> (0 to 86400)");
@@ -230,8 +253,9 @@ base::Result<TerminalCommand> TerminalCommand::parse(const std::string& line) {
     if (word == "device") {
         c.kind = K::Device;
         c.target = unquote(rest);
-        if (c.target != "phone4" && c.target != "phone35" && c.target != "tablet")
-            return usage("usage: device <phone4|phone35|tablet>");
+        if (c.target != "phone4" && c.target != "phone35" && c.target != "tablet" &&
+            c.target != "tablet landscape")
+            return usage("usage: device <phone4|phone35|tablet|tablet landscape>");
         return c;
     }
     if (word == "pick") {
@@ -255,6 +279,13 @@ base::Result<TerminalCommand> TerminalCommand::parse(const std::string& line) {
     }
     if (word == "help") return noArgs(K::Help);
     if (word == "quit" || word == "exit") return noArgs(K::Quit);
+    if (word == "rotate") return noArgs(K::Rotate);
+    if (serviceCommands().count(word)) {
+        c.kind = K::Service;
+        c.target = word;
+        c.text = rest;
+        return c;
+    }
     return usage("unknown command '" + word + "' (try help)");
 }
 
@@ -306,6 +337,7 @@ std::string TerminalFrontEnd::helpText() {
            "  clear <query>                            delete the text of a text field\n"
            "  move <row> <to-row>                      drag a row of the list being edited by its\n"
            "                                           grip to another place (rows from 1)\n"
+           "  return <field>                           the return key in a text field\n"
            "  wait <seconds>                           let time pass (--fast: on the manual "
            "clock)\n"
            "  until <seconds> <text>                   wait until the screen shows it (fails "
@@ -324,7 +356,14 @@ std::string TerminalFrontEnd::helpText() {
            "                                           <view> names) to that day\n"
            "  notifications                            list the pending local notifications\n"
            "  notify [n]                               tap the n-th pending one (default 1)\n"
-           "  help | quit\n";
+           "  rotate                                   turn the device a quarter (portrait <->\n"
+           "                                           landscape)\n" +
+           serviceHelp() + "  help | quit\n";
+}
+
+void TerminalFrontEnd::registerServiceCommand(const std::string& word, const std::string& help,
+                                              ServiceCommand handler) {
+    serviceCommands()[word] = {help, std::move(handler)};
 }
 
 bool TerminalFrontEnd::applyDevice(const std::string& name) {
@@ -335,6 +374,10 @@ bool TerminalFrontEnd::applyDevice(const std::string& name) {
         device.setPhone(480, 2);
     } else if (name == "tablet") {
         device.setPad(1);
+    } else if (name == "tablet landscape") {
+        device.setPad(1);
+        auto size = device.screenSize();
+        device.setScreenSize({size.height, size.width});
     } else {
         return false;
     }
@@ -492,6 +535,8 @@ bool TerminalFrontEnd::perform(const TerminalCommand& c) {
             return clear(c.target);
         case K::Move:
             return move(c.index, c.toIndex);
+        case K::Return:
+            return pressReturn(c.target);
         case K::Wait:
             wait(c.seconds);
             return true;
@@ -541,6 +586,19 @@ bool TerminalFrontEnd::perform(const TerminalCommand& c) {
             return true;
         case K::Notify:
             return notify(c.index);
+        case K::Rotate:
+            if (auto window = app.keyWindow()) window->rotate();
+            return true;
+        case K::Service: {
+            auto found = serviceCommands().find(c.target);
+            if (found == serviceCommands().end()) return false;
+            auto done = found->second.handler(c.text);
+            if (!done.ok()) {
+                fail(c.target + ": " + done.error().localizedDescription());
+                return false;
+            }
+            return true;
+        }
         case K::Help:
             out_ << helpText();
             return true;
@@ -887,6 +945,21 @@ bool TerminalFrontEnd::move(int from, int to) {
         fail("move: row " + std::to_string(from) + " does not move");
         return false;
     }
+    return true;
+}
+
+bool TerminalFrontEnd::pressReturn(const std::string& query) {
+    TestDriver driver;
+    auto field = std::dynamic_pointer_cast<TextField>(driver.find(query));
+    if (!field) {
+        fail("return: no text field shows '" + query + "'");
+        return false;
+    }
+    if (!field->isFirstResponder() && !field->becomeFirstResponder()) {
+        fail("return: '" + query + "' takes no typing");
+        return false;
+    }
+    field->pressReturn();
     return true;
 }
 

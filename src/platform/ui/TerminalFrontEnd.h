@@ -35,6 +35,7 @@ struct TerminalCommand {
         Type,
         Clear,
         Move,
+        Return,
         Wait,
         Until,
         Expect,
@@ -47,12 +48,14 @@ struct TerminalCommand {
         Pick,
         Notifications,
         Notify,
+        Rotate,
+        Service,  // a command a service below the front end registered (target: its word)
         Help,
         Quit,
     };
     Kind kind = Kind::None;
-    std::string target;  // tap/type/until/expect/scroll/swipe: the view or text (scroll and swipe:
-                         // may be empty); open: the URL; push: the payload as JSON;
+    std::string target;  // tap/type/return/until/expect/scroll/swipe: the view or text (scroll and
+                         // swipe: may be empty); open: the URL; push: the payload as JSON;
                          // screenshot: the file; device: its name
     std::string text;    // type: what is typed; scroll/swipe: the direction (up|down|left|right);
                          // pick: the day, yyyy-mm-dd
@@ -91,8 +94,16 @@ class TerminalFrontEnd {
 
     // The commands, one a line, for `help` and the README.
     static std::string helpText();
-    // "phone4" (320x568), "phone35" (320x480) or "tablet" (768x1024); false for another name.
+    // "phone4" (320x568), "phone35" (320x480), "tablet" (768x1024) or "tablet landscape"
+    // (1024x768); false for another name.
     static bool applyDevice(const std::string& name);
+
+    // A command word of a device service the front end cannot see (the location, in svc): the
+    // rest of the line goes to the handler, whose error fails the command. Registered at start-up;
+    // a later registration replaces the word's handler.
+    using ServiceCommand = std::function<base::Status(const std::string& arguments)>;
+    static void registerServiceCommand(const std::string& word, const std::string& help,
+                                       ServiceCommand handler);
 
     // A script to run instead of reading the terminal; read whole, so that a leading "device"
     // line can choose the device before the first screen exists.
@@ -135,6 +146,7 @@ class TerminalFrontEnd {
     bool type(const std::string& query, const std::string& text);
     bool clear(const std::string& query);
     bool move(int from, int to);
+    bool pressReturn(const std::string& query);
     bool pick(const TerminalCommand& c);
     void listNotifications();
     bool notify(int index);

@@ -1,5 +1,7 @@
 #include "platform/ui/TextField.h"
 
+#include <utility>
+
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/Context.h"
@@ -41,6 +43,7 @@ bool TextField::resignFirstResponder() {
     auto d = delegate();
     if (d && !d->textFieldShouldEndEditing(*this)) return false;
     editing_ = false;
+    allSelected_ = false;
     Keyboard::resign(this);
     if (d) d->textFieldDidEndEditing(*this);
     sendActionsForControlEvents(ControlEvent::EditingDidEnd);
@@ -69,6 +72,8 @@ bool TextField::replace(gfx::TextRange range, const std::string& with) {
 bool TextField::insertText(const std::string& text) {
     if (!isFirstResponder() && !becomeFirstResponder()) return false;
     std::size_t len = base::text::utf16Length(text_);
+    if (std::exchange(allSelected_, false))
+        return replace({0, len}, base::text::sanitizeUtf8(text));
     return replace({len, 0}, base::text::sanitizeUtf8(text));
 }
 
@@ -76,6 +81,7 @@ bool TextField::deleteBackward() {
     if (!isFirstResponder()) return false;
     std::size_t len = base::text::utf16Length(text_);
     if (len == 0) return false;
+    if (std::exchange(allSelected_, false)) return replace({0, len}, "");
     // A surrogate pair goes as one character.
     std::string last = base::text::utf16Substring(text_, len - 1, 1);
     std::size_t units = last.empty() ? 2 : 1;

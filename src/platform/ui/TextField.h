@@ -79,9 +79,13 @@ class TextField : public Control {
     bool becomeFirstResponder();
     bool resignFirstResponder();
 
-    // Typing at the end of the text (the delegate may refuse); true when the text changed.
+    // Typing at the end of the text, or over the whole text while it is selected (the delegate
+    // may refuse); true when the text changed.
     bool insertText(const std::string& text);
     bool deleteBackward();
+    // Selects the whole text until the next key or the end of editing.
+    void selectAll() { allSelected_ = !text_.empty(); }
+    bool isAllSelected() const { return allSelected_; }
     // The return key: asks the delegate, sends EditingDidEndOnExit.
     void pressReturn();
     bool clear();
@@ -109,6 +113,7 @@ class TextField : public Control {
     ReturnKeyType returnKey_ = ReturnKeyType::Default;
     bool clearsOnBegin_ = false;
     bool editing_ = false;
+    bool allSelected_ = false;
     std::weak_ptr<TextFieldDelegate> delegate_;
 };
 

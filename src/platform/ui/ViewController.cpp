@@ -350,4 +350,10 @@ void ViewController::performDismiss(bool animated, std::function<void()> complet
     }
 }
 
+unsigned ViewController::currentInterfaceOrientation() {
+    auto size = Device::current().screenSize();
+    return size.width > size.height ? InterfaceOrientation::LandscapeLeft
+                                    : InterfaceOrientation::Portrait;
+}
+
 }  // namespace ui

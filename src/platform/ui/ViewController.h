@@ -104,7 +104,16 @@ class ViewController : public std::enable_shared_from_this<ViewController>, publ
     void beginAppearanceTransition(bool appearing, bool animated);
     void endAppearanceTransition();
 
-    // Rotation answers.
+    // Rotation answers, and the calls around a rotation (`Window::rotate`): before it, with the
+    // new orientation, and after it, with the old one.
+    virtual void willRotateToInterfaceOrientation(unsigned /*orientation*/, double /*duration*/) {}
+    virtual void didRotateFromInterfaceOrientation(unsigned /*fromOrientation*/) {}
+    // The children a rotation reaches through this screen: those that appear with it.
+    virtual std::vector<std::shared_ptr<ViewController>> rotationChildren() const {
+        return appearanceChildren();
+    }
+    // Landscape while the screen is wider than tall.
+    static unsigned currentInterfaceOrientation();
     virtual bool shouldAutorotate() const { return true; }
     virtual unsigned supportedInterfaceOrientations() const;
     virtual bool shouldAutorotateToInterfaceOrientation(unsigned orientation) const;

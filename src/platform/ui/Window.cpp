@@ -48,6 +48,41 @@ bool Window::isKeyWindow() const {
     return Application::shared().keyWindow().get() == this;
 }
 
+namespace {
+
+void collectScreens(const std::shared_ptr<ViewController>& vc,
+                    std::vector<std::shared_ptr<ViewController>>& out) {
+    if (!vc) return;
+    out.push_back(vc);
+    for (const auto& child : vc->rotationChildren()) collectScreens(child, out);
+    if (auto presented = vc->presentedViewController();
+        presented && presented->presentingViewController() == vc)
+        collectScreens(presented, out);
+}
+
+}  // namespace
+
+void Window::rotate() {
+    auto keep = shared_from_this();
+    std::vector<std::shared_ptr<ViewController>> screens;
+    collectScreens(root_, screens);
+    const unsigned from = ViewController::currentInterfaceOrientation();
+    auto& device = Device::current();
+    gfx::Size size = device.screenSize();
+    device.setScreenSize({size.height, size.width});
+    const unsigned to = ViewController::currentInterfaceOrientation();
+    for (const auto& vc : screens) vc->willRotateToInterfaceOrientation(to, kRotationDuration);
+    setFrame(device.screenBounds());
+    // Full-screen presentations follow the window.
+    for (const auto& vc : screens) {
+        auto view = vc->viewIfLoaded();
+        if (vc != root_ && view && view->superview().get() == this && view->frame().size == size)
+            view->setFrame(bounds());
+    }
+    layoutIfNeeded();
+    for (const auto& vc : screens) vc->didRotateFromInterfaceOrientation(from);
+}
+
 void Window::layoutSubviews() {
     if (root_ && root_->viewIfLoaded() && root_->viewIfLoaded()->superview().get() == this) {
         root_->viewIfLoaded()->setFrame(bounds());

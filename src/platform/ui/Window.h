@@ -34,6 +34,12 @@ class Window : public View {
 
     void layoutSubviews() override;
 
+    // Turns the device a quarter: the screen's sides swap and the window follows. Every screen
+    // of the root's tree (children and presented screens) hears will-rotate first and
+    // did-rotate after, in tree order.
+    static constexpr double kRotationDuration = 0.4;
+    void rotate();
+
   private:
     std::shared_ptr<ViewController> root_;
     double level_ = kLevelNormal;

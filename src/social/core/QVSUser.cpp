@@ -424,3 +424,63 @@ bool QVSUser::isCurrentUser() const {
     auto current = currentUser().userId();
     return mine && current && *mine == *current;
 }
+
+std::optional<std::string> QVSUser::optionalString(std::string_view key) const {
+    auto value = get(key);
+    if (const std::string* text = value.getString()) return *text;
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> QVSUser::optionalInt(std::string_view key) const {
+    auto value = get(key);
+    if (!value.isNumber()) return std::nullopt;
+    return value.intValue();
+}
+
+std::optional<bool> QVSUser::isFollow() const {
+    auto value = get("isFollow");
+    if (!value.isNumber()) return std::nullopt;
+    return value.boolValue();
+}
+
+std::optional<double> QVSUser::birthday() const {
+    auto value = get("birthday");
+    if (!value.isNumber()) return std::nullopt;
+    return value.doubleValue();
+}
+
+namespace {
+
+template <class T>
+base::Value valueOrNull(const std::optional<T>& v) {
+    return v ? base::Value(*v) : base::Value();
+}
+
+}  // namespace
+
+void QVSUser::setLocation(std::optional<std::string> location) {
+    put("location", valueOrNull(location));
+}
+
+void QVSUser::setBirthday(std::optional<double> seconds) {
+    put("birthday", valueOrNull(seconds));
+}
+
+void QVSUser::setAge(std::optional<std::int64_t> age) {
+    put("age", valueOrNull(age));
+}
+
+void QVSUser::setGender(std::optional<std::string> gender) {
+    put("gender", valueOrNull(gender));
+}
+
+bool QVSUser::isPlaceholderPictureUrl(const std::string& url) {
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    auto slash = path.rfind('/');
+    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    return last == kPlaceholderPictureName;
+}
+
+bool QVSUser::hasPlaceholderPicture() const {
+    return isPlaceholderPictureUrl(pictureUrl());
+}

@@ -16,6 +16,11 @@
 constexpr const char* kQVSUserCurrentUserInfoDidUpdateNotification =
     "QVSUserCurrentUserInfoDidUpdateNotification";
 
+// Posted on the default centre when a social object changed; the user info's "type" says what
+// ("user", "following", "photo-like"...), with "userId" or "photoId".
+constexpr const char* kQVSUpdatedObjectNotification = "QVSUpdatedObjectNotification";
+constexpr const char* kQVSUpdatedObjectTypeKey = "type";
+
 // A user of the social service, as the store keeps it.
 class QVSUser : public store::EntityObject {
   public:
@@ -28,9 +33,30 @@ class QVSUser : public store::EntityObject {
     std::string name() const { return getString("name"); }
     std::string email() const { return getString("email"); }
     std::string pictureUrl() const { return getString("pictureUrl"); }
-    std::int64_t photoCount() const { return getInt("photoCount"); }
-    std::int64_t followerCount() const { return getInt("followerCount"); }
-    std::int64_t followingCount() const { return getInt("followingCount"); }
+    // What the service has not sent is unknown (none), never 0 or empty.
+    std::optional<std::int64_t> photoCount() const { return optionalInt("photoCount"); }
+    std::optional<std::int64_t> followerCount() const { return optionalInt("followerCount"); }
+    std::optional<std::int64_t> followingCount() const { return optionalInt("followingCount"); }
+    std::optional<bool> isFollow() const;
+    std::optional<std::string> location() const { return optionalString("location"); }
+    std::optional<std::int64_t> age() const { return optionalInt("age"); }
+    // Seconds since 1970 (UTC).
+    std::optional<double> birthday() const;
+    // "M", "F" or none.
+    std::optional<std::string> gender() const { return optionalString("gender"); }
+
+    // The profile values a save writes before sending them; none clears one.
+    void setName(const std::string& name) { put("name", base::Value(name)); }
+    void setLocation(std::optional<std::string> location);
+    void setBirthday(std::optional<double> seconds);
+    void setAge(std::optional<std::int64_t> age);
+    void setGender(std::optional<std::string> gender);
+
+    // Whether the picture is the service's placeholder of a user without one (a URL whose last
+    // path component is "anonymous.jpg").
+    static constexpr const char* kPlaceholderPictureName = "anonymous.jpg";
+    bool hasPlaceholderPicture() const;
+    static bool isPlaceholderPictureUrl(const std::string& url);
 
     // The stored user whose e-mail is the session's, ignoring case; empty when none.
     static QVSUser currentUser();
@@ -106,4 +132,8 @@ class QVSUser : public store::EntityObject {
 
     // Whether this is the signed-in user (same user id as `currentUser`).
     bool isCurrentUser() const;
+
+  private:
+    std::optional<std::string> optionalString(std::string_view key) const;
+    std::optional<std::int64_t> optionalInt(std::string_view key) const;
 };

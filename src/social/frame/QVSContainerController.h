@@ -46,8 +46,8 @@ class QVSContainerController : public ui::ViewController,
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
-    void willRotateToInterfaceOrientation(unsigned orientation, double duration);
-    void didRotateFromInterfaceOrientation(unsigned fromOrientation);
+    void willRotateToInterfaceOrientation(unsigned orientation, double duration) override;
+    void didRotateFromInterfaceOrientation(unsigned fromOrientation) override;
     bool shouldAutorotate() const override;
     unsigned supportedInterfaceOrientations() const override;
     bool shouldAutorotateToInterfaceOrientation(unsigned orientation) const override;
@@ -91,6 +91,11 @@ class QVSContainerController : public ui::ViewController,
 
   protected:
     std::vector<std::shared_ptr<ui::ViewController>> appearanceChildren() const override;
+    // The panel hears a rotation from this container, not from the window.
+    std::vector<std::shared_ptr<ui::ViewController>> rotationChildren() const override {
+        return root_ ? std::vector<std::shared_ptr<ui::ViewController>>{root_}
+                     : std::vector<std::shared_ptr<ui::ViewController>>{};
+    }
 
   private:
     std::shared_ptr<ui::ViewController> hostController();

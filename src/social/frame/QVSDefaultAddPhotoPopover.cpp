@@ -3,6 +3,7 @@
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Image.h"
+#include "platform/svc/ImagePickerController.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
@@ -57,12 +58,18 @@ void QVSDefaultAddPhotoPopover::viewDidLoad() {
     table->registerClass(kCellIdentifier, [] { return std::make_shared<AddPhotoCell>(); });
     table->setRowHeight(kRowHeight);
 
+    // Only the sources that have something to give.
+    using Source = svc::ImagePickerController::SourceType;
     auto localizer = QVSLocalizer::localizer();
-    items_ = {
-        {localizer->localizedStringWithKey(kCameraTitleKey), gfx::Image::named(kCameraImageName),
-         QVSAddPhotoPopoverControllerDelegate::kItemCamera},
-        {localizer->localizedStringWithKey(kAlbumsTitleKey), gfx::Image::named(kAlbumsImageName),
-         QVSAddPhotoPopoverControllerDelegate::kItemAlbums}};
+    items_.clear();
+    if (svc::ImagePickerController::isSourceTypeAvailable(Source::Camera))
+        items_.push_back({localizer->localizedStringWithKey(kCameraTitleKey),
+                          gfx::Image::named(kCameraImageName),
+                          QVSAddPhotoPopoverControllerDelegate::kItemCamera});
+    if (svc::ImagePickerController::isSourceTypeAvailable(Source::PhotoLibrary))
+        items_.push_back({localizer->localizedStringWithKey(kAlbumsTitleKey),
+                          gfx::Image::named(kAlbumsImageName),
+                          QVSAddPhotoPopoverControllerDelegate::kItemAlbums});
     setPreferredContentSize({kContentWidth, double(items_.size()) * kRowHeight - 1});
 
     auto self = base::sharedFrom(this);

@@ -1,9 +1,18 @@
 #include "social/frame/QVSLoginViewController.h"
 
+#include "platform/base/ThreadCheck.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakCallback.h"
-#include "platform/ui/Label.h"
+#include "platform/svc/FacebookSession.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
+#include "qv/QVFacebook.h"
+#include "social/core/QVSAppManager.h"
+#include "social/core/QVSSession.h"
+#include "social/core/QVSUser.h"
+#include "social/frame/QVSLoaderView.h"
+#include "social/frame/QVSocialCustomization.h"
 #include "social/frame/QVSocialFlow.h"
 
 bool QVSLoginViewController::loginScreenDisplayed() {
@@ -35,15 +44,107 @@ void QVSLoginViewController::finishLogin() {
 
 void QVSLoginViewController::viewDidLoad() {
     QVSViewController::viewDidLoad();
-    auto heading = std::make_shared<ui::Label>(gfx::Rect{{20, 40}, {280, 30}});
-    heading->setText(screenTitle());
-    heading->setOutletName("titleLabel");
-    contentView()->addSubview(heading);
+    setTitle(localizedStringWithKey(kTitleKey));
 }
 
-void QVSLoginViewController::viewDidAppear(bool animated) {
-    QVSViewController::viewDidAppear(animated);
+void QVSLoginViewController::viewWillAppear(bool animated) {
+    QVSViewController::viewWillAppear(animated);
     auto defaults = base::UserDefaults::standard();
     (void)defaults->set(kLoginScreenDisplayedKey, base::Value(true));
     defaults->synchronizeSoon();
+}
+
+void QVSLoginViewController::setWaiting(bool waiting) {
+    if (contentView()) contentView()->setHidden(waiting);
+    if (!loader()) return;
+    if (waiting)
+        loader()->startAnimating();
+    else
+        loader()->stopAnimating();
+}
+
+void QVSLoginViewController::showAlert(const std::string& title, const std::string& message,
+                                       const std::string& button) {
+    std::make_shared<ui::AlertView>(title, message, nullptr, button, std::vector<std::string>{})
+        ->show();
+}
+
+void QVSLoginViewController::trackAuthWithType(const std::string& type,
+                                               const std::optional<base::Error>& error) {
+    auto tracker = QVSAppManager::manager()->tracker();
+    if (!tracker) return;
+    tracker->track(kAuthEvent, base::Value(base::Dictionary{{"type", type}}),
+                   error ? &*error : nullptr);
+}
+
+void QVSLoginViewController::loginWithFacebook() {
+    BASE_DCHECK_MAIN_THREAD();
+    setWaiting(true);
+    // The completions keep the screen until they have run.
+    auto self = std::static_pointer_cast<QVSLoginViewController>(shared_from_this());
+    QVFacebook::defaultFacebook()->authorizeAndAllowUI(
+        true,
+        [self](const std::optional<base::Error>& error) { self->facebookDidAuthorize(error); });
+}
+
+namespace {
+
+bool isSystemLoginDisallowed(const base::Error& error) {
+    using svc::FacebookSession;
+    if (error.domain() != FacebookSession::kErrorDomain ||
+        error.code() != FacebookSession::kErrorLoginFailedOrCancelled)
+        return false;
+    const base::Value* reason = error.userInfo().find(FacebookSession::kErrorLoginFailedReasonKey);
+    return reason && reason->stringValue() ==
+                         FacebookSession::kErrorLoginFailedReasonSystemDisallowedWithoutError;
+}
+
+}  // namespace
+
+void QVSLoginViewController::facebookDidAuthorize(const std::optional<base::Error>& error) {
+    auto session = svc::FacebookSession::activeSession();
+    std::string token = session ? session->accessToken() : std::string();
+    if (!token.empty()) {
+        auto self = std::static_pointer_cast<QVSLoginViewController>(shared_from_this());
+        QVSAppManager::manager()->authorizeUserWithFacebookAccessToken(
+            token, [self](const std::optional<base::Error>& e) { self->serviceDidLogin(e); });
+        return;
+    }
+    if (error && isSystemLoginDisallowed(*error))
+        showAlert(localizedStringWithKey(kFBFailedTitleKey),
+                  localizedStringWithKey(kFBDisallowedMessageKey), "OK");
+    setWaiting(false);
+}
+
+void QVSLoginViewController::serviceDidLogin(const std::optional<base::Error>& error) {
+    if (error) {
+        QVSAppManager::manager()->proccessNetworkError(*error, true);
+    } else {
+        auto self = std::static_pointer_cast<QVSLoginViewController>(shared_from_this());
+        QVSUser::getCurrentUserInfoWithCompletion(
+            [self](const std::optional<base::Error>& e, const QVSUser&) {
+                self->currentUserDidLoad(e);
+            });
+    }
+    trackAuthWithType(kAuthFacebook, error);
+    setWaiting(false);
+}
+
+void QVSLoginViewController::currentUserDidLoad(const std::optional<base::Error>& error) {
+    if (error) {
+        QVSAppManager::manager()->proccessNetworkError(*error, true);
+        return;
+    }
+    // A Facebook session holds no password: there is no last login to share, and the one another
+    // sign-in shared stays as it is.
+    if (auto session = QVSAppManager::manager()->session();
+        session && !session->email.empty() && !session->password.empty())
+        session->saveUserLoginToSharedStore(
+            QVSUserInfo::userInfoFromUser(QVSUser::currentUser()).userDictionary());
+    auto form =
+        QVSocialCustomization::customization()->registerViewControllerWithMode(kFacebookFormMode);
+    auto nav = navigationController();
+    if (!form || !nav) return;
+    form->setDelegate(delegate_);
+    nav->pushViewController(form, true);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/base/Error.h"
 #include "social/frame/QVSViewController.h"
 
 class QVSLoginViewController;
@@ -15,13 +17,20 @@ class QVSLoginViewControllerDelegate {
         const std::shared_ptr<QVSLoginViewController>& controller) = 0;
 };
 
-// Base of the sign-in screens. Thin for now: a screen with a title and the left bar button the
-// flow gives it. Closing it dismisses the sign-in stack, then runs and clears the default flow's
-// login completion; a successful sign-in is reported to the delegate.
+// Base of the sign-in screens: the delegate told of a finished sign-in (handed on to every
+// sign-in screen this one opens), the Facebook sign-in, the "Auth" event, the flag that a sign-in
+// screen has been shown, and the left button the flow gives the first screen of a sign-in.
 class QVSLoginViewController : public QVSViewController {
   public:
     // User defaults: YES once any sign-in screen has appeared on this installation.
     static constexpr const char* kLoginScreenDisplayedKey = "QVSLoginViewControllerDisplayed";
+    static constexpr const char* kTitleKey = "_loc:ProfileLoginTitle";
+    static constexpr const char* kAuthEvent = "Auth";
+    static constexpr const char* kAuthFacebook = "facebook";
+    static constexpr const char* kFBFailedTitleKey = "_loc:AlertMessageFBLoginFailed";
+    static constexpr const char* kFBDisallowedMessageKey = "_loc:AlertMessageFBLoginDisallowed";
+    // The account form that completes a Facebook sign-up.
+    static constexpr int kFacebookFormMode = 1;
 
     QVSLoginViewController() = default;
     std::string className() const override { return "QVSLoginViewController"; }
@@ -33,7 +42,7 @@ class QVSLoginViewController : public QVSViewController {
     }
     std::shared_ptr<QVSLoginViewControllerDelegate> delegate() const { return delegate_.lock(); }
 
-    // The left bar button as the base screen makes it, remembered for the tests and the flow.
+    // The left bar button as the base screen makes it, remembered for the flow and "not you".
     using QVSViewController::addLeftBarButtonWithTitle;
     void addLeftBarButtonWithTitle(const std::string& title, const std::string& andStyle);
     const std::string& leftBarButtonTitle() const { return leftTitle_; }
@@ -41,17 +50,30 @@ class QVSLoginViewController : public QVSViewController {
     // Dismisses the sign-in stack, animated; then the default flow's login completion runs once.
     void leftBarButtonTouched(const std::shared_ptr<ui::Control>& sender = nullptr) override;
 
-    // A sign-in succeeded: the delegate hears it.
+    // Facebook, then the service with the Facebook token, then the account form in mode 1.
+    void loginWithFacebook();
+    // "Auth" with {"type": type} and the error (none on success) to the manager's tracker.
+    virtual void trackAuthWithType(const std::string& type,
+                                   const std::optional<base::Error>& error);
+
+    // Tells the delegate that the user is signed in.
     void finishLogin();
 
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
+    void viewWillAppear(bool animated) override;
 
   protected:
-    // The heading the screen shows.
-    virtual std::string screenTitle() const { return "Sign in"; }
+    // Content hidden and loader on while a request runs; back again when it ends.
+    void setWaiting(bool waiting);
+    // An alert with one button (no delegate); texts are keys or plain, as given.
+    static void showAlert(const std::string& title, const std::string& message,
+                          const std::string& button);
 
   private:
+    void facebookDidAuthorize(const std::optional<base::Error>& error);
+    void serviceDidLogin(const std::optional<base::Error>& error);
+    void currentUserDidLoad(const std::optional<base::Error>& error);
+
     std::weak_ptr<QVSLoginViewControllerDelegate> delegate_;
     std::string leftTitle_;
     std::string leftStyle_;

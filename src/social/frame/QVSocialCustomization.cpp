@@ -11,8 +11,9 @@
 #include "social/core/QVSLocalizer.h"
 #include "social/frame/QVSDefaultAddPhotoPopover.h"
 #include "social/frame/QVSDefaultLoaderView.h"
+#include "social/frame/QVSLoginViewController.h"
 #include "social/frame/QVSNavigationController.h"
-#include "social/frame/QVSRegisterViewController.h"
+#include "social/frame/QVSScreenMakers.h"
 #include "social/frame/QVSStyleRenderer.h"
 #include "social/frame/QVSUploadProgressView.h"
 
@@ -89,10 +90,12 @@ std::shared_ptr<QVSUploadProgressView> QVSocialCustomization::uploadProgressView
 }
 
 std::shared_ptr<QVSAddPhotoPopover> QVSocialCustomization::addPhotoPopover() const {
+    auto makers = QVSScreenMakers::shared();
+    if (makers->addPhotoPopoverMaker()) return makers->makeAddPhotoPopover();
     return std::make_shared<QVSDefaultAddPhotoPopover>();
 }
 
-std::shared_ptr<QVSRegisterViewController> QVSocialCustomization::registerViewControllerWithMode(
+std::shared_ptr<QVSLoginViewController> QVSocialCustomization::registerViewControllerWithMode(
     int mode) const {
-    return std::make_shared<QVSRegisterViewController>(mode);
+    return QVSScreenMakers::shared()->makeRegister(mode);
 }

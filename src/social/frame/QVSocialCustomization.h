@@ -11,7 +11,7 @@ class Button;
 }
 class QVSAddPhotoPopover;
 class QVSLoaderView;
-class QVSRegisterViewController;
+class QVSLoginViewController;
 class QVSUploadProgressView;
 
 // The library's feature flags, colours, default gender and stylesheet, and the factories of the
@@ -77,9 +77,9 @@ class QVSocialCustomization {
     virtual std::shared_ptr<QVSUploadProgressView> uploadProgressView() const;
     // A new list of photo sources for a tablet's popover.
     virtual std::shared_ptr<QVSAddPhotoPopover> addPhotoPopover() const;
-    // A new account form in the mode (0 register ... 4 change the e-mail address).
-    virtual std::shared_ptr<QVSRegisterViewController> registerViewControllerWithMode(
-        int mode) const;
+    // A new account form (a QVSRegisterViewController of social/screens, through the screen
+    // makers) in the mode (0 register ... 4 change the e-mail address).
+    virtual std::shared_ptr<QVSLoginViewController> registerViewControllerWithMode(int mode) const;
 
   private:
     bool showProfileInFeed_ = true;

@@ -21,13 +21,11 @@
 #include "social/core/QVSPhoto.h"
 #include "social/core/QVSSession.h"
 #include "social/core/QVSUser.h"
-#include "social/frame/QVSCaptureController.h"
 #include "social/frame/QVSContainerController.h"
-#include "social/frame/QVSDefaultLoginViewController.h"
 #include "social/frame/QVSFeedViewController.h"
-#include "social/frame/QVSLastUserLoginViewController.h"
 #include "social/frame/QVSNavigationController.h"
 #include "social/frame/QVSPhotoDetailViewController.h"
+#include "social/frame/QVSScreenMakers.h"
 #include "social/frame/QVSSharePhotoViewController.h"
 #include "social/frame/QVSUserViewController.h"
 #include "social/frame/QVSocialCustomization.h"
@@ -153,21 +151,26 @@ void QVSocialFlow::showSocialLoginViewControllerWithCompletion(std::function<voi
         runLoginCompletion();
         return;
     }
-    auto login = wrapForDevice(makeLoginController());
+    auto screen = makeLoginController();
+    if (!screen) {
+        runLoginCompletion();
+        return;
+    }
+    auto login = wrapForDevice(screen);
     // On a tablet the sign-in is a page sheet, as the social screens present their stacks.
     if (isTablet()) login->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
     root->presentViewController(login, false);
 }
 
 std::shared_ptr<QVSLoginViewController> QVSocialFlow::makeLoginController() {
+    auto makers = QVSScreenMakers::shared();
     std::shared_ptr<QVSLoginViewController> login;
     if (auto shared = QVSSession::userInfoFromSharedSecureStore()) {
-        auto lastUser = std::make_shared<QVSLastUserLoginViewController>();
-        lastUser->setUserInfo(QVSUserInfo::userInfoFromDictionary(*shared));
-        login = lastUser;
+        login = makers->makeLastUserLogin(QVSUserInfo::userInfoFromDictionary(*shared));
     } else {
-        login = std::make_shared<QVSDefaultLoginViewController>();
+        login = makers->makeLogin();
     }
+    if (!login) return nullptr;
     login->setDelegate(weak_from_this());
     auto localizer = QVSLocalizer::localizer();
     const char* key = showSkip_ ? kSkipTitleKey : kCloseTitleKey;
@@ -315,9 +318,11 @@ void QVSocialFlow::loadSmallImagesWithGender(int gender, int photosCount, ImageL
 void QVSocialFlow::showCaptureControllerFromController(
     const std::shared_ptr<ui::ViewController>& controller, gfx::Rect andRect,
     std::function<void(std::shared_ptr<gfx::Image>)> completion) {
-    (void)QVSCaptureController::captureImageFromController(
-        controller, {kCaptureSide, kCaptureSide},
-        QVSocialCustomization::customization()->showBeforeAfter(), andRect, std::move(completion));
+    auto makers = QVSScreenMakers::shared();
+    if (!makers->startCapture(controller, {kCaptureSide, kCaptureSide},
+                              QVSocialCustomization::customization()->showBeforeAfter(), andRect,
+                              std::move(completion)))
+        LOG_WARNING("social: no photo capture installed");
 }
 
 void QVSocialFlow::showShareControllerWithImage(const std::shared_ptr<gfx::Image>& image) {

@@ -99,7 +99,8 @@ class QVSocialFlow : public QVSLoginViewControllerDelegate,
     virtual void presentInspireLink(const std::string& link, const base::Value& parameters);
     // Thumbnails of the random feed, by index; out of order when some must be downloaded.
     virtual void loadSmallImagesWithGender(int gender, int photosCount, ImageLoaded photoLoaded);
-    // Opens photo capture from a screen; the completion receives the chosen image.
+    // Opens photo capture (the screen makers' capture starter) from a screen; the completion
+    // receives the chosen image.
     virtual void showCaptureControllerFromController(
         const std::shared_ptr<ui::ViewController>& controller, gfx::Rect andRect,
         std::function<void(std::shared_ptr<gfx::Image>)> completion);

@@ -135,7 +135,7 @@ TEST_F(SocialAlerts, TheBannedAlertOffersTheSupportMail) {
         QVSObjectRequest::willDeserializeObject(reply);
         settle();
         ASSERT_EQ(alertMessages().size(), 1u);
-        ASSERT_TRUE(driver.tap("Email support"));
+        ASSERT_TRUE(driver.tap("E-mail"));
         settle();
         EXPECT_TRUE(alertMessages().empty());
     }

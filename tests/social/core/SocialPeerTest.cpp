@@ -12,6 +12,7 @@
 #include "platform/base/Json.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
+#include "platform/gfx/Image.h"
 #include "platform/svc/RecordingFacebookSession.h"
 #include "platform/ui/AlertView.h"
 #include "social/SocialPeer.h"
@@ -91,7 +92,7 @@ TEST_F(SocialPeerWorld, SignInAndFetchAFeed) {
 
     ASSERT_FALSE(signIn("Ann@Halvio.test", peers::SocialPeer::kSeedPassword));
     EXPECT_EQ(QVSUser::currentUser().name(), "Ann Lee");
-    EXPECT_EQ(QVSUser::currentUser().photoCount(), 2);
+    EXPECT_EQ(QVSUser::currentUser().photoCount(), std::optional<std::int64_t>(2));
 
     auto [error, page] = load("feed/top_day");
     ASSERT_FALSE(error) << error->description();
@@ -788,6 +789,53 @@ TEST_F(SocialPeerWorld, RegistrationAndAccountChanges) {
         });
     ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return order.size() == 2; }, 20));
     EXPECT_EQ(order, (std::vector<std::string>{"completion", "notice"}));
+}
+
+TEST_F(SocialPeerWorld, AccountsKeepTheirBirthdayAndNewOnesHaveThePlaceholderPicture) {
+    auto manager = QVSAppManager::manager();
+    const double born1965 = -152668800;  // 1965-03-01
+    bool done = false;
+    manager->registerUserWithEmail("dee@halvio.test", "secret1", "Dee Ray", 0, "", born1965,
+                                   [&](const std::optional<base::Error>& e) {
+                                       done = true;
+                                       EXPECT_FALSE(e);
+                                   });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+    auto readBack = [&] {
+        auto error = waitFor([](auto h) {
+            QVSUser::getCurrentUserInfoWithCompletion(
+                [h](const std::optional<base::Error>& e, const QVSUser&) { h(e); });
+        });
+        EXPECT_FALSE(error);
+        return QVSUser::currentUser();
+    };
+    QVSUser dee = readBack();
+    ASSERT_TRUE(dee);
+    EXPECT_EQ(dee.object()->value("birthday").getDouble(), born1965);
+    EXPECT_GE(dee.object()->value("age").getDouble().value_or(0), 61);
+    std::string picture = *dee.object()->value("pictureUrl").getString();
+    EXPECT_EQ(picture.substr(picture.rfind('/') + 1), "anonymous.jpg");
+
+    // A profile save changes the birthday.
+    const std::int32_t born1990 = 642470400;
+    auto error = waitFor(
+        [&](auto h) { QVSUser::updateCurrentUserInfoWithName("Dee Ray", 0, "", born1990, h); });
+    ASSERT_FALSE(error) << error->description();
+    EXPECT_EQ(readBack().object()->value("birthday").getDouble(), double(born1990));
+
+    // Every picture the peer names is a real one.
+    for (const std::string& path :
+         {picture, std::string("http://127.0.0.1:") + std::to_string(peer->imagesPort()) +
+                       "/images/user_1.jpg"}) {
+        SCOPED_TRACE(path);
+        bool loaded = false;
+        manager->loadImageWithUrl(path, [&](const std::optional<base::Error>& e) {
+            loaded = true;
+            EXPECT_FALSE(e);
+        });
+        ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return loaded; }, 20));
+        EXPECT_TRUE(gfx::Image::fromFile(QVSAppManager::cachedImagePath(path)));
+    }
 }
 
 // The body of the last request to an API path; empty when there was none.

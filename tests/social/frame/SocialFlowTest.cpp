@@ -19,12 +19,10 @@
 #include "social/core/QVSCoreData.h"
 #include "social/core/QVSLocalizer.h"
 #include "social/core/QVSSession.h"
-#include "social/frame/QVSCaptureController.h"
 #include "social/frame/QVSContainerController.h"
-#include "social/frame/QVSDefaultLoginViewController.h"
 #include "social/frame/QVSFeedViewController.h"
-#include "social/frame/QVSLastUserLoginViewController.h"
 #include "social/frame/QVSPhotoDetailViewController.h"
+#include "social/frame/QVSScreenMakers.h"
 #include "social/frame/QVSSharePhotoViewController.h"
 #include "social/frame/QVSUserViewController.h"
 #include "social/frame/QVSocialCustomization.h"
@@ -32,6 +30,18 @@
 #include "support/SocialPeerClient.h"
 
 namespace {
+
+// Stand-ins for the sign-in screens of social/screens, which the makers hand to the flow.
+class StartLogin : public QVSLoginViewController {
+  public:
+    std::string className() const override { return "StartLogin"; }
+};
+class LastUserLogin : public QVSLoginViewController {
+  public:
+    explicit LastUserLogin(QVSUserInfo info) : info(std::move(info)) {}
+    std::string className() const override { return "LastUserLogin"; }
+    QVSUserInfo info;
+};
 
 // The flow in a phone window whose root is a plain screen, against the social servers peer.
 class SocialFlow : public ::testing::Test {
@@ -44,6 +54,10 @@ class SocialFlow : public ::testing::Test {
         testsupport::useSocialPeer(*peer);
         ui::Device::current().setPhone(568);
         QVSocialFlow::setDefaultFlow(nullptr);
+        auto makers = QVSScreenMakers::shared();
+        makers->setLoginMaker([] { return std::make_shared<StartLogin>(); });
+        makers->setLastUserLoginMaker(
+            [](const QVSUserInfo& info) { return std::make_shared<LastUserLogin>(info); });
         flow = QVSocialFlow::defaultFlow();
         showWindow();
     }
@@ -195,8 +209,8 @@ TEST_F(SocialFlow, SignInEndsAfterTheScreensCloseEvenWhenTheProfileCannotBeRead)
         flow->showSocialLoginViewControllerWithCompletion(count);
         auto login = shownLogin();
         ASSERT_NE(login, nullptr);
-        EXPECT_TRUE(std::dynamic_pointer_cast<QVSDefaultLoginViewController>(login) ||
-                    std::dynamic_pointer_cast<QVSLastUserLoginViewController>(login));
+        EXPECT_TRUE(std::dynamic_pointer_cast<StartLogin>(login) ||
+                    std::dynamic_pointer_cast<LastUserLogin>(login));
         ASSERT_TRUE(signIn());
         if (c.profileFails) peer->script("user/info", peers::PeerReply::text("down", 500), 1);
         login->finishLogin();
@@ -218,10 +232,10 @@ TEST_F(SocialFlow, TheLastLoginIsGreetedByItsOwnScreen) {
     session.password = "kept";
     session.saveUserLoginToSharedStore(base::Dictionary{{"name", "Bo Park"}});
     flow->showSocialLoginViewControllerWithCompletion(count);
-    auto login = std::dynamic_pointer_cast<QVSLastUserLoginViewController>(shownLogin());
+    auto login = std::dynamic_pointer_cast<LastUserLogin>(shownLogin());
     ASSERT_NE(login, nullptr);
-    EXPECT_EQ(login->userInfo().name, "Bo Park");
-    EXPECT_NE(driver.find("Continue as Bo Park"), nullptr);
+    EXPECT_EQ(login->info.name, "Bo Park");
+    EXPECT_EQ(login->leftBarButtonTitle(), "Close");
 }
 
 TEST_F(SocialFlow, ClosingTheSignInOpensNoFeed) {
@@ -313,17 +327,31 @@ TEST_F(SocialFlow, ProfileOnAPhoneIsItsOwnStack) {
 }
 
 TEST_F(SocialFlow, CaptureAsksForASquarePhotoWithoutSigningIn) {
+    struct Asked {
+        std::shared_ptr<ui::ViewController> from;
+        gfx::Size size;
+        bool beforeAfterEnabled = false;
+        gfx::Rect fromRect;
+    };
+    std::vector<Asked> asked;
+    flow->showCaptureControllerFromController(root, {}, {});  // none installed: nothing
+    QVSScreenMakers::shared()->setCaptureStarter(
+        [&](const std::shared_ptr<ui::ViewController>& from, gfx::Size size, bool beforeAfter,
+            gfx::Rect rect, QVSScreenMakers::CaptureCompletion) {
+            asked.push_back({from, size, beforeAfter, rect});
+        });
     for (bool collage : {true, false}) {
         SCOPED_TRACE(collage);
         QVSocialCustomization::customization()->setShowBeforeAfter(collage);
         flow->showCaptureControllerFromController(root, {{1, 2}, {3, 4}}, {});
-        auto asked = QVSCaptureController::requests().back();
-        EXPECT_EQ(asked.from.lock(), root);
-        EXPECT_EQ(asked.size.width, 612);
-        EXPECT_EQ(asked.size.height, 612);
-        EXPECT_EQ(asked.beforeAfterEnabled, collage);
-        EXPECT_EQ(asked.fromRect.origin.x, 1);
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back().from, root);
+        EXPECT_EQ(asked.back().size.width, 612);
+        EXPECT_EQ(asked.back().size.height, 612);
+        EXPECT_EQ(asked.back().beforeAfterEnabled, collage);
+        EXPECT_EQ(asked.back().fromRect.origin.x, 1);
     }
+    EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 

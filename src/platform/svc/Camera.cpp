@@ -1,0 +1,44 @@
+#include "platform/svc/Camera.h"
+
+#include "platform/base/Environment.h"
+#include "platform/base/Files.h"
+#include "platform/base/SharedSlot.h"
+#include "platform/gfx/Image.h"
+
+namespace svc {
+
+namespace {
+
+struct CameraState {
+    std::string picture;  // set by a test; empty: the environment's
+};
+
+CameraState& state() {
+    static base::SharedSlot<CameraState> slot;
+    return *slot.get();
+}
+
+}  // namespace
+
+std::string Camera::picturePath() {
+    if (!state().picture.empty()) return state().picture;
+    return base::environmentValue(kPictureVariable, "");
+}
+
+void Camera::setPicture(const std::string& path) {
+    state().picture = path;
+}
+
+bool Camera::isAvailable() {
+    std::string path = picturePath();
+    return !path.empty() && base::files::exists(path);
+}
+
+std::optional<Camera::Shot> Camera::takePicture() {
+    if (!isAvailable()) return std::nullopt;
+    auto image = gfx::Image::fromFile(picturePath());
+    if (!image) return std::nullopt;
+    return Shot{image, base::Value::dictionary({{"Orientation", 1}})};
+}
+
+}  // namespace svc

@@ -1,0 +1,48 @@
+#include "social/frame/QVSScreenMakers.h"
+
+#include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
+
+std::shared_ptr<QVSScreenMakers> QVSScreenMakers::shared() {
+    static base::SharedSlot<QVSScreenMakers> slot;
+    return slot.get();
+}
+
+namespace {
+
+template <class Maker, class... Args>
+auto run(const Maker& maker, const char* what, Args&&... args) -> decltype(maker(args...)) {
+    if (maker) return maker(std::forward<Args>(args)...);
+    LOG_WARNING("social: no maker for the {}", what);
+    return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<QVSLoginViewController> QVSScreenMakers::makeLogin() const {
+    return run(login_, "login screen");
+}
+
+std::shared_ptr<QVSLoginViewController> QVSScreenMakers::makeLastUserLogin(
+    const QVSUserInfo& userInfo) const {
+    return run(lastUserLogin_, "last-user login screen", userInfo);
+}
+
+std::shared_ptr<QVSLoginViewController> QVSScreenMakers::makeRegister(int mode) const {
+    return run(register_, "account form", mode);
+}
+
+std::shared_ptr<QVSAddPhotoPopover> QVSScreenMakers::makeAddPhotoPopover() const {
+    return run(addPhotoPopover_, "add-photo popover");
+}
+
+bool QVSScreenMakers::startCapture(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
+                                   bool beforeAfterEnabled, gfx::Rect fromRect,
+                                   CaptureCompletion completion) const {
+    if (!capture_) {
+        LOG_WARNING("social: no photo capture");
+        return false;
+    }
+    capture_(from, size, beforeAfterEnabled, fromRect, std::move(completion));
+    return true;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/gfx/Geometry.h"
+
+namespace gfx {
+class Image;
+}
+namespace ui {
+class ViewController;
+}
+class QVSAddPhotoPopover;
+class QVSLoginViewController;
+class QVSUserInfo;
+
+// The makers of the screens that live above this library (social/screens). The application fills
+// them at start-up; the flow and the customization reach those screens only through them. A maker
+// left empty makes nothing (an empty pointer), and the caller logs and goes on.
+class QVSScreenMakers {
+  public:
+    using LoginMaker = std::function<std::shared_ptr<QVSLoginViewController>()>;
+    using LastUserLoginMaker =
+        std::function<std::shared_ptr<QVSLoginViewController>(const QVSUserInfo& userInfo)>;
+    using RegisterMaker = std::function<std::shared_ptr<QVSLoginViewController>(int mode)>;
+    using AddPhotoPopoverMaker = std::function<std::shared_ptr<QVSAddPhotoPopover>()>;
+    using CaptureCompletion = std::function<void(std::shared_ptr<gfx::Image>)>;
+    // Starts a photo capture from a screen (size in pixels, the collage offered or not, the
+    // rectangle a tablet's popover points at); the completion gets the finished picture.
+    using CaptureStarter =
+        std::function<void(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
+                           bool beforeAfterEnabled, gfx::Rect fromRect, CaptureCompletion)>;
+
+    // The makers in use; empty after a reset.
+    static std::shared_ptr<QVSScreenMakers> shared();
+
+    // The login start screen.
+    const LoginMaker& loginMaker() const { return login_; }
+    void setLoginMaker(LoginMaker maker) { login_ = std::move(maker); }
+    // The continue-as-last-user screen for the shared last login.
+    const LastUserLoginMaker& lastUserLoginMaker() const { return lastUserLogin_; }
+    void setLastUserLoginMaker(LastUserLoginMaker maker) { lastUserLogin_ = std::move(maker); }
+    // The account form (QVSRegisterViewController) in a mode (0 register ... 4 change the e-mail
+    // address).
+    const RegisterMaker& registerMaker() const { return register_; }
+    void setRegisterMaker(RegisterMaker maker) { register_ = std::move(maker); }
+    // The list of photo sources of a tablet's popover.
+    const AddPhotoPopoverMaker& addPhotoPopoverMaker() const { return addPhotoPopover_; }
+    void setAddPhotoPopoverMaker(AddPhotoPopoverMaker maker) {
+        addPhotoPopover_ = std::move(maker);
+    }
+    const CaptureStarter& captureStarter() const { return capture_; }
+    void setCaptureStarter(CaptureStarter starter) { capture_ = std::move(starter); }
+
+    // Each runs its maker, or answers none when the maker is missing.
+    std::shared_ptr<QVSLoginViewController> makeLogin() const;
+    std::shared_ptr<QVSLoginViewController> makeLastUserLogin(const QVSUserInfo& userInfo) const;
+    std::shared_ptr<QVSLoginViewController> makeRegister(int mode) const;
+    std::shared_ptr<QVSAddPhotoPopover> makeAddPhotoPopover() const;
+    // False when no starter is set (the completion is then dropped).
+    bool startCapture(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
+                      bool beforeAfterEnabled, gfx::Rect fromRect,
+                      CaptureCompletion completion) const;
+
+  private:
+    LoginMaker login_;
+    LastUserLoginMaker lastUserLogin_;
+    RegisterMaker register_;
+    AddPhotoPopoverMaker addPhotoPopover_;
+    CaptureStarter capture_;
+};

@@ -1,0 +1,25 @@
+#include "social/screens/QVSocialScreens.h"
+
+#include "social/frame/QVSScreenMakers.h"
+#include "social/screens/QVSCaptureController.h"
+#include "social/screens/QVSDefaultLoginViewController.h"
+#include "social/screens/QVSLastUserLoginViewController.h"
+#include "social/screens/QVSRegisterViewController.h"
+
+void QVSocialScreens::registerMakers() {
+    auto makers = QVSScreenMakers::shared();
+    makers->setLoginMaker([] { return std::make_shared<QVSDefaultLoginViewController>(); });
+    makers->setLastUserLoginMaker([](const QVSUserInfo& info) {
+        auto login = std::make_shared<QVSLastUserLoginViewController>();
+        login->setUserInfo(info);
+        return login;
+    });
+    makers->setRegisterMaker(
+        [](int mode) { return std::make_shared<QVSRegisterViewController>(mode); });
+    makers->setCaptureStarter([](const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
+                                 bool beforeAfterEnabled, gfx::Rect fromRect,
+                                 QVSScreenMakers::CaptureCompletion completion) {
+        (void)QVSCaptureController::captureImageFromController(from, size, beforeAfterEnabled,
+                                                               fromRect, std::move(completion));
+    });
+}

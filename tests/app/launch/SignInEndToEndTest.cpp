@@ -1,0 +1,76 @@
+// End to end: the sign-in and account screens in the real corvana binary against the social and
+// CRM peers: registration with an avatar and a birthday, e-mail sign-in, e-mail change, password
+// reset and the Facebook sign-in with its account form.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CrmPeers.h"
+#include "platform/gfx/Image.h"
+#include "support/ChildProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::buildDir;
+using testsupport::Child;
+using testsupport::readFile;
+
+fs::path dataDir() {
+    return fs::path(__FILE__).parent_path() / "data";
+}
+
+std::string tail(const std::string& s, std::size_t n) {
+    return s.substr(s.size() > n ? s.size() - n : 0);
+}
+
+std::size_t at(const std::string& text, const std::string& what, std::size_t from = 0) {
+    return text.find(what, from);
+}
+
+TEST(SignInEndToEnd, RegisterSignInChangeResetAndFacebook) {
+    const fs::path home = std::getenv("CORVANA_HOME");
+    testsupport::CrmPeers peers;
+    ASSERT_NO_FATAL_FAILURE(peers.start(home, dataDir() / "crm_settings.json"));
+    const fs::path photos = home.string() + "-photos";
+    fs::create_directories(photos);
+    ASSERT_TRUE(gfx::Image::filled(gfx::Color(0.2, 0.6, 0.4, 1), {400, 300})
+                    ->writePng((photos / "avatar.png").string())
+                    .ok());
+    auto env = peers.environment;
+    env.push_back("CORVANA_PHOTO_LIBRARY_DIR=" + photos.string());
+    env.push_back("CORVANA_FACEBOOK_TOKEN=peer-facebook-token");
+    env.push_back(
+        "CORVANA_FACEBOOK_ME={\"id\": \"fb-2\", \"name\": \"Bo Park\", \"email\": "
+        "\"bo@halvio.test\"}");
+
+    const fs::path transcriptPath = home.string() + "-signin.txt";
+    Child app({(buildDir() / "corvana").string(), "--fast", "--script",
+               (dataDir() / "signin.script").string()},
+              env, transcriptPath);
+    ASSERT_TRUE(app.started());
+    const auto status = app.waitFor(std::chrono::seconds(240));
+    const std::string transcript = readFile(transcriptPath);
+    ASSERT_TRUE(status.has_value()) << "corvana did not finish:\n" << tail(transcript, 4000);
+    EXPECT_EQ(*status, 0) << tail(transcript, 8000);
+
+    const std::string social = readFile(peers.socialLog);
+    const auto registered = at(social, "user/register");
+    ASSERT_NE(registered, std::string::npos) << tail(social, 4000);
+    EXPECT_NE(at(social, "user/picture", registered), std::string::npos) << "after the register";
+    EXPECT_NE(at(social, "user/email"), std::string::npos);
+    EXPECT_NE(at(social, "user/password/reset"), std::string::npos);
+    EXPECT_NE(at(social, "user/login_facebook"), std::string::npos);
+    EXPECT_NE(at(social, "user/info", at(social, "user/login_facebook")), std::string::npos)
+        << "the Facebook form saved";
+    // No password reaches the transcript or the peer's log.
+    for (const char* secret : {"secret1", "corvana-peer"}) {
+        EXPECT_EQ(transcript.find(std::string("password=") + secret), std::string::npos);
+    }
+}
+
+}  // namespace

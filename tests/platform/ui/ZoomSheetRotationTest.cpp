@@ -1,0 +1,201 @@
+// Zooming scroll views, action sheets shown from a rectangle with their hook before they show,
+// and rotating the device under a tree of screens.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/base/RunLoop.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TerminalFrontEnd.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+using namespace ui;
+
+struct Zoomer : ScrollViewDelegate {
+    std::shared_ptr<View> viewForZoomingInScrollView(ScrollView&) override { return content; }
+    void scrollViewDidZoom(ScrollView&) override { ++zooms; }
+    std::shared_ptr<View> content = std::make_shared<View>(gfx::Rect{0, 0, 400, 800});
+    int zooms = 0;
+};
+
+TEST(ScrollViewZoom, TheScaleStaysWithinItsLimitsAndScalesTheContent) {
+    auto area = std::make_shared<ScrollView>(gfx::Rect{0, 0, 100, 200});
+    auto zoomer = std::make_shared<Zoomer>();
+    area->addSubview(zoomer->content);
+    area->setDelegate(zoomer);
+    area->setContentSize({400, 800});
+    area->setMinimumZoomScale(0.25);
+    area->setMaximumZoomScale(0.5);
+    area->setBouncesZoom(false);
+    area->setContentOffset({150, 300});  // the middle of the content in the middle
+
+    struct Case {
+        double asked, expected;
+    };
+    for (const Case& c : {Case{0.25, 0.25}, Case{0.1, 0.25}, Case{0.4, 0.4}, Case{3, 0.5}}) {
+        SCOPED_TRACE(c.asked);
+        area->setZoomScale(c.asked);
+        EXPECT_DOUBLE_EQ(area->zoomScale(), c.expected);
+        EXPECT_DOUBLE_EQ(area->contentSize().width, 400 * c.expected);
+        EXPECT_EQ(zoomer->content->frame().size, (gfx::Size{400, 800})) << "the frame stays";
+        // The content's middle stays in the view's middle while there is room around it.
+        gfx::Point middle{(area->contentOffset().x + 50) / c.expected,
+                          (area->contentOffset().y + 100) / c.expected};
+        EXPECT_NEAR(middle.x, 200, 0.5);
+        EXPECT_NEAR(middle.y, 400, 0.5);
+    }
+    // Pinching stops at the limits without bounce.
+    area->setZoomScale(0.25);
+    area->pinch(0.5);
+    EXPECT_DOUBLE_EQ(area->zoomScale(), 0.25);
+    area->pinch(10);
+    EXPECT_DOUBLE_EQ(area->zoomScale(), 0.5);
+
+    // With bounce the fingers overshoot a little and the scale settles back.
+    area->setBouncesZoom(true);
+    area->pinch(10);
+    EXPECT_GT(area->zoomScale(), 0.5);
+    TestDriver::advance(1);
+    EXPECT_DOUBLE_EQ(area->zoomScale(), 0.5);
+
+    // A maximum under the minimum gives way to it.
+    area->setMinimumZoomScale(1.2);
+    area->setMaximumZoomScale(1.0);
+    area->setZoomScale(0.5);
+    EXPECT_DOUBLE_EQ(area->zoomScale(), 1.2);
+}
+
+struct SheetJournal : ActionSheetDelegate {
+    void willPresentActionSheet(ActionSheet& sheet) override {
+        buttonsBefore = int(sheet.buttonViews().size());
+        visibleBefore = sheet.isVisible();
+        for (const auto& b : sheet.buttonViews()) b->setTitleColor(gfx::Color::blue());
+    }
+    void clickedButtonAtIndex(ActionSheet&, int index) override { clicked.push_back(index); }
+    int buttonsBefore = -1;
+    bool visibleBefore = true;
+    std::vector<int> clicked;
+};
+
+TEST(ActionSheetShow, TheHookRestylesBeforeItShowsAndTheStyleSurvivesALayout) {
+    auto root = std::make_shared<View>(gfx::Rect{0, 0, 320, 568});
+    auto journal = std::make_shared<SheetJournal>();
+    auto sheet = std::make_shared<ActionSheet>("", journal, "Cancel", "",
+                                               std::vector<std::string>{"One", "Two"});
+    sheet->showInView(root);
+    EXPECT_EQ(journal->buttonsBefore, 3);
+    EXPECT_FALSE(journal->visibleBefore);
+    EXPECT_TRUE(sheet->isVisible());
+    root->setFrame({0, 0, 568, 320});
+    sheet->setFrame(root->bounds());
+    sheet->layoutIfNeeded();
+    for (const auto& b : sheet->buttonViews())
+        EXPECT_EQ(b->titleColorForState(ControlState::Normal), gfx::Color::blue());
+    sheet->dismissWithClickedButtonIndex(2, false);
+}
+
+TEST(ActionSheetShow, FromARectangleOnATabletATapOutsideCancels) {
+    struct Case {
+        const char* name;
+        bool pad;
+        bool pointsAtRect;
+    };
+    for (const Case& c : {Case{"tablet", true, true}, Case{"phone", false, false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.pad) {
+            Device::current().setPad();
+        } else {
+            Device::current().setPhone();
+        }
+        auto root = std::make_shared<View>(Device::current().screenBounds());
+        auto journal = std::make_shared<SheetJournal>();
+        auto sheet = std::make_shared<ActionSheet>("", journal, "Cancel", "",
+                                                   std::vector<std::string>{"One"});
+        sheet->showFromRect({100, 100, 40, 40}, root, true);
+        EXPECT_EQ(sheet->presentationRect().has_value(), c.pointsAtRect);
+        if (!c.pad) {
+            sheet->dismissWithClickedButtonIndex(1, false);
+            continue;
+        }
+        // The choices sit under the rectangle; the cancel button is the tap outside.
+        auto one = sheet->buttonViews()[0];
+        gfx::Rect panel = one->superview()->frame();
+        EXPECT_EQ(panel.y(), 140);
+        EXPECT_FALSE(sheet->buttonViews()[1]->superview());
+        EXPECT_TRUE(sheet->handleTap({700, 900}));
+        EXPECT_EQ(journal->clicked, (std::vector<int>{1}));
+        TestDriver::advance(1);
+        EXPECT_FALSE(sheet->isVisible());
+    }
+}
+
+struct RotationProbe : ViewController {
+    explicit RotationProbe(std::string name, std::vector<std::string>& log)
+        : ViewController(std::string()), name_(std::move(name)), log_(log) {}
+    void willRotateToInterfaceOrientation(unsigned o, double) override {
+        log_.push_back("will " + name_ + (o == InterfaceOrientation::Portrait ? " P" : " L"));
+    }
+    void didRotateFromInterfaceOrientation(unsigned) override {
+        auto size = Device::current().screenSize();
+        log_.push_back("did " + name_ + (size.width > size.height ? " L" : " P"));
+    }
+    std::string name_;
+    std::vector<std::string>& log_;
+};
+
+TEST(Rotation, EveryScreenOnShowHearsItAndTheWindowFollows) {
+    Device::current().setPad();
+    std::vector<std::string> log;
+    auto bottom = std::make_shared<RotationProbe>("bottom", log);
+    auto top = std::make_shared<RotationProbe>("top", log);
+    auto modal = std::make_shared<RotationProbe>("modal", log);
+    auto stack = std::make_shared<NavigationController>(bottom);
+    stack->pushViewController(top, false);
+    auto window = std::make_shared<Window>(Device::current().screenBounds());
+    window->setRootViewController(stack);
+    window->makeKeyAndVisible();
+    TestDriver::advance(1);
+    stack->presentViewController(modal, false);
+    TestDriver::advance(1);
+
+    window->rotate();
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"will top L", "will modal L", "did top L", "did modal L"}))
+        << "a stack passes it to its top screen only";
+    EXPECT_EQ(window->frame().size, (gfx::Size{1024, 768}));
+    EXPECT_EQ(modal->view()->frame().size, (gfx::Size{1024, 768}));
+    EXPECT_EQ(ViewController::currentInterfaceOrientation(), InterfaceOrientation::LandscapeLeft);
+    log.clear();
+    window->rotate();
+    EXPECT_EQ(log.front(), "will top P");
+    EXPECT_EQ(Device::current().screenSize(), (gfx::Size{768, 1024}));
+}
+
+TEST(Rotation, TheTerminalRotatesAndStartsATabletInLandscape) {
+    EXPECT_TRUE(TerminalFrontEnd::applyDevice("tablet landscape"));
+    EXPECT_TRUE(Device::current().isPad());
+    EXPECT_EQ(Device::current().screenSize(), (gfx::Size{1024, 768}));
+    EXPECT_FALSE(TerminalCommand::parse("device tablet sideways"));
+    EXPECT_FALSE(TerminalCommand::parse("rotate now"));
+
+    auto screen = std::make_shared<ViewController>(std::string());
+    auto window = std::make_shared<Window>(Device::current().screenBounds());
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    std::ostringstream out;
+    TerminalFrontEnd terminal(out);
+    EXPECT_TRUE(terminal.execute("rotate"));
+    EXPECT_EQ(Device::current().screenSize(), (gfx::Size{768, 1024}));
+    EXPECT_EQ(screen->view()->frame().size, (gfx::Size{768, 1024}));
+}
+
+}  // namespace

@@ -1,0 +1,417 @@
+// The account form: its modes on each device, saving against the social peer, the row and the
+// avatar and birthday inputs.
+#include <gtest/gtest.h>
+
+#include "platform/base/Calendar.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Json.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/TimeZone.h"
+#include "platform/gfx/Image.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+#include "social/core/QVSAppManager.h"
+#include "social/core/QVSUser.h"
+#include "social/frame/QVSDatePickerViewController.h"
+#include "social/frame/QVSNavigationController.h"
+#include "social/frame/QVSocialCustomization.h"
+#include "social/screens/QVSRegisterViewCell.h"
+#include "social/screens/QVSRegisterViewController.h"
+#include "social/screens/QVSocialScreens.h"
+#include "support/SocialPeerClient.h"
+
+namespace {
+
+using Form = QVSRegisterViewController;
+
+base::Time utcDate(int year, int month, int day) {
+    base::DateComponents c;
+    c.year = year;
+    c.month = month;
+    c.day = day;
+    return base::Calendar(base::Locale("en_US"), base::TimeZone::utc()).date(c);
+}
+
+struct Delegate : QVSLoginViewControllerDelegate {
+    void loginViewControllerDidFinish(const std::shared_ptr<QVSLoginViewController>&) override {
+        ++finished;
+        picturesAtFinish = picturesSent ? picturesSent() : 0;
+    }
+    int finished = 0;
+    int picturesAtFinish = 0;
+    std::function<int()> picturesSent;
+};
+
+struct Tracker : QVSTracker {
+    void track(const std::string& event, const base::Value& properties,
+               const base::Error* error) override {
+        log.push_back(event +
+                      (properties["type"].isNull() ? "" : " " + properties["type"].stringValue()) +
+                      (error ? " failed" : ""));
+    }
+    void trackCompleteRegistrationWithType(const std::string& type, int,
+                                           const std::string&) override {
+        log.push_back("complete " + type);
+    }
+    std::vector<std::string> log;
+};
+
+class AccountForm : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        base::RunLoop::main();
+        static auto ca = peers::TestCertificateAuthority::create("Account Form Test CA");
+        peer = peers::SocialPeer::start(ca);
+        ASSERT_TRUE(peer);
+        testsupport::useSocialPeer(*peer);
+        ui::Device::current().setPhone(568);
+        QVSocialScreens::registerMakers();
+        QVSocialCustomization::customization()->setDefaultGender(2);
+        QVSAppManager::manager()->setTracker(tracker);
+        delegate->picturesSent = [this] { return requestsTo("user/picture"); };
+    }
+    void settle() { ui::TestDriver::advance(1); }
+    void waitUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            (void)base::RunLoop::main().runUntil(done, 0.1);
+            ui::TestDriver::advance(0.5);
+        }
+        EXPECT_TRUE(done());
+        settle();
+    }
+    int requestsTo(const std::string& path) const {
+        int n = 0;
+        for (const auto& r : peer->requests())
+            if (r.path.find(path) != std::string::npos) ++n;
+        return n;
+    }
+    base::Value lastBodyTo(const std::string& path) const {
+        auto all = peer->requests();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (it->path.find(path) != std::string::npos) {
+                auto parsed = base::parseJson(it->body);
+                return parsed.ok() ? *parsed : base::Value();
+            }
+        return {};
+    }
+    bool signIn() {
+        bool done = false;
+        QVSAppManager::manager()->authorizeUserWithEmail(
+            "ann@halvio.test", peers::SocialPeer::kSeedPassword,
+            [&](const std::optional<base::Error>&) { done = true; });
+        waitUntil([&] { return done; });
+        bool fetched = false;
+        QVSUser::getCurrentUserInfoWithCompletion(
+            [&](const std::optional<base::Error>&, const QVSUser&) { fetched = true; });
+        waitUntil([&] { return fetched; });
+        return QVSAppManager::manager()->isUserAuthorized();
+    }
+    // The form pushed over a root screen, as its openers leave it.
+    std::shared_ptr<Form> open(int mode) {
+        form = std::dynamic_pointer_cast<Form>(
+            QVSocialCustomization::customization()->registerViewControllerWithMode(mode));
+        form->setDelegate(delegate);
+        rootScreen = std::make_shared<QVSViewController>();
+        stack = QVSNavigationController::create(rootScreen);
+        window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        window->setRootViewController(stack);
+        window->makeKeyAndVisible();
+        settle();
+        stack->pushViewController(form, false);
+        settle();
+        return form;
+    }
+    std::vector<int> rowTags(int section) {
+        std::vector<int> tags;
+        auto table = form->tableView();
+        for (int row = 0; row < table->numberOfRowsInSection(section); ++row)
+            tags.push_back(
+                table->cellForRowAtIndexPath(ui::IndexPath::forRow(row, section))->tag());
+        return tags;
+    }
+
+    std::unique_ptr<peers::SocialPeer> peer;
+    std::shared_ptr<Tracker> tracker = std::make_shared<Tracker>();
+    std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
+    std::shared_ptr<Form> form;
+    std::shared_ptr<QVSViewController> rootScreen;
+    std::shared_ptr<QVSNavigationController> stack;
+    std::shared_ptr<ui::Window> window;
+    ui::TestDriver driver;
+};
+
+TEST_F(AccountForm, EachModeShowsItsSectionsRowsAndTitles) {
+    ASSERT_TRUE(signIn());
+    struct Case {
+        int mode;
+        bool pad;
+        int sections;
+        std::vector<int> fields;
+        std::vector<int> extra;
+        const char* title;
+        const char* save;
+    };
+    const Case cases[] = {
+        {0, false, 2, {1, 2, 5, 6, 7, 8}, {}, "Registration", "Create account"},
+        {1, false, 2, {5, 6, 7, 8}, {}, "Sign in", "OK"},
+        {2, false, 2, {5, 6, 7, 8, 9, 10}, {}, "Edit profile", "Save"},
+        {2, true, 3, {5, 6, 7, 8}, {9, 10}, "Edit profile", "Save"},
+        {3, false, 2, {4, 2, 3}, {}, "Change password", "Done"},
+        {4, true, 2, {1, 2}, {}, "Change e-mail", "Done"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.pad ? " tablet" : " phone"));
+        if (c.pad)
+            ui::Device::current().setPad();
+        else
+            ui::Device::current().setPhone(568);
+        open(c.mode);
+        auto table = form->tableView();
+        EXPECT_EQ(table->numberOfSections(), c.sections);
+        EXPECT_EQ(rowTags(1), c.fields);
+        if (!c.extra.empty()) {
+            EXPECT_EQ(rowTags(2), c.extra);
+            EXPECT_EQ(form->heightForHeaderInSection(*table, 2), 50.0);
+        }
+        bool avatarHeader = c.mode <= 2 && !c.pad;
+        EXPECT_EQ(form->heightForHeaderInSection(*table, 0), avatarHeader ? 135.0 : 0.0);
+        EXPECT_EQ(form->title(), c.title);
+        EXPECT_EQ(form->saveButton()->titleForState(ui::ControlState::Normal), c.save);
+    }
+}
+
+TEST_F(AccountForm, WithoutASignedInUserTheEditFormHasOnlyItsFields) {
+    open(Form::kModeEditProfile);
+    EXPECT_EQ(form->tableView()->numberOfSections(), 1);
+    EXPECT_EQ(rowTags(0), (std::vector<int>{5, 6, 7, 8, 9, 10}));
+    EXPECT_FALSE(form->addAvatarButton());
+    EXPECT_EQ(form->gender(), 2) << "the customization's default";
+}
+
+TEST_F(AccountForm, RegistrationSendsTheFormsValuesAndChecksPasswordsFirst) {
+    struct Case {
+        const char* name;
+        const char* password;
+        const char* nameField;
+        int gender;
+        std::optional<base::Time> birthday;
+        const char* alert;  // none: sent
+        std::optional<std::string> sentGender;
+    };
+    const Case cases[] = {
+        {"5 characters and no name", "12345", "", 1, {}, "The password is too short.", {}},
+        {"no name", "123456", "", 1, {}, "Please enter your name.", {}},
+        {"male, 1965", "123456", "Dee", 1, utcDate(1965, 3, 1), nullptr, "M"},
+        {"female", "123456", "Dee", 2, {}, nullptr, "F"},
+        {"no gender", "123456", "Dee", 0, {}, nullptr, {}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVSAppManager::manager()->deauthorizeUser();
+        for (const auto& a : ui::AlertView::visibleAlerts())
+            a->dismissWithClickedButtonIndex(0, false);
+        tracker->log.clear();
+        open(Form::kModeRegister);
+        form->setEmail("dee" + std::to_string(++n) + "@halvio.test");
+        form->setPassword(std::string(c.password));
+        form->setName(std::string(c.nameField));
+        form->setGender(c.gender);
+        form->setBirthday(c.birthday);
+        int before = requestsTo("user/register");
+        form->rightBarButtonTouched();
+        if (c.alert) {
+            ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+            EXPECT_EQ(ui::AlertView::visibleAlerts().front()->message(), c.alert);
+            EXPECT_EQ(requestsTo("user/register"), before);
+            EXPECT_TRUE(form->saveButton()->isEnabled());
+            continue;
+        }
+        waitUntil([&] { return tracker->log.size() >= 2; });
+        auto sent = lastBodyTo("user/register");
+        EXPECT_EQ(sent["gender"].isNull(), !c.sentGender);
+        if (c.sentGender) {
+            EXPECT_EQ(sent["gender"], base::Value(*c.sentGender));
+        }
+        EXPECT_EQ(sent["birthday"].isNull(), !c.birthday);
+        if (c.birthday) {
+            EXPECT_LT(sent["birthday"].doubleValue(), 0) << "before 1970";
+        }
+        EXPECT_TRUE(sent["location"].isNull());
+        EXPECT_EQ(tracker->log, (std::vector<std::string>{"Auth register", "complete email"}));
+        EXPECT_EQ(delegate->finished, n - 2);
+    }
+}
+
+TEST_F(AccountForm, APickedAvatarIsUploadedBeforeTheDelegateHears) {
+    open(Form::kModeRegister);
+    form->imageLoaded(gfx::Image::filled(gfx::Color::white(), {150, 150}));
+    EXPECT_TRUE(form->imageUpdated());
+    form->setEmail("ava@halvio.test");
+    form->setPassword("123456");
+    form->setName("Ava");
+    form->rightBarButtonTouched();
+    waitUntil([&] { return delegate->finished > 0; });
+    EXPECT_EQ(delegate->finished, 1);
+    EXPECT_EQ(delegate->picturesAtFinish, 1) << "after the picture went";
+}
+
+TEST_F(AccountForm, PasswordChangeChecksBeforeAnyRequest) {
+    ASSERT_TRUE(signIn());
+    struct Case {
+        std::optional<std::string> password, confirmation;
+        const char* alert;
+    };
+    const Case cases[] = {{"12345", "12345", "The password is too short."},
+                          {"123456", "1234567", "The passwords do not match."},
+                          {"123456", std::nullopt, "The passwords do not match."}};
+    for (const auto& c : cases) {
+        for (const auto& a : ui::AlertView::visibleAlerts())
+            a->dismissWithClickedButtonIndex(0, false);
+        open(Form::kModeChangePassword);
+        form->setPassword(c.password);
+        form->setConfirmPassword(c.confirmation);
+        int before = int(peer->requests().size());
+        form->rightBarButtonTouched();
+        ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+        EXPECT_EQ(ui::AlertView::visibleAlerts().front()->message(), c.alert);
+        EXPECT_EQ(int(peer->requests().size()), before);
+    }
+}
+
+TEST_F(AccountForm, ProfileSavePopsByModeAndARefusalPutsTheUserBack) {
+    ASSERT_TRUE(signIn());
+    auto id = QVSUser::currentUser().userId();
+    std::vector<base::Value> posted;
+    auto observer = base::NotificationCenter::defaultCenter().addObserver(
+        kQVSUpdatedObjectNotification,
+        [&](const base::Notification& note) { posted.push_back(note.userInfo); });
+    struct Case {
+        int mode;
+        bool refused;
+        int delegateCalls;
+    };
+    for (const Case& c : {Case{1, false, 1}, Case{2, false, 0}, Case{2, true, 0}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.refused ? " refused" : ""));
+        delegate->finished = 0;
+        posted.clear();
+        auto before = QVSUser::currentUser();
+        std::string oldName = before.name();
+        open(c.mode);
+        form->setName("Renamed");
+        form->setGender(0);
+        if (c.refused) peer->script("user/info", peers::PeerReply::text("down", 500), 1);
+        int sent = requestsTo("user/info");
+        form->rightBarButtonTouched();
+        waitUntil([&] {
+            return requestsTo("user/info") > sent &&
+                   (c.refused ? form->saveButton()->isEnabled() : !posted.empty());
+        });
+        if (c.refused) {
+            EXPECT_EQ(QVSUser::currentUser().name(), oldName);
+            EXPECT_EQ(stack->topViewController(), form);
+            continue;
+        }
+        EXPECT_TRUE(lastBodyTo("user/info")["gender"].isNull()) << "no gender for 0";
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_EQ(posted[0]["type"], base::Value("user"));
+        EXPECT_EQ(posted[0]["userId"], base::Value(*id));
+        EXPECT_EQ(stack->topViewController(), rootScreen);
+        EXPECT_EQ(delegate->finished, c.delegateCalls);
+    }
+}
+
+TEST_F(AccountForm, RowsShowNoBreakSpacesWhileEditingAndResetTheirKeyboard) {
+    open(Form::kModeRegister);
+    auto cell = std::dynamic_pointer_cast<QVSRegisterViewCell>(
+        form->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(2, 1)));
+    ASSERT_TRUE(cell);
+    ASSERT_EQ(cell->tag(), Form::kFieldName);
+    ASSERT_TRUE(driver.type(cell->editField(), "Dee Lane"));
+    EXPECT_EQ(cell->editField()->text(), "Dee\u00A0Lane");
+    cell->editField()->pressReturn();
+    EXPECT_FALSE(cell->editField()->isFirstResponder());
+    EXPECT_EQ(form->name(), "Dee Lane");
+    // Editing again selects the whole text: the first key replaces it.
+    ASSERT_TRUE(driver.type(cell->editField(), "Z"));
+    EXPECT_EQ(cell->editField()->text(), "Z");
+
+    cell->setCellStyle(QVSRegisterViewCell::kStyleEmail);
+    EXPECT_EQ(cell->editField()->keyboardType(), ui::KeyboardType::EmailAddress);
+    for (int style : {0, 1, 3}) {
+        cell->setCellStyle(QVSRegisterViewCell::kStyleNumbers);
+        cell->setCellStyle(style);
+        EXPECT_EQ(cell->editField()->keyboardType(), ui::KeyboardType::Default) << style;
+        EXPECT_EQ(cell->editField()->isEnabled(), style != 3);
+        EXPECT_EQ(cell->editField()->isSecureTextEntry(), style == 1);
+    }
+}
+
+TEST_F(AccountForm, GenderRowTogglesFromTheDefault) {
+    open(Form::kModeRegister);
+    form->setGender(0);
+    std::vector<int> seen;
+    for (int i = 0; i < 3; ++i) {
+        form->switchGender();
+        seen.push_back(form->gender());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{2, 1, 2}));
+    EXPECT_EQ(form->genderString(), "Female");
+}
+
+TEST_F(AccountForm, TheBirthdayIsTheSameDayInEveryZoneAndThePickerStartsToday) {
+    open(Form::kModeRegister);
+    EXPECT_EQ(form->birthdayString(), "");
+    form->showDatePickerFromRect({});
+    settle();
+    auto nav = std::dynamic_pointer_cast<ui::NavigationController>(form->presentedViewController());
+    ASSERT_TRUE(nav);
+    auto picker = std::dynamic_pointer_cast<QVSDatePickerViewController>(nav->topViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_NEAR(picker->picker()->date().seconds(), base::Clock::current()->now().seconds(), 5)
+        << "today";
+    form->setBirthday(utcDate(1965, 3, 1));
+    std::string shown;
+    for (const char* zone : {"UTC", "Pacific/Kiritimati", "Pacific/Pago_Pago"}) {
+        base::TimeZone::setDefault(base::TimeZone::named(zone));
+        if (shown.empty()) shown = form->birthdayString();
+        EXPECT_EQ(form->birthdayString(), shown) << zone;
+    }
+    base::TimeZone::setDefault(base::TimeZone::utc());
+    EXPECT_NE(shown.find("1965"), std::string::npos) << shown;
+}
+
+TEST_F(AccountForm, APlaceholderPictureAsksForAnAvatarAndUploadsNothing) {
+    ASSERT_TRUE(signIn());
+    EXPECT_TRUE(QVSUser::isPlaceholderPictureUrl("https://x.test/images/anonymous.jpg?v=2"));
+    EXPECT_FALSE(QVSUser::isPlaceholderPictureUrl("https://x.test/anonymous.jpg/ann.jpg"));
+    open(Form::kModeEditProfile);
+    form->showAvatar("/tmp/cache/anonymous.jpg");
+    EXPECT_EQ(form->addAvatarButton()->titleForState(ui::ControlState::Normal), "Add photo");
+    EXPECT_FALSE(form->imageUpdated());
+    int pictures = requestsTo("user/picture");
+    form->rightBarButtonTouched();
+    waitUntil([&] { return stack->topViewController() == rootScreen; });
+    EXPECT_EQ(requestsTo("user/picture"), pictures);
+}
+
+TEST_F(AccountForm, APickedPictureBecomesACircleOfTheButtonsSize) {
+    ASSERT_TRUE(signIn());
+    open(Form::kModeEditProfile);
+    // 150 x 150 pixels at the screen's scale.
+    form->imageLoaded(gfx::Image::filled(gfx::Color::white(), {75, 75}, 2));
+    auto image = form->addAvatarButton()->imageForState(ui::ControlState::Normal);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), (gfx::Size{75, 75}));
+    EXPECT_TRUE(form->imageUpdated());
+    EXPECT_EQ(form->addAvatarButton()->titleForState(ui::ControlState::Normal), "Change photo");
+}
+
+}  // namespace

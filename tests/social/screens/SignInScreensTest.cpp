@@ -1,0 +1,401 @@
+// The sign-in screens against the social servers peer: Facebook, e-mail, reset, last user and
+// the left button of a sign-in stack.
+#include <gtest/gtest.h>
+
+#include "platform/base/Clock.h"
+#include "platform/base/Json.h"
+#include "platform/base/RunLoop.h"
+#include "platform/svc/FacebookSession.h"
+#include "platform/svc/RecordingFacebookSession.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "social/core/QVSAppManager.h"
+#include "social/core/QVSSession.h"
+#include "social/core/QVSUser.h"
+#include "social/frame/QVSNavigationController.h"
+#include "social/frame/QVSocialCustomization.h"
+#include "social/frame/QVSocialFlow.h"
+#include "social/screens/QVSDefaultLoginViewController.h"
+#include "social/screens/QVSLastUserLoginViewController.h"
+#include "social/screens/QVSLoginEmailViewController.h"
+#include "social/screens/QVSRegisterViewController.h"
+#include "social/screens/QVSResetPasswordViewController.h"
+#include "social/screens/QVSocialScreens.h"
+#include "support/SocialPeerClient.h"
+
+namespace {
+
+// What the host's tracker hears, in order.
+struct Tracker : QVSTracker {
+    struct Event {
+        std::string name;
+        std::string type;
+        bool failed = false;
+    };
+    void track(const std::string& event, const base::Value& properties,
+               const base::Error* error) override {
+        events.push_back({event, properties["type"].stringValue(), error != nullptr});
+        log.push_back(event +
+                      (properties["type"].isNull() ? "" : " " + properties["type"].stringValue()));
+    }
+    void trackStartRegistrationWithType(const std::string& type, const std::string&) override {
+        log.push_back("start " + type);
+    }
+    void trackCompleteRegistrationWithType(const std::string& type, int duration,
+                                           const std::string&) override {
+        log.push_back("complete " + type);
+        durations.push_back(duration);
+    }
+    int count(const std::string& entry) const {
+        return int(std::count(log.begin(), log.end(), entry));
+    }
+    std::vector<Event> events;
+    std::vector<std::string> log;
+    std::vector<int> durations;
+};
+
+struct Delegate : QVSLoginViewControllerDelegate {
+    explicit Delegate(std::shared_ptr<Tracker> tracker) : tracker(std::move(tracker)) {}
+    void loginViewControllerDidFinish(const std::shared_ptr<QVSLoginViewController>& c) override {
+        finished.push_back(c);
+        tracker->log.push_back("finish");
+    }
+    std::shared_ptr<Tracker> tracker;
+    std::vector<std::shared_ptr<QVSLoginViewController>> finished;
+};
+
+std::vector<std::string> alertMessages() {
+    std::vector<std::string> out;
+    for (const auto& alert : ui::AlertView::visibleAlerts()) out.push_back(alert->message());
+    return out;
+}
+
+// A sign-in stack in a phone window, against the peer, with a recording tracker.
+class SignIn : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        base::RunLoop::main();
+        static auto ca = peers::TestCertificateAuthority::create("Sign In Test CA");
+        peer = peers::SocialPeer::start(ca);
+        ASSERT_TRUE(peer);
+        testsupport::useSocialPeer(*peer);
+        ui::Device::current().setPhone(568);
+        QVSocialScreens::registerMakers();
+        QVSocialCustomization::customization();
+        QVSAppManager::manager()->setTracker(tracker);
+        facebook = std::make_shared<svc::RecordingFacebookSession>();
+        svc::FacebookSession::setActiveSession(facebook);
+    }
+
+    template <class T>
+    std::shared_ptr<T> show(std::shared_ptr<T> screen) {
+        screen->setDelegate(delegate);
+        stack = QVSNavigationController::create(screen);
+        window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        window->setRootViewController(stack);
+        window->makeKeyAndVisible();
+        settle();
+        return screen;
+    }
+    void settle() { ui::TestDriver::advance(1); }
+    void waitUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            (void)base::RunLoop::main().runUntil(done, 0.1);
+            ui::TestDriver::advance(0.5);
+        }
+        EXPECT_TRUE(done());
+        settle();
+    }
+    // Waits until the peer has been quiet for a moment (nothing more is coming).
+    void drain() {
+        std::size_t seen = peer->requests().size();
+        for (int i = 0; i < 10; ++i) {
+            (void)base::RunLoop::main().runUntil([] { return false; }, 0.05);
+            ui::TestDriver::advance(0.5);
+            if (peer->requests().size() != seen) {
+                seen = peer->requests().size();
+                i = 0;
+            }
+        }
+    }
+    int requestsTo(const std::string& path) const {
+        int n = 0;
+        for (const auto& r : peer->requests())
+            if (r.path.find(path) != std::string::npos) ++n;
+        return n;
+    }
+    std::string top() const { return stack->topViewController()->className(); }
+
+    std::unique_ptr<peers::SocialPeer> peer;
+    std::shared_ptr<Tracker> tracker = std::make_shared<Tracker>();
+    std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>(tracker);
+    std::shared_ptr<svc::RecordingFacebookSession> facebook;
+    std::shared_ptr<QVSNavigationController> stack;
+    std::shared_ptr<ui::Window> window;
+    ui::TestDriver driver;
+};
+
+TEST_F(SignIn, FacebookEndsOnTheAccountFormOnlyWhenBothSidesAccept) {
+    const base::Value me =
+        base::Value::dictionary({{"id", "fb-2"}, {"name", "Bo Park"}, {"email", "bo@halvio.test"}});
+    base::Error cancelled(svc::FacebookSession::kErrorDomain,
+                          svc::FacebookSession::kErrorLoginFailedOrCancelled);
+    base::Error disallowed = cancelled;
+    disallowed.userInfo() = base::Value::dictionary(
+        {{svc::FacebookSession::kErrorLoginFailedReasonKey,
+          svc::FacebookSession::kErrorLoginFailedReasonSystemDisallowedWithoutError}});
+    struct Case {
+        const char* name;
+        std::function<void(svc::RecordingFacebookSession&)> script;
+        bool alert;     // the disallowed-login alert
+        int auth;       // "Auth" "facebook" events
+        bool signedIn;  // ends on the mode-1 form, registration completed
+    };
+    const Case cases[] = {
+        {"token", [&](auto& fb) { fb.setKeptToken(peers::SocialPeer::kFacebookToken, {"email"}); },
+         false, 1, true},
+        {"error with a token",
+         [&](auto& fb) {
+             fb.setOpen(peers::SocialPeer::kFacebookToken, {"email"});
+             fb.setLoginError(cancelled);
+         },
+         false, 1, true},
+        {"cancelled, no token", [&](auto& fb) { fb.setLoginError(cancelled); }, false, 0, false},
+        {"disallowed", [&](auto& fb) { fb.setLoginError(disallowed); }, true, 0, false},
+        {"other reason",
+         [&](auto& fb) {
+             base::Error other = cancelled;
+             other.userInfo() = base::Value::dictionary(
+                 {{svc::FacebookSession::kErrorLoginFailedReasonKey, "userCancelled"}});
+             fb.setLoginError(other);
+         },
+         false, 0, false},
+        {"server refuses",
+         [&](auto& fb) { fb.setKeptToken(peers::SocialPeer::kRevokedFacebookToken, {"email"}); },
+         false, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVSAppManager::manager()->deauthorizeUser();
+        for (const auto& alert : ui::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        facebook = std::make_shared<svc::RecordingFacebookSession>();
+        facebook->setGraphAnswer("me", me);
+        c.script(*facebook);
+        svc::FacebookSession::setActiveSession(facebook);
+        tracker->log.clear();
+        QVSSession shared;
+        shared.email = "cy@halvio.test";
+        shared.password = "kept-elsewhere";
+        shared.saveUserLoginToSharedStore(base::Dictionary{{"name", "Cy"}});
+        auto login = show(std::make_shared<QVSDefaultLoginViewController>());
+        ASSERT_TRUE(driver.tap("Sign in with Facebook"));
+        EXPECT_EQ(tracker->log.front(), "start facebook") << "after the sequence started";
+        waitUntil([&] {
+            return tracker->count("Auth facebook") == c.auth &&
+                   (!c.signedIn || top() != login->className());
+        });
+        drain();
+        EXPECT_EQ(tracker->count("Auth facebook"), c.auth);
+        EXPECT_EQ(tracker->count("complete facebook"), c.signedIn ? 1 : 0);
+        bool alerted = !alertMessages().empty() &&
+                       alertMessages().front() ==
+                           "Sign-in with Facebook is turned off for this app in the device "
+                           "settings. Please allow it there and try again.";
+        EXPECT_EQ(alerted, c.alert);
+        EXPECT_FALSE(login->contentView()->isHidden());
+        auto form =
+            std::dynamic_pointer_cast<QVSRegisterViewController>(stack->topViewController());
+        EXPECT_EQ(bool(form), c.signedIn);
+        if (form) {
+            EXPECT_EQ(form->editMode(), QVSRegisterViewController::kModeFacebook);
+            EXPECT_EQ(form->delegate(), delegate);
+        }
+        EXPECT_TRUE(delegate->finished.empty()) << "the form tells the delegate when saved";
+        EXPECT_EQ(QVSSession::userInfoFromSharedSecureStore().value_or(base::Dictionary{})["name"],
+                  base::Value("Cy"))
+            << "the shared last login is left as it was";
+    }
+}
+
+TEST_F(SignIn, CloseRunsTheLoginCompletionOnceAfterTheDismissal) {
+    EXPECT_FALSE(QVSLoginViewController::loginScreenDisplayed());
+    auto root = std::make_shared<ui::ViewController>();
+    window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    int runs = 0;
+    bool dismissedFirst = false;
+    QVSocialFlow::defaultFlow()->setLoginCompletion([&] {
+        ++runs;
+        dismissedFirst = root->presentedViewController() == nullptr;
+    });
+    auto login = std::make_shared<QVSDefaultLoginViewController>();
+    login->addLeftBarButtonWithTitle("Close", QVSocialFlow::kLoginCancelStyle);
+    root->presentViewController(QVSNavigationController::create(login), false);
+    settle();
+    EXPECT_TRUE(QVSLoginViewController::loginScreenDisplayed());
+    ASSERT_TRUE(driver.tap("Close"));
+    settle();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(dismissedFirst);
+    EXPECT_FALSE(QVSocialFlow::defaultFlow()->loginCompletion());
+}
+
+TEST_F(SignIn, EmailFormChecksLocallyAndSendsWhatWasTyped) {
+    struct Case {
+        const char* name;
+        const char* email;
+        const char* password;
+        const char* alert;  // none: sent
+    };
+    const Case cases[] = {
+        {"both empty", "", "", "Please enter a valid e-mail address."},
+        {"empty e-mail", "", "corvana-peer", "Please enter a valid e-mail address."},
+        {"5 characters", "ann@halvio.test", "12345", "The password is too short."},
+        {"6 characters", "ann@halvio.test", "123456", nullptr},
+        {"only spaces", "   ", "123456", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& alert : ui::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        auto form = show(std::make_shared<QVSLoginEmailViewController>());
+        form->emailField()->setText(c.email);
+        form->passwordField()->setText(c.password);
+        int before = requestsTo("user/login");
+        form->onLoginButton(nullptr);
+        if (c.alert) {
+            EXPECT_EQ(alertMessages(), std::vector<std::string>{c.alert});
+            EXPECT_EQ(requestsTo("user/login"), before);
+            continue;
+        }
+        waitUntil(
+            [&] { return requestsTo("user/login") > before && !form->contentView()->isHidden(); });
+        auto sent = base::parseJson(peer->requests().back().body);
+        ASSERT_TRUE(sent.ok());
+        EXPECT_EQ((*sent)["email"], base::Value(c.email)) << "sent unchanged";
+    }
+}
+
+TEST_F(SignIn, EmailSuccessTellsTheDelegateBeforeTheAuthEvent) {
+    auto form = show(std::make_shared<QVSLoginEmailViewController>());
+    form->emailField()->setText("ann@halvio.test");
+    form->passwordField()->setText(peers::SocialPeer::kSeedPassword);
+    ASSERT_TRUE(driver.tap("loginButton"));
+    waitUntil([&] { return !delegate->finished.empty(); });
+    EXPECT_EQ(tracker->log, (std::vector<std::string>{"finish", "Auth email"}));
+    EXPECT_EQ(delegate->finished.front(), form);
+    EXPECT_FALSE(tracker->events.back().failed);
+    for (const auto& e : tracker->events)
+        EXPECT_EQ(e.name.find(peers::SocialPeer::kSeedPassword), std::string::npos);
+}
+
+TEST_F(SignIn, ResetShowsTheAddressOfTheTapPopsAndTracksOnce) {
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "refused" : "accepted");
+        for (const auto& alert : ui::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        tracker->log.clear();
+        auto email = show(std::make_shared<QVSLoginEmailViewController>());
+        email->emailField()->setText("ann@halvio.test");
+        ASSERT_TRUE(driver.tap("Forgot your password?"));
+        settle();
+        auto reset =
+            std::dynamic_pointer_cast<QVSResetPasswordViewController>(stack->topViewController());
+        ASSERT_TRUE(reset);
+        EXPECT_EQ(reset->emailField()->text(), "ann@halvio.test");
+        if (fails) peer->script("user/password/reset", peers::PeerReply::text("down", 500), 1);
+        reset->onResetPasswordButton(nullptr);
+        reset->emailField()->setText("changed@halvio.test");
+        waitUntil([&] { return tracker->count("Reset Password") == 1; });
+        drain();
+        EXPECT_EQ(tracker->count("Reset Password"), 1);
+        if (fails) {
+            EXPECT_EQ(stack->topViewController(), reset);
+        } else {
+            EXPECT_EQ(stack->topViewController(), email);
+            EXPECT_EQ(email->emailField()->text(), "ann@halvio.test");
+            auto messages = alertMessages();
+            ASSERT_FALSE(messages.empty());
+            EXPECT_NE(messages.back().find("ann@halvio.test"), std::string::npos)
+                << messages.back();
+        }
+    }
+}
+
+TEST_F(SignIn, LastUserGreetsByTheStoredNameAndNotYouKeepsTheCloseTitle) {
+    QVSSession shared;
+    shared.email = "ann@halvio.test";
+    shared.password = "x";
+    shared.saveUserLoginToSharedStore(base::Dictionary{{"name", "Annie (old name)"}});
+    auto login = std::make_shared<QVSLastUserLoginViewController>();
+    login->setUserInfo(
+        QVSUserInfo::userInfoFromDictionary(*QVSSession::userInfoFromSharedSecureStore()));
+    login->addLeftBarButtonWithTitle("Skip", QVSocialFlow::kLoginCancelStyle);
+    show(login);
+    EXPECT_EQ(login->greetingLabel()->text(), "Hello, Annie (old name)!");
+    ASSERT_TRUE(driver.tap("Not you?"));
+    settle();
+    ASSERT_EQ(stack->viewControllers().size(), 1u) << "no way back";
+    auto start =
+        std::dynamic_pointer_cast<QVSDefaultLoginViewController>(stack->topViewController());
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->leftBarButtonTitle(), "Skip");
+    EXPECT_EQ(start->delegate(), delegate);
+    EXPECT_TRUE(QVSSession::userInfoFromSharedSecureStore()) << "the shared item stays";
+}
+
+TEST_F(SignIn, LastUserFindsTheKeptSessionOfTheSharedEmail) {
+    struct Kept {
+        const char* key;
+        const char* email;
+        const char* password;
+    };
+    for (const Kept& k :
+         {Kept{"old", "ann@halvio.test", "pw-old"}, Kept{"none", "ann@halvio.test", ""},
+          Kept{"bo", "bo@halvio.test", "pw-bo"}}) {
+        QVSSession session(k.key);
+        session.deviceId = "dev";
+        session.email = k.email;
+        session.password = k.password;
+        session.saveToSecureStore();
+    }
+    EXPECT_EQ(QVSLastUserLoginViewController::keptSessionKeyForEmail("ANN@halvio.test"), "old")
+        << "the newest one that can sign in again, any case";
+    EXPECT_EQ(QVSLastUserLoginViewController::keptSessionKeyForEmail("bo@halvio.test"), "bo");
+    EXPECT_EQ(QVSLastUserLoginViewController::keptSessionKeyForEmail("cy@halvio.test"),
+              std::nullopt);
+    EXPECT_EQ(QVSLastUserLoginViewController::keptSessionKeyForEmail(""), std::nullopt);
+}
+
+TEST_F(SignIn, LastUserWithoutAKeptSessionOpensTheEmailFormFilledIn) {
+    QVSSession other;
+    other.email = "zed@halvio.test";
+    other.password = "x";
+    other.saveUserLoginToSharedStore(base::Dictionary{{"name", "Zed"}});
+    auto login = std::make_shared<QVSLastUserLoginViewController>();
+    show(login);
+    ASSERT_TRUE(driver.tap("loginButton"));
+    settle();
+    auto form = std::dynamic_pointer_cast<QVSLoginEmailViewController>(stack->topViewController());
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->emailField()->text(), "zed@halvio.test");
+    EXPECT_EQ(form->delegate(), delegate);
+    EXPECT_TRUE(tracker->log.empty()) << "nothing was sent";
+    EXPECT_TRUE(peer->requests().empty());
+}
+
+TEST(SignInStart, TermsPageIsHttpsInTheCurrentLanguage) {
+    auto url = QVSDefaultLoginViewController::termsPageUrl();
+    EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
+    EXPECT_NE(url.find("/social_terms.html?lang="), std::string::npos) << url;
+}
+
+}  // namespace
