@@ -35,11 +35,15 @@ struct Managers {
     std::optional<Location> position;
 };
 
-Managers& managers() {
+base::SharedSlot<Managers>& managersSlot() {
     // Never destroyed: a manager held by another shared object (the social client's) may end
     // during the exit's static destruction, after a slot of this file would have gone.
     static auto* slot = new base::SharedSlot<Managers>;
-    return *slot->get();
+    return *slot;
+}
+
+Managers& managers() {
+    return *managersSlot().get();
 }
 
 constexpr double kDeviceAccuracy = 10;
@@ -90,12 +94,15 @@ std::optional<Location> LocationServices::devicePosition() {
     return managers().position;
 }
 
-LocationManager::LocationManager() {
+LocationManager::LocationManager() : registry_(managersSlot().get()) {
     managers().alive.push_back(this);
 }
 
 LocationManager::~LocationManager() {
-    auto& alive = managers().alive;
+    // The list may be gone first when the process ends.
+    auto registry = std::static_pointer_cast<Managers>(registry_.lock());
+    if (!registry) return;
+    auto& alive = registry->alive;
     alive.erase(std::remove(alive.begin(), alive.end(), this), alive.end());
 }
 

@@ -65,6 +65,7 @@ class LocationManager {
     UpdateHandler handler_;
     bool updating_ = false;
     std::optional<Location> last_;
+    std::weak_ptr<void> registry_;  // the list of live managers this one is on
 };
 
 // One place found for a position.

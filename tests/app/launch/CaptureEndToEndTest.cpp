@@ -27,6 +27,17 @@ std::string tail(const std::string& s, std::size_t n) {
     return s.substr(s.size() > n ? s.size() - n : 0);
 }
 
+// Each failed command with the screen printed before it.
+std::string failures(const std::string& transcript) {
+    std::string out;
+    for (auto at = transcript.find("error:"); at != std::string::npos;
+         at = transcript.find("error:", at + 1)) {
+        auto from = at > 3000 ? at - 3000 : 0;
+        out += transcript.substr(from, transcript.find('\n', at) - from) + "\n----\n";
+    }
+    return out;
+}
+
 TEST(CaptureEndToEnd, TheCollageLinkJoinsTwoPicturesFromTheAlbums) {
     const fs::path home = std::getenv("CORVANA_HOME");
     testsupport::CrmPeers peers;
@@ -51,7 +62,7 @@ TEST(CaptureEndToEnd, TheCollageLinkJoinsTwoPicturesFromTheAlbums) {
     const auto status = app.waitFor(std::chrono::seconds(180));
     const std::string transcript = readFile(transcriptPath);
     ASSERT_TRUE(status.has_value()) << "corvana did not finish:\n" << tail(transcript, 4000);
-    EXPECT_EQ(*status, 0) << tail(transcript, 8000);
+    EXPECT_EQ(*status, 0) << failures(transcript);
     // Share with a side missing does nothing; with both, one picture, and the screen goes.
     EXPECT_NE(transcript.find("Made a picture of 612 × 612 pixels"), std::string::npos);
     EXPECT_NE(transcript.find("title=\"before.png\""), std::string::npos);
