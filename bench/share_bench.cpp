@@ -3,6 +3,8 @@
 // also loads the sheet's layout file; later ones reuse the screen.
 #include <benchmark/benchmark.h>
 
+#include "ManualClockMain.h"
+
 #include <memory>
 
 #include "app/share/DXShareUtil.h"
@@ -74,13 +76,3 @@ BENCHMARK(BM_OpenShareSheet)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    base::Clock::setCurrent(
-        std::make_shared<base::ManualClock>(base::Time::fromSeconds(1768471200)));
-    base::RunLoop::main();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,6 +3,8 @@
 // packaged data (goal: under 80 ms) and with it grown 100x by scripts/grow_package (under 1 s).
 #include <benchmark/benchmark.h>
 
+#include "ManualClockMain.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -114,13 +116,3 @@ void BM_LanguageChangeToOptionsRedrawnGrown100x(benchmark::State& state) {
 BENCHMARK(BM_LanguageChangeToOptionsRedrawnGrown100x)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    base::Clock::setCurrent(
-        std::make_shared<base::ManualClock>(base::Time::fromSeconds(1768471200)));
-    base::RunLoop::main();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,6 +4,8 @@
 // change a later case's figure.
 #include <benchmark/benchmark.h>
 
+#include "ManualClockMain.h"
+
 #include <memory>
 #include <string>
 
@@ -88,13 +90,3 @@ void BM_TableScrolledEndToEnd(benchmark::State& state) {
 BENCHMARK(BM_TableScrolledEndToEnd)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    base::Clock::setCurrent(
-        std::make_shared<base::ManualClock>(base::Time::fromSeconds(1768471200)));
-    base::RunLoop::main();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/builder/BuilderScreens.h"
 #include "app/builder/builder/BaseExercisesViewController.h"
 #include "app/builder/download/DownloadViewController.h"
 #include "app/builder/readyworkout/WorkoutViewController.h"
@@ -74,14 +75,7 @@ class ReadyWorkoutOpener : public WorkoutDelegate {
   public:
     void workoutViewController_iPadDidCloseWithLessons(
         const std::vector<RealtimeTimedLesson>& lessons) override {
-        auto made = RealtimeLessonsGroupViewController::playerForDevice(lessons);
-        if (!made) {
-            RealtimeLessonsGroupViewController::showRefusal(made.error());
-            return;
-        }
-        (*made)->setChangeLightMode(false);
-        (*made)->setTempo(2);
-        if (auto stack = frontStack()) stack->pushViewController(*made, true);
+        pushBuiltWorkoutPlayer(frontStack(), lessons);
     }
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/builder/BuilderFont.h"
+#include "app/builder/BuilderScreens.h"
 #include "app/core/Localization.h"
 #include "app/look/UIColorCustomColor.h"
 #include "app/look/UIFontMyFont.h"
@@ -24,17 +25,6 @@ namespace {
 
 std::string text(const char* key) {
     return Localization::instance()->stringWithKey(key);
-}
-
-std::shared_ptr<BaseExercisesCell> loadCell(const std::string& layout) {
-    BaseExercisesCell::registerClass();
-    auto loaded = ui::LayoutLoader::load(layout, nullptr);
-    if (!loaded) {
-        LOG_ERROR("builder: cannot load {}: {}", layout, loaded.error().description());
-        return std::make_shared<BaseExercisesCell>();
-    }
-    auto cell = std::dynamic_pointer_cast<BaseExercisesCell>(loaded.value());
-    return cell ? cell : std::make_shared<BaseExercisesCell>();
 }
 
 void addBottomLine(ui::TableViewCell& cell, const char* color) {
@@ -148,7 +138,7 @@ std::shared_ptr<ui::TableViewCell> BaseExercisesViewController::cellForRowAtInde
     auto cell = std::dynamic_pointer_cast<BaseExercisesCell>(
         table.dequeueReusableCellWithIdentifier(BaseExercisesCell::kReuseIdentifier));
     if (!cell) {
-        cell = loadCell(cellNibName());
+        cell = loadBuilderCell<BaseExercisesCell>(cellNibName());
         cell->setDelegate(std::dynamic_pointer_cast<BaseExercisesCellDelegate>(shared_from_this()));
         cell->setAccessoryType(ui::TableViewCell::Accessory::None);
         addBottomLine(*cell, kCellLineColor);
@@ -376,13 +366,5 @@ void BaseExercisesViewController_iPad::viewAddedDidClose() {
 
 void BaseExercisesViewController_iPad::viewAddedDismissWithRealTimeLessons(
     const std::vector<RealtimeTimedLesson>& lessons) {
-    auto made = RealtimeLessonsGroupViewController::playerForDevice(lessons);
-    if (!made) {
-        RealtimeLessonsGroupViewController::showRefusal(made.error());
-        return;
-    }
-    auto player = *made;
-    player->setChangeLightMode(false);
-    player->setTempo(2);
-    if (auto nav = navigationController()) nav->pushViewController(player, true);
+    pushBuiltWorkoutPlayer(navigationController(), lessons);
 }

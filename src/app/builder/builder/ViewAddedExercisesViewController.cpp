@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/builder/BuilderFont.h"
+#include "app/builder/BuilderScreens.h"
 #include "app/core/DXULocalizationManager.h"
 #include "app/core/GeneralUtils.h"
 #include "app/core/Localization.h"
@@ -29,17 +30,6 @@ constexpr const char* kCellLineColor = "#e9e9ec";
 
 std::string text(const char* key) {
     return Localization::instance()->stringWithKey(key);
-}
-
-std::shared_ptr<ViewAddedCell> loadCell(const std::string& layout) {
-    ViewAddedCell::registerClass();
-    auto loaded = ui::LayoutLoader::load(layout, nullptr);
-    if (!loaded) {
-        LOG_ERROR("builder: cannot load {}: {}", layout, loaded.error().description());
-        return std::make_shared<ViewAddedCell>();
-    }
-    auto cell = std::dynamic_pointer_cast<ViewAddedCell>(loaded.value());
-    return cell ? cell : std::make_shared<ViewAddedCell>();
 }
 
 void addBottomLine(ui::TableViewCell& cell) {
@@ -200,7 +190,7 @@ std::shared_ptr<ui::TableViewCell> ViewAddedExercisesViewController::cellForRowA
     auto cell = std::dynamic_pointer_cast<ViewAddedCell>(
         table.dequeueReusableCellWithIdentifier(ViewAddedCell::kReuseIdentifier));
     if (!cell) {
-        cell = loadCell(cellNibName());
+        cell = loadBuilderCell<ViewAddedCell>(cellNibName());
         cell->setDelegate(std::dynamic_pointer_cast<ViewAddedCellDelegate>(shared_from_this()));
         cell->setAccessoryType(ui::TableViewCell::Accessory::None);
         addBottomLine(*cell);
@@ -311,15 +301,7 @@ gfx::Font ViewAddedExercisesViewController_iPhone::fontForLessonCount() const {
 
 void ViewAddedExercisesViewController_iPhone::goToReatimeViewControllerWithLessons(
     const std::vector<RealtimeTimedLesson>& lessons) {
-    auto made = RealtimeLessonsGroupViewController::playerForDevice(lessons);
-    if (!made) {
-        RealtimeLessonsGroupViewController::showRefusal(made.error());
-        return;
-    }
-    auto player = *made;
-    player->setChangeLightMode(false);
-    player->setTempo(2);
-    if (auto nav = navigationController()) nav->pushViewController(player, true);
+    pushBuiltWorkoutPlayer(navigationController(), lessons);
 }
 
 // ---- tablet ----

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/builder/BuilderFont.h"
+#include "app/builder/BuilderScreens.h"
 #include "app/builder/readyworkout/WorkoutCell.h"
 #include "app/core/DXEventTracker.h"
 #include "app/core/DXQVCManager.h"
@@ -39,17 +40,6 @@ std::string withoutMarkup(std::string title) {
         for (auto at = title.find(tag); at != std::string::npos; at = title.find(tag))
             title.erase(at, tag.size());
     return title;
-}
-
-std::shared_ptr<WorkoutCell> loadCell(const std::string& layout) {
-    WorkoutCell::registerClass();
-    auto loaded = ui::LayoutLoader::load(layout, nullptr);
-    if (!loaded) {
-        LOG_ERROR("ready workout: cannot load {}: {}", layout, loaded.error().description());
-        return std::make_shared<WorkoutCell>();
-    }
-    auto cell = std::dynamic_pointer_cast<WorkoutCell>(loaded.value());
-    return cell ? cell : std::make_shared<WorkoutCell>();
 }
 
 // Caption and icon centred together on the start control.
@@ -255,7 +245,7 @@ std::shared_ptr<ui::TableViewCell> WorkoutViewController::cellForRowAtIndexPath(
     auto cell = std::dynamic_pointer_cast<WorkoutCell>(
         table.dequeueReusableCellWithIdentifier(WorkoutCell::kReuseIdentifier));
     if (!cell) {
-        cell = loadCell(cellNibName());
+        cell = loadBuilderCell<WorkoutCell>(cellNibName());
         const double size = ui::Device::current().isPad() ? 18 : 17;
         cell->fitnessTitle()->setFont(builderFont(UIFontMyFont::HelveticaNeueLight(size), size));
         cell->fitnessTitle()->setTextColor(UIColorCustomColor::textLikeBlackColor());
@@ -340,15 +330,7 @@ void WorkoutViewController_iPhone::showTableLesson(const TableLesson& lesson) {
 
 void WorkoutViewController_iPhone::goToReatimeViewControllerWithLessons(
     const std::vector<RealtimeTimedLesson>& lessons) {
-    auto made = RealtimeLessonsGroupViewController::playerForDevice(lessons);
-    if (!made) {
-        RealtimeLessonsGroupViewController::showRefusal(made.error());
-        return;
-    }
-    auto player = *made;
-    player->setChangeLightMode(false);
-    player->setTempo(2);
-    if (auto nav = navigationController()) nav->pushViewController(player, true);
+    pushBuiltWorkoutPlayer(navigationController(), lessons);
 }
 
 // ---- tablet ----

@@ -1,0 +1,17 @@
+#include "app/builder/BuilderScreens.h"
+
+#include "app/workouts/RealtimeLessonsGroupViewController.h"
+#include "platform/ui/NavigationController.h"
+
+void pushBuiltWorkoutPlayer(const std::shared_ptr<ui::NavigationController>& stack,
+                            const std::vector<RealtimeTimedLesson>& lessons) {
+    auto made = RealtimeLessonsGroupViewController::playerForDevice(lessons);
+    if (!made) {
+        RealtimeLessonsGroupViewController::showRefusal(made.error());
+        return;
+    }
+    auto player = *made;
+    player->setChangeLightMode(false);
+    player->setTempo(2);
+    if (stack) stack->pushViewController(player, true);
+}
