@@ -1,6 +1,7 @@
 // End to end: the side menu and the options against the CRM, social and store peers: the rows
-// with the CRM's menu rate offer, the rate prompt, a footer store row, the reminders switch, the
-// support mail, the language, and the screens that only a terminal link opens.
+// with the CRM's menu rate offer, the rate prompt, a footer store row, Halvio's sign-in, the
+// reminders switch, the support mail, the language, and the screens that only a terminal link
+// opens.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -57,6 +58,14 @@ TEST(ShellEndToEnd, MenuRoutesOptionsAndScreenLinks) {
     const std::string transcript = readFile(transcriptPath);
 
     EXPECT_NE(transcript.find("asked to open"), std::string::npos) << "the footer's store row";
+    // Halvio signed out: after the sign-in as ann the feed is the front, her name in the menu.
+    const auto signedIn = transcript.find("> tap loginButton");
+    ASSERT_NE(signedIn, std::string::npos) << transcript;
+    const auto menu = transcript.find("> tap menu", signedIn);
+    ASSERT_NE(menu, std::string::npos) << transcript;
+    const std::string front = transcript.substr(signedIn, menu - signedIn);
+    EXPECT_NE(front.rfind("text=\"Feed\""), std::string::npos) << front;
+    EXPECT_NE(transcript.find("text=\"Ann Lee\"", menu), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("0 pending notifications"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("5 pending notifications"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("Subject"), std::string::npos) << "the mail composer";
