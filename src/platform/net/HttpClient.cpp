@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -198,10 +199,43 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
     Owner() {
         base::RunLoop::main();  // binds the main loop to this thread before the worker posts to it
         multi = detail::curl().curl_multi_init();
+        // Registered after libcurl set up the TLS library (and its exit handler), so it runs
+        // before that handler: no network thread is mid-handshake while TLS is torn down.
+        static const bool stopsAtExit = (std::atexit(&Owner::stopAll) == 0);
+        (void)stopsAtExit;
+        {
+            std::lock_guard lock(live().mutex);
+            live().owners.push_back(this);
+        }
         worker = std::thread([this] { run(); });
     }
 
-    ~Owner() { shutdown(); }
+    ~Owner() {
+        {
+            std::lock_guard lock(live().mutex);
+            auto& owners = live().owners;
+            owners.erase(std::remove(owners.begin(), owners.end(), this), owners.end());
+        }
+        shutdown();
+    }
+
+    // The owners whose network threads run; never destroyed, as the exit handler reads it.
+    struct Live {
+        std::mutex mutex;
+        std::vector<Owner*> owners;
+    };
+    static Live& live() {
+        static auto* owners = new Live;
+        return *owners;
+    }
+    static void stopAll() {
+        std::vector<Owner*> owners;
+        {
+            std::lock_guard lock(live().mutex);
+            owners = live().owners;
+        }
+        for (Owner* owner : owners) owner->shutdown();
+    }
 
     void shutdown() {
         {
