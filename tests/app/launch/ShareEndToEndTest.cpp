@@ -1,6 +1,7 @@
 // End to end: the real corvana binary plays the first workout and uses the share screen that
 // follows, against the content server peer running as a process of its own. Share while signed
-// out stops at the social login, so no social server is reached.
+// out stops at the social login: closed, no social server is reached; signed in, the screen stays
+// and the photo reaches the social peer.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CrmPeers.h"
 #include "platform/gfx/Image.h"
 #include "support/ChildProcess.h"
 
@@ -66,6 +68,44 @@ TEST(ShareEndToEnd, PhotoFromTheAlbumsAndShareWhileSignedOut) {
     const auto share = transcript.rfind("> tap Share");
     ASSERT_NE(share, std::string::npos);
     EXPECT_NE(transcript.find("title=\"Close\"", share), std::string::npos);
+}
+
+TEST(ShareEndToEnd, SigningInFromShareKeepsTheScreenAndUploads) {
+    const fs::path build = buildDir();
+    const fs::path home = std::getenv("CORVANA_HOME");
+    const fs::path photos = home / "photos";
+    fs::create_directories(photos);
+    ASSERT_TRUE(gfx::Image::filled(gfx::Color(0.2, 0.5, 0.8, 1), {900, 600})
+                    ->writePng((photos / "beach.png").string())
+                    .ok());
+    testsupport::CrmPeers peers;
+    ASSERT_NO_FATAL_FAILURE(peers.start(
+        home, fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
+                  "peers/crm/run_shell.json"));
+    const fs::path contentLog = home / "content_peer.log";
+    Child content({(build / "peers/content/content_peer").string(), "--port", "0"}, {}, contentLog);
+    ASSERT_TRUE(content.started());
+    const std::string contentUrl = testsupport::announced(contentLog, "CORVANA_CONTENT_URL=");
+    ASSERT_FALSE(contentUrl.empty()) << readFile(contentLog);
+    auto env = peers.environment;
+    env.push_back("CORVANA_CONTENT_URL=" + contentUrl);
+    env.push_back("CORVANA_PHOTO_LIBRARY_DIR=" + photos.string());
+
+    const fs::path script = fs::path(__FILE__).parent_path() / "data" / "share_signin.script";
+    const fs::path transcriptPath = home / "transcript.txt";
+    Child app({(build / "corvana").string(), "--fast", "--script", script.string()}, env,
+              transcriptPath);
+    ASSERT_TRUE(app.started());
+    const auto status = app.waitFor(std::chrono::seconds(240));
+    const std::string transcript = readFile(transcriptPath);
+    ASSERT_TRUE(status.has_value()) << "corvana did not finish:\n" << tail(transcript, 4000);
+    EXPECT_EQ(*status, 0) << tail(transcript, 8000);
+    // Signed in, the share screen is still there, and its photo went up.
+    const auto signedIn = transcript.rfind("> tap loginButton");
+    ASSERT_NE(signedIn, std::string::npos) << tail(transcript, 8000);
+    EXPECT_NE(transcript.find("Share your result", signedIn), std::string::npos);
+    EXPECT_NE(readFile(peers.socialLog).find("object/upload"), std::string::npos)
+        << readFile(peers.socialLog);
 }
 
 }  // namespace
