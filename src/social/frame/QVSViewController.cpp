@@ -138,6 +138,11 @@ void QVSViewController::viewWillAppear(bool animated) {
         previosStatusBar_ = app.statusBarStyle();
     }
     app.setStatusBarStyle(ui::StatusBarStyle::Default, true);
+    layoutForOrientation();
+}
+
+void QVSViewController::layoutForOrientation() {
+    laidOutSize_ = view()->bounds().size;
     if (QVSContainerController::isPortrait(QVSContainerController::currentOrientation())) {
         layoutPortrait();
     } else {
@@ -147,6 +152,8 @@ void QVSViewController::viewWillAppear(bool animated) {
 
 void QVSViewController::viewDidAppear(bool animated) {
     ui::ViewController::viewDidAppear(animated);
+    // A tablet sheet takes its size after it began to appear: lay out again for that size.
+    if (view()->bounds().size != laidOutSize_) layoutForOrientation();
     auto title = trackPageTitle();
     if (title.empty()) return;
     if (auto tracker = QVSAppManager::manager()->tracker()) tracker->trackPageWithTitle(title);

@@ -116,6 +116,7 @@ class QVSViewController : public ui::ViewController {
     std::shared_ptr<ui::ViewController> presentationHostController();
 
   private:
+    void layoutForOrientation();
     void installNavigationButton();
     void installLoader();
     void installGestures();
@@ -129,4 +130,5 @@ class QVSViewController : public ui::ViewController {
     bool needsReload_ = false;
     std::shared_ptr<ui::PopoverController> popover_;
     ui::StatusBarStyle previosStatusBar_ = ui::StatusBarStyle::Default;
+    gfx::Size laidOutSize_;
 };

@@ -1,9 +1,10 @@
 // End to end: the sign-in and account screens in the real corvana binary against the social and
 // CRM peers: registration with an avatar and a birthday, e-mail sign-in, e-mail change, password
-// reset and the Facebook sign-in with its account form.
+// reset and the Facebook sign-in with its account form; on a tablet, the birthday picker.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,40 @@ TEST(SignInEndToEnd, RegisterSignInChangeResetAndFacebook) {
     for (const char* secret : {"secret1", "corvana-peer"}) {
         EXPECT_EQ(transcript.find(std::string("password=") + secret), std::string::npos);
     }
+}
+
+// The account form on a tablet: the birthday row opens the date picker in its popover.
+TEST(SignInEndToEnd, TabletBirthdayPicker) {
+    const fs::path home = std::getenv("CORVANA_HOME");
+    testsupport::CrmPeers peers;
+    ASSERT_NO_FATAL_FAILURE(peers.start(home, dataDir() / "crm_settings.json"));
+    const fs::path shot = home.string() + "-birthday.png";
+    const fs::path script = home.string() + "-birthday.script";
+    std::ofstream(script) << "device tablet\n"
+                             "until 20 7-MINUTE WORKOUT: LIGHT\n"
+                             "tap takePhotoButton\n"
+                             "wait 1\n"
+                             "tap Register\n"
+                             "wait 1\n"
+                             "tap Birthday\n"
+                             "wait 2\n"
+                             "pick 1990-05-12\n"
+                             "wait 1\n"
+                             "screenshot "
+                          << shot.string() << "\nquit\n";
+    const fs::path transcriptPath = home.string() + "-birthday.txt";
+    Child app({(buildDir() / "corvana").string(), "--fast", "--script", script.string()},
+              peers.environment, transcriptPath);
+    ASSERT_TRUE(app.started());
+    const auto status = app.waitFor(std::chrono::seconds(120));
+    const std::string transcript = readFile(transcriptPath);
+    ASSERT_TRUE(status.has_value()) << "corvana did not finish:\n" << tail(transcript, 4000);
+    EXPECT_EQ(*status, 0) << tail(transcript, 8000);
+    // The picker shows and takes the day; the picture is kept beside the transcript.
+    const auto tapped = transcript.find("> tap Birthday");
+    ASSERT_NE(tapped, std::string::npos) << tail(transcript, 8000);
+    EXPECT_NE(transcript.find("DatePicker", tapped), std::string::npos) << tail(transcript, 8000);
+    EXPECT_NE(gfx::Image::fromFile(shot.string()), nullptr);
 }
 
 }  // namespace
