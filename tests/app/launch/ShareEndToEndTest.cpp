@@ -27,6 +27,12 @@ std::string tail(const std::string& s, std::size_t n) {
     return s.substr(s.size() > n ? s.size() - n : 0);
 }
 
+// The last screen the transcript printed before the position `end`.
+std::string screenBefore(const std::string& transcript, std::size_t end) {
+    const auto start = transcript.rfind("--- screen at", end);
+    return start == std::string::npos ? std::string() : transcript.substr(start, end - start);
+}
+
 TEST(ShareEndToEnd, PhotoFromTheAlbumsAndShareWhileSignedOut) {
     const fs::path build = buildDir();
     const fs::path corvana = build / "corvana";
@@ -70,9 +76,10 @@ TEST(ShareEndToEnd, PhotoFromTheAlbumsAndShareWhileSignedOut) {
     EXPECT_NE(transcript.find("title=\"Close\"", share), std::string::npos);
 }
 
-// Off until the fault it found is mended: after the sign-in the share screen sometimes closes with
-// it (it passes alone, and fails about two runs in three after the test above in one process).
-TEST(ShareEndToEnd, DISABLED_SigningInFromShareKeepsTheScreenAndUploads) {
+// The sign-in closes only its own screens: the share screen under it stays and uploads (its upload
+// is bound to it weakly, so a screen closed with the sign-in would upload nothing), and then
+// closes itself as a finished upload does.
+TEST(ShareEndToEnd, SigningInFromShareKeepsTheScreenAndUploads) {
     const fs::path build = buildDir();
     const fs::path home = std::getenv("CORVANA_HOME");
     const fs::path photos = home / "photos";
@@ -102,12 +109,15 @@ TEST(ShareEndToEnd, DISABLED_SigningInFromShareKeepsTheScreenAndUploads) {
     const std::string transcript = readFile(transcriptPath);
     ASSERT_TRUE(status.has_value()) << "corvana did not finish:\n" << tail(transcript, 4000);
     EXPECT_EQ(*status, 0) << tail(transcript, 8000);
-    // Signed in, the share screen is still there, and its photo went up.
+    // Signed in, the photo went up from the share screen, which then closed onto the home screen.
     const auto signedIn = transcript.rfind("> tap loginButton");
     ASSERT_NE(signedIn, std::string::npos) << tail(transcript, 8000);
-    EXPECT_NE(transcript.find("Share your result", signedIn), std::string::npos);
     EXPECT_NE(readFile(peers.socialLog).find("object/upload"), std::string::npos)
         << readFile(peers.socialLog);
+    const auto quit = transcript.rfind("> quit");
+    ASSERT_NE(quit, std::string::npos);
+    EXPECT_EQ(screenBefore(transcript, quit).find("Share your result"), std::string::npos)
+        << tail(transcript, 4000);
 }
 
 }  // namespace

@@ -167,6 +167,29 @@ TEST_F(ApplicationFlow, ASignInWhoseProfileCannotBeReadOpensNothing) {
     EXPECT_EQ(shownLogin(), nullptr);
 }
 
+TEST_F(ApplicationFlow, ASignInOverAPresentedScreenClosesOnlyItsOwnScreens) {
+    // The share result screen is presented by the root and asks for the sign-in over itself.
+    auto share = std::make_shared<ui::ViewController>();
+    root->presentViewController(share, false);
+    settle();
+    flow->showSocialLoginViewControllerWithCompletion([] {});
+    settle();
+    auto stack =
+        std::dynamic_pointer_cast<ui::NavigationController>(share->presentedViewController());
+    ASSERT_TRUE(stack);
+    auto login = std::dynamic_pointer_cast<QVSLoginViewController>(stack->topViewController());
+    ASSERT_TRUE(login);
+    QVSAppManager::manager()->setSessionUserId(8);
+    login->finishLogin();
+    for (int i = 0; i < 100 && share->presentedViewController(); ++i) {
+        (void)base::RunLoop::main().runUntil(
+            [&] { return !ui::AlertView::visibleAlerts().empty(); }, 0.1);
+        settle();
+    }
+    EXPECT_FALSE(share->presentedViewController());
+    EXPECT_EQ(root->presentedViewController(), share);
+}
+
 TEST_F(ApplicationFlow, HomeScreenAutoLoginNeverShowsTheLoginScreen) {
     QVSocialFlow::defaultFlow()->autoLogin("lastUser", QVSocialFlow::kLoginStrategySilent,
                                            [&] { ++runs; });
