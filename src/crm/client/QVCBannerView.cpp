@@ -8,6 +8,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/TransitionQueue.h"
 #include "platform/ui/Window.h"
 
 std::shared_ptr<QVCBannerView> QVCBannerView::create() {
@@ -56,6 +57,13 @@ void QVCBannerView::loadHtml(const std::string& html, const std::string& baseUrl
 
 void QVCBannerView::show() {
     BASE_DCHECK_MAIN_THREAD();
+    // A screen asked for before the banner comes first: while a transition runs (a present that
+    // waits for a pop, say), the banner waits with it, held, and then comes over that screen.
+    if (ui::TransitionQueue::isBusy()) {
+        ui::TransitionQueue::enqueue(
+            [self = std::static_pointer_cast<QVCBannerView>(shared_from_this())] { self->show(); });
+        return;
+    }
     if (auto d = delegate()) d->bannerViewWillShow(*this);
     const auto& windows = ui::Application::shared().windows();
     if (!windows.empty()) windows.front()->addSubview(shared_from_this());

@@ -86,4 +86,66 @@ TEST(PagesEndToEnd, TheLaunchMessageShowsItsPageAndHandsOnItsLink) {
                                               "launch_banner"));
 }
 
+// The run settings' banner page offer comes at the end of the first workout, after the share
+// screen: it covers that screen, its link is followed, and the share screen is there beneath it.
+TEST(PagesEndToEnd, APageOfferAfterTheFirstWorkoutComesOverTheShareScreen) {
+    const fs::path home = std::getenv("CORVANA_HOME");
+    const std::string contentLog = home.string() + "-content.log";
+    Child content({(buildDir() / "peers/content/content_peer").string(), "--port", "0"}, {},
+                  contentLog);
+    ASSERT_TRUE(content.started());
+    testsupport::CrmPeers peers;
+    ASSERT_NO_FATAL_FAILURE(peers.start(home, sourceDir() / "../../../peers/crm/run_offers.json"));
+    const std::string contentUrl = testsupport::announced(contentLog, "CORVANA_CONTENT_URL=");
+    ASSERT_FALSE(contentUrl.empty()) << readFile(contentLog);
+    auto env = peers.environment;
+    env.push_back("CORVANA_CONTENT_URL=" + contentUrl);
+
+    const fs::path offer = home.string() + "-page_offer.png";
+    const fs::path script = home.string() + "-offer.script";
+    std::ofstream(script) << "until 60 7-MINUTE WORKOUT\n"
+                             "tap 7-MINUTE WORKOUT\n"
+                             "wait 1\n"
+                             "tap Start Workout\n"
+                             "until 600 GET READY\n"
+                             "until 900 Ready for the next one?\n"
+                             "wait 2\n"
+                             "screenshot "
+                          << offer.string()
+                          << "\n"
+                             "tap See the plans\n"
+                             "wait 1\n"
+                             "tap closeButton\n"
+                             "wait 1\n"
+                             "until 10 7-MINUTE WORKOUT\n"
+                             "quit\n";
+    const fs::path transcriptPath = home.string() + "-offer.txt";
+    Child app({(buildDir() / "corvana").string(), "--fast", "--script", script.string()}, env,
+              transcriptPath);
+    ASSERT_TRUE(app.started());
+    EXPECT_EQ(app.waitFor(std::chrono::seconds(240)), 0) << readFile(transcriptPath);
+    const std::string transcript = readFile(transcriptPath);
+    EXPECT_EQ(transcript.find("error:"), std::string::npos) << transcript;
+
+    // The banner lies over the share screen: the window lists it after that screen.
+    const std::string offered = screenBefore(transcript, "tap See the plans");
+    const auto share = offered.find("Share your result");
+    const auto banner = offered.find("QVCBannerView");
+    ASSERT_NE(share, std::string::npos) << offered;
+    ASSERT_NE(banner, std::string::npos) << offered;
+    EXPECT_LT(share, banner) << offered;
+    EXPECT_NE(offered.find("link=\"See the plans\""), std::string::npos) << offered;
+    // Its link opened, the banner went, and the share screen beneath it closes with its button.
+    const auto tapped = transcript.find("> tap See the plans");
+    ASSERT_NE(tapped, std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("https://example.com/corvana/plans", tapped), std::string::npos)
+        << transcript;
+    const std::string beneath = screenBefore(transcript, "tap closeButton");
+    EXPECT_NE(beneath.find("Share your result"), std::string::npos) << beneath;
+    EXPECT_EQ(beneath.find("QVCBannerView"), std::string::npos) << beneath;
+
+    EXPECT_TRUE(testsupport::matchesReference(gfx::Image::fromFile(offer.string()),
+                                              sourceDir() / "data/references", "page_offer"));
+}
+
 }  // namespace

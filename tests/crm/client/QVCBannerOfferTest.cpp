@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/TransitionQueue.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "toolkit/HttpPeer.h"
 
@@ -109,6 +112,28 @@ TEST_F(Banners, ShownAfterTheCheckpointFadingIn) {
     EXPECT_FALSE(offer->currentBannerView());
     EXPECT_EQ(eventIds(), (std::vector<unsigned>{101, 6, 102, 7}));
     EXPECT_EQ(ui::Application::shared().openedURLs().back(), "https://x.test/?offer_track_param=t");
+}
+
+TEST_F(Banners, ComeOverAScreenAskedForBeforeThemThatWaitsForATransition) {
+    auto root = std::make_shared<ui::ViewController>();
+    window->setRootViewController(root);
+    base::RunLoop::main().advance(1);
+    // A pop runs; the screen presented at its end waits for it, and the banner comes meanwhile.
+    ui::TransitionQueue::begin();
+    auto screen = std::make_shared<ui::ViewController>();
+    root->presentViewController(screen, true);
+    checkpoint({bannerBox(), bannerOffer()});
+    EXPECT_FALSE(shownBanner());
+    ui::TransitionQueue::end();
+    base::RunLoop::main().advance(1);
+    auto banner = shownBanner();
+    ASSERT_TRUE(banner);
+    const auto& views = window->subviews();
+    const auto at = [&](const std::shared_ptr<ui::View>& v) {
+        return std::find(views.begin(), views.end(), v) - views.begin();
+    };
+    ASSERT_EQ(screen->view()->window(), window);
+    EXPECT_GT(at(banner), at(screen->view()));
 }
 
 TEST_F(Banners, ContainerKeysShapeTheBanner) {
