@@ -102,6 +102,17 @@ std::optional<FieldLook> lookOfField(int field) {
     }
 }
 
+// The tablet frames suit the full screen; in a page sheet a frame that would overflow is
+// centred across the sheet and cut to its size.
+gfx::Rect fittedInto(gfx::Rect frame, gfx::Size area) {
+    if (frame.origin.x + frame.size.width > area.width) {
+        frame.size.width = std::min(frame.size.width, area.width);
+        frame.origin.x = std::floor((area.width - frame.size.width) / 2);
+    }
+    frame.size.height = std::min(frame.size.height, area.height);
+    return frame;
+}
+
 }  // namespace
 
 QVSRegisterViewController::QVSRegisterViewController(int mode)
@@ -271,12 +282,12 @@ void QVSRegisterViewController::layoutForOrientation(bool portrait) {
     double V = view()->bounds().size.height;
     double S = saveButton_->frame().size.height;
     if (isPad()) {
+        gfx::Rect frame;
         if (portrait)
-            containerView_->setFrame(wideForm ? gfx::Rect{{139, 0}, {490, 700}}
-                                              : gfx::Rect{{83, 0}, {446, V}});
+            frame = wideForm ? gfx::Rect{{139, 0}, {490, 700}} : gfx::Rect{{83, 0}, {446, V}};
         else
-            containerView_->setFrame(wideForm ? gfx::Rect{{289, 0}, {446, 540}}
-                                              : gfx::Rect{{229, 0}, {446, V}});
+            frame = wideForm ? gfx::Rect{{289, 0}, {446, 540}} : gfx::Rect{{229, 0}, {446, V}};
+        containerView_->setFrame(fittedInto(frame, contentView()->bounds().size));
         auto size = containerView_->frame().size;
         auto save = saveButton_->frame();
         save.origin.y = size.height - S - (portrait ? 100 : 40);
@@ -307,7 +318,9 @@ gfx::Rect QVSRegisterViewController::qvsRegisterFrameForTable() {
             auto f = addAvatarButton_->frame();
             addAvatarButton_->setFrame({{0, 40}, f.size});
         }
-        return {{140, 11}, {size.width - 140, size.height}};
+        // Within a sheet the table stops at the sheet's bottom edge.
+        const double room = contentView()->bounds().size.height - containerView_->frame().origin.y;
+        return {{140, 11}, {size.width - 140, std::min(size.height, room - 11)}};
     }
     return {{0, 19}, {size.width, size.height - S}};
 }

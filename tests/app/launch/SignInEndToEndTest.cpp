@@ -13,6 +13,7 @@
 #include "CrmPeers.h"
 #include "platform/gfx/Image.h"
 #include "support/ChildProcess.h"
+#include "support/ScreenReference.h"
 
 namespace {
 
@@ -101,11 +102,12 @@ TEST(SignInEndToEnd, TabletBirthdayPicker) {
     const std::string transcript = readFile(transcriptPath);
     ASSERT_TRUE(status.has_value()) << "corvana did not finish:\n" << tail(transcript, 4000);
     EXPECT_EQ(*status, 0) << tail(transcript, 8000);
-    // The picker shows and takes the day; the picture is kept beside the transcript.
+    // The picker shows and takes the day, over a form that keeps inside its sheet.
     const auto tapped = transcript.find("> tap Birthday");
     ASSERT_NE(tapped, std::string::npos) << tail(transcript, 8000);
     EXPECT_NE(transcript.find("DatePicker", tapped), std::string::npos) << tail(transcript, 8000);
-    EXPECT_NE(gfx::Image::fromFile(shot.string()), nullptr);
+    EXPECT_TRUE(testsupport::matchesReference(gfx::Image::fromFile(shot.string()),
+                                              dataDir() / "references", "tablet_birthday"));
 }
 
 }  // namespace

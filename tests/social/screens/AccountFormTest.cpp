@@ -19,6 +19,7 @@
 #include "platform/ui/Window.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSUser.h"
+#include "social/frame/QVSContainerController.h"
 #include "social/frame/QVSDatePickerViewController.h"
 #include "social/frame/QVSNavigationController.h"
 #include "social/frame/QVSocialCustomization.h"
@@ -184,6 +185,61 @@ TEST_F(AccountForm, EachModeShowsItsSectionsRowsAndTitles) {
         EXPECT_EQ(form->heightForHeaderInSection(*table, 0), avatarHeader ? 135.0 : 0.0);
         EXPECT_EQ(form->title(), c.title);
         EXPECT_EQ(form->saveButton()->titleForState(ui::ControlState::Normal), c.save);
+    }
+}
+
+TEST_F(AccountForm, OnATabletTheFormKeepsInsideItsPageSheet) {
+    ui::Device::current().setPad();
+    struct Case {
+        int mode;
+        bool sheet;
+        double x, width;
+    };
+    // Full screen the frames stand as they are; in the 540-point sheet the registration form's
+    // container is centred, and the narrower edit form's fits where it is.
+    const Case cases[] = {
+        {0, false, 139, 490},
+        {0, true, 25, 490},
+        {2, true, 83, 446},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.sheet ? " in a sheet" : ""));
+        if (c.sheet) {
+            // Pushed on a stack in a sheet, as the social flow presents the sign-in on a tablet.
+            form = std::dynamic_pointer_cast<Form>(
+                QVSocialCustomization::customization()->registerViewControllerWithMode(c.mode));
+            auto start = std::make_shared<QVSViewController>();
+            stack = QVSNavigationController::create(start);
+            auto sheet = QVSContainerController::create(stack);
+            sheet->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+            rootScreen = std::make_shared<QVSViewController>();
+            window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+            window->setRootViewController(rootScreen);
+            window->makeKeyAndVisible();
+            settle();
+            rootScreen->presentViewController(sheet, true);
+            settle();
+            stack->pushViewController(form, true);
+            settle();
+        } else {
+            open(c.mode);
+        }
+        const auto area = form->contentView()->bounds().size;
+        const auto container = form->tableView()->superview()->frame();
+        EXPECT_EQ(container.origin.x, c.x);
+        EXPECT_EQ(container.size.width, c.width);
+        EXPECT_LE(container.size.height, area.height);
+        if (c.sheet) {
+            EXPECT_EQ(area.width, 540);
+        } else {
+            EXPECT_EQ(container.size.height, 700);
+        }
+        const auto save = form->saveButton()->frame();
+        EXPECT_LE(save.origin.y + save.size.height, container.size.height);
+        EXPECT_EQ(save.size.width, container.size.width);
+        const auto table = form->tableView()->frame();
+        EXPECT_LE(table.origin.x + table.size.width, container.size.width);
+        EXPECT_LE(container.origin.y + table.origin.y + table.size.height, area.height);
     }
 }
 
