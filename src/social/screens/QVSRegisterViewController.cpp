@@ -16,14 +16,18 @@
 #include "platform/svc/LocationServices.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/PopoverController.h"
+#include "platform/ui/Window.h"
 #include "qv/QVNSDateAdditions.h"
 #include "qv/QVUIImageAdditions.h"
 #include "social/core/QVSAppManager.h"
@@ -100,6 +104,10 @@ std::optional<FieldLook> lookOfField(int field) {
         default:
             return std::nullopt;
     }
+}
+
+double keyboardDuration(const base::Notification& note) {
+    return note.userInfo[ui::Keyboard::kAnimationDurationUserInfoKey].doubleValue();
 }
 
 // The tablet frames suit the full screen; in a page sheet a frame that would overflow is
@@ -358,9 +366,30 @@ void QVSRegisterViewController::viewWillDisappear(bool animated) {
     keyboardHideObserver_ = {};
 }
 
+bool QVSRegisterViewController::gestureRecognizerShouldReceiveTouch(
+    ui::GestureRecognizer& recognizer) {
+    auto attached = recognizer.view();
+    auto touched =
+        attached ? attached->hitTest(recognizer.locationInView(attached.get())) : nullptr;
+    if (!touched) return true;
+    auto right = navigationItem()->rightBarButtonItem();
+    auto barView = right ? right->customView() : nullptr;
+    const std::shared_ptr<ui::View> spared[] = {saveButton_, barView};
+    for (const auto& view : spared)
+        if (view && touched->isDescendantOfView(view.get())) return false;
+    return true;
+}
+
 void QVSRegisterViewController::keyboardWillShow(const base::Notification& note) {
-    const base::Value* frame = note.userInfo.find(ui::Keyboard::kFrameBeginUserInfoKey);
-    double keyboardHeight = frame ? ui::Keyboard::rectFromUserInfo(*frame).size.height : 0;
+    const auto& info = note.userInfo;
+    auto begin = ui::Keyboard::rectFromUserInfo(info[ui::Keyboard::kFrameBeginUserInfoKey]);
+    if (auto window = view()->window()) begin = view()->convertRectFromView(begin, window.get());
+    const double keyboardHeight = begin.size.height;
+    ui::View::animate(keyboardDuration(note),
+                      [this, keyboardHeight] { moveAboveKeyboard(keyboardHeight); });
+}
+
+void QVSRegisterViewController::moveAboveKeyboard(double keyboardHeight) {
     auto table = tableView_->frame();
     if (!isPad()) {
         table.size.height = containerView_->frame().size.height - keyboardHeight;
@@ -379,7 +408,11 @@ void QVSRegisterViewController::keyboardWillShow(const base::Notification& note)
     tableView_->setFrame(table);
 }
 
-void QVSRegisterViewController::keyboardWillHide(const base::Notification&) {
+void QVSRegisterViewController::keyboardWillHide(const base::Notification& note) {
+    ui::View::animate(keyboardDuration(note), [this] { moveBelowKeyboard(); });
+}
+
+void QVSRegisterViewController::moveBelowKeyboard() {
     if (isPad()) {
         bool portrait =
             QVSContainerController::isPortrait(QVSContainerController::currentOrientation());

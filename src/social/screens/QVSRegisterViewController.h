@@ -138,6 +138,9 @@ class QVSRegisterViewController : public QVSLoginViewController,
 
     // Saving.
     void rightBarButtonTouched(const std::shared_ptr<ui::Control>& sender = nullptr) override;
+    // The tap that ends editing takes every touch but those on the save button or the right bar
+    // button's view.
+    bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& recognizer) override;
     void leftBarButtonTouched(const std::shared_ptr<ui::Control>& sender = nullptr) override;
     void createProfileWithEmail(const std::optional<std::string>& email,
                                 const std::optional<std::string>& password,
@@ -211,6 +214,9 @@ class QVSRegisterViewController : public QVSLoginViewController,
     gfx::Rect qvsRegisterFrameForTable();
     void keyboardWillShow(const base::Notification& note);
     void keyboardWillHide(const base::Notification& note);
+    // The frames the keyboard's coming and going give, animated over its duration by the two above.
+    void moveAboveKeyboard(double keyboardHeight);
+    void moveBelowKeyboard();
     void setSaving(bool on);
     void finishRegistration();
     void finishProfileSave();

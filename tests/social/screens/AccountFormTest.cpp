@@ -15,6 +15,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "social/core/QVSAppManager.h"
@@ -408,6 +409,35 @@ TEST_F(AccountForm, RowsShowNoBreakSpacesWhileEditingAndResetTheirKeyboard) {
         EXPECT_EQ(cell->editField()->isEnabled(), style != 3);
         EXPECT_EQ(cell->editField()->isSecureTextEntry(), style == 1);
     }
+}
+
+TEST_F(AccountForm, TheKeyboardMovesTheTableOverItsDurationAndTheSaveButtonKeepsEditing) {
+    open(Form::kModeRegister);
+    auto table = form->tableView();
+    const double fullHeight = table->frame().size.height;
+    auto cell = std::dynamic_pointer_cast<QVSRegisterViewCell>(
+        table->cellForRowAtIndexPath(ui::IndexPath::forRow(2, 1)));
+    ASSERT_TRUE(cell);
+    ASSERT_EQ(ui::View::runningAnimationCount(), 0);
+    ASSERT_TRUE(driver.type(cell->editField(), "Dee"));
+    EXPECT_LT(table->frame().size.height, fullHeight);
+    EXPECT_GT(ui::View::runningAnimationCount(), 0);
+    ui::TestDriver::advance(ui::Keyboard::kAnimationDuration);
+    EXPECT_EQ(ui::View::runningAnimationCount(), 0);
+
+    // The form's tap that ends editing: not on the save button, anywhere else.
+    std::shared_ptr<ui::TapGestureRecognizer> tap;
+    for (const auto& g : form->view()->gestureRecognizers())
+        if (auto t = std::dynamic_pointer_cast<ui::TapGestureRecognizer>(g)) tap = t;
+    ASSERT_TRUE(tap);
+    auto save = form->saveButton();
+    EXPECT_FALSE(tap->tap(save->convertPointToView(save->bounds().center(), form->view().get())));
+    EXPECT_TRUE(cell->editField()->isFirstResponder());
+    const auto blank = form->contentView()->convertPointToView({1, 1}, form->view().get());
+    EXPECT_TRUE(tap->tap(blank));
+    EXPECT_FALSE(cell->editField()->isFirstResponder());
+    ui::TestDriver::advance(ui::Keyboard::kAnimationDuration);
+    EXPECT_EQ(table->frame().size.height, fullHeight);
 }
 
 TEST_F(AccountForm, GenderRowTogglesFromTheDefault) {
