@@ -27,29 +27,19 @@ constexpr int kRegisterMode = 0;
 
 }  // namespace
 
-std::shared_ptr<ui::Button> QVSDefaultLoginViewController::addButton(
-    const char* styleClass, const char* titleKey,
-    void (QVSDefaultLoginViewController::*action)(const std::shared_ptr<ui::Control>&)) {
-    auto button = QVSStyleRenderer::buildCustomButtonWithClass(styleClass);
-    button->setTitle(localizedStringWithKey(titleKey), ui::ControlState::Normal);
-    button->addTarget(shared_from_this(), base::bindWeak(this, action),
-                      ui::ControlEvent::TouchUpInside);
-    contentView()->addSubview(button);
-    return button;
-}
-
 void QVSDefaultLoginViewController::viewDidLoad() {
     BASE_DCHECK_MAIN_THREAD();
     QVSLoginViewController::viewDidLoad();
     logoView_ = QVSStyleRenderer::buildImageViewWithClass(kLogoClass);
     contentView()->addSubview(logoView_);
-    termsButton_ =
-        addButton(kTermsButtonClass, kTermsTitleKey, &QVSDefaultLoginViewController::onTermsButton);
-    facebookButton_ = addButton(kFacebookButtonClass, kFacebookTitleKey,
-                                &QVSDefaultLoginViewController::onFacebookButton);
-    registerButton_ = addButton(kRegisterButtonClass, kRegisterTitleKey,
-                                &QVSDefaultLoginViewController::onRegisterButton);
-    loginEmailButton_ = addButton(kLoginEmailButtonClass, kLoginEmailTitleKey,
+    termsButton_ = qvslogin::addStyledButton(*this, kTermsButtonClass, kTermsTitleKey,
+                                             &QVSDefaultLoginViewController::onTermsButton);
+    facebookButton_ = qvslogin::addStyledButton(*this, kFacebookButtonClass, kFacebookTitleKey,
+                                                &QVSDefaultLoginViewController::onFacebookButton);
+    registerButton_ = qvslogin::addStyledButton(*this, kRegisterButtonClass, kRegisterTitleKey,
+                                                &QVSDefaultLoginViewController::onRegisterButton);
+    loginEmailButton_ =
+        qvslogin::addStyledButton(*this, kLoginEmailButtonClass, kLoginEmailTitleKey,
                                   &QVSDefaultLoginViewController::onLoginEmailButton);
     for (const auto& button : {registerButton_, loginEmailButton_})
         button->titleLabel()->setLineBreakMode(gfx::LineBreakMode::WordWrap);

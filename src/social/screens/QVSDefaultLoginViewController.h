@@ -56,9 +56,6 @@ class QVSDefaultLoginViewController : public QVSLoginViewController {
     const std::optional<base::Time>& startLoginDate() const { return startLoginDate_; }
 
   private:
-    std::shared_ptr<ui::Button> addButton(
-        const char* styleClass, const char* titleKey,
-        void (QVSDefaultLoginViewController::*action)(const std::shared_ptr<ui::Control>&));
     void layoutViews();
 
     std::shared_ptr<ui::ImageView> logoView_;

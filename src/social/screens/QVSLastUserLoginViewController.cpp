@@ -25,17 +25,6 @@
 #include "social/screens/QVSLoginEmailViewController.h"
 #include "social/screens/QVSLoginLayout.h"
 
-std::shared_ptr<ui::Button> QVSLastUserLoginViewController::addButton(
-    const char* styleClass, const char* titleKey,
-    void (QVSLastUserLoginViewController::*action)(const std::shared_ptr<ui::Control>&)) {
-    auto button = QVSStyleRenderer::buildCustomButtonWithClass(styleClass);
-    button->setTitle(localizedStringWithKey(titleKey), ui::ControlState::Normal);
-    button->addTarget(shared_from_this(), base::bindWeak(this, action),
-                      ui::ControlEvent::TouchUpInside);
-    contentView()->addSubview(button);
-    return button;
-}
-
 void QVSLastUserLoginViewController::viewDidLoad() {
     BASE_DCHECK_MAIN_THREAD();
     QVSLoginViewController::viewDidLoad();
@@ -49,11 +38,11 @@ void QVSLastUserLoginViewController::viewDidLoad() {
     descriptionLabel_ = QVSStyleRenderer::buildLabelWithClass(kDescriptionClass);
     descriptionLabel_->setText(localizedStringWithKey("_loc:ProfileLoginLastUser"));
     contentView()->addSubview(descriptionLabel_);
-    loginButton_ = addButton(kLoginButtonClass, "_loc:ButtonLogin",
-                             &QVSLastUserLoginViewController::onLoginButton);
+    loginButton_ = qvslogin::addStyledButton(*this, kLoginButtonClass, "_loc:ButtonLogin",
+                                             &QVSLastUserLoginViewController::onLoginButton);
     loginButton_->setOutletName("loginButton");
-    notYouButton_ = addButton(kNotYouButtonClass, "_loc:ProfileNotYou",
-                              &QVSLastUserLoginViewController::onNotYouButton);
+    notYouButton_ = qvslogin::addStyledButton(*this, kNotYouButtonClass, "_loc:ProfileNotYou",
+                                              &QVSLastUserLoginViewController::onNotYouButton);
     if (!userImage_->image() && !userInfo_.photoUrl.empty()) {
         QVSAppManager::manager()->loadImageWithUrl(
             userInfo_.photoUrl, base::bindWeak(this, [](QVSLastUserLoginViewController& self,

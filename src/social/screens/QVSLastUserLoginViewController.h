@@ -54,9 +54,6 @@ class QVSLastUserLoginViewController : public QVSLoginViewController {
     const std::shared_ptr<ui::Button>& notYouButton() const { return notYouButton_; }
 
   private:
-    std::shared_ptr<ui::Button> addButton(
-        const char* styleClass, const char* titleKey,
-        void (QVSLastUserLoginViewController::*action)(const std::shared_ptr<ui::Control>&));
     void layoutViews();
     void loginDidEnd(const std::optional<base::Error>& error);
     void openEmailForm(const std::string& email);

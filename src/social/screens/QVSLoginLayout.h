@@ -5,11 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Color.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Stylesheet.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
+#include "social/frame/QVSStyleRenderer.h"
 
 // Placement helpers the sign-in screens share.
 namespace qvslogin {
@@ -51,6 +54,20 @@ inline std::shared_ptr<ui::View> fieldHairline() {
 inline void placeHairlineUnder(ui::View& line, const ui::View& field) {
     auto f = field.frame();
     line.setFrame({{f.origin.x, f.maxY()}, {f.size.width, 1 / ui::Device::current().scale()}});
+}
+
+// A button styled by `styleClass`, titled with the screen's text for `titleKey`, added to the
+// screen's content view; a tap calls `action` while the screen lives.
+template <class Screen>
+std::shared_ptr<ui::Button> addStyledButton(
+    Screen& screen, const char* styleClass, const char* titleKey,
+    void (Screen::*action)(const std::shared_ptr<ui::Control>&)) {
+    auto button = QVSStyleRenderer::buildCustomButtonWithClass(styleClass);
+    button->setTitle(screen.localizedStringWithKey(titleKey), ui::ControlState::Normal);
+    button->addTarget(screen.shared_from_this(), base::bindWeak(&screen, action),
+                      ui::ControlEvent::TouchUpInside);
+    screen.contentView()->addSubview(button);
+    return button;
 }
 
 }  // namespace qvslogin
