@@ -352,7 +352,8 @@ struct SocialPeer::World {
         json j = {
             {"id", p.id},
             {"from_id", std::to_string(p.id)},
-            {"bundle_id", "com.nevoria.corvana"},
+            // Gus posts from another app of the maker; everyone else from corvana.
+            {"bundle_id", p.userId == 7 ? "com.other.app" : "com.nevoria.corvana"},
             {"created_at", p.createdAt},
             {"user", userJson(p.userId, false)},
             {"files",

@@ -1078,9 +1078,13 @@ TEST_F(SocialPeerWorld, FeedsOrderAndNarrowTheWorldsPhotos) {
     EXPECT_EQ(photoIdsOf(top).size(), 48u);
     EXPECT_EQ(photoIdsOf(top).front(), 102);
     std::int64_t previous = 1000;
-    for (const auto& photo : top.sortedPhotos()) {
-        EXPECT_LE(QVSPhoto(photo).likeCount(), previous);
-        previous = QVSPhoto(photo).likeCount();
+    for (const auto& object : top.sortedPhotos()) {
+        QVSPhoto photo(object);
+        EXPECT_LE(photo.likeCount(), previous);
+        previous = photo.likeCount();
+        // Gus posts from another app.
+        bool other = photo.user().userId() == 7;
+        EXPECT_EQ(photo.bundleId(), other ? "com.other.app" : "com.nevoria.corvana");
     }
     // Women only: Ann, Dana, Fay and Hana.
     for (auto author : authorsOf(fetch(1, 2)))
