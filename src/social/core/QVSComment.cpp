@@ -1,10 +1,15 @@
 #include "social/core/QVSComment.h"
 
 #include "social/core/QVSObjectRequest.h"
+#include "social/core/QVSUser.h"
 
 std::int64_t QVSComment::photoId() const {
     auto photo = object() ? object()->related("photo") : nullptr;
     return photo ? photo->intValue("photoId") : 0;
+}
+
+QVSUser QVSComment::user() const {
+    return getRelated<QVSUser>("user");
 }
 
 void QVSComment::deleteCommentWithHandler(

@@ -8,6 +8,8 @@
 #include "platform/base/Error.h"
 #include "platform/store/EntityObject.h"
 
+class QVSUser;
+
 // A comment under a photo.
 class QVSComment : public store::EntityObject {
   public:
@@ -18,6 +20,8 @@ class QVSComment : public store::EntityObject {
     std::string text() const { return getString("text"); }
     double createdAt() const { return getDouble("createdAt"); }
     std::int64_t photoId() const;
+    // The author.
+    QVSUser user() const;
 
     // POST "object/:photoId/comment/:commentId/delete". The handler gets the exchange's or the
     // status's error, or none; the stored comment stays until the comments are read again.

@@ -13,6 +13,8 @@
 #include "social/core/QVSComment.h"
 #include "social/core/QVSImage.h"
 
+class QVSUser;
+
 // One photo of the social service as the store keeps it, with its requests and the upload.
 class QVSPhoto : public store::EntityObject {
   public:
@@ -29,6 +31,8 @@ class QVSPhoto : public store::EntityObject {
     bool hasLiked() const { return getBool("hasLiked"); }
     int64_t likeCount() const { return getInt("likeCount"); }
     int64_t commentCount() const { return getInt("commentCount"); }
+    // The owner.
+    QVSUser user() const;
 
     // One image of the size; any one when several match.
     QVSImage feedImage() const { return imageOfType(QVSImage::FeedSize); }
