@@ -7,8 +7,14 @@
 #include "platform/ui/TextView.h"
 #include "social/frame/QVSocialCustomization.h"
 
-QVSAddCommentView::QVSAddCommentView(gfx::Rect frame) : ui::View(frame) {
-    const double w = frame.width(), h = frame.height();
+std::shared_ptr<QVSAddCommentView> QVSAddCommentView::create(gfx::Rect frame) {
+    auto bar = std::make_shared<QVSAddCommentView>(frame);
+    bar->build();
+    return bar;
+}
+
+void QVSAddCommentView::build() {
+    const double w = frame().width(), h = frame().height();
     setBackgroundColor(gfx::Color::whiteLevel(kBackgroundWhite));
 
     sendButton_ = QVSocialCustomization::customization()->sendButton();
@@ -25,7 +31,8 @@ QVSAddCommentView::QVSAddCommentView(gfx::Rect frame) : ui::View(frame) {
     textView_->setBorderColor(gfx::Color::whiteLevel(kBorderWhite));
     textView_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
                                    ui::Autoresizing::FlexibleHeight);
-    textView_->setFont(gfx::Font::named(kTextFont, kTextSize).value_or(gfx::Font::systemFont(kTextSize)));
+    textView_->setFont(
+        gfx::Font::named(kTextFont, kTextSize).value_or(gfx::Font::systemFont(kTextSize)));
     textView_->setOutletName("commentTextView");
     addSubview(textView_);
 }

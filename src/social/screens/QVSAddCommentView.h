@@ -19,7 +19,9 @@ class QVSAddCommentView : public ui::View {
     static constexpr const char* kTextFont = "HelveticaNeue-Light";
     static constexpr double kTextSize = 14;
 
-    explicit QVSAddCommentView(gfx::Rect frame);
+    // The bar, built (its subviews need the bar shared first).
+    static std::shared_ptr<QVSAddCommentView> create(gfx::Rect frame);
+    explicit QVSAddCommentView(gfx::Rect frame) : ui::View(frame) {}
     std::string className() const override { return "QVSAddCommentView"; }
 
     // The text with blanks and line breaks trimmed from both ends.
@@ -28,6 +30,8 @@ class QVSAddCommentView : public ui::View {
     const std::shared_ptr<ui::Button>& sendButton() const { return sendButton_; }
 
   private:
+    void build();
+
     std::shared_ptr<ui::TextView> textView_;
     std::shared_ptr<ui::Button> sendButton_;
 };

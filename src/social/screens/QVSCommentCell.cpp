@@ -25,21 +25,29 @@ Metrics metrics() {
 
 }  // namespace
 
+std::shared_ptr<QVSCommentCell> QVSCommentCell::create(const std::string& reuseIdentifier) {
+    auto cell = std::make_shared<QVSCommentCell>(reuseIdentifier);
+    cell->build();
+    return cell;
+}
+
 QVSCommentCell::QVSCommentCell(const std::string& reuseIdentifier)
-    : ui::TableViewCell(Style::Default, reuseIdentifier) {
+    : ui::TableViewCell(Style::Default, reuseIdentifier) {}
+
+void QVSCommentCell::build() {
     avatarView_ = QVSStyleRenderer::buildImageViewWithClass(kAvatarClass);
     nameLabel_ = QVSStyleRenderer::buildLabelWithClass(kNameClass);
     durationLabel_ = QVSStyleRenderer::buildLabelWithClass(kDurationClass);
     durationLabel_->setTextAlignment(gfx::TextAlignment::Right);
     commentLabel_ = QVSStyleRenderer::buildLabelWithClass(kCommentClass);
     commentLabel_->setNumberOfLines(0);
-    for (const auto& view : {std::shared_ptr<ui::View>(avatarView_), std::shared_ptr<ui::View>(nameLabel_),
-                             std::shared_ptr<ui::View>(durationLabel_), std::shared_ptr<ui::View>(commentLabel_)})
+    for (const auto& view :
+         {std::shared_ptr<ui::View>(avatarView_), std::shared_ptr<ui::View>(nameLabel_),
+          std::shared_ptr<ui::View>(durationLabel_), std::shared_ptr<ui::View>(commentLabel_)})
         contentView()->addSubview(view);
     bottomSeparator_ = std::make_shared<ui::View>();
     bottomSeparator_->setBackgroundColor(gfx::Color::whiteLevel(kSeparatorWhite));
     addSubview(bottomSeparator_);
-    // The cell is not shared yet: the recogniser finds it through the view it is attached to.
     addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([](ui::GestureRecognizer& g) {
         if (auto cell = std::dynamic_pointer_cast<QVSCommentCell>(g.view())) cell->onUserSelected();
     }));

@@ -23,6 +23,8 @@ class QVSCommentCell : public ui::TableViewCell, public QVSUserChangedProtocol {
     static constexpr const char* kCommentClass = "commentCell_comment";
     static constexpr double kSeparatorWhite = 229 / 255.0;
 
+    // A row, built (its separator and tap need the row shared first).
+    static std::shared_ptr<QVSCommentCell> create(const std::string& reuseIdentifier);
     explicit QVSCommentCell(const std::string& reuseIdentifier);
     std::string className() const override { return "QVSCommentCell"; }
 
@@ -50,6 +52,7 @@ class QVSCommentCell : public ui::TableViewCell, public QVSUserChangedProtocol {
     void onUserSelected();
 
   private:
+    void build();
     bool showsAuthorOf(const QVSComment& comment) const;
     void loadAvatar();
 

@@ -21,7 +21,7 @@ namespace {
 // One measuring row for every comments screen; its avatar is never loaded.
 QVSCommentCell& measuringCell() {
     static base::SharedSlot<QVSCommentCell> slot([] {
-        auto cell = std::make_shared<QVSCommentCell>(QVSCommentsViewController::kCellIdentifier);
+        auto cell = QVSCommentCell::create(QVSCommentsViewController::kCellIdentifier);
         cell->setHideAvatar(true);
         return cell;
     });
@@ -55,7 +55,7 @@ void QVSCommentsViewController::viewDidLoad() {
     contentView()->addSubview(commentsView_);
 
     gfx::Rect content = contentView()->bounds();
-    addCommentView_ = std::make_shared<QVSAddCommentView>(
+    addCommentView_ = QVSAddCommentView::create(
         gfx::Rect{0, content.height() - kBarHeight, content.width(), kBarHeight});
     addCommentView_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
                                          ui::Autoresizing::FlexibleTopMargin);
@@ -127,7 +127,7 @@ std::shared_ptr<ui::TableViewCell> QVSCommentsViewController::cellForRowAtIndexP
     ui::TableView& table, const ui::IndexPath& ip) {
     auto cell = std::dynamic_pointer_cast<QVSCommentCell>(
         table.dequeueReusableCellWithIdentifier(kCellIdentifier));
-    if (!cell) cell = std::make_shared<QVSCommentCell>(kCellIdentifier);
+    if (!cell) cell = QVSCommentCell::create(kCellIdentifier);
     cell->setDelegate(std::static_pointer_cast<QVSCommentsViewController>(shared_from_this()));
     if (const QVSComment* comment = commentAt(ip))
         cell->setComment(*comment);
