@@ -246,15 +246,18 @@ TEST_F(Comments, TheBarTakesAtMost255UnitsAndNoBlanks) {
         {"256 refused", std::string(256, 'a'), "", false},
         {"blanks and breaks only", "  \n \t", "  \n \t", false},
         // "é" is one UTF-16 unit in two bytes: 255 of them still fit.
-        {"255 two-byte letters", [] {
+        {"255 two-byte letters",
+         [] {
              std::string s;
              for (int i = 0; i < 255; ++i) s += "\u00e9";
              return s;
-         }(), [] {
+         }(),
+         [] {
              std::string s;
              for (int i = 0; i < 255; ++i) s += "\u00e9";
              return s;
-         }(), true},
+         }(),
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
