@@ -46,17 +46,18 @@ class NameRow : public ui::TableViewCell {
 };
 
 QVSUserFollowTableView::Rows nameRows() {
-    return {[](const std::string& identifier, std::weak_ptr<QVSUserChangedProtocol> delegate)
-                -> std::shared_ptr<ui::TableViewCell> {
-                auto row = std::make_shared<NameRow>(identifier);
-                row->build(std::move(delegate));
-                return row;
-            },
-            [](ui::TableViewCell& row, const std::string& attribute,
-               const store::ObjectPtr& userAction) {
-                if (auto named = dynamic_cast<NameRow*>(&row))
-                    named->show(QVSUser(userAction ? userAction->related(attribute) : nullptr));
-            }};
+    return {
+        [](const std::string& identifier,
+           std::weak_ptr<QVSUserChangedProtocol> delegate) -> std::shared_ptr<ui::TableViewCell> {
+            auto row = std::make_shared<NameRow>(identifier);
+            row->build(std::move(delegate));
+            return row;
+        },
+        [](ui::TableViewCell& row, const std::string& attribute,
+           const store::ObjectPtr& userAction) {
+            if (auto named = dynamic_cast<NameRow*>(&row))
+                named->show(QVSUser(userAction ? userAction->related(attribute) : nullptr));
+        }};
 }
 
 base::SharedSlot<QVSUserFollowTableView::Rows>& rowsSlot() {
@@ -137,8 +138,8 @@ std::shared_ptr<ui::TableViewCell> QVSUserFollowTableView::cellForRowAtIndexPath
     const Rows& made = rows();
     auto row = table.dequeueReusableCellWithIdentifier(kCellIdentifier);
     if (!row && made.make) {
-        row = made.make(kCellIdentifier, std::static_pointer_cast<QVSUserFollowTableView>(
-                                             shared_from_this()));
+        row = made.make(kCellIdentifier,
+                        std::static_pointer_cast<QVSUserFollowTableView>(shared_from_this()));
         if (row) row->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
     }
     if (row && made.fill) made.fill(*row, attribute_, users_[std::size_t(ip.row)]);
