@@ -1,4 +1,4 @@
-// Row heights of the comments screen: 500 comments of one to several lines, each measured by
+// Row heights of the comments screen: 500 comments of 20 to 255 characters, each measured by
 // the shared measuring row at a phone's width, as the table asks for them on a reload
 // (goal: all 500 under 50 ms).
 #include <benchmark/benchmark.h>
@@ -34,8 +34,10 @@ struct Comments {
             (void)user->set("name", base::Value("Runner " + std::to_string(i % 40)));
             auto comment = context->insert("QVSComment");
             (void)comment->set("commentId", base::Value(std::int64_t(i)));
+            // From 20 to 255 characters (the longest a comment may be): one to five lines.
             std::string text;
-            for (int n = 0; n <= i % 6; ++n) text += words;
+            while (text.size() < 255) text += words;
+            text.resize(std::size_t(20 + (i * 37) % 236));
             (void)comment->set("text", base::Value(text));
             (void)comment->set("createdAt", base::Value(1768400000.0 + i));
             (void)comment->setRelated("user", user);

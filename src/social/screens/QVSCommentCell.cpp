@@ -1,6 +1,7 @@
 #include "social/screens/QVSCommentCell.h"
 
 #include "platform/base/WeakCallback.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -110,17 +111,37 @@ void QVSCommentCell::layoutSubviews() {
     nameLabel_->setFrame({x, m.lineTop, durationLabel_->frame().minX() - x - 2, 20});
     UIViewAdditions::adjustFrameSize(*nameLabel_);
 
-    double top = nameLabel_->frame().maxY() + m.nameToComment;
-    commentLabel_->setFrame(
-        {x, top, content.width() - x - m.margin, std::max(0.0, content.height() - top - 10)});
-    UIViewAdditions::adjustFrameSize(*commentLabel_);
+    layoutComment(x, nameLabel_->frame().maxY() + m.nameToComment);
 
     double pixel = 1 / ui::Device::current().scale();
     bottomSeparator_->setFrame({0, bounds().height() - pixel, bounds().width(), pixel});
 }
 
+void QVSCommentCell::layoutComment(double x, double top) {
+    gfx::Rect content = contentView()->bounds();
+    commentLabel_->setFrame({x, top, content.width() - x - metrics().margin,
+                             std::max(0.0, content.height() - top - 10)});
+    UIViewAdditions::adjustFrameSize(*commentLabel_);
+}
+
 double QVSCommentCell::optimalHeight() {
-    layoutSubviews();
+    // Only the comment's bottom matters: the name line's height depends on its font alone (one
+    // line, at most 20), so the age and the name need no measuring here.
+    ui::TableViewCell::layoutSubviews();
+    const Metrics m = metrics();
+    double x = m.margin + avatarView_->frame().width() + m.gap;
+    double nameHeight = 0;
+    if (!nameLabel_->text().empty()) {
+        const gfx::Font& font = nameLabel_->font();
+        auto key = std::make_pair(font.fontName(), font.pointSize());
+        auto found = lineHeights_.find(key);
+        if (found == lineHeights_.end()) {
+            double line = gfx::boundingSize("Xg", font, 1e6, nameLabel_->lineBreakMode(), 1).height;
+            found = lineHeights_.emplace(key, line).first;
+        }
+        nameHeight = std::min(found->second, 20.0);
+    }
+    layoutComment(x, m.lineTop + nameHeight + m.nameToComment);
     return commentLabel_->frame().maxY() + 10;
 }
 

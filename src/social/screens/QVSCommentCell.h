@@ -1,7 +1,9 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/ui/TableViewCell.h"
 #include "social/core/QVSComment.h"
@@ -53,6 +55,7 @@ class QVSCommentCell : public ui::TableViewCell, public QVSUserChangedProtocol {
 
   private:
     void build();
+    void layoutComment(double x, double top);
     bool showsAuthorOf(const QVSComment& comment) const;
     void loadAvatar();
 
@@ -64,4 +67,6 @@ class QVSCommentCell : public ui::TableViewCell, public QVSUserChangedProtocol {
     std::shared_ptr<ui::Label> durationLabel_;
     std::shared_ptr<ui::Label> commentLabel_;
     std::shared_ptr<ui::View> bottomSeparator_;
+    // One line of the name's font, by font (name, size).
+    std::map<std::pair<std::string, double>, double> lineHeights_;
 };

@@ -171,18 +171,18 @@ void QVSCommentsViewController::commitEditingStyle(ui::TableView&, ui::TableView
     if (!found || !canDelete(*found)) return;
     // The row stays until the server has deleted the comment; a refusal leaves it.
     QVSComment comment = *found;
+    QVSPhoto photo = photo_;
     comment.deleteCommentWithHandler(base::bindWeak(
-        this, [](QVSCommentsViewController& s, const std::optional<base::Error>& error) {
+        this, [photo](QVSCommentsViewController& s, const std::optional<base::Error>& error) {
             if (error) return;
-            s.photo_.getPhotoCommentsWithCompletion(
+            QVSPhoto(photo).getPhotoCommentsWithCompletion(
                 base::bindWeak(&s, [](QVSCommentsViewController& screen) { screen.reload(); }));
-            s.postCommentNotification();
+            s.postCommentNotification(photo.photoId());
         }));
 }
 
-void QVSCommentsViewController::postCommentNotification() {
-    base::Dictionary info{{kQVSUpdatedObjectTypeKey, kPhotoCommentType},
-                          {"photoId", photo_.photoId()}};
+void QVSCommentsViewController::postCommentNotification(std::int64_t photoId) {
+    base::Dictionary info{{kQVSUpdatedObjectTypeKey, kPhotoCommentType}, {"photoId", photoId}};
     base::NotificationCenter::defaultCenter().post(kQVSUpdatedObjectNotification, this,
                                                    base::Value(std::move(info)));
 }
@@ -271,8 +271,9 @@ void QVSCommentsViewController::sendComment() {
                             &screen, &QVSCommentsViewController::showRefetchedComments));
                     }));
             }
+            // The post counts even when the screen has moved on to another photo.
             if (auto tracker = QVSAppManager::manager()->tracker()) tracker->trackComment();
-            s.postCommentNotification();
+            s.postCommentNotification(photo.photoId());
         }));
 }
 

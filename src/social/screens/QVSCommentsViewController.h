@@ -92,7 +92,7 @@ class QVSCommentsViewController : public QVSViewController,
 
   private:
     void moveBar(double y, double duration);
-    void postCommentNotification();
+    void postCommentNotification(std::int64_t photoId);
     void showRefetchedComments();
 
     QVSPhoto photo_;

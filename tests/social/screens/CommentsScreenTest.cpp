@@ -231,6 +231,22 @@ TEST_F(Comments, ARefusedPostKeepsTheTextToSendAgain) {
     EXPECT_EQ(textView()->text(), "");
 }
 
+TEST_F(Comments, APostForAPhotoNoLongerShownStillCountsButRefetchesNothing) {
+    signIn();
+    open(storedPhoto(101));
+    auto slow = peers::PeerReply::json(R"({"status": 0, "payload": {"id": 990}})");
+    slow.delaySeconds = 0.5;
+    peer->script("object/101/comment", slow, 1);
+    ASSERT_TRUE(driver.type(textView(), "Nice one"));
+    ASSERT_TRUE(driver.tap(sendButton()));
+    screen->setPhoto(QVSPhoto::photoWithId(104));
+    waitUntil([&] { return tracker->comments == 1; });
+    drain();
+    EXPECT_EQ(posted, std::vector<std::string>{"photo-comment 101"});
+    EXPECT_EQ(requestsTo("object/101/comments"), 0);
+    EXPECT_TRUE(screen->comments().empty()) << "photo 104 has none stored";
+}
+
 TEST_F(Comments, TheBarTakesAtMost255UnitsAndNoBlanks) {
     signIn();
     open(storedPhoto(101));
