@@ -343,6 +343,10 @@ TEST_F(Comments, RowsMeasureTheirTextAndATapOpensTheAuthor) {
     EXPECT_LE(cell->nameLabel()->frame().maxX(), cell->durationLabel()->frame().minX() - 2 + 0.01);
     EXPECT_NEAR(cell->bottomSeparator()->frame().maxY(), cell->bounds().height(), 0.01);
     EXPECT_TRUE(cell->avatarView()->image() == nullptr) << "no picture address, no picture";
+    // Measuring places the comment where the full layout does.
+    cell->layoutSubviews();
+    double laidOut = cell->commentLabel()->frame().maxY() + 10;
+    EXPECT_EQ(cell->optimalHeight(), laidOut);
 
     ASSERT_TRUE(driver.tap(cell));
     settle();
