@@ -71,3 +71,37 @@ collage-button { font-name: HelveticaNeue-Light; font-size: 16; title-color: @so
                  border-width: 1; border-color: @socialRed; corner-radius: 4; }
 collage-share-button { font-name: HelveticaNeue-Light; font-size: 16; title-color: #ffffff;
                        background-color: @socialRed; corner-radius: 4; }
+
+/* The comments: a row's avatar, name, age and text. */
+commentCell_avatar { width: 40; height: 40; corner-radius: 20; }
+commentCell_name { font-name: HelveticaNeue-Medium; font-size: 14; text-color: #333333; }
+commentCell_duration { font-name: HelveticaNeue-Light; font-size: 12; text-color: #9b9b9b;
+                       text-align: right; }
+commentCell_comment { font-name: HelveticaNeue-Light; font-size: 14; text-color: #333333; }
+
+/* The profile header: avatar, name, age, location, the photo count and the follower and
+   following counts (numbers inside the phone's count buttons), Follow, Edit and Report; the
+   tablet's follow list under it. */
+userProfile-avatar { corner-radius: 8; }
+userProfile-nameLabel { font-name: HelveticaNeue-Medium; font-size: 20; text-color: #333333; }
+userProfile-complaintUser { font-name: HelveticaNeue-Light; font-size: 13; title-color: @socialRed;
+                            width: 60; height: 30; }
+userProfile-ageLabel { font-name: HelveticaNeue-Light; font-size: 14; text-color: #6d6d72; }
+userProfile-locationLabel { font-name: HelveticaNeue-Light; font-size: 14; text-color: #6d6d72; }
+userProfile-followButton { font-name: HelveticaNeue-Light; font-size: 14; title-color: #ffffff;
+                           background-color: @socialRed; corner-radius: 4; width: 120;
+                           height: 30; }
+userProfile-editButton { font-name: HelveticaNeue-Light; font-size: 14; title-color: @socialRed;
+                         border-width: 1; border-color: @socialRed; corner-radius: 4; width: 120;
+                         height: 30; }
+userProfile-photoCountLabel { font-name: HelveticaNeue-Medium; font-size: 16;
+                              text-color: #333333; height: 20; }
+userProfile-photoCountDescription { font-name: HelveticaNeue-Light; font-size: 12;
+                                    text-color: #6d6d72; height: 35; }
+userProfile-followersButton { font-name: HelveticaNeue-Light; font-size: 12; title-color: #6d6d72; }
+userProfile-followersCountLabel { font-name: HelveticaNeue-Medium; font-size: 16;
+                                  text-color: #333333; text-align: center; height: 20; }
+userProfile-followingsButton { font-name: HelveticaNeue-Light; font-size: 12; title-color: #6d6d72; }
+userProfile-followingCountLabel { font-name: HelveticaNeue-Medium; font-size: 16;
+                                  text-color: #333333; text-align: center; height: 20; }
+followTable { background-color: #ffffff; }

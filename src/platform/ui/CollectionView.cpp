@@ -47,6 +47,7 @@ void CollectionView::ensureLayout() {
     layoutSize_ = bounds().size;
     counts_.clear();
     frames_.clear();
+    headerFrames_.clear();
     auto ds = dataSource();
     if (!ds) return;
     int sections = std::max(0, ds->numberOfSectionsInCollectionView(*this));
@@ -62,12 +63,68 @@ void CollectionView::ensureLayout() {
         };
     }
     gfx::Size content;
-    for (auto& a : layout_.layout(counts_, bounds().size, answers, &content))
+    std::vector<CollectionViewFlowLayout::Attributes> headers;
+    for (auto& a : layout_.layout(counts_, bounds().size, answers, &content, &headers))
         frames_[a.indexPath] = a.frame;
+    for (auto& h : headers) headerFrames_[h.indexPath.section] = h.frame;
     setContentSize(content);
 }
 
+void CollectionView::registerClassForSupplementaryViewOfKind(const std::string& kind,
+                                                             const std::string& identifier,
+                                                             SupplementaryFactory factory) {
+    supplementary_[kind].registerFactory(identifier,
+                                         [factory = std::move(factory)]() -> std::shared_ptr<View> {
+                                             return factory ? factory() : nullptr;
+                                         });
+}
+
+std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplementaryViewOfKind(
+    const std::string& kind, const std::string& identifier, const IndexPath&) {
+    return supplementary_[kind].dequeueOrMake(identifier);
+}
+
+std::shared_ptr<CollectionReusableView> CollectionView::visibleHeaderInSection(int section) {
+    layoutIfNeeded();
+    auto it = headers_.find(section);
+    return it == headers_.end() ? nullptr : it->second;
+}
+
+void CollectionView::enqueueHeader(const std::shared_ptr<CollectionReusableView>& view) {
+    view->removeFromSuperview();
+    supplementary_[kElementKindSectionHeader].enqueue(view);
+}
+
+void CollectionView::layoutHeaders(const gfx::Rect& visibleRect) {
+    for (auto it = headers_.begin(); it != headers_.end();) {
+        auto frame = headerFrames_.find(it->first);
+        if (frame == headerFrames_.end() || !frame->second.intersects(visibleRect)) {
+            enqueueHeader(it->second);
+            it = headers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto ds = dataSource();
+    for (auto& [section, frame] : headerFrames_) {
+        if (!frame.intersects(visibleRect)) continue;
+        auto& header = headers_[section];
+        if (!header && ds) {
+            header = ds->viewForSupplementaryElementOfKind(*this, kElementKindSectionHeader,
+                                                           IndexPath{section, 0});
+        }
+        if (!header) {
+            headers_.erase(section);
+            continue;
+        }
+        header->setFrame(frame);
+        if (header->superview().get() != this) addSubview(header);
+    }
+}
+
 void CollectionView::reloadData() {
+    for (auto& [section, header] : headers_) enqueueHeader(header);
+    headers_.clear();
     for (auto& [ip, cell] : visible_) enqueue(cell);
     visible_.clear();
     selected_.clear();
@@ -127,6 +184,7 @@ void CollectionView::layoutSubviews() {
         cell->setFrame(frames_[ip]);
         if (cell->superview().get() != this) insertSubview(cell, 0);
     }
+    layoutHeaders(visibleRect);
 }
 
 std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/CollectionReusableView.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/LayoutLoader.h"
@@ -37,6 +38,12 @@ class CollectionViewDataSource {
     virtual int numberOfItemsInSection(CollectionView&, int section) = 0;
     virtual std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView&,
                                                                        const IndexPath&) = 0;
+    // The view of a kind (a section header) for the section of the index path; none leaves
+    // its place empty.
+    virtual std::shared_ptr<CollectionReusableView> viewForSupplementaryElementOfKind(
+        CollectionView&, const std::string& /*kind*/, const IndexPath&) {
+        return nullptr;
+    }
 };
 
 // Optional answers are none when the delegate gives none (the layout's values are used).
@@ -59,6 +66,9 @@ class CollectionViewDelegate : public ScrollViewDelegate {
 class CollectionView : public ScrollView, public CellRegistrations<CollectionViewCell> {
   public:
     static constexpr double kUpdateAnimationDuration = 0.3;
+    // The kind of a section's header, whose height (width when scrolling sideways) the flow
+    // layout's `headerReferenceSize` gives.
+    static constexpr const char* kElementKindSectionHeader = "CollectionElementKindSectionHeader";
 
     CollectionView();
     explicit CollectionView(gfx::Rect frame);
@@ -78,6 +88,19 @@ class CollectionView : public ScrollView, public CellRegistrations<CollectionVie
     // Cells are registered with registerClass / registerNib (CellRegistrations).
     std::shared_ptr<CollectionViewCell> dequeueReusableCellWithReuseIdentifier(
         const std::string& id, const IndexPath& ip);
+
+    // Supplementary views by kind and identifier: a class (factory) registered for them, and the
+    // kept one or a new one.
+    using SupplementaryFactory = std::function<std::shared_ptr<CollectionReusableView>()>;
+    void registerClassForSupplementaryViewOfKind(const std::string& kind,
+                                                 const std::string& identifier,
+                                                 SupplementaryFactory factory);
+    std::shared_ptr<CollectionReusableView> dequeueReusableSupplementaryViewOfKind(
+        const std::string& kind, const std::string& identifier, const IndexPath& ip);
+    // The header on screen for a section, or none.
+    std::shared_ptr<CollectionReusableView> visibleHeaderInSection(int section);
+    // Lays the items out again (after the flow layout's values were changed in place).
+    void invalidateLayout() { invalidate(); }
 
     void reloadData();
     int numberOfSections();
@@ -125,6 +148,8 @@ class CollectionView : public ScrollView, public CellRegistrations<CollectionVie
     void ensureLayout();
     void apply(Updates u, std::function<void(bool)> completion);
     void enqueue(const std::shared_ptr<CollectionViewCell>& cell);
+    void enqueueHeader(const std::shared_ptr<CollectionReusableView>& view);
+    void layoutHeaders(const gfx::Rect& visibleRect);
     bool valid(const IndexPath& ip);
 
     CollectionViewFlowLayout layout_;
@@ -132,6 +157,9 @@ class CollectionView : public ScrollView, public CellRegistrations<CollectionVie
     std::weak_ptr<CollectionViewDelegate> delegate_;
     std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
     std::map<IndexPath, gfx::Rect> frames_;
+    std::map<int, gfx::Rect> headerFrames_;
+    std::map<int, std::shared_ptr<CollectionReusableView>> headers_;
+    std::map<std::string, ReusePool<CollectionReusableView>> supplementary_;
     std::vector<int> counts_;
     std::set<IndexPath> selected_;
     bool valid_ = false;

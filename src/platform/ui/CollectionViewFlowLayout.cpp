@@ -6,7 +6,7 @@ namespace ui {
 
 std::vector<CollectionViewFlowLayout::Attributes> CollectionViewFlowLayout::layout(
     const std::vector<int>& counts, gfx::Size bounds, const Answers& answers,
-    gfx::Size* contentSize) const {
+    gfx::Size* contentSize, std::vector<Attributes>* headers) const {
     std::vector<Attributes> out;
     bool vertical = scrollDirection == ScrollDirection::Vertical;
     // Work in "across" (a) and "along" (b) coordinates, then map back.
@@ -21,7 +21,13 @@ std::vector<CollectionViewFlowLayout::Attributes> CollectionViewFlowLayout::layo
         double startA = vertical ? in.left : in.top;
         double endA = acrossExtent - (vertical ? in.right : in.bottom);
         double avail = std::max(0.0, endA - startA);
-        along += (vertical ? headerReferenceSize.height : headerReferenceSize.width);
+        double header = vertical ? headerReferenceSize.height : headerReferenceSize.width;
+        if (headers && header > 0) {
+            IndexPath ip{int(s), 0};
+            headers->push_back({ip, vertical ? gfx::Rect{0, along, bounds.width, header}
+                                             : gfx::Rect{along, 0, header, bounds.height}});
+        }
+        along += header;
         along += vertical ? in.top : in.left;
         bool fixed = !answers.sizeForItem;
         double itemA = vertical ? itemSize.width : itemSize.height;

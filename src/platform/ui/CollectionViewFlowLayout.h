@@ -31,9 +31,12 @@ class CollectionViewFlowLayout {
     gfx::Size headerReferenceSize;
     gfx::Size footerReferenceSize;
 
-    // Frames for every item, and the content size, for a collection of `bounds` size.
+    // Frames for every item, and the content size, for a collection of `bounds` size; with
+    // `headers`, the frame of each section's header (index path (section, 0)) where
+    // `headerReferenceSize` gives it room.
     std::vector<Attributes> layout(const std::vector<int>& itemsPerSection, gfx::Size bounds,
-                                   const Answers& answers, gfx::Size* contentSize) const;
+                                   const Answers& answers, gfx::Size* contentSize,
+                                   std::vector<Attributes>* headers = nullptr) const;
 };
 
 }  // namespace ui

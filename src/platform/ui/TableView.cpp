@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/base/Log.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PropertyTable.h"
 #include "platform/ui/TableViewCell.h"
@@ -69,6 +70,7 @@ void TableView::invalidate() {
 }
 
 void TableView::reloadData() {
+    hideDeleteConfirmation();
     for (auto& [ip, cell] : visible_) enqueue(cell);
     visible_.clear();
     for (auto& [s, h] : headers_) h->removeFromSuperview();
@@ -165,6 +167,7 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(gfx::Point p) {
 }
 
 void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell) {
+    if (deleteButton_ && deleteButton_->superview() == cell) hideDeleteConfirmation();
     cells_.enqueue(cell);
 }
 
@@ -383,12 +386,18 @@ bool TableView::tapRow(const IndexPath& ip) {
 }
 
 bool TableView::handleTap(gfx::Point p) {
+    // A tap beside an offered Delete button only takes it away.
+    if (confirming_) {
+        hideDeleteConfirmation();
+        return true;
+    }
     auto ip = indexPathForRowAtPoint(p);
     if (!ip) return false;
     return tapRow(*ip);
 }
 
 void TableView::setEditing(bool editing, bool animated) {
+    hideDeleteConfirmation();
     editing_ = editing;
     for (auto& [ip, cell] : visible_) {
         if (cell->isEditing() == editing) continue;
@@ -406,6 +415,52 @@ bool TableView::commitDeleteRow(const IndexPath& ip) {
     }
     ds->commitEditingStyle(*this, TableViewEditingStyle::Delete, ip);
     return true;
+}
+
+bool TableView::swipeToDeleteRow(const IndexPath& ip) {
+    auto ds = dataSource();
+    if (editing_ || !ds || !ds->answersCommitEditingStyle(*this) || !validIndexPath(ip) ||
+        !ds->canEditRowAtIndexPath(*this, ip)) {
+        return false;
+    }
+    auto dg = delegate();
+    if (dg && dg->editingStyleForRowAtIndexPath(*this, ip) != TableViewEditingStyle::Delete) {
+        return false;
+    }
+    auto cell = cellForRowAtIndexPath(ip);
+    if (!cell) return false;
+    hideDeleteConfirmation();
+    gfx::Rect b = cell->bounds();
+    auto button = Button::create(Button::Type::Custom, {b.width() - kDeleteConfirmationWidth, 0,
+                                                        kDeleteConfirmationWidth, b.height()});
+    button->setTitle(std::string(kDeleteConfirmationTitle));
+    button->setTitleColor(gfx::Color::white());
+    button->setBackgroundColor(gfx::Color::from8Bit(255, 59, 48));
+    button->setAutoresizingMask(Autoresizing::FlexibleLeftMargin | Autoresizing::FlexibleHeight);
+    button->addTarget(
+        shared_from_this(),
+        [weak = std::weak_ptr<View>(shared_from_this())](const std::shared_ptr<Control>&) {
+            auto self = std::static_pointer_cast<TableView>(weak.lock());
+            if (!self || !self->confirming_) return;
+            IndexPath row = *self->confirming_;
+            self->hideDeleteConfirmation();
+            self->commitDeleteRow(row);
+        },
+        ControlEvent::TouchUpInside);
+    cell->addSubview(button);
+    cell->willTransitionToState(TableViewCell::kStateShowingDeleteConfirmationMask);
+    confirming_ = ip;
+    deleteButton_ = button;
+    return true;
+}
+
+void TableView::hideDeleteConfirmation() {
+    if (!deleteButton_) return;
+    auto cell = std::dynamic_pointer_cast<TableViewCell>(deleteButton_->superview());
+    deleteButton_->removeFromSuperview();
+    deleteButton_.reset();
+    confirming_.reset();
+    if (cell) cell->willTransitionToState(0);
 }
 
 bool TableView::userMoveRow(const IndexPath& from, const IndexPath& to) {
@@ -474,6 +529,7 @@ void TableView::reloadSections(const std::vector<int>&, TableViewRowAnimation) {
 }
 
 void TableView::applyUpdates(Updates u) {
+    hideDeleteConfirmation();
     ensureGeometry();
     std::vector<int> oldCounts;
     for (auto& s : sections_) oldCounts.push_back(s.rows);

@@ -15,6 +15,7 @@
 
 namespace ui {
 
+class Button;
 class TableView;
 class TableViewCell;
 
@@ -37,6 +38,9 @@ class TableViewDataSource {
     virtual bool canEditRowAtIndexPath(TableView&, const IndexPath&) { return true; }
     virtual bool canMoveRowAtIndexPath(TableView&, const IndexPath&) { return false; }
     virtual void commitEditingStyle(TableView&, TableViewEditingStyle, const IndexPath&) {}
+    // Whether this data source answers commitEditingStyle, so that a left swipe on a row it
+    // lets edit offers Delete.
+    virtual bool answersCommitEditingStyle(TableView&) { return false; }
     virtual void moveRowAtIndexPath(TableView&, const IndexPath& /*from*/,
                                     const IndexPath& /*to*/) {}
 };
@@ -146,6 +150,15 @@ class TableView : public ScrollView, public CellRegistrations<TableViewCell> {
     void setEditing(bool editing, bool animated = false);
     // A person deleting a row (swipe and Delete) or moving one (drag handle): asks the data source.
     bool commitDeleteRow(const IndexPath& ip);
+    // A person's left swipe on a row: outside editing, a row that the data source lets edit
+    // with the delete style (and whose commit it answers) shows a Delete button at its right
+    // end; a tap on it commits the deletion. False when the row offers none.
+    static constexpr const char* kDeleteConfirmationTitle = "Delete";
+    static constexpr double kDeleteConfirmationWidth = 82;
+    bool swipeToDeleteRow(const IndexPath& ip);
+    std::optional<IndexPath> deleteConfirmationRow() const { return confirming_; }
+    // Takes the Delete button away (a tap elsewhere, a reload, editing).
+    void hideDeleteConfirmation();
     bool userMoveRow(const IndexPath& from, const IndexPath& to);
 
     // Batched updates: deletions and reloads use the old rows, insertions the new ones.
@@ -217,6 +230,8 @@ class TableView : public ScrollView, public CellRegistrations<TableViewCell> {
     bool allowsMultiple_ = false;
     bool allowsSelectionDuringEditing_ = false;
     bool editing_ = false;
+    std::optional<IndexPath> confirming_;
+    std::shared_ptr<Button> deleteButton_;
     int updateDepth_ = 0;
     Updates pending_;
     int animating_ = 0;

@@ -336,7 +336,8 @@ std::string TerminalFrontEnd::helpText() {
            "                                           the next page, where the list has them\n"
            "  swipe <left|right|up|down> [<view>]      swipe a finger that way (on the screen, "
            "or\n"
-           "                                           on the view)\n"
+           "                                           on the view, or on a list's row from 1);\n"
+           "                                           left on a row that can go shows Delete\n"
            "  type <query> <text>                      type into a text field\n"
            "  clear <query>                            delete the text of a text field\n"
            "  move <row> <to-row>                      drag a row of the list being edited by its\n"
@@ -851,6 +852,26 @@ bool TerminalFrontEnd::scroll(const std::string& direction, const std::string& q
     return true;
 }
 
+// The row (from 1) of the front-most list a finger reaches, when the query is a row number.
+std::shared_ptr<View> TerminalFrontEnd::rowNumbered(const std::string& query) {
+    if (query.empty() || query.size() > 6 ||
+        !std::all_of(query.begin(), query.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return nullptr;
+    }
+    int row = std::stoi(query) - 1;
+    TestDriver driver;
+    auto found = driver.findAll(
+        [](const View& v) { return dynamic_cast<const TableView*>(&v) && v.isVisibleOnScreen(); });
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        auto table = std::dynamic_pointer_cast<TableView>(*it);
+        if (!driver.reaches(table) || row < 0 || row >= table->numberOfRowsInSection(0)) continue;
+        auto ip = IndexPath::forRow(row, 0);
+        driver.scrollTableTo(table, ip);
+        return table->cellForRowAtIndexPath(ip);
+    }
+    return nullptr;
+}
+
 bool TerminalFrontEnd::swipe(const std::string& direction, const std::string& query) {
     TestDriver driver;
     auto root = driver.root();
@@ -864,6 +885,7 @@ bool TerminalFrontEnd::swipe(const std::string& direction, const std::string& qu
         view = root->hitTest(root->bounds().center());
     } else {
         view = driver.findScrolling(query);
+        if (!view) view = rowNumbered(query);
         if (view && !driver.reaches(view)) driver.scrollIntoView(view);
     }
     if (!view) {

@@ -143,6 +143,7 @@ class TerminalFrontEnd {
     bool pressBackOrCloseButton();
     bool scroll(const std::string& direction, const std::string& query);
     bool swipe(const std::string& direction, const std::string& query);
+    std::shared_ptr<View> rowNumbered(const std::string& query);
     bool type(const std::string& query, const std::string& text);
     bool clear(const std::string& query);
     bool move(int from, int to);

@@ -246,6 +246,13 @@ bool TestDriver::swipe(const std::shared_ptr<View>& view, unsigned direction) {
                     return true;
             }
         }
+        // A left swipe over a table's row offers its Delete button.
+        auto table = std::dynamic_pointer_cast<TableView>(v);
+        if (table && direction == SwipeGestureRecognizer::Direction::Left) {
+            gfx::Point at = view->convertPointToView(view->bounds().center(), table.get());
+            auto row = table->indexPathForRowAtPoint(at);
+            if (row && table->swipeToDeleteRow(*row)) return true;
+        }
     }
     return false;
 }

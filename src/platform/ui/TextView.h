@@ -32,9 +32,14 @@ class TextView : public ScrollView {
     std::string className() const override { return "TextView"; }
 
     const std::string& text() const { return text_; }
-    void setText(std::string t) { text_ = std::move(t); }
+    void setText(std::string t);
     const gfx::Font& font() const { return font_; }
-    void setFont(const gfx::Font& f) { font_ = f; }
+    void setFont(const gfx::Font& f);
+    // Space between the view's edges and the text; the content grows with the text.
+    const gfx::EdgeInsets& textContainerInset() const { return inset_; }
+    void setTextContainerInset(const gfx::EdgeInsets& inset);
+    // The caret at the end of the text (where typing goes), in content coordinates.
+    gfx::Rect caretRect() const;
     gfx::Color textColor() const { return textColor_; }
     void setTextColor(gfx::Color c) { textColor_ = c; }
     gfx::TextAlignment textAlignment() const { return alignment_; }
@@ -51,6 +56,7 @@ class TextView : public ScrollView {
     bool insertText(const std::string& text);
 
     bool handleTap(gfx::Point p) override;
+    void layoutSubviews() override;
     void drawContent(gfx::Context& ctx) const override;
     void describeState(std::vector<std::string>& parts) const override;
     std::vector<std::string> visibleTexts() const override;
@@ -58,7 +64,11 @@ class TextView : public ScrollView {
     const PropertyTable& properties() const override { return propertyTable(); }
 
   private:
+    gfx::AttributedString attributedText() const;
+    void updateContentSize();
+
     std::string text_;
+    gfx::EdgeInsets inset_{8, 8, 8, 8};
     gfx::Font font_ = gfx::Font::systemFont(12);
     gfx::Color textColor_ = gfx::Color::black();
     gfx::TextAlignment alignment_ = gfx::TextAlignment::Left;

@@ -36,6 +36,10 @@ std::shared_ptr<QVSAddPhotoPopover> QVSScreenMakers::makeAddPhotoPopover() const
     return run(addPhotoPopover_, "add-photo popover");
 }
 
+std::shared_ptr<ui::ViewController> QVSScreenMakers::makeComments(const QVSPhoto& photo) const {
+    return run(comments_, "comments screen", photo);
+}
+
 bool QVSScreenMakers::startCapture(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
                                    bool beforeAfterEnabled, gfx::Rect fromRect,
                                    CaptureCompletion completion) const {

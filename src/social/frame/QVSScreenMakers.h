@@ -13,6 +13,7 @@ class ViewController;
 }
 class QVSAddPhotoPopover;
 class QVSLoginViewController;
+class QVSPhoto;
 class QVSUserInfo;
 
 // The makers of the screens that live above this library (social/screens). The application fills
@@ -25,6 +26,7 @@ class QVSScreenMakers {
         std::function<std::shared_ptr<QVSLoginViewController>(const QVSUserInfo& userInfo)>;
     using RegisterMaker = std::function<std::shared_ptr<QVSLoginViewController>(int mode)>;
     using AddPhotoPopoverMaker = std::function<std::shared_ptr<QVSAddPhotoPopover>()>;
+    using CommentsMaker = std::function<std::shared_ptr<ui::ViewController>(const QVSPhoto& photo)>;
     using CaptureCompletion = std::function<void(std::shared_ptr<gfx::Image>)>;
     // Starts a photo capture from a screen (size in pixels, the collage offered or not, the
     // rectangle a tablet's popover points at); the completion gets the finished picture.
@@ -52,12 +54,16 @@ class QVSScreenMakers {
     }
     const CaptureStarter& captureStarter() const { return capture_; }
     void setCaptureStarter(CaptureStarter starter) { capture_ = std::move(starter); }
+    // The comments of a photo (QVSCommentsViewController), to be pushed.
+    const CommentsMaker& commentsMaker() const { return comments_; }
+    void setCommentsMaker(CommentsMaker maker) { comments_ = std::move(maker); }
 
     // Each runs its maker, or answers none when the maker is missing.
     std::shared_ptr<QVSLoginViewController> makeLogin() const;
     std::shared_ptr<QVSLoginViewController> makeLastUserLogin(const QVSUserInfo& userInfo) const;
     std::shared_ptr<QVSLoginViewController> makeRegister(int mode) const;
     std::shared_ptr<QVSAddPhotoPopover> makeAddPhotoPopover() const;
+    std::shared_ptr<ui::ViewController> makeComments(const QVSPhoto& photo) const;
     // False when no starter is set (the completion is then dropped).
     bool startCapture(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
                       bool beforeAfterEnabled, gfx::Rect fromRect,
@@ -69,4 +75,5 @@ class QVSScreenMakers {
     RegisterMaker register_;
     AddPhotoPopoverMaker addPhotoPopover_;
     CaptureStarter capture_;
+    CommentsMaker comments_;
 };

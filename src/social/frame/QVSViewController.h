@@ -115,6 +115,10 @@ class QVSViewController : public ui::ViewController {
     // Where presentations start: the navigation controller, else the screen itself.
     std::shared_ptr<ui::ViewController> presentationHostController();
 
+  protected:
+    // Ends typing in a field of this screen's view.
+    void endEditing();
+
   private:
     void layoutForOrientation();
     void installNavigationButton();
@@ -123,7 +127,6 @@ class QVSViewController : public ui::ViewController {
     bool isLastInNavigationStack();
     std::shared_ptr<ui::Button> addBarButton(const std::shared_ptr<ui::Button>& button, bool left,
                                              const std::string& style);
-    void endEditing();
 
     std::shared_ptr<ui::View> contentView_;
     std::shared_ptr<QVSLoaderView> loader_;

@@ -2,6 +2,7 @@
 
 #include "social/frame/QVSScreenMakers.h"
 #include "social/screens/QVSCaptureController.h"
+#include "social/screens/QVSCommentsViewController.h"
 #include "social/screens/QVSDefaultLoginViewController.h"
 #include "social/screens/QVSLastUserLoginViewController.h"
 #include "social/screens/QVSRegisterViewController.h"
@@ -21,5 +22,10 @@ void QVSocialScreens::registerMakers() {
                                  QVSScreenMakers::CaptureCompletion completion) {
         (void)QVSCaptureController::captureImageFromController(from, size, beforeAfterEnabled,
                                                                fromRect, std::move(completion));
+    });
+    makers->setCommentsMaker([](const QVSPhoto& photo) {
+        auto comments = std::make_shared<QVSCommentsViewController>();
+        comments->setPhoto(photo);
+        return comments;
     });
 }

@@ -237,6 +237,70 @@ TEST(Collections, FlowLayoutGridReuseAndSelection) {
     EXPECT_EQ(grid->indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 40}}));
 }
 
+TEST(Collections, SectionHeadersTakeTheirReferenceSizeAndAreReused) {
+    auto grid = std::make_shared<CollectionView>(gfx::Rect{0, 0, 320, 300});
+    auto& layout = grid->collectionViewLayout();
+    layout.itemSize = {100, 100};
+    layout.minimumInteritemSpacing = 10;
+    layout.minimumLineSpacing = 10;
+    layout.headerReferenceSize = {320, 60};
+    struct Source : CollectionViewDataSource {
+        int numberOfSectionsInCollectionView(CollectionView&) override { return 2; }
+        int numberOfItemsInSection(CollectionView&, int) override { return 9; }
+        std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& c,
+                                                                   const IndexPath& ip) override {
+            return c.dequeueReusableCellWithReuseIdentifier("Tile", ip);
+        }
+        std::shared_ptr<CollectionReusableView> viewForSupplementaryElementOfKind(
+            CollectionView& c, const std::string& kind, const IndexPath& ip) override {
+            asked.push_back(ip.section);
+            if (kind != CollectionView::kElementKindSectionHeader) return nullptr;
+            return c.dequeueReusableSupplementaryViewOfKind(kind, "Header", ip);
+        }
+        std::vector<int> asked;
+    };
+    auto source = std::make_shared<Source>();
+    int made = 0;
+    grid->registerClass("Tile", [] { return std::make_shared<CollectionViewCell>(); });
+    grid->registerClassForSupplementaryViewOfKind(
+        CollectionView::kElementKindSectionHeader, "Header", [&made] {
+            ++made;
+            return std::make_shared<CollectionReusableView>();
+        });
+    grid->setDataSource(source);
+    // Each section starts with its header's height: 60 + 3 lines of 100 with 2 gaps of 10.
+    EXPECT_EQ(grid->frameForItemAtIndexPath({0, 0}).minY(), 60);
+    EXPECT_EQ(grid->frameForItemAtIndexPath({1, 0}).minY(), 60 + 320 + 60);
+    EXPECT_EQ(grid->contentSize().height, 2 * (60 + 320));
+    auto first = grid->visibleHeaderInSection(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->frame(), (gfx::Rect{0, 0, 320, 60}));
+    EXPECT_EQ(first->reuseIdentifier(), "Header");
+    EXPECT_EQ(first->superview(), grid);
+    EXPECT_FALSE(grid->visibleHeaderInSection(1)) << "below the visible part";
+
+    // Scrolled past, the first header goes back to the pool and serves the second section.
+    grid->setContentOffset({0, 400});
+    auto second = grid->visibleHeaderInSection(1);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->frame(), (gfx::Rect{0, 380, 320, 60}));
+    EXPECT_FALSE(grid->visibleHeaderInSection(0));
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(made, 1);
+
+    // A reload asks again; no reference size, no header.
+    source->asked.clear();
+    grid->reloadData();
+    grid->layoutIfNeeded();
+    EXPECT_EQ(source->asked, std::vector<int>{1});
+    grid->collectionViewLayout().headerReferenceSize = {};
+    grid->invalidateLayout();
+    grid->setContentOffset({0, 0});
+    EXPECT_FALSE(grid->visibleHeaderInSection(0));
+    EXPECT_FALSE(grid->visibleHeaderInSection(1));
+    EXPECT_EQ(grid->frameForItemAtIndexPath({0, 0}).minY(), 0);
+}
+
 TEST(Stylesheets, LaterRulesOverrideAndApply) {
     auto& sheet = Stylesheet::shared();
     ASSERT_TRUE(sheet.loadString(R"(

@@ -10,6 +10,7 @@
 #include "platform/ui/TerminalFrontEnd.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -126,8 +127,18 @@ class EditedList : public ui::TableViewDataSource, public ui::ViewController {
         rows.erase(rows.begin() + from.row);
         rows.insert(rows.begin() + to.row, row);
     }
+    bool canEditRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) override {
+        return rows[ip.row] != "b";
+    }
+    bool answersCommitEditingStyle(ui::TableView&) override { return deletes; }
+    void commitEditingStyle(ui::TableView& t, ui::TableViewEditingStyle,
+                            const ui::IndexPath& ip) override {
+        rows.erase(rows.begin() + ip.row);
+        t.deleteRowsAtIndexPaths({ip}, ui::TableViewRowAnimation::Fade);
+    }
     std::vector<std::string> rows{"a", "b", "c"};
     std::vector<std::shared_ptr<StateCell>> cells;
+    bool deletes = true;
 };
 
 class EditingTable : public ::testing::Test {
@@ -182,6 +193,73 @@ TEST_F(EditingTable, TerminalMovesARowOfTheListBeingEditedAndClearsAField) {
     EXPECT_EQ(field->text(), "");
     for (const char* bad : {"move", "move 1", "move 0 1", "move 1 x", "move 1 2 3", "clear"})
         EXPECT_FALSE(ui::TerminalCommand::parse(bad).ok()) << bad;
+}
+
+TEST_F(EditingTable, ALeftSwipeOffersDeleteOnRowsThatCanGo) {
+    ui::TerminalFrontEnd front(out);
+    auto first = list->cells.at(0);
+    EXPECT_FALSE(front.execute("swipe left b")) << "b cannot be edited";
+    EXPECT_FALSE(table->deleteConfirmationRow());
+    ASSERT_TRUE(front.execute("swipe left a")) << out.str();
+    EXPECT_EQ(table->deleteConfirmationRow(), ui::IndexPath::forRow(0, 0));
+    EXPECT_EQ(first->masks,
+              std::vector<unsigned>{ui::TableViewCell::kStateShowingDeleteConfirmationMask});
+    auto button = ui::TestDriver().find("Delete");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->frame().maxX(), 320);
+    ASSERT_TRUE(front.execute("tap Delete")) << out.str();
+    EXPECT_EQ(list->rows, (std::vector<std::string>{"b", "c"}));
+    EXPECT_FALSE(ui::TestDriver().find("Delete"));
+    ui::TestDriver::advance(ui::TableView::kUpdateAnimationDuration);
+
+    // By row number (from 1); a tap beside the button takes it away and deletes nothing.
+    table->layoutIfNeeded();
+    ASSERT_TRUE(front.execute("swipe left 2")) << out.str();
+    EXPECT_EQ(table->deleteConfirmationRow(), ui::IndexPath::forRow(1, 0));
+    ASSERT_TRUE(ui::TestDriver().tap("b"));
+    EXPECT_FALSE(table->deleteConfirmationRow());
+    EXPECT_FALSE(ui::TestDriver().find("Delete"));
+    EXPECT_EQ(list->rows.size(), 2u);
+
+    // Not while editing, nor when the data source takes no deletions.
+    table->setEditing(true);
+    EXPECT_FALSE(table->swipeToDeleteRow(ui::IndexPath::forRow(1, 0)));
+    table->setEditing(false);
+    list->deletes = false;
+    EXPECT_FALSE(table->swipeToDeleteRow(ui::IndexPath::forRow(1, 0)));
+    list->deletes = true;
+    EXPECT_TRUE(table->swipeToDeleteRow(ui::IndexPath::forRow(1, 0)));
+    table->reloadData();
+    EXPECT_FALSE(table->deleteConfirmationRow()) << "a reload takes the button away";
+}
+
+TEST(TextViews, TheInsetPlacesTheTextAndTheCaretFollowsIt) {
+    auto view = std::make_shared<ui::TextView>(gfx::Rect{0, 0, 200, 60});
+    view->setFont(gfx::Font::systemFont(14));
+    view->setTextContainerInset({4, 6, 10, 6});
+    EXPECT_EQ(view->caretRect().minX(), 6);
+    EXPECT_EQ(view->caretRect().minY(), 4);
+    EXPECT_NEAR(view->contentSize().height, 14, 0.01) << "the insets alone";
+
+    view->setText("one");
+    gfx::Rect oneLine = view->caretRect();
+    EXPECT_GT(oneLine.minX(), 6);
+    EXPECT_EQ(oneLine.minY(), 4);
+    // A line break puts the caret at the start of the next line.
+    view->setText("one\n");
+    gfx::Rect next = view->caretRect();
+    EXPECT_EQ(next.minX(), 6);
+    EXPECT_NEAR(next.minY(), 4 + oneLine.height(), 1);
+
+    // Many lines grow the content past the frame; the caret's rectangle scrolls into view.
+    std::string text;
+    for (int i = 0; i < 8; ++i) text += "line " + std::to_string(i) + "\n";
+    view->setText(text + "end");
+    EXPECT_GT(view->contentSize().height, 60);
+    gfx::Rect caret = view->caretRect();
+    EXPECT_NEAR(view->contentSize().height, caret.maxY() + 10, 1);
+    view->scrollRectToVisible(caret, false);
+    EXPECT_NEAR(view->contentOffset().y, caret.maxY() - 60, 0.01);
 }
 
 }  // namespace
