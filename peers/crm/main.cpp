@@ -32,11 +32,17 @@ int main(int argc, char** argv) {
     std::vector<std::string> extraFiles;
     app.add_option("--add-settings", extraFiles,
                    "JSON object of setting id -> value added to what GetUserOffers answers with");
+    std::size_t largeSettings = 0;
+    app.add_option("--large-settings", largeSettings,
+                   "answer GetUserOffers with this many settings (replies too large to handle)");
     CLI11_PARSE(app, argc, argv);
 
     std::signal(SIGINT, [](int) { gStop = true; });
     std::signal(SIGTERM, [](int) { gStop = true; });
 
+    // Made before the peers start, so that they answer with it from their first request.
+    const std::string large =
+        largeSettings > 0 ? peers::CrmPeer::largeSettingsPayload(largeSettings) : std::string();
     std::shared_ptr<peers::TestCertificateAuthority> ca;
     std::unique_ptr<peers::CrmPeer> tls;
     std::unique_ptr<peers::CrmPeer> plain;
@@ -61,6 +67,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "crm_peer: %s is no JSON object of settings\n", file.c_str());
         return payload;
     };
+    if (largeSettings > 0) {
+        settingsFile.clear();
+        extraFiles.clear();
+        for (auto* peer : {tls.get(), plain.get()}) {
+            if (!peer) continue;
+            peers::CrmReply reply;
+            reply.payload = large;
+            peer->setReply(peers::crm_action::kGetUserOffers, reply);
+        }
+    }
     if (!settingsFile.empty() || !extraFiles.empty()) {
         auto payload =
             settingsFile.empty()
