@@ -31,8 +31,7 @@ constexpr const char* kHost = "crm.corvana.test";
 struct Client {
     explicit Client(const std::string& payload) {
         std::string pattern =
-            (std::filesystem::temp_directory_path() / "corvana-crm-settings-bench-XXXXXX")
-                .string();
+            (std::filesystem::temp_directory_path() / "corvana-crm-settings-bench-XXXXXX").string();
         setenv("CORVANA_HOME", mkdtemp(pattern.data()), 1);
         base::RunLoop::main();
         net::NetworkSettings::setCAFile(ca->caFile());
@@ -50,7 +49,8 @@ struct Client {
         manager = QVCBaseManager::defaultManager();
         manager->setupWithAppId("0123456789abcdef01234567");
         QVCRM::sharedInstance()->authorizeWithDeviceId("dev-1", nullptr);
-        base::RunLoop::main().runUntil([] { return QVCRM::sharedInstance()->sessionId().has_value(); }, 30);
+        base::RunLoop::main().runUntil(
+            [] { return QVCRM::sharedInstance()->sessionId().has_value(); }, 30);
     }
 
     std::shared_ptr<peers::TestCertificateAuthority> ca =
@@ -95,9 +95,8 @@ void settingsStall(benchmark::State& state, const std::string& payload) {
     state.counters["stall_ms"] = worst;
     state.counters["rss_mb"] = double(usage.ru_maxrss) / 1024.0;
     state.counters["accepted"] = accepted ? 1 : 0;
-    state.counters["settings"] = double(QVCRM::sharedInstance()->settings().value_or(
-                                            QVCRM::Settings{})
-                                            .size());
+    state.counters["settings"] =
+        double(QVCRM::sharedInstance()->settings().value_or(QVCRM::Settings{}).size());
 }
 
 void BM_SettingsReplyOfManySettings(benchmark::State& state) {

@@ -1,6 +1,4 @@
 // The CRM server peer, by hand: crm_peer --tls-port 7778 --plain-port 7777
-#include <CLI/CLI.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -13,29 +11,31 @@
 #include <vector>
 
 #include "crm/CrmPeer.h"
+#include "platform/base/CommandLine.h"
 
 namespace {
 std::atomic<bool> gStop{false};
 }
 
 int main(int argc, char** argv) {
-    CLI::App app{"CRM server peer: framed protobuf envelopes over TLS and plain TCP on 127.0.0.1"};
+    base::CommandLine app(
+        "CRM server peer: framed protobuf envelopes over TLS and plain TCP on 127.0.0.1");
     int tlsPort = 7778;
     int plainPort = 7777;
     std::string host = "localhost";
-    app.add_option("--tls-port", tlsPort, "TLS port (0: any free port, -1: none)");
-    app.add_option("--plain-port", plainPort, "plain TCP port (0: any free port, -1: none)");
-    app.add_option("--host", host, "host name the test certificate is issued for");
+    app.option("--tls-port", tlsPort, "TLS port (0: any free port, -1: none)");
+    app.option("--plain-port", plainPort, "plain TCP port (0: any free port, -1: none)");
+    app.option("--host", host, "host name the test certificate is issued for");
     std::string settingsFile;
-    app.add_option("--settings", settingsFile,
-                   "JSON object of setting id -> value that GetUserOffers answers with");
+    app.option("--settings", settingsFile,
+               "JSON object of setting id -> value that GetUserOffers answers with");
     std::vector<std::string> extraFiles;
-    app.add_option("--add-settings", extraFiles,
-                   "JSON object of setting id -> value added to what GetUserOffers answers with");
+    app.option("--add-settings", extraFiles,
+               "JSON object of setting id -> value added to what GetUserOffers answers with");
     std::size_t largeSettings = 0;
-    app.add_option("--large-settings", largeSettings,
-                   "answer GetUserOffers with this many settings (replies too large to handle)");
-    CLI11_PARSE(app, argc, argv);
+    app.option("--large-settings", largeSettings,
+               "answer GetUserOffers with this many settings (replies too large to handle)");
+    if (auto status = app.parse(argc, argv)) return *status;
 
     std::signal(SIGINT, [](int) { gStop = true; });
     std::signal(SIGTERM, [](int) { gStop = true; });
