@@ -24,9 +24,10 @@ Parsed parse(std::vector<std::string> args) {
     cli.flag("--fast", out.fast, "fast");
     cli.option("--device", out.device, "device", base::CommandLine::oneOf({"phone", "tablet"}));
     cli.option("--script", out.script, "script", base::CommandLine::existingFile());
-    cli.option("--fault", out.faults, "fault",
-               {[](const std::string& v) { return v.rfind('=', 0) == 0 ? "no name" : std::string(); },
-                "NAME=VALUE"});
+    cli.option(
+        "--fault", out.faults, "fault",
+        {[](const std::string& v) { return v.rfind('=', 0) == 0 ? "no name" : std::string(); },
+         "NAME=VALUE"});
     cli.option("--port", out.port, "port");
     cli.option("--count", out.count, "count");
     args.insert(args.begin(), "program");
@@ -54,8 +55,8 @@ TEST(CommandLine, BindsEachKindOfOptionAndRefusesBadValues) {
 
     EXPECT_EQ(parse({"--help"}).status, 0);
     const std::vector<std::vector<std::string>> refused = {
-        {"--device", "watch"},   {"--script", "/no/such/file"}, {"--fault", "=1"},
-        {"--port", "eighty"},    {"--count", "many"},             {"--unknown"},
+        {"--device", "watch"}, {"--script", "/no/such/file"}, {"--fault", "=1"},
+        {"--port", "eighty"},  {"--count", "many"},           {"--unknown"},
     };
     for (const auto& args : refused) {
         SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
