@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -43,12 +45,14 @@ TEST(CommandLine, BindsEachKindOfOptionAndRefusesBadValues) {
     EXPECT_FALSE(none.fast);
     EXPECT_EQ(none.port, 7);
 
-    auto all = parse({"--fast", "--device", "tablet", "--script", __FILE__, "--fault", "a=1",
+    const std::string script = std::string(std::getenv("CORVANA_HOME")) + "/script.txt";
+    std::ofstream(script) << "quit\n";
+    auto all = parse({"--fast", "--device", "tablet", "--script", script, "--fault", "a=1",
                       "--fault", "b=2", "--port", "0", "--count", "20000"});
     EXPECT_FALSE(all.status);
     EXPECT_TRUE(all.fast);
     EXPECT_EQ(all.device, "tablet");
-    EXPECT_EQ(all.script, __FILE__);
+    EXPECT_EQ(all.script, script);
     EXPECT_EQ(all.faults, (std::vector<std::string>{"a=1", "b=2"}));
     EXPECT_EQ(all.port, 0);
     EXPECT_EQ(all.count, 20000u);
