@@ -1,6 +1,4 @@
 // The content server peer, by hand: content_peer --port 8088 --media DIR
-#include <CLI/CLI.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -8,26 +6,27 @@
 #include <thread>
 
 #include "content/ContentPeer.h"
+#include "platform/base/CommandLine.h"
 
 namespace {
 std::atomic<bool> gStop{false};
 }
 
 int main(int argc, char** argv) {
-    CLI::App app{"Content server peer: exercise sounds and videos over plain HTTP on 127.0.0.1"};
+    base::CommandLine app(
+        "Content server peer: exercise sounds and videos over plain HTTP on 127.0.0.1");
     peers::ContentPeer::Options options;
     options.port = 8088;
     std::vector<std::string> faults;
-    app.add_option("--port", options.port, "port (0: any free port)");
-    app.add_option("--media", options.mediaDir, "folder with sound_<code>.mp3 and video.mp4")
-        ->check(CLI::ExistingDirectory);
-    app.add_option("--resources", options.resourcesDir,
-                   "folder with the fit_*.json exercise files (\"\": none)");
-    app.add_option("--first-id", options.firstId,
-                   "first id served when there are no exercise files");
-    app.add_option("--last-id", options.lastId, "last id served when there are no exercise files");
-    app.add_option("--not-found", faults, "path pattern ('*' wildcards) answered with 404");
-    CLI11_PARSE(app, argc, argv);
+    app.option("--port", options.port, "port (0: any free port)");
+    app.option("--media", options.mediaDir, "folder with sound_<code>.mp3 and video.mp4",
+               base::CommandLine::existingDirectory());
+    app.option("--resources", options.resourcesDir,
+               "folder with the fit_*.json exercise files (\"\": none)");
+    app.option("--first-id", options.firstId, "first id served when there are no exercise files");
+    app.option("--last-id", options.lastId, "last id served when there are no exercise files");
+    app.option("--not-found", faults, "path pattern ('*' wildcards) answered with 404");
+    if (auto status = app.parse(argc, argv)) return *status;
 
     std::signal(SIGINT, [](int) { gStop = true; });
     std::signal(SIGTERM, [](int) { gStop = true; });

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -439,6 +440,29 @@ std::optional<std::string> CrmPeer::settingsPayload(const std::string& json) {
         setting->set_type("default");
     }
     return r.SerializeAsString();
+}
+
+std::string CrmPeer::largeSettingsPayload(std::size_t count, std::size_t valueBytes) {
+    static const char* const kValues[] = {
+        R"({"type":"app","title":"An application","app_id":"1234567","state":"sale")",
+        R"({"type":"tag","name":"cohort","value":"b")",
+        R"({"type":"alert_offer","priority":5,"checkpoint":"app_launched")",
+    };
+    const std::string padding =
+        valueBytes ? R"(,"padding":")" + std::string(valueBytes, 'x') + '"' : std::string();
+    // One setting at a time: serialized replies join into one by concatenation.
+    api::GetUserOffersResponse one;
+    auto* setting = one.add_settings();
+    setting->set_type("default");
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+        setting->set_setting_id("large-" + std::to_string(i));
+        setting->set_name(setting->setting_id());
+        setting->set_settings(kValues[i % std::size(kValues)] + padding + "}");
+        setting->set_param(std::int32_t(i % 100));
+        one.AppendToString(&out);
+    }
+    return out;
 }
 
 std::string CrmPeer::defaultPayload(std::uint32_t action) {

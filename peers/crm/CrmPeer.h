@@ -101,6 +101,9 @@ class CrmPeer {
     // package's Settings.json): one setting each, named after its id, type "default" (the value's
     // "type" decides), param 0. None when the text is no JSON object.
     static std::optional<std::string> settingsPayload(const std::string& json);
+    // A GetUserOffers reply payload of `count` settings, for replies too large to handle: they
+    // cycle through app, tag and alert-offer records, each padded with `valueBytes` of text.
+    static std::string largeSettingsPayload(std::size_t count, std::size_t valueBytes = 0);
 
     struct Impl;
 

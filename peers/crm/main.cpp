@@ -1,6 +1,4 @@
 // The CRM server peer, by hand: crm_peer --tls-port 7778 --plain-port 7777
-#include <CLI/CLI.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -13,30 +11,38 @@
 #include <vector>
 
 #include "crm/CrmPeer.h"
+#include "platform/base/CommandLine.h"
 
 namespace {
 std::atomic<bool> gStop{false};
 }
 
 int main(int argc, char** argv) {
-    CLI::App app{"CRM server peer: framed protobuf envelopes over TLS and plain TCP on 127.0.0.1"};
+    base::CommandLine app(
+        "CRM server peer: framed protobuf envelopes over TLS and plain TCP on 127.0.0.1");
     int tlsPort = 7778;
     int plainPort = 7777;
     std::string host = "localhost";
-    app.add_option("--tls-port", tlsPort, "TLS port (0: any free port, -1: none)");
-    app.add_option("--plain-port", plainPort, "plain TCP port (0: any free port, -1: none)");
-    app.add_option("--host", host, "host name the test certificate is issued for");
+    app.option("--tls-port", tlsPort, "TLS port (0: any free port, -1: none)");
+    app.option("--plain-port", plainPort, "plain TCP port (0: any free port, -1: none)");
+    app.option("--host", host, "host name the test certificate is issued for");
     std::string settingsFile;
-    app.add_option("--settings", settingsFile,
-                   "JSON object of setting id -> value that GetUserOffers answers with");
+    app.option("--settings", settingsFile,
+               "JSON object of setting id -> value that GetUserOffers answers with");
     std::vector<std::string> extraFiles;
-    app.add_option("--add-settings", extraFiles,
-                   "JSON object of setting id -> value added to what GetUserOffers answers with");
-    CLI11_PARSE(app, argc, argv);
+    app.option("--add-settings", extraFiles,
+               "JSON object of setting id -> value added to what GetUserOffers answers with");
+    std::size_t largeSettings = 0;
+    app.option("--large-settings", largeSettings,
+               "answer GetUserOffers with this many settings (replies too large to handle)");
+    if (auto status = app.parse(argc, argv)) return *status;
 
     std::signal(SIGINT, [](int) { gStop = true; });
     std::signal(SIGTERM, [](int) { gStop = true; });
 
+    // Made before the peers start, so that they answer with it from their first request.
+    const std::string large =
+        largeSettings > 0 ? peers::CrmPeer::largeSettingsPayload(largeSettings) : std::string();
     std::shared_ptr<peers::TestCertificateAuthority> ca;
     std::unique_ptr<peers::CrmPeer> tls;
     std::unique_ptr<peers::CrmPeer> plain;
@@ -61,6 +67,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "crm_peer: %s is no JSON object of settings\n", file.c_str());
         return payload;
     };
+    if (largeSettings > 0) {
+        settingsFile.clear();
+        extraFiles.clear();
+        for (auto* peer : {tls.get(), plain.get()}) {
+            if (!peer) continue;
+            peers::CrmReply reply;
+            reply.payload = large;
+            peer->setReply(peers::crm_action::kGetUserOffers, reply);
+        }
+    }
     if (!settingsFile.empty() || !extraFiles.empty()) {
         auto payload =
             settingsFile.empty()

@@ -1,7 +1,5 @@
 // The social servers peer, by hand: social_peer. Prints the environment that points the
 // application at it (hosts, resolve overrides, the CA file to trust).
-#include <CLI/CLI.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -11,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/CommandLine.h"
 #include "social/SocialPeer.h"
 
 namespace {
@@ -18,20 +17,21 @@ std::atomic<bool> gStop{false};
 }
 
 int main(int argc, char** argv) {
-    CLI::App app{"Social servers peer: SSO, social and ads over HTTPS on 127.0.0.1"};
+    base::CommandLine app("Social servers peer: SSO, social and ads over HTTPS on 127.0.0.1");
     bool noMessages = false;
-    app.add_flag("--no-messages", noMessages,
-                 "serve no in-app messages (the seeded launch message covers the home screen)");
+    app.flag("--no-messages", noMessages,
+             "serve no in-app messages (the seeded launch message covers the home screen)");
     std::vector<std::string> redirects;
-    app.add_option("--redirect-elsewhere", redirects,
-                   "fault: PATTERN=STATUS:http|https answers the API paths matching PATTERN "
-                   "(\"user/login\", \"feed/*\") with a redirect to the other host")
-        ->check([](const std::string& text) {
-            auto eq = text.find('='), colon = text.rfind(':');
-            bool ok = eq != std::string::npos && colon != std::string::npos && colon > eq;
-            return ok ? std::string() : std::string("expected PATTERN=STATUS:http|https");
-        });
-    CLI11_PARSE(app, argc, argv);
+    app.option("--redirect-elsewhere", redirects,
+               "fault: PATTERN=STATUS:http|https answers the API paths matching PATTERN "
+               "(\"user/login\", \"feed/*\") with a redirect to the other host",
+               {[](const std::string& text) {
+                    auto eq = text.find('='), colon = text.rfind(':');
+                    bool ok = eq != std::string::npos && colon != std::string::npos && colon > eq;
+                    return ok ? std::string() : std::string("expected PATTERN=STATUS:http|https");
+                },
+                ""});
+    if (auto status = app.parse(argc, argv)) return *status;
 
     std::signal(SIGINT, [](int) { gStop = true; });
     std::signal(SIGTERM, [](int) { gStop = true; });

@@ -1,7 +1,5 @@
 // The store lookup peer, by hand: store_peer. Prints the environment that points the rate prompt
 // at it, then each request line as it comes.
-#include <CLI/CLI.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -9,6 +7,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/base/CommandLine.h"
 #include "store/StoreLookupPeer.h"
 
 namespace {
@@ -22,11 +21,12 @@ int main(int argc, char** argv) {
                                                    {"error", Answer::ServerError},
                                                    {"slow", Answer::Slow},
                                                    {"close", Answer::Close}};
-    CLI::App app{"Store lookup peer: \"/<country>/lookup?id=<id>\" over HTTP on 127.0.0.1"};
+    base::CommandLine app(
+        "Store lookup peer: \"/<country>/lookup?id=<id>\" over HTTP on 127.0.0.1");
     std::string answer = "found";
-    app.add_option("--answer", answer, "found (200), not-found (404), error (500), slow, close")
-        ->check(CLI::IsMember({"found", "not-found", "error", "slow", "close"}));
-    CLI11_PARSE(app, argc, argv);
+    app.option("--answer", answer, "found (200), not-found (404), error (500), slow, close",
+               base::CommandLine::oneOf({"found", "not-found", "error", "slow", "close"}));
+    if (auto status = app.parse(argc, argv)) return *status;
 
     std::signal(SIGINT, [](int) { gStop = true; });
     std::signal(SIGTERM, [](int) { gStop = true; });

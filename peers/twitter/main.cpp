@@ -1,14 +1,13 @@
 // The Twitter API peer, by hand: twitter_peer. HTTPS with a certificate for api.twitter.test from
 // a test authority of its own; prints the environment that points the application at it, then
 // each request it receives.
-#include <CLI/CLI.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <thread>
 
+#include "platform/base/CommandLine.h"
 #include "toolkit/TestCertificates.h"
 #include "twitter/TwitterApiPeer.h"
 
@@ -17,11 +16,11 @@ std::atomic<bool> gStop{false};
 }
 
 int main(int argc, char** argv) {
-    CLI::App app{"Twitter API peer: the status calls over HTTPS on 127.0.0.1"};
+    base::CommandLine app("Twitter API peer: the status calls over HTTPS on 127.0.0.1");
     std::string answer = "ok";
-    app.add_option("--answer", answer, "ok, limit (403), error (500) or drop")
-        ->check(CLI::IsMember({"ok", "limit", "error", "drop"}));
-    CLI11_PARSE(app, argc, argv);
+    app.option("--answer", answer, "ok, limit (403), error (500) or drop",
+               base::CommandLine::oneOf({"ok", "limit", "error", "drop"}));
+    if (auto status = app.parse(argc, argv)) return *status;
 
     std::signal(SIGINT, [](int) { gStop = true; });
     std::signal(SIGTERM, [](int) { gStop = true; });

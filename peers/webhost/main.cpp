@@ -1,8 +1,6 @@
 // The web host peer, by hand: webhost_peer. The mail relay over HTTPS with a CA made for this
 // run; prints the environment that points the application at it, then each mail as it comes
 // (address and subject only: the password field and the text are never printed).
-#include <CLI/CLI.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -10,6 +8,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/base/CommandLine.h"
 #include "toolkit/TestCertificates.h"
 #include "webhost/MailRelayPeer.h"
 
@@ -24,13 +23,13 @@ int main(int argc, char** argv) {
                                                    {"no", Answer::No},
                                                    {"error", Answer::ServerError},
                                                    {"drop", Answer::Drop}};
-    CLI::App app{"Web host peer: the mail relay over HTTPS on 127.0.0.1"};
+    base::CommandLine app("Web host peer: the mail relay over HTTPS on 127.0.0.1");
     std::string answer = "ok";
     std::string password = "relay-secret";
-    app.add_option("--answer", answer, "ok, ok-newline, no, error (500), drop")
-        ->check(CLI::IsMember({"ok", "ok-newline", "no", "error", "drop"}));
-    app.add_option("--password", password, "the relay password the application is given");
-    CLI11_PARSE(app, argc, argv);
+    app.option("--answer", answer, "ok, ok-newline, no, error (500), drop",
+               base::CommandLine::oneOf({"ok", "ok-newline", "no", "error", "drop"}));
+    app.option("--password", password, "the relay password the application is given");
+    if (auto status = app.parse(argc, argv)) return *status;
 
     std::signal(SIGINT, [](int) { gStop = true; });
     std::signal(SIGTERM, [](int) { gStop = true; });

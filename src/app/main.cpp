@@ -1,6 +1,5 @@
 // corvana: the workout application on a terminal front end.
 #include <sys/stat.h>
-#include <CLI/CLI.hpp>
 
 #include <cstdlib>
 #include <iostream>
@@ -8,6 +7,7 @@
 
 #include "app/launch/AppDelegate.h"
 #include "platform/base/Clock.h"
+#include "platform/base/CommandLine.h"
 #include "platform/base/HomeLock.h"
 #include "platform/base/Log.h"
 #include "platform/base/Memory.h"
@@ -25,19 +25,19 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
-    CLI::App cli{"Corvana workouts, driven from the terminal (type help for the commands)"};
+    base::CommandLine cli(
+        "Corvana workouts, driven from the terminal (type help for the commands)");
     bool versionOnly = false;
     bool fast = false;
     std::string scriptPath;
     std::string device;
-    cli.add_flag("--version", versionOnly, "Print the version and exit");
-    cli.add_flag("--fast", fast, "Let `wait` move a manual clock instead of waiting in real time");
-    cli.add_option("--script", scriptPath,
-                   "Read the commands from this file instead of the terminal")
-        ->check(CLI::ExistingFile);
-    cli.add_option("--device", device, "The device: phone4 (default), phone35 or tablet")
-        ->check(CLI::IsMember({"phone4", "phone35", "tablet"}));
-    CLI11_PARSE(cli, argc, argv);
+    cli.flag("--version", versionOnly, "Print the version and exit");
+    cli.flag("--fast", fast, "Let `wait` move a manual clock instead of waiting in real time");
+    cli.option("--script", scriptPath, "Read the commands from this file instead of the terminal",
+               base::CommandLine::existingFile());
+    cli.option("--device", device, "The device: phone4 (default), phone35 or tablet",
+               base::CommandLine::oneOf({"phone4", "phone35", "tablet"}));
+    if (auto status = cli.parse(argc, argv)) return *status;
 
     if (versionOnly) {
         std::cout << "corvana " << CORVANA_VERSION << std::endl;

@@ -57,7 +57,7 @@ TEST(RatePromptEndToEnd, StarsFeedbackRatingLinkAndMailAgainstThePeers) {
     ASSERT_FALSE(lookupUrl.empty()) << readFile(storeLog);
     ASSERT_FALSE(webUrl.empty()) << readFile(webLog);
 
-    Child app({corvana.string(), "--script", script.string()},
+    Child app({corvana.string(), "--fast", "--script", script.string()},
               {"CORVANA_STORE_LOOKUP_URL=" + lookupUrl, "CORVANA_WEB_HOST_URL=" + webUrl,
                "CORVANA_MAIL_RELAY_PASSWORD=e2e-relay-secret", "CORVANA_CA_FILE=" + caFile,
                "LANGUAGE=en", "LANG=en_US.UTF-8", "CORVANA_LOG_SYSLOG=0"},

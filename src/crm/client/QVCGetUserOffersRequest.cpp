@@ -1,8 +1,37 @@
 #include "crm/client/QVCGetUserOffersRequest.h"
 
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/wire_format_lite.h>
+
+#include <climits>
+
+#include "crm/wire/RXLog.h"
 #include "crm/wire/proto/CRM_protocol.pb.h"
 
 namespace api = com::nevoria::crm::server::core::api2;
+
+namespace {
+
+// The number of UserSetting entries in a serialized GetUserOffersResponse, counted without
+// building them; stops counting past `limit`. A malformed tail ends the count (parsing then
+// fails on it).
+std::size_t countSettings(std::string_view bytes, std::size_t limit) {
+    using google::protobuf::internal::WireFormatLite;
+    if (bytes.size() > std::size_t(INT_MAX)) return limit + 1;
+    google::protobuf::io::CodedInputStream in(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                              int(bytes.size()));
+    std::size_t count = 0;
+    while (std::uint32_t tag = in.ReadTag()) {
+        if (WireFormatLite::GetTagFieldNumber(tag) ==
+                api::GetUserOffersResponse::kSettingsFieldNumber &&
+            ++count > limit)
+            break;
+        if (!WireFormatLite::SkipField(&in, tag)) break;
+    }
+    return count;
+}
+
+}  // namespace
 
 void QVCGetUserOffersResponse::createPayloadParser() {
     setPayloadParser(std::make_unique<api::GetUserOffersResponse>());
@@ -12,13 +41,29 @@ api::GetUserOffersResponse& QVCGetUserOffersResponse::payload() {
     return *static_cast<api::GetUserOffersResponse*>(payloadParser());
 }
 
-std::optional<std::vector<QVCSettingPtr>> QVCGetUserOffersResponse::settings() {
+bool QVCGetUserOffersResponse::acceptsPayload(std::string_view bytes) const {
+    if (countSettings(bytes, kMaxSettings) <= kMaxSettings) return true;
+    RX_LOG("Settings reply refused: more than {} settings", kMaxSettings);
+    return false;
+}
+
+void QVCGetUserOffersResponse::payloadDecoded() {
+    settings_.reset();
     const auto& all = payload().settings();
-    if (all.empty()) return std::nullopt;
+    if (all.empty()) return;
     std::vector<QVCSettingPtr> out;
     out.reserve(std::size_t(all.size()));
-    for (const auto& setting : all) out.push_back(QVCSetting::settingWithMessage(setting));
-    return out;
+    for (const auto& message : all) {
+        auto setting = QVCSetting::settingWithMessage(message);
+        (void)setting->value();  // decoded here, not on the main loop
+        out.push_back(std::move(setting));
+    }
+    settings_ = std::move(out);
+}
+
+std::optional<std::vector<QVCSettingPtr>> QVCGetUserOffersResponse::settings() {
+    if (!settings_) payloadDecoded();
+    return settings_;
 }
 
 QVCGetUserOffersRequest::QVCGetUserOffersRequest() {

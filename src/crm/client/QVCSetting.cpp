@@ -15,10 +15,15 @@ void QVCSetting::setSettings(std::string text) {
 }
 
 base::Value QVCSetting::value() const {
+    return decodedValue();
+}
+
+const base::Value& QVCSetting::decodedValue() const {
+    static const base::Value kNone;
     if (hasValue_) return value_;
-    if (settings_.empty()) return {};
+    if (settings_.empty()) return kNone;
     auto parsed = base::parseJson(settings_);
-    if (!parsed) return {};  // tried again on the next call
+    if (!parsed) return kNone;  // tried again on the next call
     value_ = std::move(parsed.value());
     hasValue_ = true;
     return value_;
@@ -31,8 +36,9 @@ void QVCSetting::setValue(base::Value v) {
 
 std::string QVCSetting::type() const {
     if (!type_.empty() && type_ != "default") return type_;
-    base::Value v = value();
-    if (const base::Value* t = v.find("type"); t && t->isString()) return *t->getString();
+    // Read in place: a copy of a large value for every handler would cost more than the pass.
+    if (const base::Value* t = decodedValue().find("type"); t && t->isString())
+        return *t->getString();
     return {};
 }
 

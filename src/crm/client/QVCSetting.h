@@ -53,6 +53,8 @@ class QVCSetting {
     static std::shared_ptr<QVCSetting> fromArchive(const base::Dictionary& record);
 
   private:
+    const base::Value& decodedValue() const;
+
     std::string settingId_;
     std::string name_;
     std::string trackingParameter_;

@@ -2,18 +2,22 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "crm/wire/CRMError.h"
 
 std::optional<base::Data> RXDeflate::dataWithInflatedBytes(const std::uint8_t* bytes,
-                                                           std::size_t length, base::Error* error) {
+                                                           std::size_t length, base::Error* error,
+                                                           std::size_t maxSize) {
     if (length == 0 || !bytes) return std::nullopt;
+    const std::size_t cap = std::min(maxSize, kMaxInflatedSize);
     auto fail = [&](int code) -> std::optional<base::Data> {
         if (error) *error = CRMError::compressionError(code);
         return std::nullopt;
     };
     // Start at one and a half times the input and grow by half the input.
     std::size_t step = std::max<std::size_t>(length / 2, 1);
-    base::Data out(length + length / 2);
+    base::Data out(std::min(length + length / 2, cap + 1));
     z_stream stream{};
     stream.next_in = const_cast<Bytef*>(bytes);
     stream.avail_in = 0;
@@ -25,11 +29,11 @@ std::optional<base::Data> RXDeflate::dataWithInflatedBytes(const std::uint8_t* b
     bool done = false;
     while (!done && (remaining > 0 || stream.avail_in > 0 || produced == out.size())) {
         if (produced >= out.size()) {
-            if (out.size() >= kMaxInflatedSize) {
+            if (out.size() > cap) {
                 inflateEnd(&stream);
                 return fail(Z_BUF_ERROR);
             }
-            out.resize(std::min(out.size() + step, kMaxInflatedSize));
+            out.resize(std::min(out.size() + step, cap + 1));
         }
         if (stream.avail_in == 0) {
             // zlib counts input in uInt; feed very large inputs in slices.
@@ -54,6 +58,7 @@ std::optional<base::Data> RXDeflate::dataWithInflatedBytes(const std::uint8_t* b
         return fail(Z_DATA_ERROR);
     }
     if (inflateEnd(&stream) != Z_OK) return std::nullopt;
+    if (produced > cap) return fail(Z_BUF_ERROR);
     out.resize(produced);
     return out;
 }

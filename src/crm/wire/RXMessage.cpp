@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <typeinfo>
 
@@ -80,24 +81,32 @@ bool RXMessage::generateMsg() {
     return true;
 }
 
+std::size_t RXMessage::maxPayloadSize() const {
+    return RXDeflate::kMaxInflatedSize;
+}
+
 void RXMessage::generatePayload() {
     auto* payload = payloadParser();
     if (!payload) return;
     const Envelope& envelope = msg();
     if (!envelope.has_payload()) return;
     const std::string& field = envelope.payload();
-    bool readable = false;
+    const std::size_t limit = std::min<std::size_t>(maxPayloadSize(), INT32_MAX);
+    std::optional<base::Data> inflated;
+    std::string_view bytes = field;
     if (compressed()) {
-        auto inflated = RXDeflate::dataWithInflatedBytes(
-            reinterpret_cast<const std::uint8_t*>(field.data()), field.size());
-        readable = inflated && inflated->size() <= std::size_t(INT32_MAX) &&
-                   payload->ParsePartialFromArray(inflated->data(), int(inflated->size()));
-    } else {
-        readable = payload->ParsePartialFromArray(field.data(), int(field.size()));
+        inflated = RXDeflate::dataWithInflatedBytes(
+            reinterpret_cast<const std::uint8_t*>(field.data()), field.size(), nullptr, limit);
+        bytes = inflated ? std::string_view(reinterpret_cast<const char*>(inflated->data()),
+                                            inflated->size())
+                         : std::string_view();
     }
+    bool readable = (!compressed() || inflated) && bytes.size() <= limit && acceptsPayload(bytes) &&
+                    payload->ParsePartialFromArray(bytes.data(), int(bytes.size()));
     // As with the envelope, fields the schema does not know are not kept.
     rxDiscardUnknownFields(*payload);
-    if (!readable) payloadUnreadable();
+    if (!readable) return payloadUnreadable();
+    payloadDecoded();
 }
 
 // A reply whose payload cannot be inflated or parsed is a failure, not an empty success.

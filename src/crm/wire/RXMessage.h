@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/base/Value.h"
 
@@ -97,6 +98,17 @@ class RXMessage : public std::enable_shared_from_this<RXMessage> {
     virtual void generateData();
     // Replaces the payload object with a new, empty message of the action's payload type.
     virtual void createPayloadParser() {}
+    // The largest payload (after inflating) the message takes; a larger one is unreadable.
+    virtual std::size_t maxPayloadSize() const;
+    // Whether the payload's bytes may be parsed at all (a subclass bounds what parsing them
+    // would build); a refused payload is unreadable.
+    virtual bool acceptsPayload(std::string_view bytes) const {
+        (void)bytes;
+        return true;
+    }
+    // Runs once the payload has been read, on the thread that reads it (replies may be read off
+    // the main loop): subclasses derive what they keep from it there.
+    virtual void payloadDecoded() {}
     void setPayloadParser(std::unique_ptr<google::protobuf::MessageLite> payload);
     // Sets status and status text in the envelope (synthetic responses).
     void setStatus(std::uint32_t status, const std::string& text);

@@ -8,11 +8,15 @@
 #include "crm/wire/CRMConfiguration.h"
 #include "crm/wire/RXLog.h"
 #include "crm/wire/RXRequest.h"
+#include "crm/wire/RXResponse.h"
 #include "crm/wire/RXResponseEncodingFailed.h"
 #include "crm/wire/RXResponseTimeout.h"
 #include "crm/wire/RXResponseTransportFailed.h"
 #include "crm/wire/RXTransportDirectSSL.h"
+#include "crm/wire/proto/CRM_protocol.pb.h"
 #include "platform/base/Clock.h"
+#include "platform/base/OperationQueue.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/base/WeakCallback.h"
 
@@ -25,6 +29,32 @@ double uptimeNow() {
 }
 
 constexpr std::size_t kMaxVarintBytes = 10;
+
+// One worker: replies are decoded one at a time, in the order they came.
+std::shared_ptr<base::OperationQueue> decodeQueue() {
+    static base::SharedSlot<base::OperationQueue> slot([] {
+        auto queue = std::make_shared<base::OperationQueue>();
+        queue->setMaxConcurrentOperationCount(1);
+        return queue;
+    });
+    return slot.get();
+}
+
+using ResponseClasses = std::map<std::uint32_t, RXResponseClass>;
+
+// On the decode queue: the envelope (unless already parsed) and, when a request waits for it,
+// the reply as that request's response class with its payload read. Nothing when the envelope
+// does not parse.
+std::shared_ptr<RXMessage> decodeFrame(std::shared_ptr<RXMessage> plain, const base::Data& frame,
+                                       const ResponseClasses& classes) {
+    if (!plain) plain = RXMessage::messageFromData(frame.data(), frame.size());
+    if (!plain || !plain->hasCorrelationId()) return plain;
+    auto found = classes.find(plain->correlationId());
+    if (found == classes.end()) return plain;
+    std::shared_ptr<RXResponse> response = found->second();
+    response->initFromMessage(*plain);
+    return response;
+}
 
 }  // namespace
 
@@ -242,24 +272,13 @@ bool RXMessageDispatcher::onTransportReceivedData(RXTransport&, const std::uint8
             return dropConnection("Message size header out of range", cursor);
         }
         if (left - headerSize < frameSize) break;  // the rest comes with a later chunk
-        auto message = RXMessage::messageFromData(at + headerSize, frameSize);
-        if (!message) {
+        if (!receiveFrame(at + headerSize, frameSize)) {
             RX_LOG("Failed to parse protocol message ({}={}+{} byte. Buffer: {}, offset: {})",
                    headerSize + frameSize, headerSize, frameSize, length, cursor);
             bufferRecv_.clear();
             processInputMessages();
             return false;
         }
-        if (!message->hasCorrelationId()) {
-            std::size_t heldBack = 0;
-            if (strayLog_.allow(heldBack))
-                RX_LOG(
-                    "Response doesn't have correlation id or routing key. Error: {} ({} "
-                    "lines like this left out)",
-                    message->errorString().value_or("(null)"), heldBack);
-        }
-        if (auto specific = specificMessageFromMessage(message)) message = specific;
-        onReceivedMessage(message);
         cursor += headerSize + frameSize;
     }
     if (cursor >= bufferRecv_.size()) {
@@ -269,6 +288,94 @@ bool RXMessageDispatcher::onTransportReceivedData(RXTransport&, const std::uint8
     }
     processInputMessages();
     return true;
+}
+
+bool RXMessageDispatcher::receiveFrame(const std::uint8_t* bytes, std::size_t size) {
+    if (size > kRXDecodeInPlaceBytes) {
+        decodeOffLoop(nullptr, base::Data(bytes, bytes + size));
+        return true;
+    }
+    auto message = RXMessage::messageFromData(bytes, size);
+    if (!message) return false;
+    if (message->compressed() && message->msg().has_payload()) {
+        // Inflating may make a small frame large.
+        decodeOffLoop(std::move(message), {});
+    } else if (!inbound_.empty()) {
+        auto entry = std::make_shared<Inbound>();
+        entry->message = std::move(message);
+        entry->ready = true;
+        inbound_.push_back(std::move(entry));
+    } else {
+        deliverReceived(std::move(message));
+    }
+    return true;
+}
+
+void RXMessageDispatcher::decodeOffLoop(std::shared_ptr<RXMessage> plain, base::Data frame) {
+    auto entry = std::make_shared<Inbound>();
+    inbound_.push_back(entry);
+    // The response classes of the waiting requests: the requests themselves stay on this thread.
+    ResponseClasses classes;
+    for (const auto& [cid, info] : listenersCID_) {
+        if (auto request = std::dynamic_pointer_cast<RXRequest>(info.listener)) {
+            RXResponseClass make = request->responseClass();
+            classes[cid] = make ? make : &rxResponseOfClass<RXResponse>;
+        }
+    }
+    auto finish = base::bindWeak(
+        this, [entry](RXMessageDispatcher& self, std::shared_ptr<RXMessage> message) {
+            self.finishDecoding(entry, std::move(message));
+        });
+    decodeQueue()->addOperation([plain = std::move(plain), frame = std::move(frame),
+                                 classes = std::move(classes),
+                                 finish = std::move(finish)]() mutable {
+        auto message = decodeFrame(std::move(plain), frame, classes);
+        base::postToMain([finish = std::move(finish), message = std::move(message)]() mutable {
+            finish(std::move(message));
+        });
+    });
+}
+
+void RXMessageDispatcher::finishDecoding(const std::shared_ptr<Inbound>& entry,
+                                         std::shared_ptr<RXMessage> message) {
+    auto keep = weak_from_this().lock();
+    if (!message) RX_LOG("Failed to parse a protocol message decoded off the main loop");
+    entry->message = std::move(message);
+    entry->ready = true;
+    deliverInbound();
+}
+
+void RXMessageDispatcher::deliverInbound() {
+    while (!inbound_.empty() && inbound_.front()->ready) {
+        auto entry = std::move(inbound_.front());
+        inbound_.pop_front();
+        if (entry->closedWaiting) {
+            failWaiting(*entry->closedWaiting);
+        } else if (entry->message) {
+            deliverReceived(std::move(entry->message));
+        }
+    }
+    processInputMessages();
+}
+
+void RXMessageDispatcher::deliverReceived(std::shared_ptr<RXMessage> message) {
+    if (!message->hasCorrelationId()) {
+        std::size_t heldBack = 0;
+        if (strayLog_.allow(heldBack))
+            RX_LOG(
+                "Response doesn't have correlation id or routing key. Error: {} ({} "
+                "lines like this left out)",
+                message->errorString().value_or("(null)"), heldBack);
+    }
+    if (auto response = std::dynamic_pointer_cast<RXResponse>(message)) {
+        // Decoded off the loop as its request's response class: bind it to that request.
+        auto found = listenersCID_.find(response->correlationId());
+        if (found != listenersCID_.end())
+            response->setRequest(std::dynamic_pointer_cast<RXRequest>(found->second.listener));
+    } else if (auto specific = specificMessageFromMessage(message)) {
+        message = std::move(specific);
+    }
+    onReceivedMessage(message);
 }
 
 void RXMessageDispatcher::onTransportOpened(RXTransport&) {
@@ -281,10 +388,24 @@ void RXMessageDispatcher::onTransportClosed(RXTransport& transport) {
     while (auto message = queueMessagesSend_.dequeueMessage()) {
         cancelMessage(message, &RXResponseError::responseForRequest<RXResponseTransportFailed>);
     }
-    std::vector<std::shared_ptr<RXMessage>> failed;
+    std::vector<std::uint32_t> waiting;
     for (const auto& [cid, info] : listenersCID_) {
-        if (info.url != transport.url()) continue;
-        if (auto message = std::dynamic_pointer_cast<RXMessage>(info.listener))
+        if (info.url == transport.url()) waiting.push_back(cid);
+    }
+    if (inbound_.empty()) return failWaiting(waiting);
+    // Replies received before the end are still being decoded: they go first.
+    auto entry = std::make_shared<Inbound>();
+    entry->ready = true;
+    entry->closedWaiting = std::move(waiting);
+    inbound_.push_back(std::move(entry));
+}
+
+void RXMessageDispatcher::failWaiting(const std::vector<std::uint32_t>& correlationIds) {
+    std::vector<std::shared_ptr<RXMessage>> failed;
+    for (auto cid : correlationIds) {
+        auto found = listenersCID_.find(cid);
+        if (found == listenersCID_.end()) continue;
+        if (auto message = std::dynamic_pointer_cast<RXMessage>(found->second.listener))
             failed.push_back(message);
     }
     for (const auto& message : failed) {

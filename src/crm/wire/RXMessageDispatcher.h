@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "crm/wire/RXDeferredCall.h"
 #include "crm/wire/RXLog.h"
@@ -31,6 +33,8 @@ struct RXListenerInfo {
 // varint32 length, gives each request a correlation id, keeps waiting requests by that id with a
 // 30-second deadline, cuts received bytes back into envelopes and delivers each reply to its
 // request. Requests that time out get a 408 response, those whose connection closed a 400.
+// A large or compressed reply is decoded on a worker thread; what arrives after it (messages and
+// the end of the connection) waits for it, so everything is delivered in the order received.
 // Main thread only. Create with create(): deferred work holds the dispatcher weakly.
 class RXMessageDispatcher : public RXMessagesListener,
                             public RXTransportListener,
@@ -41,6 +45,8 @@ class RXMessageDispatcher : public RXMessagesListener,
     // A frame announcing more than this is corrupt: the connection is dropped and reopened.
     static constexpr std::uint32_t kRXMaxFrameSize = 16u << 20;
     static constexpr std::uint32_t kRXFirstCorrelationId = 100;
+    // Frames up to this size with an uncompressed payload are decoded on the main loop.
+    static constexpr std::size_t kRXDecodeInPlaceBytes = 16u << 10;
 
     static std::shared_ptr<RXMessageDispatcher> create();
     RXMessageDispatcher();
@@ -86,10 +92,27 @@ class RXMessageDispatcher : public RXMessagesListener,
     std::size_t waitingCount() const { return listenersCID_.size(); }
     std::size_t sendQueueCount() const { return queueMessagesSend_.size(); }
     std::size_t receiveBufferSize() const { return bufferRecv_.size(); }
+    // Received frames not delivered yet because a reply before them is still being decoded.
+    std::size_t heldBackCount() const { return inbound_.size(); }
 
   private:
+    // What was received, in order: a message (ready, or still being decoded) or the end of a
+    // connection with the correlation ids that were waiting on it.
+    struct Inbound {
+        std::shared_ptr<RXMessage> message;
+        bool ready = false;
+        std::optional<std::vector<std::uint32_t>> closedWaiting;
+    };
+
     void scheduleSend();
     void scheduleProcessInput();
+    // One received envelope; false when it does not parse.
+    bool receiveFrame(const std::uint8_t* bytes, std::size_t size);
+    void decodeOffLoop(std::shared_ptr<RXMessage> plain, base::Data frame);
+    void finishDecoding(const std::shared_ptr<Inbound>& entry, std::shared_ptr<RXMessage> message);
+    void deliverInbound();
+    void deliverReceived(std::shared_ptr<RXMessage> message);
+    void failWaiting(const std::vector<std::uint32_t>& correlationIds);
     // A corrupt or oversized length header: the stream cannot be resynchronised.
     bool dropConnection(const char* why, std::size_t offset);
 
@@ -100,6 +123,7 @@ class RXMessageDispatcher : public RXMessagesListener,
     RXMessagesQueue queueMessagesSend_;
     RXMessagesQueue queueMessagesRecv_;
     std::map<std::uint32_t, RXListenerInfo> listenersCID_;
+    std::deque<std::shared_ptr<Inbound>> inbound_;
     std::shared_ptr<RXTransport> transport_;
     std::optional<double> transportActivity_;
     RXDeferredCall sendCall_;

@@ -57,12 +57,13 @@ class CrmEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
         home = std::getenv("CORVANA_HOME");
-        ASSERT_NO_FATAL_FAILURE(peers.start(home, dataDir() / settingsFile()));
+        ASSERT_NO_FATAL_FAILURE(peers.start(home, dataDir() / settingsFile(), false, crmOptions()));
         crmLog = peers.crmLog;
     }
 
-    // The peer's settings, from data/.
+    // The peer's settings, from data/, and further options of the peer.
     virtual std::string settingsFile() const { return "crm_settings.json"; }
+    virtual std::vector<std::string> crmOptions() const { return {}; }
 
     // Runs corvana --fast with a script from data/; its transcript.
     std::string run(const std::string& script) {
@@ -133,6 +134,28 @@ TEST_F(PushEndToEnd, TokenGoesOutAndAPushLinkAndAPromotedAppOpenTheirStorePages)
         << transcript;
     EXPECT_NE(screenBefore(transcript, "quit").find("Other app"), std::string::npos) << transcript;
     EXPECT_EQ(screenBefore(transcript, "quit").find("Store item"), std::string::npos) << transcript;
+}
+
+// The CRM peer answers every settings request with 20,000 settings, twenty times the most a
+// reply may bring.
+class LargeSettingsEndToEnd : public CrmEndToEnd {
+  protected:
+    std::vector<std::string> crmOptions() const override { return {"--large-settings", "20000"}; }
+};
+
+TEST_F(LargeSettingsEndToEnd, ARefusedSettingsReplyLeavesThePackagedCatalogueAndTheRunGoesOn) {
+    const std::string transcript = run("crm_first_launch");
+    const std::string log = readFile(crmLog);
+    const auto all = actions(log);
+    // Refused, the reply changes nothing (its tag records would have asked again).
+    EXPECT_EQ(std::count(all.begin(), all.end(), "GetUserOffers"), 1) << log;
+    // The connection still serves the client after the refusal: the minute's ping goes out.
+    EXPECT_NE(std::find(all.begin(), all.end(), "Ping"), all.end()) << log;
+    const std::string last = screenBefore(transcript, "quit");
+    EXPECT_NE(last.find("items=7"), std::string::npos) << transcript;
+    // None of the reply's settings was kept.
+    const std::string saved = readFile(home / "Library/qvcrm/qvcrm-settings.bin");
+    EXPECT_EQ(saved.find("large-"), std::string::npos);
 }
 
 }  // namespace

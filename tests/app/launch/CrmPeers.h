@@ -18,20 +18,26 @@ namespace testsupport {
 
 struct CrmPeers {
     // Starts both; their logs go beside `home`. Check with ASSERT_NO_FATAL_FAILURE. The ads
-    // server's launch message stays off unless asked for.
+    // server's launch message stays off unless asked for; `crmOptions` go to the CRM peer.
     void start(const std::filesystem::path& home, const std::filesystem::path& settings,
-               bool launchMessage = false) {
+               bool launchMessage = false, const std::vector<std::string>& crmOptions = {}) {
         const std::filesystem::path build = buildDir();
         socialLog = home.string() + "-social.log";
         crmLog = home.string() + "-crm.log";
         std::vector<std::string> socialArgs{(build / "peers/social/social_peer").string()};
         if (!launchMessage) socialArgs.push_back("--no-messages");
         social = std::make_unique<Child>(socialArgs, std::vector<std::string>{}, socialLog);
-        crm = std::make_unique<Child>(
-            std::vector<std::string>{(build / "peers/crm/crm_peer").string(), "--tls-port", "0",
-                                     "--plain-port", "-1", "--host", "crm.corvana.test",
-                                     "--settings", settings.string()},
-            std::vector<std::string>{}, crmLog);
+        std::vector<std::string> crmArgs{(build / "peers/crm/crm_peer").string(),
+                                         "--tls-port",
+                                         "0",
+                                         "--plain-port",
+                                         "-1",
+                                         "--host",
+                                         "crm.corvana.test",
+                                         "--settings",
+                                         settings.string()};
+        crmArgs.insert(crmArgs.end(), crmOptions.begin(), crmOptions.end());
+        crm = std::make_unique<Child>(crmArgs, std::vector<std::string>{}, crmLog);
         ASSERT_TRUE(social->started());
         ASSERT_TRUE(crm->started());
         const std::string port = announced(crmLog, "TLS on 127.0.0.1:");

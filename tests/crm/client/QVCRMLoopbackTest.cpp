@@ -108,4 +108,34 @@ TEST_F(QVCRMLoopbackTest, FailedSecondBulkKeepsItsEventsQueued) {
     EXPECT_TRUE(starts(log().back(), "TrackEventsBulk(2000002)")) << log().back();
 }
 
+// A settings reply far beyond the caps (the peer's large-settings answer) is refused: the
+// request fails, the settings held before stay, and the connection serves the next request.
+TEST_F(QVCRMLoopbackTest, ASettingsReplyBeyondTheCapsIsRefusedAndTheOldSettingsStay) {
+    crm->authorizeWithDeviceId("dev-3", nullptr);
+    std::optional<std::optional<base::Error>> outcome;
+    auto ask = [&] {
+        outcome.reset();
+        crm->getUserSettingsWithParams(
+            {}, [&](const std::optional<base::Error>& error) { outcome = error; });
+        return waitFor([&] { return outcome.has_value(); }, 30);
+    };
+    ASSERT_TRUE(ask());
+    EXPECT_FALSE(*outcome);
+    ASSERT_TRUE(crm->settings());
+    const auto before = crm->settings()->size();
+    ASSERT_GT(before, 0u);
+
+    CrmReply large;
+    large.payload = CrmPeer::largeSettingsPayload(200000);
+    peer->queueReply(peers::crm_action::kGetUserOffers, large);
+    ASSERT_TRUE(ask());
+    ASSERT_TRUE(*outcome);
+    EXPECT_EQ((*outcome)->code(), std::int64_t(kRXUnreadablePayloadStatus));
+    ASSERT_TRUE(crm->settings());
+    EXPECT_EQ(crm->settings()->size(), before);
+
+    ASSERT_TRUE(ask());
+    EXPECT_FALSE(*outcome);
+}
+
 }  // namespace

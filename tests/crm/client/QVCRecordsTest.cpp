@@ -15,6 +15,7 @@
 #include "crm/client/QVCUpdateProfileRequest.h"
 #include "crm/client/QVCUser.h"
 #include "crm/client/QVCUserAttributeOperation.h"
+#include "crm/wire/RXDeflate.h"
 #include "crm/wire/proto/CRM_protocol.pb.h"
 #include "crm/wire/proto/clickstream.pb.h"
 #include "platform/base/KeyedArchive.h"
@@ -402,6 +403,73 @@ TEST(QVCResponses, EmptyRepliesReadAsEmptyValues) {
                                         filled.SerializeAsString());
     EXPECT_EQ(signUp->customerId(), "c");
     EXPECT_EQ(signUp->sessionId(), "s");
+}
+
+// The settings reply's caps: the count is checked before anything is built, the size before
+// (and while) inflating; a refused reply reads as unreadable and brings no settings.
+TEST(QVCResponses, SettingsRepliesBeyondTheCapsAreRefusedUnread) {
+    auto payloadOf = [](std::size_t count, std::size_t textBytes) {
+        api::GetUserOffersResponse offers;
+        for (std::size_t i = 0; i < count; ++i) {
+            auto* s = offers.add_settings();
+            s->set_setting_id(std::to_string(i));
+            s->set_name("n");
+            s->set_settings(R"({"type":"app","pad":")" + std::string(textBytes, 'p') + "\"}");
+            s->set_param(0);
+            s->set_type("default");
+        }
+        return offers.SerializeAsString();
+    };
+    const std::size_t most = QVCGetUserOffersResponse::kMaxSettings;
+    const std::size_t bytes = QVCGetUserOffersResponse::kMaxPayloadBytes;
+    struct Case {
+        const char* name;
+        std::string payload;
+        bool compressed;
+        std::size_t settings;  // 0: refused
+    } cases[] = {
+        {"as many settings as allowed", payloadOf(most, 0), false, most},
+        {"one setting more", payloadOf(most + 1, 0), false, 0},
+        {"one more, as empty records", std::string((most + 1) * 2, '\0'), false, 0},
+        {"a payload just under the size", payloadOf(1, bytes - 100), false, 1},
+        {"a payload over the size", payloadOf(1, bytes), false, 0},
+        {"the same, compressed", payloadOf(1, bytes), true, 0},
+        {"many settings, compressed", payloadOf(200000, 0), true, 0},
+    };
+    // Empty records: field 1 with length 0, the smallest form of a setting.
+    for (std::size_t i = 0; i < cases[2].payload.size(); i += 2) cases[2].payload[i] = '\x0a';
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        api::Message envelope;
+        envelope.set_correlation_id(100);
+        envelope.set_status(200);
+        if (c.compressed) {
+            auto packed = RXDeflate::dataWithDeflatedBytes(
+                reinterpret_cast<const std::uint8_t*>(c.payload.data()), c.payload.size());
+            envelope.set_payload(std::string(packed.begin(), packed.end()));
+            envelope.set_compressed(true);
+        } else {
+            envelope.set_payload(c.payload);
+        }
+        const std::string wire = envelope.SerializeAsString();
+        auto plain = RXMessage::messageFromData(reinterpret_cast<const std::uint8_t*>(wire.data()),
+                                                wire.size());
+        auto request = RXRequest::request<QVCGetUserOffersRequest>();
+        auto offers = std::dynamic_pointer_cast<QVCGetUserOffersResponse>(
+            request->specificMessageFromMessage(plain));
+        ASSERT_TRUE(offers);
+        auto settings = offers->settings();
+        if (c.settings == 0) {
+            EXPECT_EQ(offers->status(), kRXUnreadablePayloadStatus);
+            EXPECT_FALSE(settings);
+            EXPECT_EQ(offers->payload().settings_size(), 0);
+            continue;
+        }
+        EXPECT_EQ(offers->status(), 200u);
+        ASSERT_TRUE(settings);
+        ASSERT_EQ(settings->size(), c.settings);
+        EXPECT_EQ(settings->back()->type(), "app");
+    }
 }
 
 // ---- settings

@@ -5,6 +5,7 @@
 #include "crm/client/QVCRequest.h"
 #include "crm/wire/CRMConfiguration.h"
 #include "crm/wire/CRMError.h"
+#include "crm/wire/RXDeflate.h"
 #include "crm/wire/RXResponseEncodingFailed.h"
 #include "crm/wire/RXResponseTimeout.h"
 #include "crm/wire/RXResponseTransportFailed.h"
@@ -323,6 +324,89 @@ TEST_F(RXMessageDispatcherTest, RequestThatCannotBeEncodedFailsAtOnceAndTheOther
     wire.transport->deliver(frame(reply(good->correlationId())));
     loop().advance(60);
     EXPECT_EQ(responses.all.size(), 2u);
+}
+
+// ---- replies decoded off the main loop
+
+// An offers payload of `count` settings, serialized.
+std::string offersPayload(int count) {
+    api::GetUserOffersResponse offers;
+    for (int i = 0; i < count; ++i) {
+        auto* s = offers.add_settings();
+        s->set_setting_id(std::to_string(i));
+        s->set_name("setting " + std::to_string(i));
+        s->set_settings(R"({"type":"app","title":"An application"})");
+        s->set_param(i);
+        s->set_type("default");
+    }
+    return offers.SerializeAsString();
+}
+
+std::string deflated(const std::string& bytes) {
+    auto packed = RXDeflate::dataWithDeflatedBytes(
+        reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    return std::string(packed.begin(), packed.end());
+}
+
+// Whatever comes after a reply that is decoded on the worker (a large frame, or a small
+// compressed one) waits for it: later replies and the end of the connection keep their order.
+TEST(RXMessageDispatcherOffLoop, LaterFramesWaitForAReplyBeingDecoded) {
+    const std::string large = offersPayload(1000);
+    ASSERT_GT(large.size(), RXMessageDispatcher::kRXDecodeInPlaceBytes);
+    struct Case {
+        const char* name;
+        std::string payload;
+        bool compressed;
+        bool thenClose;
+        std::uint32_t trackStatus;  // what the request behind the offers gets
+    } cases[] = {
+        {"large frame, then a reply", large, false, false, 201},
+        {"small compressed frame, then a reply", deflated(large), true, false, 201},
+        {"large frame, then the end of the connection", large, false, true, 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RXMessageDispatcher::resetCIDForTesting();
+        FakeWire wire;
+        Responses responses;
+        auto offers = RXRequest::request<OffersRequest>();
+        offers->setCallback(responses.callback());
+        wire.dispatcher->queueMessage(offers);
+        auto track = RXRequest::request<TrackRequest>();
+        track->payload().set_event_id(1);
+        track->setCallback(responses.callback());
+        wire.dispatcher->queueMessage(track);
+        loop().runPending();
+        wire.transport->onOpened();
+        std::string bytes = frame(reply(100, 200, c.payload, c.compressed));
+        if (!c.thenClose) bytes += frame(reply(101, 201));
+        wire.transport->deliver(bytes);
+        if (c.thenClose) wire.transport->close();
+        EXPECT_TRUE(responses.all.empty());
+        ASSERT_TRUE(loop().runUntil([&] { return responses.all.size() == 2; }, 10));
+        auto typed = std::dynamic_pointer_cast<OffersResponse>(responses.all[0]);
+        ASSERT_TRUE(typed);
+        EXPECT_EQ(typed->request(), offers);
+        EXPECT_EQ(typed->status(), 200u);
+        EXPECT_EQ(typed->payload().settings_size(), 1000);
+        EXPECT_EQ(responses.all[1]->request(), track);
+        EXPECT_EQ(responses.all[1]->status(), c.trackStatus);
+        EXPECT_EQ(wire.dispatcher->heldBackCount(), 0u);
+        EXPECT_EQ(wire.dispatcher->waitingCount(), 0u);
+    }
+}
+
+TEST(RXMessageDispatcherOffLoop, AReplyStillDecodingWhenTheDispatcherGoesReachesNobody) {
+    FakeWire wire;
+    Responses responses;
+    auto offers = RXRequest::request<OffersRequest>();
+    offers->setCallback(responses.callback());
+    wire.dispatcher->queueMessage(offers);
+    loop().runPending();
+    wire.transport->deliver(frame(reply(offers->correlationId(), 200, offersPayload(1000))));
+    wire.dispatcher.reset();
+    loop().runUntil([] { return false; }, 0.3);
+    EXPECT_TRUE(responses.all.empty());
 }
 
 // ---- the client's side of the contract

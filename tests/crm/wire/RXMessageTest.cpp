@@ -364,6 +364,23 @@ TEST(RXDeflate, RefusesOutputBeyondTheCap) {
     EXPECT_EQ(error.domain(), kRXCompressionErrorDomain);
 }
 
+TEST(RXDeflate, ACallersCapHoldsToTheByte) {
+    const std::string text(100000, 'z');
+    auto packed = RXDeflate::dataWithDeflatedBytes(
+        reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    for (std::size_t cap : {text.size() + 1, text.size(), text.size() - 1, std::size_t(10)}) {
+        SCOPED_TRACE(cap);
+        base::Error error;
+        auto inflated = RXDeflate::dataWithInflatedBytes(packed.data(), packed.size(), &error, cap);
+        ASSERT_EQ(inflated.has_value(), cap >= text.size());
+        if (inflated) {
+            EXPECT_EQ(inflated->size(), text.size());
+        } else {
+            EXPECT_EQ(error.domain(), kRXCompressionErrorDomain);
+        }
+    }
+}
+
 // ---- queue
 
 TEST(RXMessagesQueue, IsFirstInFirstOut) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Files.h"
+#include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
@@ -633,9 +635,18 @@ TEST_F(SocialAds, AdsServerLinksAreFollowedOneHopAtATimeAndCapped) {
     ASSERT_TRUE(waitFor([&] { return root->presentedViewController() != nullptr; }));
     EXPECT_EQ(countRequests(*peer, "complaint/go/2"), 1);
 
+    // The loop ends when the last hop's answer is dropped, which the log tells.
+    struct DroppedLink : base::log::Sink {
+        void write(const base::log::Record& record) override {
+            if (record.message.find("link dropped after") != std::string::npos) seen = true;
+        }
+        std::atomic<bool> seen{false};
+    };
+    auto dropped = std::make_shared<DroppedLink>();
+    base::log::addSink(dropped);
     QVSAds::ads()->handleTargetURL(base + "complaint/loop");
-    waitFor([&] { return countRequests(*peer, "complaint/loop") > QVSAds::kMaxRedirectHops; });
-    base::RunLoop::main().advance(1);
+    EXPECT_TRUE(waitFor([&] { return dropped->seen.load(); }));
+    base::log::removeSink(dropped);
     EXPECT_EQ(countRequests(*peer, "complaint/loop"), QVSAds::kMaxRedirectHops);
 }
 

@@ -76,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         transport->onReceivedData(data + at, chunk);
         at += chunk;
     }
+    // Large and compressed replies are decoded on a worker: their delivery too.
+    base::RunLoop::main().runUntil([&] { return dispatcher->heldBackCount() == 0; }, 10);
     base::RunLoop::main().runPending();
     return 0;
 }
