@@ -36,6 +36,10 @@ std::shared_ptr<QVSAddPhotoPopover> QVSScreenMakers::makeAddPhotoPopover() const
     return run(addPhotoPopover_, "add-photo popover");
 }
 
+std::shared_ptr<ui::ViewController> QVSScreenMakers::makeLikers(const QVSPhoto& photo) const {
+    return run(likers_, "likers list", photo);
+}
+
 bool QVSScreenMakers::startCapture(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
                                    bool beforeAfterEnabled, gfx::Rect fromRect,
                                    CaptureCompletion completion) const {
