@@ -8,7 +8,9 @@
 
 namespace ui {
 
-AttributedLabel::AttributedLabel() { setUserInteractionEnabled(true); }
+AttributedLabel::AttributedLabel() {
+    setUserInteractionEnabled(true);
+}
 AttributedLabel::AttributedLabel(gfx::Rect frame) : Label(frame) {
     setUserInteractionEnabled(true);
 }
@@ -51,8 +53,7 @@ gfx::AttributedString AttributedLabel::shownText() const {
 }
 
 gfx::Size AttributedLabel::sizeThatFitsAttributedString(const gfx::AttributedString& text,
-                                                        gfx::Size constraints,
-                                                        int numberOfLines) {
+                                                        gfx::Size constraints, int numberOfLines) {
     if (text.empty()) return {0, 0};
     double width = constraints.width > 0 ? constraints.width : gfx::TextLayout::kUnlimited;
     gfx::Size s = text.boundingSize(width, std::max(0, numberOfLines));

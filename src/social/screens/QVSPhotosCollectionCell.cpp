@@ -404,6 +404,7 @@ void QVSPhotosCollectionCell::updateFollowButton() {
     followButton_->setHidden(false);
     if (auto following = user.isFollow()) return applyFollowState(*following);
     followButton_->setHidden(true);
+    if (hideImages_) return;  // a measuring cell asks the server nothing
     user.getUserInfoWithCompletion(base::bindWeak(
         this, [user](QVSPhotosCollectionCell& cell, const std::optional<base::Error>&) {
             auto following = user.isFollow();

@@ -9,8 +9,12 @@ namespace {
 
 constexpr std::string_view kScheme = "action://";
 
-bool isLike(const store::ObjectPtr& item) { return item && item->isKindOf("QVSLike"); }
-bool isComment(const store::ObjectPtr& item) { return item && item->isKindOf("QVSComment"); }
+bool isLike(const store::ObjectPtr& item) {
+    return item && item->isKindOf("QVSLike");
+}
+bool isComment(const store::ObjectPtr& item) {
+    return item && item->isKindOf("QVSComment");
+}
 QVSUser userOf(const store::ObjectPtr& item) {
     return QVSUser(item ? item->related("user") : nullptr);
 }
@@ -119,8 +123,7 @@ void QVSShortUsersList::injectActionUrl(const std::string& path, const std::stri
 double QVSShortUsersList::optimalHeight() const {
     const auto& text = label_->attributedText();
     if (!text) return 0;
-    return ui::AttributedLabel::sizeThatFitsAttributedString(
-               *text, {label_->frame().width(), 0}, 0)
+    return ui::AttributedLabel::sizeThatFitsAttributedString(*text, {label_->frame().width(), 0}, 0)
         .height;
 }
 
@@ -131,7 +134,7 @@ void QVSShortUsersList::adjustFrame() {
 }
 
 void QVSShortUsersList::attributedLabelDidSelectLinkWithURL(ui::AttributedLabel&,
-                                                           const std::string& url) {
+                                                            const std::string& url) {
     if (!base::text::startsWith(url, kScheme)) return;
     std::string rest = url.substr(kScheme.size());
     std::string host = rest.substr(0, rest.find('/'));

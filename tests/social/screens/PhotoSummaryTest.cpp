@@ -95,8 +95,9 @@ TEST_F(PhotoSummary, AppendedLinesLinkEveryNameAsACommentAndActionsGoToTheOwner)
 TEST_F(PhotoSummary, OnlyTheTwoActionsAndKnownIndexesAct) {
     list->reloadWithString("12 likes and more");
     EXPECT_TRUE(links().empty());
-    const char* addresses[] = {"action://showLikers", "action://dealloc", "action://like/9",
-                               "action://like/x", "https://showLikers", "action://showComments"};
+    const char* addresses[] = {"action://showLikers", "action://dealloc",
+                               "action://like/9",     "action://like/x",
+                               "https://showLikers",  "action://showComments"};
     for (const char* address : addresses)
         list->attributedLabelDidSelectLinkWithURL(*list->label(), address);
     EXPECT_EQ(recorder->heard, (std::vector<std::string>{"showLikers", "showComments"}));
