@@ -69,7 +69,8 @@ std::vector<QVSPhoto> photos(int first, int count, int likes, int comments) {
         for (int c = 0; c < comments; ++c) {
             auto comment = ctx->insert("QVSComment");
             (void)comment->set("createdAt", 2000 + c);
-            (void)comment->set("text", "Good one, see you at the next workout " + std::to_string(c));
+            (void)comment->set("text",
+                               "Good one, see you at the next workout " + std::to_string(c));
             (void)comment->setRelated("user", people[std::size_t((p + c + 7) % 40)]);
             (void)comment->setRelated("photo", photo);
         }

@@ -10,6 +10,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -21,6 +22,7 @@
 #include "social/core/QVSUser.h"
 #include "social/frame/QVSocialCustomization.h"
 #include "social/screens/QVSPhotosCollectionCell.h"
+#include "social/screens/QVSPhotosViewController.h"
 #include "social/screens/QVSocialScreens.h"
 #include "support/SocialPeerClient.h"
 
@@ -319,6 +321,63 @@ TEST_F(PhotoCell, AReusedCellDropsALatePictureAndShowsElapsedTime) {
 
     auto shown = cellFor(photo, 3);
     waitUntil([&] { return shown->photoView()->image() != nullptr; });
+}
+
+TEST_F(PhotoCell, ALikeInAListRefetchesAndGrowsTheLongCell) {
+    ASSERT_TRUE(signIn());
+    auto screen = std::make_shared<QVSPhotosViewController>();
+    screen->setPhotoCellsStyle(3);
+    window->setRootViewController(screen);
+    auto layout = screen->photosLayout();
+    layout.itemSize = {320, 410};
+    screen->setPhotosLayout(layout);
+    screen->mergePhotos({fetch(103), fetch(102)}, false);  // Cy's has no likes yet
+    settle();
+    auto& view = *screen->photosView();
+    double before = view.frameForItemAtIndexPath({0, 0}).height();
+    auto cell =
+        std::dynamic_pointer_cast<QVSPhotosCollectionCell>(view.cellForItemAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell);
+    cell->onLikeButton();
+    waitUntil([&] { return view.frameForItemAtIndexPath({0, 0}).height() > before; });
+    drain();
+    EXPECT_EQ(cell->shortLikersList()->label()->text(), "Ann Lee");
+    EXPECT_EQ(requestsTo("object/103/like"), 1);
+}
+
+TEST_F(PhotoCell, TheTabletTileShowsCountsOnItsBar) {
+    ASSERT_TRUE(signIn());
+    auto cell = cellFor(fetch(101), 2, 250);  // two likes, one comment
+    EXPECT_EQ(cell->likeButton()->titleForState(ui::ControlState::Normal), "2");
+    EXPECT_EQ(cell->likeButton()->titleForState(ui::ControlState::Selected), "2");
+    EXPECT_EQ(cell->commentButton()->titleForState(ui::ControlState::Normal), "1");
+    EXPECT_TRUE(cell->moreButton()->isHidden());
+    EXPECT_TRUE(cell->appButton()->isHidden());
+    EXPECT_EQ(cell->bottomView()->frame(), (gfx::Rect{0, 210, 250, 40}));
+    cell->onPhotoTap();
+    cell->onUserSelected();
+    EXPECT_EQ(delegate->heard, (std::vector<std::string>{"photo 101", "user Ann Lee"}));
+}
+
+TEST_F(PhotoCell, ACommentElsewhereRedrawsEveryCellOfThatPhoto) {
+    ASSERT_TRUE(signIn());
+    auto cell = cellFor(fetch(103), 3);
+    auto other = cellFor(fetch(102), 3);
+    ASSERT_TRUE(cell->shortCommentsList()->view()->isHidden());
+    const std::string otherText = other->shortCommentsList()->label()->text();
+    bool sent = false;
+    QVSPhoto::postComment("Great pace", 103,
+                          [&](const std::optional<base::Error>&) { sent = true; });
+    waitUntil([&] { return sent; });
+    int fetches = requestsTo("object/103");
+    base::NotificationCenter::defaultCenter().post(
+        kQVSUpdatedObjectNotification, nullptr,
+        base::Value(
+            base::Dictionary{{kQVSUpdatedObjectTypeKey, "photo-comment"}, {"photoId", 103}}));
+    waitUntil([&] { return !cell->shortCommentsList()->view()->isHidden(); });
+    EXPECT_EQ(cell->shortCommentsList()->label()->text(), "Ann Lee Great pace");
+    EXPECT_GT(requestsTo("object/103"), fetches);
+    EXPECT_EQ(other->shortCommentsList()->label()->text(), otherText);
 }
 
 }  // namespace
