@@ -190,6 +190,22 @@ TEST_F(PhotoMerge, ARemovedPhotoLeavesByABatch) {
     EXPECT_EQ(screen->reloads, 0);
 }
 
+TEST_F(PhotoMerge, ARemovedIdLeavesByABatchEvenAsTheOnlyPhoto) {
+    show({1, 2, 3});
+    screen->removePhotoWithId(4);  // not shown: an equal list
+    settle();
+    EXPECT_EQ(shownIds(), (std::vector<int64_t>{1, 2, 3}));
+    screen->removePhotoWithId(2);
+    settle();
+    EXPECT_EQ(shownIds(), (std::vector<int64_t>{1, 3}));
+    screen->mergePhotos(list({5}), true);
+    settle();
+    screen->removePhotoWithId(5);
+    settle();
+    EXPECT_TRUE(shownIds().empty());
+    EXPECT_EQ(screen->reloads, 1);  // only the forced list
+}
+
 TEST_F(PhotoMerge, AddPhotosAppendsAPage) {
     show({1, 2});
     auto before = cellsById();
