@@ -76,6 +76,7 @@ std::vector<QVSPhoto> photos(int first, int count, int likes, int comments) {
         }
         out.emplace_back(photo);
     }
+    if (!ctx->save().ok()) std::abort();  // as a mapped feed page is
     return out;
 }
 

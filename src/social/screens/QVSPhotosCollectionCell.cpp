@@ -379,10 +379,12 @@ void QVSPhotosCollectionCell::updateUserView() {
 
 void QVSPhotosCollectionCell::updatePhotoInfo() {
     likeButton_->setSelected(photo_.hasLiked());
-    updateFollowButton();
+    // A measuring cell skips what never changes a height: the follow button, the more button
+    // and the icon (each a store or file look-up).
+    if (!hideImages_) updateFollowButton();
     updateLabels();
     if (isLong()) {
-        updateAppIcon();
+        if (!hideImages_) updateAppIcon();
         updateLikers();
     }
     setNeedsLayout();
@@ -404,7 +406,6 @@ void QVSPhotosCollectionCell::updateFollowButton() {
     followButton_->setHidden(false);
     if (auto following = user.isFollow()) return applyFollowState(*following);
     followButton_->setHidden(true);
-    if (hideImages_) return;  // a measuring cell asks the server nothing
     user.getUserInfoWithCompletion(base::bindWeak(
         this, [user](QVSPhotosCollectionCell& cell, const std::optional<base::Error>&) {
             auto following = user.isFollow();
@@ -418,9 +419,11 @@ void QVSPhotosCollectionCell::updateLabels() {
     if (isLong()) {
         commentButton_->setTitle(text("_loc:ButtonComment"), ui::ControlState::Normal);
         likeButton_->setTitle(text("_loc:ButtonLike"), ui::ControlState::Normal);
-        bool reported =
-            photo_ && QVSComplaint::complaintWithPhoto(photo_) && owner().email().empty();
-        moreButton_->setHidden(reported);
+        if (!hideImages_) {
+            bool reported =
+                photo_ && QVSComplaint::complaintWithPhoto(photo_) && owner().email().empty();
+            moreButton_->setHidden(reported);
+        }
     } else if (cellStyle_ == 2) {
         commentButton_->setTitle(std::to_string(photo_.commentCount()), ui::ControlState::Normal);
         std::string likes = std::to_string(photo_.likeCount());
@@ -435,7 +438,7 @@ void QVSPhotosCollectionCell::updateAppIcon() {
         appButton_->setImage(gfx::Image::fromFile(*path), ui::ControlState::Normal);
         return;
     }
-    if (!path || hideImages_) return;
+    if (!path) return;
     QVSPhoto shown = photo_;
     photo_.loadAppIconWithCompletion(base::bindWeak(
         this, [shown](QVSPhotosCollectionCell& cell, const std::optional<base::Error>& error) {
