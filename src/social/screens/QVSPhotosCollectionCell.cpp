@@ -304,7 +304,7 @@ void QVSPhotosCollectionCell::layoutLongStyle() {
 // The photo ----------------------------------------------------------------------------------
 
 QVSUser QVSPhotosCollectionCell::owner() const {
-    return QVSUser(photo_.object() ? photo_.object()->related("user") : nullptr);
+    return photo_.user();
 }
 
 void QVSPhotosCollectionCell::setPhoto(const QVSPhoto& photo) {
@@ -450,10 +450,9 @@ void QVSPhotosCollectionCell::updateAppIcon() {
 }
 
 void QVSPhotosCollectionCell::updateLikers() {
-    auto object = photo_.object();
     int64_t likeCount = photo_.likeCount();
     likersImage_->setHidden(likeCount == 0);
-    if (object && object->intValue("hasMoreLikes") != 0) {
+    if (photo_.hasMoreLikes()) {
         likersImage_->setHidden(false);
         std::string line = base::text::format(text("_loc:PhotoLikesCount"),
                                               {base::Value(std::to_string(likeCount))});
@@ -471,7 +470,7 @@ void QVSPhotosCollectionCell::updateLikers() {
     shortCommentsList_->reloadWithUserActions(std::move(comments));
     commentsImage_->setHidden(!hasComments);
     shortCommentsList_->view()->setHidden(!hasComments);
-    if (hasComments && object && object->intValue("hasMoreComments") >= 1) {
+    if (hasComments && photo_.hasMoreComments()) {
         std::string line = base::text::format(text("_loc:PhotoCommentsViewAll"),
                                               {base::Value(std::to_string(photo_.commentCount()))});
         shortCommentsList_->appendString(line);
@@ -526,7 +525,7 @@ void QVSPhotosCollectionCell::onLikeButton() {
         return;
     }
     photo.postLikeWithHandler([photo, refetched](const std::optional<base::Error>&) mutable {
-        QVSUser user(photo.object() ? photo.object()->related("user") : nullptr);
+        QVSUser user = photo.user();
         if (auto facebook = QVFacebook::defaultFacebook())
             QVFacebookSocial::publishLikeWithPhotoId(*facebook, std::to_string(photo.photoId()),
                                                      user.name(), false);

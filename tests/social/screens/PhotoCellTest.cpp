@@ -2,6 +2,8 @@
 // sheet, the app button and late pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/base/Bundle.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Format.h"
@@ -131,7 +133,7 @@ class PhotoCell : public ::testing::Test {
 
 TEST_F(PhotoCell, ALongCellIsHeaderPhotoActionsAndSummaries) {
     ASSERT_TRUE(signIn());
-    QVSPhoto photo = fetch(102);  // Bo's: liked by Ann, one comment
+    QVSPhoto photo = fetch(101);  // Ann's: liked by Bo and Cy, one comment
     for (int style : {3, 4}) {
         SCOPED_TRACE(style);
         auto cell = cellFor(photo, style, 300);
@@ -142,8 +144,8 @@ TEST_F(PhotoCell, ALongCellIsHeaderPhotoActionsAndSummaries) {
         EXPECT_GT(likers, 0);
         EXPECT_GT(cell->buttonsView()->frame().height(), 0);
         EXPECT_DOUBLE_EQ(cell->optimalHeight(), expected);
-        EXPECT_EQ(cell->nameLabel()->text(), "Bo Park");
-        EXPECT_EQ(cell->shortLikersList()->label()->text(), "Ann Lee");
+        EXPECT_EQ(cell->nameLabel()->text(), "Ann Lee");
+        EXPECT_EQ(cell->shortLikersList()->label()->text(), "Bo Park, Cy Moreau");
         EXPECT_EQ(cell->followButton()->superview() != nullptr, style == 4);
     }
     auto thumb = cellFor(photo, 1, 100);
@@ -153,11 +155,7 @@ TEST_F(PhotoCell, ALongCellIsHeaderPhotoActionsAndSummaries) {
 
 TEST_F(PhotoCell, MoreCommentsAndLikersThanSentShowCountLinesThatOpenTheLists) {
     ASSERT_TRUE(signIn());
-    QVSPhoto photo = fetch(102);
-    (void)photo.object()->set("hasMoreLikes", base::Value(true));
-    (void)photo.object()->set("likeCount", base::Value(12));
-    (void)photo.object()->set("hasMoreComments", base::Value(true));
-    (void)photo.object()->set("commentCount", base::Value(7));
+    QVSPhoto photo = fetch(102);  // 12 likes and 7 comments: the server sends 10 and 5
     auto cell = cellFor(photo, 3);
     auto likers = cell->shortLikersList()->label();
     auto comments = cell->shortCommentsList()->label();
@@ -166,9 +164,10 @@ TEST_F(PhotoCell, MoreCommentsAndLikersThanSentShowCountLinesThatOpenTheLists) {
     EXPECT_NE(comments->text().find("\n" + viewAll), std::string::npos);
     EXPECT_TRUE(likers->handleTap(likers->linkFrame(likers->text())->center()));
     EXPECT_TRUE(comments->handleTap(comments->linkFrame(viewAll)->center()));
-    EXPECT_TRUE(comments->handleTap(comments->linkFrame("Ann Lee")->center()));
+    EXPECT_EQ(std::count(comments->text().begin(), comments->text().end(), '\n'), 5);
+    EXPECT_TRUE(comments->handleTap(comments->linkFrame("Hana Sato")->center()));
     EXPECT_EQ(delegate->heard,
-              (std::vector<std::string>{"likers 102", "comments 102", "user Ann Lee"}));
+              (std::vector<std::string>{"likers 102", "comments 102", "user Hana Sato"}));
 }
 
 TEST_F(PhotoCell, ALikeTapSendsOnceAndTheRefetchShowsTheServersState) {
