@@ -40,6 +40,10 @@ std::shared_ptr<ui::ViewController> QVSScreenMakers::makeComments(const QVSPhoto
     return run(comments_, "comments screen", photo);
 }
 
+std::shared_ptr<ui::ViewController> QVSScreenMakers::makeLikers(const QVSPhoto& photo) const {
+    return run(likers_, "likers list", photo);
+}
+
 bool QVSScreenMakers::startCapture(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
                                    bool beforeAfterEnabled, gfx::Rect fromRect,
                                    CaptureCompletion completion) const {

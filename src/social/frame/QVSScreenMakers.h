@@ -27,6 +27,7 @@ class QVSScreenMakers {
     using RegisterMaker = std::function<std::shared_ptr<QVSLoginViewController>(int mode)>;
     using AddPhotoPopoverMaker = std::function<std::shared_ptr<QVSAddPhotoPopover>()>;
     using CommentsMaker = std::function<std::shared_ptr<ui::ViewController>(const QVSPhoto& photo)>;
+    using LikersMaker = std::function<std::shared_ptr<ui::ViewController>(const QVSPhoto& photo)>;
     using CaptureCompletion = std::function<void(std::shared_ptr<gfx::Image>)>;
     // Starts a photo capture from a screen (size in pixels, the collage offered or not, the
     // rectangle a tablet's popover points at); the completion gets the finished picture.
@@ -52,6 +53,9 @@ class QVSScreenMakers {
     void setAddPhotoPopoverMaker(AddPhotoPopoverMaker maker) {
         addPhotoPopover_ = std::move(maker);
     }
+    // The likers of a photo (QVSLikesViewController).
+    const LikersMaker& likersMaker() const { return likers_; }
+    void setLikersMaker(LikersMaker maker) { likers_ = std::move(maker); }
     const CaptureStarter& captureStarter() const { return capture_; }
     void setCaptureStarter(CaptureStarter starter) { capture_ = std::move(starter); }
     // The comments of a photo (QVSCommentsViewController), to be pushed.
@@ -64,6 +68,7 @@ class QVSScreenMakers {
     std::shared_ptr<QVSLoginViewController> makeRegister(int mode) const;
     std::shared_ptr<QVSAddPhotoPopover> makeAddPhotoPopover() const;
     std::shared_ptr<ui::ViewController> makeComments(const QVSPhoto& photo) const;
+    std::shared_ptr<ui::ViewController> makeLikers(const QVSPhoto& photo) const;
     // False when no starter is set (the completion is then dropped).
     bool startCapture(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
                       bool beforeAfterEnabled, gfx::Rect fromRect,
@@ -74,6 +79,7 @@ class QVSScreenMakers {
     LastUserLoginMaker lastUserLogin_;
     RegisterMaker register_;
     AddPhotoPopoverMaker addPhotoPopover_;
+    LikersMaker likers_;
     CaptureStarter capture_;
     CommentsMaker comments_;
 };
