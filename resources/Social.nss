@@ -71,3 +71,13 @@ collage-button { font-name: HelveticaNeue-Light; font-size: 16; title-color: @so
                  border-width: 1; border-color: @socialRed; corner-radius: 4; }
 collage-share-button { font-name: HelveticaNeue-Light; font-size: 16; title-color: #ffffff;
                        background-color: @socialRed; corner-radius: 4; }
+
+/* The share-photo screen: the close button on its white top bar (phones), the Facebook and
+   Twitter toggles in their row and the share button along the bottom. */
+closeControlForWhiteBackground { image: socialImages/close; width: 30; height: 30; }
+shareView_facebookButton { font-name: HelveticaNeue-Light; font-size: 16; title-color: #3b5998;
+                           height: 44; }
+shareView_twitterButton { font-name: HelveticaNeue-Light; font-size: 16; title-color: #1da1f2;
+                          height: 44; }
+shareView_shareButton { font-name: HelveticaNeue-Medium; font-size: 17; title-color: #ffffff;
+                        background-color: @socialRed; height: 50; }

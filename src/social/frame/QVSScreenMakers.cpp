@@ -36,6 +36,19 @@ std::shared_ptr<QVSAddPhotoPopover> QVSScreenMakers::makeAddPhotoPopover() const
     return run(addPhotoPopover_, "add-photo popover");
 }
 
+std::shared_ptr<QVSViewController> QVSScreenMakers::makeFeed() const {
+    return run(feed_, "feed");
+}
+
+std::shared_ptr<QVSViewController> QVSScreenMakers::makeShare(
+    std::shared_ptr<gfx::Image> image, int gaValue, std::function<void()> onCompletion) const {
+    return run(share_, "share-photo screen", std::move(image), gaValue, std::move(onCompletion));
+}
+
+std::shared_ptr<QVSUploadProgressView> QVSScreenMakers::makeUploadProgressView() const {
+    return run(uploadProgress_, "upload progress bar");
+}
+
 bool QVSScreenMakers::startCapture(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
                                    bool beforeAfterEnabled, gfx::Rect fromRect,
                                    CaptureCompletion completion) const {

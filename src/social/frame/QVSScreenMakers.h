@@ -13,7 +13,9 @@ class ViewController;
 }
 class QVSAddPhotoPopover;
 class QVSLoginViewController;
+class QVSUploadProgressView;
 class QVSUserInfo;
+class QVSViewController;
 
 // The makers of the screens that live above this library (social/screens). The application fills
 // them at start-up; the flow and the customization reach those screens only through them. A maker
@@ -25,6 +27,12 @@ class QVSScreenMakers {
         std::function<std::shared_ptr<QVSLoginViewController>(const QVSUserInfo& userInfo)>;
     using RegisterMaker = std::function<std::shared_ptr<QVSLoginViewController>(int mode)>;
     using AddPhotoPopoverMaker = std::function<std::shared_ptr<QVSAddPhotoPopover>()>;
+    using FeedMaker = std::function<std::shared_ptr<QVSViewController>()>;
+    // The share-photo screen for a picture, with its analytics value and what runs once it has
+    // been dismissed after Share.
+    using ShareMaker = std::function<std::shared_ptr<QVSViewController>(
+        std::shared_ptr<gfx::Image> image, int gaValue, std::function<void()> onCompletion)>;
+    using UploadProgressViewMaker = std::function<std::shared_ptr<QVSUploadProgressView>()>;
     using CaptureCompletion = std::function<void(std::shared_ptr<gfx::Image>)>;
     // Starts a photo capture from a screen (size in pixels, the collage offered or not, the
     // rectangle a tablet's popover points at); the completion gets the finished picture.
@@ -52,12 +60,26 @@ class QVSScreenMakers {
     }
     const CaptureStarter& captureStarter() const { return capture_; }
     void setCaptureStarter(CaptureStarter starter) { capture_ = std::move(starter); }
+    // The feed screen.
+    const FeedMaker& feedMaker() const { return feed_; }
+    void setFeedMaker(FeedMaker maker) { feed_ = std::move(maker); }
+    const ShareMaker& shareMaker() const { return share_; }
+    void setShareMaker(ShareMaker maker) { share_ = std::move(maker); }
+    // The upload progress bar.
+    const UploadProgressViewMaker& uploadProgressViewMaker() const { return uploadProgress_; }
+    void setUploadProgressViewMaker(UploadProgressViewMaker maker) {
+        uploadProgress_ = std::move(maker);
+    }
 
     // Each runs its maker, or answers none when the maker is missing.
     std::shared_ptr<QVSLoginViewController> makeLogin() const;
     std::shared_ptr<QVSLoginViewController> makeLastUserLogin(const QVSUserInfo& userInfo) const;
     std::shared_ptr<QVSLoginViewController> makeRegister(int mode) const;
     std::shared_ptr<QVSAddPhotoPopover> makeAddPhotoPopover() const;
+    std::shared_ptr<QVSViewController> makeFeed() const;
+    std::shared_ptr<QVSViewController> makeShare(std::shared_ptr<gfx::Image> image, int gaValue,
+                                                 std::function<void()> onCompletion) const;
+    std::shared_ptr<QVSUploadProgressView> makeUploadProgressView() const;
     // False when no starter is set (the completion is then dropped).
     bool startCapture(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
                       bool beforeAfterEnabled, gfx::Rect fromRect,
@@ -69,4 +91,7 @@ class QVSScreenMakers {
     RegisterMaker register_;
     AddPhotoPopoverMaker addPhotoPopover_;
     CaptureStarter capture_;
+    FeedMaker feed_;
+    ShareMaker share_;
+    UploadProgressViewMaker uploadProgress_;
 };

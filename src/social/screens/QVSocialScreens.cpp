@@ -3,8 +3,11 @@
 #include "social/frame/QVSScreenMakers.h"
 #include "social/screens/QVSCaptureController.h"
 #include "social/screens/QVSDefaultLoginViewController.h"
+#include "social/screens/QVSFeedViewController.h"
 #include "social/screens/QVSLastUserLoginViewController.h"
 #include "social/screens/QVSRegisterViewController.h"
+#include "social/screens/QVSSharePhotoViewController.h"
+#include "social/screens/QVSUploadProgressView.h"
 
 void QVSocialScreens::registerMakers() {
     auto makers = QVSScreenMakers::shared();
@@ -22,4 +25,13 @@ void QVSocialScreens::registerMakers() {
         (void)QVSCaptureController::captureImageFromController(from, size, beforeAfterEnabled,
                                                                fromRect, std::move(completion));
     });
+    makers->setFeedMaker([] { return std::make_shared<QVSFeedViewController>(); });
+    makers->setShareMaker(
+        [](std::shared_ptr<gfx::Image> image, int gaValue, std::function<void()> onCompletion) {
+            auto share = std::make_shared<QVSSharePhotoViewController>(std::move(image));
+            share->setGAValue(gaValue);
+            share->setOnCompletion(std::move(onCompletion));
+            return share;
+        });
+    makers->setUploadProgressViewMaker([] { return QVSUploadProgressView::create(); });
 }

@@ -5,8 +5,7 @@
 
 #include "social/frame/QVSViewController.h"
 
-// The social feed screen. Thin for now: a titled social screen; the flow puts link targets, the
-// profile and the share screen over it with pushControllerModalOnPad.
+// The social feed screen.
 class QVSFeedViewController : public QVSViewController {
   public:
     static constexpr const char* kTitle = "Feed";
