@@ -49,6 +49,10 @@ std::shared_ptr<QVSUploadProgressView> QVSScreenMakers::makeUploadProgressView()
     return run(uploadProgress_, "upload progress bar");
 }
 
+std::shared_ptr<ui::ViewController> QVSScreenMakers::makeLikers(const QVSPhoto& photo) const {
+    return run(likers_, "likers list", photo);
+}
+
 bool QVSScreenMakers::startCapture(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
                                    bool beforeAfterEnabled, gfx::Rect fromRect,
                                    CaptureCompletion completion) const {

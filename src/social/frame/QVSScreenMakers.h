@@ -13,6 +13,7 @@ class ViewController;
 }
 class QVSAddPhotoPopover;
 class QVSLoginViewController;
+class QVSPhoto;
 class QVSUploadProgressView;
 class QVSUserInfo;
 class QVSViewController;
@@ -33,6 +34,7 @@ class QVSScreenMakers {
     using ShareMaker = std::function<std::shared_ptr<QVSViewController>(
         std::shared_ptr<gfx::Image> image, int gaValue, std::function<void()> onCompletion)>;
     using UploadProgressViewMaker = std::function<std::shared_ptr<QVSUploadProgressView>()>;
+    using LikersMaker = std::function<std::shared_ptr<ui::ViewController>(const QVSPhoto& photo)>;
     using CaptureCompletion = std::function<void(std::shared_ptr<gfx::Image>)>;
     // Starts a photo capture from a screen (size in pixels, the collage offered or not, the
     // rectangle a tablet's popover points at); the completion gets the finished picture.
@@ -58,6 +60,9 @@ class QVSScreenMakers {
     void setAddPhotoPopoverMaker(AddPhotoPopoverMaker maker) {
         addPhotoPopover_ = std::move(maker);
     }
+    // The likers of a photo (QVSLikesViewController).
+    const LikersMaker& likersMaker() const { return likers_; }
+    void setLikersMaker(LikersMaker maker) { likers_ = std::move(maker); }
     const CaptureStarter& captureStarter() const { return capture_; }
     void setCaptureStarter(CaptureStarter starter) { capture_ = std::move(starter); }
     // The feed screen.
@@ -80,6 +85,7 @@ class QVSScreenMakers {
     std::shared_ptr<QVSViewController> makeShare(std::shared_ptr<gfx::Image> image, int gaValue,
                                                  std::function<void()> onCompletion) const;
     std::shared_ptr<QVSUploadProgressView> makeUploadProgressView() const;
+    std::shared_ptr<ui::ViewController> makeLikers(const QVSPhoto& photo) const;
     // False when no starter is set (the completion is then dropped).
     bool startCapture(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
                       bool beforeAfterEnabled, gfx::Rect fromRect,
@@ -90,6 +96,7 @@ class QVSScreenMakers {
     LastUserLoginMaker lastUserLogin_;
     RegisterMaker register_;
     AddPhotoPopoverMaker addPhotoPopover_;
+    LikersMaker likers_;
     CaptureStarter capture_;
     FeedMaker feed_;
     ShareMaker share_;
