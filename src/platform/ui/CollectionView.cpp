@@ -165,12 +165,43 @@ gfx::Rect CollectionView::frameForItemAtIndexPath(const IndexPath& ip) {
 }
 
 void CollectionView::scrollToItemAtIndexPath(const IndexPath& ip, bool animated) {
+    scrollToItemAtIndexPath(ip, CollectionViewScrollPosition::None, animated);
+}
+
+void CollectionView::scrollToItemAtIndexPath(const IndexPath& ip,
+                                             CollectionViewScrollPosition position, bool animated) {
     gfx::Rect f = frameForItemAtIndexPath(ip);
     if (f.isNull()) {
         LOG_ERROR("ui: scrolling to an item that does not exist: {}", ip.description());
         return;
     }
-    scrollRectToVisible(f, animated);
+    gfx::Size size = bounds().size;
+    gfx::Point o = contentOffset();
+    using P = CollectionViewScrollPosition;
+    switch (position) {
+        case P::None:
+            scrollRectToVisible(f, animated);
+            return;
+        case P::Top:
+            o.y = f.minY();
+            break;
+        case P::CenteredVertically:
+            o.y = f.midY() - size.height / 2;
+            break;
+        case P::Bottom:
+            o.y = f.maxY() - size.height;
+            break;
+        case P::Left:
+            o.x = f.minX();
+            break;
+        case P::CenteredHorizontally:
+            o.x = f.midX() - size.width / 2;
+            break;
+        case P::Right:
+            o.x = f.maxX() - size.width;
+            break;
+    }
+    setContentOffset(clampOffset(o), animated);
 }
 
 void CollectionView::selectItemAtIndexPath(const IndexPath& ip, bool) {

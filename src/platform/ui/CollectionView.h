@@ -19,6 +19,17 @@ namespace ui {
 class CollectionView;
 class CollectionViewCell;
 
+// Where an item lands when scrolled to; None: just into view.
+enum class CollectionViewScrollPosition {
+    None,
+    Top,
+    CenteredVertically,
+    Bottom,
+    Left,
+    CenteredHorizontally,
+    Right
+};
+
 class CollectionViewDataSource {
   public:
     virtual ~CollectionViewDataSource() = default;
@@ -78,6 +89,8 @@ class CollectionView : public ScrollView, public CellRegistrations<CollectionVie
     std::optional<IndexPath> indexPathForItemAtPoint(gfx::Point p);
     gfx::Rect frameForItemAtIndexPath(const IndexPath& ip);
     void scrollToItemAtIndexPath(const IndexPath& ip, bool animated);
+    void scrollToItemAtIndexPath(const IndexPath& ip, CollectionViewScrollPosition position,
+                                 bool animated);
 
     bool allowsSelection() const { return allowsSelection_; }
     void setAllowsSelection(bool on) { allowsSelection_ = on; }

@@ -18,18 +18,106 @@ ScrollView::ScrollView(gfx::Rect frame) : View(frame) {
 
 void ScrollView::setContentSize(gfx::Size s) {
     contentSize_ = {std::max(0.0, s.width), std::max(0.0, s.height)};
+    placeLoadingViews();
     setNeedsLayout();
 }
 
+gfx::EdgeInsets ScrollView::effectiveInset() const {
+    gfx::EdgeInsets inset = inset_;
+    if (showsPullToRefresh() && pull_->isLoading()) inset.top += ScrollLoadingView::kHeight;
+    if (showsInfiniteScrolling()) inset.bottom += ScrollLoadingView::kHeight;
+    return inset;
+}
+
 gfx::Point ScrollView::minimumContentOffset() const {
-    return {-inset_.left, -inset_.top};
+    gfx::EdgeInsets inset = effectiveInset();
+    return {-inset.left, -inset.top};
 }
 
 gfx::Point ScrollView::maximumContentOffset() const {
+    gfx::EdgeInsets inset = effectiveInset();
     gfx::Point min = minimumContentOffset();
-    double maxX = contentSize_.width + inset_.right - bounds().width();
-    double maxY = contentSize_.height + inset_.bottom - bounds().height();
+    double maxX = contentSize_.width + inset.right - bounds().width();
+    double maxY = contentSize_.height + inset.bottom - bounds().height();
     return {std::max(min.x, maxX), std::max(min.y, maxY)};
+}
+
+void ScrollView::addPullToRefreshWithActionHandler(std::function<void()> handler) {
+    if (pull_) pull_->removeFromSuperview();
+    pull_ =
+        std::make_shared<ScrollLoadingView>(ScrollLoadingView::Position::Top, std::move(handler));
+    showsPull_ = true;
+    addSubview(pull_);
+    placeLoadingViews();
+}
+
+void ScrollView::setShowsPullToRefresh(bool on) {
+    showsPull_ = on;
+    if (pull_) loadingViewChanged();
+}
+
+void ScrollView::triggerPullToRefresh() {
+    if (showsPullToRefresh()) pull_->trigger();
+}
+
+void ScrollView::addInfiniteScrollingWithActionHandler(std::function<void()> handler) {
+    if (infinite_) infinite_->removeFromSuperview();
+    infinite_ = std::make_shared<ScrollLoadingView>(ScrollLoadingView::Position::Bottom,
+                                                    std::move(handler));
+    showsInfinite_ = true;
+    addSubview(infinite_);
+    loadingViewChanged();
+}
+
+void ScrollView::setShowsInfiniteScrolling(bool on) {
+    showsInfinite_ = on;
+    if (infinite_) loadingViewChanged();
+}
+
+void ScrollView::triggerInfiniteScrolling() {
+    if (showsInfiniteScrolling()) infinite_->trigger();
+}
+
+bool ScrollView::wouldStartLoading(double dy) const {
+    if (!scrollEnabled_ || !isUserInteractionEnabled()) return false;
+    gfx::Point o = contentOffset();
+    if (dy < 0) {
+        // Content that fits moves only when the view bounces regardless.
+        bool moves = alwaysBounceVertical_ || maximumContentOffset().y > minimumContentOffset().y;
+        return showsPullToRefresh() && !pull_->isLoading() && bounces_ && moves &&
+               o.y <= minimumContentOffset().y + 0.5;
+    }
+    if (dy > 0)
+        return showsInfiniteScrolling() && !infinite_->isLoading() &&
+               o.y >= maximumContentOffset().y - 0.5;
+    return false;
+}
+
+void ScrollView::loadingViewChanged() {
+    placeLoadingViews();
+    gfx::Point o = contentOffset();
+    // A refresh that starts at the top shows its indicator; one that ends gives the room back.
+    if (showsPullToRefresh() && pull_->isLoading() && o.y <= -inset_.top + 0.5)
+        o.y = minimumContentOffset().y;
+    setContentOffset(clampOffset(o));
+    setNeedsLayout();
+}
+
+void ScrollView::placeLoadingViews() {
+    double width = bounds().width();
+    if (pull_) {
+        // Above the content, seen only while pulled or loading.
+        pull_->setHidden(!showsPull_ || pull_->state() == ScrollLoadingView::State::Stopped);
+        pull_->setFrame({0, -ScrollLoadingView::kHeight, width, ScrollLoadingView::kHeight});
+    }
+    if (infinite_) {
+        // Below the content; it draws nothing while stopped unless told to.
+        bool idle = infinite_->state() == ScrollLoadingView::State::Stopped &&
+                    !infinite_->customViewForState(ScrollLoadingView::State::Stopped) &&
+                    infinite_->titleForState(ScrollLoadingView::State::Stopped).empty();
+        infinite_->setHidden(!showsInfinite_ || idle);
+        infinite_->setFrame({0, contentSize_.height, width, ScrollLoadingView::kHeight});
+    }
 }
 
 gfx::Point ScrollView::clampOffset(gfx::Point p) const {
@@ -125,6 +213,7 @@ void ScrollView::scrollRectToVisible(const gfx::Rect& r, bool animated) {
 void ScrollView::drag(gfx::Point delta) {
     if (!scrollEnabled_ || !isUserInteractionEnabled()) return;
     auto keep = shared_from_this();
+    bool loads = wouldStartLoading(delta.y);
     dragging_ = true;
     if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
     gfx::Point target = clampOffset(contentOffset() + delta);
@@ -140,6 +229,9 @@ void ScrollView::drag(gfx::Point delta) {
     if (paging_) {
         if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
     }
+    // The finger lifts past the edge: the indicator takes over.
+    if (loads && delta.y < 0) pull_->trigger();
+    if (loads && delta.y > 0) infinite_->trigger();
 }
 
 void ScrollView::describeState(std::vector<std::string>& parts) const {
@@ -173,6 +265,7 @@ const PropertyTable& ScrollView::propertyTable() {
             .boolean("scrollEnabled", &ScrollView::setScrollEnabled)
             .boolean("pagingEnabled", &ScrollView::setPagingEnabled)
             .boolean("bounces", &ScrollView::setBounces)
+            .boolean("alwaysBounceVertical", &ScrollView::setAlwaysBounceVertical)
             .boolean("showsHorizontalScrollIndicator",
                      &ScrollView::setShowsHorizontalScrollIndicator)
             .boolean("showsVerticalScrollIndicator", &ScrollView::setShowsVerticalScrollIndicator)

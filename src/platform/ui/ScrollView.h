@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
+#include "platform/ui/ScrollLoadingView.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -54,6 +56,9 @@ class ScrollView : public View {
     bool scrollsToTop() const { return scrollsToTop_; }
     void setScrollsToTop(bool on) { scrollsToTop_ = on; }
     bool isDragging() const { return dragging_; }
+    // A vertical drag moves (and may pull to refresh) even when the content fits.
+    bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
+    void setAlwaysBounceVertical(bool on) { alwaysBounceVertical_ = on; }
 
     std::shared_ptr<ScrollViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<ScrollViewDelegate>& d) { delegate_ = d; }
@@ -75,6 +80,30 @@ class ScrollView : public View {
     // settles back when they lift.
     void pinch(double factor);
 
+    // Pull to refresh: an upward drag that starts at the top runs the handler, and the indicator
+    // stays loading above the content (the content moves down to show it) until
+    // `pullToRefreshView()->stopAnimating()`. A second call replaces the handler.
+    void addPullToRefreshWithActionHandler(std::function<void()> handler);
+    std::shared_ptr<ScrollLoadingView> pullToRefreshView() const { return pull_; }
+    bool showsPullToRefresh() const { return pull_ && showsPull_; }
+    void setShowsPullToRefresh(bool on);
+    // As a pull would: loading, the handler runs.
+    void triggerPullToRefresh();
+
+    // Infinite scrolling: while shown, its indicator lies below the content; a downward drag
+    // that starts at the end runs the handler once, until `infiniteScrollingView()->
+    // stopAnimating()`. Hidden, it takes no room and nothing starts it.
+    void addInfiniteScrollingWithActionHandler(std::function<void()> handler);
+    std::shared_ptr<ScrollLoadingView> infiniteScrollingView() const { return infinite_; }
+    bool showsInfiniteScrolling() const { return infinite_ && showsInfinite_; }
+    void setShowsInfiniteScrolling(bool on);
+    void triggerInfiniteScrolling();
+    // Whether a drag that way would start loading: at the top with pull to refresh ready (dy < 0),
+    // at the end with infinite scrolling ready (dy > 0).
+    bool wouldStartLoading(double dy) const;
+    // Called by a loading view when its state changed: room is made or given back.
+    void loadingViewChanged();
+
     // A finger drag that moves the content by `delta` (positive y scrolls down), clamped to the
     // content; with paging the offset settles on the nearest page.
     void drag(gfx::Point delta);
@@ -87,6 +116,9 @@ class ScrollView : public View {
     void applyZoom(double scale);
     gfx::Point clampOffset(gfx::Point p) const;
     virtual void didScroll();
+    // The content inset with the room the loading views take.
+    gfx::EdgeInsets effectiveInset() const;
+    void placeLoadingViews();
 
   private:
     gfx::Size contentSize_;
@@ -99,6 +131,11 @@ class ScrollView : public View {
     bool scrollsToTop_ = true;
     bool dragging_ = false;
     bool bouncesZoom_ = true;
+    bool alwaysBounceVertical_ = false;
+    bool showsPull_ = true;
+    bool showsInfinite_ = true;
+    std::shared_ptr<ScrollLoadingView> pull_;
+    std::shared_ptr<ScrollLoadingView> infinite_;
     double minZoom_ = 1;
     double maxZoom_ = 1;
     double zoom_ = 1;

@@ -96,6 +96,14 @@ bool canMove(const ScrollView& sv, TestDriver::Direction direction) {
     }
     return false;
 }
+
+// A page that way moves the content, or starts a refresh or the next page at an edge.
+bool canPage(const ScrollView& sv, TestDriver::Direction direction) {
+    if (canMove(sv, direction)) return true;
+    if (direction == TestDriver::Direction::Up) return sv.wouldStartLoading(-1);
+    if (direction == TestDriver::Direction::Down) return sv.wouldStartLoading(1);
+    return false;
+}
 }  // namespace
 
 std::shared_ptr<View> TestDriver::root() const {
@@ -385,12 +393,12 @@ bool TestDriver::scrollPage(const std::shared_ptr<View>& view, Direction directi
     std::shared_ptr<ScrollView> sv;
     if (view) {
         for (auto s = upTo<ScrollView>(view); s && !sv; s = upTo<ScrollView>(s->superview())) {
-            if (canMove(*s, direction)) sv = s;
+            if (canPage(*s, direction)) sv = s;
         }
     } else {
         auto found = findAll([direction](const View& v) {
             auto s = dynamic_cast<const ScrollView*>(&v);
-            return s && canMove(*s, direction);
+            return s && canPage(*s, direction);
         });
         // The front-most one a finger reaches; the front-most one when something covers them all.
         for (auto it = found.rbegin(); it != found.rend() && !sv; ++it) {

@@ -86,7 +86,8 @@ class TestDriver {
     // hold it goes back where it was.
     std::shared_ptr<View> findScrolling(const std::string& query);
     // Scrolls a page in the direction: the scroll view the view lies in, or without one the
-    // front-most scroll view that can move that way. False when nothing moved.
+    // front-most scroll view that can move that way. At the top, up pulls to refresh; at the end,
+    // down starts infinite scrolling (when the view has them). False when nothing moved.
     bool scrollPage(const std::shared_ptr<View>& view, Direction direction);
     // Scrolls a table so that the row shows, as a person would find it.
     bool scrollTableTo(const std::shared_ptr<View>& table, const IndexPath& ip);

@@ -538,6 +538,29 @@ TEST_F(FrontEnd, ScrollAndSwipeMoveTheListAPageAtATime) {
     EXPECT_TRUE(journal->empty()) << journal->front();
 }
 
+TEST_F(FrontEnd, ScrollPastTheTopRefreshesAndPastTheEndLoadsMore) {
+    auto list = showList();
+    list->table->addPullToRefreshWithActionHandler([this] { journal->push_back("refresh"); });
+    list->table->addInfiniteScrollingWithActionHandler([this] { journal->push_back("more"); });
+    list->table->pullToRefreshView()->setTitle("Fetching", ScrollLoadingView::State::Loading);
+    const double end = 30 * 44 + 60 - 504;
+    EXPECT_TRUE(front->execute("scroll up")) << out.str();
+    EXPECT_TRUE(printed("Fetching"));
+    EXPECT_FALSE(front->execute("scroll up")) << "still refreshing";
+    list->table->pullToRefreshView()->stopAnimating();
+    EXPECT_EQ(list->table->contentOffset().y, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(front->execute("scroll down")) << out.str();
+    EXPECT_DOUBLE_EQ(list->table->contentOffset().y, end);
+    EXPECT_EQ(*journal, (Journal{"refresh"}));
+    EXPECT_TRUE(front->execute("scroll down")) << "at the end, the next page";
+    EXPECT_FALSE(front->execute("scroll down")) << "while it loads, nothing more below";
+    EXPECT_EQ(*journal, (Journal{"refresh", "more"}));
+    list->table->infiniteScrollingView()->stopAnimating();
+    list->table->setShowsInfiniteScrolling(false);
+    EXPECT_FALSE(front->execute("scroll down"));
+    EXPECT_EQ(journal->size(), 2u);
+}
+
 TEST_F(FrontEnd, IconButtonsGoByTheirNamesAndBackPressesThem) {
     showList();
     // The bar's icon button shows as what it is, not as its letter.
