@@ -13,6 +13,9 @@ class ViewController;
 }
 class QVSAddPhotoPopover;
 class QVSLoginViewController;
+class QVSNotificationsDelegate;
+class QVSPhoto;
+class QVSUser;
 class QVSUserInfo;
 
 // The makers of the screens that live above this library (social/screens). The application fills
@@ -31,6 +34,12 @@ class QVSScreenMakers {
     using CaptureStarter =
         std::function<void(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
                            bool beforeAfterEnabled, gfx::Rect fromRect, CaptureCompletion)>;
+
+    using UserScreenMaker = std::function<std::shared_ptr<ui::ViewController>(const QVSUser&)>;
+    using PhotoScreenMaker = std::function<std::shared_ptr<ui::ViewController>(const QVSPhoto&)>;
+    using ScreenMaker = std::function<std::shared_ptr<ui::ViewController>()>;
+    using NotificationsMaker = std::function<std::shared_ptr<ui::ViewController>(
+        const std::shared_ptr<QVSNotificationsDelegate>& delegate)>;
 
     // The makers in use; empty after a reset.
     static std::shared_ptr<QVSScreenMakers> shared();
@@ -62,6 +71,19 @@ class QVSScreenMakers {
     bool startCapture(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
                       bool beforeAfterEnabled, gfx::Rect fromRect,
                       CaptureCompletion completion) const;
+
+    // People and notifications screens, one maker a line: the opener shows what they make.
+    UserScreenMaker followersMaker;         // a user's followers
+    UserScreenMaker followingMaker;         // the users a user follows
+    PhotoScreenMaker likersMaker;           // who liked a photo
+    ScreenMaker findFriendsMaker;           // find friends: Facebook friends, else the search
+    NotificationsMaker notificationsMaker;  // the signed-in user's notifications
+    std::shared_ptr<ui::ViewController> makeFollowers(const QVSUser& user) const;
+    std::shared_ptr<ui::ViewController> makeFollowing(const QVSUser& user) const;
+    std::shared_ptr<ui::ViewController> makeLikers(const QVSPhoto& photo) const;
+    std::shared_ptr<ui::ViewController> makeFindFriends() const;
+    std::shared_ptr<ui::ViewController> makeNotifications(
+        const std::shared_ptr<QVSNotificationsDelegate>& delegate) const;
 
   private:
     LoginMaker login_;
