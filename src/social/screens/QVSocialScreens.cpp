@@ -1,9 +1,14 @@
 #include "social/screens/QVSocialScreens.h"
 
 #include "social/frame/QVSScreenMakers.h"
+#include "social/screens/QVSAddFriendsViewController.h"
 #include "social/screens/QVSCaptureController.h"
 #include "social/screens/QVSDefaultLoginViewController.h"
+#include "social/screens/QVSFollowersViewController.h"
+#include "social/screens/QVSFollowingViewController.h"
 #include "social/screens/QVSLastUserLoginViewController.h"
+#include "social/screens/QVSLikesViewController.h"
+#include "social/screens/QVSNotificationsViewController.h"
 #include "social/screens/QVSRegisterViewController.h"
 
 void QVSocialScreens::registerMakers() {
@@ -22,4 +27,25 @@ void QVSocialScreens::registerMakers() {
         (void)QVSCaptureController::captureImageFromController(from, size, beforeAfterEnabled,
                                                                fromRect, std::move(completion));
     });
+    makers->followersMaker = [](const QVSUser& user) {
+        auto list = std::make_shared<QVSFollowersViewController>();
+        list->setUser(user);
+        return list;
+    };
+    makers->followingMaker = [](const QVSUser& user) {
+        auto list = std::make_shared<QVSFollowingViewController>();
+        list->setUser(user);
+        return list;
+    };
+    makers->likersMaker = [](const QVSPhoto& photo) {
+        auto list = std::make_shared<QVSLikesViewController>();
+        list->setPhoto(photo);
+        return list;
+    };
+    makers->findFriendsMaker = [] { return std::make_shared<QVSAddFriendsViewController>(); };
+    makers->notificationsMaker = [](const std::shared_ptr<QVSNotificationsDelegate>& delegate) {
+        auto screen = std::make_shared<QVSNotificationsViewController>();
+        screen->setDelegate(delegate);
+        return screen;
+    };
 }
