@@ -26,7 +26,5 @@ class QVSUserAction : public store::EntityObject {
     QVSUser user() const { return getRelated<QVSUser>("user"); }
 
     // The person at a key path of the row ("user", "followedUser"); empty when none.
-    QVSUser userAtKeyPath(const std::string& keyPath) const {
-        return getRelated<QVSUser>(keyPath);
-    }
+    QVSUser userAtKeyPath(const std::string& keyPath) const { return getRelated<QVSUser>(keyPath); }
 };

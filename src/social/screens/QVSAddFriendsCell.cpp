@@ -60,8 +60,9 @@ void QVSAddFriendsCell::wire() {
     for (const auto& view : {std::static_pointer_cast<ui::View>(avatarView_),
                              std::static_pointer_cast<ui::View>(nameLabel_)}) {
         auto tap = std::make_shared<ui::TapGestureRecognizer>();
-        tap->addTarget(weak_from_this(),
-                       base::bindWeak(this, [](QVSAddFriendsCell& cell) { cell.onUserSelected(); }));
+        tap->addTarget(weak_from_this(), base::bindWeak(this, [](QVSAddFriendsCell& cell) {
+                           cell.onUserSelected();
+                       }));
         view->addGestureRecognizer(tap);
     }
     followButton_->addTarget(shared_from_this(),
@@ -135,10 +136,10 @@ void QVSAddFriendsCell::updateAvatar() {
 void QVSAddFriendsCell::showAvatar(const std::string& path) {
     QVSSocialImage::backgroundLoad(
         path, avatarView_->frame().size, true,
-        base::bindWeak(this, [person = user_](QVSAddFriendsCell& cell,
-                                              std::shared_ptr<gfx::Image> image) {
-            if (cell.user_ == person) cell.avatarView_->setImage(std::move(image));
-        }));
+        base::bindWeak(
+            this, [person = user_](QVSAddFriendsCell& cell, std::shared_ptr<gfx::Image> image) {
+                if (cell.user_ == person) cell.avatarView_->setImage(std::move(image));
+            }));
 }
 
 void QVSAddFriendsCell::updateFollowing() {
@@ -159,9 +160,8 @@ void QVSAddFriendsCell::layoutSubviews() {
     double x = avatarView_->frame().maxX() + 5;
     bool withLocation = !user_.location().value_or("").empty();
     nameLabel_->setFrame({{x, nameTop(withLocation)}, nameLabel_->frame().size});
-    locationLabel_->setFrame(
-        {{x, std::ceil(gBaseline + 9 - locationLabel_->font().ascender())},
-         {size.width - x, locationLabel_->frame().size.height}});
+    locationLabel_->setFrame({{x, std::ceil(gBaseline + 9 - locationLabel_->font().ascender())},
+                              {size.width - x, locationLabel_->frame().size.height}});
     double buttonWidth = followButton_->frame().size.width;
     followButton_->setFrame(
         {{contentView()->bounds().size.width - buttonWidth - 8, 0}, {buttonWidth, size.height}});

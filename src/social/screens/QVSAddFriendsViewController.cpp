@@ -1,5 +1,6 @@
 #include "social/screens/QVSAddFriendsViewController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/base/NotificationCenter.h"
@@ -36,6 +37,7 @@ constexpr double kSeparatorWhite = 229.0 / 255.0;
 constexpr double kLeftViewWidth = 29;
 constexpr double kFieldHeight = 28;
 constexpr double kHeaderLabelWidth = 256;
+constexpr double kRowHeight = 52;
 
 std::string& sharedLastSearch() {
     static std::string text;
@@ -48,8 +50,7 @@ const std::string& QVSAddFriendsViewController::lastSearch() {
     return sharedLastSearch();
 }
 
-QVSAddFriendsViewController::QVSAddFriendsViewController(int style,
-                                                         const std::string& searchString)
+QVSAddFriendsViewController::QVSAddFriendsViewController(int style, const std::string& searchString)
     : style_(style) {
     sharedLastSearch().clear();
     searchBar_ = std::make_shared<ui::TextField>();
@@ -70,7 +71,10 @@ void QVSAddFriendsViewController::viewDidLoad() {
     bool pad = ui::Device::current().isPad();
     gfx::Size content = contentView()->bounds().size;
     searchContainer_ = QVSStyleRenderer::buildViewWithClass(kContainerClass);
-    double containerHeight = searchContainer_->frame().size.height;
+    double top = pad ? 26 : 7;
+    // The style's height, at least enough for the field at its top.
+    double containerHeight =
+        std::max(searchContainer_->frame().size.height, top + kFieldHeight + 7);
     double width = pad ? kPadWidth : content.width;
     double x = pad ? std::trunc((content.width - kPadWidth) / 2) : 0;
     searchContainer_->setFrame({{x, 0}, {width, containerHeight}});
@@ -78,7 +82,6 @@ void QVSAddFriendsViewController::viewDidLoad() {
                                                     ui::Autoresizing::FlexibleRightMargin
                                               : ui::Autoresizing::FlexibleWidth);
     contentView()->addSubview(searchContainer_);
-    double top = pad ? 26 : 7;
     searchBar_->setFrame({{9, top}, {width - 18, kFieldHeight}});
     searchBar_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
                                     ui::Autoresizing::FlexibleHeight);
@@ -96,6 +99,7 @@ void QVSAddFriendsViewController::viewDidLoad() {
     tableView_->setDelegate(self);
     tableView_->setDataSource(self);
     tableView_->setShowsVerticalScrollIndicator(false);
+    tableView_->setRowHeight(kRowHeight);
     tableView_->setStyleClass(kTableClass);
     ui::Stylesheet::shared().apply(*tableView_, kTableClass);
     tableView_->setOutletName("tableView");
@@ -137,16 +141,16 @@ void QVSAddFriendsViewController::setUpSearchBar() {
     clearButton_ = QVSStyleRenderer::buildCustomButtonWithClass(kClearButtonClass);
     clearButton_->setOutletName("clearButton");
     clearButton_->setAccessibilityLabel("Clear");
-    clearButton_->addTarget(self, base::bindWeak(this, &QVSAddFriendsViewController::tapClearButton),
+    clearButton_->addTarget(self,
+                            base::bindWeak(this, &QVSAddFriendsViewController::tapClearButton),
                             ui::ControlEvent::TouchUpInside);
     searchBar_->setRightView(clearButton_);
-    searchBar_->addTarget(self,
-                          base::bindWeak(this,
-                                         [](QVSAddFriendsViewController& screen,
-                                            const std::shared_ptr<ui::Control>&) {
-                                             screen.updateClearButtonMode();
-                                         }),
-                          ui::ControlEvent::EditingChanged);
+    searchBar_->addTarget(
+        self,
+        base::bindWeak(this,
+                       [](QVSAddFriendsViewController& screen,
+                          const std::shared_ptr<ui::Control>&) { screen.updateClearButtonMode(); }),
+        ui::ControlEvent::EditingChanged);
     updateClearButtonMode();
 }
 

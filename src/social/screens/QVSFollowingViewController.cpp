@@ -28,23 +28,20 @@ void QVSFollowingViewController::reload() {
     setActions(store::EntityObject::wrap<QVSUserAction>(user_.sortedFollowing()));
     reloadTable();
     // The count comes with the user's info, so the following list is asked after it.
-    user_.getUserInfoWithCompletion(
-        base::bindWeak(this, [](QVSFollowingViewController& list,
-                                const std::optional<base::Error>&) {
-            std::size_t stored = list.user_.sortedFollowing().size();
-            if (std::size_t(list.user_.followingCount().value_or(0)) != stored &&
-                stored < kLoaderBelow)
-                list.loader()->startAnimating();
-            list.user_.getUserFollowingWithCompletion(
-                base::bindWeak(&list, [](QVSFollowingViewController& self,
-                                         const std::optional<base::Error>& error) {
-                    self.loader()->stopAnimating();
-                    if (error) return;
-                    self.setActions(
-                        store::EntityObject::wrap<QVSUserAction>(self.user_.sortedFollowing()));
-                    self.reloadTable();
-                }));
-        }));
+    user_.getUserInfoWithCompletion(base::bindWeak(this, [](QVSFollowingViewController& list,
+                                                            const std::optional<base::Error>&) {
+        std::size_t stored = list.user_.sortedFollowing().size();
+        if (std::size_t(list.user_.followingCount().value_or(0)) != stored && stored < kLoaderBelow)
+            list.loader()->startAnimating();
+        list.user_.getUserFollowingWithCompletion(base::bindWeak(
+            &list, [](QVSFollowingViewController& self, const std::optional<base::Error>& error) {
+                self.loader()->stopAnimating();
+                if (error) return;
+                self.setActions(
+                    store::EntityObject::wrap<QVSUserAction>(self.user_.sortedFollowing()));
+                self.reloadTable();
+            }));
+    }));
 }
 
 void QVSFollowingViewController::updatedObject(const base::Notification& note) {

@@ -74,13 +74,13 @@ QVSNotificationCell::QVSNotificationCell(const std::string& reuseIdentifier, gfx
     : ui::TableViewCell(Style::Default, reuseIdentifier), look_(Look::fromStylesheet()) {
     setFrame(rect);
     ui::Stylesheet::shared().apply(*this, kCellClass);
-    avatarView_ = std::make_shared<ui::ImageView>(
-        gfx::Rect{kInsetLeft, kInsetTop, kAvatarSide, kAvatarSide});
+    avatarView_ =
+        std::make_shared<ui::ImageView>(gfx::Rect{kInsetLeft, kInsetTop, kAvatarSide, kAvatarSide});
     avatarView_->setContentMode(ui::ContentMode::ScaleAspectFit);
     avatarView_->setUserInteractionEnabled(true);
     avatarView_->setOutletName("avatarView");
-    rightView_ = std::make_shared<ui::ImageView>(gfx::Rect{
-        rect.size.width - kAvatarSide - kInsetLeft, kInsetTop, kAvatarSide, kAvatarSide});
+    rightView_ = std::make_shared<ui::ImageView>(
+        gfx::Rect{rect.size.width - kAvatarSide - kInsetLeft, kInsetTop, kAvatarSide, kAvatarSide});
     rightView_->setUserInteractionEnabled(true);
     rightView_->setOutletName("rightView");
     timeLabel_ = QVSStyleRenderer::buildLabelWithClass(kTimeLabelClass);
@@ -185,8 +185,8 @@ double QVSNotificationCell::heightForNotification(const QVSNotification& notific
 
 void QVSNotificationCell::updateLabels() {
     timeLabel_->setText({});
-    base::Value createdAt = notification_.object() ? notification_.object()->value("createdAt")
-                                                   : base::Value();
+    base::Value createdAt =
+        notification_.object() ? notification_.object()->value("createdAt") : base::Value();
     if (createdAt.isNumber()) timeLabel_->setText(QVSSocialString::timeElapsedString(createdAt));
     attributedLabel_->setAttributedText(attributedText(notification_, look_));
 }
@@ -199,8 +199,8 @@ void QVSNotificationCell::updateAvatar(const QVSUser& person) {
         showAvatar(*path);
         return;
     }
-    person.loadPictureWithCompletion(
-        base::bindWeak(this, [person](QVSNotificationCell& cell, const std::optional<base::Error>&) {
+    person.loadPictureWithCompletion(base::bindWeak(
+        this, [person](QVSNotificationCell& cell, const std::optional<base::Error>&) {
             if (!(cell.user() == person)) return;
             if (auto path = person.localPicturePath()) cell.showAvatar(*path);
         }));
@@ -244,19 +244,19 @@ void fadeIn(const std::shared_ptr<ui::ImageView>& view, std::shared_ptr<gfx::Ima
 void QVSNotificationCell::showAvatar(const std::string& path) {
     QVSSocialImage::backgroundLoad(
         path, avatarView_->frame().size, true,
-        base::bindWeak(this, [person = user()](QVSNotificationCell& cell,
-                                               std::shared_ptr<gfx::Image> image) {
-            if (cell.user() == person) fadeIn(cell.avatarView_, std::move(image));
-        }));
+        base::bindWeak(
+            this, [person = user()](QVSNotificationCell& cell, std::shared_ptr<gfx::Image> image) {
+                if (cell.user() == person) fadeIn(cell.avatarView_, std::move(image));
+            }));
 }
 
 void QVSNotificationCell::showImage(const std::string& path) {
     QVSSocialImage::backgroundLoad(
         path, rightView_->frame().size, false,
-        base::bindWeak(this, [shown = photo()](QVSNotificationCell& cell,
-                                               std::shared_ptr<gfx::Image> image) {
-            if (cell.photo() == shown) fadeIn(cell.rightView_, std::move(image));
-        }));
+        base::bindWeak(
+            this, [shown = photo()](QVSNotificationCell& cell, std::shared_ptr<gfx::Image> image) {
+                if (cell.photo() == shown) fadeIn(cell.rightView_, std::move(image));
+            }));
 }
 
 // MARK: layout and taps

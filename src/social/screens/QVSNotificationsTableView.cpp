@@ -31,8 +31,7 @@ void QVSNotificationsTableView::setUp() {
     ui::Stylesheet::shared().apply(*table_, kTableClass);
     table_->setDelegate(self);
     table_->setDataSource(self);
-    table_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
-                                ui::Autoresizing::FlexibleHeight);
+    table_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
     table_->setOutletName("notificationsTable");
     addSubview(table_);
     if (QVSUser me = QVSUser::currentUser()) notifications_ = me.sortedNotifications();
@@ -55,8 +54,8 @@ std::shared_ptr<ui::TableViewCell> QVSNotificationsTableView::cellForRowAtIndexP
     auto cell = std::dynamic_pointer_cast<QVSNotificationCell>(
         table.dequeueReusableCellWithIdentifier(kCellIdentifier));
     if (!cell) {
-        cell = std::make_shared<QVSNotificationCell>(kCellIdentifier,
-                                                     table.rectForRowAtIndexPath(ip));
+        cell =
+            std::make_shared<QVSNotificationCell>(kCellIdentifier, table.rectForRowAtIndexPath(ip));
         cell->setDelegate(std::static_pointer_cast<QVSNotificationsTableView>(shared_from_this()));
     }
     if (ip.row < 0 || ip.row >= int(notifications_.size())) return cell;
@@ -88,9 +87,9 @@ std::shared_ptr<ui::View> QVSNotificationsTableView::viewForHeaderInSection(ui::
     label->setText(QVSLocalizer::localizer()->localizedStringWithKey(kTitleKey));
     label->setNumberOfLines(0);
     gfx::Size size = label->sizeThatFits({width, kPadHeaderHeight});
-    label->setFrame({{std::floor((width - size.width) / 2),
-                      std::floor((kPadHeaderHeight - size.height) / 2)},
-                     size});
+    label->setFrame(
+        {{std::floor((width - size.width) / 2), std::floor((kPadHeaderHeight - size.height) / 2)},
+         size});
     header->addSubview(label);
     double pixel = 1 / ui::Device::current().scale();
     auto line = std::make_shared<ui::View>(gfx::Rect{0, kPadHeaderHeight - pixel, width, pixel});

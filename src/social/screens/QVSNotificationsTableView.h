@@ -12,9 +12,9 @@
 // The signed-in user's notifications, newest first, fixed when made; remembers every row it
 // filled so that leaving the screen marks only those as read. Main thread.
 class QVSNotificationsTableView : public ui::View,
-                                 public ui::TableViewDataSource,
-                                 public ui::TableViewDelegate,
-                                 public QVSUserChangedProtocol {
+                                  public ui::TableViewDataSource,
+                                  public ui::TableViewDelegate,
+                                  public QVSUserChangedProtocol {
   public:
     static constexpr const char* kTableClass = "notificationsTable";
     static constexpr const char* kHeaderLabelClass = "notifications_headerLabel";

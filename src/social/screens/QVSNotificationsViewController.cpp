@@ -17,7 +17,8 @@ void QVSNotificationsViewController::viewWillAppear(bool animated) {
     gfx::Size size = view()->bounds().size;
     if (!table_) table_ = QVSNotificationsTableView::create({{0, 0}, size});
     table_->setAutoresizingMask(ui::Autoresizing::FlexibleHeight);
-    table_->setDelegate(std::static_pointer_cast<QVSNotificationsViewController>(shared_from_this()));
+    table_->setDelegate(
+        std::static_pointer_cast<QVSNotificationsViewController>(shared_from_this()));
     view()->addSubview(table_);
 }
 
@@ -26,7 +27,8 @@ void QVSNotificationsViewController::viewWillDisappear(bool animated) {
     if (table_) table_->checkOldNotifications();
     if (auto context = QVSCoreData::socialDefaultContext()) {
         auto saved = context->save();
-        if (!saved.ok()) LOG_ERROR("social: notifications not saved: {}", saved.error().description());
+        if (!saved.ok())
+            LOG_ERROR("social: notifications not saved: {}", saved.error().description());
     }
     if (auto d = delegate()) d->didChangeNotifications();
 }

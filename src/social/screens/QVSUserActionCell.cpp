@@ -50,8 +50,9 @@ void QVSUserActionCell::wire() {
     for (const auto& view : {std::static_pointer_cast<ui::View>(avatarView_),
                              std::static_pointer_cast<ui::View>(nameLabel_)}) {
         auto tap = std::make_shared<ui::TapGestureRecognizer>();
-        tap->addTarget(weak_from_this(),
-                       base::bindWeak(this, [](QVSUserActionCell& cell) { cell.onUserSelected(); }));
+        tap->addTarget(weak_from_this(), base::bindWeak(this, [](QVSUserActionCell& cell) {
+                           cell.onUserSelected();
+                       }));
         view->addGestureRecognizer(tap);
     }
     followButton_->addTarget(shared_from_this(),
@@ -161,8 +162,7 @@ void QVSUserActionCell::layoutSubviews() {
         if (follows) followButton_->setSelected(*follows);
     }
     double pixel = 1 / ui::Device::current().scale();
-    bottomSeparator_->setFrame(
-        {{0, bounds().size.height - pixel}, {bounds().size.width, pixel}});
+    bottomSeparator_->setFrame({{0, bounds().size.height - pixel}, {bounds().size.width, pixel}});
 }
 
 void QVSUserActionCell::onFollowButton(const std::shared_ptr<ui::Control>&) {
