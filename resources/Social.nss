@@ -72,6 +72,48 @@ collage-button { font-name: HelveticaNeue-Light; font-size: 16; title-color: @so
 collage-share-button { font-name: HelveticaNeue-Light; font-size: 16; title-color: #ffffff;
                        background-color: @socialRed; corner-radius: 4; }
 
+/* People lists: a person's row (avatar, name, how long ago, Follow / Unfollow) and the likers'
+   bar button. */
+userAction-avatar { width: 38; height: 38; }
+userAction-name { font-name: HelveticaNeue-Medium; font-size: 15; text-color: #333333; }
+userAction-duration { font-name: HelveticaNeue-Light; font-size: 12; text-color: #9b9b9b; }
+userAction-followButton { font-name: HelveticaNeue-Medium; font-size: 13; title-color: @socialRed;
+                          width: 84; }
+likesView-likeButton { image: socialImages/likes-heart; width: 30; height: 30; }
+
+/* Find friends: the search field with its icon and clear button, the table, the Facebook
+   friends' header and the rows. */
+searchContainer { background-color: #e9e9ee; height: 42; }
+addFriends_SearchText { font-name: HelveticaNeue-Light; font-size: 15; text-color: #333333;
+                        background-color: #ffffff; corner-radius: 5; }
+search_placeholderText { font-name: HelveticaNeue-Light; font-size: 15; text-color: #9b9b9b; }
+addfriend_icon_search { image: socialImages/addFriends-search; width: 15; height: 15; }
+search_textClear { image: socialImages/search-clear; width: 28; height: 28; }
+search_table { background-color: #ffffff; }
+search_FBHeader { background-color: #f7f7f7; }
+search_FBHeader_label { font-name: HelveticaNeue-Light; font-size: 14; text-color: #6d6d72;
+                        text-align: center; }
+search_FBHeader_followAll { font-name: HelveticaNeue-Medium; font-size: 13;
+                            title-color: @socialRed; width: 110; height: 24; }
+userShort-nameLabel { font-name: HelveticaNeue-Medium; font-size: 15; text-color: #333333;
+                      width: 190; height: 20; }
+userShort-locationLabel { font-name: HelveticaNeue-Light; font-size: 12; text-color: #9b9b9b;
+                          height: 16; }
+
+/* Notifications: the table, the tablet's header and the rows (unread rows are pale yellow in
+   code). */
+notificationsTable { background-color: #ffffff; }
+notifications_headerLabel { font-name: HelveticaNeue-Medium; font-size: 17; text-color: #333333; }
+userShortViewComment { background-color: #ffffff; }
+userShort-timeLabel { font-name: HelveticaNeue-Light; font-size: 11; text-color: #9b9b9b;
+                      width: 120; height: 15; }
+notifications-attributedLabel { font-name: HelveticaNeue-Light; font-size: 14;
+                                text-color: #333333; }
+notifications-attributedLabelLink { font-name: HelveticaNeue-Medium; font-size: 14;
+                                    text-color: #333333; }
+notifications-attributedLabelAction { font-name: HelveticaNeue-Medium; font-size: 14;
+                                      text-color: @socialRed; }
+
 /* The share-photo screen: the close button on its white top bar (phones), the Facebook and
    Twitter toggles in their row and the share button along the bottom. */
 closeControlForWhiteBackground { image: socialImages/close; width: 30; height: 30; }

@@ -49,8 +49,25 @@ std::shared_ptr<QVSUploadProgressView> QVSScreenMakers::makeUploadProgressView()
     return run(uploadProgress_, "upload progress bar");
 }
 
+std::shared_ptr<ui::ViewController> QVSScreenMakers::makeFollowers(const QVSUser& user) const {
+    return run(followersMaker, "followers list", user);
+}
+
+std::shared_ptr<ui::ViewController> QVSScreenMakers::makeFollowing(const QVSUser& user) const {
+    return run(followingMaker, "following list", user);
+}
+
 std::shared_ptr<ui::ViewController> QVSScreenMakers::makeLikers(const QVSPhoto& photo) const {
-    return run(likers_, "likers list", photo);
+    return run(likersMaker, "likers list", photo);
+}
+
+std::shared_ptr<ui::ViewController> QVSScreenMakers::makeFindFriends() const {
+    return run(findFriendsMaker, "find-friends screen");
+}
+
+std::shared_ptr<ui::ViewController> QVSScreenMakers::makeNotifications(
+    const std::shared_ptr<QVSNotificationsDelegate>& delegate) const {
+    return run(notificationsMaker, "notifications screen", delegate);
 }
 
 bool QVSScreenMakers::startCapture(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,

@@ -13,8 +13,10 @@ class ViewController;
 }
 class QVSAddPhotoPopover;
 class QVSLoginViewController;
+class QVSNotificationsDelegate;
 class QVSPhoto;
 class QVSUploadProgressView;
+class QVSUser;
 class QVSUserInfo;
 class QVSViewController;
 
@@ -34,13 +36,18 @@ class QVSScreenMakers {
     using ShareMaker = std::function<std::shared_ptr<QVSViewController>(
         std::shared_ptr<gfx::Image> image, int gaValue, std::function<void()> onCompletion)>;
     using UploadProgressViewMaker = std::function<std::shared_ptr<QVSUploadProgressView>()>;
-    using LikersMaker = std::function<std::shared_ptr<ui::ViewController>(const QVSPhoto& photo)>;
     using CaptureCompletion = std::function<void(std::shared_ptr<gfx::Image>)>;
     // Starts a photo capture from a screen (size in pixels, the collage offered or not, the
     // rectangle a tablet's popover points at); the completion gets the finished picture.
     using CaptureStarter =
         std::function<void(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
                            bool beforeAfterEnabled, gfx::Rect fromRect, CaptureCompletion)>;
+
+    using UserScreenMaker = std::function<std::shared_ptr<ui::ViewController>(const QVSUser&)>;
+    using PhotoScreenMaker = std::function<std::shared_ptr<ui::ViewController>(const QVSPhoto&)>;
+    using ScreenMaker = std::function<std::shared_ptr<ui::ViewController>()>;
+    using NotificationsMaker = std::function<std::shared_ptr<ui::ViewController>(
+        const std::shared_ptr<QVSNotificationsDelegate>& delegate)>;
 
     // The makers in use; empty after a reset.
     static std::shared_ptr<QVSScreenMakers> shared();
@@ -60,9 +67,6 @@ class QVSScreenMakers {
     void setAddPhotoPopoverMaker(AddPhotoPopoverMaker maker) {
         addPhotoPopover_ = std::move(maker);
     }
-    // The likers of a photo (QVSLikesViewController).
-    const LikersMaker& likersMaker() const { return likers_; }
-    void setLikersMaker(LikersMaker maker) { likers_ = std::move(maker); }
     const CaptureStarter& captureStarter() const { return capture_; }
     void setCaptureStarter(CaptureStarter starter) { capture_ = std::move(starter); }
     // The feed screen.
@@ -85,18 +89,29 @@ class QVSScreenMakers {
     std::shared_ptr<QVSViewController> makeShare(std::shared_ptr<gfx::Image> image, int gaValue,
                                                  std::function<void()> onCompletion) const;
     std::shared_ptr<QVSUploadProgressView> makeUploadProgressView() const;
-    std::shared_ptr<ui::ViewController> makeLikers(const QVSPhoto& photo) const;
     // False when no starter is set (the completion is then dropped).
     bool startCapture(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
                       bool beforeAfterEnabled, gfx::Rect fromRect,
                       CaptureCompletion completion) const;
+
+    // People and notifications screens, one maker a line: the opener shows what they make.
+    UserScreenMaker followersMaker;         // a user's followers
+    UserScreenMaker followingMaker;         // the users a user follows
+    PhotoScreenMaker likersMaker;           // who liked a photo
+    ScreenMaker findFriendsMaker;           // find friends: Facebook friends, else the search
+    NotificationsMaker notificationsMaker;  // the signed-in user's notifications
+    std::shared_ptr<ui::ViewController> makeFollowers(const QVSUser& user) const;
+    std::shared_ptr<ui::ViewController> makeFollowing(const QVSUser& user) const;
+    std::shared_ptr<ui::ViewController> makeLikers(const QVSPhoto& photo) const;
+    std::shared_ptr<ui::ViewController> makeFindFriends() const;
+    std::shared_ptr<ui::ViewController> makeNotifications(
+        const std::shared_ptr<QVSNotificationsDelegate>& delegate) const;
 
   private:
     LoginMaker login_;
     LastUserLoginMaker lastUserLogin_;
     RegisterMaker register_;
     AddPhotoPopoverMaker addPhotoPopover_;
-    LikersMaker likers_;
     CaptureStarter capture_;
     FeedMaker feed_;
     ShareMaker share_;
