@@ -46,7 +46,8 @@ void ScrollLoadingView::setState(State state) {
     state_ = state;
     showState();
     // The scroll view makes room for a loading indicator above its content, and gives it back.
-    if (auto scroll = std::dynamic_pointer_cast<ScrollView>(superview())) scroll->loadingViewChanged();
+    if (auto scroll = std::dynamic_pointer_cast<ScrollView>(superview()))
+        scroll->loadingViewChanged();
 }
 
 const std::string& ScrollLoadingView::titleForState(State state) const {
@@ -96,8 +97,8 @@ void ScrollLoadingView::layoutSubviews() {
     gfx::Rect b = bounds();
     if (shownCustom_) {
         gfx::Size s = shownCustom_->frame().size;
-        shownCustom_->setFrame({(b.width() - s.width) / 2, (b.height() - s.height) / 2, s.width,
-                                s.height});
+        shownCustom_->setFrame(
+            {(b.width() - s.width) / 2, (b.height() - s.height) / 2, s.width, s.height});
     }
     bool titled = !titleLabel_->text().empty();
     spinner_->setFrame({titled ? 40 : (b.width() - 20) / 2, (b.height() - 20) / 2, 20, 20});

@@ -98,9 +98,9 @@ std::shared_ptr<ui::TableViewCell> QVSFeedFilter::cellForRowAtIndexPath(ui::Tabl
                                                                         const ui::IndexPath& ip) {
     auto cell = table.dequeueReusableCellWithIdentifier(kCellIdentifier);
     if (!cell->contentView()->viewWithTag(kImageTag)) {
-        cell->textLabel()->setFont(isPad() ? gfx::Font::named("HelveticaNeue", 17)
-                                                 .value_or(gfx::Font::systemFont(17))
-                                           : gfx::Font::systemFont(16));
+        cell->textLabel()->setFont(
+            isPad() ? gfx::Font::named("HelveticaNeue", 17).value_or(gfx::Font::systemFont(17))
+                    : gfx::Font::systemFont(16));
         auto image = std::make_shared<ui::ImageView>();
         image->setTag(kImageTag);
         image->setAutoresizingMask(ui::Autoresizing::FlexibleTopMargin |
@@ -129,7 +129,8 @@ std::shared_ptr<ui::TableViewCell> QVSFeedFilter::cellForRowAtIndexPath(ui::Tabl
 }
 
 void QVSFeedFilter::placeImage(ui::TableViewCell& cell, const base::Value& item) const {
-    auto image = std::dynamic_pointer_cast<ui::ImageView>(cell.contentView()->viewWithTag(kImageTag));
+    auto image =
+        std::dynamic_pointer_cast<ui::ImageView>(cell.contentView()->viewWithTag(kImageTag));
     const std::string* name = itemString(item, "image");
     auto picture = name ? gfx::Image::named(*name) : nullptr;
     if (!picture) {

@@ -24,7 +24,9 @@ void QVSPhotosCollectionCell::setPhoto(const QVSPhoto& photo) {
     updatePhotoInfo();
 }
 
-void QVSPhotosCollectionCell::updatePhotoInfo() { setNeedsLayout(); }
+void QVSPhotosCollectionCell::updatePhotoInfo() {
+    setNeedsLayout();
+}
 
 void QVSPhotosCollectionCell::updatePhotoState() {}
 
@@ -33,4 +35,6 @@ double QVSPhotosCollectionCell::optimalHeight() {
     return bounds().height();
 }
 
-void QVSPhotosCollectionCell::layoutSubviews() { ui::CollectionViewCell::layoutSubviews(); }
+void QVSPhotosCollectionCell::layoutSubviews() {
+    ui::CollectionViewCell::layoutSubviews();
+}

@@ -37,7 +37,9 @@ std::unordered_map<int64_t, int> indexesOf(const std::vector<int64_t>& ids) {
     return indexes;
 }
 
-bool isLongStyle(int style) { return style == 3 || style == 4; }
+bool isLongStyle(int style) {
+    return style == 3 || style == 4;
+}
 
 ui::CollectionViewFlowLayout defaultLayout() {
     ui::CollectionViewFlowLayout layout;
@@ -216,11 +218,17 @@ void QVSPhotosViewController::openDetail(const QVSPhoto& photo) {
     pushControllerModalOnPad(detail);
 }
 
-void QVSPhotosViewController::didSelectPhoto(const QVSPhoto& photo) { openDetail(photo); }
+void QVSPhotosViewController::didSelectPhoto(const QVSPhoto& photo) {
+    openDetail(photo);
+}
 
-void QVSPhotosViewController::didLikedPhoto(const QVSPhoto& photo) { photoUpdated(photo); }
+void QVSPhotosViewController::didLikedPhoto(const QVSPhoto& photo) {
+    photoUpdated(photo);
+}
 
-void QVSPhotosViewController::didUnlikedPhoto(const QVSPhoto& photo) { photoUpdated(photo); }
+void QVSPhotosViewController::didUnlikedPhoto(const QVSPhoto& photo) {
+    photoUpdated(photo);
+}
 
 void QVSPhotosViewController::didRemovePhoto(const QVSPhoto& photo) {
     std::vector<QVSPhoto> rest;

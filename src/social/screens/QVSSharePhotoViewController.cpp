@@ -81,14 +81,13 @@ void QVSSharePhotoViewController::viewDidLoad() {
     commentView_->setBackgroundColor(gfx::Color::white());
     commentView_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
                                       ui::Autoresizing::FlexibleHeight);
-    commentView_->setFont(gfx::Font::named("HelveticaNeue-Light", 17)
-                              .value_or(gfx::Font::systemFont(17)));
+    commentView_->setFont(
+        gfx::Font::named("HelveticaNeue-Light", 17).value_or(gfx::Font::systemFont(17)));
     commentView_->setTextColor(kPlaceholderColor);
     commentView_->setText(commentPlaceholder_);
     commentView_->setTag(kPlaceholderTag);
     commentView_->setOutletName("commentView");
-    commentView_->setDelegate(
-        std::dynamic_pointer_cast<ui::TextViewDelegate>(shared_from_this()));
+    commentView_->setDelegate(std::dynamic_pointer_cast<ui::TextViewDelegate>(shared_from_this()));
     root->addSubview(commentView_);
 
     buildToggles();
@@ -120,19 +119,18 @@ void QVSSharePhotoViewController::buildTopBar() {
 void QVSSharePhotoViewController::buildToggles() {
     underSocial_ = std::make_shared<ui::View>();
     underSocial_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth);
-    auto toggle = [this](const char* styleClass, const char* titleKey, bool selected,
-                         const char* outlet,
-                         void (QVSSharePhotoViewController::*action)(
-                             const std::shared_ptr<ui::Control>&)) {
-        auto button = QVSStyleRenderer::buildCustomButtonWithClass(styleClass);
-        button->setTitle(localizedStringWithKey(titleKey));
-        button->setSelected(selected);
-        button->setOutletName(outlet);
-        button->addTarget(shared_from_this(), base::bindWeak(this, action),
-                          ui::ControlEvent::TouchUpInside);
-        underSocial_->addSubview(button);
-        return button;
-    };
+    auto toggle =
+        [this](const char* styleClass, const char* titleKey, bool selected, const char* outlet,
+               void (QVSSharePhotoViewController::*action)(const std::shared_ptr<ui::Control>&)) {
+            auto button = QVSStyleRenderer::buildCustomButtonWithClass(styleClass);
+            button->setTitle(localizedStringWithKey(titleKey));
+            button->setSelected(selected);
+            button->setOutletName(outlet);
+            button->addTarget(shared_from_this(), base::bindWeak(this, action),
+                              ui::ControlEvent::TouchUpInside);
+            underSocial_->addSubview(button);
+            return button;
+        };
     facebookButton_ = toggle(kFacebookButtonClass, "_loc:ShareFacebook", isFBSharing_,
                              "facebookButton", &QVSSharePhotoViewController::fbTapped);
     twitterButton_ = toggle(kTwitterButtonClass, "_loc:ShareTwitter", isTwitterSharing_,
@@ -329,11 +327,11 @@ void QVSSharePhotoViewController::setFBSharing(bool on) {
 void QVSSharePhotoViewController::twitterTapped(const std::shared_ptr<ui::Control>&) {
     onTap();
     if (!isTwitterSharing_ && !QVTwitter::isEnabled()) {
-        std::make_shared<ui::AlertView>(
-            "",
-            base::Bundle::main()->localizedStringForKey(kTwitterAccountErrorKey, "",
-                                                        QVTwitter::kStringsTable),
-            nullptr, localizedStringWithKey("_loc:ButtonOK"), std::vector<std::string>{})
+        std::make_shared<ui::AlertView>("",
+                                        base::Bundle::main()->localizedStringForKey(
+                                            kTwitterAccountErrorKey, "", QVTwitter::kStringsTable),
+                                        nullptr, localizedStringWithKey("_loc:ButtonOK"),
+                                        std::vector<std::string>{})
             ->show();
         return;
     }

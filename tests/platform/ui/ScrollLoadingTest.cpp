@@ -199,9 +199,7 @@ TEST(Collections, ScrollToAnItemPutsItWhereAsked) {
         double from, offset;
     };
     const Case cases[] = {
-        {10, P::Top, 0, 1000},
-        {10, P::Bottom, 0, 700},
-        {10, P::CenteredVertically, 0, 850},
+        {10, P::Top, 0, 1000},     {10, P::Bottom, 0, 700}, {10, P::CenteredVertically, 0, 850},
         {10, P::None, 0, 700},      // just into view, from above
         {10, P::None, 1500, 1000},  // from below
         {10, P::None, 950, 950},    // already in view

@@ -32,10 +32,11 @@ class FeedFilter : public ::testing::Test {
         filter->reload();
         window->addSubview(filter);
         window->makeKeyAndVisible();
-        filter->addAction([this](const std::shared_ptr<ui::Control>&) {
-            changes.push_back(filter->selectedIndex());
-        },
-                          ui::ControlEvent::ValueChanged);
+        filter->addAction(
+            [this](const std::shared_ptr<ui::Control>&) {
+                changes.push_back(filter->selectedIndex());
+            },
+            ui::ControlEvent::ValueChanged);
         driver = ui::TestDriver(window);
         return filter;
     }

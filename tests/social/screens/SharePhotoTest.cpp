@@ -68,12 +68,12 @@ class SharePhoto : public ::testing::Test {
     bool signIn() {
         bool done = false;
         std::optional<base::Error> error;
-        QVSAppManager::manager()->authorizeUserWithEmail(
-            "ann@halvio.test", peers::SocialPeer::kSeedPassword,
-            [&](const std::optional<base::Error>& e) {
-                done = true;
-                error = e;
-            });
+        QVSAppManager::manager()->authorizeUserWithEmail("ann@halvio.test",
+                                                         peers::SocialPeer::kSeedPassword,
+                                                         [&](const std::optional<base::Error>& e) {
+                                                             done = true;
+                                                             error = e;
+                                                         });
         EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
         settle();
         return done && !error;
@@ -288,8 +288,8 @@ TEST_F(SharePhoto, TogglesAskForWhatTheyNeedAndChoicesAreStoredOnlyAtShare) {
     EXPECT_EQ(defaults->boolForKey(QVSSharePhotoViewController::kTwitterSharingKey), true);
     EXPECT_EQ(defaults->boolForKey(QVSSharePhotoViewController::kFBSharingKey), true);
     ASSERT_EQ(events().size(), 2u);
-    EXPECT_EQ(events()[1], (std::pair<std::string, std::string>{"Share photo",
-                                                                 "Twitter Facebook"}));
+    EXPECT_EQ(events()[1],
+              (std::pair<std::string, std::string>{"Share photo", "Twitter Facebook"}));
 
     // The stored choices come back with the next screen.
     auto next = std::make_shared<QVSSharePhotoViewController>(nullptr);
