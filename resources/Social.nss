@@ -123,3 +123,16 @@ shareView_twitterButton { font-name: HelveticaNeue-Light; font-size: 16; title-c
                           height: 44; }
 shareView_shareButton { font-name: HelveticaNeue-Medium; font-size: 17; title-color: #ffffff;
                         background-color: @socialRed; height: 50; }
+
+/* The feed: the title-view button that opens the feed filter, the gender button, the bottom bar
+   with the add-photo and notifications buttons (the unread count drawn over its badge), and the
+   banner bar that takes the bottom bar's place. */
+feed-filterButton { font-name: HelveticaNeue-Medium; font-size: 17; title-color: #333333;
+                    width: 160; height: 44; }
+feed-genderButton { font-name: HelveticaNeue-Light; font-size: 15; title-color: @socialRed;
+                    width: 70; height: 30; }
+feed_add_photo_view { background-color: #f7f7f7; height: 50; }
+feed_banner_view { background-color: #ffffff; height: 50; }
+feed-addPhotoButton { image: socialImages/feed-addPhoto; width: 36; height: 36; }
+feed_notificationsButton { font-name: HelveticaNeue-Medium; font-size: 12; title-color: #ffffff;
+                           width: 72; height: 44; }

@@ -105,15 +105,15 @@ void QVSFeedViewController::viewDidLoad() {
     BASE_DCHECK_MAIN_THREAD();
     QVSPhotosViewController::viewDidLoad();
     // Holds the screen weakly, so it is made once the screen has its owner.
-    imageLoaded_ = base::bindWeak(this, [](QVSFeedViewController& self,
-                                           std::shared_ptr<gfx::Image> image) {
-        auto share = std::make_shared<QVSSharePhotoViewController>(std::move(image));
-        if (self.isPad()) {
-            self.pushControllerModalOnPad(share);
-        } else {
-            self.presentViewController(share, true);
-        }
-    });
+    imageLoaded_ =
+        base::bindWeak(this, [](QVSFeedViewController& self, std::shared_ptr<gfx::Image> image) {
+            auto share = std::make_shared<QVSSharePhotoViewController>(std::move(image));
+            if (self.isPad()) {
+                self.pushControllerModalOnPad(share);
+            } else {
+                self.presentViewController(share, true);
+            }
+        });
     view()->setUserInteractionEnabled(true);
     feedContentOffsetY_ = 0;
     addPhotoViewHidden_ = false;
@@ -187,12 +187,12 @@ void QVSFeedViewController::buildFilters() {
     auto make = [this](std::vector<base::Value> items, void (QVSFeedViewController::*changed)()) {
         auto filter = QVSFeedFilter::create();
         filter->setItems(std::move(items));
-        filter->addTarget(shared_from_this(),
-                          base::bindWeak(this, [changed](QVSFeedViewController& self,
-                                                         const std::shared_ptr<ui::Control>&) {
-                              (self.*changed)();
-                          }),
-                          ui::ControlEvent::ValueChanged);
+        filter->addTarget(
+            shared_from_this(),
+            base::bindWeak(this,
+                           [changed](QVSFeedViewController& self,
+                                     const std::shared_ptr<ui::Control>&) { (self.*changed)(); }),
+            ui::ControlEvent::ValueChanged);
         filter->reload();
         filter->setFrame(view()->bounds());
         filter->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
@@ -201,13 +201,11 @@ void QVSFeedViewController::buildFilters() {
     };
     feedFilter_ = make(std::move(feeds), &QVSFeedViewController::feedFilterValueChanged);
     feedFilter_->setOutletName("feedFilter");
-    genderFilter_ = make({row("_loc:FeedFilterAll", std::nullopt, "socialImages/feedIconAll.png",
-                              *this),
-                          row("_loc:ProfileGenderFemale", std::nullopt,
-                              "socialImages/feedIconFemale.png", *this),
-                          row("_loc:ProfileGenderMale", std::nullopt,
-                              "socialImages/feedIconMale.png", *this)},
-                         &QVSFeedViewController::genderFilterValueChanged);
+    genderFilter_ = make(
+        {row("_loc:FeedFilterAll", std::nullopt, "socialImages/feedIconAll.png", *this),
+         row("_loc:ProfileGenderFemale", std::nullopt, "socialImages/feedIconFemale.png", *this),
+         row("_loc:ProfileGenderMale", std::nullopt, "socialImages/feedIconMale.png", *this)},
+        &QVSFeedViewController::genderFilterValueChanged);
     genderFilter_->setOutletName("genderFilter");
     if (!isPad()) {
         view()->addSubview(feedFilter_);
@@ -220,12 +218,12 @@ void QVSFeedViewController::buildFilters() {
 void QVSFeedViewController::buildButtons() {
     auto on = [this](const std::shared_ptr<ui::Button>& button, std::uint32_t event,
                      void (QVSFeedViewController::*action)()) {
-        button->addTarget(shared_from_this(),
-                          base::bindWeak(this, [action](QVSFeedViewController& self,
-                                                        const std::shared_ptr<ui::Control>&) {
-                              (self.*action)();
-                          }),
-                          event);
+        button->addTarget(
+            shared_from_this(),
+            base::bindWeak(this,
+                           [action](QVSFeedViewController& self,
+                                    const std::shared_ptr<ui::Control>&) { (self.*action)(); }),
+            event);
     };
     feedButton_ = QVSStyleRenderer::buildCustomButtonWithClass("feed-filterButton");
     feedButton_->setOutletName("feedButton");
@@ -242,8 +240,7 @@ void QVSFeedViewController::buildButtons() {
        &QVSFeedViewController::showNotifications);
     auto badge = gfx::Image::named(kBadgeImageName);
     feedBage_ = std::make_shared<ui::ImageView>(
-        badge ? badge->resizableImage({0, 12, 0, 12}, gfx::Image::ResizingMode::Stretch)
-              : nullptr);
+        badge ? badge->resizableImage({0, 12, 0, 12}, gfx::Image::ResizingMode::Stretch) : nullptr);
     gfx::Rect frame = notificationsButton_->frame();
     frame.size.width = 100;
     notificationsButton_->setFrame(frame);
@@ -432,10 +429,9 @@ void QVSFeedViewController::reloadAnimated(bool animated) {
     }
     if (photos().empty() || type == kRandomFeed || animated) showCover();
     auto self = std::static_pointer_cast<QVSFeedViewController>(shared_from_this());
-    QVSFeed::loadFeedWithType(type, gender, std::nullopt, photosCount_,
-                              [self, type](const std::optional<base::Error>&) {
-                                  self->feedDidLoad(type);
-                              });
+    QVSFeed::loadFeedWithType(
+        type, gender, std::nullopt, photosCount_,
+        [self, type](const std::optional<base::Error>&) { self->feedDidLoad(type); });
     QVSUser::getCurrentUserNotificationsWithCompletion(
         base::bindWeak(this, [](QVSFeedViewController& self, const std::optional<base::Error>&) {
             self.showNotificationsButton();
@@ -690,8 +686,7 @@ std::string QVSFeedViewController::trackPageTitle() const {
     if (!feedFilter_ || feedFilter_->selectedIndex() > 4) return {};
     const std::string title = feedFilter_->currentTitle();
     if (title.empty()) return {};
-    const char* gender =
-        currentGender_ == 2 ? "Female" : (currentGender_ == 1 ? "Male" : "All");
+    const char* gender = currentGender_ == 2 ? "Female" : (currentGender_ == 1 ? "Male" : "All");
     return "Social " + title + " page for " + gender + " gender";
 }
 
@@ -758,9 +753,8 @@ void QVSFeedViewController::showNotificationsButton() {
         return;
     }
     const gfx::Rect bar = addPhotoView_->bounds();
-    notificationsButton_->setCenter(
-        {bar.maxX() + 18 - notificationsButton_->frame().width() / 2,
-         double(int(std::trunc(bar.height())) / 2 + 4)});
+    notificationsButton_->setCenter({bar.maxX() + 18 - notificationsButton_->frame().width() / 2,
+                                     double(int(std::trunc(bar.height())) / 2 + 4)});
 }
 
 void QVSFeedViewController::showNotifications() {
@@ -868,12 +862,10 @@ void QVSFeedViewController::openCapture(int sourceType) {
 
 // MARK: - Upload bar
 
-void QVSFeedViewController::animateProgress(float to, double seconds,
-                                            std::function<void()> done) {
+void QVSFeedViewController::animateProgress(float to, double seconds, std::function<void()> done) {
     auto bar = progressView_;
     ui::View::animate(
-        seconds, [bar, to] { bar->setProgress(to); },
-        [done = std::move(done)](bool) { done(); });
+        seconds, [bar, to] { bar->setProgress(to); }, [done = std::move(done)](bool) { done(); });
 }
 
 void QVSFeedViewController::photoUploadStarted() {
@@ -907,15 +899,17 @@ void QVSFeedViewController::photoUploadFailed() {
 void QVSFeedViewController::finishUpload() {
     waitingForFinishUpload_ = false;
     ++uploadGeneration_;
-    animateProgress(1.0f, kLastUploadStepSeconds,
-                    base::bindWeak(this, [](QVSFeedViewController& self) { self.endUpload(true); }));
+    animateProgress(
+        1.0f, kLastUploadStepSeconds,
+        base::bindWeak(this, [](QVSFeedViewController& self) { self.endUpload(true); }));
 }
 
 void QVSFeedViewController::failUpload() {
     waitingForFinishUpload_ = false;
     ++uploadGeneration_;
-    animateProgress(0.0f, kLastUploadStepSeconds,
-                    base::bindWeak(this, [](QVSFeedViewController& self) { self.endUpload(false); }));
+    animateProgress(
+        0.0f, kLastUploadStepSeconds,
+        base::bindWeak(this, [](QVSFeedViewController& self) { self.endUpload(false); }));
 }
 
 void QVSFeedViewController::endUpload(bool reload) {

@@ -53,11 +53,11 @@ class FeedScreen : public ::testing::Test {
     bool signIn(const std::string& email = "ann@halvio.test") {
         bool done = false;
         std::optional<base::Error> error;
-        QVSAppManager::manager()->authorizeUserWithEmail(
-            email, peers::SocialPeer::kSeedPassword, [&](const std::optional<base::Error>& e) {
-                done = true;
-                error = e;
-            });
+        QVSAppManager::manager()->authorizeUserWithEmail(email, peers::SocialPeer::kSeedPassword,
+                                                         [&](const std::optional<base::Error>& e) {
+                                                             done = true;
+                                                             error = e;
+                                                         });
         EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
         settle();
         return done && !error;
