@@ -97,6 +97,9 @@ int QVSFeedFilter::numberOfRowsInSection(ui::TableView&, int) {
 std::shared_ptr<ui::TableViewCell> QVSFeedFilter::cellForRowAtIndexPath(ui::TableView& table,
                                                                         const ui::IndexPath& ip) {
     auto cell = table.dequeueReusableCellWithIdentifier(kCellIdentifier);
+    if (!cell)
+        cell =
+            std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kCellIdentifier);
     if (!cell->contentView()->viewWithTag(kImageTag)) {
         cell->textLabel()->setFont(
             isPad() ? gfx::Font::named("HelveticaNeue", 17).value_or(gfx::Font::systemFont(17))

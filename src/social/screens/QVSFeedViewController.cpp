@@ -747,7 +747,7 @@ void QVSFeedViewController::showNotificationsButton() {
         frame.size.width = kBadgeButtonWidth;
         notificationsButton_->setFrame(frame);
     }
-    if (isPad()) {
+    if (!addPhotoView_) {  // a tablet's: in the title view
         frame = notificationsButton_->frame();
         notificationsButton_->setFrame({{0, 0}, frame.size});
         return;
