@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -84,6 +85,14 @@ std::optional<long long> birthdayOf(const json& body) {
     return negative ? -*digits : *digits;
 }
 
+std::optional<double> readDouble(const std::string& text) {
+    if (text.empty() || text.size() > 32) return std::nullopt;
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
 std::string cookieValue(const PeerRequest& r, const std::string& name) {
     std::string header = r.header("cookie");
     std::string key = name + "=";
@@ -102,11 +111,13 @@ struct SocialPeer::World {
         std::string name, email, gender, location;
         std::optional<long long> birthday;  // seconds since 1970, UTC
         bool anonymous = false;             // no picture of their own yet
+        double joined = 0;                  // when the account was made
+        std::string facebookId{};
     };
     struct Comment {
         long long id;
         long long userId;
-        std::string text;
+        std::string text{};
         double createdAt;
     };
     struct Like {
@@ -119,6 +130,7 @@ struct SocialPeer::World {
         double createdAt;
         std::vector<Like> likes;
         std::vector<Comment> comments;
+        std::optional<std::pair<double, double>> place{};  // lat, lng
     };
     struct Follow {
         long long follower, followed;
@@ -130,6 +142,8 @@ struct SocialPeer::World {
         long long targetId;
         long long photoId;
         double createdAt;
+        std::string text{};
+        long long commentId = 0;
     };
 
     std::mutex mutex;
@@ -137,11 +151,14 @@ struct SocialPeer::World {
     std::vector<Photo> photos;
     std::vector<Follow> follows;
     std::vector<Notice> notices;
-    std::map<std::string, long long> sessions;   // cookie -> user
-    std::map<std::string, std::string> uploads;  // unique name -> size
-    std::map<long long, std::string> passwords;  // changed or registered; else the seed one
+    std::map<std::string, long long> sessions;          // cookie -> user
+    std::map<std::string, std::string> uploads;         // unique name -> the picture's bytes
+    std::map<long long, std::string> uploadedPictures;  // photo id -> the picture's bytes
+    std::map<long long, std::string> passwords;         // changed or registered; else the seed one
     // Facebook access tokens the peer accepts, and the user each signs in.
     std::map<std::string, long long> facebookTokens{{kFacebookToken, 2}};
+    // Each user's Facebook friends who are on the network.
+    std::map<long long, std::vector<long long>> facebookFriends{{2, {1, 4, 7}}};
     std::map<long long, int> pictureVersions;  // users whose picture was replaced
 
     std::string passwordOf(long long id) const {
@@ -163,10 +180,39 @@ struct SocialPeer::World {
     int imagesPort = 0;
 
     void seed() {
+        const double t = 1768470000;                                           // January 2026
         users = {{1, "Ann Lee", "ann@halvio.test", "F", "Lisbon", 642470400},  // 1990-05-12
                  {2, "Bo Park", "bo@halvio.test", "M", "Berlin", 497059200},   // 1985-10-02
-                 {3, "Cy Moreau", "cy@halvio.test", "M", "Lyon", std::nullopt, true}};
-        const double t = 1768470000;  // January 2026
+                 {3, "Cy Moreau", "cy@halvio.test", "M", "Lyon", std::nullopt, true},
+                 {4, "Dana Cruz", "dana@halvio.test", "F", "Porto", 757382400},  // 1994-01-01
+                 {5, "Eli Novak", "eli@halvio.test", "M", "Prague", std::nullopt},
+                 {6, "Fay Okafor", "fay@halvio.test", "F", "Lagos", std::nullopt},
+                 {7, "Gus Lind", "gus@halvio.test", "M", "Oslo", std::nullopt},
+                 {8, "Hana Sato", "hana@halvio.test", "F", "Osaka", std::nullopt}};
+        // Newer accounts joined later: Hana is the newest.
+        for (auto& u : users) {
+            u.joined = t - 400 * 86400.0 + u.id * 20 * 86400.0;
+            u.facebookId = "fb-" + std::to_string(1000 + u.id);
+        }
+        // Eli's 35 followers, people without photos (users 9 to 43).
+        static const char* const kFollowers[] = {
+            "Ida Moss",    "Jon Hale",  "Kim Berg",  "Leo Vance", "Mia Stone", "Ned Ford",
+            "Ola Quist",   "Pat Reyes", "Quin Hart", "Rae Lowe",  "Sam Pike",  "Tia Brook",
+            "Uma Frey",    "Vic Dale",  "Wes Crane", "Xia Lund",  "Yan Roth",  "Zoe Marsh",
+            "Abe Nolan",   "Bea Shaw",  "Cal Burke", "Dot Wren",  "Eve Sloan", "Fox Baird",
+            "Gwen Hollis", "Hal Ortiz", "Iris Kemp", "Jay Webb",  "Kay Doyle", "Lou Grant",
+            "Meg Ashby",   "Nat Pryce", "Ona Field", "Pip Lowry", "Rex Dunn"};
+        long long id = 9;
+        for (const char* name : kFollowers) {
+            std::string first = std::string(name).substr(0, std::string(name).find(' '));
+            std::transform(first.begin(), first.end(), first.begin(), ::tolower);
+            User u{id, name, first + "@halvio.test", id % 2 ? "F" : "M", "", std::nullopt};
+            u.joined = t - 500 * 86400.0 + id * 86400.0;
+            users.push_back(u);
+            follows.push_back({id, 5, t - 40000 + double(id)});
+            ++id;
+        }
+
         photos = {
             {101,
              1,
@@ -177,17 +223,80 @@ struct SocialPeer::World {
             {103, 3, t - 10800, {}, {}},
             {104, 1, t - 86400, {{3, t - 80000}}, {}},
         };
-        follows = {{2, 1, t - 90000}, {3, 1, t - 90000}, {1, 2, t - 50000}};
-        notices = {{"like", 2, 1, 101, t - 3000},
-                   {"like", 3, 1, 101, t - 3000},
-                   {"comment", 2, 1, 101, t - 2900},
-                   {"follow", 3, 1, 0, t - 90000}};
+        // Photo 102 has 12 likes and 7 comments: more than a page shows of either.
+        for (long long liker : {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13})
+            photos[1].likes.push_back({liker, t - 6800 + double(liker)});
+        const char* const kComments[] = {"Great form",     "What a view!",    "Same time tomorrow?",
+                                         "Love this spot", "Legs still sore", "Nice one, Bo"};
+        for (int i = 0; i < 6; ++i)
+            photos[1].comments.push_back({803 + i, 3 + i, kComments[i], t - 6500 + 100.0 * i});
+        // 44 older photos (105 to 148): Dana 14, Eli 8, Fay 8, Gus 7, Hana 7, taken in turn.
+        std::map<long long, int> left{{4, 14}, {5, 8}, {6, 8}, {7, 7}, {8, 7}};
+        long long photoId = 105;
+        while (photoId <= 148) {
+            for (auto& [owner, count] : left) {
+                if (count == 0 || photoId > 148) continue;
+                --count;
+                Photo p{photoId, owner, t - 86400 - 5400.0 * double(photoId - 104), {}, {}};
+                for (int k = 0; k < int(photoId * 7 % 9); ++k)
+                    p.likes.push_back({9 + k, p.createdAt + 60.0 * (k + 1)});
+                photos.push_back(p);
+                ++photoId;
+            }
+        }
+        // Every photo was taken at its author's home town, a little apart.
+        const std::map<long long, std::pair<double, double>> towns{
+            {1, {38.7223, -9.1393}}, {2, {52.52, 13.405}},    {3, {45.764, 4.8357}},
+            {4, {41.1579, -8.6291}}, {5, {50.0755, 14.4378}}, {6, {6.5244, 3.3792}},
+            {7, {59.9139, 10.7522}}, {8, {34.6937, 135.5023}}};
+        for (auto& p : photos) {
+            auto [lat, lng] = towns.at(p.userId);
+            p.place = std::pair(lat + 0.001 * double(p.id % 10), lng + 0.001 * double(p.id % 7));
+        }
+
+        follows.insert(follows.end(), {{2, 1, t - 90000},
+                                       {3, 1, t - 90000},
+                                       {1, 2, t - 50000},
+                                       {1, 4, t - 45000},
+                                       {1, 6, t - 44000}});
+        notices = {
+            {"like", 2, 1, 101, t - 3000},
+            {"like", 3, 1, 101, t - 3000},
+            {"comment", 2, 1, 101, t - 2900, "", 801},
+            {"follow", 3, 1, 0, t - 90000},
+            {"fb_friend", 2, 1, 0, t - 2000},
+            {"top", 1, 1, 101, t - 1000, "You got 3 place in Female photo top (120 by gender)"},
+            {"challenge", 4, 1, 0, t - 500, "Dana invited you to the 7-day plank challenge"},
+            {"like", 1, 2, 102, t - 7000},
+            {"like", 4, 2, 102, t - 6796},
+            {"comment", 3, 2, 102, t - 6500, "", 803},
+            {"follow", 1, 2, 0, t - 50000}};
     }
 
     const User* user(long long id) const {
         for (const auto& u : users)
             if (u.id == id) return &u;
         return nullptr;
+    }
+
+    bool isFollowing(long long follower, long long followed) const {
+        return std::any_of(follows.begin(), follows.end(), [&](const Follow& f) {
+            return f.follower == follower && f.followed == followed;
+        });
+    }
+
+    // A user's full info for a viewer: with "is_follow" when someone else is signed in.
+    json userInfoJson(long long id, long long viewer) const {
+        json j = userJson(id, true);
+        if (viewer && viewer != id) j["is_follow"] = isFollowing(viewer, id);
+        return j;
+    }
+
+    // A row of a people list: the listed user with whether the viewer follows them.
+    json personRow(long long id, long long viewer) const {
+        json row{{"user", userJson(id, false)}};
+        if (viewer && viewer != id) row["is_follow"] = isFollowing(viewer, id);
+        return row;
     }
 
     json userJson(long long id, bool full) const {
@@ -218,22 +327,29 @@ struct SocialPeer::World {
         return j;
     }
 
-    json photoJson(const Photo& p, long long viewer) const {
+    // A photo as lists send it: the newest 10 likers and 5 comments, saying when more exist;
+    // `allComments` sends every comment (the photo's comments request).
+    json photoJson(const Photo& p, long long viewer, bool allComments = false) const {
+        constexpr std::size_t kLikersShown = 10, kCommentsShown = 5;
         std::string base = "http://127.0.0.1:" + std::to_string(imagesPort) + "/images/photo_" +
                            std::to_string(p.id);
         json likers = json::array();
         bool liked = false;
-        for (const auto& l : p.likes) {
-            likers.push_back({{"created_at", l.createdAt}, {"user", userJson(l.userId, false)}});
+        std::size_t firstLiker = p.likes.size() > kLikersShown ? p.likes.size() - kLikersShown : 0;
+        for (std::size_t i = 0; i < p.likes.size(); ++i) {
+            const auto& l = p.likes[i];
+            if (i >= firstLiker)
+                likers.push_back(
+                    {{"created_at", l.createdAt}, {"user", userJson(l.userId, false)}});
             liked = liked || l.userId == viewer;
         }
         json comments = json::array();
-        for (const auto& c : p.comments)
-            comments.push_back({{"id", c.id},
-                                {"text", c.text},
-                                {"created_at", c.createdAt},
-                                {"user", userJson(c.userId, false)}});
-        return {
+        std::size_t firstComment = !allComments && p.comments.size() > kCommentsShown
+                                       ? p.comments.size() - kCommentsShown
+                                       : 0;
+        for (std::size_t i = firstComment; i < p.comments.size(); ++i)
+            comments.push_back(commentJson(p.comments[i]));
+        json j = {
             {"id", p.id},
             {"from_id", std::to_string(p.id)},
             {"bundle_id", "com.nevoria.corvana"},
@@ -243,22 +359,35 @@ struct SocialPeer::World {
              json::array({{{"url", base + "_s.jpg"}, {"type", 1}, {"width", 150}, {"height", 150}},
                           {{"url", base + ".jpg"}, {"type", 3}, {"width", 640}, {"height", 640}}})},
             {"like_count", p.likes.size()},
-            {"has_more_likes", false},
+            {"has_more_likes", firstLiker > 0},
             {"has_liked", liked},
             {"likers", likers},
             {"comment_count", p.comments.size()},
-            {"has_more_comments", false},
+            {"has_more_comments", firstComment > 0},
             {"comments", comments}};
+        if (p.place) {
+            j["lat"] = p.place->first;
+            j["lng"] = p.place->second;
+        }
+        return j;
     }
 
-    // Newest first; "from_id" continues after the photo with that cursor, "count" (when a
-    // positive number) cuts the page.
-    json page(long long viewer, std::optional<long long> owner, const PeerRequest& r) const {
-        std::vector<const Photo*> list;
-        for (const auto& p : photos)
-            if (!owner || p.userId == *owner) list.push_back(&p);
-        std::sort(list.begin(), list.end(),
-                  [](const Photo* a, const Photo* b) { return a->createdAt > b->createdAt; });
+    json commentJson(const Comment& c) const {
+        return {{"id", c.id},
+                {"text", c.text},
+                {"created_at", c.createdAt},
+                {"user", userJson(c.userId, false)}};
+    }
+
+    // The photos in their order, narrowed to an author's "gender" when one is asked for; "from_id"
+    // continues after the photo with that cursor, "count" (when a positive number) cuts the page.
+    json page(long long viewer, std::vector<const Photo*> list, const PeerRequest& r) const {
+        if (std::string gender = r.param("gender"); !gender.empty()) {
+            std::erase_if(list, [&](const Photo* p) {
+                const User* u = user(p->userId);
+                return !u || u->gender != gender;
+            });
+        }
         std::size_t start = 0;
         if (std::string from = r.param("from_id"); !from.empty()) {
             start = list.size();
@@ -273,6 +402,50 @@ struct SocialPeer::World {
         return {{"has_more_objects", end < list.size()}, {"objects", objects}};
     }
 
+    // Newest first, those that pass the filter.
+    template <typename Keep>
+    std::vector<const Photo*> newest(Keep keep) const {
+        std::vector<const Photo*> list;
+        for (const auto& p : photos)
+            if (keep(p)) list.push_back(&p);
+        std::stable_sort(list.begin(), list.end(), [](const Photo* a, const Photo* b) {
+            return a->createdAt > b->createdAt;
+        });
+        return list;
+    }
+
+    // The photos of a feed in its order; none for a nearby feed asked without "lat" and "lng".
+    std::vector<const Photo*> feed(const std::string& path, long long viewer,
+                                   const PeerRequest& r) const {
+        auto all = newest([](const Photo&) { return true; });
+        if (path == "user/feed")
+            return newest([&](const Photo& p) {
+                return p.userId == viewer || isFollowing(viewer, p.userId);
+            });
+        if (path == "feed/top_week") {
+            std::stable_sort(all.begin(), all.end(), [](const Photo* a, const Photo* b) {
+                return a->likes.size() > b->likes.size();
+            });
+        } else if (path == "feed/new_people") {
+            std::stable_sort(all.begin(), all.end(), [&](const Photo* a, const Photo* b) {
+                return user(a->userId)->joined > user(b->userId)->joined;
+            });
+        } else if (path == "feed/random") {
+            std::shuffle(all.begin(), all.end(), std::mt19937(std::random_device{}()));
+        } else if (path == "feed/nearby") {
+            auto lat = readDouble(r.param("lat")), lng = readDouble(r.param("lng"));
+            if (!lat || !lng) return {};
+            std::erase_if(all, [](const Photo* p) { return !p->place; });
+            auto distance = [&](const Photo* p) {
+                return std::hypot(p->place->first - *lat, p->place->second - *lng);
+            };
+            std::stable_sort(all.begin(), all.end(), [&](const Photo* a, const Photo* b) {
+                return distance(a) < distance(b);
+            });
+        }
+        return all;
+    }
+
     Photo* photo(long long id) {
         for (auto& p : photos)
             if (p.id == id) return &p;
@@ -282,21 +455,36 @@ struct SocialPeer::World {
 
 namespace {
 
-// One of a few pictures of the application package, picked by the number in the path.
-PeerReply picture(const std::string& path) {
-    long long id = 0;
-    for (char c : path)
-        if (c >= '0' && c <= '9') id = (id * 10 + (c - '0')) % 1000000;
-    std::ifstream in(
-        std::string(CORVANA_SOCIAL_PICTURES_DIR) + "/photo_" + std::to_string(id % 4 + 1) + ".jpg",
-        std::ios::binary);
+PeerReply pictureFile(const std::string& name) {
+    std::ifstream in(std::string(CORVANA_SOCIAL_PICTURES_DIR) + "/" + name, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     if (!in) return PeerReply::text("no such picture", 404);
     PeerReply reply;
     reply.body = bytes.str();
-    reply.contentType = "image/jpeg";
+    reply.contentType = name.ends_with(".png") ? "image/png" : "image/jpeg";
     return reply;
+}
+
+// A real picture of the size the path names, picked by the number in it: photos at 640 and
+// (with "_s") 150 points, avatars ("user_...") at 150, the placeholder, app icons
+// ("icon_<bundle id>.png": corvana's own or another app's) and the feed's banner ("banner...").
+PeerReply picture(const std::string& path) {
+    std::string name = path.substr(path.rfind('/') + 1);
+    if (name == "anonymous.jpg") return pictureFile(name);
+    if (name.rfind("banner", 0) == 0) return pictureFile("banner.jpg");
+    if (name.rfind("icon_", 0) == 0)
+        return pictureFile(name == "icon_com.nevoria.corvana.png" ? "icon_corvana.png"
+                                                                  : "icon_other.png");
+    long long id = 0;
+    for (char c : name) {
+        if (c == '_' && id > 0 && name.rfind("user_", 0) == 0) break;  // "user_2_v1.jpg"
+        if (c >= '0' && c <= '9') id = (id * 10 + (c - '0')) % 1000000;
+    }
+    std::string n = std::to_string(id % 8 + 1);
+    if (name.rfind("user_", 0) == 0) return pictureFile("avatar_" + n + ".jpg");
+    return pictureFile("photo_" + n + (name.find("_s.") != std::string::npos ? "_150" : "_640") +
+                       ".jpg");
 }
 
 }  // namespace
@@ -322,13 +510,66 @@ std::unique_ptr<SocialPeer> SocialPeer::start(std::shared_ptr<TestCertificateAut
     cut.dropAfterBytes = 5000;
     peer->images_->route("GET", "/images/cut*", cut);
     // Every picture is a real one, so that screens can show it.
-    peer->images_->route("GET", "/images/*", [](const PeerRequest& r) { return picture(r.path); });
     SocialPeer* self = peer.get();
+    peer->images_->route("GET", "/images/*",
+                         [self](const PeerRequest& r) { return self->answerPicture(r.path); });
     peer->api_->route("*", "*", [self](const PeerRequest& r) { return self->answer(r); });
     return peer;
 }
 
+PeerReply SocialPeer::answerPicture(const std::string& path) {
+    // An uploaded photo shows its own picture ("photo_<id>.jpg" and "photo_<id>_s.jpg").
+    std::string name = path.substr(path.rfind('/') + 1);
+    if (name.rfind("photo_", 0) == 0) {
+        auto id = number(name.substr(6, name.find_first_of("_.", 6) - 6));
+        std::lock_guard lock(world_->mutex);
+        auto at = id ? world_->uploadedPictures.find(*id) : world_->uploadedPictures.end();
+        if (at != world_->uploadedPictures.end()) {
+            PeerReply reply;
+            reply.body = at->second;
+            reply.contentType = "image/jpeg";
+            return reply;
+        }
+    }
+    return picture(path);
+}
+
+void SocialPeer::hold(const std::string& pathPattern) {
+    std::lock_guard lock(gateMutex_);
+    held_.insert(pathPattern);
+}
+
+void SocialPeer::release(const std::string& pathPattern) {
+    {
+        std::lock_guard lock(gateMutex_);
+        held_.erase(pathPattern);
+    }
+    gateChanged_.notify_all();
+}
+
+int SocialPeer::heldCount() const {
+    std::lock_guard lock(gateMutex_);
+    return waiting_;
+}
+
+void SocialPeer::waitAtGate(const std::string& path) {
+    std::unique_lock lock(gateMutex_);
+    auto isHeld = [&] {
+        return std::any_of(held_.begin(), held_.end(),
+                           [&](const std::string& p) { return globMatch(p, path); });
+    };
+    if (!isHeld()) return;
+    ++waiting_;
+    gateChanged_.wait(lock, [&] { return stopping_ || !isHeld(); });
+    --waiting_;
+}
+
 SocialPeer::~SocialPeer() {
+    {
+        std::lock_guard lock(gateMutex_);
+        stopping_ = true;
+    }
+    gateChanged_.notify_all();
     // The servers' threads read the scripts and the world: stop them first.
     api_.reset();
     images_.reset();
@@ -363,9 +604,10 @@ void SocialPeer::seedAds() {
 
 void SocialPeer::addPhotos(long long userId, int count) {
     std::lock_guard lock(world_->mutex);
+    double oldest = 1768400000.0;
+    for (const auto& p : world_->photos) oldest = std::min(oldest, p.createdAt);
     for (int i = 0; i < count; ++i)
-        world_->photos.push_back(
-            {world_->nextPhoto++, userId, 1768400000.0 - 60.0 * world_->photos.size(), {}, {}});
+        world_->photos.push_back({world_->nextPhoto++, userId, oldest - 60.0 * (i + 1), {}, {}});
 }
 
 bool SocialPeer::removePhoto(long long photoId) {
@@ -513,6 +755,7 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
     if (r.path.rfind("/content/", 0) == 0 && hostOf(r) == kAdsHost) return answerContent(r.path);
     if (r.path.rfind(kApiPrefix, 0) != 0) return PeerReply::text("not found", 404);
     std::string path = r.path.substr(std::string(kApiPrefix).size());
+    waitAtGate(path);
     if (auto s = scripted(path)) return *s;
 
     std::string host = hostOf(r);
@@ -661,7 +904,7 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
         return ok(user);
     }
     if (sso && get && seg.size() == 3 && seg[0] == "user" && number(seg[1]) && seg[2] == "info")
-        return w.user(*number(seg[1])) ? ok(w.userJson(*number(seg[1]), true)) : status(7);
+        return w.user(*number(seg[1])) ? ok(w.userInfoJson(*number(seg[1]), viewer)) : status(7);
     if (sso && get && path == "user/notifications") {
         if (!viewer) return status(1, "not_authorized");
         json list = json::array();
@@ -670,7 +913,12 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
             json item{{"type", n.type},
                       {"created_at", n.createdAt},
                       {"user", w.userJson(n.userId, false)}};
-            if (auto* p = w.photo(n.photoId)) item["object"] = w.photoJson(*p, viewer);
+            if (!n.text.empty()) item["text"] = n.text;
+            if (auto* p = w.photo(n.photoId)) {
+                item["object"] = w.photoJson(*p, viewer);
+                for (const auto& c : p->comments)
+                    if (c.id == n.commentId) item["comment"] = w.commentJson(c);
+            }
             list.push_back(item);
         }
         json user = w.userJson(viewer, false);
@@ -685,9 +933,9 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
             bool match = seg[2] == "followers" ? f.followed == id : f.follower == id;
             if (!match) continue;
             long long other = seg[2] == "followers" ? f.follower : f.followed;
-            list.push_back({{"created_at", f.createdAt},
-                            {"is_follow", false},
-                            {"user", w.userJson(other, false)}});
+            json row = w.personRow(other, viewer);
+            row["created_at"] = f.createdAt;
+            list.push_back(row);
         }
         json user = w.userJson(id, false);
         user["users"] = list;
@@ -715,12 +963,21 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
         std::string name = body.value("name", "");
         std::transform(name.begin(), name.end(), name.begin(), ::tolower);
         json list = json::array();
+        if (path == "user/facebook_friends") {
+            for (long long friendId : w.facebookFriends[viewer]) {
+                json row = w.personRow(friendId, viewer);
+                row["facebook_id"] = w.user(friendId)->facebookId;
+                list.push_back(row);
+            }
+        }
+        // A search lists whoever matches, the viewer too.
         for (const auto& u : w.users) {
             std::string lower = u.name;
             std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
-            if (u.id == viewer || path != "user/search" || lower.find(name) == std::string::npos)
-                continue;
-            list.push_back({{"is_follow", false}, {"user", w.userJson(u.id, false)}});
+            if (path != "user/search" || lower.find(name) == std::string::npos) continue;
+            json row = w.personRow(u.id, viewer);
+            row["created_at"] = u.joined;
+            list.push_back(row);
         }
         json user = w.userJson(viewer, false);
         user["users"] = list;
@@ -728,19 +985,24 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
     }
     // Random photos and the week's top are public; the other feeds need a signed-in user.
     if (social && get && (path == "feed/random" || path == "feed/top_week"))
-        return ok(w.page(viewer, std::nullopt, r));
+        return ok(w.page(viewer, w.feed(path, viewer, r), r));
     if (social && get && (path == "user/feed" || (seg.size() == 2 && seg[0] == "feed")))
-        return viewer ? ok(w.page(viewer, std::nullopt, r)) : status(1, "not_authorized");
+        return viewer ? ok(w.page(viewer, w.feed(path, viewer, r), r))
+                      : status(1, "not_authorized");
+    auto photosOf = [&](long long owner) {
+        return w.newest([owner](const World::Photo& p) { return p.userId == owner; });
+    };
     if (social && get && path == "user/objects")
-        return viewer ? ok(w.page(viewer, viewer, r)) : status(1, "not_authorized");
+        return viewer ? ok(w.page(viewer, photosOf(viewer), r)) : status(1, "not_authorized");
     if (social && get && seg.size() == 3 && seg[0] == "user" && number(seg[1]) &&
         seg[2] == "objects")
-        return ok(w.page(viewer, *number(seg[1]), r));
+        return ok(w.page(viewer, photosOf(*number(seg[1])), r));
     if (social && seg.size() >= 2 && seg[0] == "object" && number(seg[1])) {
         World::Photo* p = w.photo(*number(seg[1]));
         if (!p) return status(8, "no_object");
-        if (get && (seg.size() == 2 || (seg.size() == 3 && seg[2] == "comments")))
-            return ok(w.photoJson(*p, viewer));
+        if (get && seg.size() == 2) return ok(w.photoJson(*p, viewer));
+        if (get && seg.size() == 3 && seg[2] == "comments")
+            return ok(w.photoJson(*p, viewer, true));
         if (get && seg.size() == 3 && seg[2] == "likers") {
             json users = json::array();
             for (const auto& l : p->likes)
@@ -789,15 +1051,21 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
         for (const auto& part : r.parts)
             if (part.name == "upload" && !part.content.empty()) {
                 std::string name = "upload-" + std::to_string(w.uploads.size() + 1);
-                w.uploads[name] = std::to_string(part.content.size());
+                w.uploads[name] = part.content;
                 return ok({{"unique_name", name}});
             }
         return status(6, "no_file");
     }
     if (social && post && path == "object/add") {
         if (!viewer) return status(1, "not_authorized");
-        if (!w.uploads.count(body.value("unique_name", ""))) return status(8, "unknown_upload");
+        auto upload = w.uploads.find(body.value("unique_name", ""));
+        if (upload == w.uploads.end()) return status(8, "unknown_upload");
+        // The new photo shows the picture that was uploaded.
+        w.uploadedPictures[w.nextPhoto] = upload->second;
         w.photos.push_back({w.nextPhoto++, viewer, 1768480000, {}, {}});
+        auto lat = body.find("lat"), lng = body.find("lng");
+        if (lat != body.end() && lat->is_number() && lng != body.end() && lng->is_number())
+            w.photos.back().place = std::pair(lat->get<double>(), lng->get<double>());
         return ok({{"id", w.nextPhoto - 1}});
     }
     if (social && post && path == "complaint") {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,14 @@ class SocialPeer {
     // pattern ("feed/*"), before the world answers; `times` -1 for every request.
     void script(const std::string& pathPattern, PeerReply reply, int times = -1);
 
+    // A gate: replies to the API paths matching the pattern ("object/102/like", "feed/*") wait
+    // until the pattern is released, then answer from the world as it is then. For tests that
+    // need a reply to arrive late (after a pull, a new page or another request).
+    void hold(const std::string& pathPattern);
+    void release(const std::string& pathPattern);
+    // How many requests wait at the gate now.
+    int heldCount() const;
+
     // Fault: the API paths matching a pattern answer `status` (302, 307...) with a Location on
     // the other host, over plain HTTP or over HTTPS (another origin); `times` as for script.
     enum class Elsewhere { PlainHttp, Https };
@@ -85,6 +95,8 @@ class SocialPeer {
     };
     SocialPeer() = default;
     PeerReply answer(const PeerRequest& request);
+    PeerReply answerPicture(const std::string& path);
+    void waitAtGate(const std::string& path);
     void seedAds();
     std::optional<PeerReply> answerAds(const std::string& path, bool get);
     PeerReply answerContent(const std::string& path);
@@ -98,6 +110,11 @@ class SocialPeer {
     std::unique_ptr<World> world_;
     mutable std::mutex mutex_;
     std::vector<Script> scripts_;
+    mutable std::mutex gateMutex_;
+    std::condition_variable gateChanged_;
+    std::set<std::string> held_;
+    int waiting_ = 0;
+    bool stopping_ = false;
 };
 
 }  // namespace peers

@@ -1,6 +1,11 @@
 #include "social/core/QVSComment.h"
 
 #include "social/core/QVSObjectRequest.h"
+#include "social/core/QVSUser.h"
+
+QVSUser QVSComment::user() const {
+    return getRelated<QVSUser>("user");
+}
 
 std::int64_t QVSComment::photoId() const {
     auto photo = object() ? object()->related("photo") : nullptr;

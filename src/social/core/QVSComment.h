@@ -8,6 +8,8 @@
 #include "platform/base/Error.h"
 #include "platform/store/EntityObject.h"
 
+class QVSUser;
+
 // A comment under a photo.
 class QVSComment : public store::EntityObject {
   public:
@@ -17,6 +19,8 @@ class QVSComment : public store::EntityObject {
     std::int64_t commentId() const { return getInt("commentId"); }
     std::string text() const { return getString("text"); }
     double createdAt() const { return getDouble("createdAt"); }
+    // The author; empty until stored.
+    QVSUser user() const;
     std::int64_t photoId() const;
 
     // POST "object/:photoId/comment/:commentId/delete". The handler gets the exchange's or the

@@ -4,6 +4,24 @@
 
 #include "platform/base/Format.h"
 #include "social/core/QVSLocalizer.h"
+#include "social/core/QVSPhoto.h"
+#include "social/core/QVSUser.h"
+
+QVSUser QVSNotification::user() const {
+    return getRelated<QVSUser>("user");
+}
+
+QVSUser QVSNotification::targetUser() const {
+    return getRelated<QVSUser>("targetUser");
+}
+
+QVSPhoto QVSNotification::photo() const {
+    return getRelated<QVSPhoto>("photo");
+}
+
+QVSComment QVSNotification::comment() const {
+    return getRelated<QVSComment>("comment");
+}
 
 namespace {
 

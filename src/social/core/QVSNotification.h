@@ -6,6 +6,10 @@
 
 #include "platform/store/EntityObject.h"
 
+class QVSComment;
+class QVSPhoto;
+class QVSUser;
+
 // What another user did for the signed-in user: "like", "fb_friend", "follow", "comment" or
 // "top". `isOld` is local: set once the notifications screen has shown it; mapping keeps it.
 class QVSNotification : public store::EntityObject {
@@ -17,6 +21,12 @@ class QVSNotification : public store::EntityObject {
     std::string text() const { return getString("text"); }
     double createdAt() const { return getDouble("createdAt"); }
     bool isOld() const { return getBool("isOld"); }
+    // Who acted, whom it tells, and the photo and comment it is about; each empty when the
+    // notification carries none.
+    QVSUser user() const;
+    QVSUser targetUser() const;
+    QVSPhoto photo() const;
+    QVSComment comment() const;
     void setIsOld(bool old) { put("isOld", old); }
 
     // The display text: the type's "QVSLocalizable" format with the acting user's name; a top

@@ -17,6 +17,7 @@
 #include "social/core/QVSErrors.h"
 #include "social/core/QVSObjectRequest.h"
 #include "social/core/QVSOperation.h"
+#include "social/core/QVSUser.h"
 #include "social/core/QVSocialConfiguration.h"
 
 namespace {
@@ -100,6 +101,10 @@ void QVSPhoto::uploadWithData(const base::Data& jpeg, const std::optional<std::s
             addPhoto(*name, comment, completion);
         },
         [completion](const base::Error& error) { failUpload(error, completion); });
+}
+
+QVSUser QVSPhoto::user() const {
+    return getRelated<QVSUser>("user");
 }
 
 QVSImage QVSPhoto::imageOfType(int type) const {

@@ -13,6 +13,8 @@
 #include "social/core/QVSComment.h"
 #include "social/core/QVSImage.h"
 
+class QVSUser;
+
 // One photo of the social service as the store keeps it, with its requests and the upload.
 class QVSPhoto : public store::EntityObject {
   public:
@@ -27,6 +29,14 @@ class QVSPhoto : public store::EntityObject {
     int64_t photoId() const { return object() ? getInt("photoId") : photoId_; }
     std::string bundleId() const { return getString("bundleId"); }
     bool hasLiked() const { return getBool("hasLiked"); }
+    double createdAt() const { return getDouble("createdAt"); }
+    // The paging cursor: a feed's next page continues after the photo with this one.
+    std::string fromId() const { return getString("fromId"); }
+    // Whether the server holds more likers or comments than the photo's lists carry.
+    bool hasMoreLikes() const { return getBool("hasMoreLikes"); }
+    bool hasMoreComments() const { return getBool("hasMoreComments"); }
+    // The author; empty until the photo's user is stored.
+    QVSUser user() const;
     int64_t likeCount() const { return getInt("likeCount"); }
     int64_t commentCount() const { return getInt("commentCount"); }
     // The cursor of the page after this photo.

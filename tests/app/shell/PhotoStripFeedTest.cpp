@@ -67,20 +67,21 @@ class PhotoStripFeed : public ::testing::Test {
 };
 
 TEST_F(PhotoStripFeed, SignedOutShowsTheWeeksTopThumbnailsAndATapNamesThePhoto) {
-    ASSERT_TRUE(wait([&] { return shownThumbnails() == 4; })) << shownThumbnails();
-    ASSERT_EQ(strip->photos().size(), 4u);
-    EXPECT_EQ(strip->photos().front()->photoId(), 101) << "newest first, as the server sends";
+    ASSERT_TRUE(wait([&] { return shownThumbnails() == 12; })) << shownThumbnails();
+    ASSERT_EQ(strip->photos().size(), 12u);
+    EXPECT_EQ(strip->photos().front()->photoId(), 102) << "most liked first, as the server sends";
     bool sawTop = false;
     for (const auto& r : peer->requests()) sawTop |= r.path == "/api/v2/feed/top_week";
     EXPECT_TRUE(sawTop);
 
-    ASSERT_TRUE(driver.tap("Photo 103"));
-    EXPECT_EQ(recorder->photoIds, std::vector<int64_t>{103});
+    const int64_t second = strip->photos()[1]->photoId();
+    ASSERT_TRUE(driver.tap("Photo " + std::to_string(second)));
+    EXPECT_EQ(recorder->photoIds, std::vector<int64_t>{second});
 
     // Shown again from the cache at once, pictures included.
     auto again = DXSocialView::create({});
     again->loadFeed();
-    EXPECT_EQ(again->photos().size(), 4u);
+    EXPECT_EQ(again->photos().size(), 12u);
 }
 
 TEST_F(PhotoStripFeed, AFailedLoadLeavesTheStripEmpty) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,7 +101,7 @@ TEST_F(SocialPeerWorld, SignInAndFetchAFeed) {
     ASSERT_TRUE(page);
     EXPECT_EQ(page.feedId(), "feed/top_day?count=20");
     auto photos = page.sortedPhotos();
-    ASSERT_EQ(photos.size(), 4u);
+    ASSERT_EQ(photos.size(), 20u) << "a page of the 48";
     EXPECT_EQ(photos[0]->intValue("photoId"), 101);
     EXPECT_EQ(photos[0]->relatedCount("likes"), 2u);
     EXPECT_EQ(photos[0]->relatedCount("comments"), 1u);
@@ -634,7 +636,7 @@ TEST_F(SocialPeerWorld, PeopleRequestsFillTheListsAndReportRefusals) {
     }
 
     // A second search replaces the first one's results.
-    EXPECT_FALSE(waitFor([&](auto done) { me.searchUsers("o", done); }));
+    EXPECT_FALSE(waitFor([&](auto done) { me.searchUsers("cy", done); }));
     EXPECT_EQ(names(me.sortedFriending(), "friendedUser"), (std::vector<std::string>{"Cy Moreau"}));
     EXPECT_FALSE(waitFor([&](auto done) { me.searchUsers("ann", done); }));
     EXPECT_EQ(names(me.sortedFriending(), "friendedUser"), (std::vector<std::string>{"Ann Lee"}));
@@ -657,7 +659,8 @@ TEST_F(SocialPeerWorld, NotificationsComeNewestFirstAndStaySeen) {
     std::vector<std::string> types;
     for (const auto& n : notifications) types.push_back(n.type());
     // Two likes in the same second from two users stay two.
-    EXPECT_EQ(types, (std::vector<std::string>{"comment", "like", "like", "follow"}));
+    EXPECT_EQ(types, (std::vector<std::string>{"challenge", "top", "fb_friend", "comment", "like",
+                                               "like", "follow"}));
     ASSERT_FALSE(notifications.empty());
     notifications[0].setIsOld(true);
     ASSERT_TRUE(QVSCoreData::socialDefaultContext()->save().ok());
@@ -665,7 +668,7 @@ TEST_F(SocialPeerWorld, NotificationsComeNewestFirstAndStaySeen) {
     EXPECT_FALSE(
         waitFor([](auto done) { QVSUser::getCurrentUserNotificationsWithCompletion(done); }));
     auto again = QVSUser::currentUser().sortedNotifications();
-    ASSERT_EQ(again.size(), 4u);
+    ASSERT_EQ(again.size(), 7u);
     EXPECT_TRUE(again[0].isOld());
     EXPECT_FALSE(again[1].isOld());
 }
@@ -1045,6 +1048,236 @@ TEST_F(SocialFacebookSignIn, ARevokedLoginForgetsTheCredentialsAndClosesFacebook
         EXPECT_EQ(session->password.empty(), c.cleared);
         EXPECT_EQ(facebook->isClosed(), c.cleared);
         EXPECT_FALSE(QVSAppManager::manager()->isUserAuthorized());
+    }
+}
+
+// The world the feed and people screens are written against (peers/README.md).
+std::vector<std::int64_t> authorsOf(const QVSFeed& page) {
+    std::vector<std::int64_t> ids;
+    for (const auto& photo : page.sortedPhotos())
+        ids.push_back(QVSPhoto(photo).user().userId().value_or(0));
+    return ids;
+}
+
+TEST_F(SocialPeerWorld, FeedsOrderAndNarrowTheWorldsPhotos) {
+    ASSERT_FALSE(signIn("ann@halvio.test", peers::SocialPeer::kSeedPassword));
+    auto fetch = [&](int type, int gender) {
+        EXPECT_FALSE(waitFor(
+            [&](auto done) { QVSFeed::loadFeedWithType(type, gender, std::nullopt, 48, done); }));
+        return QVSFeed::feedWithType(type, gender, std::nullopt, 48);
+    };
+    // Ann's own feed: her photos and those of whom she follows (Bo, Dana, Fay).
+    auto own = fetch(0, 0);
+    EXPECT_EQ(photoIdsOf(own).front(), 101);
+    for (auto author : authorsOf(own))
+        EXPECT_TRUE(author == 1 || author == 2 || author == 4 || author == 6) << author;
+    EXPECT_EQ(photoIdsOf(own).size(), 2u + 1u + 14u + 8u);
+
+    // The week's top by likes: photo 102 with its 12 first.
+    auto top = fetch(1, 0);
+    EXPECT_EQ(photoIdsOf(top).size(), 48u);
+    EXPECT_EQ(photoIdsOf(top).front(), 102);
+    std::int64_t previous = 1000;
+    for (const auto& photo : top.sortedPhotos()) {
+        EXPECT_LE(QVSPhoto(photo).likeCount(), previous);
+        previous = QVSPhoto(photo).likeCount();
+    }
+    // Women only: Ann, Dana, Fay and Hana.
+    for (auto author : authorsOf(fetch(1, 2)))
+        EXPECT_TRUE(author == 1 || author == 4 || author == 6 || author == 8) << author;
+    // New people: the newest account (Hana) first.
+    EXPECT_EQ(authorsOf(fetch(4, 0)).front(), 8);
+    // Nearby: nothing without a place, the nearest first with one (Oslo: Gus).
+    EXPECT_TRUE(photoIdsOf(fetch(3, 0)).empty());
+    QVSAppManager::manager()->locationManagerDidUpdateToLocation(svc::Location{59.9, 10.7}, 10);
+    EXPECT_EQ(authorsOf(fetch(3, 0)).front(), 7);
+    // Random: all of them, in some order.
+    auto random = photoIdsOf(fetch(5, 0));
+    std::sort(random.begin(), random.end());
+    EXPECT_EQ(random.size(), 48u);
+    EXPECT_EQ(std::unique(random.begin(), random.end()), random.end());
+}
+
+TEST_F(SocialPeerWorld, PagesFollowTheCursorUntilNoneRemain) {
+    ASSERT_FALSE(signIn("ann@halvio.test", peers::SocialPeer::kSeedPassword));
+    std::vector<std::int64_t> seen;
+    std::optional<std::string> cursor;
+    std::vector<bool> more;
+    for (int pages = 0; pages < 10; ++pages) {
+        ASSERT_FALSE(
+            waitFor([&](auto done) { QVSFeed::loadFeedWithType(1, 0, cursor, 15, done); }));
+        auto page = QVSFeed::feedWithType(1, 0, cursor, 15);
+        ASSERT_TRUE(page);
+        for (auto id : photoIdsOf(page)) seen.push_back(id);
+        more.push_back(page.hasMorePhotos());
+        if (!page.hasMorePhotos()) break;
+        cursor = QVSPhoto(page.sortedPhotos().back()).fromId();
+    }
+    EXPECT_EQ(more, (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(seen.size(), 48u);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
+    // Dana has 14 photos: a profile's page of 12 and one of 2.
+    ASSERT_FALSE(waitFor([](auto done) { QVSFeed::getPhotosForUser(4, std::nullopt, 12, done); }));
+    auto first = QVSFeed::userPhotosFromId(std::nullopt, 4, 12);
+    EXPECT_EQ(photoIdsOf(first).size(), 12u);
+    EXPECT_TRUE(first.hasMorePhotos());
+}
+
+TEST_F(SocialPeerWorld, APhotoCarriesTenLikersAndFiveCommentsOfMore) {
+    ASSERT_FALSE(signIn("ann@halvio.test", peers::SocialPeer::kSeedPassword));
+    QVSPhoto photo = QVSPhoto::photoWithId(102);
+    bool read = false;
+    photo.getPhotoInfoWithCompletion([&] { read = true; });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return read; }, 20));
+    photo = QVSPhoto::photoWithId(102);
+    EXPECT_EQ(photo.user().name(), "Bo Park");
+    EXPECT_EQ(photo.fromId(), "102");
+    EXPECT_DOUBLE_EQ(photo.createdAt(), 1768470000 - 7200);
+    EXPECT_EQ(photo.likeCount(), 12);
+    EXPECT_EQ(photo.sortedLikes().size(), 10u);
+    EXPECT_TRUE(photo.hasMoreLikes());
+    EXPECT_EQ(photo.commentCount(), 7);
+    EXPECT_EQ(photo.sortedComments().size(), 5u);
+    EXPECT_TRUE(photo.hasMoreComments());
+    EXPECT_EQ(photo.sortedComments().back().user().name(), "Hana Sato");
+
+    read = false;
+    photo.getPhotoCommentsWithCompletion([&] { read = true; });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return read; }, 20));
+    auto comments = QVSPhoto::photoWithId(102).sortedComments();
+    ASSERT_EQ(comments.size(), 7u);
+    EXPECT_EQ(comments.front().text(), "Seven minutes well spent");
+    EXPECT_EQ(comments.front().user().name(), "Ann Lee");
+    read = false;
+    photo.getPhotoLikersWithCompletion([&] { read = true; });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return read; }, 20));
+    EXPECT_EQ(QVSPhoto::photoWithId(102).sortedLikes().size(), 12u);
+    // The cursor of a photo stored before any page is empty.
+    EXPECT_EQ(QVSPhoto().fromId(), "");
+    EXPECT_FALSE(QVSPhoto().user());
+}
+
+TEST_F(SocialPeerWorld, NotificationsNameTheirPeoplePhotoAndComment) {
+    ASSERT_FALSE(signIn("ann@halvio.test", peers::SocialPeer::kSeedPassword));
+    ASSERT_FALSE(
+        waitFor([](auto done) { QVSUser::getCurrentUserNotificationsWithCompletion(done); }));
+    std::map<std::string, QVSNotification> byType;
+    for (const auto& n : QVSUser::currentUser().sortedNotifications()) {
+        EXPECT_FALSE(n.isOld()) << "unread";
+        EXPECT_EQ(n.targetUser().name(), "Ann Lee");
+        byType.emplace(n.type(), n);
+    }
+    for (const char* type : {"like", "comment", "follow", "fb_friend", "top", "challenge"})
+        EXPECT_TRUE(byType.count(type)) << type;
+    const auto& comment = byType.at("comment");
+    EXPECT_EQ(comment.user().name(), "Bo Park");
+    EXPECT_EQ(comment.photo().photoId(), 101);
+    EXPECT_EQ(comment.comment().text(), "Strong finish!");
+    EXPECT_EQ(byType.at("top").text(), "You got 3 place in Female photo top (120 by gender)");
+    EXPECT_FALSE(byType.at("challenge").text().empty());
+    EXPECT_FALSE(byType.at("follow").photo()) << "no photo to show";
+    EXPECT_FALSE(byType.at("follow").comment());
+
+    ASSERT_FALSE(signIn("bo@halvio.test", peers::SocialPeer::kSeedPassword));
+    ASSERT_FALSE(
+        waitFor([](auto done) { QVSUser::getCurrentUserNotificationsWithCompletion(done); }));
+    EXPECT_FALSE(QVSUser::currentUser().sortedNotifications().empty());
+}
+
+TEST_F(SocialPeerWorld, PeopleListsSayWhetherTheViewerFollows) {
+    ASSERT_FALSE(signIn("bo@halvio.test", peers::SocialPeer::kSeedPassword));
+    QVSUser me = QVSUser::currentUser(), ann = QVSUser::userWithId(1), cy = QVSUser::userWithId(3);
+    QVSUser eli = QVSUser::userWithId(5), dana = QVSUser::userWithId(4);
+    for (auto* user : {&ann, &cy, &eli, &dana})
+        ASSERT_FALSE(waitFor([&](auto done) { user->getUserInfoWithCompletion(done); }));
+    EXPECT_EQ(ann.isFollow(), std::optional<bool>(true));
+    EXPECT_EQ(cy.isFollow(), std::optional<bool>(false));
+    EXPECT_EQ(eli.followerCount(), std::optional<std::int64_t>(35));
+    EXPECT_EQ(dana.photoCount(), std::optional<std::int64_t>(14));
+
+    // Ann's followers as Bo sees them: Bo himself (no answer), Cy and Dana (not followed).
+    ASSERT_FALSE(waitFor([&](auto done) { ann.getUserFollowersWithCompletion(done); }));
+    for (const auto& row : ann.sortedFollowers()) {
+        auto follows = row->value("isFollow");
+        std::string name = row->related("user")->stringValue("name");
+        EXPECT_EQ(follows.isNull(), name == "Bo Park") << name;
+        if (!follows.isNull()) {
+            EXPECT_FALSE(row->boolValue("isFollow")) << name;
+        }
+    }
+    // Bo's Facebook friends on the network: three, one of them followed.
+    ASSERT_FALSE(waitFor([&](auto done) { me.getUserFacebookFriendsWithCompletion(done); }));
+    auto friends = me.sortedFriending();
+    ASSERT_EQ(friends.size(), 3u);
+    int followed = 0;
+    for (const auto& row : friends) {
+        EXPECT_FALSE(row->stringValue("facebookId").empty());
+        followed += row->boolValue("isFollow") ? 1 : 0;
+    }
+    EXPECT_EQ(followed, 1);
+    // A search lists the viewer too.
+    ASSERT_FALSE(waitFor([&](auto done) { me.searchUsers("bo", done); }));
+    EXPECT_EQ(names(me.sortedFriending(), "friendedUser"), (std::vector<std::string>{"Bo Park"}));
+}
+
+TEST_F(SocialPeerWorld, AHeldRouteAnswersOnlyOnceReleased) {
+    ASSERT_FALSE(signIn("cy@halvio.test", peers::SocialPeer::kSeedPassword));
+    peer->hold("object/*/like");
+    bool done = false;
+    QVSPhoto::photoWithId(105).postLikeWithHandler([&](const auto& error) {
+        EXPECT_FALSE(error);
+        done = true;
+    });
+    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return peer->heldCount() == 1; }, 20));
+    EXPECT_FALSE(base::RunLoop::main().runUntil([&] { return done; }, 0.3));
+    peer->release("object/*/like");
+    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+    EXPECT_EQ(peer->heldCount(), 0);
+}
+
+TEST_F(SocialPeerWorld, AnUploadedPhotoShowsTheUploadedPicture) {
+    ASSERT_FALSE(signIn("ann@halvio.test", peers::SocialPeer::kSeedPassword));
+    const std::string bytes = "\xff\xd8\xff\xe0 Ann's morning run";
+    bool uploaded = false;
+    QVSPhoto::uploadWithData(base::Data(bytes.begin(), bytes.end()), std::nullopt,
+                             [&](const std::optional<base::Error>& e, const std::string&) {
+                                 EXPECT_FALSE(e);
+                                 uploaded = true;
+                             });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return uploaded; }, 20));
+    ASSERT_FALSE(
+        waitFor([](auto done) { QVSFeed::loadFeedWithType(0, 0, std::nullopt, 10, done); }));
+    auto page = QVSFeed::feedWithType(0, 0, std::nullopt, 10);
+    ASSERT_FALSE(page.sortedPhotos().empty());
+    QVSPhoto newest(page.sortedPhotos().front());
+    EXPECT_GE(newest.photoId(), 200) << "the new photo comes first in the own feed";
+    QVSImage image = newest.feedImage();
+    ASSERT_FALSE(waitFor([&](auto done) { image.loadImageWithCompletion(done); }));
+    ASSERT_TRUE(image.localImagePath());
+    std::ifstream in(*image.localImagePath(), std::ios::binary);
+    std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, bytes);
+}
+
+TEST_F(SocialPeerWorld, OnlyTheAuthorOrThePhotosOwnerDeletesAComment) {
+    // Photo 101 is Ann's; comment 801 on it is Bo's.
+    struct Case {
+        const char* who;
+        std::int64_t refusal;
+    };
+    const Case cases[] = {{"cy@halvio.test", 12}, {"bo@halvio.test", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        ASSERT_FALSE(signIn(c.who, peers::SocialPeer::kSeedPassword));
+        QVSPhoto photo = QVSPhoto::photoWithId(101);
+        bool read = false;
+        photo.getPhotoCommentsWithCompletion([&] { read = true; });
+        ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return read; }, 20));
+        auto comments = QVSPhoto::photoWithId(101).sortedComments();
+        ASSERT_EQ(comments.size(), 1u);
+        auto error = waitFor([&](auto h) { comments[0].deleteCommentWithHandler(h); });
+        EXPECT_EQ(error ? error->code() : 0, c.refusal);
     }
 }
 

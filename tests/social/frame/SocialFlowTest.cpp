@@ -376,7 +376,8 @@ TEST_F(SocialFlow, RandomFeedThumbnailsArriveByIndex) {
         int count;
         std::set<int> indexes;
     };
-    for (const Case& c : {Case{0, {}}, Case{2, {0, 1}}, Case{12, {0, 1, 2, 3}}}) {
+    for (const Case& c :
+         {Case{0, {}}, Case{2, {0, 1}}, Case{12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}}) {
         SCOPED_TRACE(c.count);
         std::set<int> seen;
         int images = 0;
