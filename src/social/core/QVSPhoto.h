@@ -39,8 +39,6 @@ class QVSPhoto : public store::EntityObject {
     QVSUser user() const;
     int64_t likeCount() const { return getInt("likeCount"); }
     int64_t commentCount() const { return getInt("commentCount"); }
-    // The cursor of the page after this photo.
-    std::string fromId() const { return getString("fromId"); }
 
     // One image of the size; any one when several match.
     QVSImage feedImage() const { return imageOfType(QVSImage::FeedSize); }

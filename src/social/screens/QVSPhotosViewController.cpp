@@ -237,6 +237,13 @@ void QVSPhotosViewController::didRemovePhoto(const QVSPhoto& photo) {
     mergePhotos(std::move(rest), false);
 }
 
+void QVSPhotosViewController::removePhotoWithId(int64_t photoId) {
+    std::vector<QVSPhoto> rest;
+    for (const auto& p : photos_)
+        if (p.photoId() != photoId) rest.push_back(p);
+    mergePhotos(std::move(rest), false);
+}
+
 void QVSPhotosViewController::didSelectLikers(const QVSPhoto& photo) {
     if (ui::Device::current().isPad()) return openDetail(photo);
     auto likers = QVSScreenMakers::shared()->makeLikers(photo);

@@ -33,6 +33,8 @@ class QVSPhotosViewController : public QVSViewController,
 
     // Shows exactly `photos`, in that order; force reloads in full.
     void mergePhotos(std::vector<QVSPhoto> photos, bool force);
+    // The list without every photo of that id, by a merge (a "photo-removed" change).
+    void removePhotoWithId(int64_t photoId);
     // Appends a page of older photos.
     void addPhotos(const std::vector<QVSPhoto>& photos);
     // Refetches a photo shown on screen and redraws its cell (a long cell is measured again).

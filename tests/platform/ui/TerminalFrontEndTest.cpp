@@ -16,6 +16,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/AttributedLabel.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
@@ -583,6 +584,35 @@ TEST_F(FrontEnd, IconButtonsGoByTheirNamesAndBackPressesThem) {
     // On the home screen the menu button is not a way back.
     EXPECT_FALSE(front->execute("back"));
     EXPECT_EQ(std::count(journal->begin(), journal->end(), "menu"), 0);
+}
+
+// Records the links tapped in a label.
+class LinkJournal : public AttributedLabelDelegate {
+  public:
+    explicit LinkJournal(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
+    void attributedLabelDidSelectLinkWithURL(AttributedLabel&, const std::string& url) override {
+        journal_->push_back("link " + url);
+    }
+
+  private:
+    std::shared_ptr<Journal> journal_;
+};
+
+TEST_F(FrontEnd, TapTakesALinkOfAnAttributedLabelByItsText) {
+    front = std::make_unique<TerminalFrontEnd>(out, options);
+    launch();
+    auto label = std::make_shared<AttributedLabel>(gfx::Rect{10, 300, 300, 60});
+    label->setNumberOfLines(0);
+    label->setAttributedText(gfx::AttributedString("Liked by Ann Lee, Bo Park"));
+    label->addLinkToURL("action://like/0", {9, 7});
+    label->addLinkToURL("action://like/1", {18, 7});
+    auto links = std::make_shared<LinkJournal>(journal);
+    label->setDelegate(links);
+    home()->view()->addSubview(label);
+    base::RunLoop::main().runPending();
+    EXPECT_TRUE(front->execute("tap Bo Park")) << out.str();
+    EXPECT_TRUE(front->execute("tap Ann Lee"));
+    EXPECT_EQ(*journal, (Journal{"link action://like/1", "link action://like/0"}));
 }
 
 TEST(TerminalCommandParse, ScrollAndSwipeTakeADirectionAndMaybeAView) {

@@ -10,6 +10,9 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "social/core/QVSCoreData.h"
+#include "social/frame/QVSPhotoDetailViewController.h"
+#include "social/frame/QVSScreenMakers.h"
+#include "social/frame/QVSUserViewController.h"
 #include "social/screens/QVSPhotosCollectionCell.h"
 #include "social/screens/QVSPhotosViewController.h"
 
@@ -34,7 +37,7 @@ class PhotoMerge : public ::testing::Test {
         ASSERT_TRUE(QVSCoreData::setup().ok());
         ui::Device::current().setPhone(568);
         screen = std::make_shared<Photos>();
-        auto nav = std::make_shared<ui::NavigationController>(screen);
+        nav = std::make_shared<ui::NavigationController>(screen);
         window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
         window->setRootViewController(nav);
         window->makeKeyAndVisible();
@@ -71,6 +74,7 @@ class PhotoMerge : public ::testing::Test {
     }
 
     std::shared_ptr<Photos> screen;
+    std::shared_ptr<ui::NavigationController> nav;
     std::shared_ptr<ui::Window> window;
 };
 
@@ -186,6 +190,22 @@ TEST_F(PhotoMerge, ARemovedPhotoLeavesByABatch) {
     EXPECT_EQ(screen->reloads, 0);
 }
 
+TEST_F(PhotoMerge, ARemovedIdLeavesByABatchEvenAsTheOnlyPhoto) {
+    show({1, 2, 3});
+    screen->removePhotoWithId(4);  // not shown: an equal list
+    settle();
+    EXPECT_EQ(shownIds(), (std::vector<int64_t>{1, 2, 3}));
+    screen->removePhotoWithId(2);
+    settle();
+    EXPECT_EQ(shownIds(), (std::vector<int64_t>{1, 3}));
+    screen->mergePhotos(list({5}), true);
+    settle();
+    screen->removePhotoWithId(5);
+    settle();
+    EXPECT_TRUE(shownIds().empty());
+    EXPECT_EQ(screen->reloads, 1);  // only the forced list
+}
+
 TEST_F(PhotoMerge, AddPhotosAppendsAPage) {
     show({1, 2});
     auto before = cellsById();
@@ -194,6 +214,29 @@ TEST_F(PhotoMerge, AddPhotosAppendsAPage) {
     EXPECT_EQ(shownIds(), (std::vector<int64_t>{1, 2, 3, 4}));
     EXPECT_EQ(cellsById()[2], before[2]);
     EXPECT_EQ(screen->reloads, 0);
+}
+
+TEST_F(PhotoMerge, CellCallsOpenTheProfileTheDetailAndTheLikers) {
+    show({1, 2, 3});
+    QVSScreenMakers::shared()->setLikersMaker([](const QVSPhoto& photo) {
+        auto likers = std::make_shared<ui::ViewController>();
+        likers->setTitle("likers " + std::to_string(photo.photoId()));
+        return likers;
+    });
+    screen->didSelectPhoto(screen->photos()[1]);
+    settle();
+    auto detail = std::dynamic_pointer_cast<QVSPhotoDetailViewController>(nav->topViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->currentIndex(), 1);
+    EXPECT_EQ(detail->photos().size(), 3u);
+    nav->popViewControllerAnimated(false);
+    screen->didSelectUser(QVSUser::userWithId(7));
+    settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<QVSUserViewController>(nav->topViewController()));
+    nav->popViewControllerAnimated(false);
+    screen->didSelectLikers(screen->photos()[2]);
+    settle();
+    EXPECT_EQ(nav->topViewController()->title(), "likers 3");
 }
 
 }  // namespace
