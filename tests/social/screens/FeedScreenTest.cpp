@@ -211,6 +211,47 @@ TEST_F(FeedScreen, ChoosingPopularAndFemaleAsksForThemAndReportsThePage) {
     EXPECT_EQ(tracker->titles.back(), "Social Popular page for Female gender");
 }
 
+TEST_F(FeedScreen, PagingAsksForTheNextPageAfterTheLastPhotoUntilNoMoreCome) {
+    ASSERT_TRUE(signIn());
+    open();
+    drain();
+    choose(*feed->feedFilter(), 2);  // Popular: 15 a page
+    waitUntil([&] { return feed->photos().size() >= 15; });
+    ASSERT_EQ(feed->photos().size(), 15u);
+    ASSERT_TRUE(feed->photosView()->showsInfiniteScrolling()) << "the world holds more";
+    const std::string last = feed->photos().back().fromId();
+    feed->photosView()->triggerInfiniteScrolling();
+    waitUntil([&] { return feed->photos().size() > 15; });
+    auto sent = requestsTo("feed/top_week");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(param(sent.back(), "from_id"), last);
+    EXPECT_EQ(param(sent.back(), "count"), "15");
+    // To the end: the last page switches infinite scrolling off.
+    for (int i = 0; i < 10 && feed->photosView()->showsInfiniteScrolling(); ++i) {
+        const std::size_t before = feed->photos().size();
+        feed->photosView()->triggerInfiniteScrolling();
+        waitUntil([&] {
+            return feed->photos().size() > before || !feed->photosView()->showsInfiniteScrolling();
+        });
+    }
+    EXPECT_FALSE(feed->photosView()->showsInfiniteScrolling());
+}
+
+TEST_F(FeedScreen, APageThatAPullOvertookIsDropped) {
+    ASSERT_TRUE(signIn());
+    open();
+    drain();
+    choose(*feed->feedFilter(), 2);
+    waitUntil([&] { return feed->photos().size() >= 15; });
+    feed->photosView()->triggerInfiniteScrolling();
+    // The random feed in between: the page of the popular feed finds another type in force.
+    choose(*feed->feedFilter(), 4);
+    drain();
+    EXPECT_EQ(feed->currentFeedIndex(), QVSFeedViewController::kRandomFeed);
+    EXPECT_LE(feed->photos().size(), 15u);
+    EXPECT_FALSE(feed->photosView()->showsInfiniteScrolling()) << "random never pages";
+}
+
 TEST_F(FeedScreen, FirstFeedIsPopularForSomeoneWhoFollowsNobodyAndHasNoPhotoCount) {
     // Signed out: only the public feeds answer.
     open();
