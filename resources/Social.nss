@@ -105,6 +105,71 @@ userProfile-followingsButton { font-name: HelveticaNeue-Light; font-size: 12; ti
 userProfile-followingCountLabel { font-name: HelveticaNeue-Medium; font-size: 16;
                                   text-color: #333333; text-align: center; height: 20; }
 followTable { background-color: #ffffff; }
+/* People lists: a person's row (avatar, name, how long ago, Follow / Unfollow) and the likers'
+   bar button. */
+userAction-avatar { width: 38; height: 38; }
+userAction-name { font-name: HelveticaNeue-Medium; font-size: 15; text-color: #333333; }
+userAction-duration { font-name: HelveticaNeue-Light; font-size: 12; text-color: #9b9b9b; }
+userAction-followButton { font-name: HelveticaNeue-Medium; font-size: 13; title-color: @socialRed;
+                          width: 84; }
+likesView-likeButton { image: socialImages/likes-heart; width: 30; height: 30; }
+
+/* Find friends: the search field with its icon and clear button, the table, the Facebook
+   friends' header and the rows. */
+searchContainer { background-color: #e9e9ee; height: 42; }
+addFriends_SearchText { font-name: HelveticaNeue-Light; font-size: 15; text-color: #333333;
+                        background-color: #ffffff; corner-radius: 5; }
+search_placeholderText { font-name: HelveticaNeue-Light; font-size: 15; text-color: #9b9b9b; }
+addfriend_icon_search { image: socialImages/addFriends-search; width: 15; height: 15; }
+search_textClear { image: socialImages/search-clear; width: 28; height: 28; }
+search_table { background-color: #ffffff; }
+search_FBHeader { background-color: #f7f7f7; }
+search_FBHeader_label { font-name: HelveticaNeue-Light; font-size: 14; text-color: #6d6d72;
+                        text-align: center; }
+search_FBHeader_followAll { font-name: HelveticaNeue-Medium; font-size: 13;
+                            title-color: @socialRed; width: 110; height: 24; }
+userShort-nameLabel { font-name: HelveticaNeue-Medium; font-size: 15; text-color: #333333;
+                      width: 190; height: 20; }
+userShort-locationLabel { font-name: HelveticaNeue-Light; font-size: 12; text-color: #9b9b9b;
+                          height: 16; }
+
+/* Notifications: the table, the tablet's header and the rows (unread rows are pale yellow in
+   code). */
+notificationsTable { background-color: #ffffff; }
+notifications_headerLabel { font-name: HelveticaNeue-Medium; font-size: 17; text-color: #333333; }
+userShortViewComment { background-color: #ffffff; }
+userShort-timeLabel { font-name: HelveticaNeue-Light; font-size: 11; text-color: #9b9b9b;
+                      width: 120; height: 15; }
+notifications-attributedLabel { font-name: HelveticaNeue-Light; font-size: 14;
+                                text-color: #333333; }
+notifications-attributedLabelLink { font-name: HelveticaNeue-Medium; font-size: 14;
+                                    text-color: #333333; }
+notifications-attributedLabelAction { font-name: HelveticaNeue-Medium; font-size: 14;
+                                      text-color: @socialRed; }
+
+/* The share-photo screen: the close button on its white top bar (phones), the Facebook and
+   Twitter toggles in their row and the share button along the bottom. */
+closeControlForWhiteBackground { image: socialImages/close; width: 30; height: 30; }
+shareView_facebookButton { font-name: HelveticaNeue-Light; font-size: 16; title-color: #3b5998;
+                           height: 44; }
+shareView_twitterButton { font-name: HelveticaNeue-Light; font-size: 16; title-color: #1da1f2;
+                          height: 44; }
+shareView_shareButton { font-name: HelveticaNeue-Medium; font-size: 17; title-color: #ffffff;
+                        background-color: @socialRed; height: 50; }
+
+/* The feed: the title-view button that opens the feed filter, the gender button, the bottom bar
+   with the add-photo and notifications buttons (the unread count drawn over its badge), and the
+   banner bar that takes the bottom bar's place. */
+feed-filterButton { font-name: HelveticaNeue-Medium; font-size: 17; title-color: #333333;
+                    width: 160; height: 44; }
+feed-genderButton { font-name: HelveticaNeue-Light; font-size: 15; title-color: @socialRed;
+                    width: 70; height: 30; }
+feed_add_photo_view { background-color: #f7f7f7; height: 50; }
+feed_banner_view { background-color: #ffffff; height: 50; }
+feed-addPhotoButton { image: socialImages/feed-addPhoto; width: 36; height: 36; }
+feed_notificationsButton { font-name: HelveticaNeue-Medium; font-size: 12; title-color: #ffffff;
+                           width: 72; height: 44; }
+
 /* Photo cells: the long cells' header, actions row and summaries, the tablet tile's bar, and the
    follow button of the photo detail's cells. */
 photosCell-nameLabel { font-name: HelveticaNeue-Medium; font-size: 14; text-color: #262626; }

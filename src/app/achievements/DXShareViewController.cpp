@@ -26,9 +26,9 @@
 #include "qv/QVUIImageAdditions.h"
 #include "social/core/QVSPhoto.h"
 #include "social/core/QVSUser.h"
-#include "social/frame/QVSUploadProgressView.h"
 #include "social/frame/QVSocialCustomization.h"
 #include "social/frame/QVSocialFlow.h"
+#include "social/screens/QVSUploadProgressView.h"
 
 namespace {
 
@@ -216,6 +216,8 @@ void DXShareViewController::viewDidLoad() {
     shareOnFacebookButton_->setSelected(false);
 
     progressView_ = QVSocialCustomization::customization()->uploadProgressView();
+    // Before the social screens' makers are registered the customization has none to give.
+    if (!progressView_) progressView_ = QVSUploadProgressView::create();
     progressView_->setFrame({0, 0, root->frame().size.width, 4});
     progressView_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth);
     root->addSubview(progressView_);

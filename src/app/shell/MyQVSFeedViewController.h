@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/ui/SlideOutViewController.h"
-#include "social/frame/QVSFeedViewController.h"
+#include "social/screens/QVSFeedViewController.h"
 
 // The social feed in the slide-out container's front: the menu button in its bar, the
 // container's pan on the bar; leaving it while the menu shows closes the menu.

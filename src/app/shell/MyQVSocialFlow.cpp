@@ -147,7 +147,7 @@ void MyQVSocialFlow::presentProfileViewController() {
     auto profile = std::make_shared<QVSUserViewController>();
     profile->setUser(QVSUser::currentUser());
     if (ui::Device::current().isPad()) {
-        setFeedCompletion([profile](const std::shared_ptr<QVSFeedViewController>& feed) {
+        setFeedCompletion([profile](const std::shared_ptr<QVSViewController>& feed) {
             feed->pushControllerModalOnPad(profile);
         });
         presentFeedViewController();

@@ -2,7 +2,9 @@
 
 #include "crm/client/QVCSettingFiles.h"
 #include "crm/client/QVCURLHandler.h"
+#include "platform/base/Bundle.h"
 #include "platform/base/Files.h"
+#include "platform/base/Text.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -10,7 +12,28 @@ std::optional<std::string> text(const base::Value& value, std::string_view key) 
     if (const base::Value* v = value.find(key); v && v->isString()) return *v->getString();
     return std::nullopt;
 }
+
+// The schemes this application registers ("CFBundleURLTypes" of its info).
+bool isOwnScheme(const std::string& scheme) {
+    const base::Value types = base::Bundle::main()->objectForInfoDictionaryKey("CFBundleURLTypes");
+    const base::Array* list = types.getArray();
+    if (!list) return false;
+    for (const base::Value& type : *list) {
+        const base::Array* schemes = type["CFBundleURLSchemes"].getArray();
+        if (!schemes) continue;
+        for (const base::Value& own : *schemes)
+            if (base::text::asciiLowercase(own.stringValue()) == scheme) return true;
+    }
+    return false;
+}
 }  // namespace
+
+bool QVCSocialSetting::isAllowedLocalLink(std::string_view url) {
+    const auto colon = url.find(':');
+    if (colon == std::string_view::npos) return false;
+    const std::string scheme = base::text::asciiLowercase(url.substr(0, colon));
+    return scheme == "https" || scheme == "itms" || scheme == "itms-apps" || isOwnScheme(scheme);
+}
 
 void QVCSocialSetting::updateFromDictionary(const base::Value& value) {
     QVCBaseSetting::updateFromDictionary(value);
@@ -47,7 +70,8 @@ void QVCSocialSetting::getBannerWithCompletion(
 
 void QVCSocialSetting::handleBannerUrl() {
     auto& app = ui::Application::shared();
-    if (bannerLocalLink_ && !bannerLocalLink_->empty() && app.canOpenURL(*bannerLocalLink_)) {
+    if (bannerLocalLink_ && isAllowedLocalLink(*bannerLocalLink_) &&
+        app.canOpenURL(*bannerLocalLink_)) {
         (void)app.openURL(*bannerLocalLink_);
         return;
     }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "crm/client/QVCBaseSetting.h"
 
@@ -22,6 +23,9 @@ class QVCSocialSetting : public QVCBaseSetting {
     // The installed application's link when it can be opened, else the web link through the
     // URL handler with in-application store pages.
     void handleBannerUrl();
+    // A local link the banner may open: https, the store's links and this application's own
+    // schemes.
+    static bool isAllowedLocalLink(std::string_view url);
 
   private:
     std::optional<std::string> bannerImage_;

@@ -1,5 +1,6 @@
 #include "platform/ui/TextField.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/base/NotificationCenter.h"
@@ -32,6 +33,7 @@ bool TextField::becomeFirstResponder() {
     Keyboard::setFirstResponder(keep);
     editing_ = true;
     if (clearsOnBegin_) text_.clear();
+    updateSideViews();
     if (d) d->textFieldDidBeginEditing(*this);
     sendActionsForControlEvents(ControlEvent::EditingDidBegin);
     return true;
@@ -45,6 +47,7 @@ bool TextField::resignFirstResponder() {
     editing_ = false;
     allSelected_ = false;
     Keyboard::resign(this);
+    updateSideViews();
     if (d) d->textFieldDidEndEditing(*this);
     sendActionsForControlEvents(ControlEvent::EditingDidEnd);
     return true;
@@ -102,6 +105,82 @@ bool TextField::clear() {
     return true;
 }
 
+void TextField::setAttributedPlaceholder(std::optional<gfx::AttributedString> placeholder) {
+    placeholder_ = placeholder ? placeholder->string() : std::string();
+    attributedPlaceholder_ = std::move(placeholder);
+}
+
+void TextField::setSideView(std::shared_ptr<View>& slot, std::shared_ptr<View> view) {
+    if (slot == view) return;
+    if (slot) slot->removeFromSuperview();
+    slot = std::move(view);
+    if (slot) addSubview(slot);
+    updateSideViews();
+}
+
+void TextField::setLeftView(std::shared_ptr<View> view) {
+    setSideView(leftView_, std::move(view));
+}
+
+void TextField::setRightView(std::shared_ptr<View> view) {
+    setSideView(rightView_, std::move(view));
+}
+
+void TextField::setLeftViewMode(TextFieldViewMode mode) {
+    leftMode_ = mode;
+    updateSideViews();
+}
+
+void TextField::setRightViewMode(TextFieldViewMode mode) {
+    rightMode_ = mode;
+    updateSideViews();
+}
+
+bool TextField::showsSideView(const std::shared_ptr<View>& view, TextFieldViewMode mode) const {
+    if (!view) return false;
+    switch (mode) {
+        case TextFieldViewMode::Always:
+            return true;
+        case TextFieldViewMode::WhileEditing:
+            return editing_;
+        case TextFieldViewMode::UnlessEditing:
+            return !editing_;
+        case TextFieldViewMode::Never:
+            break;
+    }
+    return false;
+}
+
+void TextField::placeSideView(const std::shared_ptr<View>& view, TextFieldViewMode mode,
+                              bool left) {
+    if (!view) return;
+    gfx::Rect b = bounds();
+    gfx::Size size = view->frame().size;
+    double x = left ? 0 : b.width() - size.width;
+    view->setFrame({{x, (b.height() - size.height) / 2}, size});
+    view->setHidden(!showsSideView(view, mode));
+}
+
+void TextField::updateSideViews() {
+    placeSideView(leftView_, leftMode_, true);
+    placeSideView(rightView_, rightMode_, false);
+}
+
+void TextField::layoutSubviews() {
+    Control::layoutSubviews();
+    updateSideViews();
+}
+
+gfx::Rect TextField::textRect() const {
+    gfx::Rect area = bounds().insetBy(borderStyle_ == BorderStyle::None ? 0 : 7, 0);
+    double left = showsSideView(leftView_, leftMode_) ? leftView_->frame().size.width : 0;
+    double right = showsSideView(rightView_, rightMode_) ? rightView_->frame().size.width : 0;
+    left = std::max(0.0, left - (area.x() - bounds().x()));
+    right = std::max(0.0, right - (bounds().maxX() - area.maxX()));
+    double width = std::max(0.0, area.width() - left - right);
+    return {{area.x() + left, area.y()}, {width, area.height()}};
+}
+
 void TextField::drawContent(gfx::Context& ctx) const {
     gfx::Rect b = bounds();
     if (borderStyle_ == BorderStyle::RoundedRect) {
@@ -115,7 +194,7 @@ void TextField::drawContent(gfx::Context& ctx) const {
         ctx.setLineWidth(1);
         ctx.strokeRect(b.insetBy(0.5, 0.5));
     }
-    gfx::Rect area = b.insetBy(borderStyle_ == BorderStyle::None ? 0 : 7, 0);
+    gfx::Rect area = textRect();
     std::string shown = text_;
     if (secure_) {
         shown.clear();
@@ -124,6 +203,12 @@ void TextField::drawContent(gfx::Context& ctx) const {
     bool placeholder = shown.empty();
     if (placeholder) shown = placeholder_;
     if (shown.empty() || area.isNull()) return;
+    if (placeholder && attributedPlaceholder_) {
+        double h = attributedPlaceholder_->boundingSize(area.width(), 1).height;
+        ctx.drawAttributedText(*attributedPlaceholder_,
+                               {area.x(), area.midY() - h / 2, area.width(), h}, 1);
+        return;
+    }
     double h = font_.lineHeight();
     gfx::Rect line{area.x(), area.midY() - h / 2, area.width(), h};
     ctx.drawText(shown, line, font_, placeholder ? gfx::Color::whiteLevel(0.7) : textColor_,

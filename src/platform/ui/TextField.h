@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/gfx/AttributedString.h"
@@ -22,6 +23,8 @@ enum class KeyboardType {
     DecimalPad
 };
 enum class ReturnKeyType { Default, Go, Google, Join, Next, Route, Search, Send, Done };
+// When a side view of a text field shows.
+enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
 
 class TextFieldDelegate {
   public:
@@ -53,7 +56,29 @@ class TextField : public Control {
     const std::string& text() const { return text_; }
     void setText(std::string t) { text_ = std::move(t); }
     const std::string& placeholder() const { return placeholder_; }
-    void setPlaceholder(std::string p) { placeholder_ = std::move(p); }
+    // A plain placeholder drops an attributed one.
+    void setPlaceholder(std::string p) {
+        placeholder_ = std::move(p);
+        attributedPlaceholder_.reset();
+    }
+    // Drawn in its own attributes; its text is also the plain placeholder.
+    const std::optional<gfx::AttributedString>& attributedPlaceholder() const {
+        return attributedPlaceholder_;
+    }
+    void setAttributedPlaceholder(std::optional<gfx::AttributedString> placeholder);
+    // Views at the field's left and right ends (an icon, a clear button), each shown as its mode
+    // says; the text sits between the shown ones. They keep their size and are centred
+    // vertically.
+    const std::shared_ptr<View>& leftView() const { return leftView_; }
+    void setLeftView(std::shared_ptr<View> view);
+    TextFieldViewMode leftViewMode() const { return leftMode_; }
+    void setLeftViewMode(TextFieldViewMode mode);
+    const std::shared_ptr<View>& rightView() const { return rightView_; }
+    void setRightView(std::shared_ptr<View> view);
+    TextFieldViewMode rightViewMode() const { return rightMode_; }
+    void setRightViewMode(TextFieldViewMode mode);
+    // Where the text is drawn: the bounds less the border's inset and the shown side views.
+    gfx::Rect textRect() const;
     const gfx::Font& font() const { return font_; }
     void setFont(const gfx::Font& f) { font_ = f; }
     gfx::Color textColor() const { return textColor_; }
@@ -90,6 +115,7 @@ class TextField : public Control {
     void pressReturn();
     bool clear();
 
+    void layoutSubviews() override;
     void drawContent(gfx::Context& ctx) const override;
     void describeState(std::vector<std::string>& parts) const override;
     std::vector<std::string> visibleTexts() const override;
@@ -101,9 +127,18 @@ class TextField : public Control {
 
   private:
     bool replace(gfx::TextRange range, const std::string& with);
+    bool showsSideView(const std::shared_ptr<View>& view, TextFieldViewMode mode) const;
+    void placeSideView(const std::shared_ptr<View>& view, TextFieldViewMode mode, bool left);
+    void setSideView(std::shared_ptr<View>& slot, std::shared_ptr<View> view);
+    void updateSideViews();
 
     std::string text_;
     std::string placeholder_;
+    std::optional<gfx::AttributedString> attributedPlaceholder_;
+    std::shared_ptr<View> leftView_;
+    std::shared_ptr<View> rightView_;
+    TextFieldViewMode leftMode_ = TextFieldViewMode::Never;
+    TextFieldViewMode rightMode_ = TextFieldViewMode::Never;
     gfx::Font font_ = gfx::Font::systemFont(17);
     gfx::Color textColor_ = gfx::Color::black();
     gfx::TextAlignment alignment_ = gfx::TextAlignment::Left;

@@ -443,6 +443,10 @@ std::optional<bool> QVSUser::isFollow() const {
     return value.boolValue();
 }
 
+void QVSUser::setIsFollow(std::optional<bool> follows) {
+    put("isFollow", follows ? base::Value(*follows) : base::Value());
+}
+
 std::optional<double> QVSUser::birthday() const {
     auto value = get("birthday");
     if (!value.isNumber()) return std::nullopt;

@@ -51,6 +51,8 @@ class QVSUser : public store::EntityObject {
     void setBirthday(std::optional<double> seconds);
     void setAge(std::optional<std::int64_t> age);
     void setGender(std::optional<std::string> gender);
+    // What a follow or unfollow the server accepted leaves; none: unknown.
+    void setIsFollow(std::optional<bool> follows);
 
     // Whether the picture is the service's placeholder of a user without one (a URL whose last
     // path component is "anonymous.jpg").

@@ -17,6 +17,8 @@ class QVSPhotoDetailViewController : public QVSViewController {
     void setPhotos(std::vector<QVSPhoto> photos, int currentIndex);
     const std::vector<QVSPhoto>& photos() const { return photos_; }
     int currentIndex() const { return currentIndex_; }
+    // Shows the stored photos again after fresher data arrived.
+    virtual void reload() {}
 
   private:
     std::vector<QVSPhoto> photos_;

@@ -40,8 +40,38 @@ std::shared_ptr<ui::ViewController> QVSScreenMakers::makeComments(const QVSPhoto
     return run(comments_, "comments screen", photo);
 }
 
+std::shared_ptr<QVSViewController> QVSScreenMakers::makeFeed() const {
+    return run(feed_, "feed");
+}
+
+std::shared_ptr<QVSViewController> QVSScreenMakers::makeShare(
+    std::shared_ptr<gfx::Image> image, int gaValue, std::function<void()> onCompletion) const {
+    return run(share_, "share-photo screen", std::move(image), gaValue, std::move(onCompletion));
+}
+
+std::shared_ptr<QVSUploadProgressView> QVSScreenMakers::makeUploadProgressView() const {
+    return run(uploadProgress_, "upload progress bar");
+}
+
+std::shared_ptr<ui::ViewController> QVSScreenMakers::makeFollowers(const QVSUser& user) const {
+    return run(followersMaker, "followers list", user);
+}
+
+std::shared_ptr<ui::ViewController> QVSScreenMakers::makeFollowing(const QVSUser& user) const {
+    return run(followingMaker, "following list", user);
+}
+
 std::shared_ptr<ui::ViewController> QVSScreenMakers::makeLikers(const QVSPhoto& photo) const {
-    return run(likers_, "likers list", photo);
+    return run(likersMaker, "likers list", photo);
+}
+
+std::shared_ptr<ui::ViewController> QVSScreenMakers::makeFindFriends() const {
+    return run(findFriendsMaker, "find-friends screen");
+}
+
+std::shared_ptr<ui::ViewController> QVSScreenMakers::makeNotifications(
+    const std::shared_ptr<QVSNotificationsDelegate>& delegate) const {
+    return run(notificationsMaker, "notifications screen", delegate);
 }
 
 bool QVSScreenMakers::startCapture(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,

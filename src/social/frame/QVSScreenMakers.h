@@ -13,8 +13,12 @@ class ViewController;
 }
 class QVSAddPhotoPopover;
 class QVSLoginViewController;
+class QVSNotificationsDelegate;
 class QVSPhoto;
+class QVSUploadProgressView;
+class QVSUser;
 class QVSUserInfo;
+class QVSViewController;
 
 // The makers of the screens that live above this library (social/screens). The application fills
 // them at start-up; the flow and the customization reach those screens only through them. A maker
@@ -27,13 +31,24 @@ class QVSScreenMakers {
     using RegisterMaker = std::function<std::shared_ptr<QVSLoginViewController>(int mode)>;
     using AddPhotoPopoverMaker = std::function<std::shared_ptr<QVSAddPhotoPopover>()>;
     using CommentsMaker = std::function<std::shared_ptr<ui::ViewController>(const QVSPhoto& photo)>;
-    using LikersMaker = std::function<std::shared_ptr<ui::ViewController>(const QVSPhoto& photo)>;
+    using FeedMaker = std::function<std::shared_ptr<QVSViewController>()>;
+    // The share-photo screen for a picture, with its analytics value and what runs once it has
+    // been dismissed after Share.
+    using ShareMaker = std::function<std::shared_ptr<QVSViewController>(
+        std::shared_ptr<gfx::Image> image, int gaValue, std::function<void()> onCompletion)>;
+    using UploadProgressViewMaker = std::function<std::shared_ptr<QVSUploadProgressView>()>;
     using CaptureCompletion = std::function<void(std::shared_ptr<gfx::Image>)>;
     // Starts a photo capture from a screen (size in pixels, the collage offered or not, the
     // rectangle a tablet's popover points at); the completion gets the finished picture.
     using CaptureStarter =
         std::function<void(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
                            bool beforeAfterEnabled, gfx::Rect fromRect, CaptureCompletion)>;
+
+    using UserScreenMaker = std::function<std::shared_ptr<ui::ViewController>(const QVSUser&)>;
+    using PhotoScreenMaker = std::function<std::shared_ptr<ui::ViewController>(const QVSPhoto&)>;
+    using ScreenMaker = std::function<std::shared_ptr<ui::ViewController>()>;
+    using NotificationsMaker = std::function<std::shared_ptr<ui::ViewController>(
+        const std::shared_ptr<QVSNotificationsDelegate>& delegate)>;
 
     // The makers in use; empty after a reset.
     static std::shared_ptr<QVSScreenMakers> shared();
@@ -53,14 +68,21 @@ class QVSScreenMakers {
     void setAddPhotoPopoverMaker(AddPhotoPopoverMaker maker) {
         addPhotoPopover_ = std::move(maker);
     }
-    // The likers of a photo (QVSLikesViewController).
-    const LikersMaker& likersMaker() const { return likers_; }
-    void setLikersMaker(LikersMaker maker) { likers_ = std::move(maker); }
     const CaptureStarter& captureStarter() const { return capture_; }
     void setCaptureStarter(CaptureStarter starter) { capture_ = std::move(starter); }
     // The comments of a photo (QVSCommentsViewController), to be pushed.
     const CommentsMaker& commentsMaker() const { return comments_; }
     void setCommentsMaker(CommentsMaker maker) { comments_ = std::move(maker); }
+    // The feed screen.
+    const FeedMaker& feedMaker() const { return feed_; }
+    void setFeedMaker(FeedMaker maker) { feed_ = std::move(maker); }
+    const ShareMaker& shareMaker() const { return share_; }
+    void setShareMaker(ShareMaker maker) { share_ = std::move(maker); }
+    // The upload progress bar.
+    const UploadProgressViewMaker& uploadProgressViewMaker() const { return uploadProgress_; }
+    void setUploadProgressViewMaker(UploadProgressViewMaker maker) {
+        uploadProgress_ = std::move(maker);
+    }
 
     // Each runs its maker, or answers none when the maker is missing.
     std::shared_ptr<QVSLoginViewController> makeLogin() const;
@@ -68,18 +90,36 @@ class QVSScreenMakers {
     std::shared_ptr<QVSLoginViewController> makeRegister(int mode) const;
     std::shared_ptr<QVSAddPhotoPopover> makeAddPhotoPopover() const;
     std::shared_ptr<ui::ViewController> makeComments(const QVSPhoto& photo) const;
-    std::shared_ptr<ui::ViewController> makeLikers(const QVSPhoto& photo) const;
+    std::shared_ptr<QVSViewController> makeFeed() const;
+    std::shared_ptr<QVSViewController> makeShare(std::shared_ptr<gfx::Image> image, int gaValue,
+                                                 std::function<void()> onCompletion) const;
+    std::shared_ptr<QVSUploadProgressView> makeUploadProgressView() const;
     // False when no starter is set (the completion is then dropped).
     bool startCapture(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
                       bool beforeAfterEnabled, gfx::Rect fromRect,
                       CaptureCompletion completion) const;
+
+    // People and notifications screens, one maker a line: the opener shows what they make.
+    UserScreenMaker followersMaker;         // a user's followers
+    UserScreenMaker followingMaker;         // the users a user follows
+    PhotoScreenMaker likersMaker;           // who liked a photo
+    ScreenMaker findFriendsMaker;           // find friends: Facebook friends, else the search
+    NotificationsMaker notificationsMaker;  // the signed-in user's notifications
+    std::shared_ptr<ui::ViewController> makeFollowers(const QVSUser& user) const;
+    std::shared_ptr<ui::ViewController> makeFollowing(const QVSUser& user) const;
+    std::shared_ptr<ui::ViewController> makeLikers(const QVSPhoto& photo) const;
+    std::shared_ptr<ui::ViewController> makeFindFriends() const;
+    std::shared_ptr<ui::ViewController> makeNotifications(
+        const std::shared_ptr<QVSNotificationsDelegate>& delegate) const;
 
   private:
     LoginMaker login_;
     LastUserLoginMaker lastUserLogin_;
     RegisterMaker register_;
     AddPhotoPopoverMaker addPhotoPopover_;
-    LikersMaker likers_;
     CaptureStarter capture_;
     CommentsMaker comments_;
+    FeedMaker feed_;
+    ShareMaker share_;
+    UploadProgressViewMaker uploadProgress_;
 };

@@ -15,7 +15,6 @@
 #include "social/frame/QVSNavigationController.h"
 #include "social/frame/QVSScreenMakers.h"
 #include "social/frame/QVSStyleRenderer.h"
-#include "social/frame/QVSUploadProgressView.h"
 
 namespace {
 
@@ -86,7 +85,7 @@ std::shared_ptr<QVSLoaderView> QVSocialCustomization::loaderView() const {
 }
 
 std::shared_ptr<QVSUploadProgressView> QVSocialCustomization::uploadProgressView() const {
-    return QVSUploadProgressView::create();
+    return QVSScreenMakers::shared()->makeUploadProgressView();
 }
 
 std::shared_ptr<QVSAddPhotoPopover> QVSocialCustomization::addPhotoPopover() const {

@@ -73,7 +73,8 @@ class QVSocialCustomization {
     virtual void mailToSupport();
     // The loader every social screen shows (the hexagon loader in grey 187/255 by default).
     virtual std::shared_ptr<QVSLoaderView> loaderView() const;
-    // A new upload progress bar (the feed's and the share screens').
+    // A new upload progress bar (the feed's and the share screens'), made by the screen
+    // makers; none before they are registered.
     virtual std::shared_ptr<QVSUploadProgressView> uploadProgressView() const;
     // A new list of photo sources for a tablet's popover.
     virtual std::shared_ptr<QVSAddPhotoPopover> addPhotoPopover() const;

@@ -22,11 +22,9 @@
 #include "social/core/QVSSession.h"
 #include "social/core/QVSUser.h"
 #include "social/frame/QVSContainerController.h"
-#include "social/frame/QVSFeedViewController.h"
 #include "social/frame/QVSNavigationController.h"
 #include "social/frame/QVSPhotoDetailViewController.h"
 #include "social/frame/QVSScreenMakers.h"
-#include "social/frame/QVSSharePhotoViewController.h"
 #include "social/frame/QVSUserViewController.h"
 #include "social/frame/QVSocialCustomization.h"
 
@@ -228,7 +226,8 @@ void QVSocialFlow::presentFeedViewController() {
     BASE_DCHECK_MAIN_THREAD();
     auto root = rootController();
     if (!root) return;
-    auto feed = std::make_shared<QVSFeedViewController>();
+    auto feed = QVSScreenMakers::shared()->makeFeed();
+    if (!feed) return;
     root->presentViewController(
         wrapForDevice(feed), true,
         base::bindWeak(this, [feed](QVSocialFlow& self) { self.runFeedCompletion(feed); }));
@@ -242,7 +241,7 @@ void QVSocialFlow::presentProfileViewController() {
     auto profile = std::make_shared<QVSUserViewController>();
     profile->setUser(QVSUser::currentUser());
     if (isTablet()) {
-        feedCompletion_ = [profile](const std::shared_ptr<QVSFeedViewController>& feed) {
+        feedCompletion_ = [profile](const std::shared_ptr<QVSViewController>& feed) {
             feed->pushControllerModalOnPad(profile);
         };
         presentFeedViewController();
@@ -273,16 +272,15 @@ void QVSocialFlow::presentInspireLink(const std::string& link, const base::Value
             photo->getPhotoInfoWithCompletion(base::bindWeak(this, [photo](QVSocialFlow& self) {
                 auto detail = QVSPhotoDetailViewController::photoController();
                 detail->setPhotos({*photo}, 0);
-                self.feedCompletion_ =
-                    [detail](const std::shared_ptr<QVSFeedViewController>& feed) {
-                        feed->pushControllerModalOnPad(detail);
-                    };
+                self.feedCompletion_ = [detail](const std::shared_ptr<QVSViewController>& feed) {
+                    feed->pushControllerModalOnPad(detail);
+                };
                 self.presentFeedViewController();
             }));
             return;
         }
     }
-    feedCompletion_ = [target](const std::shared_ptr<QVSFeedViewController>& feed) {
+    feedCompletion_ = [target](const std::shared_ptr<QVSViewController>& feed) {
         if (target) feed->pushControllerModalOnPad(target);
     };
     presentFeedViewController();
@@ -331,10 +329,9 @@ void QVSocialFlow::showShareControllerWithImage(const std::shared_ptr<gfx::Image
 }
 
 void QVSocialFlow::presentShareControllerWithImage(const std::shared_ptr<gfx::Image>& image) {
-    auto share = std::make_shared<QVSSharePhotoViewController>(image);
-    share->setGAValue(0);
-    share->setOnCompletion([] {});
-    feedCompletion_ = [share](const std::shared_ptr<QVSFeedViewController>& feed) {
+    auto share = QVSScreenMakers::shared()->makeShare(image, 0, [] {});
+    if (!share) return;
+    feedCompletion_ = [share](const std::shared_ptr<QVSViewController>& feed) {
         if (isTablet()) {
             feed->pushControllerModalOnPad(share);
         } else {
@@ -355,7 +352,7 @@ void QVSocialFlow::runLoginCompletion() {
     if (completion) completion();
 }
 
-void QVSocialFlow::runFeedCompletion(const std::shared_ptr<QVSFeedViewController>& feed) {
+void QVSocialFlow::runFeedCompletion(const std::shared_ptr<QVSViewController>& feed) {
     auto completion = std::move(feedCompletion_);
     feedCompletion_ = nullptr;
     if (completion) completion(feed);

@@ -18,7 +18,6 @@ class Image;
 namespace ui {
 class ViewController;
 }
-class QVSFeedViewController;
 
 // The host application's entry into the social library: whether a user is signed in, silent
 // sign-in, the sign-in screens, the feed, the profile, sharing, capture and internal links.
@@ -45,7 +44,7 @@ class QVSocialFlow : public QVSLoginViewControllerDelegate,
     // Feed type of the random photos.
     static constexpr int kRandomFeedType = 5;
 
-    using FeedCompletion = std::function<void(const std::shared_ptr<QVSFeedViewController>&)>;
+    using FeedCompletion = std::function<void(const std::shared_ptr<QVSViewController>&)>;
     using ImageLoaded = std::function<void(std::shared_ptr<gfx::Image>, int)>;
 
     // Sets up the social data store and follows the device language.
@@ -117,7 +116,7 @@ class QVSocialFlow : public QVSLoginViewControllerDelegate,
 
     // Run and clear the one-shot blocks.
     void runLoginCompletion();
-    void runFeedCompletion(const std::shared_ptr<QVSFeedViewController>& feed);
+    void runFeedCompletion(const std::shared_ptr<QVSViewController>& feed);
 
   protected:
     // The sign-in screen the next presentation shows: the last user's when a last login is

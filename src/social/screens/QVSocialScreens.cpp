@@ -1,11 +1,19 @@
 #include "social/screens/QVSocialScreens.h"
 
 #include "social/frame/QVSScreenMakers.h"
+#include "social/screens/QVSAddFriendsViewController.h"
 #include "social/screens/QVSCaptureController.h"
 #include "social/screens/QVSCommentsViewController.h"
 #include "social/screens/QVSDefaultLoginViewController.h"
+#include "social/screens/QVSFeedViewController.h"
+#include "social/screens/QVSFollowersViewController.h"
+#include "social/screens/QVSFollowingViewController.h"
 #include "social/screens/QVSLastUserLoginViewController.h"
+#include "social/screens/QVSLikesViewController.h"
+#include "social/screens/QVSNotificationsViewController.h"
 #include "social/screens/QVSRegisterViewController.h"
+#include "social/screens/QVSSharePhotoViewController.h"
+#include "social/screens/QVSUploadProgressView.h"
 
 void QVSocialScreens::registerMakers() {
     auto makers = QVSScreenMakers::shared();
@@ -28,4 +36,34 @@ void QVSocialScreens::registerMakers() {
         comments->setPhoto(photo);
         return comments;
     });
+    makers->followersMaker = [](const QVSUser& user) {
+        auto list = std::make_shared<QVSFollowersViewController>();
+        list->setUser(user);
+        return list;
+    };
+    makers->followingMaker = [](const QVSUser& user) {
+        auto list = std::make_shared<QVSFollowingViewController>();
+        list->setUser(user);
+        return list;
+    };
+    makers->likersMaker = [](const QVSPhoto& photo) {
+        auto list = std::make_shared<QVSLikesViewController>();
+        list->setPhoto(photo);
+        return list;
+    };
+    makers->findFriendsMaker = [] { return std::make_shared<QVSAddFriendsViewController>(); };
+    makers->notificationsMaker = [](const std::shared_ptr<QVSNotificationsDelegate>& delegate) {
+        auto screen = std::make_shared<QVSNotificationsViewController>();
+        screen->setDelegate(delegate);
+        return screen;
+    };
+    makers->setFeedMaker([] { return std::make_shared<QVSFeedViewController>(); });
+    makers->setShareMaker(
+        [](std::shared_ptr<gfx::Image> image, int gaValue, std::function<void()> onCompletion) {
+            auto share = std::make_shared<QVSSharePhotoViewController>(std::move(image));
+            share->setGAValue(gaValue);
+            share->setOnCompletion(std::move(onCompletion));
+            return share;
+        });
+    makers->setUploadProgressViewMaker([] { return QVSUploadProgressView::create(); });
 }

@@ -28,8 +28,8 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "qv/QVFacebook.h"
-#include "social/frame/QVSUploadProgressView.h"
 #include "social/frame/QVSocialCustomization.h"
+#include "social/screens/QVSUploadProgressView.h"
 
 namespace {
 

@@ -64,7 +64,7 @@ TEST(ShellEndToEnd, MenuRoutesOptionsAndScreenLinks) {
     const auto menu = transcript.find("> tap menu", signedIn);
     ASSERT_NE(menu, std::string::npos) << transcript;
     const std::string front = transcript.substr(signedIn, menu - signedIn);
-    EXPECT_NE(front.rfind("text=\"Feed\""), std::string::npos) << front;
+    EXPECT_NE(front.rfind("'feedButton'"), std::string::npos) << front;
     EXPECT_NE(transcript.find("text=\"Ann Lee\"", menu), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("0 pending notifications"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("5 pending notifications"), std::string::npos) << transcript;

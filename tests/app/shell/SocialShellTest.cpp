@@ -331,9 +331,8 @@ TEST_F(FlowInContainer, ATabletBuildsAFeedEachTimeAPhoneOnlyToggles) {
     auto feed = std::make_shared<MyQVSFeedViewController>();
     container->setFrontViewController(MyQVSNavigationController::create(feed), false);
     settle();
-    std::shared_ptr<QVSFeedViewController> completed;
-    flow->setFeedCompletion(
-        [&](const std::shared_ptr<QVSFeedViewController>& f) { completed = f; });
+    std::shared_ptr<QVSViewController> completed;
+    flow->setFeedCompletion([&](const std::shared_ptr<QVSViewController>& f) { completed = f; });
     const auto before = container->frontViewPosition();
     flow->presentFeedViewController();
     settle();

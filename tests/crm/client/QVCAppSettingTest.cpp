@@ -306,9 +306,27 @@ TEST_F(IconDownload, SocialBannerCachedByUrlAndOpenedByLink) {
     social->handleBannerUrl();  // the local link is not installed: the web link, resolved
     base::RunLoop::main().runPending();
     EXPECT_EQ(application.openedURLs().back(), "https://web.test/b");
+    // Another application's link is never opened, even when it is installed: the web link.
     application.registerURLScheme("other", [](const std::string&) { return true; });
+    const auto opened = application.openedURLs().size();
     social->handleBannerUrl();
-    EXPECT_EQ(application.openedURLs().back(), "other://feed");
+    base::RunLoop::main().runPending();
+    EXPECT_EQ(application.openedURLs().size(), opened + 1);
+    EXPECT_EQ(application.openedURLs().back(), "https://web.test/b");
+}
+
+TEST(SocialBannerLocalLink, OnlyHttpsTheStoreAndThisApplicationsScheme) {
+    struct Case {
+        const char* url;
+        bool allowed;
+    };
+    for (const auto& c : {Case{"https://web.test/x", true}, Case{"itms-apps://app/id1", true},
+                          Case{"ITMS://app/id1", true}, Case{"corvana://social/feed", true},
+                          Case{"http://web.test/x", false}, Case{"other://feed", false},
+                          Case{"file:///etc/passwd", false}, Case{"no scheme", false}}) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(QVCSocialSetting::isAllowedLocalLink(c.url), c.allowed);
+    }
 }
 
 }  // namespace

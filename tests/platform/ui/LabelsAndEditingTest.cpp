@@ -348,3 +348,67 @@ TEST(TextViews, TheInsetPlacesTheTextAndTheCaretFollowsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A field with a 29-point view on the left and a 28-point button on the right.
+struct SideViews {
+    std::shared_ptr<ui::TextField> field =
+        std::make_shared<ui::TextField>(gfx::Rect{0, 0, 200, 30});
+    std::shared_ptr<ui::View> left = std::make_shared<ui::View>(gfx::Rect{0, 0, 29, 20});
+    std::shared_ptr<ui::View> right = std::make_shared<ui::View>(gfx::Rect{0, 0, 28, 28});
+    SideViews() {
+        field->setLeftView(left);
+        field->setRightView(right);
+    }
+};
+
+}  // namespace
+
+TEST(TextField, SideViewsShowAsTheirModesSayAndNarrowTheText) {
+    using Mode = ui::TextFieldViewMode;
+    struct Case {
+        Mode mode;
+        bool editing;
+        bool shown;
+    };
+    const Case cases[] = {
+        {Mode::Never, false, false},        {Mode::Never, true, false},
+        {Mode::Always, false, true},        {Mode::Always, true, true},
+        {Mode::WhileEditing, false, false}, {Mode::WhileEditing, true, true},
+        {Mode::UnlessEditing, false, true}, {Mode::UnlessEditing, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.mode)) + (c.editing ? " editing" : ""));
+        base::RunLoop::main();
+        SideViews f;
+        auto window = std::make_shared<ui::Window>(gfx::Rect{0, 0, 320, 480});
+        window->addSubview(f.field);
+        f.field->setLeftViewMode(Mode::Always);
+        f.field->setRightViewMode(c.mode);
+        if (c.editing) {
+            ASSERT_TRUE(f.field->becomeFirstResponder());
+        }
+        f.field->layoutIfNeeded();
+        EXPECT_EQ(!f.right->isHidden(), c.shown);
+        EXPECT_EQ(f.left->frame(), (gfx::Rect{0, 5, 29, 20})) << "left end, centred";
+        EXPECT_EQ(f.right->frame(), (gfx::Rect{172, 1, 28, 28})) << "right end, centred";
+        EXPECT_EQ(f.field->textRect(), (gfx::Rect{29, 0, c.shown ? 143.0 : 171.0, 30}));
+        (void)f.field->resignFirstResponder();
+        EXPECT_EQ(!f.right->isHidden(), c.mode == Mode::Always || c.mode == Mode::UnlessEditing)
+            << "after editing";
+    }
+}
+
+TEST(TextField, AnAttributedPlaceholderIsAlsoThePlainOneUntilAPlainOneReplacesIt) {
+    ui::TextField field({0, 0, 200, 30});
+    gfx::TextAttributes grey;
+    grey.foregroundColor = gfx::Color::whiteLevel(0.6);
+    field.setAttributedPlaceholder(gfx::AttributedString("Search people", grey));
+    EXPECT_EQ(field.placeholder(), "Search people");
+    ASSERT_TRUE(field.attributedPlaceholder());
+    EXPECT_EQ(field.visibleTexts(), std::vector<std::string>{"Search people"});
+    field.setPlaceholder("Name");
+    EXPECT_FALSE(field.attributedPlaceholder());
+    EXPECT_EQ(field.placeholder(), "Name");
+}

@@ -20,10 +20,8 @@
 #include "social/core/QVSLocalizer.h"
 #include "social/core/QVSSession.h"
 #include "social/frame/QVSContainerController.h"
-#include "social/frame/QVSFeedViewController.h"
 #include "social/frame/QVSPhotoDetailViewController.h"
 #include "social/frame/QVSScreenMakers.h"
-#include "social/frame/QVSSharePhotoViewController.h"
 #include "social/frame/QVSUserViewController.h"
 #include "social/frame/QVSocialCustomization.h"
 #include "social/frame/QVSocialFlow.h"
@@ -43,6 +41,20 @@ class LastUserLogin : public QVSLoginViewController {
     QVSUserInfo info;
 };
 
+// Stand-ins for the feed and share screens of the library above.
+class Feed : public QVSViewController {
+  public:
+    std::string className() const override { return "Feed"; }
+};
+class Share : public QVSViewController {
+  public:
+    Share(std::shared_ptr<gfx::Image> image, int gaValue)
+        : image(std::move(image)), gaValue(gaValue) {}
+    std::string className() const override { return "Share"; }
+    std::shared_ptr<gfx::Image> image;
+    int gaValue;
+};
+
 // The flow in a phone window whose root is a plain screen, against the social servers peer.
 class SocialFlow : public ::testing::Test {
   protected:
@@ -58,6 +70,11 @@ class SocialFlow : public ::testing::Test {
         makers->setLoginMaker([] { return std::make_shared<StartLogin>(); });
         makers->setLastUserLoginMaker(
             [](const QVSUserInfo& info) { return std::make_shared<LastUserLogin>(info); });
+        makers->setFeedMaker([] { return std::make_shared<Feed>(); });
+        makers->setShareMaker(
+            [](std::shared_ptr<gfx::Image> image, int gaValue, std::function<void()>) {
+                return std::make_shared<Share>(std::move(image), gaValue);
+            });
         flow = QVSocialFlow::defaultFlow();
         showWindow();
     }
@@ -111,9 +128,7 @@ class SocialFlow : public ::testing::Test {
     std::shared_ptr<QVSLoginViewController> shownLogin() const {
         return shown<QVSLoginViewController>(root);
     }
-    std::shared_ptr<QVSFeedViewController> shownFeed() const {
-        return shown<QVSFeedViewController>(root);
-    }
+    std::shared_ptr<Feed> shownFeed() const { return shown<Feed>(root); }
 
     std::unique_ptr<peers::SocialPeer> peer;
     std::shared_ptr<QVSocialFlow> flow;
@@ -311,10 +326,10 @@ TEST_F(SocialFlow, SharingShowsTheShareScreenOverTheFeed) {
     settle();
     auto feed = shownFeed();
     ASSERT_NE(feed, nullptr);
-    auto share = shown<QVSSharePhotoViewController>(feed);
+    auto share = shown<Share>(feed);
     ASSERT_NE(share, nullptr);
-    EXPECT_EQ(share->image(), image);
-    EXPECT_EQ(share->gaValue(), 0);
+    EXPECT_EQ(share->image, image);
+    EXPECT_EQ(share->gaValue, 0);
 }
 
 TEST_F(SocialFlow, ProfileOnAPhoneIsItsOwnStack) {

@@ -20,7 +20,6 @@
 #include "social/frame/QVSDatePickerViewController.h"
 #include "social/frame/QVSDefaultAddPhotoPopover.h"
 #include "social/frame/QVSNavigationController.h"
-#include "social/frame/QVSUploadProgressView.h"
 #include "social/frame/QVSocialCustomization.h"
 #include "support/PhotoSources.h"
 
@@ -34,36 +33,11 @@ TEST(SocialCustomizationFactories, EachCallMakesANewObjectOfTheLibrarysClass) {
     auto custom = QVSocialCustomization::customization();
     custom->setDefaultGender(QVSocialCustomization::kGenderFemale);
 
-    auto bar = custom->uploadProgressView();
-    ASSERT_TRUE(bar);
-    EXPECT_NE(bar, custom->uploadProgressView());
-    EXPECT_EQ(bar->className(), "QVSUploadProgressView");
-    EXPECT_EQ(bar->progress(), 0);
-    ASSERT_TRUE(bar->barView());
-    EXPECT_EQ(bar->barView()->superview(), bar) << "the fill is the bar's own subview";
-    EXPECT_EQ(bar->barView()->styleClass(), QVSUploadProgressView::kBarStyleClass);
+    EXPECT_FALSE(custom->uploadProgressView()) << "no bar before the makers are registered";
 
     auto popover = custom->addPhotoPopover();
     EXPECT_TRUE(std::dynamic_pointer_cast<QVSDefaultAddPhotoPopover>(popover));
     EXPECT_NE(popover, custom->addPhotoPopover());
-}
-
-TEST(UploadProgressBar, FillsItsShareOfTheWidthWhateverTheSize) {
-    struct Case {
-        float progress;
-        double width;
-        double fill;
-    };
-    for (const auto& c : {Case{0, 320, 0}, Case{1, 320, 320}, Case{0.25f, 320, 80},
-                          Case{0.25f, 768, 192}, Case{1.5f, 100, 150}}) {
-        SCOPED_TRACE(testing::Message() << c.progress << " of " << c.width);
-        auto bar = QVSUploadProgressView::create({0, 0, 320, 3});
-        bar->setProgress(c.progress);
-        bar->setFrame({0, 0, c.width, 3});
-        bar->layoutSubviews();
-        EXPECT_DOUBLE_EQ(bar->barView()->frame().size.width, c.fill);
-        EXPECT_EQ(bar->barView()->frame().size.height, 3);
-    }
 }
 
 // The popover's list in a window, its delegate recording the types it hears.

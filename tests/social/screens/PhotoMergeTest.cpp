@@ -218,11 +218,11 @@ TEST_F(PhotoMerge, AddPhotosAppendsAPage) {
 
 TEST_F(PhotoMerge, CellCallsOpenTheProfileTheDetailAndTheLikers) {
     show({1, 2, 3});
-    QVSScreenMakers::shared()->setLikersMaker([](const QVSPhoto& photo) {
+    QVSScreenMakers::shared()->likersMaker = [](const QVSPhoto& photo) {
         auto likers = std::make_shared<ui::ViewController>();
         likers->setTitle("likers " + std::to_string(photo.photoId()));
         return likers;
-    });
+    };
     screen->didSelectPhoto(screen->photos()[1]);
     settle();
     auto detail = std::dynamic_pointer_cast<QVSPhotoDetailViewController>(nav->topViewController());

@@ -1,4 +1,4 @@
-#include "social/frame/QVSUploadProgressView.h"
+#include "social/screens/QVSUploadProgressView.h"
 
 #include "platform/ui/ImageView.h"
 #include "social/frame/QVSStyleRenderer.h"

@@ -1,0 +1,398 @@
+#include "social/screens/QVSSharePhotoViewController.h"
+
+#include <cmath>
+
+#include "platform/base/Bundle.h"
+#include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/Text.h"
+#include "platform/base/ThreadCheck.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/base/WeakCallback.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/Image.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+#include "qv/QVEventsLogger.h"
+#include "qv/QVFacebook.h"
+#include "qv/QVTwitter.h"
+#include "social/core/QVSAppManager.h"
+#include "social/core/QVSLocalizer.h"
+#include "social/core/QVSPhoto.h"
+#include "social/core/QVSUser.h"
+#include "social/frame/QVSStyleRenderer.h"
+
+namespace {
+
+constexpr const char* kPublishActions = "publish_actions";
+constexpr const char* kPublishStream = "publish_stream";
+// In the Twitter wrapper's own strings table.
+constexpr const char* kTwitterAccountErrorKey = "Twitter_AccountError";
+const gfx::Color kPlaceholderColor = gfx::Color::whiteLevel(0.667);
+
+bool isPad() {
+    return ui::Device::current().isPad();
+}
+
+bool hasPublishPermission() {
+    auto facebook = QVFacebook::defaultFacebook();
+    return facebook->isAuthorizedWithPermission(std::string(kPublishActions)) ||
+           facebook->isAuthorizedWithPermission(std::string(kPublishStream));
+}
+
+double keyboardDuration(const base::Notification& note) {
+    const base::Value* value = note.userInfo.find(ui::Keyboard::kAnimationDurationUserInfoKey);
+    return value ? value->doubleValue() : 0;
+}
+
+void animateIf(double duration, const std::function<void()>& changes) {
+    if (duration > 0) return ui::View::animate(duration, changes);
+    changes();
+}
+
+}  // namespace
+
+QVSSharePhotoViewController::QVSSharePhotoViewController(std::shared_ptr<gfx::Image> image)
+    : image_(std::move(image)),
+      photoView_(std::make_shared<ui::ImageView>(image_)),
+      commentPlaceholder_(
+          QVSLocalizer::localizer()->localizedStringWithKey("_loc:PhotoCommentPlaceholder")) {
+    auto defaults = base::UserDefaults::standard();
+    isTwitterSharing_ = QVTwitter::isEnabled() && defaults->boolValue(kTwitterSharingKey);
+    isFBSharing_ = hasPublishPermission() && defaults->boolValue(kFBSharingKey);
+}
+
+void QVSSharePhotoViewController::viewDidLoad() {
+    BASE_DCHECK_MAIN_THREAD();
+    QVSViewController::viewDidLoad();
+    auto root = view();
+    if (isPad()) {
+        photoView_->setFrame({0, 0, 612, 612});
+    } else {
+        buildTopBar();
+        photoView_->setFrame({0, 50, 320, 320});
+    }
+    root->addSubview(photoView_);
+
+    commentView_ = std::make_shared<ui::TextView>();
+    commentView_->setBackgroundColor(gfx::Color::white());
+    commentView_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
+                                      ui::Autoresizing::FlexibleHeight);
+    commentView_->setFont(
+        gfx::Font::named("HelveticaNeue-Light", 17).value_or(gfx::Font::systemFont(17)));
+    commentView_->setTextColor(kPlaceholderColor);
+    commentView_->setText(commentPlaceholder_);
+    commentView_->setTag(kPlaceholderTag);
+    commentView_->setOutletName("commentView");
+    commentView_->setDelegate(std::dynamic_pointer_cast<ui::TextViewDelegate>(shared_from_this()));
+    root->addSubview(commentView_);
+
+    buildToggles();
+    shareButton_ = QVSStyleRenderer::buildCustomButtonWithClass(kShareButtonClass);
+    shareButton_->setTitle(base::text::uppercase(localizedStringWithKey("_loc:ButtonShare")));
+    shareButton_->setOutletName("shareButton");
+    shareButton_->addTarget(
+        shared_from_this(),
+        base::bindWeak(this, [](QVSSharePhotoViewController& self,
+                                const std::shared_ptr<ui::Control>&) { self.onShareTap(); }),
+        ui::ControlEvent::TouchUpInside);
+    root->addSubview(shareButton_);
+}
+
+void QVSSharePhotoViewController::buildTopBar() {
+    auto bar = std::make_shared<ui::View>(gfx::Rect{0, 0, view()->bounds().width(), 50});
+    bar->setAutoresizingMask(ui::Autoresizing::FlexibleWidth);
+    auto close = QVSStyleRenderer::buildCustomButtonWithClass(kCloseButtonClass);
+    auto image = close->imageForState(ui::ControlState::Normal);
+    close->setFrame({0, 20, (image ? image->size().width : 0) + 18, 30});
+    close->setOutletName("closeButton");
+    close->addTarget(shared_from_this(),
+                     base::bindWeak(this, &QVSSharePhotoViewController::onClose),
+                     ui::ControlEvent::TouchUpInside);
+    bar->addSubview(close);
+    view()->addSubview(bar);
+}
+
+void QVSSharePhotoViewController::buildToggles() {
+    underSocial_ = std::make_shared<ui::View>();
+    underSocial_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth);
+    auto toggle =
+        [this](const char* styleClass, const char* titleKey, bool selected, const char* outlet,
+               void (QVSSharePhotoViewController::*action)(const std::shared_ptr<ui::Control>&)) {
+            auto button = QVSStyleRenderer::buildCustomButtonWithClass(styleClass);
+            button->setTitle(localizedStringWithKey(titleKey));
+            button->setSelected(selected);
+            button->setOutletName(outlet);
+            button->addTarget(shared_from_this(), base::bindWeak(this, action),
+                              ui::ControlEvent::TouchUpInside);
+            underSocial_->addSubview(button);
+            return button;
+        };
+    facebookButton_ = toggle(kFacebookButtonClass, "_loc:ShareFacebook", isFBSharing_,
+                             "facebookButton", &QVSSharePhotoViewController::fbTapped);
+    twitterButton_ = toggle(kTwitterButtonClass, "_loc:ShareTwitter", isTwitterSharing_,
+                            "twitterButton", &QVSSharePhotoViewController::twitterTapped);
+    view()->addSubview(underSocial_);
+}
+
+void QVSSharePhotoViewController::viewWillAppear(bool animated) {
+    QVSViewController::viewWillAppear(animated);
+    auto& center = base::NotificationCenter::defaultCenter();
+    keyboardShowObserver_ =
+        center.addObserver(ui::Keyboard::kWillShowNotification,
+                           base::bindWeak(this, &QVSSharePhotoViewController::keyboardWillShow));
+    keyboardHideObserver_ =
+        center.addObserver(ui::Keyboard::kWillHideNotification,
+                           base::bindWeak(this, &QVSSharePhotoViewController::keyboardWillHide));
+}
+
+void QVSSharePhotoViewController::viewWillDisappear(bool animated) {
+    QVSViewController::viewWillDisappear(animated);
+    keyboardShowObserver_ = {};
+    keyboardHideObserver_ = {};
+}
+
+void QVSSharePhotoViewController::layoutPortrait() {
+    QVSViewController::layoutPortrait();
+    if (!shareButton_) return;
+    if (isPad()) return layoutPadPortrait();
+    layoutPhone();
+}
+
+void QVSSharePhotoViewController::layoutLandscape() {
+    QVSViewController::layoutLandscape();
+    if (!shareButton_ || !isPad()) return;
+    layoutPadLandscape();
+}
+
+void QVSSharePhotoViewController::layoutPhone() {
+    const gfx::Size size = view()->bounds().size;
+    const double h = shareButton_->frame().height();
+    shareButton_->setFrame({0, size.height - h, size.width, h});
+    const gfx::Rect photo = photoView_->frame();
+    // The toggles' row sits above the share button, the comment fills what is left.
+    const double rowTop = shareButton_->frame().minY() - 44;
+    underSocial_->setFrame({0, rowTop, size.width, 44});
+    const double half = std::trunc(size.width / 2);
+    facebookButton_->setFrame({0, 0, half, 44});
+    twitterButton_->setFrame({half, 0, size.width - half, 44});
+    commentView_->setFrame(
+        {0, photo.maxY(), view()->frame().width(), std::max(0.0, rowTop - photo.maxY())});
+}
+
+void QVSSharePhotoViewController::layoutPadPortrait() {
+    const gfx::Size size = view()->bounds().size;
+    const double h = shareButton_->frame().height();
+    const gfx::Rect photo = photoView_->frame();
+    commentView_->setFrame({9, photo.maxY(), size.width - 18, 157});
+    underSocial_->setFrame({0, commentView_->frame().maxY(), size.width, 44});
+    const double toggleWidth = std::trunc((size.width - 100) / 2);
+    facebookButton_->setFrame({90, 0, toggleWidth, 44});
+    twitterButton_->setFrame({std::trunc(size.width / 2), 0, toggleWidth, 44});
+    shareButton_->setFrame({0, size.height - h, size.width, h});
+}
+
+void QVSSharePhotoViewController::layoutPadLandscape() {
+    const gfx::Size size = view()->bounds().size;
+    const double h = shareButton_->frame().height();
+    const gfx::Rect photo = photoView_->frame();
+    const double rest = size.width - photo.maxX();
+    commentView_->setFrame({photo.maxX() + 9, 50, rest - 18, 150});
+    underSocial_->setFrame({photo.maxX(), commentView_->frame().maxY(), rest, 44});
+    facebookButton_->setFrame({24, 0, (rest - 18) * 0.5, 44});
+    twitterButton_->setFrame({std::trunc(rest / 2) + 15, 0, (rest - 18) * 0.5, 44});
+    shareButton_->setFrame({photo.maxX(), size.height - h, rest, h});
+}
+
+bool QVSSharePhotoViewController::isLandscape() const {
+    const gfx::Size size = viewIfLoaded()->bounds().size;
+    return size.width > size.height;
+}
+
+void QVSSharePhotoViewController::keyboardWillShow(const base::Notification& note) {
+    if (!shareButton_) return;
+    const double duration = keyboardDuration(note);
+    if (isPad()) {
+        if (!isLandscape()) return;
+        const double m = commentView_->frame().minY();
+        keyboardShift_ = m + 94;
+        ui::View::animate(duration, [this, m] {
+            gfx::Rect frame = view()->frame();
+            frame.origin.y += m + 94;
+            view()->setFrame(frame);
+            gfx::Rect share = shareButton_->frame();
+            share.origin.y -= m + 94;
+            shareButton_->setFrame(share);
+            gfx::Rect row = underSocial_->frame();
+            row.origin.y -= m + 50;
+            underSocial_->setFrame(row);
+        });
+        return;
+    }
+    const base::Value* begin = note.userInfo.find(ui::Keyboard::kFrameBeginUserInfoKey);
+    if (!begin) return;
+    const gfx::Rect keyboard =
+        view()->convertRectFromView(ui::Keyboard::rectFromUserInfo(*begin), nullptr);
+    const double overlap =
+        shareButton_->frame().maxY() - (view()->frame().maxY() - keyboard.height());
+    if (overlap <= 0) return;
+    animateIf(duration, [this, overlap] {
+        gfx::Rect frame = view()->frame();
+        frame.origin.y -= overlap;
+        view()->setFrame(frame);
+    });
+}
+
+void QVSSharePhotoViewController::keyboardWillHide(const base::Notification& note) {
+    if (!shareButton_) return;
+    const double duration = keyboardDuration(note);
+    if (!isPad()) {
+        animateIf(duration, [this] {
+            gfx::Rect frame = view()->frame();
+            frame.origin.y = 0;
+            view()->setFrame(frame);
+        });
+        return;
+    }
+    const double shift = std::exchange(keyboardShift_, 0);
+    ui::View::animate(duration, [this, shift] {
+        gfx::Rect frame = view()->frame();
+        frame.origin.y -= shift;
+        view()->setFrame(frame);
+        gfx::Rect share = shareButton_->frame();
+        share.origin.y = view()->bounds().height() - share.height();
+        shareButton_->setFrame(share);
+        gfx::Rect row = underSocial_->frame();
+        row.origin.y = commentView_->frame().maxY();
+        underSocial_->setFrame(row);
+    });
+}
+
+bool QVSSharePhotoViewController::textViewShouldBeginEditing(ui::TextView& view) {
+    if (view.tag() == kPlaceholderTag) {
+        view.setText("");
+        view.setTextColor(gfx::Color::black());
+        view.setTag(kUserTextTag);
+    }
+    return true;
+}
+
+void QVSSharePhotoViewController::textViewDidEndEditing(ui::TextView& view) {
+    if (!view.text().empty()) return;
+    view.setText(commentPlaceholder_);
+    view.setTextColor(kPlaceholderColor);
+    view.setTag(kPlaceholderTag);
+}
+
+std::optional<std::string> QVSSharePhotoViewController::comment() const {
+    if (!commentView_ || commentView_->tag() == kPlaceholderTag) return std::nullopt;
+    std::string text = base::text::trim(commentView_->text());
+    if (text.empty() || text == commentPlaceholder_) return std::nullopt;
+    return base::text::utf16Prefix(text, kMaxCommentLength);
+}
+
+void QVSSharePhotoViewController::onClose(const std::shared_ptr<ui::Control>&) {
+    dismissViewControllerAnimated(true);
+}
+
+void QVSSharePhotoViewController::fbTapped(const std::shared_ptr<ui::Control>&) {
+    onTap();
+    if (!isFBSharing_ && !hasPublishPermission()) {
+        QVFacebook::defaultFacebook()->authorizeForPublishAndAllowUI(
+            true, base::bindWeak(this, [](QVSSharePhotoViewController& self,
+                                          const std::optional<base::Error>& error) {
+                if (error) {
+                    std::make_shared<ui::AlertView>(
+                        self.localizedStringWithKey("_loc:AlertTitleError"), "", nullptr,
+                        self.localizedStringWithKey("_loc:ButtonCancel"),
+                        std::vector<std::string>{})
+                        ->show();
+                    return;
+                }
+                if (hasPublishPermission()) self.setFBSharing(true);
+            }));
+        return;
+    }
+    setFBSharing(!isFBSharing_);
+}
+
+void QVSSharePhotoViewController::setFBSharing(bool on) {
+    isFBSharing_ = on;
+    if (facebookButton_) facebookButton_->setSelected(on);
+}
+
+void QVSSharePhotoViewController::twitterTapped(const std::shared_ptr<ui::Control>&) {
+    onTap();
+    if (!isTwitterSharing_ && !QVTwitter::isEnabled()) {
+        std::make_shared<ui::AlertView>("",
+                                        base::Bundle::main()->localizedStringForKey(
+                                            kTwitterAccountErrorKey, "", QVTwitter::kStringsTable),
+                                        nullptr, localizedStringWithKey("_loc:ButtonOK"),
+                                        std::vector<std::string>{})
+            ->show();
+        return;
+    }
+    isTwitterSharing_ = !isTwitterSharing_;
+    twitterButton_->setSelected(isTwitterSharing_);
+}
+
+void QVSSharePhotoViewController::onShareTap() {
+    BASE_DCHECK_MAIN_THREAD();
+    if (!shareButton_->isEnabled()) return;
+    shareButton_->setEnabled(false);
+    auto defaults = base::UserDefaults::standard();
+    (void)defaults->set(kTwitterSharingKey, base::Value(isTwitterSharing_));
+    (void)defaults->set(kFBSharingKey, base::Value(isFBSharing_));
+    std::optional<base::Data> jpeg = image_ ? image_->jpegData(kJpegQuality) : std::nullopt;
+    const std::optional<std::string> text = comment();
+    if (jpeg) {
+        // The upload's completion keeps the screen until the upload ends.
+        auto self = std::static_pointer_cast<QVSSharePhotoViewController>(shared_from_this());
+        QVSPhoto::uploadWithData(
+            *jpeg, text,
+            [self, message = text.value_or("")](const std::optional<base::Error>& error,
+                                                const std::string& uniqueName) {
+                self->uploadDidEnd(error, uniqueName, message);
+            });
+    } else {
+        LOG_WARNING("social: the photo to share cannot be encoded");
+        shareButton_->setEnabled(true);
+    }
+    dismissViewControllerAnimated(true, onCompletion_);
+}
+
+void QVSSharePhotoViewController::uploadDidEnd(const std::optional<base::Error>& error,
+                                               const std::string& uniqueName,
+                                               const std::string& message) {
+    if (!error && !uniqueName.empty()) crossPost(uniqueName, message);
+    if (shareButton_) shareButton_->setEnabled(true);
+}
+
+std::string QVSSharePhotoViewController::shareLabel(bool facebook, bool twitter) {
+    std::string label = facebook ? "Facebook" : "";
+    if (twitter) label = "Twitter " + label;
+    return label.empty() ? "none" : label;
+}
+
+void QVSSharePhotoViewController::crossPost(const std::string& uniqueName,
+                                            const std::string& message) {
+    auto logger = QVEventsLogger::logger();
+    logger->logEvent("Add photo", kEventCategory, "Add photo", "1", gaValue_);
+    bool facebookSent = false;
+    if (isFBSharing_ && image_) {
+        QVFacebook::defaultFacebook()->uploadPhoto(*image_, message);
+        LOG_INFO("social: photo {}_3 sent to Facebook with its comment", uniqueName);
+        facebookSent = true;
+    }
+    if (isTwitterSharing_ && image_) QVTwitter::defaultTwitter()->postImage(*image_, message);
+    logger->logEvent("Share photo", kEventCategory, "Share photo",
+                     shareLabel(facebookSent, isTwitterSharing_ && image_), 0);
+    if (auto tracker = QVSAppManager::manager()->tracker()) tracker->trackPhoto();
+    base::Dictionary info{{kQVSUpdatedObjectTypeKey, "photo-added"}};
+    if (auto id = QVSUser::currentUser().userId()) info["userId"] = *id;
+    base::NotificationCenter::defaultCenter().post(kQVSUpdatedObjectNotification, nullptr,
+                                                   base::Value(std::move(info)));
+}

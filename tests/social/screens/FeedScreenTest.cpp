@@ -1,0 +1,414 @@
+// The feed screen against the social servers peer: the first feed, layouts and page sizes,
+// choosing a feed and a gender, the badge, the upload bar on the manual clock and the store's
+// events.
+#include <gtest/gtest.h>
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
+#include "platform/svc/RecordingGoogleAnalytics.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ScrollLoadingView.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+#include "qv/QVEventsLogger.h"
+#include "social/core/QVSAppManager.h"
+#include "social/core/QVSUser.h"
+#include "social/frame/QVSLoaderView.h"
+#include "social/frame/QVSNavigationController.h"
+#include "social/frame/QVSocialCustomization.h"
+#include "social/screens/QVSFeedFilter.h"
+#include "social/screens/QVSFeedViewController.h"
+#include "social/screens/QVSUploadProgressView.h"
+#include "social/screens/QVSocialScreens.h"
+#include "support/SocialPeerClient.h"
+
+namespace {
+
+struct Tracker : QVSTracker {
+    void trackPageWithTitle(const std::string& title) override { titles.push_back(title); }
+    std::vector<std::string> titles;
+};
+
+class FeedScreen : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        base::RunLoop::main();
+        static auto ca = peers::TestCertificateAuthority::create("Feed Screen Test CA");
+        peer = peers::SocialPeer::start(ca);
+        ASSERT_TRUE(peer);
+        testsupport::useSocialPeer(*peer);
+        ui::Device::current().setPhone(568);
+        QVSocialScreens::registerMakers();
+        QVSocialCustomization::customization();
+        QVSAppManager::manager()->setTracker(tracker);
+        svc::GoogleAnalytics::setShared(ga);
+        QVEventsLogger::logger()->startGA("UA-1-1", 10, false);
+    }
+
+    bool signIn(const std::string& email = "ann@halvio.test") {
+        bool done = false;
+        std::optional<base::Error> error;
+        QVSAppManager::manager()->authorizeUserWithEmail(email, peers::SocialPeer::kSeedPassword,
+                                                         [&](const std::optional<base::Error>& e) {
+                                                             done = true;
+                                                             error = e;
+                                                         });
+        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+        settle();
+        return done && !error;
+    }
+
+    std::shared_ptr<QVSFeedViewController> open() {
+        feed = std::make_shared<QVSFeedViewController>();
+        stack = QVSNavigationController::create(feed);
+        window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        window->setRootViewController(stack);
+        window->makeKeyAndVisible();
+        settle();
+        driver = ui::TestDriver(window);
+        return feed;
+    }
+    void settle() { ui::TestDriver::advance(1); }
+    void waitUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            (void)base::RunLoop::main().runUntil(done, 0.1);
+            ui::TestDriver::advance(0.5);
+        }
+        EXPECT_TRUE(done());
+        settle();
+    }
+    // Waits until the peer has been quiet for a moment (nothing more is coming).
+    void drain() {
+        std::size_t seen = peer->requests().size();
+        for (int i = 0; i < 10; ++i) {
+            (void)base::RunLoop::main().runUntil([] { return false; }, 0.05);
+            ui::TestDriver::advance(0.5);
+            if (peer->requests().size() != seen) {
+                seen = peer->requests().size();
+                i = 0;
+            }
+        }
+    }
+    std::vector<peers::PeerRequest> requestsTo(const std::string& path) const {
+        std::vector<peers::PeerRequest> out;
+        for (const auto& r : peer->requests())
+            if (r.path.size() >= path.size() &&
+                r.path.compare(r.path.size() - path.size(), path.size(), path) == 0)
+                out.push_back(r);
+        return out;
+    }
+    static std::string param(const peers::PeerRequest& r, const std::string& name) {
+        for (const auto& [key, value] : r.params)
+            if (key == name) return value;
+        return "<none>";
+    }
+    std::vector<std::string> eventLabels(const std::string& action) const {
+        std::vector<std::string> out;
+        for (const auto& hit : ga->hits()) {
+            auto a = hit.find("&ea");
+            if (a == hit.end() || a->second.stringValue() != action) continue;
+            auto label = hit.find("&el");
+            out.push_back(label == hit.end() ? "" : label->second.stringValue());
+        }
+        return out;
+    }
+    void choose(QVSFeedFilter& filter, int row) {
+        filter.didSelectRowAtIndexPath(*filter.tableView(), {0, row});
+    }
+    int reloads() const { return int(requestsTo("user/feed").size()); }
+
+    std::unique_ptr<peers::SocialPeer> peer;
+    std::shared_ptr<Tracker> tracker = std::make_shared<Tracker>();
+    std::shared_ptr<svc::RecordingGoogleAnalytics> ga =
+        std::make_shared<svc::RecordingGoogleAnalytics>();
+    std::shared_ptr<QVSFeedViewController> feed;
+    std::shared_ptr<QVSNavigationController> stack;
+    std::shared_ptr<ui::Window> window;
+    ui::TestDriver driver;
+};
+
+TEST_F(FeedScreen, OwnFeedOnAPhoneShowsLongCellsTenAPage) {
+    ASSERT_TRUE(signIn());
+    open();
+    waitUntil([&] { return !feed->photos().empty(); });
+    EXPECT_EQ(feed->currentFeedIndex(), QVSFeedViewController::kOwnFeed);
+    EXPECT_EQ(feed->photoCellsStyle(), 3);
+    EXPECT_EQ(feed->photosLayout().itemSize, (gfx::Size{320, 410}));
+    EXPECT_EQ(feed->photosCount(), 10);
+    auto sent = requestsTo("user/feed");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(param(sent.back(), "count"), "10");
+    EXPECT_EQ(param(sent.back(), "gender"), "<none>");
+    EXPECT_FALSE(feed->hider()->superview()) << "the cover is off once the page is in";
+    EXPECT_FALSE(stack->topViewController()->navigationItem()->rightBarButtonItem())
+        << "no gender choice on the own feed";
+    EXPECT_EQ(feed->feedButton()->titleForState(ui::ControlState::Normal),
+              feed->localizedStringWithKey("_loc:FeedFilterFeed"));
+}
+
+TEST_F(FeedScreen, LayoutFollowsDeviceAndFeedType) {
+    ASSERT_TRUE(signIn());
+    struct Case {
+        const char* name;
+        bool pad;
+        int row;  // in the feed filter
+        int style;
+        gfx::Size item;
+        double spacing;
+        int count;
+    };
+    for (const auto& c : {Case{"phone other", false, 2, 1, {105, 105}, 2, 15},
+                          Case{"tablet own", true, 0, 2, {250, 250}, 6, 12},
+                          Case{"tablet other", true, 1, 2, {250, 250}, 6, 12}}) {
+        SCOPED_TRACE(c.name);
+        if (c.pad) ui::Device::current().setPad();
+        open();
+        waitUntil([&] { return !feed->hider() || !feed->hider()->superview(); });
+        choose(*feed->feedFilter(), c.row);
+        drain();
+        EXPECT_EQ(feed->photoCellsStyle(), c.style);
+        EXPECT_EQ(feed->photosLayout().itemSize, c.item);
+        EXPECT_EQ(feed->photosLayout().minimumLineSpacing, c.spacing);
+        EXPECT_EQ(feed->photosLayout().minimumInteritemSpacing, c.spacing);
+        EXPECT_EQ(feed->photosCount(), c.count);
+    }
+}
+
+TEST_F(FeedScreen, ChoosingPopularAndFemaleAsksForThemAndReportsThePage) {
+    ASSERT_TRUE(signIn());
+    open();
+    waitUntil([&] { return !feed->photos().empty(); });
+    choose(*feed->feedFilter(), 2);  // Popular
+    drain();
+    EXPECT_EQ(feed->currentFeedIndex(), QVSFeedViewController::kPopularFeed);
+    EXPECT_EQ(eventLabels("Feed"), std::vector<std::string>{"Feed"})
+        << "the label names the feed shown before";
+    ASSERT_TRUE(stack->topViewController()->navigationItem()->rightBarButtonItem())
+        << "the gender button shows";
+
+    choose(*feed->genderFilter(), 1);  // Female
+    drain();
+    EXPECT_EQ(feed->currentGender(), 2);
+    auto sent = requestsTo("feed/top_week");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(param(sent.back(), "gender"), "F");
+    EXPECT_EQ(param(sent.back(), "count"), "15");
+    EXPECT_EQ(eventLabels("Choose sex"), std::vector<std::string>{"All"});
+    ASSERT_FALSE(tracker->titles.empty());
+    EXPECT_EQ(tracker->titles.back(), "Social Popular page for Female gender");
+
+    // The same gender again: no event and no request, the page is still reported.
+    const auto before = requestsTo("feed/top_week").size();
+    choose(*feed->genderFilter(), 1);
+    drain();
+    EXPECT_EQ(requestsTo("feed/top_week").size(), before);
+    EXPECT_EQ(eventLabels("Choose sex").size(), 1u);
+    EXPECT_EQ(tracker->titles.back(), "Social Popular page for Female gender");
+}
+
+TEST_F(FeedScreen, PagingAsksForTheNextPageAfterTheLastPhotoUntilNoMoreCome) {
+    ASSERT_TRUE(signIn());
+    open();
+    drain();
+    choose(*feed->feedFilter(), 2);  // Popular: 15 a page
+    waitUntil([&] { return feed->photos().size() >= 15; });
+    ASSERT_EQ(feed->photos().size(), 15u);
+    ASSERT_TRUE(feed->photosView()->showsInfiniteScrolling()) << "the world holds more";
+    const std::string last = feed->photos().back().fromId();
+    feed->photosView()->triggerInfiniteScrolling();
+    waitUntil([&] { return feed->photos().size() > 15; });
+    auto sent = requestsTo("feed/top_week");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(param(sent.back(), "from_id"), last);
+    EXPECT_EQ(param(sent.back(), "count"), "15");
+    // To the end: the last page switches infinite scrolling off.
+    for (int i = 0; i < 10 && feed->photosView()->showsInfiniteScrolling(); ++i) {
+        const std::size_t before = feed->photos().size();
+        feed->photosView()->triggerInfiniteScrolling();
+        waitUntil([&] {
+            return feed->photos().size() > before || !feed->photosView()->showsInfiniteScrolling();
+        });
+    }
+    EXPECT_FALSE(feed->photosView()->showsInfiniteScrolling());
+}
+
+TEST_F(FeedScreen, APageThatAPullOvertookIsDropped) {
+    ASSERT_TRUE(signIn());
+    open();
+    drain();
+    choose(*feed->feedFilter(), 2);
+    waitUntil([&] { return feed->photos().size() >= 15; });
+    feed->photosView()->triggerInfiniteScrolling();
+    // The random feed in between: the page of the popular feed finds another type in force.
+    choose(*feed->feedFilter(), 4);
+    drain();
+    EXPECT_EQ(feed->currentFeedIndex(), QVSFeedViewController::kRandomFeed);
+    EXPECT_LE(feed->photos().size(), 15u);
+    EXPECT_FALSE(feed->photosView()->showsInfiniteScrolling()) << "random never pages";
+}
+
+TEST_F(FeedScreen, FirstFeedIsPopularForSomeoneWhoFollowsNobodyAndHasNoPhotoCount) {
+    // Signed out: only the public feeds answer.
+    open();
+    EXPECT_EQ(feed->currentFeedIndex(), QVSFeedViewController::kPopularFeed);
+    EXPECT_EQ(feed->feedFilter()->selectedIndex(), 2);
+    waitUntil([&] { return !feed->photos().empty(); });
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+}
+
+TEST_F(FeedScreen, SignedOutTheOwnFeedEndsItsCoverWithoutAnAlert) {
+    open();
+    drain();
+    feed->feedFilter()->setSelectedIndex(0);
+    feed->feedFilterValueChanged();
+    drain();
+    EXPECT_FALSE(feed->hider() && feed->hider()->superview());
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+}
+
+TEST_F(FeedScreen, RemovedPhotoLeavesTheList) {
+    ASSERT_TRUE(signIn());
+    open();
+    waitUntil([&] { return feed->photos().size() > 1; });
+    const std::int64_t removed = feed->photos()[1].photoId();
+    const std::size_t count = feed->photos().size();
+    base::NotificationCenter::defaultCenter().post(
+        kQVSUpdatedObjectNotification, nullptr,
+        base::Value(base::Dictionary{{"type", "photo-removed"}, {"photoId", removed}}));
+    waitUntil([&] { return !feed->photosIsUpdating(); });
+    ASSERT_EQ(feed->photos().size(), count - 1);
+    for (const auto& photo : feed->photos()) EXPECT_NE(photo.photoId(), removed);
+
+    // An id not on show changes nothing.
+    base::NotificationCenter::defaultCenter().post(
+        kQVSUpdatedObjectNotification, nullptr,
+        base::Value(base::Dictionary{{"type", "photo-removed"}, {"photoId", 99999}}));
+    EXPECT_EQ(feed->photos().size(), count - 1);
+}
+
+TEST_F(FeedScreen, BadgeCountsTheUnreadNotifications) {
+    ASSERT_TRUE(signIn());
+    open();
+    drain();
+    auto button = feed->notificationsButton();
+    int unread = 0;
+    for (const auto& note : QVSUser::currentUser().sortedNotifications())
+        if (!note.isOld()) ++unread;
+    ASSERT_GT(unread, 0) << "ann has unread notifications";
+    EXPECT_TRUE(button->isSelected());
+    EXPECT_EQ(button->titleForState(ui::ControlState::Normal), std::to_string(unread));
+    EXPECT_FALSE(feed->feedBage()->isHidden());
+    EXPECT_EQ(feed->feedBage()->frame().width(), 22) << "a title up to 10 points wide";
+    EXPECT_EQ(button->frame().width(), 83);
+    EXPECT_EQ(button->frame().maxX(), feed->addPhotoView()->bounds().maxX() + 18);
+
+    for (auto note : QVSUser::currentUser().sortedNotifications()) note.setIsOld(true);
+    feed->showNotificationsButton();
+    EXPECT_FALSE(button->isSelected());
+    EXPECT_EQ(button->frame().width(), 72);
+    EXPECT_TRUE(feed->feedBage()->isHidden());
+    EXPECT_EQ(button->titleForState(ui::ControlState::Normal).value_or(""), "");
+}
+
+// The bar on the manual clock, the upload's course scripted through the manager.
+class UploadBar : public FeedScreen {
+  protected:
+    void SetUp() override {
+        FeedScreen::SetUp();
+        ASSERT_TRUE(signIn());
+        open();
+        drain();
+        bar = feed->progressView();
+    }
+    void start() {
+        QVSAppManager::manager()->beginPhotoUpload();
+        feed->photoUploadStarted();
+    }
+    void end(bool ok) {
+        if (ok) {
+            feed->photoUploadFinished();
+        } else {
+            feed->photoUploadFailed();
+        }
+        QVSAppManager::manager()->endPhotoUpload();
+    }
+    // Steps the clock, keeping the highest progress seen.
+    void run(double seconds) {
+        for (double t = 0; t < seconds - 1e-9; t += 0.1) {
+            base::RunLoop::main().advance(0.1);
+            highest = std::max(highest, bar->progress());
+        }
+    }
+    std::shared_ptr<QVSUploadProgressView> bar;
+    float highest = 0;
+};
+
+TEST_F(UploadBar, AQuickUploadFillsAfterTheFirstStepAndReloadsOnce) {
+    const int before = reloads();
+    start();
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_FALSE(feed->addPhotoButton()->isEnabled());
+    EXPECT_TRUE(feed->addPhotoView()->isHidden());
+    run(1);
+    end(true);
+    run(1.3);
+    EXPECT_FLOAT_EQ(bar->progress(), 0.8f) << "up to 2.4 s";
+    EXPECT_FALSE(bar->isHidden());
+    run(0.2);
+    EXPECT_FLOAT_EQ(bar->progress(), 1.0f) << "then the last step to 3.0 s";
+    EXPECT_FALSE(bar->isHidden());
+    run(0.6);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_TRUE(feed->addPhotoButton()->isEnabled());
+    drain();
+    EXPECT_EQ(reloads(), before + 1);
+}
+
+TEST_F(UploadBar, ALongUploadWaitsAtTheFirstStep) {
+    const int before = reloads();
+    start();
+    run(3);
+    EXPECT_TRUE(feed->waitingForFinishUpload());
+    EXPECT_FLOAT_EQ(bar->progress(), 0.8f);
+    run(7);
+    EXPECT_FALSE(bar->isHidden());
+    end(true);
+    run(0.7);
+    EXPECT_TRUE(bar->isHidden());
+    drain();
+    EXPECT_EQ(reloads(), before + 1);
+}
+
+TEST_F(UploadBar, AFailureRunsTheBarBackWithoutReloading) {
+    for (double failAt : {1.0, 5.0}) {
+        SCOPED_TRACE(failAt);
+        const int before = reloads();
+        highest = 0;
+        start();
+        run(failAt);
+        end(false);
+        run(4);
+        EXPECT_FLOAT_EQ(bar->progress(), 0);
+        EXPECT_LT(highest, 1.0f) << "never full";
+        EXPECT_TRUE(bar->isHidden());
+        EXPECT_TRUE(feed->addPhotoButton()->isEnabled());
+        drain();
+        EXPECT_EQ(reloads(), before);
+    }
+}
+
+TEST_F(UploadBar, ANewDelegateHearsOfARunningUpload) {
+    QVSAppManager::manager()->beginPhotoUpload();
+    auto second = std::make_shared<QVSFeedViewController>();
+    QVSNavigationController::create(second);
+    second->view();
+    EXPECT_FALSE(second->progressView()->isHidden()) << "started";
+    QVSAppManager::manager()->endPhotoUpload();
+}
+
+}  // namespace

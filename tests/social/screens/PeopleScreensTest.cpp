@@ -1,0 +1,637 @@
+// The people lists, their rows, find friends and notifications, against the social peer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <set>
+
+#include "platform/base/Clock.h"
+#include "platform/base/Files.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
+#include "platform/gfx/Image.h"
+#include "platform/store/Context.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "social/core/QVSAppManager.h"
+#include "social/core/QVSCoreData.h"
+#include "social/core/QVSFollowing.h"
+#include "social/core/QVSLike.h"
+#include "social/core/QVSSession.h"
+#include "social/frame/QVSLoaderView.h"
+#include "social/frame/QVSNavigationController.h"
+#include "social/frame/QVSPhotoDetailViewController.h"
+#include "social/frame/QVSScreenMakers.h"
+#include "social/frame/QVSUserViewController.h"
+#include "social/frame/QVSocialCustomization.h"
+#include "social/screens/QVSAddFriendsCell.h"
+#include "social/screens/QVSAddFriendsViewController.h"
+#include "social/screens/QVSFollowersViewController.h"
+#include "social/screens/QVSFollowingViewController.h"
+#include "social/screens/QVSLikesViewController.h"
+#include "social/screens/QVSNotificationCell.h"
+#include "social/screens/QVSNotificationsViewController.h"
+#include "social/screens/QVSUserActionCell.h"
+#include "social/screens/QVSocialScreens.h"
+#include "support/SocialPeerClient.h"
+
+namespace {
+
+struct RecordingLoader : QVSLoaderView {
+    void startAnimating() override { running = true; }
+    void stopAnimating() override { running = false; }
+    bool running = false;
+};
+
+struct Selections : QVSNotificationsDelegate {
+    void didSelectUser(const QVSUser& user) override { users.push_back(user.name()); }
+    void didSelectPhoto(const QVSPhoto& photo) override { photos.push_back(photo.photoId()); }
+    void didSelectPhotoFromNotifications(const QVSPhoto& photo) override {
+        photos.push_back(photo.photoId());
+    }
+    void didChangeNotifications() override { ++changes; }
+    std::vector<std::string> users;
+    std::vector<int64_t> photos;
+    int changes = 0;
+};
+
+// Followers that note which rows the table asks for.
+struct CountingFollowers : QVSFollowersViewController {
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             const ui::IndexPath& ip) override {
+        rows.push_back(ip.row);
+        return QVSFollowersViewController::cellForRowAtIndexPath(table, ip);
+    }
+    std::vector<int> rows;
+};
+
+std::shared_ptr<store::Context> context() {
+    return QVSCoreData::socialDefaultContext();
+}
+
+QVSUser storedUser(int64_t id, const std::string& name) {
+    QVSUser user = QVSUser::userWithId(id);
+    (void)user.object()->set("name", name);
+    return user;
+}
+
+// A stored follow record: `follower` follows `followed`.
+QVSFollowing storedFollow(const QVSUser& follower, const QVSUser& followed) {
+    auto record = context()->insert(QVSFollowing::kEntityName);
+    (void)record->set("userId", *follower.userId());
+    (void)record->set("followedUserId", *followed.userId());
+    (void)record->set("createdAt", 1768470000.0);
+    (void)record->setRelated("user", follower.object());
+    (void)record->setRelated("followedUser", followed.object());
+    return QVSFollowing(record);
+}
+
+class PeopleScreens : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        base::RunLoop::main();
+        static auto ca = peers::TestCertificateAuthority::create("People Screens Test CA");
+        peer = peers::SocialPeer::start(ca);
+        ASSERT_TRUE(peer);
+        testsupport::useSocialPeer(*peer);
+        ui::Device::current().setPhone(568);
+        QVSocialScreens::registerMakers();
+        QVSocialCustomization::customization();
+    }
+
+    bool signIn(const std::string& email) {
+        bool done = false;
+        std::optional<base::Error> error;
+        QVSAppManager::manager()->authorizeUserWithEmail(email, peers::SocialPeer::kSeedPassword,
+                                                         [&](const std::optional<base::Error>& e) {
+                                                             done = true;
+                                                             error = e;
+                                                         });
+        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+        if (!done || error) return false;
+        bool fetched = false;
+        QVSUser::getCurrentUserInfoWithCompletion(
+            [&](const std::optional<base::Error>&, const QVSUser&) { fetched = true; });
+        waitUntil([&] { return fetched; });
+        return bool(QVSUser::currentUser());
+    }
+
+    // A phone window with the screen at the root of a social stack, its loader recorded.
+    template <class T>
+    std::shared_ptr<T> show(std::shared_ptr<T> screen) {
+        (void)screen->view();
+        screen->setLoader(loader);
+        stack = QVSNavigationController::create(screen);
+        window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        window->setRootViewController(stack);
+        window->makeKeyAndVisible();
+        settle();
+        return screen;
+    }
+    // Lets transitions end and lays the window out, as a frame drawn would.
+    void settle() {
+        ui::TestDriver::advance(1);
+        if (window) window->layoutIfNeeded();
+    }
+    void waitUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            (void)base::RunLoop::main().runUntil(done, 0.1);
+            ui::TestDriver::advance(0.5);
+        }
+        EXPECT_TRUE(done());
+        settle();
+    }
+    // Waits until the peer has been quiet for a moment (nothing more is coming).
+    void drain() {
+        std::size_t seen = peer->requests().size();
+        for (int i = 0; i < 10; ++i) {
+            (void)base::RunLoop::main().runUntil([] { return false; }, 0.05);
+            ui::TestDriver::advance(0.5);
+            if (peer->requests().size() != seen) {
+                seen = peer->requests().size();
+                i = 0;
+            }
+        }
+    }
+    int requestsTo(const std::string& path) const {
+        int n = 0;
+        for (const auto& r : peer->requests())
+            if (r.path.find(path) != std::string::npos) ++n;
+        return n;
+    }
+    // The position of the first request to the path, or -1.
+    int firstRequestTo(const std::string& path) const {
+        auto requests = peer->requests();
+        for (std::size_t i = 0; i < requests.size(); ++i)
+            if (requests[i].path.find(path) != std::string::npos) return int(i);
+        return -1;
+    }
+    template <class T>
+    std::vector<std::shared_ptr<T>> visibleCells(ui::TableView& table) {
+        std::vector<std::shared_ptr<T>> out;
+        for (const auto& cell : table.visibleCells())
+            if (auto typed = std::dynamic_pointer_cast<T>(cell)) out.push_back(typed);
+        return out;
+    }
+
+    std::unique_ptr<peers::SocialPeer> peer;
+    std::shared_ptr<RecordingLoader> loader = std::make_shared<RecordingLoader>();
+    std::shared_ptr<QVSNavigationController> stack;
+    std::shared_ptr<ui::Window> window;
+    ui::TestDriver driver;
+};
+
+// MARK: lists
+
+TEST_F(PeopleScreens, FollowersShowTheLoaderOnlyWhileFewerThan30AreStoredOfADifferentCount) {
+    struct Case {
+        int stored;
+        int count;
+        bool loader;
+    };
+    const Case cases[] = {{29, 40, true}, {30, 40, false}, {29, 29, false}, {0, 0, false}};
+    int64_t owner = 5000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stored) + " of " + std::to_string(c.count));
+        QVSUser user = storedUser(++owner, "Owner");
+        (void)user.object()->set("followerCount", c.count);
+        for (int i = 0; i < c.stored; ++i)
+            storedFollow(storedUser(owner * 100 + i, "F" + std::to_string(i)), user);
+        auto list = std::make_shared<QVSFollowersViewController>();
+        list->setUser(user);
+        loader->running = false;
+        show(list);
+        EXPECT_EQ(loader->running, c.loader) << "while the followers are asked";
+        EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), c.stored);
+        waitUntil([&] { return requestsTo("user/" + std::to_string(owner) + "/followers") > 0; });
+        drain();
+        EXPECT_FALSE(loader->running) << "after the reply";
+    }
+}
+
+TEST_F(PeopleScreens, FollowingIsAskedAfterTheUserInfoAndListsTheFollowedUsers) {
+    ASSERT_TRUE(signIn("ann@halvio.test"));
+    auto list = std::make_shared<QVSFollowingViewController>();
+    list->setUser(QVSUser::currentUser());
+    show(list);
+    waitUntil([&] { return requestsTo("user/1/following") > 0; });
+    drain();
+    ASSERT_GE(firstRequestTo("user/1/info"), 0);
+    EXPECT_LT(firstRequestTo("user/1/info"), firstRequestTo("user/1/following"));
+    ASSERT_EQ(list->actions().size(), 1u);
+    EXPECT_EQ(list->actions()[0].userAtKeyPath("followedUser").name(), "Bo Park");
+    EXPECT_EQ(list->title(), "Following");
+}
+
+TEST_F(PeopleScreens, AFollowingChangeReloadsOnlyTheRowsShowingThatPerson) {
+    QVSUser owner = storedUser(6001, "Owner");
+    for (auto [id, name] : {std::pair{5, "Ada"}, {7, "Ben"}, {9, "Cai"}})
+        storedFollow(storedUser(id, name), owner);
+    auto list = std::make_shared<CountingFollowers>();
+    list->setUser(owner);
+    show(list);
+    waitUntil([&] { return requestsTo("user/6001/followers") > 0; });
+    drain();
+    settle();
+    list->rows.clear();
+    base::NotificationCenter::defaultCenter().post(
+        kQVSUpdatedObjectNotification, nullptr,
+        base::Value::dictionary({{"type", "following"}, {"userId", 7}}));
+    settle();
+    EXPECT_EQ(list->rows, std::vector<int>{1}) << "Ben's row only";
+    list->rows.clear();
+    base::NotificationCenter::defaultCenter().post(
+        kQVSUpdatedObjectNotification, nullptr,
+        base::Value::dictionary({{"type", "photo-like"}, {"userId", 7}}));
+    EXPECT_TRUE(list->rows.empty());
+}
+
+TEST_F(PeopleScreens, LikersAreAskedOnlyWhenFewerAreStoredThanTheCount) {
+    ASSERT_TRUE(signIn("ann@halvio.test"));
+    struct Case {
+        int stored;
+        bool asked;
+    };
+    for (const auto& c : {Case{2, false}, Case{1, true}}) {
+        SCOPED_TRACE(c.stored);
+        for (auto& like : QVSPhoto::photoWithId(101).sortedLikes()) context()->deleteObject(like);
+        QVSPhoto photo = QVSPhoto::photoWithId(101);
+        (void)photo.object()->set("likeCount", 2);
+        for (int i = 0; i < c.stored; ++i) {
+            auto like = context()->insert(QVSLike::kEntityName);
+            (void)like->set("createdAt", 1768470000.0 + i);
+            (void)like->set("userId", 2 + i);
+            (void)like->setRelated("user", storedUser(2 + i, i ? "Cy Moreau" : "Bo Park").object());
+            (void)like->setRelated("photo", photo.object());
+        }
+        int before = requestsTo("object/101/likers");
+        auto list = std::make_shared<QVSLikesViewController>();
+        list->setPhoto(photo);
+        show(list);
+        drain();
+        EXPECT_EQ(requestsTo("object/101/likers") > before, c.asked);
+        EXPECT_EQ(list->title(), "Likes");
+    }
+}
+
+TEST_F(PeopleScreens, APersonsNameInAListOpensTheProfile) {
+    QVSUser owner = storedUser(6101, "Owner");
+    storedFollow(storedUser(6102, "Dee Ray"), owner);
+    auto list = std::make_shared<QVSFollowersViewController>();
+    list->setUser(owner);
+    show(list);
+    drain();
+    ASSERT_TRUE(driver.tap("Dee Ray"));
+    settle();
+    auto profile = std::dynamic_pointer_cast<QVSUserViewController>(stack->topViewController());
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->user().name(), "Dee Ray");
+}
+
+// MARK: rows
+
+TEST_F(PeopleScreens, TheRowsFollowButtonShowsOnlyAKnownStateOfAnotherPerson) {
+    ASSERT_TRUE(signIn("ann@halvio.test"));
+    QVSUser me = QVSUser::currentUser();
+    QVSUser known = storedUser(7001, "Known");
+    known.setIsFollow(true);
+    QVSUser unknown = storedUser(7002, "Unknown");
+    me.setIsFollow(false);
+    struct Case {
+        const char* name;
+        QVSUser person;
+        bool shown;
+    };
+    for (const auto& c :
+         {Case{"known", known, true}, Case{"unknown", unknown, false}, Case{"own", me, false}}) {
+        SCOPED_TRACE(c.name);
+        auto cell = std::make_shared<QVSUserActionCell>("row");
+        cell->setFrame({0, 0, 320, 54});
+        cell->setUserAction(storedFollow(c.person, storedUser(7100, "Owner")));
+        cell->layoutIfNeeded();
+        EXPECT_EQ(!cell->followButton()->isHidden(), c.shown);
+        if (c.shown) {
+            EXPECT_TRUE(cell->followButton()->isSelected());
+        }
+    }
+}
+
+TEST_F(PeopleScreens, ARowsFollowChangesTheStateOnlyWhenTheServerAccepts) {
+    ASSERT_TRUE(signIn("ann@halvio.test"));
+    // Ann follows Bo already: the peer refuses to follow him again.
+    struct Case {
+        int64_t id;
+        const char* name;
+        bool accepted;
+    };
+    for (const auto& c : {Case{3, "Cy Moreau", true}, Case{2, "Bo Park", false}}) {
+        SCOPED_TRACE(c.name);
+        QVSUser person = storedUser(c.id, c.name);
+        person.setIsFollow(false);
+        int notes = 0;
+        auto watch = base::NotificationCenter::defaultCenter().addObserver(
+            kQVSUpdatedObjectNotification, [&](const base::Notification&) { ++notes; });
+        auto row = std::make_shared<QVSUserActionCell>("row");
+        row->setFrame({0, 0, 320, 54});
+        row->setUserAction(storedFollow(person, storedUser(7200, "Owner")));
+        auto friendRow = std::make_shared<QVSAddFriendsCell>("friend");
+        friendRow->setFrame({0, 0, 320, 52});
+        friendRow->setUser(person);
+
+        row->onFollowButton(row->followButton());
+        EXPECT_FALSE(row->followButton()->isEnabled()) << "until the reply";
+        waitUntil([&] { return row->followButton()->isEnabled(); });
+        EXPECT_EQ(row->followButton()->isSelected(), c.accepted);
+        EXPECT_EQ(person.isFollow(), std::optional<bool>(c.accepted));
+        EXPECT_EQ(notes, 0) << "the list row announces nothing";
+
+        // The find-friends row: unfollows Cy (accepted), follows Bo again (refused).
+        friendRow->setUser(person);
+        friendRow->tapFollowButton(friendRow->followButton());
+        waitUntil([&] { return friendRow->followButton()->isEnabled(); });
+        EXPECT_EQ(person.isFollow(), std::optional<bool>(false));
+        EXPECT_FALSE(friendRow->followButton()->isSelected());
+        EXPECT_EQ(notes, c.accepted ? 1 : 0) << "only an accepted change is announced";
+    }
+}
+
+TEST_F(PeopleScreens, AReusedRowDropsALateAvatar) {
+    std::string url = "http://127.0.0.1:1/late-avatar.png";
+    std::string path = QVSAppManager::cachedImagePath(url);
+    (void)base::files::createDirectories(base::files::deletingLastPathComponent(path));
+    auto png = gfx::Image::filled(gfx::Color::black(), {8, 8})->pngData();
+    ASSERT_TRUE(png);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    QVSUser pictured = storedUser(7301, "Pictured");
+    (void)pictured.object()->set("pictureUrl", url);
+    pictured.setIsFollow(false);
+    QVSUser plain = storedUser(7302, "Plain");
+    plain.setIsFollow(false);
+    QVSUser owner = storedUser(7300, "Owner");
+    for (bool reused : {false, true}) {
+        SCOPED_TRACE(reused ? "reused" : "kept");
+        auto cell = std::make_shared<QVSUserActionCell>("row");
+        cell->setFrame({0, 0, 320, 54});
+        cell->setUserAction(storedFollow(pictured, owner));
+        if (reused) cell->setUserAction(storedFollow(plain, owner));
+        (void)base::RunLoop::main().runUntil([&] { return bool(cell->avatarView()->image()); }, 2);
+        settle();
+        EXPECT_EQ(bool(cell->avatarView()->image()), !reused);
+    }
+}
+
+// MARK: find friends
+
+TEST_F(PeopleScreens, FindFriendsWithoutAFacebookIdSearches) {
+    ASSERT_TRUE(signIn("ann@halvio.test"));
+    auto screen = show(std::make_shared<QVSAddFriendsViewController>());
+    EXPECT_EQ(screen->style(), QVSAddFriendsViewController::kStyleSearch);
+    EXPECT_EQ(screen->title(), "Find friends");
+    drain();
+    EXPECT_EQ(requestsTo("user/search"), 0) << "nothing is searched before Search";
+    EXPECT_EQ(requestsTo("user/facebook_friends"), 0);
+}
+
+TEST_F(PeopleScreens, FacebookFriendsListUnderTheHeaderAndFollowAllMarksOnlyAcceptedRows) {
+    ASSERT_TRUE(signIn("bo@halvio.test"));
+    QVSAppManager::manager()->session()->facebookAppUserId = "fb-2";
+    // Three friends on the network: Ann (followed already), Cy, and Di whom the server does not
+    // know (its follow is refused).
+    peer->script("user/facebook_friends", peers::PeerReply::json(R"({"status": 0, "payload": {
+        "id": 2, "name": "Bo Park", "users": [
+          {"facebook_id": "fb-1", "is_follow": true, "user": {"id": 1, "name": "Ann Lee"}},
+          {"facebook_id": "fb-3", "is_follow": false, "user": {"id": 3, "name": "Cy Moreau"}},
+          {"facebook_id": "fb-9", "is_follow": false, "user": {"id": 9, "name": "Di Novak"}}]}})"));
+    auto screen = show(std::make_shared<QVSAddFriendsViewController>());
+    EXPECT_EQ(screen->style(), QVSAddFriendsViewController::kStyleFacebook);
+    EXPECT_TRUE(loader->running);
+    EXPECT_TRUE(screen->contentView()->isHidden());
+    waitUntil([&] { return screen->friendsLoaded(); });
+    EXPECT_FALSE(loader->running);
+    ASSERT_EQ(screen->knownFriends().size(), 3u);
+    auto& table = *screen->tableView();
+    EXPECT_EQ(table.rectForHeaderInSection(0).size.height, 80);
+
+    int before = requestsTo("/follow");
+    ASSERT_TRUE(driver.tap("followAllButton"));
+    waitUntil([&] { return requestsTo("/follow") == before + 2; });
+    drain();
+    EXPECT_EQ(requestsTo("user/1/follow"), 0) << "Ann is followed already";
+    std::map<std::string, std::optional<bool>> follows;
+    for (const auto& person : screen->knownFriends()) follows[person.name()] = person.isFollow();
+    EXPECT_EQ(follows["Cy Moreau"], std::optional<bool>(true));
+    EXPECT_EQ(follows["Di Novak"], std::optional<bool>(false)) << "refused";
+}
+
+TEST_F(PeopleScreens, SearchNeverListsTheViewerAndTheClearButtonEmptiesTheListForGood) {
+    ASSERT_TRUE(signIn("ann@halvio.test"));
+    peer->script("user/search", peers::PeerReply::json(R"({"status": 0, "payload": {
+        "id": 1, "name": "Ann Lee", "users": [
+          {"is_follow": false, "user": {"id": 1, "name": "Ann Lee"}},
+          {"is_follow": true, "user": {"id": 2, "name": "Bo Park"}}]}})"));
+    auto screen = show(std::make_shared<QVSAddFriendsViewController>());
+    ASSERT_TRUE(driver.type("searchBar", "bo"));
+    driver.pressReturn(screen->searchBar());
+    waitUntil([&] { return screen->friendsLoaded(); });
+    ASSERT_EQ(screen->knownFriends().size(), 1u);
+    EXPECT_EQ(screen->knownFriends()[0].name(), "Bo Park");
+    EXPECT_EQ(QVSAddFriendsViewController::lastSearch(), "bo");
+    EXPECT_EQ(screen->searchBar()->rightViewMode(), ui::TextFieldViewMode::Always);
+
+    ASSERT_TRUE(driver.tap("clearButton"));
+    EXPECT_TRUE(screen->knownFriends().empty());
+    EXPECT_EQ(screen->searchBar()->text(), "");
+    int searches = requestsTo("user/search");
+    screen->viewWillAppear(false);
+    screen->viewDidAppear(false);
+    drain();
+    EXPECT_EQ(requestsTo("user/search"), searches) << "a later appearance searches nothing";
+    EXPECT_TRUE(screen->knownFriends().empty());
+}
+
+TEST_F(PeopleScreens, AFriendsNameSitsSixPointsHigherOverAPlace) {
+    auto cell = std::make_shared<QVSAddFriendsCell>("friend");
+    cell->setFrame({0, 0, 320, 52});
+    double ascender = cell->nameLabel()->font().ascender();
+    struct Case {
+        const char* location;
+        double lift;
+    };
+    for (const auto& c : {Case{"Lisbon", 6}, Case{"", 0}}) {
+        SCOPED_TRACE(c.location);
+        QVSUser person = storedUser(7400 + int(c.lift), "Eve");
+        person.setLocation(std::string(c.location));
+        cell->setUser(person);
+        cell->layoutIfNeeded();
+        EXPECT_EQ(QVSAddFriendsCell::baseline(), 28);
+        EXPECT_EQ(cell->nameLabel()->frame().y(), std::ceil(28 - ascender - c.lift));
+        EXPECT_EQ(cell->locationLabel()->text(), c.location);
+    }
+}
+
+// MARK: notifications
+
+class Notifications : public PeopleScreens {
+  protected:
+    // A stored notification for the signed-in user.
+    QVSNotification notice(const std::string& type, const std::string& text, double age,
+                           const QVSUser& from, std::optional<int64_t> photoId = {},
+                           QVSUser target = {}) {
+        auto record = context()->insert(QVSNotification::kEntityName);
+        (void)record->set("type", type);
+        (void)record->set("text", text);
+        (void)record->set("createdAt", base::Clock::current()->now().seconds() - age);
+        (void)record->setRelated("user", from.object());
+        (void)record->setRelated("targetUser", (target ? target : QVSUser::currentUser()).object());
+        if (photoId) (void)record->setRelated("photo", QVSPhoto::photoWithId(*photoId).object());
+        return QVSNotification(record);
+    }
+};
+
+TEST_F(Notifications, TypeTextsLinkTheNamesAndTheAction) {
+    ASSERT_TRUE(signIn("ann@halvio.test"));
+    QVSUser bo = storedUser(2, "Bo Park");
+    QVSUser cy = storedUser(3, "Cy Moreau");
+    auto look = QVSNotificationCell::Look::fromStylesheet();
+    struct Case {
+        const char* type;
+        const char* text;
+        std::string shown;
+        std::vector<std::string> links;
+    };
+    const Case cases[] = {
+        {"like", "", "Bo Park liked your photo", {"action://user/0", "action://user/1"}},
+        {"top",
+         "You got 3 place in Female photo top (120 by gender)",
+         "Your photo took place 3 in the top (120 by gender)",
+         {}},
+        {"unknown",
+         "Bo Park and Cy Moreau met. Friend him?",
+         "Bo Park and Cy Moreau met. Friend him?",
+         {"action://user/0", "action://user/1", "action://friendUser"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto n = notice(c.type, c.text, 60, bo, {}, cy);
+        auto text = QVSNotificationCell::attributedText(n, look);
+        EXPECT_EQ(text.string(), c.shown);
+        std::vector<std::string> links;
+        for (const auto& run : text.runs())
+            if (!run.attributes.link.empty() &&
+                (links.empty() || links.back() != run.attributes.link))
+                links.push_back(run.attributes.link);
+        if (std::string(c.type) == "like") {
+            // Only the acting user's name is in the text.
+            EXPECT_EQ(links, std::vector<std::string>{"action://user/0"});
+        } else {
+            EXPECT_EQ(links, c.links);
+        }
+    }
+}
+
+TEST_F(Notifications, LinksAndPicturesOpenTheRightThing) {
+    ASSERT_TRUE(signIn("ann@halvio.test"));
+    QVSUser bo = storedUser(2, "Bo Park");
+    QVSUser cy = storedUser(3, "Cy Moreau");
+    auto selections = std::make_shared<Selections>();
+    struct LinkCase {
+        const char* url;
+        std::vector<std::string> users;
+    };
+    auto row = std::make_shared<QVSNotificationCell>("n", gfx::Rect{0, 0, 320, 72});
+    row->setDelegate(selections);
+    row->setNotification(
+        notice("unknown", "Bo Park and Cy Moreau met. Friend him?", 60, bo, {}, cy));
+    for (const auto& c :
+         {LinkCase{"action://user/0", {"Bo Park"}}, LinkCase{"action://user/1", {"Cy Moreau"}},
+          LinkCase{"action://friendUser", {"Bo Park"}}, LinkCase{"action://user/2", {}},
+          LinkCase{"http://user/0", {}}}) {
+        SCOPED_TRACE(c.url);
+        selections->users.clear();
+        row->richTextLabelDidSelectLink(*row->attributedLabel(), c.url);
+        EXPECT_EQ(selections->users, c.users);
+    }
+    struct PhotoCase {
+        const char* type;
+        std::optional<int64_t> photo;
+        bool opens;
+    };
+    for (const auto& c : {PhotoCase{"like", 101, true}, PhotoCase{"comment", 101, true},
+                          PhotoCase{"top", 101, false}, PhotoCase{"like", std::nullopt, false}}) {
+        SCOPED_TRACE(std::string(c.type) + (c.photo ? " with a photo" : " without one"));
+        selections->photos.clear();
+        row->setNotification(notice(c.type, "", 60, bo, c.photo));
+        row->onRightViewSelected();
+        EXPECT_EQ(selections->photos.size(), c.opens ? 1u : 0u);
+    }
+}
+
+TEST_F(Notifications, RowHeightsFitTheShownTextAndLikesAreAtLeast72High) {
+    ASSERT_TRUE(signIn("ann@halvio.test"));
+    QVSUser bo = storedUser(2, "Bo Park");
+    auto look = QVSNotificationCell::Look::fromStylesheet();
+    const double width = 320;
+    const double minimum = 44;
+    std::string words = "Bo Park kept a streak of seven short workouts going all week long";
+    struct Case {
+        const char* type;
+        std::string text;
+        int lines;
+    };
+    const Case cases[] = {
+        {"follow", "", 1},
+        {"like", "", 1},
+        {"unknown", words, 2},
+        {"unknown", words + ", " + words, 3},
+        {"unknown", words + ", " + words + ", " + words, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.empty() ? c.type : c.text);
+        auto n = notice(c.type, c.text, 60, bo);
+        double height = QVSNotificationCell::heightForNotification(n, width, minimum, look);
+        auto row = std::make_shared<QVSNotificationCell>("n", gfx::Rect{0, 0, width, height});
+        row->setNotification(n);
+        row->layoutIfNeeded();
+        auto label = row->attributedLabel();
+        double lineHeight = look.text.font->lineHeight();
+        EXPECT_GE(label->frame().size.height, c.lines * lineHeight - 1) << "the text is whole";
+        EXPECT_LE(row->timeLabel()->frame().maxY(), height) << "the time line fits";
+        if (std::string(c.type) == "like") {
+            EXPECT_GE(height, 72);
+        }
+    }
+}
+
+TEST_F(Notifications, LeavingMarksOnlyTheFilledRowsReadSavesAndTellsTheDelegate) {
+    ASSERT_TRUE(signIn("ann@halvio.test"));
+    QVSUser bo = storedUser(2, "Bo Park");
+    for (int i = 0; i < 30; ++i) notice("follow", "", 100 + i, bo);
+    auto selections = std::make_shared<Selections>();
+    auto screen = std::make_shared<QVSNotificationsViewController>();
+    screen->setDelegate(selections);
+    show(screen);
+    auto& table = *screen->table();
+    std::size_t total = table.notifications().size();
+    ASSERT_GE(total, 30u);
+    std::size_t filled = table.showedNotifications().size();
+    EXPECT_GT(filled, 0u);
+    EXPECT_LT(filled, total) << "only the rows on screen were filled";
+    for (const auto& n : table.notifications()) EXPECT_FALSE(n.isOld()) << "not while open";
+
+    stack->pushViewController(std::make_shared<ui::ViewController>(), false);
+    settle();
+    int old = 0;
+    for (const auto& n : table.notifications()) old += n.isOld();
+    EXPECT_EQ(std::size_t(old), filled);
+    EXPECT_EQ(selections->changes, 1);
+    EXPECT_FALSE(context()->hasChanges()) << "saved";
+}
+
+}  // namespace
