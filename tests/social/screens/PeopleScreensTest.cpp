@@ -108,11 +108,11 @@ class PeopleScreens : public ::testing::Test {
     bool signIn(const std::string& email) {
         bool done = false;
         std::optional<base::Error> error;
-        QVSAppManager::manager()->authorizeUserWithEmail(
-            email, peers::SocialPeer::kSeedPassword, [&](const std::optional<base::Error>& e) {
-                done = true;
-                error = e;
-            });
+        QVSAppManager::manager()->authorizeUserWithEmail(email, peers::SocialPeer::kSeedPassword,
+                                                         [&](const std::optional<base::Error>& e) {
+                                                             done = true;
+                                                             error = e;
+                                                         });
         EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
         if (!done || error) return false;
         bool fetched = false;
@@ -308,8 +308,8 @@ TEST_F(PeopleScreens, TheRowsFollowButtonShowsOnlyAKnownStateOfAnotherPerson) {
         QVSUser person;
         bool shown;
     };
-    for (const auto& c : {Case{"known", known, true}, Case{"unknown", unknown, false},
-                          Case{"own", me, false}}) {
+    for (const auto& c :
+         {Case{"known", known, true}, Case{"unknown", unknown, false}, Case{"own", me, false}}) {
         SCOPED_TRACE(c.name);
         auto cell = std::make_shared<QVSUserActionCell>("row");
         cell->setFrame({0, 0, 320, 54});
@@ -367,8 +367,8 @@ TEST_F(PeopleScreens, AReusedRowDropsALateAvatar) {
     (void)base::files::createDirectories(base::files::deletingLastPathComponent(path));
     auto png = gfx::Image::filled(gfx::Color::black(), {8, 8})->pngData();
     ASSERT_TRUE(png);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
-                                                std::streamsize(png->size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
     QVSUser pictured = storedUser(7301, "Pictured");
     (void)pictured.object()->set("pictureUrl", url);
     pictured.setIsFollow(false);
@@ -489,8 +489,7 @@ class Notifications : public PeopleScreens {
         (void)record->set("text", text);
         (void)record->set("createdAt", base::Clock::current()->now().seconds() - age);
         (void)record->setRelated("user", from.object());
-        (void)record->setRelated("targetUser",
-                                 (target ? target : QVSUser::currentUser()).object());
+        (void)record->setRelated("targetUser", (target ? target : QVSUser::currentUser()).object());
         if (photoId) (void)record->setRelated("photo", QVSPhoto::photoWithId(*photoId).object());
         return QVSNotification(record);
     }
@@ -509,9 +508,12 @@ TEST_F(Notifications, TypeTextsLinkTheNamesAndTheAction) {
     };
     const Case cases[] = {
         {"like", "", "Bo Park liked your photo", {"action://user/0", "action://user/1"}},
-        {"top", "You got 3 place in Female photo top (120 by gender)",
-         "Your photo took place 3 in the top (120 by gender)", {}},
-        {"unknown", "Bo Park and Cy Moreau met. Friend him?",
+        {"top",
+         "You got 3 place in Female photo top (120 by gender)",
+         "Your photo took place 3 in the top (120 by gender)",
+         {}},
+        {"unknown",
+         "Bo Park and Cy Moreau met. Friend him?",
          "Bo Park and Cy Moreau met. Friend him?",
          {"action://user/0", "action://user/1", "action://friendUser"}},
     };
@@ -545,11 +547,12 @@ TEST_F(Notifications, LinksAndPicturesOpenTheRightThing) {
     };
     auto row = std::make_shared<QVSNotificationCell>("n", gfx::Rect{0, 0, 320, 72});
     row->setDelegate(selections);
-    row->setNotification(notice("unknown", "Bo Park and Cy Moreau met. Friend him?", 60, bo, {}, cy));
-    for (const auto& c : {LinkCase{"action://user/0", {"Bo Park"}},
-                          LinkCase{"action://user/1", {"Cy Moreau"}},
-                          LinkCase{"action://friendUser", {"Bo Park"}},
-                          LinkCase{"action://user/2", {}}, LinkCase{"http://user/0", {}}}) {
+    row->setNotification(
+        notice("unknown", "Bo Park and Cy Moreau met. Friend him?", 60, bo, {}, cy));
+    for (const auto& c :
+         {LinkCase{"action://user/0", {"Bo Park"}}, LinkCase{"action://user/1", {"Cy Moreau"}},
+          LinkCase{"action://friendUser", {"Bo Park"}}, LinkCase{"action://user/2", {}},
+          LinkCase{"http://user/0", {}}}) {
         SCOPED_TRACE(c.url);
         selections->users.clear();
         row->richTextLabelDidSelectLink(*row->attributedLabel(), c.url);
