@@ -80,6 +80,9 @@ class QVSAddFriendsViewController : public QVSViewController,
     void textFieldDidEndEditing(ui::TextField& field) override;
 
     void didSelectUser(const QVSUser& user) override;
+    // Both end the field's editing through the field, so that its delegate hears of it.
+    void onTap() override;
+    void backButtonTouched(const std::shared_ptr<ui::Control>& sender) override;
 
   private:
     bool hasHeader() const;

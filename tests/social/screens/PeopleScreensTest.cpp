@@ -16,6 +16,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TerminalLinks.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
@@ -38,6 +39,7 @@
 #include "social/screens/QVSNotificationCell.h"
 #include "social/screens/QVSNotificationsViewController.h"
 #include "social/screens/QVSUserActionCell.h"
+#include "social/screens/QVSocialScreenLinks.h"
 #include "social/screens/QVSocialScreens.h"
 #include "support/SocialPeerClient.h"
 
@@ -456,6 +458,63 @@ TEST_F(PeopleScreens, SearchNeverListsTheViewerAndTheClearButtonEmptiesTheListFo
     EXPECT_TRUE(screen->knownFriends().empty());
 }
 
+TEST_F(PeopleScreens, SearchOnTheFacebookScreenOpensASearchWhoseTextComesBack) {
+    ASSERT_TRUE(signIn("bo@halvio.test"));
+    QVSAppManager::manager()->session()->facebookAppUserId = "fb-2";
+    auto screen = show(std::make_shared<QVSAddFriendsViewController>());
+    waitUntil([&] { return screen->friendsLoaded(); });
+    ASSERT_TRUE(driver.type("searchBar", "ann"));
+    driver.pressReturn(screen->searchBar());
+    settle();
+    auto search =
+        std::dynamic_pointer_cast<QVSAddFriendsViewController>(stack->topViewController());
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->style(), QVSAddFriendsViewController::kStyleSearch);
+    EXPECT_EQ(search->parent(), screen);
+    waitUntil([&] { return search->friendsLoaded(); });
+    EXPECT_EQ(requestsTo("user/search"), 1) << "searched at once";
+    ASSERT_EQ(search->knownFriends().size(), 1u);
+    EXPECT_EQ(search->knownFriends()[0].name(), "Ann Lee");
+
+    ASSERT_TRUE(driver.type(search->searchBar(), " lee"));
+    search->backButtonTouched(nullptr);
+    settle();
+    EXPECT_EQ(stack->topViewController(), screen);
+    EXPECT_EQ(screen->searchBar()->text(), "ann lee");
+    EXPECT_EQ(screen->knownFriends().size(), 0u) << "bo has no Facebook friends on the peer";
+}
+
+TEST_F(PeopleScreens, TerminalLinksPushThePeopleScreens) {
+    ASSERT_TRUE(signIn("ann@halvio.test"));
+    QVSocialScreenLinks::registerTerminalLinks("corvana");
+    struct Case {
+        const char* url;
+        const char* screen;
+    };
+    const Case cases[] = {
+        {"corvana://social/findfriends", "QVSAddFriendsViewController"},
+        {"corvana://social/notifications", "QVSNotificationsViewController"},
+        {"corvana://social/followers", "QVSFollowersViewController"},
+        {"corvana://social/following?user=2", "QVSFollowingViewController"},
+        {"corvana://social/likers?photo=101", "QVSLikesViewController"},
+        {"corvana://social/likers?photo=x", "QVSViewController"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        show(std::make_shared<QVSViewController>());
+        ASSERT_TRUE(ui::TerminalLinks::open(c.url));
+        settle();
+        EXPECT_EQ(stack->topViewController()->className(), c.screen);
+    }
+    show(std::make_shared<QVSViewController>());
+    ASSERT_TRUE(ui::TerminalLinks::open("corvana://social/following?user=2"));
+    settle();
+    auto following =
+        std::dynamic_pointer_cast<QVSFollowingViewController>(stack->topViewController());
+    ASSERT_TRUE(following);
+    EXPECT_EQ(following->user().userId(), std::optional<std::int64_t>(2));
+}
+
 TEST_F(PeopleScreens, AFriendsNameSitsSixPointsHigherOverAPlace) {
     auto cell = std::make_shared<QVSAddFriendsCell>("friend");
     cell->setFrame({0, 0, 320, 52});
@@ -570,6 +629,36 @@ TEST_F(Notifications, LinksAndPicturesOpenTheRightThing) {
         row->setNotification(notice(c.type, "", 60, bo, c.photo));
         row->onRightViewSelected();
         EXPECT_EQ(selections->photos.size(), c.opens ? 1u : 0u);
+    }
+}
+
+TEST_F(Notifications, APhotoOpensTheDetailOnAPhoneAndGoesToTheDelegateOnATablet) {
+    ASSERT_TRUE(signIn("ann@halvio.test"));
+    QVSUser bo = storedUser(2, "Bo Park");
+    for (bool tablet : {false, true}) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        if (tablet) ui::Device::current().setPad();
+        auto selections = std::make_shared<Selections>();
+        auto screen = std::make_shared<QVSNotificationsViewController>();
+        screen->setDelegate(selections);
+        show(screen);
+        screen->didSelectPhoto(QVSPhoto::photoWithId(101));
+        screen->didSelectUser(bo);
+        settle();
+        if (tablet) {
+            EXPECT_EQ(selections->photos, std::vector<int64_t>{101});
+            EXPECT_EQ(selections->users, std::vector<std::string>{"Bo Park"});
+        } else {
+            auto detail = std::dynamic_pointer_cast<QVSPhotoDetailViewController>(
+                stack->viewControllers().at(1));
+            ASSERT_TRUE(detail);
+            ASSERT_EQ(detail->photos().size(), 1u);
+            EXPECT_EQ(detail->photos()[0].photoId(), 101);
+            EXPECT_EQ(stack->topViewController()->className(), "QVSUserViewController");
+            EXPECT_TRUE(selections->photos.empty());
+        }
+        waitUntil([&] { return requestsTo("object/101") > 0; });
+        drain();
     }
 }
 
