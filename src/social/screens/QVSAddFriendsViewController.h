@@ -7,9 +7,10 @@
 #include "platform/base/Subscription.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "social/core/QVSPhoto.h"
 #include "social/core/QVSUser.h"
-#include "social/frame/QVSUserChangedProtocol.h"
 #include "social/frame/QVSViewController.h"
+#include "social/screens/QVSUserChangedProtocol.h"
 
 namespace base {
 struct Notification;

@@ -8,7 +8,9 @@
 #include "platform/ui/TableViewCell.h"
 #include "social/core/QVSImage.h"
 #include "social/core/QVSNotification.h"
-#include "social/frame/QVSUserChangedProtocol.h"
+#include "social/core/QVSPhoto.h"
+#include "social/core/QVSUser.h"
+#include "social/screens/QVSUserChangedProtocol.h"
 
 namespace ui {
 class ImageView;

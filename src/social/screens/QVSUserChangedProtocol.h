@@ -1,10 +1,10 @@
 #pragma once
 
-#include "social/core/QVSPhoto.h"
-#include "social/core/QVSUser.h"
+class QVSPhoto;
+class QVSUser;
 
-// What a screen or view answers when a person, a follow state, a photo or the notification count
-// changes under it. Rows and lists tell their delegate; an operation left alone does nothing.
+// What rows and lists tell the screen under them when a person, a follow state, a photo or the
+// notification count changes. Every operation is optional: the defaults do nothing.
 class QVSUserChangedProtocol {
   public:
     virtual ~QVSUserChangedProtocol() = default;
