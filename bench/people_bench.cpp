@@ -42,8 +42,9 @@ struct Notifications {
             std::string type = types[i % 6];
             (void)n->set("type", type);
             (void)n->set("createdAt", 1768470000.0 - i * 60);
-            (void)n->set("text", type == "top" ? "You got 3 place in Female photo top (120 by gender)"
-                                               : story.substr(0, 20 + (i * 7) % 60));
+            (void)n->set("text", type == "top"
+                                     ? "You got 3 place in Female photo top (120 by gender)"
+                                     : story.substr(0, 20 + (i * 7) % 60));
             (void)n->setRelated("user", user);
             list.emplace_back(n);
         }

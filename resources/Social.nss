@@ -113,3 +113,31 @@ notifications-attributedLabelLink { font-name: HelveticaNeue-Medium; font-size: 
                                     text-color: #333333; }
 notifications-attributedLabelAction { font-name: HelveticaNeue-Medium; font-size: 14;
                                       text-color: @socialRed; }
+
+/* Photo cells: the long cells' header, actions row and summaries, the tablet tile's bar, and the
+   follow button of the photo detail's cells. */
+photosCell-nameLabel { font-name: HelveticaNeue-Medium; font-size: 14; text-color: #262626; }
+photosCell-timeLabel { font-name: HelveticaNeue-Light; font-size: 12; text-color: #8e8e93; }
+photosCell-likeButton { image: socialImages/photosCell-like; selected-image: socialImages/photosCell-liked;
+                        font-name: HelveticaNeue-Light; font-size: 13; title-color: #8e8e93;
+                        width: 80; height: 35; }
+photosCell-commentButton { image: socialImages/photosCell-comment; font-name: HelveticaNeue-Light;
+                           font-size: 13; title-color: #8e8e93; width: 110; height: 35; }
+photosCell-moreButton { image: socialImages/photosCell-more; width: 40; height: 35; }
+photosCell-likersImage { image: socialImages/photosCell-likers; width: 12; height: 12; }
+photosCell-commentsImage { image: socialImages/photosCell-comments; width: 12; height: 12; }
+photosCell-likersLabel { font-name: HelveticaNeue-Light; font-size: 13; text-color: #262626; }
+photosCell-likersLabelLink { font-name: HelveticaNeue-Medium; font-size: 13; }
+photosCell-likersShortInfo { font-name: HelveticaNeue-Medium; font-size: 13; }
+photosCell-shortInfo { font-name: HelveticaNeue-Medium; font-size: 13; text-color: @socialRed; }
+photosCell-followButton { font-name: HelveticaNeue-Light; font-size: 13; width: 80; height: 26; }
+photo_detail_follow { title-color: #ffffff; background-color: @socialRed; corner-radius: 4; }
+photo_detail_following { title-color: @socialRed; background-color: #ffffff; border-color: @socialRed;
+                         border-width: 1; corner-radius: 4; }
+photosCell-likeButtonPad { image: socialImages/photosCell-like; selected-image: socialImages/photosCell-liked;
+                           font-name: HelveticaNeue-Light; font-size: 13; title-color: #4a4a4a;
+                           width: 60; height: 40; }
+photosCell-commentButtonPad { image: socialImages/photosCell-comment; font-name: HelveticaNeue-Light;
+                              font-size: 13; title-color: #4a4a4a; width: 60; height: 40; }
+photosCell-nameLabelPad { font-name: HelveticaNeue-Medium; font-size: 13; text-color: #262626; }
+photosCell-timeLabelPad { font-name: HelveticaNeue-Light; font-size: 11; text-color: #8e8e93; }

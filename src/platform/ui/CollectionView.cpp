@@ -223,7 +223,12 @@ bool CollectionView::handleTap(gfx::Point p) {
 
 void CollectionView::performBatchUpdates(const std::function<void()>& updates,
                                          std::function<void(bool)> completion) {
-    if (batchDepth_++ == 0) pending_ = Updates{};
+    if (batchDepth_ == 0) {
+        // The counts before the updates: the data source may already answer the new ones.
+        ensureLayout();
+        pending_ = Updates{};
+    }
+    ++batchDepth_;
     if (updates) updates();
     if (--batchDepth_ > 0) return;
     Updates u = std::move(pending_);

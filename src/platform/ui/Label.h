@@ -18,10 +18,10 @@ class Label : public View {
     std::string className() const override { return "Label"; }
 
     const std::string& text() const { return text_; }
-    void setText(std::string text);
+    virtual void setText(std::string text);
     // Attributed text takes the place of text, font and colour while set.
     const std::optional<gfx::AttributedString>& attributedText() const { return attributed_; }
-    void setAttributedText(std::optional<gfx::AttributedString> text);
+    virtual void setAttributedText(std::optional<gfx::AttributedString> text);
     const gfx::Font& font() const { return font_; }
     void setFont(const gfx::Font& font) { font_ = font; }
     gfx::Color textColor() const { return textColor_; }

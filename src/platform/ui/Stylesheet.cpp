@@ -184,6 +184,16 @@ void Stylesheet::apply(View& view, const std::string& styleClass) const {
                 button->setImage(image);
             else
                 button->setBackgroundImage(image);
+        } else if (key == "selected-image" || key == "selected-background-image") {
+            auto image = gfx::Image::named(value);
+            if (!image || !button) continue;
+            if (key == "selected-image")
+                button->setImage(image, ControlState::Selected);
+            else
+                button->setBackgroundImage(image, ControlState::Selected);
+        } else if (key == "selected-title-color") {
+            if (auto c = colorOf(value); c && button)
+                button->setTitleColor(*c, ControlState::Selected);
         } else if (key == "height" || key == "width") {
             gfx::Rect f = view.frame();
             if (key == "height")

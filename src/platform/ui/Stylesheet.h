@@ -18,7 +18,8 @@ class View;
 // Later rules and later files override earlier ones. Properties: font-name, font-size,
 // font-color (text-color), background-color, border-width, border-color, corner-radius,
 // text-align, height, width, alpha, title-color, image (buttons and image views) and, for buttons,
-// background-image (a package image name).
+// background-image (a package image name) and the selected state's selected-image,
+// selected-background-image and selected-title-color.
 class Stylesheet {
   public:
     using Properties = std::map<std::string, std::string>;

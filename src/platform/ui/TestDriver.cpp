@@ -1,5 +1,6 @@
 #include "platform/ui/TestDriver.h"
 
+#include "platform/ui/AttributedLabel.h"
 #include "platform/ui/RichTextLabel.h"
 
 #include <algorithm>
@@ -187,6 +188,9 @@ gfx::Point TestDriver::tapPoint(const View& view, const std::string& query) {
     }
     if (auto rich = dynamic_cast<const RichTextLabel*>(&view)) {
         if (auto frame = rich->linkFrame(query)) return frame->center();
+    }
+    if (auto label = dynamic_cast<const AttributedLabel*>(&view)) {
+        if (auto frame = label->linkFrame(query)) return frame->center();
     }
     return view.bounds().center();
 }

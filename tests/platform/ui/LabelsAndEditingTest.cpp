@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "platform/base/RunLoop.h"
+#include "platform/ui/AttributedLabel.h"
 #include "platform/ui/RichTextLabel.h"
 #include "platform/ui/SpanLabel.h"
 #include "platform/ui/TableView.h"
@@ -97,6 +98,90 @@ TEST(RichTextLabel, TapOnALinkTellsTheDelegateAndElsewhereNothing) {
     EXPECT_FALSE(label->handleTap({2, 2}));
     EXPECT_EQ(recorder->urls, std::vector<std::string>{"http://x/c.zip"});
     EXPECT_FALSE(label->linkFrame("nothing"));
+}
+
+class AddressRecorder : public ui::AttributedLabelDelegate {
+  public:
+    void attributedLabelDidSelectLinkWithURL(ui::AttributedLabel&,
+                                             const std::string& url) override {
+        urls.push_back(url);
+    }
+    std::vector<std::string> urls;
+};
+
+std::shared_ptr<ui::AttributedLabel> linkedLabel(const std::string& text) {
+    auto label = std::make_shared<ui::AttributedLabel>(gfx::Rect{0, 0, 300, 200});
+    label->setNumberOfLines(0);
+    label->setVerticalAlignment(ui::AttributedLabel::VerticalAlignment::Top);
+    gfx::TextAttributes look;
+    look.font = gfx::Font::systemFont(14);
+    label->setAttributedText(gfx::AttributedString(text, look));
+    return label;
+}
+
+TEST(AttributedLabel, ATapReportsTheAddressOfTheLinkUnderIt) {
+    auto label = linkedLabel("Ann, Bob and Cy");
+    auto recorder = std::make_shared<AddressRecorder>();
+    label->setDelegate(recorder);
+    label->addLinkToURL("action://like/0", {0, 3});
+    label->addLinkToURL("action://like/1", {5, 3});
+    label->addLinkToURL("far", {40, 2});  // outside the text: nothing
+    ASSERT_EQ(label->links().size(), 2u);
+    for (const char* name : {"Bob", "Ann"}) {
+        auto frame = label->linkFrame(name);
+        ASSERT_TRUE(frame) << name;
+        EXPECT_TRUE(label->handleTap(frame->center()));
+    }
+    EXPECT_EQ(recorder->urls, (std::vector<std::string>{"action://like/1", "action://like/0"}));
+    // Top alignment: the first line sits at the top, a tap below the text takes nothing.
+    EXPECT_LT(label->linkFrame("Ann")->y(), 1);
+    EXPECT_FALSE(label->handleTap({150, 190}));
+    EXPECT_EQ(label->visibleTexts(), (std::vector<std::string>{"Ann, Bob and Cy", "Ann", "Bob"}));
+}
+
+TEST(AttributedLabel, OverlappingLinksAndNoDetection) {
+    // "Anna" holds "Ann": both links cover the shared characters, the first added takes the tap.
+    auto label = linkedLabel("Anna visit www.example.com");
+    auto recorder = std::make_shared<AddressRecorder>();
+    label->setDelegate(recorder);
+    label->addLinkToURL("anna", {0, 4});
+    label->addLinkToURL("ann", {0, 3});
+    ASSERT_TRUE(label->linkFrame("Anna"));
+    EXPECT_TRUE(label->handleTap(label->linkFrame("Anna")->center()));
+    EXPECT_FALSE(label->linkFrame("Ann"));  // every character of it goes to "anna"
+    EXPECT_EQ(recorder->urls, std::vector<std::string>{"anna"});
+    EXPECT_FALSE(label->linkFrame("www.example.com"));
+}
+
+TEST(AttributedLabel, ANewTextDropsTheLinksAndLinkAttributesStandApart) {
+    auto label = linkedLabel("Ann");
+    gfx::TextAttributes linkLook;
+    linkLook.font = gfx::Font::boldSystemFont(14);
+    linkLook.foregroundColor = gfx::Color(0, 0, 1, 1);
+    label->setLinkAttributes(linkLook);
+    label->addLinkToURL("a", {0, 3});
+    EXPECT_EQ(label->shownText().attributesAt(0).font, linkLook.font);
+    EXPECT_EQ(label->attributedText()->attributesAt(0).font, gfx::Font::systemFont(14));
+    label->setAttributedText(gfx::AttributedString("Bob"));
+    EXPECT_TRUE(label->links().empty());
+    label->addLinkToURL("b", {0, 3});
+    label->setText("plain");
+    EXPECT_TRUE(label->links().empty());
+}
+
+TEST(AttributedLabel, SizeThatFitsGrowsWithTheTextAtAWidth) {
+    std::string text;
+    for (int i = 0; i < 12; ++i) text += "Name" + std::to_string(i) + " wrote a long comment\n";
+    auto label = linkedLabel(text);
+    gfx::Size unbounded = label->sizeThatFits({200, 30});
+    gfx::Size bounded =
+        ui::AttributedLabel::sizeThatFitsAttributedString(*label->attributedText(), {200, 30}, 0);
+    EXPECT_GT(unbounded.height, 12 * 14);  // every line, not cut to 30 points
+    EXPECT_LE(unbounded.width, 200);
+    EXPECT_EQ(bounded.height, 30);
+    EXPECT_EQ(
+        ui::AttributedLabel::sizeThatFitsAttributedString(gfx::AttributedString(), {200, 0}, 0),
+        (gfx::Size{0, 0}));
 }
 
 // Rows that remember the edit states the table gave them.

@@ -1,0 +1,324 @@
+// The photo cell against the social peer: styles and heights, like and unlike, follow, the more
+// sheet, the app button and late pictures.
+#include <gtest/gtest.h>
+
+#include "platform/base/Bundle.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Format.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+#include "social/core/QVSAppManager.h"
+#include "social/core/QVSCoreData.h"
+#include "social/core/QVSLocalizer.h"
+#include "social/core/QVSUser.h"
+#include "social/frame/QVSocialCustomization.h"
+#include "social/screens/QVSPhotosCollectionCell.h"
+#include "social/screens/QVSocialScreens.h"
+#include "support/SocialPeerClient.h"
+
+namespace {
+
+struct CellDelegate : QVSPhotosCollectionCellDelegate {
+    void didSelectUser(const QVSUser& user) override { heard.push_back("user " + user.name()); }
+    void didSelectPhoto(const QVSPhoto& p) override { note("photo", p); }
+    void didLikedPhoto(const QVSPhoto& p) override { note("liked", p); }
+    void didUnlikedPhoto(const QVSPhoto& p) override { note("unliked", p); }
+    void didSelectCommentButton(const QVSPhoto& p) override { note("comment", p); }
+    void didSelectLikers(const QVSPhoto& p) override { note("likers", p); }
+    void didRemovePhoto(const QVSPhoto& p) override { note("removed", p); }
+    void didSelectComments(const QVSPhoto& p) override { note("comments", p); }
+    void didFollowUser(const QVSUser& user) override { heard.push_back("follow " + user.name()); }
+    void note(const std::string& what, const QVSPhoto& p) {
+        heard.push_back(what + " " + std::to_string(p.photoId()));
+    }
+    std::vector<std::string> heard;
+};
+
+class PhotoCell : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        base::RunLoop::main();
+        static auto ca = peers::TestCertificateAuthority::create("Photo Cell Test CA");
+        peer = peers::SocialPeer::start(ca);
+        ASSERT_TRUE(peer);
+        testsupport::useSocialPeer(*peer);
+        ui::Device::current().setPhone(568);
+        QVSocialScreens::registerMakers();
+        QVSocialCustomization::customization();
+        window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        window->makeKeyAndVisible();
+        updates = base::NotificationCenter::defaultCenter().addObserver(
+            kQVSUpdatedObjectNotification, [this](const base::Notification& n) {
+                posted.push_back(n.userInfo[kQVSUpdatedObjectTypeKey].stringValue());
+            });
+    }
+    void settle() { ui::TestDriver::advance(1); }
+    void waitUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            (void)base::RunLoop::main().runUntil(done, 0.1);
+            ui::TestDriver::advance(0.5);
+        }
+        EXPECT_TRUE(done());
+        settle();
+    }
+    // Until the peer has been quiet for a moment.
+    void drain() {
+        std::size_t seen = peer->requests().size();
+        for (int i = 0; i < 10; ++i) {
+            (void)base::RunLoop::main().runUntil([] { return false; }, 0.05);
+            ui::TestDriver::advance(0.5);
+            if (peer->requests().size() != seen) {
+                seen = peer->requests().size();
+                i = 0;
+            }
+        }
+    }
+    int requestsTo(const std::string& path) const {
+        int n = 0;
+        for (const auto& r : peer->requests())
+            if (r.path.find(path) != std::string::npos) ++n;
+        return n;
+    }
+    bool signIn() {
+        bool done = false;
+        QVSAppManager::manager()->authorizeUserWithEmail(
+            "ann@halvio.test", peers::SocialPeer::kSeedPassword,
+            [&](const std::optional<base::Error>&) { done = true; });
+        waitUntil([&] { return done; });
+        bool fetched = false;
+        QVSUser::getCurrentUserInfoWithCompletion(
+            [&](const std::optional<base::Error>&, const QVSUser&) { fetched = true; });
+        waitUntil([&] { return fetched; });
+        return QVSAppManager::manager()->isUserAuthorized();
+    }
+    QVSPhoto fetch(int64_t id) {
+        QVSPhoto photo = QVSPhoto::photoWithId(id);
+        bool done = false;
+        photo.getPhotoInfoWithCompletion([&] { done = true; });
+        waitUntil([&] { return done; });
+        return QVSPhoto::photoWithId(id);
+    }
+    std::shared_ptr<QVSPhotosCollectionCell> cellFor(const QVSPhoto& photo, int style,
+                                                     double width = 320) {
+        auto cell = QVSPhotosCollectionCell::create({0, 0, width, 600});
+        cell->setCellStyle(style);
+        cell->setCellDelegate(delegate);
+        cell->setPhoto(photo);
+        window->addSubview(cell);
+        cell->layoutIfNeeded();
+        return cell;
+    }
+    static std::string loc(const std::string& key) {
+        return QVSLocalizer::localizer()->localizedStringWithKey(key);
+    }
+
+    std::unique_ptr<peers::SocialPeer> peer;
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<CellDelegate> delegate = std::make_shared<CellDelegate>();
+    std::vector<std::string> posted;
+    base::Subscription updates;
+};
+
+TEST_F(PhotoCell, ALongCellIsHeaderPhotoActionsAndSummaries) {
+    ASSERT_TRUE(signIn());
+    QVSPhoto photo = fetch(102);  // Bo's: liked by Ann, one comment
+    for (int style : {3, 4}) {
+        SCOPED_TRACE(style);
+        auto cell = cellFor(photo, style, 300);
+        double likers = cell->shortLikersList()->view()->frame().height();
+        double comments = cell->shortCommentsList()->view()->frame().height();
+        double expected = 45 + 300 + cell->buttonsView()->frame().height() + 5 + likers;
+        if (style == 3) expected += 5 + comments;
+        EXPECT_GT(likers, 0);
+        EXPECT_GT(cell->buttonsView()->frame().height(), 0);
+        EXPECT_DOUBLE_EQ(cell->optimalHeight(), expected);
+        EXPECT_EQ(cell->nameLabel()->text(), "Bo Park");
+        EXPECT_EQ(cell->shortLikersList()->label()->text(), "Ann Lee");
+        EXPECT_EQ(cell->followButton()->superview() != nullptr, style == 4);
+    }
+    auto thumb = cellFor(photo, 1, 100);
+    EXPECT_TRUE(thumb->headerView()->isHidden());
+    EXPECT_EQ(thumb->photoView()->frame(), (gfx::Rect{0, 0, 100, 600}));
+}
+
+TEST_F(PhotoCell, MoreCommentsAndLikersThanSentShowCountLinesThatOpenTheLists) {
+    ASSERT_TRUE(signIn());
+    QVSPhoto photo = fetch(102);
+    (void)photo.object()->set("hasMoreLikes", base::Value(true));
+    (void)photo.object()->set("likeCount", base::Value(12));
+    (void)photo.object()->set("hasMoreComments", base::Value(true));
+    (void)photo.object()->set("commentCount", base::Value(7));
+    auto cell = cellFor(photo, 3);
+    auto likers = cell->shortLikersList()->label();
+    auto comments = cell->shortCommentsList()->label();
+    EXPECT_EQ(likers->text(), base::text::format(loc("_loc:PhotoLikesCount"), {base::Value("12")}));
+    std::string viewAll = base::text::format(loc("_loc:PhotoCommentsViewAll"), {base::Value("7")});
+    EXPECT_NE(comments->text().find("\n" + viewAll), std::string::npos);
+    EXPECT_TRUE(likers->handleTap(likers->linkFrame(likers->text())->center()));
+    EXPECT_TRUE(comments->handleTap(comments->linkFrame(viewAll)->center()));
+    EXPECT_TRUE(comments->handleTap(comments->linkFrame("Ann Lee")->center()));
+    EXPECT_EQ(delegate->heard,
+              (std::vector<std::string>{"likers 102", "comments 102", "user Ann Lee"}));
+}
+
+TEST_F(PhotoCell, ALikeTapSendsOnceAndTheRefetchShowsTheServersState) {
+    ASSERT_TRUE(signIn());
+    QVSPhoto photo = fetch(103);  // Cy's, no likes
+    auto cell = cellFor(photo, 3);
+    ASSERT_FALSE(cell->likeButton()->isSelected());
+    cell->onLikeButton();
+    EXPECT_TRUE(cell->likeButton()->isSelected());
+    cell->onLikeButton();  // before the refetch: nothing sent, only deselected
+    EXPECT_FALSE(cell->likeButton()->isSelected());
+    waitUntil([&] { return !delegate->heard.empty(); });
+    drain();
+    EXPECT_EQ(requestsTo("object/103/like"), 1);
+    EXPECT_EQ(delegate->heard, std::vector<std::string>{"liked 103"});
+    EXPECT_EQ(posted, std::vector<std::string>{"photo-like"});
+    EXPECT_TRUE(cell->likeButton()->isSelected());  // the cell fetched the photo on the notice
+    EXPECT_EQ(cell->shortLikersList()->label()->text(), "Ann Lee");
+
+    cell->onLikeButton();
+    waitUntil([&] { return delegate->heard.size() == 2; });
+    drain();
+    EXPECT_EQ(requestsTo("object/103/unlike"), 1);
+    EXPECT_EQ(delegate->heard.back(), "unliked 103");
+    EXPECT_FALSE(cell->likeButton()->isSelected());
+}
+
+TEST_F(PhotoCell, ADoubleTapOnALongCellLikes) {
+    ASSERT_TRUE(signIn());
+    QVSPhoto photo = fetch(103);
+    auto thumb = cellFor(photo, 1);
+    thumb->onPhotoDoubleTap();  // not in a grid
+    auto cell = cellFor(photo, 3);
+    cell->onPhotoDoubleTap();
+    EXPECT_TRUE(cell->likeButton()->isSelected());
+    waitUntil([&] { return !delegate->heard.empty(); });
+    drain();
+    EXPECT_EQ(requestsTo("object/103/like"), 1);
+    cell->onPhotoDoubleTap();  // already liked: no request, the delegate hears it at once
+    EXPECT_EQ(delegate->heard.back(), "liked 103");
+    drain();
+    EXPECT_EQ(requestsTo("object/103/like"), 1);
+}
+
+TEST_F(PhotoCell, OwnPhotosAreDeletedAndOthersReportedForGood) {
+    ASSERT_TRUE(signIn());
+    QVSPhoto own = fetch(101);
+    auto cell = cellFor(own, 3);
+    EXPECT_TRUE(cell->followButton()->isHidden());
+    cell->onMoreButton();
+    settle();
+    ui::TestDriver driver;
+    ASSERT_TRUE(driver.tap(loc("_loc:ButtonDeletePhoto")));
+    EXPECT_TRUE(cell->moreButton()->isHidden());
+    waitUntil([&] { return !delegate->heard.empty(); });
+    EXPECT_EQ(delegate->heard, std::vector<std::string>{"removed 101"});
+    EXPECT_EQ(requestsTo("object/101/delete"), 1);
+
+    QVSPhoto other = fetch(102);
+    auto reported = cellFor(other, 3);
+    reported->onMoreButton();
+    settle();
+    ASSERT_TRUE(driver.tap(loc("_loc:ButtonReport")));
+    drain();
+    EXPECT_TRUE(reported->moreButton()->isHidden());
+    EXPECT_TRUE(cellFor(other, 3)->moreButton()->isHidden());
+    EXPECT_FALSE(cellFor(fetch(103), 3)->moreButton()->isHidden());
+}
+
+TEST_F(PhotoCell, AFailedDeleteShowsTheMoreButtonAgain) {
+    ASSERT_TRUE(signIn());
+    peer->script("object/101/delete", peers::PeerReply::text("down", 500), 1);
+    auto cell = cellFor(fetch(101), 3);
+    cell->onMoreButton();
+    settle();
+    ASSERT_TRUE(ui::TestDriver().tap(loc("_loc:ButtonDeletePhoto")));
+    drain();
+    EXPECT_FALSE(cell->moreButton()->isHidden());
+    EXPECT_TRUE(delegate->heard.empty());
+}
+
+TEST_F(PhotoCell, AFollowShowsFollowingAndAFailedOneChangesNothing) {
+    ASSERT_TRUE(signIn());
+    QVSPhoto photo = fetch(103);
+    QVSUser cy = QVSUser::userWithId(3);
+    (void)cy.object()->set("isFollow", base::Value(false));
+    peer->script("user/3/follow", peers::PeerReply::text("down", 500), 1);
+    auto cell = cellFor(photo, 4);
+    ASSERT_FALSE(cell->followButton()->isHidden());
+    EXPECT_FALSE(cell->followButton()->isSelected());
+    cell->onFollowButton();
+    drain();
+    EXPECT_FALSE(cell->followButton()->isSelected());
+    EXPECT_EQ(cy.isFollow(), std::optional<bool>(false));
+    EXPECT_TRUE(posted.empty());
+    EXPECT_TRUE(delegate->heard.empty());
+
+    cell->onFollowButton();
+    drain();
+    EXPECT_TRUE(cell->followButton()->isSelected());
+    EXPECT_EQ(cell->followButton()->styleClass(), "photo_detail_following");
+    EXPECT_EQ(cy.isFollow(), std::optional<bool>(true));
+    EXPECT_EQ(posted, std::vector<std::string>{"following"});
+    EXPECT_EQ(delegate->heard, std::vector<std::string>{"follow Cy Moreau"});
+    cell->onFollowButton();  // followed: the cell offers no unfollow
+    drain();
+    EXPECT_EQ(requestsTo("user/3/follow"), 2);
+}
+
+TEST_F(PhotoCell, TheAppButtonOpensOtherApplicationsOverHttpsOnly) {
+    ASSERT_TRUE(signIn());
+    QVSPhoto photo = fetch(103);
+    std::vector<std::string> opened;
+    ui::Application::shared().setOpenURLObserver(
+        [&](const std::string& url, bool) { opened.push_back(url); });
+    auto cell = cellFor(photo, 3);
+    const std::string host = peer->hostWithPort(peers::SocialPeer::kSocialHost);
+    struct Case {
+        std::string bundleId;
+        std::vector<std::string> opens;
+    };
+    const Case cases[] = {
+        {"com.other.app", {"https://" + host + "/apps/link.php?app=com.other.app"}},
+        {base::Bundle::main()->bundleIdentifier(), {}},
+        {"com.other.app&next=http://evil", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bundleId);
+        opened.clear();
+        (void)photo.object()->set("bundleId", base::Value(c.bundleId));
+        cell->onAppButton();
+        EXPECT_EQ(opened, c.opens);
+    }
+}
+
+TEST_F(PhotoCell, AReusedCellDropsALatePictureAndShowsElapsedTime) {
+    ASSERT_TRUE(signIn());
+    QVSPhoto photo = fetch(102);
+    auto cell = cellFor(photo, 3);
+    QVSPhoto bare = QVSPhoto::photoWithId(999);  // no picture of its own
+    (void)bare.object()->set("createdAt",
+                             base::Value(base::Clock::current()->now().seconds() - 90 * 60));
+    cell->setPhoto(bare);
+    EXPECT_EQ(cell->photoView()->image(), nullptr);
+    drain();
+    EXPECT_GE(peer->imageRequests().size(), 1u);
+    EXPECT_EQ(cell->photoView()->image(), nullptr);
+    EXPECT_EQ(cell->timeLabel()->text(), "1" + loc("_loc:UnitHourShort"));
+
+    auto shown = cellFor(photo, 3);
+    waitUntil([&] { return shown->photoView()->image() != nullptr; });
+}
+
+}  // namespace
