@@ -566,7 +566,8 @@ TEST_F(Notifications, TypeTextsLinkTheNamesAndTheAction) {
         std::vector<std::string> links;
     };
     const Case cases[] = {
-        {"like", "", "Bo Park liked your photo", {"action://user/0", "action://user/1"}},
+        // Only the acting user's name is in the text.
+        {"like", "", "Bo Park liked your photo", {"action://user/0"}},
         {"top",
          "You got 3 place in Female photo top (120 by gender)",
          "Your photo took place 3 in the top (120 by gender)",
@@ -579,19 +580,11 @@ TEST_F(Notifications, TypeTextsLinkTheNamesAndTheAction) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         auto n = notice(c.type, c.text, 60, bo, {}, cy);
-        auto text = QVSNotificationCell::attributedText(n, look);
-        EXPECT_EQ(text.string(), c.shown);
+        auto shown = QVSNotificationCell::shownText(n, look);
+        EXPECT_EQ(shown.text.string(), c.shown);
         std::vector<std::string> links;
-        for (const auto& run : text.runs())
-            if (!run.attributes.link.empty() &&
-                (links.empty() || links.back() != run.attributes.link))
-                links.push_back(run.attributes.link);
-        if (std::string(c.type) == "like") {
-            // Only the acting user's name is in the text.
-            EXPECT_EQ(links, std::vector<std::string>{"action://user/0"});
-        } else {
-            EXPECT_EQ(links, c.links);
-        }
+        for (const auto& link : shown.links) links.push_back(link.url);
+        EXPECT_EQ(links, c.links);
     }
 }
 
@@ -614,7 +607,7 @@ TEST_F(Notifications, LinksAndPicturesOpenTheRightThing) {
           LinkCase{"http://user/0", {}}}) {
         SCOPED_TRACE(c.url);
         selections->users.clear();
-        row->richTextLabelDidSelectLink(*row->attributedLabel(), c.url);
+        row->attributedLabelDidSelectLinkWithURL(*row->attributedLabel(), c.url);
         EXPECT_EQ(selections->users, c.users);
     }
     struct PhotoCase {
