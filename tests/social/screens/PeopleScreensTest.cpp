@@ -377,16 +377,20 @@ TEST_F(PeopleScreens, AReusedRowDropsALateAvatar) {
     QVSUser plain = storedUser(7302, "Plain");
     plain.setIsFollow(false);
     QVSUser owner = storedUser(7300, "Owner");
-    for (bool reused : {false, true}) {
-        SCOPED_TRACE(reused ? "reused" : "kept");
-        auto cell = std::make_shared<QVSUserActionCell>("row");
+    // Both rows ask for the same picture at once; the kept one shows when it has come.
+    auto kept = std::make_shared<QVSUserActionCell>("row");
+    auto reused = std::make_shared<QVSUserActionCell>("row");
+    for (const auto& cell : {kept, reused}) {
         cell->setFrame({0, 0, 320, 54});
         cell->setUserAction(storedFollow(pictured, owner));
-        if (reused) cell->setUserAction(storedFollow(plain, owner));
-        (void)base::RunLoop::main().runUntil([&] { return bool(cell->avatarView()->image()); }, 2);
-        settle();
-        EXPECT_EQ(bool(cell->avatarView()->image()), !reused);
     }
+    reused->setUserAction(storedFollow(plain, owner));
+    EXPECT_TRUE(
+        base::RunLoop::main().runUntil([&] { return bool(kept->avatarView()->image()); }, 20));
+    (void)base::RunLoop::main().runUntil([] { return false; }, 0.5);
+    settle();
+    EXPECT_TRUE(kept->avatarView()->image());
+    EXPECT_FALSE(reused->avatarView()->image()) << "the late picture of the first person";
 }
 
 // MARK: find friends
