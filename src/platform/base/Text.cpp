@@ -2,6 +2,7 @@
 #include "platform/base/TextPlural.h"
 
 #include <unicode/locid.h>
+#include <unicode/numfmt.h>
 #include <unicode/plurrule.h>
 #include <unicode/stringpiece.h>
 #include <unicode/uchar.h>
@@ -197,6 +198,18 @@ std::string sanitizeUtf8(std::string_view bytes) {
         appendPiece(out, bytes, begin, end, valid);
         return true;
     });
+    return out;
+}
+
+std::string localizedInteger(std::int64_t value, const std::string& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> format(
+        icu::NumberFormat::createInstance(icu::Locale(locale.c_str()), status));
+    if (U_FAILURE(status) || !format) return std::to_string(value);
+    icu::UnicodeString written;
+    format->format(static_cast<int64_t>(value), written);
+    std::string out;
+    written.toUTF8String(out);
     return out;
 }
 

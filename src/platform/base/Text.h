@@ -30,6 +30,10 @@ void appendUtf8(std::string& out, char32_t codePoint);
 // The code point that starts at byte `pos` (U+FFFD for an invalid sequence), moving `pos` past it.
 char32_t nextCodePoint(std::string_view utf8, std::size_t& pos);
 
+// A whole number as the locale writes it ("1,200" in "en", "1.200" in "de"); an empty locale
+// means the root rules.
+std::string localizedInteger(std::int64_t value, const std::string& locale = "");
+
 // Case. An empty locale means the root (language-neutral) rules.
 std::string capitalized(std::string_view s, const std::string& locale = "");
 std::string uppercase(std::string_view s, const std::string& locale = "");

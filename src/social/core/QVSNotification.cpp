@@ -1,8 +1,11 @@
 #include "social/core/QVSNotification.h"
 
+#include <charconv>
+#include <cstdint>
 #include <regex>
 
 #include "platform/base/Format.h"
+#include "platform/base/Text.h"
 #include "social/core/QVSLocalizer.h"
 #include "social/core/QVSPhoto.h"
 #include "social/core/QVSUser.h"
@@ -40,6 +43,14 @@ constexpr TypeText kTypeTexts[] = {
 constexpr const char* kTopKey = "_loc:NotificationOverallTopMessage";
 constexpr std::size_t kMaxTopText = 1024;
 
+// Digits as the language writes the number; digits too long for a number stay as they are.
+std::string localNumber(const std::string& digits, const std::string& language) {
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size()) return digits;
+    return base::text::localizedInteger(value, language);
+}
+
 }  // namespace
 
 std::string QVSNotification::localizedText() const {
@@ -56,7 +67,8 @@ std::string QVSNotification::localizedText() const {
     auto top = topPlaceAndCount(serverText);
     if (!top) return serverText;
     return base::text::format(localizer->localizedStringWithKey(kTopKey),
-                              {top->first, top->second});
+                              {localNumber(top->first, localizer->language()),
+                               localNumber(top->second, localizer->language())});
 }
 
 std::optional<std::pair<std::string, std::string>> QVSNotification::topPlaceAndCount(

@@ -6,9 +6,11 @@
 
 #include "platform/base/Subscription.h"
 #include "platform/ui/TableView.h"
+#include "social/core/QVSPhoto.h"
+#include "social/core/QVSUser.h"
 #include "social/core/QVSUserAction.h"
-#include "social/frame/QVSUserChangedProtocol.h"
 #include "social/frame/QVSViewController.h"
+#include "social/screens/QVSUserChangedProtocol.h"
 
 namespace base {
 struct Notification;

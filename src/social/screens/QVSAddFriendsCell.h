@@ -4,8 +4,9 @@
 #include <string>
 
 #include "platform/ui/TableViewCell.h"
+#include "social/core/QVSPhoto.h"
 #include "social/core/QVSUser.h"
-#include "social/frame/QVSUserChangedProtocol.h"
+#include "social/screens/QVSUserChangedProtocol.h"
 
 namespace ui {
 class Button;

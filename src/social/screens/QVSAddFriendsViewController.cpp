@@ -389,6 +389,16 @@ void QVSAddFriendsViewController::didSelectUser(const QVSUser& user) {
     pushControllerModalOnPad(profile);
 }
 
+void QVSAddFriendsViewController::onTap() {
+    searchBar_->resignFirstResponder();
+    QVSViewController::onTap();
+}
+
+void QVSAddFriendsViewController::backButtonTouched(const std::shared_ptr<ui::Control>& sender) {
+    searchBar_->resignFirstResponder();
+    QVSViewController::backButtonTouched(sender);
+}
+
 void QVSAddFriendsViewController::objectUpdated(const base::Notification& note) {
     if (note.userInfo[kQVSUpdatedObjectTypeKey].stringValue() != "following") return;
     if (auto id = note.userInfo["userId"].getInteger()) reloadRowsShowing(*id);

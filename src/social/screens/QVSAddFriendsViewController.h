@@ -7,9 +7,10 @@
 #include "platform/base/Subscription.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "social/core/QVSPhoto.h"
 #include "social/core/QVSUser.h"
-#include "social/frame/QVSUserChangedProtocol.h"
 #include "social/frame/QVSViewController.h"
+#include "social/screens/QVSUserChangedProtocol.h"
 
 namespace base {
 struct Notification;
@@ -80,6 +81,9 @@ class QVSAddFriendsViewController : public QVSViewController,
     void textFieldDidEndEditing(ui::TextField& field) override;
 
     void didSelectUser(const QVSUser& user) override;
+    // Both end the field's editing through the field, so that its delegate hears of it.
+    void onTap() override;
+    void backButtonTouched(const std::shared_ptr<ui::Control>& sender) override;
 
   private:
     bool hasHeader() const;

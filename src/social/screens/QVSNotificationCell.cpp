@@ -38,15 +38,19 @@ std::vector<gfx::TextRange> occurrences(std::string_view text, std::string_view 
     return out;
 }
 
-// Colours the first occurrence with `style` and links every one to the path.
-void markUp(gfx::AttributedString& text, std::string_view part, const gfx::TextAttributes& style,
-            const std::string& path) {
-    auto found = occurrences(text.string(), part);
+// Styles the first occurrence (font and colour) and the others (font), and links every one to
+// the path.
+void markUp(QVSNotificationCell::Shown& shown, std::string_view part,
+            const gfx::TextAttributes& style, const std::string& path) {
+    auto found = occurrences(shown.text.string(), part);
     if (found.empty()) return;
-    text.addAttributes(style, found.front());
-    gfx::TextAttributes link;
-    link.link = kLinkScheme + path;
-    for (const auto& range : found) text.addAttributes(link, range);
+    shown.text.addAttributes(style, found.front());
+    gfx::TextAttributes font;
+    font.font = style.font;
+    for (const auto& range : found) {
+        shown.text.addAttributes(font, range);
+        shown.links.push_back({kLinkScheme + path, range});
+    }
 }
 
 bool isPersonType(const std::string& type) {
@@ -84,10 +88,14 @@ QVSNotificationCell::QVSNotificationCell(const std::string& reuseIdentifier, gfx
     rightView_->setUserInteractionEnabled(true);
     rightView_->setOutletName("rightView");
     timeLabel_ = QVSStyleRenderer::buildLabelWithClass(kTimeLabelClass);
-    attributedLabel_ = std::make_shared<ui::RichTextLabel>();
+    attributedLabel_ = std::make_shared<ui::AttributedLabel>();
     ui::Stylesheet::shared().apply(*attributedLabel_, kLabelClass);
     attributedLabel_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
     attributedLabel_->setNumberOfLines(0);
+    attributedLabel_->setVerticalAlignment(ui::AttributedLabel::VerticalAlignment::Top);
+    gfx::TextAttributes linkLook;
+    linkLook.font = look_.link.font;
+    attributedLabel_->setLinkAttributes(linkLook);
     attributedLabel_->setOutletName("attributedLabel");
     for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{
              avatarView_, attributedLabel_, timeLabel_, rightView_})
@@ -147,9 +155,9 @@ void QVSNotificationCell::update() {
 
 // MARK: text
 
-gfx::AttributedString QVSNotificationCell::attributedText(const QVSNotification& notification,
+QVSNotificationCell::Shown QVSNotificationCell::shownText(const QVSNotification& notification,
                                                           const Look& look) {
-    gfx::AttributedString text(notification.localizedText(), look.text);
+    Shown shown{gfx::AttributedString(notification.localizedText(), look.text), {}};
     auto object = notification.object();
     std::vector<std::string> names;
     for (const char* role : {"user", "targetUser"}) {
@@ -159,9 +167,9 @@ gfx::AttributedString QVSNotificationCell::attributedText(const QVSNotification&
         if (!name.empty()) names.push_back(name);
     }
     for (std::size_t i = 0; i < names.size(); ++i)
-        markUp(text, names[i], look.link, "user/" + std::to_string(i));
-    markUp(text, kFriendAction, look.action, "friendUser");
-    return text;
+        markUp(shown, names[i], look.link, "user/" + std::to_string(i));
+    markUp(shown, kFriendAction, look.action, "friendUser");
+    return shown;
 }
 
 double QVSNotificationCell::textWidth(const std::string& type, double rowWidth) {
@@ -170,7 +178,8 @@ double QVSNotificationCell::textWidth(const std::string& type, double rowWidth) 
 }
 
 double QVSNotificationCell::textHeight(const gfx::AttributedString& text, double width) {
-    return std::trunc(text.boundingSize(width).height + 4);
+    return std::trunc(
+        ui::AttributedLabel::sizeThatFitsAttributedString(text, {width, 0}, 0).height + 4);
 }
 
 double QVSNotificationCell::heightForNotification(const QVSNotification& notification,
@@ -178,7 +187,7 @@ double QVSNotificationCell::heightForNotification(const QVSNotification& notific
                                                   const Look& look) {
     std::string type = notification.type();
     double height =
-        textHeight(attributedText(notification, look), textWidth(type, rowWidth)) + kBelowText;
+        textHeight(shownText(notification, look).text, textWidth(type, rowWidth)) + kBelowText;
     if (isPhotoType(type)) minimum = std::max(minimum, kPhotoRowMinimum);
     return std::max(height, minimum);
 }
@@ -188,7 +197,10 @@ void QVSNotificationCell::updateLabels() {
     base::Value createdAt =
         notification_.object() ? notification_.object()->value("createdAt") : base::Value();
     if (createdAt.isNumber()) timeLabel_->setText(QVSSocialString::timeElapsedString(createdAt));
-    attributedLabel_->setAttributedText(attributedText(notification_, look_));
+    // A new text drops the old links.
+    Shown shown = shownText(notification_, look_);
+    attributedLabel_->setAttributedText(shown.text);
+    for (const auto& link : shown.links) attributedLabel_->addLinkToURL(link.url, link.range);
 }
 
 // MARK: pictures
@@ -288,7 +300,8 @@ void QVSNotificationCell::onRightViewSelected() {
     if (auto d = delegate()) d->didSelectPhoto(shown);
 }
 
-void QVSNotificationCell::richTextLabelDidSelectLink(ui::RichTextLabel&, const std::string& url) {
+void QVSNotificationCell::attributedLabelDidSelectLinkWithURL(ui::AttributedLabel&,
+                                                              const std::string& url) {
     std::string_view rest(url);
     if (rest.substr(0, std::string_view(kLinkScheme).size()) != kLinkScheme) return;
     rest.remove_prefix(std::string_view(kLinkScheme).size());

@@ -2,13 +2,16 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/AttributedString.h"
-#include "platform/ui/RichTextLabel.h"
+#include "platform/ui/AttributedLabel.h"
 #include "platform/ui/TableViewCell.h"
 #include "social/core/QVSImage.h"
 #include "social/core/QVSNotification.h"
-#include "social/frame/QVSUserChangedProtocol.h"
+#include "social/core/QVSPhoto.h"
+#include "social/core/QVSUser.h"
+#include "social/screens/QVSUserChangedProtocol.h"
 
 namespace ui {
 class ImageView;
@@ -20,7 +23,7 @@ class View;
 // ("action://user/0", "action://user/1") and "Friend him?" as an action ("action://friendUser"),
 // how long ago, and for a photo's notification its thumbnail. Unread rows are pale yellow.
 // Main thread.
-class QVSNotificationCell : public ui::TableViewCell, public ui::RichTextLabelDelegate {
+class QVSNotificationCell : public ui::TableViewCell, public ui::AttributedLabelDelegate {
   public:
     static constexpr const char* kCellClass = "userShortViewComment";
     static constexpr const char* kTimeLabelClass = "userShort-timeLabel";
@@ -57,12 +60,15 @@ class QVSNotificationCell : public ui::TableViewCell, public ui::RichTextLabelDe
 
     const std::shared_ptr<ui::ImageView>& avatarView() const { return avatarView_; }
     const std::shared_ptr<ui::ImageView>& rightView() const { return rightView_; }
-    const std::shared_ptr<ui::RichTextLabel>& attributedLabel() const { return attributedLabel_; }
+    const std::shared_ptr<ui::AttributedLabel>& attributedLabel() const { return attributedLabel_; }
     const std::shared_ptr<ui::Label>& timeLabel() const { return timeLabel_; }
 
-    // What the row shows: the display text with its names and action styled and linked.
-    static gfx::AttributedString attributedText(const QVSNotification& notification,
-                                                const Look& look);
+    // What the row shows: the display text with its names and action styled, and their links.
+    struct Shown {
+        gfx::AttributedString text;
+        std::vector<ui::AttributedLabel::Link> links;
+    };
+    static Shown shownText(const QVSNotification& notification, const Look& look);
     // The text's width in a row of `rowWidth`: rows without a picture are wider.
     static double textWidth(const std::string& type, double rowWidth);
     // The text's height as the row lays it out.
@@ -72,7 +78,8 @@ class QVSNotificationCell : public ui::TableViewCell, public ui::RichTextLabelDe
                                         double minimum, const Look& look);
 
     void layoutSubviews() override;
-    void richTextLabelDidSelectLink(ui::RichTextLabel& label, const std::string& url) override;
+    void attributedLabelDidSelectLinkWithURL(ui::AttributedLabel& label,
+                                             const std::string& url) override;
     void onUserSelected();
     void onRightViewSelected();
 
@@ -95,7 +102,7 @@ class QVSNotificationCell : public ui::TableViewCell, public ui::RichTextLabelDe
     std::weak_ptr<QVSUserChangedProtocol> delegate_;
     std::shared_ptr<ui::ImageView> avatarView_;
     std::shared_ptr<ui::ImageView> rightView_;
-    std::shared_ptr<ui::RichTextLabel> attributedLabel_;
+    std::shared_ptr<ui::AttributedLabel> attributedLabel_;
     std::shared_ptr<ui::Label> timeLabel_;
     std::shared_ptr<ui::View> bottomSeparator_;
 };

@@ -6,8 +6,10 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 #include "social/core/QVSNotification.h"
-#include "social/frame/QVSUserChangedProtocol.h"
+#include "social/core/QVSPhoto.h"
+#include "social/core/QVSUser.h"
 #include "social/screens/QVSNotificationCell.h"
+#include "social/screens/QVSUserChangedProtocol.h"
 
 // The signed-in user's notifications, newest first, fixed when made; remembers every row it
 // filled so that leaving the screen marks only those as read. Main thread.

@@ -3,10 +3,12 @@
 #include <memory>
 #include <string>
 
-#include "social/frame/QVSNotificationsDelegate.h"
-#include "social/frame/QVSUserChangedProtocol.h"
+#include "social/core/QVSPhoto.h"
+#include "social/core/QVSUser.h"
 #include "social/frame/QVSViewController.h"
+#include "social/screens/QVSNotificationsDelegate.h"
 #include "social/screens/QVSNotificationsTableView.h"
+#include "social/screens/QVSUserChangedProtocol.h"
 
 // The signed-in user's notifications. Leaving the screen marks the rows it showed as read,
 // saves the store and tells the delegate (the feed, for its badge). A person opens the profile;

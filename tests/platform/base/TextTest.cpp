@@ -376,3 +376,22 @@ TEST(TextHelpers, CompareCaseInsensitive) {
 
 }  // namespace
 }  // namespace base::text
+
+TEST(TextNumbers, WholeNumbersAreWrittenAsTheLocaleWritesThem) {
+    struct Case {
+        std::int64_t value;
+        const char* locale;
+        const char* written;
+    };
+    const Case cases[] = {
+        {3, "en", "3"},
+        {1200, "en", "1,200"},
+        {1200, "de", "1.200"},
+        {-45000, "en", "-45,000"},
+        {1234567, "it", "1.234.567"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(base::text::localizedInteger(c.value, c.locale), c.written);
+    }
+}

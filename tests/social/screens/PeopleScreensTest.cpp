@@ -16,6 +16,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TerminalLinks.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
@@ -38,6 +39,7 @@
 #include "social/screens/QVSNotificationCell.h"
 #include "social/screens/QVSNotificationsViewController.h"
 #include "social/screens/QVSUserActionCell.h"
+#include "social/screens/QVSocialScreenLinks.h"
 #include "social/screens/QVSocialScreens.h"
 #include "support/SocialPeerClient.h"
 
@@ -375,16 +377,20 @@ TEST_F(PeopleScreens, AReusedRowDropsALateAvatar) {
     QVSUser plain = storedUser(7302, "Plain");
     plain.setIsFollow(false);
     QVSUser owner = storedUser(7300, "Owner");
-    for (bool reused : {false, true}) {
-        SCOPED_TRACE(reused ? "reused" : "kept");
-        auto cell = std::make_shared<QVSUserActionCell>("row");
+    // Both rows ask for the same picture at once; the kept one shows when it has come.
+    auto kept = std::make_shared<QVSUserActionCell>("row");
+    auto reused = std::make_shared<QVSUserActionCell>("row");
+    for (const auto& cell : {kept, reused}) {
         cell->setFrame({0, 0, 320, 54});
         cell->setUserAction(storedFollow(pictured, owner));
-        if (reused) cell->setUserAction(storedFollow(plain, owner));
-        (void)base::RunLoop::main().runUntil([&] { return bool(cell->avatarView()->image()); }, 2);
-        settle();
-        EXPECT_EQ(bool(cell->avatarView()->image()), !reused);
     }
+    reused->setUserAction(storedFollow(plain, owner));
+    EXPECT_TRUE(
+        base::RunLoop::main().runUntil([&] { return bool(kept->avatarView()->image()); }, 20));
+    (void)base::RunLoop::main().runUntil([] { return false; }, 0.5);
+    settle();
+    EXPECT_TRUE(kept->avatarView()->image());
+    EXPECT_FALSE(reused->avatarView()->image()) << "the late picture of the first person";
 }
 
 // MARK: find friends
@@ -456,6 +462,63 @@ TEST_F(PeopleScreens, SearchNeverListsTheViewerAndTheClearButtonEmptiesTheListFo
     EXPECT_TRUE(screen->knownFriends().empty());
 }
 
+TEST_F(PeopleScreens, SearchOnTheFacebookScreenOpensASearchWhoseTextComesBack) {
+    ASSERT_TRUE(signIn("bo@halvio.test"));
+    QVSAppManager::manager()->session()->facebookAppUserId = "fb-2";
+    auto screen = show(std::make_shared<QVSAddFriendsViewController>());
+    waitUntil([&] { return screen->friendsLoaded(); });
+    ASSERT_TRUE(driver.type("searchBar", "ann"));
+    driver.pressReturn(screen->searchBar());
+    settle();
+    auto search =
+        std::dynamic_pointer_cast<QVSAddFriendsViewController>(stack->topViewController());
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->style(), QVSAddFriendsViewController::kStyleSearch);
+    EXPECT_EQ(search->parent(), screen);
+    waitUntil([&] { return search->friendsLoaded(); });
+    EXPECT_EQ(requestsTo("user/search"), 1) << "searched at once";
+    ASSERT_EQ(search->knownFriends().size(), 1u);
+    EXPECT_EQ(search->knownFriends()[0].name(), "Ann Lee");
+
+    ASSERT_TRUE(driver.type(search->searchBar(), " lee"));
+    search->backButtonTouched(nullptr);
+    settle();
+    EXPECT_EQ(stack->topViewController(), screen);
+    EXPECT_EQ(screen->searchBar()->text(), "ann lee");
+    EXPECT_EQ(screen->knownFriends().size(), 0u) << "bo has no Facebook friends on the peer";
+}
+
+TEST_F(PeopleScreens, TerminalLinksPushThePeopleScreens) {
+    ASSERT_TRUE(signIn("ann@halvio.test"));
+    QVSocialScreenLinks::registerTerminalLinks("corvana");
+    struct Case {
+        const char* url;
+        const char* screen;
+    };
+    const Case cases[] = {
+        {"corvana://social/findfriends", "QVSAddFriendsViewController"},
+        {"corvana://social/notifications", "QVSNotificationsViewController"},
+        {"corvana://social/followers", "QVSFollowersViewController"},
+        {"corvana://social/following?user=2", "QVSFollowingViewController"},
+        {"corvana://social/likers?photo=101", "QVSLikesViewController"},
+        {"corvana://social/likers?photo=x", "QVSViewController"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        show(std::make_shared<QVSViewController>());
+        ASSERT_TRUE(ui::TerminalLinks::open(c.url));
+        settle();
+        EXPECT_EQ(stack->topViewController()->className(), c.screen);
+    }
+    show(std::make_shared<QVSViewController>());
+    ASSERT_TRUE(ui::TerminalLinks::open("corvana://social/following?user=2"));
+    settle();
+    auto following =
+        std::dynamic_pointer_cast<QVSFollowingViewController>(stack->topViewController());
+    ASSERT_TRUE(following);
+    EXPECT_EQ(following->user().userId(), std::optional<std::int64_t>(2));
+}
+
 TEST_F(PeopleScreens, AFriendsNameSitsSixPointsHigherOverAPlace) {
     auto cell = std::make_shared<QVSAddFriendsCell>("friend");
     cell->setFrame({0, 0, 320, 52});
@@ -507,7 +570,8 @@ TEST_F(Notifications, TypeTextsLinkTheNamesAndTheAction) {
         std::vector<std::string> links;
     };
     const Case cases[] = {
-        {"like", "", "Bo Park liked your photo", {"action://user/0", "action://user/1"}},
+        // Only the acting user's name is in the text.
+        {"like", "", "Bo Park liked your photo", {"action://user/0"}},
         {"top",
          "You got 3 place in Female photo top (120 by gender)",
          "Your photo took place 3 in the top (120 by gender)",
@@ -520,19 +584,11 @@ TEST_F(Notifications, TypeTextsLinkTheNamesAndTheAction) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         auto n = notice(c.type, c.text, 60, bo, {}, cy);
-        auto text = QVSNotificationCell::attributedText(n, look);
-        EXPECT_EQ(text.string(), c.shown);
+        auto shown = QVSNotificationCell::shownText(n, look);
+        EXPECT_EQ(shown.text.string(), c.shown);
         std::vector<std::string> links;
-        for (const auto& run : text.runs())
-            if (!run.attributes.link.empty() &&
-                (links.empty() || links.back() != run.attributes.link))
-                links.push_back(run.attributes.link);
-        if (std::string(c.type) == "like") {
-            // Only the acting user's name is in the text.
-            EXPECT_EQ(links, std::vector<std::string>{"action://user/0"});
-        } else {
-            EXPECT_EQ(links, c.links);
-        }
+        for (const auto& link : shown.links) links.push_back(link.url);
+        EXPECT_EQ(links, c.links);
     }
 }
 
@@ -555,7 +611,7 @@ TEST_F(Notifications, LinksAndPicturesOpenTheRightThing) {
           LinkCase{"http://user/0", {}}}) {
         SCOPED_TRACE(c.url);
         selections->users.clear();
-        row->richTextLabelDidSelectLink(*row->attributedLabel(), c.url);
+        row->attributedLabelDidSelectLinkWithURL(*row->attributedLabel(), c.url);
         EXPECT_EQ(selections->users, c.users);
     }
     struct PhotoCase {
@@ -570,6 +626,36 @@ TEST_F(Notifications, LinksAndPicturesOpenTheRightThing) {
         row->setNotification(notice(c.type, "", 60, bo, c.photo));
         row->onRightViewSelected();
         EXPECT_EQ(selections->photos.size(), c.opens ? 1u : 0u);
+    }
+}
+
+TEST_F(Notifications, APhotoOpensTheDetailOnAPhoneAndGoesToTheDelegateOnATablet) {
+    ASSERT_TRUE(signIn("ann@halvio.test"));
+    QVSUser bo = storedUser(2, "Bo Park");
+    for (bool tablet : {false, true}) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        if (tablet) ui::Device::current().setPad();
+        auto selections = std::make_shared<Selections>();
+        auto screen = std::make_shared<QVSNotificationsViewController>();
+        screen->setDelegate(selections);
+        show(screen);
+        screen->didSelectPhoto(QVSPhoto::photoWithId(101));
+        screen->didSelectUser(bo);
+        settle();
+        if (tablet) {
+            EXPECT_EQ(selections->photos, std::vector<int64_t>{101});
+            EXPECT_EQ(selections->users, std::vector<std::string>{"Bo Park"});
+        } else {
+            auto detail = std::dynamic_pointer_cast<QVSPhotoDetailViewController>(
+                stack->viewControllers().at(1));
+            ASSERT_TRUE(detail);
+            ASSERT_EQ(detail->photos().size(), 1u);
+            EXPECT_EQ(detail->photos()[0].photoId(), 101);
+            EXPECT_EQ(stack->topViewController()->className(), "QVSUserViewController");
+            EXPECT_TRUE(selections->photos.empty());
+        }
+        waitUntil([&] { return requestsTo("object/101") > 0; });
+        drain();
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "social/frame/QVSUserChangedProtocol.h"
+#include "social/screens/QVSUserChangedProtocol.h"
 
 // The opener of the notifications screen on a tablet (the feed): it hears person taps,
 // `didChangeNotifications` once the screen has marked what it showed as read, and the photo of a
