@@ -10,7 +10,7 @@
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSFeed.h"
 #include "social/frame/QVSAddPhotoPopover.h"
-#include "social/frame/QVSNotificationsDelegate.h"
+#include "social/screens/QVSNotificationsDelegate.h"
 #include "social/screens/QVSPhotosViewController.h"
 
 namespace base {
