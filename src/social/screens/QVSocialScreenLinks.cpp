@@ -13,7 +13,6 @@
 #include "platform/ui/TerminalLinks.h"
 #include "platform/ui/Window.h"
 #include "social/core/QVSLocalizer.h"
-#include "social/core/QVSPhoto.h"
 #include "social/core/QVSSession.h"
 #include "social/core/QVSUser.h"
 #include "social/frame/QVSContainerController.h"
@@ -91,23 +90,12 @@ std::shared_ptr<ui::ViewController> peopleScreen(const ui::TerminalLinks::Link& 
     };
     if (link.path == QVSocialScreenLinks::kFollowersPath) return makers->makeFollowers(person());
     if (link.path == QVSocialScreenLinks::kFollowingPath) return makers->makeFollowing(person());
-    if (link.path == QVSocialScreenLinks::kLikersPath) {
-        auto id = idParameter(link, "photo");
-        return id ? makers->makeLikers(QVSPhoto::photoWithId(*id)) : nullptr;
-    }
-    if (link.path == QVSocialScreenLinks::kFindFriendsPath) return makers->makeFindFriends();
-    if (link.path == QVSocialScreenLinks::kNotificationsPath)
-        return makers->makeNotifications(nullptr);
     return nullptr;
 }
 
 bool isPeoplePath(const std::string& path) {
-    for (const char* known :
-         {QVSocialScreenLinks::kFollowersPath, QVSocialScreenLinks::kFollowingPath,
-          QVSocialScreenLinks::kLikersPath, QVSocialScreenLinks::kFindFriendsPath,
-          QVSocialScreenLinks::kNotificationsPath})
-        if (path == known) return true;
-    return false;
+    return path == QVSocialScreenLinks::kFollowersPath ||
+           path == QVSocialScreenLinks::kFollowingPath;
 }
 
 void openPeopleScreen(const ui::TerminalLinks::Link& link) {

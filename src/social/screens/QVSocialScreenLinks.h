@@ -20,9 +20,6 @@ class QVSocialScreenLinks {
     static constexpr const char* kLastUserPath = "lastuser";
     static constexpr const char* kFollowersPath = "followers";
     static constexpr const char* kFollowingPath = "following";
-    static constexpr const char* kLikersPath = "likers";
-    static constexpr const char* kFindFriendsPath = "findfriends";
-    static constexpr const char* kNotificationsPath = "notifications";
 
     // Makes "<scheme>://social/..." terminal links (the application passes its own scheme).
     static void registerTerminalLinks(const std::string& scheme);

@@ -126,7 +126,7 @@ TEST_F(Header, PhoneHeaderOfTheOwnProfileAndOfAnotherPerson) {
     EXPECT_EQ(own->followingButton()->frame(), (gfx::Rect{212, 174, 106, 35}));
     EXPECT_EQ(own->photoCountLabel()->text(), "2");
     EXPECT_EQ(own->followersCountLabel()->text(), "2");
-    EXPECT_EQ(own->followingCountLabel()->text(), "1");
+    EXPECT_EQ(own->followingCountLabel()->text(), "3");
     EXPECT_EQ(own->followersCountLabel()->frame().width(), 106) << "the count spans its button";
 
     auto other = header(QVSUserView::kStylePhone, bo, 320);
@@ -141,15 +141,15 @@ TEST_F(Header, PhoneHeaderOfTheOwnProfileAndOfAnotherPerson) {
 TEST_F(Header, TabletCountTitlesAndColumns) {
     signIn();
     ui::Device::current().setPad();
-    QVSUser ann = fetched(1);  // 2 followers, 1 followed
-    QVSUser bo = fetched(2);   // 1 follower
+    QVSUser ann = fetched(1);  // 2 followers, 3 followed
+    QVSUser bo = fetched(2);   // 1 follower, 1 followed
     auto centre = header(QVSUserView::kStyleTabletCenter, ann, 245);
     EXPECT_EQ(centre->followersButton()->titleForState(ui::ControlState::Normal),
               "2 " + text("_loc:ProfileFollowers"));
     EXPECT_EQ(centre->followersButton()->titleForState(ui::ControlState::Selected),
               "2 " + text("_loc:ProfileFollowers"));
     EXPECT_EQ(centre->followingButton()->titleForState(ui::ControlState::Normal),
-              text("_loc:ProfileOneFollowing"));
+              "3 " + text("_loc:ProfileFollowing"));
     EXPECT_FALSE(centre->editProfileButton()->isHidden()) << "the own profile edits on tablets";
     EXPECT_EQ(centre->profileImage()->frame(), (gfx::Rect{82, 29, 80, 80}));
     EXPECT_EQ(centre->followersButton()->frame().minX(), 120);
@@ -160,6 +160,8 @@ TEST_F(Header, TabletCountTitlesAndColumns) {
     auto left = header(QVSUserView::kStyleTabletLeft, bo, 282);
     EXPECT_EQ(left->followersButton()->titleForState(ui::ControlState::Normal),
               text("_loc:ProfileOneFollower"));
+    EXPECT_EQ(left->followingButton()->titleForState(ui::ControlState::Normal),
+              text("_loc:ProfileOneFollowing"));
     EXPECT_FALSE(left->profileAbuseButton()->isHidden()) << "another person, not reported";
     EXPECT_EQ(left->profileImage()->frame(), (gfx::Rect{14, 14, 80, 80}));
     EXPECT_EQ(left->nameLabel()->frame().minX(), 114);
