@@ -1,80 +1,11 @@
 #include "social/screens/QVSUserFollowTableView.h"
 
-#include "platform/base/SharedSlot.h"
-#include "platform/base/WeakCallback.h"
 #include "platform/ui/Device.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/Stylesheet.h"
 #include "platform/ui/TableViewCell.h"
-#include "platform/ui/TapGestureRecognizer.h"
 #include "social/core/QVSUser.h"
-
-namespace {
-
-// The default row: the person's name, which a tap selects.
-class NameRow : public ui::TableViewCell {
-  public:
-    explicit NameRow(const std::string& identifier)
-        : ui::TableViewCell(Style::Default, identifier) {}
-    std::string className() const override { return "QVSUserFollowRow"; }
-
-    void build(std::weak_ptr<QVSUserChangedProtocol> delegate) {
-        delegate_ = std::move(delegate);
-        name_ = std::make_shared<ui::Label>();
-        name_->setUserInteractionEnabled(true);
-        contentView()->addSubview(name_);
-        name_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
-            base::bindWeak(this, [](NameRow& row, ui::GestureRecognizer&) {
-                if (auto d = row.delegate_.lock()) d->didSelectUser(row.user_);
-            })));
-    }
-    void show(const QVSUser& user) {
-        user_ = user;
-        name_->setText(user.name());
-        setNeedsLayout();
-    }
-    void layoutSubviews() override {
-        ui::TableViewCell::layoutSubviews();
-        gfx::Rect b = contentView()->bounds();
-        name_->setFrame({15, 0, std::max(0.0, b.width() - 30), b.height()});
-    }
-
-  private:
-    std::weak_ptr<QVSUserChangedProtocol> delegate_;
-    std::shared_ptr<ui::Label> name_;
-    QVSUser user_;
-};
-
-QVSUserFollowTableView::Rows nameRows() {
-    return {
-        [](const std::string& identifier,
-           std::weak_ptr<QVSUserChangedProtocol> delegate) -> std::shared_ptr<ui::TableViewCell> {
-            auto row = std::make_shared<NameRow>(identifier);
-            row->build(std::move(delegate));
-            return row;
-        },
-        [](ui::TableViewCell& row, const std::string& attribute,
-           const store::ObjectPtr& userAction) {
-            if (auto named = dynamic_cast<NameRow*>(&row))
-                named->show(QVSUser(userAction ? userAction->related(attribute) : nullptr));
-        }};
-}
-
-base::SharedSlot<QVSUserFollowTableView::Rows>& rowsSlot() {
-    static base::SharedSlot<QVSUserFollowTableView::Rows> slot(
-        [] { return std::make_shared<QVSUserFollowTableView::Rows>(nameRows()); });
-    return slot;
-}
-
-}  // namespace
-
-const QVSUserFollowTableView::Rows& QVSUserFollowTableView::rows() {
-    return *rowsSlot().get();
-}
-
-void QVSUserFollowTableView::setRows(Rows rows) {
-    rowsSlot().set(std::make_shared<Rows>(std::move(rows)));
-}
+#include "social/core/QVSUserAction.h"
+#include "social/screens/QVSUserActionCell.h"
 
 bool QVSUserFollowTableView::awaitsRows(const QVSUser& person) {
     std::size_t following = person.sortedFollowing().size();
@@ -135,14 +66,17 @@ int QVSUserFollowTableView::numberOfRowsInSection(ui::TableView&, int) {
 std::shared_ptr<ui::TableViewCell> QVSUserFollowTableView::cellForRowAtIndexPath(
     ui::TableView& table, const ui::IndexPath& ip) {
     if (ip.row < 0 || ip.row >= int(users_.size())) return nullptr;
-    const Rows& made = rows();
-    auto row = table.dequeueReusableCellWithIdentifier(kCellIdentifier);
-    if (!row && made.make) {
-        row = made.make(kCellIdentifier,
-                        std::static_pointer_cast<QVSUserFollowTableView>(shared_from_this()));
-        if (row) row->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+    auto row = std::dynamic_pointer_cast<QVSUserActionCell>(
+        table.dequeueReusableCellWithIdentifier(kCellIdentifier));
+    if (!row) {
+        row = std::make_shared<QVSUserActionCell>(kCellIdentifier);
+        row->setSimpleView(true);
+        row->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+        row->setDelegate(std::static_pointer_cast<QVSUserFollowTableView>(shared_from_this()));
     }
-    if (row && made.fill) made.fill(*row, attribute_, users_[std::size_t(ip.row)]);
+    row->setAttribute(attribute_);
+    row->setIsRevertedFollowingShowing(attribute_ != "user");
+    row->setUserAction(QVSUserAction(users_[std::size_t(ip.row)]));
     return row;
 }
 

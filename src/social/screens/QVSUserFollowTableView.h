@@ -11,8 +11,8 @@
 #include "social/screens/QVSUserChangedProtocol.h"
 
 // The tablet profile's list of a person's followers or followed users under the header: one
-// compact row (avatar and name) per record, the person found at `attribute` inside it ("user"
-// for followers, "followedUser" for followed users). An empty list hides the table.
+// compact user-action row (avatar and name) per record, the person found at `attribute` inside it
+// ("user" for followers, "followedUser" for followed users). An empty list hides the table.
 class QVSUserFollowTableView : public ui::View,
                                public ui::TableViewDataSource,
                                public ui::TableViewDelegate,
@@ -22,21 +22,6 @@ class QVSUserFollowTableView : public ui::View,
     static constexpr const char* kTableClass = "followTable";
     static constexpr double kHeaderHeight = 20;
     static constexpr double kSeparatorWhite = 229 / 255.0;
-
-    // What the rows are: a row is made for the identifier and told its list; every time it
-    // shows a record it gets the attribute, then the record.
-    struct Rows {
-        std::function<std::shared_ptr<ui::TableViewCell>(
-            const std::string& identifier, std::weak_ptr<QVSUserChangedProtocol> delegate)>
-            make;
-        std::function<void(ui::TableViewCell& row, const std::string& attribute,
-                           const store::ObjectPtr& userAction)>
-            fill;
-    };
-    // The rows every list uses; by default a row showing the person's name, whose tap selects
-    // the person.
-    static const Rows& rows();
-    static void setRows(Rows rows);
 
     // Whether the tablet profile's list waits for the person's rows (its spinner): the stored
     // lists differ from the counts while fewer than 30 followed users and 200 followers are

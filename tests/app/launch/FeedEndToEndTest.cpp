@@ -59,8 +59,8 @@ TEST(FeedEndToEnd, OwnFeedFiltersPullAndAddAPhoto) {
     EXPECT_NE(transcript.find("QVSUploadProgressView 'progressView'", shared), std::string::npos);
 
     const std::string social = readFile(peers.socialLog);
-    for (const char* route :
-         {"user/feed", "feed/top_week", "object/upload", "object/add", "/comment"})
+    for (const char* route : {"user/feed", "feed/top_week", "object/102/unlike", "object/102/like",
+                              "object/upload", "object/add", "/comment"})
         EXPECT_NE(social.find(route), std::string::npos) << route << "\n" << tail(social, 4000);
     EXPECT_LT(social.find("object/upload"), social.find("object/add"));
 }
