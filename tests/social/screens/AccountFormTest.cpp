@@ -27,6 +27,7 @@
 #include "social/screens/QVSRegisterViewCell.h"
 #include "social/screens/QVSRegisterViewController.h"
 #include "social/screens/QVSocialScreens.h"
+#include "support/ScreenWaits.h"
 #include "support/SocialPeerClient.h"
 
 namespace {
@@ -81,11 +82,7 @@ class AccountForm : public ::testing::Test {
     }
     void settle() { ui::TestDriver::advance(1); }
     void waitUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 200 && !done(); ++i) {
-            (void)base::RunLoop::main().runUntil(done, 0.1);
-            ui::TestDriver::advance(0.5);
-        }
-        EXPECT_TRUE(done());
+        EXPECT_TRUE(testsupport::advanceUntil(done));
         settle();
     }
     int requestsTo(const std::string& path) const {

@@ -26,6 +26,7 @@
 #include "social/screens/QVSCommentCell.h"
 #include "social/screens/QVSCommentsViewController.h"
 #include "social/screens/QVSocialScreens.h"
+#include "support/ScreenWaits.h"
 #include "support/SocialPeerClient.h"
 
 namespace {
@@ -78,24 +79,12 @@ class Comments : public ::testing::Test {
     }
     void settle() { ui::TestDriver::advance(1); }
     void waitUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 200 && !done(); ++i) {
-            (void)base::RunLoop::main().runUntil(done, 0.1);
-            ui::TestDriver::advance(0.5);
-        }
-        EXPECT_TRUE(done());
+        EXPECT_TRUE(testsupport::advanceUntil(done));
         settle();
     }
-    // Waits until the peer has been quiet for a moment.
+    // Waits until the peer has been quiet for a moment (nothing more is coming).
     void drain() {
-        std::size_t seen = peer->requests().size();
-        for (int i = 0; i < 10; ++i) {
-            (void)base::RunLoop::main().runUntil([] { return false; }, 0.05);
-            ui::TestDriver::advance(0.5);
-            if (peer->requests().size() != seen) {
-                seen = peer->requests().size();
-                i = 0;
-            }
-        }
+        testsupport::advanceUntilQuiet([&] { return peer->requests().size(); });
     }
     int requestsTo(const std::string& path) const {
         int n = 0;
