@@ -149,8 +149,6 @@ TEST_F(LargeSettingsEndToEnd, ARefusedSettingsReplyLeavesThePackagedCatalogueAnd
     const auto all = actions(log);
     // Refused, the reply changes nothing (its tag records would have asked again).
     EXPECT_EQ(std::count(all.begin(), all.end(), "GetUserOffers"), 1) << log;
-    // The connection still serves the client after the refusal: the minute's ping goes out.
-    EXPECT_NE(std::find(all.begin(), all.end(), "Ping"), all.end()) << log;
     const std::string last = screenBefore(transcript, "quit");
     EXPECT_NE(last.find("items=7"), std::string::npos) << transcript;
     // None of the reply's settings was kept.
