@@ -345,8 +345,9 @@ std::string TerminalFrontEnd::helpText() {
            "  return <field>                           the return key in a text field\n"
            "  wait <seconds>                           let time pass (--fast: on the manual "
            "clock)\n"
-           "  until <seconds> <text>                   wait until the screen shows it (fails "
-           "after)\n"
+           "  until <seconds> <text>                   wait until the screen shows it, or a "
+           "view\n"
+           "                                           of that class (fails after)\n"
            "  expect <text>                            fail unless the screen shows it\n"
            "  background | foreground                  leave / come back to the application\n"
            "  open <url>                               open an internal URL\n"
@@ -1052,7 +1053,10 @@ bool TerminalFrontEnd::waitUntilShown(const std::string& text, double seconds) {
 }
 
 bool TerminalFrontEnd::shows(const std::string& text) const {
-    return TestDriver().find(text) != nullptr;
+    TestDriver driver;
+    if (driver.find(text)) return true;
+    // A class name as the screen prints it: for content that has no text, such as pictures.
+    return !driver.findAll([&](const View& v) { return v.className() == text; }).empty();
 }
 
 void TerminalFrontEnd::printScreenIfChanged() {

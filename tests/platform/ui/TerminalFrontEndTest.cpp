@@ -391,6 +391,14 @@ TEST_F(FrontEnd, UntilWaitsOnlyAsLongAsNeeded) {
     EXPECT_FALSE(printed("at 4.0 s"));
 }
 
+TEST_F(FrontEnd, UntilTakesAClassNameForContentWithoutText) {
+    int status = runScript({"expect TextField", "until 10 Label", "expect Nothing"});
+    EXPECT_EQ(status, 1) << out.str();
+    EXPECT_EQ(front->failedCount(), 1);
+    EXPECT_TRUE(printed("error: the screen does not show 'Nothing'"));
+    EXPECT_FALSE(printed("at 1.0 s")) << "no step was needed";
+}
+
 TEST_F(FrontEnd, LifeCycleTypingAndURLsReachTheApplication) {
     int status = runScript({"background", "foreground", "open corvana://workout/3",
                             "type nameField Anna Berg", "type Start nothing", "quit"});

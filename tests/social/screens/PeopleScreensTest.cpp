@@ -344,8 +344,10 @@ TEST_F(PeopleScreens, ARowsFollowChangesTheStateOnlyWhenTheServerAccepts) {
         EXPECT_EQ(person.isFollow(), std::optional<bool>(c.accepted));
         EXPECT_EQ(notes, 0) << "the list row announces nothing";
 
-        // The find-friends row: unfollows Cy (accepted), follows Di again (refused).
+        // The find-friends row: unfollows Cy (accepted), follows Di again (refused). Its
+        // location lookup ends first, or its older reply would bring the follow back.
         friendRow->setUser(person);
+        drain();
         friendRow->tapFollowButton(friendRow->followButton());
         waitUntil([&] { return friendRow->followButton()->isEnabled(); });
         EXPECT_EQ(person.isFollow(), std::optional<bool>(false));
