@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/ui/SlideOutViewController.h"
-#include "social/frame/QVSUserViewController.h"
+#include "social/screens/QVSUserViewController.h"
 
 // The social user in the slide-out container's front: the menu button in its bar, the
 // container's pan on the bar; leaving it while the menu shows closes the menu.

@@ -16,8 +16,8 @@
 #include "social/core/QVSUser.h"
 #include "social/frame/QVSContainerController.h"
 #include "social/frame/QVSNavigationController.h"
-#include "social/frame/QVSUserViewController.h"
 #include "social/screens/QVSDefaultLoginViewController.h"
+#include "social/screens/QVSUserViewController.h"
 
 namespace {
 

@@ -53,6 +53,15 @@ std::shared_ptr<QVSUploadProgressView> QVSScreenMakers::makeUploadProgressView()
     return run(uploadProgress_, "upload progress bar");
 }
 
+std::shared_ptr<ui::ViewController> QVSScreenMakers::makeProfile(const QVSUser& user) const {
+    return run(profileMaker, "profile", user);
+}
+
+std::shared_ptr<ui::ViewController> QVSScreenMakers::makePhotoDetail(
+    const std::vector<QVSPhoto>& photos, int currentIndex) const {
+    return run(photoDetailMaker, "photo detail", photos, currentIndex);
+}
+
 std::shared_ptr<ui::ViewController> QVSScreenMakers::makeFollowers(const QVSUser& user) const {
     return run(followersMaker, "followers list", user);
 }

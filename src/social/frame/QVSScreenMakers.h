@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/gfx/Geometry.h"
 
@@ -46,6 +47,9 @@ class QVSScreenMakers {
 
     using UserScreenMaker = std::function<std::shared_ptr<ui::ViewController>(const QVSUser&)>;
     using PhotoScreenMaker = std::function<std::shared_ptr<ui::ViewController>(const QVSPhoto&)>;
+    // A detail screen paging through photos, opened at one of them.
+    using PhotoDetailMaker = std::function<std::shared_ptr<ui::ViewController>(
+        const std::vector<QVSPhoto>& photos, int currentIndex)>;
     using ScreenMaker = std::function<std::shared_ptr<ui::ViewController>()>;
     using NotificationsMaker = std::function<std::shared_ptr<ui::ViewController>(
         const std::shared_ptr<QVSNotificationsDelegate>& delegate)>;
@@ -99,12 +103,18 @@ class QVSScreenMakers {
                       bool beforeAfterEnabled, gfx::Rect fromRect,
                       CaptureCompletion completion) const;
 
-    // People and notifications screens, one maker a line: the opener shows what they make.
+    // Profile, detail, people and notifications screens, one maker a line: the opener shows what
+    // they make.
+    UserScreenMaker profileMaker;           // a user's profile
+    PhotoDetailMaker photoDetailMaker;      // photos paged one at a time
     UserScreenMaker followersMaker;         // a user's followers
     UserScreenMaker followingMaker;         // the users a user follows
     PhotoScreenMaker likersMaker;           // who liked a photo
     ScreenMaker findFriendsMaker;           // find friends: Facebook friends, else the search
     NotificationsMaker notificationsMaker;  // the signed-in user's notifications
+    std::shared_ptr<ui::ViewController> makeProfile(const QVSUser& user) const;
+    std::shared_ptr<ui::ViewController> makePhotoDetail(const std::vector<QVSPhoto>& photos,
+                                                        int currentIndex) const;
     std::shared_ptr<ui::ViewController> makeFollowers(const QVSUser& user) const;
     std::shared_ptr<ui::ViewController> makeFollowing(const QVSUser& user) const;
     std::shared_ptr<ui::ViewController> makeLikers(const QVSPhoto& photo) const;

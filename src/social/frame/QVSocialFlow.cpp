@@ -23,9 +23,7 @@
 #include "social/core/QVSUser.h"
 #include "social/frame/QVSContainerController.h"
 #include "social/frame/QVSNavigationController.h"
-#include "social/frame/QVSPhotoDetailViewController.h"
 #include "social/frame/QVSScreenMakers.h"
-#include "social/frame/QVSUserViewController.h"
 #include "social/frame/QVSocialCustomization.h"
 
 namespace {
@@ -238,8 +236,8 @@ void QVSocialFlow::showProfileViewController() {
 }
 
 void QVSocialFlow::presentProfileViewController() {
-    auto profile = std::make_shared<QVSUserViewController>();
-    profile->setUser(QVSUser::currentUser());
+    auto profile = QVSScreenMakers::shared()->makeProfile(QVSUser::currentUser());
+    if (!profile) return;
     if (isTablet()) {
         feedCompletion_ = [profile](const std::shared_ptr<QVSViewController>& feed) {
             feed->pushControllerModalOnPad(profile);
@@ -261,17 +259,15 @@ void QVSocialFlow::presentInspireLink(const std::string& link, const base::Value
     std::shared_ptr<ui::ViewController> target;
     if (base::text::startsWith(link, kProfileLinkPrefix)) {
         if (auto id = linkId(link, kProfileLinkPrefix)) {
-            auto profile = std::make_shared<QVSUserViewController>();
-            profile->setUser(QVSUser::userWithId(*id));
-            target = profile;
+            target = QVSScreenMakers::shared()->makeProfile(QVSUser::userWithId(*id));
         }
     } else if (base::text::startsWith(link, kPhotoLinkPrefix)) {
         if (auto id = linkId(link, kPhotoLinkPrefix)) {
             auto photo = std::make_shared<QVSPhoto>(QVSPhoto::photoWithId(*id));
             // The photo opens whatever the request says: a failure leaves the stored photo.
             photo->getPhotoInfoWithCompletion(base::bindWeak(this, [photo](QVSocialFlow& self) {
-                auto detail = QVSPhotoDetailViewController::photoController();
-                detail->setPhotos({*photo}, 0);
+                auto detail = QVSScreenMakers::shared()->makePhotoDetail({*photo}, 0);
+                if (!detail) return;
                 self.feedCompletion_ = [detail](const std::shared_ptr<QVSViewController>& feed) {
                     feed->pushControllerModalOnPad(detail);
                 };

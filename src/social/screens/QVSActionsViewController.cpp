@@ -5,8 +5,8 @@
 #include "platform/base/WeakCallback.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
-#include "social/frame/QVSUserViewController.h"
 #include "social/screens/QVSUserActionCell.h"
+#include "social/screens/QVSUserViewController.h"
 
 void QVSActionsViewController::viewDidLoad() {
     BASE_DCHECK_MAIN_THREAD();

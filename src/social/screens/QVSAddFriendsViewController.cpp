@@ -19,8 +19,8 @@
 #include "social/frame/QVSContainerController.h"
 #include "social/frame/QVSLoaderView.h"
 #include "social/frame/QVSStyleRenderer.h"
-#include "social/frame/QVSUserViewController.h"
 #include "social/screens/QVSAddFriendsCell.h"
+#include "social/screens/QVSUserViewController.h"
 
 namespace {
 

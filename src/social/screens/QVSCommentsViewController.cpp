@@ -12,9 +12,9 @@
 #include "social/core/QVSTracker.h"
 #include "social/core/QVSUser.h"
 #include "social/frame/QVSLoaderView.h"
-#include "social/frame/QVSUserViewController.h"
 #include "social/screens/QVSAddCommentView.h"
 #include "social/screens/QVSCommentCell.h"
+#include "social/screens/QVSUserViewController.h"
 
 namespace {
 

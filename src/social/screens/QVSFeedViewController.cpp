@@ -29,16 +29,16 @@
 #include "social/core/QVSUser.h"
 #include "social/core/QVSocialLogger.h"
 #include "social/frame/QVSLoaderView.h"
-#include "social/frame/QVSPhotoDetailViewController.h"
 #include "social/frame/QVSScreenMakers.h"
 #include "social/frame/QVSStyleRenderer.h"
-#include "social/frame/QVSUserViewController.h"
 #include "social/frame/QVSocialCustomization.h"
 #include "social/frame/QVSocialFlow.h"
 #include "social/screens/QVSCaptureController.h"
 #include "social/screens/QVSFeedFilter.h"
+#include "social/screens/QVSPhotoDetailViewController.h"
 #include "social/screens/QVSSharePhotoViewController.h"
 #include "social/screens/QVSUploadProgressView.h"
+#include "social/screens/QVSUserViewController.h"
 
 namespace {
 

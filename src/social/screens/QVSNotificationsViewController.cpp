@@ -5,8 +5,8 @@
 #include "platform/store/Context.h"
 #include "platform/ui/Device.h"
 #include "social/core/QVSCoreData.h"
-#include "social/frame/QVSPhotoDetailViewController.h"
-#include "social/frame/QVSUserViewController.h"
+#include "social/screens/QVSPhotoDetailViewController.h"
+#include "social/screens/QVSUserViewController.h"
 
 QVSNotificationsViewController::QVSNotificationsViewController() {
     setTitle(localizedStringWithKey(kTitleKey));

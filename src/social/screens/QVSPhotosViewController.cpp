@@ -9,10 +9,10 @@
 #include "platform/base/WeakCallback.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
-#include "social/frame/QVSPhotoDetailViewController.h"
 #include "social/frame/QVSScreenMakers.h"
-#include "social/frame/QVSUserViewController.h"
+#include "social/screens/QVSPhotoDetailViewController.h"
 #include "social/screens/QVSPhotosCollectionCell.h"
+#include "social/screens/QVSUserViewController.h"
 
 namespace {
 

@@ -11,9 +11,11 @@
 #include "social/screens/QVSLastUserLoginViewController.h"
 #include "social/screens/QVSLikesViewController.h"
 #include "social/screens/QVSNotificationsViewController.h"
+#include "social/screens/QVSPhotoDetailViewController.h"
 #include "social/screens/QVSRegisterViewController.h"
 #include "social/screens/QVSSharePhotoViewController.h"
 #include "social/screens/QVSUploadProgressView.h"
+#include "social/screens/QVSUserViewController.h"
 
 void QVSocialScreens::registerMakers() {
     auto makers = QVSScreenMakers::shared();
@@ -36,6 +38,16 @@ void QVSocialScreens::registerMakers() {
         comments->setPhoto(photo);
         return comments;
     });
+    makers->profileMaker = [](const QVSUser& user) {
+        auto profile = std::make_shared<QVSUserViewController>();
+        profile->setUser(user);
+        return profile;
+    };
+    makers->photoDetailMaker = [](const std::vector<QVSPhoto>& photos, int currentIndex) {
+        auto detail = QVSPhotoDetailViewController::photoController();
+        detail->setPhotos(photos, currentIndex);
+        return detail;
+    };
     makers->followersMaker = [](const QVSUser& user) {
         auto list = std::make_shared<QVSFollowersViewController>();
         list->setUser(user);

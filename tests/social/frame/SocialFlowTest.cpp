@@ -18,11 +18,11 @@
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSCoreData.h"
 #include "social/core/QVSLocalizer.h"
+#include "social/core/QVSPhoto.h"
 #include "social/core/QVSSession.h"
+#include "social/core/QVSUser.h"
 #include "social/frame/QVSContainerController.h"
-#include "social/frame/QVSPhotoDetailViewController.h"
 #include "social/frame/QVSScreenMakers.h"
-#include "social/frame/QVSUserViewController.h"
 #include "social/frame/QVSocialCustomization.h"
 #include "social/frame/QVSocialFlow.h"
 #include "support/SocialPeerClient.h"
@@ -54,6 +54,21 @@ class Share : public QVSViewController {
     std::shared_ptr<gfx::Image> image;
     int gaValue;
 };
+// Stand-ins for the profile and the photo detail, titled with what they show.
+class Profile : public QVSViewController {
+  public:
+    explicit Profile(QVSUser user) : user(std::move(user)) { setTitle(this->user.name()); }
+    std::string className() const override { return "Profile"; }
+    QVSUser user;
+};
+class Detail : public QVSViewController {
+  public:
+    explicit Detail(std::vector<QVSPhoto> photos) : photos(std::move(photos)) {
+        setTitle("Photo " + std::to_string(this->photos.front().photoId()));
+    }
+    std::string className() const override { return "Detail"; }
+    std::vector<QVSPhoto> photos;
+};
 
 // The flow in a phone window whose root is a plain screen, against the social servers peer.
 class SocialFlow : public ::testing::Test {
@@ -71,6 +86,10 @@ class SocialFlow : public ::testing::Test {
         makers->setLastUserLoginMaker(
             [](const QVSUserInfo& info) { return std::make_shared<LastUserLogin>(info); });
         makers->setFeedMaker([] { return std::make_shared<Feed>(); });
+        makers->profileMaker = [](const QVSUser& user) { return std::make_shared<Profile>(user); };
+        makers->photoDetailMaker = [](const std::vector<QVSPhoto>& photos, int) {
+            return std::make_shared<Detail>(photos);
+        };
         makers->setShareMaker(
             [](std::shared_ptr<gfx::Image> image, int gaValue, std::function<void()>) {
                 return std::make_shared<Share>(std::move(image), gaValue);
@@ -275,11 +294,11 @@ TEST_F(SocialFlow, InternalLinksOpenTheirTargetOverTheFeed) {
         const char* targetClass;  // none: the feed alone
         std::string title;
     };
-    for (const Case& c : {Case{"/photo/12", "QVSPhotoDetailViewController", "Photo 12"},
-                          Case{"/photo/101", "QVSPhotoDetailViewController", "Photo 101"},
-                          Case{"/profile/2", "QVSUserViewController", "Bo Park"},
-                          Case{"/profile/", nullptr, ""}, Case{"/photo/", nullptr, ""},
-                          Case{"x/profile/2", nullptr, ""}, Case{"/feed", nullptr, ""}}) {
+    for (const Case& c :
+         {Case{"/photo/12", "Detail", "Photo 12"}, Case{"/photo/101", "Detail", "Photo 101"},
+          Case{"/profile/2", "Profile", "Bo Park"}, Case{"/profile/", nullptr, ""},
+          Case{"/photo/", nullptr, ""}, Case{"x/profile/2", nullptr, ""},
+          Case{"/feed", nullptr, ""}}) {
         SCOPED_TRACE(c.link);
         if (root->presentedViewController()) root->dismissViewControllerAnimated(false);
         flow->processInspireLink(c.link, base::Value());
@@ -314,9 +333,9 @@ TEST_F(SocialFlow, OnATabletTheStacksSitInContainersAndLinksOpenAsThePanel) {
     waitUntil([&] { return shownFeed() != nullptr; });
     container = std::dynamic_pointer_cast<QVSContainerController>(root->presentedViewController());
     ASSERT_NE(container, nullptr) << "the feed stack";
-    auto panel = rootOf<QVSPhotoDetailViewController>(container->childController());
+    auto panel = rootOf<Detail>(container->childController());
     ASSERT_NE(panel, nullptr) << "the photo is the container's centred panel";
-    EXPECT_EQ(panel->photos().front().photoId(), 12);
+    EXPECT_EQ(panel->photos.front().photoId(), 12);
 }
 
 TEST_F(SocialFlow, SharingShowsTheShareScreenOverTheFeed) {
@@ -336,9 +355,9 @@ TEST_F(SocialFlow, ProfileOnAPhoneIsItsOwnStack) {
     ASSERT_TRUE(signIn());
     flow->showProfileViewController();
     settle();
-    auto profile = shown<QVSUserViewController>(root);
+    auto profile = shown<Profile>(root);
     ASSERT_NE(profile, nullptr);
-    EXPECT_EQ(profile->user().name(), "Ann Lee");
+    EXPECT_EQ(profile->user.name(), "Ann Lee");
 }
 
 TEST_F(SocialFlow, CaptureAsksForASquarePhotoWithoutSigningIn) {

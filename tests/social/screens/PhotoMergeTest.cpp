@@ -10,11 +10,11 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "social/core/QVSCoreData.h"
-#include "social/frame/QVSPhotoDetailViewController.h"
 #include "social/frame/QVSScreenMakers.h"
-#include "social/frame/QVSUserViewController.h"
+#include "social/screens/QVSPhotoDetailViewController.h"
 #include "social/screens/QVSPhotosCollectionCell.h"
 #include "social/screens/QVSPhotosViewController.h"
+#include "social/screens/QVSUserViewController.h"
 
 namespace {
 

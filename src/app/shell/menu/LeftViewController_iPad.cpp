@@ -8,7 +8,7 @@
 #include "platform/base/RunLoop.h"
 #include "social/core/QVSUser.h"
 #include "social/frame/QVSContainerController.h"
-#include "social/frame/QVSUserViewController.h"
+#include "social/screens/QVSUserViewController.h"
 
 LeftViewController_iPad::LeftViewController_iPad(const std::string& nibName)
     : LeftMenuViewController(nibName) {}

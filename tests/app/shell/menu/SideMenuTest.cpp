@@ -41,8 +41,8 @@
 #include "qv/QVRate.h"
 #include "social/core/QVSAppManager.h"
 #include "social/frame/QVSContainerController.h"
-#include "social/frame/QVSUserViewController.h"
 #include "social/frame/QVSocialFlow.h"
+#include "social/screens/QVSUserViewController.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "social/frame/QVSPhotoDetailViewController.h"
+#include "social/screens/QVSPhotoDetailViewController.h"
 
 std::shared_ptr<QVSPhotoDetailViewController> QVSPhotoDetailViewController::photoController() {
     return std::make_shared<QVSPhotoDetailViewController>();

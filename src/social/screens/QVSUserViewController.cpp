@@ -1,4 +1,4 @@
-#include "social/frame/QVSUserViewController.h"
+#include "social/screens/QVSUserViewController.h"
 
 #include "platform/ui/NavigationController.h"
 #include "social/frame/QVSLoginViewController.h"
