@@ -16,6 +16,7 @@ find_package(SQLiteCpp REQUIRED)
 find_package(Protobuf REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
+pkg_check_modules(DEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 # HTML and CSS layout for ui::WebView (its own package config; links gumbo).

@@ -48,7 +48,7 @@ endfunction()
 
 if(CORVANA_STATIC_LIBS)
     foreach(target ICU::i18n ICU::uc ICU::data PkgConfig::STB PkgConfig::RE2 SQLite::SQLite3
-                   protobuf::libprotobuf-lite PNG::PNG ZLIB::ZLIB)
+                   protobuf::libprotobuf-lite PNG::PNG ZLIB::ZLIB PkgConfig::DEFLATE)
         corvana_link_static(${target})
     endforeach()
     # Archives name no dependencies: give the order the linker needs.

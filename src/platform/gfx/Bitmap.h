@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -15,5 +16,17 @@ struct Bitmap {
     Bitmap() = default;
     Bitmap(int w, int h) : width(w), height(h), pixels(std::size_t(w) * std::size_t(h), 0) {}
 };
+
+// A premultiplied pixel as straight RGBA bytes.
+inline void unpremultiply(std::uint32_t px, std::uint8_t* out) {
+    const std::uint32_t a = px >> 24;
+    auto un = [a](std::uint32_t c) {
+        return std::uint8_t(a == 0 ? 0 : std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
+    };
+    out[0] = un((px >> 16) & 0xFF);
+    out[1] = un((px >> 8) & 0xFF);
+    out[2] = un(px & 0xFF);
+    out[3] = std::uint8_t(a);
+}
 
 }  // namespace gfx::detail

@@ -1,6 +1,5 @@
 #include "platform/gfx/Image.h"
 
-#include <png.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
 
@@ -19,6 +18,7 @@
 #include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/PngEncoder.h"
 
 namespace gfx {
 
@@ -30,21 +30,11 @@ constexpr int kMaxSide = 16384;
 constexpr long long kMaxPixels = 64LL * 1024 * 1024;
 
 using detail::Bitmap;
+using detail::unpremultiply;
 
 std::uint32_t premultiply(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
     auto mul = [a](std::uint8_t c) { return std::uint32_t((c * a + 127) / 255); };
     return std::uint32_t(a) << 24 | mul(r) << 16 | mul(g) << 8 | mul(b);
-}
-
-void unpremultiply(std::uint32_t px, std::uint8_t* out) {
-    const std::uint32_t a = px >> 24;
-    auto un = [a](std::uint32_t c) {
-        return std::uint8_t(a == 0 ? 0 : std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
-    };
-    out[0] = un((px >> 16) & 0xFF);
-    out[1] = un((px >> 8) & 0xFF);
-    out[2] = un(px & 0xFF);
-    out[3] = std::uint8_t(a);
 }
 
 void appendBytes(void* context, void* data, int size) {
@@ -362,86 +352,8 @@ std::vector<std::uint8_t> Image::rgba() const {
 
 // ---- encoding ----
 
-namespace {
-
-struct PngWriteState {
-    base::Data* out;
-    std::string error;
-};
-
-// libpng reports errors through a long jump; nothing with a destructor lives in the frame that
-// sets it up (encodeRows), so jumping back out of the library leaks nothing.
-void pngError(png_structp png, png_const_charp message) {
-    static_cast<PngWriteState*>(png_get_error_ptr(png))->error = message ? message : "error";
-    png_longjmp(png, 1);
-}
-void pngWarning(png_structp, png_const_charp) {}
-void pngWrite(png_structp png, png_bytep bytes, png_size_t length) {
-    auto* state = static_cast<PngWriteState*>(png_get_io_ptr(png));
-    state->out->insert(state->out->end(), bytes, bytes + length);
-}
-void pngFlush(png_structp) {}
-
-// Writes the bitmap row by row through one row buffer: no second copy of a whole screen.
-bool encodeRows(PngWriteState& state, const Bitmap& bitmap, bool opaque, std::uint8_t* row,
-                PngCompression compression) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        return false;
-    }
-    png_set_write_fn(png, &state, pngWrite, pngFlush);
-    png_set_IHDR(png, info, png_uint_32(bitmap.width), png_uint_32(bitmap.height), 8,
-                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (compression == PngCompression::Fast) {
-        // The fastest deflate on unfiltered rows: a screen's long runs of one colour compress
-        // well as they are, and filtering them cost more time than it saved bytes.
-        png_set_compression_level(png, 1);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    } else {
-        png_set_compression_level(png, 9);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-    }
-    png_write_info(png, info);
-    for (int y = 0; y < bitmap.height; ++y) {
-        const std::uint32_t* px = bitmap.pixels.data() + std::size_t(y) * std::size_t(bitmap.width);
-        for (int x = 0; x < bitmap.width; ++x) {
-            if (opaque) {
-                row[3 * x] = std::uint8_t(px[x] >> 16);
-                row[3 * x + 1] = std::uint8_t(px[x] >> 8);
-                row[3 * x + 2] = std::uint8_t(px[x]);
-            } else {
-                unpremultiply(px[x], &row[4 * x]);
-            }
-        }
-        png_write_row(png, row);
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-}  // namespace
-
 std::optional<base::Data> Image::pngData(PngCompression compression) const {
-    const Bitmap& b = bitmap();
-    const std::vector<std::uint32_t>& px = b.pixels;
-    // An opaque bitmap (every screen shot) goes out as RGB: a quarter fewer bytes to compress.
-    const bool opaque =
-        std::all_of(px.begin(), px.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
-    std::vector<std::uint8_t> row(std::size_t(b.width) * 4);
-    base::Data out;
-    out.reserve(px.size() / 4);
-    PngWriteState state{&out, {}};
-    if (!encodeRows(state, b, opaque, row.data(), compression)) {
-        LOG_ERROR("PNG encoding of a {}x{} image failed: {}", b.width, b.height,
-                  state.error.empty() ? "out of memory" : state.error);
-        return std::nullopt;
-    }
-    return out;
+    return detail::encodePng(bitmap(), compression);
 }
 
 std::optional<base::Data> Image::jpegData(double quality) const {

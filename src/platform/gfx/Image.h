@@ -19,8 +19,8 @@ struct Bitmap;
 struct DeferredBitmap;
 }  // namespace detail
 
-// How hard the PNG encoder works: Fast (zlib level 1, the "up" row filter) or Small (level 9, the
-// best filter per row).
+// How hard the PNG encoder works: Fast (deflate's fastest level, rows unfiltered) or Small (its
+// best level, the best filter per row).
 enum class PngCompression { Fast, Small };
 
 // An immutable bitmap with a scale (pixels = points * scale), an orientation and optional cap
