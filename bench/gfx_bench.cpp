@@ -5,6 +5,8 @@
 #include "platform/gfx/Image.h"
 #include "platform/gfx/TextLayout.h"
 
+#include "PlainPng.h"
+
 namespace {
 
 // A phone screen of 50 rows with labels.
@@ -41,6 +43,12 @@ void BM_RenderScreenToPng(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(drawScreen(double(state.range(0)))->pngData());
 }
 BENCHMARK(BM_RenderScreenToPng)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The reference: the same screen drawn the same way, written with libpng's defaults.
+void BM_RenderScreenToPlainPng(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(plainPng(*drawScreen(double(state.range(0)))));
+}
+BENCHMARK(BM_RenderScreenToPlainPng)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_MeasureWrapped(benchmark::State& state) {
     const gfx::Font font = *gfx::Font::named("HelveticaNeue-Light", 17);

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ManualClockMain.h"
+#include "PlainPng.h"
 
 #include <memory>
 #include <string>
@@ -61,6 +62,16 @@ void BM_RenderScreenToPng(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RenderScreenToPng)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The reference: the same screen rendered the same way, written with libpng's defaults.
+void BM_RenderScreenToPlainPng(benchmark::State& state) {
+    auto screen = fiftyViewScreen();
+    for (auto _ : state) {
+        auto image = ui::Renderer::render(screen, double(state.range(0)));
+        benchmark::DoNotOptimize(plainPng(*image));
+    }
+}
+BENCHMARK(BM_RenderScreenToPlainPng)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 struct Rows : ui::TableViewDataSource {
     int numberOfRowsInSection(ui::TableView&, int) override { return 1000; }
