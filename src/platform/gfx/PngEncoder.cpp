@@ -195,12 +195,14 @@ std::optional<base::Data> encode(const Bitmap& b, PngCompression compression, Th
     const auto rowsSize = [&b](int channels) {
         return std::size_t(b.height) * (std::size_t(b.width) * std::size_t(channels) + 1);
     };
-    std::uint8_t* rows = t.rows.get(rowsSize(4));
-    if (!rows) throw std::bad_alloc();
     // Opaque pixels go out as RGB (a quarter fewer bytes); the first translucent one means RGBA.
     int channels = 3;
+    std::uint8_t* rows = t.rows.get(rowsSize(channels));
+    if (!rows) throw std::bad_alloc();
     if (!filterRows(b, channels, small, rows, t.work)) {
         channels = 4;
+        rows = t.rows.get(rowsSize(channels));
+        if (!rows) throw std::bad_alloc();
         filterRows(b, channels, small, rows, t.work);
     }
 
