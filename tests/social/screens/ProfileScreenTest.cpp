@@ -236,9 +236,9 @@ TEST_F(Profile, NoPhotosViewForACountOfZeroOrUnknown) {
         bool shown;
     };
     const Case cases[] = {
-        {QVSUser::userWithId(9), true},           // no photos on the peer
-        {storedUser(9100, "Unknown"), true},      // the info request fails: unknown
-        {QVSUser::userWithId(4), false},          // 14 photos
+        {QVSUser::userWithId(9), true},       // no photos on the peer
+        {storedUser(9100, "Unknown"), true},  // the info request fails: unknown
+        {QVSUser::userWithId(4), false},      // 14 photos
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.person.name());
@@ -385,7 +385,8 @@ TEST_F(Profile, TheOwnPlaceholderAvatarOpensCaptureOnPhonesAndThePopoverOnTablet
         } else {
             EXPECT_EQ(bool(screen->actionSheet()), c.opens);
             // Cancelled, the capture lets the screen go.
-            if (auto sheet = screen->actionSheet()) sheet->clickButtonAtIndex(sheet->cancelButtonIndex());
+            if (auto sheet = screen->actionSheet())
+                sheet->clickButtonAtIndex(sheet->cancelButtonIndex());
             settle();
         }
     }
