@@ -57,7 +57,9 @@ std::vector<std::vector<QVSPhoto>> pages() {
 
 // The profile without the server: a merge's refetch of the photos on screen is left out.
 struct Profile : QVSUserViewController {
-    void viewWillAppear(bool animated) override { QVSPhotosViewController::viewWillAppear(animated); }
+    void viewWillAppear(bool animated) override {
+        QVSPhotosViewController::viewWillAppear(animated);
+    }
     void photoUpdated(const QVSPhoto&) override {}
 };
 

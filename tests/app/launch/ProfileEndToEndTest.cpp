@@ -47,8 +47,8 @@ TEST(ProfileEndToEnd, OwnProfileFollowersAnotherProfileAndFollow) {
     EXPECT_NE(transcript.find("Unfollow", followed), std::string::npos);
 
     const std::string social = readFile(peers.socialLog);
-    for (const char* route : {"user/1/info", "user/1/objects", "user/1/followers",
-                              "user/3/info", "user/3/follow", "user/3/followers"})
+    for (const char* route : {"user/1/info", "user/1/objects", "user/1/followers", "user/3/info",
+                              "user/3/follow", "user/3/followers"})
         EXPECT_NE(social.find(route), std::string::npos) << route << "\n" << tail(social, 4000);
     EXPECT_LT(social.find("user/3/follow"), social.rfind("user/3/followers"));
 }

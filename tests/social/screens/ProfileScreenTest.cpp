@@ -214,9 +214,9 @@ TEST_F(Profile, PagesOf12AndALatePageForAChangedListIsDropped) {
     open(QVSUser::userWithId(4));
     drain();
     ASSERT_EQ(screen->photos().size(), 12u);
-    screen->photosView()->triggerInfiniteScrolling();
     peer->hold("user/4/objects");
-    drain();
+    screen->photosView()->triggerInfiniteScrolling();
+    waitUntil([&] { return peer->heldCount() == 1; });
     const int64_t last = screen->photos().back().photoId();
     base::NotificationCenter::defaultCenter().post(
         kQVSUpdatedObjectNotification, nullptr,
