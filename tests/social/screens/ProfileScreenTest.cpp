@@ -188,8 +188,9 @@ TEST_F(Profile, TheFirstLoadIsCoveredUntilItsPageEndsAlsoOnFailure) {
     EXPECT_FALSE(screen->overlay());
     EXPECT_FALSE(loader->running);
     peer->release("user/4/objects");
+    waitUntil([&] { return requestsTo("user/4/objects") == pages + 2; });
     drain();
-    EXPECT_EQ(requestsTo("user/4/objects"), pages + 2);
+    EXPECT_EQ(requestsTo("user/4/objects"), pages + 2) << "asked again on each appearance";
 }
 
 TEST_F(Profile, SignedOutTheCoverEndsAtOnce) {
