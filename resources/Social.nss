@@ -197,3 +197,8 @@ photosCell-commentButtonPad { image: socialImages/photosCell-comment; font-name:
                               font-size: 13; title-color: #4a4a4a; width: 60; height: 40; }
 photosCell-nameLabelPad { font-name: HelveticaNeue-Medium; font-size: 13; text-color: #262626; }
 photosCell-timeLabelPad { font-name: HelveticaNeue-Light; font-size: 11; text-color: #8e8e93; }
+/* The profile screen: the placeholder of a person without photos. */
+userProfile-noPhoto { background-color: #ffffff; }
+userProfile-noPhotoLabel { font-name: HelveticaNeue-Light; font-size: 15; text-color: #8e8e93;
+                           text-align: center; height: 24; }
+userProfile-noPhotoImage { image: socialImages/userProfile-noPhoto; width: 75; height: 75; }

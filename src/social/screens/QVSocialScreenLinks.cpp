@@ -9,15 +9,12 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/TerminalLinks.h"
 #include "platform/ui/Window.h"
 #include "social/core/QVSLocalizer.h"
 #include "social/core/QVSSession.h"
-#include "social/core/QVSUser.h"
 #include "social/frame/QVSContainerController.h"
 #include "social/frame/QVSNavigationController.h"
-#include "social/frame/QVSScreenMakers.h"
 #include "social/frame/QVSocialFlow.h"
 #include "social/screens/QVSCollageViewController.h"
 #include "social/screens/QVSLastUserLoginViewController.h"
@@ -59,59 +56,6 @@ void presentCollage() {
     top->presentViewController(nav, true);
 }
 
-// The front-most navigation stack: the top screen's own, or the first one among its children.
-std::shared_ptr<ui::NavigationController> frontStack(
-    const std::shared_ptr<ui::ViewController>& top) {
-    if (!top) return nullptr;
-    if (auto stack = std::dynamic_pointer_cast<ui::NavigationController>(top)) return stack;
-    for (const auto& child : top->childViewControllers())
-        if (auto stack = frontStack(child)) return stack;
-    return top->navigationController();
-}
-
-std::optional<std::int64_t> idParameter(const ui::TerminalLinks::Link& link, const char* name) {
-    auto fields = link.parameters();
-    auto at = fields.find(name);
-    if (at == fields.end()) return std::nullopt;
-    try {
-        std::size_t used = 0;
-        long long id = std::stoll(at->second, &used);
-        if (used == at->second.size() && id > 0) return id;
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
-}
-
-std::shared_ptr<ui::ViewController> peopleScreen(const ui::TerminalLinks::Link& link) {
-    auto makers = QVSScreenMakers::shared();
-    auto person = [&]() {
-        auto id = idParameter(link, "user");
-        return id ? QVSUser::userWithId(*id) : QVSUser::currentUser();
-    };
-    if (link.path == QVSocialScreenLinks::kFollowersPath) return makers->makeFollowers(person());
-    if (link.path == QVSocialScreenLinks::kFollowingPath) return makers->makeFollowing(person());
-    return nullptr;
-}
-
-bool isPeoplePath(const std::string& path) {
-    return path == QVSocialScreenLinks::kFollowersPath ||
-           path == QVSocialScreenLinks::kFollowingPath;
-}
-
-void openPeopleScreen(const ui::TerminalLinks::Link& link) {
-    auto screen = peopleScreen(link);
-    auto top = topScreen();
-    if (!screen || !top) {
-        LOG_WARNING("social link: cannot open '{}'", link.path);
-        return;
-    }
-    if (auto stack = frontStack(top)) {
-        stack->pushViewController(screen, true);
-        return;
-    }
-    top->presentViewController(QVSNavigationController::create(screen), true);
-}
-
 }  // namespace
 
 void QVSocialScreenLinks::registerTerminalLinks(const std::string& scheme) {
@@ -123,10 +67,6 @@ void QVSocialScreenLinks::registerTerminalLinks(const std::string& scheme) {
         }
         if (link.path == kLastUserPath) {
             openLastUserLogin();
-            return;
-        }
-        if (isPeoplePath(link.path)) {
-            openPeopleScreen(link);
             return;
         }
         LOG_WARNING("social link: no screen named '{}'", link.path);

@@ -8,18 +8,12 @@
 //              picture made
 //   lastuser   the continue-as-last-user sign-in for the shared last login, presented as the
 //              flow presents a sign-in
-//   followers, following   a user's people lists ("?user=<id>"; the signed-in user without one)
-//   likers     who liked a photo ("?photo=<id>")
-//   findfriends, notifications   the signed-in user's find-friends and notifications screens
-// The people screens are pushed on the front-most navigation stack, else presented in one.
 // Main thread.
 class QVSocialScreenLinks {
   public:
     static constexpr const char* kHost = "social";
     static constexpr const char* kCollagePath = "collage";
     static constexpr const char* kLastUserPath = "lastuser";
-    static constexpr const char* kFollowersPath = "followers";
-    static constexpr const char* kFollowingPath = "following";
 
     // Makes "<scheme>://social/..." terminal links (the application passes its own scheme).
     static void registerTerminalLinks(const std::string& scheme);

@@ -16,7 +16,6 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/TerminalLinks.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
@@ -39,7 +38,6 @@
 #include "social/screens/QVSPhotoDetailViewController.h"
 #include "social/screens/QVSUserActionCell.h"
 #include "social/screens/QVSUserViewController.h"
-#include "social/screens/QVSocialScreenLinks.h"
 #include "social/screens/QVSocialScreens.h"
 #include "support/ScreenWaits.h"
 #include "support/SocialPeerClient.h"
@@ -479,34 +477,6 @@ TEST_F(PeopleScreens, SearchOnTheFacebookScreenOpensASearchWhoseTextComesBack) {
     EXPECT_EQ(stack->topViewController(), screen);
     EXPECT_EQ(screen->searchBar()->text(), "ann lee");
     EXPECT_EQ(screen->knownFriends().size(), 0u) << "cy has no Facebook friends on the peer";
-}
-
-TEST_F(PeopleScreens, TerminalLinksPushThePeopleScreens) {
-    ASSERT_TRUE(signIn("ann@halvio.test"));
-    QVSocialScreenLinks::registerTerminalLinks("corvana");
-    struct Case {
-        const char* url;
-        const char* screen;
-    };
-    const Case cases[] = {
-        {"corvana://social/followers", "QVSFollowersViewController"},
-        {"corvana://social/following?user=2", "QVSFollowingViewController"},
-        {"corvana://social/findfriends", "QVSViewController"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.url);
-        show(std::make_shared<QVSViewController>());
-        ASSERT_TRUE(ui::TerminalLinks::open(c.url));
-        settle();
-        EXPECT_EQ(stack->topViewController()->className(), c.screen);
-    }
-    show(std::make_shared<QVSViewController>());
-    ASSERT_TRUE(ui::TerminalLinks::open("corvana://social/following?user=2"));
-    settle();
-    auto following =
-        std::dynamic_pointer_cast<QVSFollowingViewController>(stack->topViewController());
-    ASSERT_TRUE(following);
-    EXPECT_EQ(following->user().userId(), std::optional<std::int64_t>(2));
 }
 
 TEST_F(PeopleScreens, AFriendsNameSitsSixPointsHigherOverAPlace) {
