@@ -256,11 +256,11 @@ TEST_F(FeedBars, TheSendButtonAndTheLengthFollowTheText) {
         bool accepted;
     };
     const std::string smile = "\xF0\x9F\x98\x80";  // two UTF-16 units
-    for (const auto& e : {Edit{"to 255", {250, 0}, "bbbbb", true},
-                          Edit{"to 256", {250, 0}, "bbbbbb", false},
-                          Edit{"a replacement to 255", {0, 10}, std::string(15, 'c'), true},
-                          Edit{"smiles to 254", {250, 0}, smile + smile, true},
-                          Edit{"smiles to 256", {250, 0}, smile + smile + smile, false}}) {
+    for (const auto& e :
+         {Edit{"to 255", {250, 0}, "bbbbb", true}, Edit{"to 256", {250, 0}, "bbbbbb", false},
+          Edit{"a replacement to 255", {0, 10}, std::string(15, 'c'), true},
+          Edit{"smiles to 254", {250, 0}, smile + smile, true},
+          Edit{"smiles to 256", {250, 0}, smile + smile + smile, false}}) {
         SCOPED_TRACE(e.name);
         EXPECT_EQ(feed->shouldChangeTextInRange(text, e.range, e.inserted), e.accepted);
     }
@@ -303,8 +303,8 @@ TEST_F(FeedBars, ASentCommentReachesThePeerAndTheCellShowsIt) {
     EXPECT_EQ(notes[0]["type"].stringValue(), "photo-comment");
     EXPECT_EQ(notes[0]["photoId"].intValue(), photo.photoId());
     EXPECT_EQ(QVSPhoto(photo).commentCount(), count + 1);
-    auto cell = std::dynamic_pointer_cast<QVSPhotosCollectionCell>(
-        grid->cellForItemAtIndexPath({0, 0}));
+    auto cell =
+        std::dynamic_pointer_cast<QVSPhotosCollectionCell>(grid->cellForItemAtIndexPath({0, 0}));
     ASSERT_TRUE(cell);
     const auto texts = ui::TestDriver(cell).texts();
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
@@ -345,7 +345,8 @@ TEST_F(FeedBars, ViewAllCommentsPushesTheCommentsScreen) {
     openOwnFeed();
     feed->didSelectComments(feed->photos()[0]);
     run(1);
-    auto comments = std::dynamic_pointer_cast<QVSCommentsViewController>(stack->topViewController());
+    auto comments =
+        std::dynamic_pointer_cast<QVSCommentsViewController>(stack->topViewController());
     ASSERT_TRUE(comments);
     EXPECT_EQ(comments->photo(), feed->photos()[0]);
 }
@@ -361,8 +362,8 @@ TEST_F(FeedBars, OnATabletTheCommentButtonOpensTheDetailWithTheWholeList) {
                              std::static_pointer_cast<ui::ViewController>(stack)})
         if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(
                 host->presentedViewController()))
-            detail = std::dynamic_pointer_cast<QVSPhotoDetailViewController>(
-                nav->topViewController());
+            detail =
+                std::dynamic_pointer_cast<QVSPhotoDetailViewController>(nav->topViewController());
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->photos(), feed->photos());
     EXPECT_EQ(detail->currentIndex(), 1);
