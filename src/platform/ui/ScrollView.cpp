@@ -210,22 +210,35 @@ void ScrollView::scrollRectToVisible(const gfx::Rect& r, bool animated) {
     setContentOffset(clampOffset(o), animated);
 }
 
+// A bouncing view follows a finger past its top or bottom edge by half the overshoot, at most
+// kMaxStretch points, while the finger is down.
+gfx::Point ScrollView::stretchedOffset(gfx::Point wanted, gfx::Point target) const {
+    const bool moves = alwaysBounceVertical_ || maximumContentOffset().y > minimumContentOffset().y;
+    if (!bounces_ || paging_ || !moves || wanted.y == target.y) return target;
+    const double overshoot = std::clamp((wanted.y - target.y) / 2, -kMaxStretch, kMaxStretch);
+    return {target.x, target.y + overshoot};
+}
+
 void ScrollView::drag(gfx::Point delta) {
     if (!scrollEnabled_ || !isUserInteractionEnabled()) return;
     auto keep = shared_from_this();
     bool loads = wouldStartLoading(delta.y);
     dragging_ = true;
     if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
-    gfx::Point target = clampOffset(contentOffset() + delta);
+    const gfx::Point wanted = contentOffset() + delta;
+    gfx::Point target = clampOffset(wanted);
     if (paging_) {
         gfx::Size page = bounds().size;
         if (page.width > 0) target.x = std::round(target.x / page.width) * page.width;
         if (page.height > 0) target.y = std::round(target.y / page.height) * page.height;
         target = clampOffset(target);
     }
-    setContentOffset(target);
+    const gfx::Point stretched = stretchedOffset(wanted, target);
+    setContentOffset(stretched);
     dragging_ = false;
     if (auto d = delegate()) d->scrollViewDidEndDragging(*this, paging_);
+    // Let go past the edge, the content springs back.
+    if (stretched != target) setContentOffset(target);
     if (paging_) {
         if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
     }

@@ -27,6 +27,8 @@ class ScrollViewDelegate {
 class ScrollView : public View {
   public:
     static constexpr double kScrollAnimationDuration = 0.3;
+    // How far a drag stretches a bouncing view past its edge.
+    static constexpr double kMaxStretch = 60;
 
     ScrollView();
     explicit ScrollView(gfx::Rect frame);
@@ -105,7 +107,9 @@ class ScrollView : public View {
     void loadingViewChanged();
 
     // A finger drag that moves the content by `delta` (positive y scrolls down), clamped to the
-    // content; with paging the offset settles on the nearest page.
+    // content; with paging the offset settles on the nearest page. A vertical drag past the top or
+    // the bottom of a bouncing view stretches beyond the edge while dragging (the delegate sees a
+    // scroll then) and springs back when the finger lifts.
     void drag(gfx::Point delta);
 
     void describeState(std::vector<std::string>& parts) const override;
@@ -115,6 +119,7 @@ class ScrollView : public View {
   protected:
     void applyZoom(double scale);
     gfx::Point clampOffset(gfx::Point p) const;
+    gfx::Point stretchedOffset(gfx::Point wanted, gfx::Point target) const;
     virtual void didScroll();
     // The content inset with the room the loading views take.
     gfx::EdgeInsets effectiveInset() const;

@@ -9,6 +9,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Text.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Image.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -26,6 +28,7 @@
 #include "qv/QVEventsLogger.h"
 #include "social/core/QVSNotification.h"
 #include "social/core/QVSSession.h"
+#include "social/core/QVSTracker.h"
 #include "social/core/QVSUser.h"
 #include "social/core/QVSocialLogger.h"
 #include "social/frame/QVSLoaderView.h"
@@ -33,6 +36,7 @@
 #include "social/frame/QVSStyleRenderer.h"
 #include "social/frame/QVSocialCustomization.h"
 #include "social/frame/QVSocialFlow.h"
+#include "social/screens/QVSAddCommentView.h"
 #include "social/screens/QVSCaptureController.h"
 #include "social/screens/QVSFeedFilter.h"
 #include "social/screens/QVSPhotoDetailViewController.h"
@@ -339,6 +343,19 @@ void QVSFeedViewController::observe() {
 void QVSFeedViewController::viewWillAppear(bool animated) {
     QVSPhotosViewController::viewWillAppear(animated);
     showNotificationsButton();
+    auto& center = base::NotificationCenter::defaultCenter();
+    keyboardShowObserver_ =
+        center.addObserver(ui::Keyboard::kWillShowNotification,
+                           base::bindWeak(this, &QVSFeedViewController::keyboardWillShow));
+    keyboardHideObserver_ =
+        center.addObserver(ui::Keyboard::kWillHideNotification,
+                           base::bindWeak(this, &QVSFeedViewController::keyboardWillHide));
+}
+
+void QVSFeedViewController::viewWillDisappear(bool animated) {
+    QVSPhotosViewController::viewWillDisappear(animated);
+    keyboardShowObserver_ = {};
+    keyboardHideObserver_ = {};
 }
 
 void QVSFeedViewController::viewWillLayoutSubviews() {
@@ -940,6 +957,187 @@ void QVSFeedViewController::updateBannerView() {
 void QVSFeedViewController::onBannerView() {
     if (auto setting = QVCBaseManager::defaultManager()->socialSettings())
         setting->handleBannerUrl();
+}
+
+// MARK: - Bottom bars and the inline comment bar
+
+void QVSFeedViewController::showView(const std::shared_ptr<ui::View>& bar, bool animated) {
+    if (!bar || !bar->isHidden()) return;
+    bar->setHidden(false);
+    auto change = [this, bar] {
+        gfx::Rect frame = bar->frame();
+        frame.origin.y = view()->bounds().height() - frame.height();
+        bar->setFrame(frame);
+    };
+    ui::View::animate(animated ? kBarSlideSeconds : 0, change);
+}
+
+void QVSFeedViewController::hideView(const std::shared_ptr<ui::View>& bar, bool animated) {
+    if (!bar || bar->isHidden()) return;
+    auto change = [this, bar] {
+        gfx::Rect frame = bar->frame();
+        frame.origin.y = view()->bounds().height();
+        bar->setFrame(frame);
+    };
+    ui::View::animate(animated ? kBarSlideSeconds : 0, change);
+    bar->setHidden(true);
+}
+
+void QVSFeedViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
+    QVSPhotosViewController::scrollViewDidScroll(scrollView);
+    if (isPad() || &scrollView != photosView().get()) return;
+    if (addCommentView_) {
+        // While typing the bars stay, and the offset before the typing is kept.
+        if (addCommentView_->textView()->isFirstResponder()) return;
+        if (!addCommentView_->isHidden()) return hideView(addCommentView_, true);
+    }
+    const double offsetY = scrollView.contentOffset().y;
+    if (scrollView.isDragging()) {
+        if (feedContentOffsetY_ < offsetY) {
+            hideView(addPhotoView_, true);
+            if (bannerImageView_ && !bannerImageView_->isHidden()) showView(bannerView_, true);
+        } else if (feedContentOffsetY_ > offsetY) {
+            showView(addPhotoView_, true);
+            hideView(bannerView_, true);
+        }
+    }
+    feedContentOffsetY_ = offsetY;
+}
+
+void QVSFeedViewController::scrollViewDidEndScrollingAnimation(ui::ScrollView& scrollView) {
+    QVSPhotosViewController::scrollViewDidEndScrollingAnimation(scrollView);
+    if (&scrollView != photosView().get()) return;
+    showView(addCommentView_, true);
+    isAutoScrolling_ = false;
+}
+
+void QVSFeedViewController::buildCommentBar() {
+    const gfx::Rect content = contentView()->bounds();
+    addCommentView_ = QVSAddCommentView::create(
+        {0, content.height() - kCommentBarHeight, content.width(), kCommentBarHeight});
+    addCommentView_->setHidden(true);
+    addCommentView_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
+                                         ui::Autoresizing::FlexibleTopMargin);
+    addCommentView_->setOutletName("addCommentView");
+    addCommentView_->sendButton()->setEnabled(false);
+    addCommentView_->textView()->setDelegate(
+        std::static_pointer_cast<QVSFeedViewController>(shared_from_this()));
+    addCommentView_->sendButton()->addTarget(
+        shared_from_this(),
+        base::bindWeak(this, [](QVSFeedViewController& self,
+                                const std::shared_ptr<ui::Control>&) { self.sendComment(); }),
+        ui::ControlEvent::TouchUpInside);
+    contentView()->addSubview(addCommentView_);
+}
+
+void QVSFeedViewController::didSelectCommentButton(const QVSPhoto& photo) {
+    if (currentFeedIndex_ == kOwnFeed && !isPad() && !addCommentView_) buildCommentBar();
+    const auto& list = photos();
+    const auto found = std::find(list.begin(), list.end(), photo);
+    if (found == list.end()) return;
+    const int index = int(found - list.begin());
+    if (isPad()) {
+        auto detail = QVSPhotoDetailViewController::photoController();
+        detail->setPhotos(list, index);
+        return openScreen(detail);
+    }
+    hideView(addPhotoView_, true);
+    hideView(bannerView_, true);
+    isAutoScrolling_ = true;
+    photosView()->scrollToItemAtIndexPath({0, index}, ui::CollectionViewScrollPosition::Bottom,
+                                          true);
+    commentedPhoto_ = photo;
+    // Covers a grid that did not need to move, so that no scroll animation ends.
+    base::RunLoop::main().postDelayed(
+        kCommentBarDelay, base::bindWeak(this, [](QVSFeedViewController& self) {
+            if (!self.addCommentView_ || !self.addCommentView_->isHidden()) return;
+            self.showView(self.addCommentView_, true);
+            self.isAutoScrolling_ = false;
+        }));
+}
+
+void QVSFeedViewController::didSelectComments(const QVSPhoto& photo) {
+    auto comments = QVSScreenMakers::shared()->makeComments(photo);
+    if (auto nav = navigationController(); nav && comments) nav->pushViewController(comments, true);
+}
+
+void QVSFeedViewController::cellTouched() {
+    endEditing();
+}
+
+void QVSFeedViewController::moveCommentBar(double y, double duration) {
+    if (!addCommentView_) return;
+    auto change = [bar = addCommentView_, y] {
+        gfx::Rect frame = bar->frame();
+        frame.origin.y = y;
+        bar->setFrame(frame);
+    };
+    ui::View::animate(duration > 0 ? duration : 0, change);
+}
+
+void QVSFeedViewController::keyboardWillShow(const base::Notification& note) {
+    if (!addCommentView_) return;
+    const base::Value* frame = note.userInfo.find(ui::Keyboard::kFrameBeginUserInfoKey);
+    const base::Value* duration = note.userInfo.find(ui::Keyboard::kAnimationDurationUserInfoKey);
+    const double keyboard = frame ? ui::Keyboard::rectFromUserInfo(*frame).height() : 0;
+    moveCommentBar(view()->bounds().height() - addCommentView_->frame().height() - keyboard,
+                   duration ? duration->doubleValue() : 0);
+}
+
+void QVSFeedViewController::keyboardWillHide(const base::Notification& note) {
+    if (!addCommentView_) return;
+    const base::Value* duration = note.userInfo.find(ui::Keyboard::kAnimationDurationUserInfoKey);
+    moveCommentBar(view()->bounds().height() - addCommentView_->frame().height(),
+                   duration ? duration->doubleValue() : 0);
+}
+
+void QVSFeedViewController::textViewDidChange(ui::TextView&) {
+    if (addCommentView_)
+        addCommentView_->sendButton()->setEnabled(!addCommentView_->comment().empty());
+}
+
+bool QVSFeedViewController::shouldChangeTextInRange(ui::TextView& textView, gfx::TextRange range,
+                                                    const std::string& text) {
+    const std::size_t length = base::text::utf16Length(textView.text());
+    const std::size_t from = std::min(range.location, length);
+    const std::size_t to = std::min(range.end(), length);
+    return length - (to - from) + base::text::utf16Length(text) <= kMaxCommentLength;
+}
+
+void QVSFeedViewController::sendComment() {
+    if (!addCommentView_) return;
+    hideView(addCommentView_, true);
+    const std::string text = addCommentView_->comment();
+    if (text.empty()) return;
+    // The bar keeps the text until the server has taken it: a refused comment can be sent again.
+    endEditing();
+    addCommentView_->sendButton()->setEnabled(false);
+    const QVSPhoto photo = commentedPhoto_;
+    photo.postComment(text,
+                      base::bindWeak(this, [photo, text](QVSFeedViewController& self,
+                                                         const std::optional<base::Error>& error) {
+                          auto& bar = *self.addCommentView_;
+                          if (!error && bar.comment() == text) bar.textView()->setText("");
+                          bar.sendButton()->setEnabled(!bar.comment().empty());
+                          if (!error) self.commentPosted(photo);
+                      }));
+}
+
+void QVSFeedViewController::commentPosted(const QVSPhoto& photo) {
+    if (commentedPhoto_ == photo) {
+        QVSPhoto(photo).getPhotoCommentsWithCompletion(
+            base::bindWeak(this, [photo](QVSFeedViewController& self) {
+                if (!(self.commentedPhoto_ == photo)) return;
+                base::postToMain(base::bindWeak(
+                    &self, [photo](QVSFeedViewController& screen) { screen.photoUpdated(photo); }));
+            }));
+    }
+    // The post counts even when the bar has moved on to another photo.
+    if (auto tracker = QVSAppManager::manager()->tracker()) tracker->trackComment();
+    base::Dictionary info{{kQVSUpdatedObjectTypeKey, kPhotoCommentType},
+                          {"photoId", photo.photoId()}};
+    base::NotificationCenter::defaultCenter().post(kQVSUpdatedObjectNotification, this,
+                                                   base::Value(std::move(info)));
 }
 
 // MARK: - Store and location events

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/base/Subscription.h"
+#include "platform/ui/TextView.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSFeed.h"
 #include "social/frame/QVSAddPhotoPopover.h"
@@ -23,16 +24,19 @@ namespace ui {
 class Button;
 class ImageView;
 }  // namespace ui
+class QVSAddCommentView;
 class QVSFeedFilter;
 class QVSUploadProgressView;
 
 // The social feed: photos of one server feed (own, new people, popular, nearby, random) chosen
 // with a drop-down, narrowed by gender, refreshed by a pull and paged at the end; with the unread
-// notifications badge, the add-photo entry, the upload bar and the CRM banner.
+// notifications badge, the add-photo entry, the upload bar and the CRM banner. On phones the
+// bottom shows the add-photo bar, the banner bar while dragging down, or the inline comment bar.
 class QVSFeedViewController : public QVSPhotosViewController,
                               public QVSAddPhotoPopoverControllerDelegate,
                               public QVSNotificationsDelegate,
-                              public PhotoUploadDelegate {
+                              public PhotoUploadDelegate,
+                              public ui::TextViewDelegate {
   public:
     // Feed types (QVSFeed).
     static constexpr int kOwnFeed = 0;
@@ -51,12 +55,20 @@ class QVSFeedViewController : public QVSPhotosViewController,
     static constexpr double kFirstUploadStepSeconds = 2.4;
     static constexpr double kLastUploadStepSeconds = 0.6;
     static constexpr double kBadgeButtonWidth = 72;
+    static constexpr double kCommentBarHeight = 50;
+    static constexpr double kBarSlideSeconds = 0.1;
+    // The comment bar shows this long after a comment tap when no scroll animation ended first.
+    static constexpr double kCommentBarDelay = 0.2;
+    // Comments are at most 255 UTF-16 units.
+    static constexpr std::size_t kMaxCommentLength = 255;
+    static constexpr const char* kPhotoCommentType = "photo-comment";
 
     QVSFeedViewController();
     std::string className() const override { return "QVSFeedViewController"; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     void viewWillLayoutSubviews() override;
     void didRotateFromInterfaceOrientation(unsigned fromOrientation) override;
     // "Social <feed> page for <gender> gender" while a feed row is chosen.
@@ -114,6 +126,21 @@ class QVSFeedViewController : public QVSPhotosViewController,
     void updateBannerView();
     void onBannerView();
 
+    // Bottom bars and the inline comment bar (phones).
+    void showView(const std::shared_ptr<ui::View>& bar, bool animated);
+    void hideView(const std::shared_ptr<ui::View>& bar, bool animated);
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+    void scrollViewDidEndScrollingAnimation(ui::ScrollView& scrollView) override;
+    void didSelectCommentButton(const QVSPhoto& photo) override;
+    void didSelectComments(const QVSPhoto& photo) override;
+    void cellTouched() override;
+    void keyboardWillShow(const base::Notification& note);
+    void keyboardWillHide(const base::Notification& note);
+    void textViewDidChange(ui::TextView& textView) override;
+    bool shouldChangeTextInRange(ui::TextView& textView, gfx::TextRange range,
+                                 const std::string& text) override;
+    void sendComment();
+
     // Store and location events.
     void updatedObject(const base::Notification& note);
     void locationDidUpdate();
@@ -143,6 +170,10 @@ class QVSFeedViewController : public QVSPhotosViewController,
     const std::shared_ptr<ui::View>& feedOverlay() const { return feedOverlay_; }
     const std::shared_ptr<QVSUploadProgressView>& progressView() const { return progressView_; }
     const std::shared_ptr<ui::View>& hider() const { return hider_; }
+    const std::shared_ptr<QVSAddCommentView>& addCommentView() const { return addCommentView_; }
+    const QVSPhoto& commentedPhoto() const { return commentedPhoto_; }
+    double feedContentOffsetY() const { return feedContentOffsetY_; }
+    bool isAutoScrolling() const { return isAutoScrolling_; }
 
   private:
     void buildBottomBars();
@@ -150,6 +181,9 @@ class QVSFeedViewController : public QVSPhotosViewController,
     void buildButtons();
     void placeButtons();
     void buildProgressView();
+    void buildCommentBar();
+    void moveCommentBar(double y, double duration);
+    void commentPosted(const QVSPhoto& photo);
     void attachScrolling();
     void observe();
     void chooseFirstFeed();
@@ -200,9 +234,13 @@ class QVSFeedViewController : public QVSPhotosViewController,
     std::shared_ptr<ui::View> feedOverlay_;
     std::shared_ptr<QVSUploadProgressView> progressView_;
     std::shared_ptr<ui::View> hider_;
+    std::shared_ptr<QVSAddCommentView> addCommentView_;
+    QVSPhoto commentedPhoto_;
 
     base::Subscription updatedObjectObserver_;
     base::Subscription locationUpdateObserver_;
     base::Subscription locationDeniedObserver_;
     base::Subscription settingsObserver_;
+    base::Subscription keyboardShowObserver_;
+    base::Subscription keyboardHideObserver_;
 };

@@ -1,6 +1,7 @@
 // End to end: the social feed in the real corvana binary against the social and CRM peers:
 // signing in, the own feed, Popular and Female, a pull, adding a photo with a comment and the
-// upload bar that ends with the new photo in the feed.
+// upload bar that ends with the new photo in the feed, and a comment written in the feed's
+// inline bar.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -63,6 +64,10 @@ TEST(FeedEndToEnd, OwnFeedFiltersPullAndAddAPhoto) {
                               "object/upload", "object/add", "/comment"})
         EXPECT_NE(social.find(route), std::string::npos) << route << "\n" << tail(social, 4000);
     EXPECT_LT(social.find("object/upload"), social.find("object/add"));
+
+    // The inline bar's comment on photo 102 reached the peer, the share's went to the new photo.
+    EXPECT_NE(social.find("object/102/comment"), std::string::npos) << tail(social, 4000);
+    EXPECT_NE(social.find("/comment", social.find("object/add")), std::string::npos);
 }
 
 }  // namespace

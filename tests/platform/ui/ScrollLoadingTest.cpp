@@ -218,3 +218,54 @@ TEST(Collections, ScrollToAnItemPutsItWhereAsked) {
     grid->layoutIfNeeded();
     EXPECT_TRUE(grid->cellForItemAtIndexPath({0, 19})) << "the item's cell is made";
 }
+
+namespace {
+
+// The offsets a delegate sees, and whether a finger was down at each.
+struct ScrollRecorder : ScrollViewDelegate {
+    void scrollViewDidScroll(ScrollView& view) override {
+        seen.push_back({view.contentOffset().y, view.isDragging()});
+    }
+    std::vector<std::pair<double, bool>> seen;
+};
+
+}  // namespace
+
+TEST(Bounce, ADragPastAnEdgeStretchesWhileDraggingAndSpringsBack) {
+    using Seen = std::vector<std::pair<double, bool>>;
+    struct Case {
+        const char* name;
+        double content;  // height, in a 400-point view
+        double start;
+        double dy;
+        bool bounces;
+        bool alwaysBounceVertical;
+        Seen seen;
+    };
+    for (const auto& c : {
+             Case{"within the content", 1000, 100, 50, true, false, {{150, true}}},
+             Case{"past the top", 1000, 0, -50, true, false, {{-25, true}, {0, false}}},
+             Case{"to and past the top", 1000, 20, -60, true, false, {{-20, true}, {0, false}}},
+             Case{"far past the end", 1000, 600, 300, true, false, {{660, true}, {600, false}}},
+             Case{"without bounce", 1000, 0, -50, false, false, {}},
+             Case{"content that fits", 100, 0, -50, true, false, {}},
+             Case{"content that fits, bouncing regardless",
+                  100,
+                  0,
+                  -50,
+                  true,
+                  true,
+                  {{-25, true}, {0, false}}},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto list = std::make_shared<ScrollView>(gfx::Rect{0, 0, 320, 400});
+        list->setContentSize({320, c.content});
+        list->setBounces(c.bounces);
+        list->setAlwaysBounceVertical(c.alwaysBounceVertical);
+        list->setContentOffset({0, c.start});
+        auto recorder = std::make_shared<ScrollRecorder>();
+        list->setDelegate(recorder);
+        list->drag({0, c.dy});
+        EXPECT_EQ(recorder->seen, c.seen);
+    }
+}
