@@ -1,6 +1,7 @@
 // Photo lists on a phone, on the manual clock:
 // - the heights of 200 long cells (10 likers and 5 comments each) measured on the shared
-//   image-less cell, as the feed's layout asks for them (goal: under 20 ms for all 200);
+//   image-less cell, as the feed's layout asks for them (goal: under 20 ms for all 200), and
+//   the same for cells whose texts were never measured;
 // - a merge of 500 shown photos into a list with 50 removed, 50 added and 100 moved: the ids,
 //   the batch and the collection's update, the animation not waited for (goal: under 5 ms).
 #include <benchmark/benchmark.h>
@@ -96,6 +97,28 @@ void BM_LongCellHeights200(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LongCellHeights200)->Unit(benchmark::kMillisecond);
+
+// The same on texts never measured before: new people, so new names in every summary.
+void BM_LongCellHeights200NewTexts(benchmark::State& state) {
+    setUpStore();
+    auto cell = QVSPhotosViewController::measuringCell();
+    int first = 100000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = photos(first, 200, 10, 5);
+        first += 1000;
+        state.ResumeTiming();
+        double total = 0;
+        for (const auto& photo : list) {
+            cell->setCellStyle(3);
+            cell->setFrame({0, 0, 320, 410});
+            cell->setPhoto(photo);
+            total += cell->optimalHeight();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_LongCellHeights200NewTexts)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Merges without asking the server about the photos on screen afterwards.
 class Photos : public QVSPhotosViewController {

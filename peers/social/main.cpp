@@ -14,7 +14,16 @@
 
 namespace {
 std::atomic<bool> gStop{false};
+
+// One line a request; a page's cursor, size and gender follow the path.
+void printRequest(const peers::PeerRequest& r) {
+    std::string line = r.method + " " + r.header("host") + r.path;
+    for (const char* name : {"count", "from_id", "gender"})
+        if (std::string value = r.param(name); !value.empty())
+            line += std::string(" ") + name + "=" + value;
+    std::printf("%s\n", line.c_str());
 }
+}  // namespace
 
 int main(int argc, char** argv) {
     base::CommandLine app("Social servers peer: SSO, social and ads over HTTPS on 127.0.0.1");
@@ -60,9 +69,7 @@ int main(int argc, char** argv) {
     while (!gStop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         auto log = peer->requests();
-        for (; shown < log.size(); ++shown)
-            std::printf("%s %s%s\n", log[shown].method.c_str(), log[shown].header("host").c_str(),
-                        log[shown].path.c_str());
+        for (; shown < log.size(); ++shown) printRequest(log[shown]);
         std::fflush(stdout);
     }
     return 0;

@@ -179,11 +179,11 @@ TextAttributes AttributedString::attributesAt(std::size_t index) const {
 }
 
 Size AttributedString::size() const {
-    return TextLayout(*this).size();
+    return measureText(*this);
 }
 
 Size AttributedString::boundingSize(double maxWidth, int maxLines) const {
-    return TextLayout(*this, maxWidth, maxLines).size();
+    return measureText(*this, maxWidth, maxLines);
 }
 
 }  // namespace gfx

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 
 #include "platform/base/Text.h"
 #include "platform/gfx/TextEngine.h"
@@ -181,6 +182,90 @@ engine::LayoutPtr makeLayout(const AttributedString& text, ParagraphRange pr, do
     return layout;
 }
 
+// The lines of a laid-out paragraph, in layout units.
+struct ParagraphMetrics {
+    struct Line {
+        int bottom = 0;
+        int width = 0;
+    };
+    std::vector<Line> lines;
+    int width = 0;  // of the whole paragraph
+};
+
+ParagraphMetrics metricsOf(PangoLayout* layout) {
+    ParagraphMetrics m;
+    PangoLayoutIter* it = engine::pango().pango_layout_get_iter(layout);
+    do {
+        PangoRectangle logical;
+        engine::pango().pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        m.lines.push_back({logical.y + logical.height, logical.width});
+    } while (engine::pango().pango_layout_iter_next_line(it));
+    engine::pango().pango_layout_iter_free(it);
+    PangoRectangle logical;
+    engine::pango().pango_layout_get_extents(layout, nullptr, &logical);
+    m.width = logical.width;
+    return m;
+}
+
+// How many lines of a paragraph at `top` fit the limits after `shown` lines (the first line of
+// the text always shows).
+int fittingLines(const ParagraphMetrics& m, double top, int shown, int maxLines, double maxHeight) {
+    int keep = 0;
+    for (const auto& line : m.lines) {
+        if (maxLines > 0 && shown + keep >= maxLines) break;
+        if (shown + keep > 0 && top + points(line.bottom) > maxHeight + 0.01) break;
+        ++keep;
+    }
+    return keep;
+}
+
+// What a paragraph's layout depends on: its text and spans, the attributes at its start (its
+// font and style), and the width when it wraps.
+struct ParagraphKey {
+    std::string text;
+    std::vector<AttributedString::Span> spans;
+    TextAttributes first;
+    double width = 0;
+    bool wrap = false;
+
+    bool operator==(const ParagraphKey&) const = default;
+};
+
+struct ParagraphKeyHash {
+    std::size_t operator()(const ParagraphKey& k) const {
+        std::size_t h = std::hash<std::string>{}(k.text);
+        h ^= std::hash<double>{}(k.width) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        return h ^ std::size_t(k.wrap);
+    }
+};
+
+ParagraphKey paragraphKey(const AttributedString& text, ParagraphRange pr, double width,
+                          bool wrap) {
+    ParagraphKey key;
+    key.text = text.string().substr(pr.begin, pr.end - pr.begin);
+    for (const auto& span : text.spans()) {
+        std::size_t b = std::max(span.begin, pr.begin), e = std::min(span.end, pr.end);
+        if (b < e) key.spans.push_back({b - pr.begin, e - pr.begin, span.attributes});
+    }
+    key.first = text.attributesAt(text.utf16Index(pr.begin));
+    key.wrap = wrap && std::isfinite(width);
+    key.width = key.wrap ? width : 0;
+    return key;
+}
+
+// Lists ask the heights of the same texts at every layout pass, and texts repeat their lines:
+// each thread keeps the metrics of the paragraphs it measured lately.
+const ParagraphMetrics& cachedMetrics(const AttributedString& text, ParagraphRange pr, double width,
+                                      const ParagraphStyle& style, bool wrap) {
+    constexpr std::size_t kMaxCached = 4096;
+    thread_local std::unordered_map<ParagraphKey, ParagraphMetrics, ParagraphKeyHash> cache;
+    ParagraphKey key = paragraphKey(text, pr, width, wrap);
+    if (auto found = cache.find(key); found != cache.end()) return found->second;
+    if (cache.size() >= kMaxCached) cache.clear();
+    engine::LayoutPtr layout = makeLayout(text, pr, width, style, wrap);
+    return cache.emplace(std::move(key), metricsOf(layout.get())).first->second;
+}
+
 // Bottom of line `count` (1-based) in layout units, and the widest of those lines.
 void linesExtent(PangoLayout* layout, int count, int* bottom, int* widest) {
     *bottom = 0;
@@ -227,18 +312,7 @@ TextLayout::TextLayout(const AttributedString& text, double width, int maxLines,
         PangoLayout* l = p.layout.get();
         const int total = engine::pango().pango_layout_get_line_count(l);
 
-        // How many of this paragraph's lines fit the limits (the first line always shows).
-        int keep = 0;
-        PangoLayoutIter* it = engine::pango().pango_layout_get_iter(l);
-        do {
-            if (maxLines > 0 && shown + keep >= maxLines) break;
-            PangoRectangle logical;
-            engine::pango().pango_layout_iter_get_line_extents(it, nullptr, &logical);
-            const double bottom = y + points(logical.y + logical.height);
-            if (shown + keep > 0 && bottom > maxHeight + 0.01) break;
-            ++keep;
-        } while (keep < total && engine::pango().pango_layout_iter_next_line(it));
-        engine::pango().pango_layout_iter_free(it);
+        int keep = fittingLines(metricsOf(l), y, shown, maxLines, maxHeight);
 
         if (keep == 0) {
             m.truncated = true;
@@ -345,10 +419,45 @@ std::string singleLine(std::string_view text) {
 
 }  // namespace
 
+Size measureText(const AttributedString& text, double width, int maxLines, double maxHeight) {
+    if (maxLines < 0) maxLines = 0;
+    if (std::isnan(maxHeight)) maxHeight = TextLayout::kUnlimited;
+    const std::vector<ParagraphRange> ranges = splitParagraphs(text.string());
+    double y = 0;
+    double widest = 0;
+    int shown = 0;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const ParagraphRange pr = ranges[i];
+        const ParagraphStyle style =
+            text.attributesAt(text.utf16Index(pr.begin)).paragraphStyle.value_or(ParagraphStyle{});
+        if (i > 0) y += style.paragraphSpacingBefore;
+        const bool wrap = !(maxLines == 1 && style.lineBreakMode == LineBreakMode::Clip);
+        const ParagraphMetrics& m = cachedMetrics(text, pr, width, style, wrap);
+        const int keep = fittingLines(m, y, shown, maxLines, maxHeight);
+        if (keep == 0) break;
+        const int total = int(m.lines.size());
+        const bool limitReached = maxLines > 0 && shown + keep >= maxLines;
+        const bool cut = keep < total || (i + 1 < ranges.size() && limitReached);
+        // An ellipsis changes the last line: only a layout knows it.
+        if (cut && isTruncating(style.lineBreakMode) && std::isfinite(width))
+            return TextLayout(text, width, maxLines, maxHeight).size();
+        const bool clipped = !wrap && std::isfinite(width) && points(m.width) > width + 0.01;
+        int lineWidest = 0;
+        for (int n = 0; n < keep; ++n)
+            lineWidest = std::max(lineWidest, m.lines[std::size_t(n)].width);
+        widest = std::max(widest, clipped ? width : points(lineWidest));
+        y += points(m.lines[std::size_t(keep - 1)].bottom);
+        shown += keep;
+        if (cut) break;
+        if (i + 1 < ranges.size()) y += style.paragraphSpacing;
+    }
+    return Size{widest, y};
+}
+
 Size measure(std::string_view text, const Font& font) {
     TextAttributes a;
     a.font = font;
-    return TextLayout(AttributedString(singleLine(text), a)).size();
+    return measureText(AttributedString(singleLine(text), a));
 }
 
 Size boundingSize(std::string_view text, const Font& font, double maxWidth, LineBreakMode lineBreak,
@@ -358,7 +467,7 @@ Size boundingSize(std::string_view text, const Font& font, double maxWidth, Line
     ParagraphStyle style;
     style.lineBreakMode = lineBreak;
     a.paragraphStyle = style;
-    return TextLayout(AttributedString(text, a), maxWidth, maxLines).size();
+    return measureText(AttributedString(text, a), maxWidth, maxLines);
 }
 
 }  // namespace gfx

@@ -45,6 +45,10 @@ class TextLayout {
     std::unique_ptr<Impl> impl_;
 };
 
+// What `TextLayout(text, width, maxLines, maxHeight).size()` gives, from the metrics of the
+// paragraphs this thread measured lately where it can.
+Size measureText(const AttributedString& text, double width = TextLayout::kUnlimited,
+                 int maxLines = 0, double maxHeight = TextLayout::kUnlimited);
 // Single-line size of plain text in a font (line breaks do not start new lines).
 Size measure(std::string_view text, const Font& font);
 // Size of plain text wrapped to `maxWidth` with a line-break mode; `maxLines` 0 means no limit.

@@ -311,6 +311,8 @@ void QVSPhotosCollectionCell::setPhoto(const QVSPhoto& photo) {
     if (photo_ && photo == photo_) return;
     photo_ = photo;
     photoView_->setImage(nullptr);
+    // Names the picture for the terminal and the test driver, as the home strip names its own.
+    photoView_->setAccessibilityLabel(photo_ ? "Photo " + std::to_string(photo_.photoId()) : "");
     QVSImage image = photo_.feedImage();
     if (image && !image.url().empty()) setImage(image);
     if (cellStyle_ != 1) {

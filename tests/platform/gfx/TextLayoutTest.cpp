@@ -132,6 +132,56 @@ TEST(TextMeasure, ParagraphAndLineSpacingAddHeight) {
                 wrapped + 6 * (count - 1), 6.5);
 }
 
+// Measuring reuses the lines of paragraphs measured before; the sizes stay those of a layout,
+// the first time and again, whatever else shares a paragraph.
+TEST(TextMeasure, MeasuringGivesTheLayoutsSizeAgainAndAgain) {
+    Font f = neue(15);
+    ParagraphStyle spaced;
+    spaced.paragraphSpacing = 4;
+    spaced.paragraphSpacingBefore = 2;
+    ParagraphStyle tail;
+    tail.lineBreakMode = LineBreakMode::TruncateTail;
+    ParagraphStyle clip;
+    clip.lineBreakMode = LineBreakMode::Clip;
+    const std::string lines = std::string("Ann Lee nice one\n\n") + kSentence + "\nBo thanks";
+    AttributedString mixed(lines, withFont(f));
+    mixed.addAttributes(withFont(*Font::named("HelveticaNeue-Bold", 15)), {0, 7});
+    mixed.addAttributes(withFont(neue(11)), {18, 7});  // the long paragraph's start
+    AttributedString icons("AB plank", withFont(*Font::named("Dorvex-Regular", 20)));
+    struct Case {
+        AttributedString text;
+        double width;
+        int maxLines;
+        double maxHeight;
+    } cases[] = {
+        {AttributedString(lines, withFont(f)), 290, 0, TextLayout::kUnlimited},
+        {AttributedString(lines, withFont(f)), 120, 0, TextLayout::kUnlimited},
+        {AttributedString(lines, withFont(f, spaced)), 120, 0, TextLayout::kUnlimited},
+        {AttributedString(lines, withFont(f)), 120, 3, TextLayout::kUnlimited},
+        {AttributedString(lines, withFont(f, tail)), 120, 3, TextLayout::kUnlimited},
+        {AttributedString(lines, withFont(f, tail)), 120, 0, 40},
+        {AttributedString(lines, withFont(f, clip)), 120, 1, TextLayout::kUnlimited},
+        {AttributedString(lines, withFont(f)), TextLayout::kUnlimited, 0, TextLayout::kUnlimited},
+        {AttributedString(lines, withFont(f)), 120, 0, 30},
+        {mixed, 120, 0, TextLayout::kUnlimited},
+        {icons, 50, 0, TextLayout::kUnlimited},
+        {AttributedString("\n", withFont(f)), 120, 0, TextLayout::kUnlimited},
+        {AttributedString(), 120, 0, TextLayout::kUnlimited},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(::testing::Message() << "case " << i << ", round " << round);
+            const Case& c = cases[i];
+            const Size laid = TextLayout(c.text, c.width, c.maxLines, c.maxHeight).size();
+            EXPECT_EQ(gfx::measureText(c.text, c.width, c.maxLines, c.maxHeight), laid);
+        }
+    }
+    // A text that shares a paragraph with a measured one still wraps at its own width.
+    AttributedString first(lines, withFont(f));
+    EXPECT_EQ(first.boundingSize(80), TextLayout(first, 80).size());
+    EXPECT_GT(first.boundingSize(80).height, first.boundingSize(290).height);
+}
+
 TEST(TextMeasure, CharacterIndexCountsUtf16Units) {
     // The emoji takes two UTF-16 units, so "run" starts at index 3.
     AttributedString text("\xF0\x9F\x8F\x83 run", withFont(neue(20)));
