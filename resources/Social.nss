@@ -197,3 +197,11 @@ photosCell-commentButtonPad { image: socialImages/photosCell-comment; font-name:
                               font-size: 13; title-color: #4a4a4a; width: 60; height: 40; }
 photosCell-nameLabelPad { font-name: HelveticaNeue-Medium; font-size: 13; text-color: #262626; }
 photosCell-timeLabelPad { font-name: HelveticaNeue-Light; font-size: 11; text-color: #8e8e93; }
+/* Photo detail on tablets: the author's panel (the follow button takes its colours from
+   photo_detail_follow and photo_detail_following). */
+photo_detail_avatar { width: 70; height: 70; corner-radius: 35; background-color: #eeeeee; }
+photo_detail_name { font-name: HelveticaNeue-Medium; font-size: 15; text-color: #262626; height: 20; }
+photo_detail_time { font-name: HelveticaNeue-Light; font-size: 12; text-color: #8e8e93; height: 18; }
+photo_detail_like { image: socialImages/photosCell-like; selected-image: socialImages/photosCell-liked;
+                    width: 44; height: 44; }
+photo_detail_report { image: socialImages/photosCell-more; width: 44; height: 35; }
