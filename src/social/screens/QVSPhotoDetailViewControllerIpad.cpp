@@ -67,6 +67,23 @@ void setTitles(ui::Button& button, const std::string& title) {
     button.setTitle(title, ui::ControlState::Selected);
 }
 
+// Tells its owner when a layout pass gave it a new size: the screen's sheet or panel takes
+// its final size only after the screen appeared.
+class SizeWatcher : public ui::View {
+  public:
+    explicit SizeWatcher(std::function<void()> resized) : resized_(std::move(resized)) {}
+    void layoutSubviews() override {
+        ui::View::layoutSubviews();
+        if (bounds().size == seen_) return;
+        seen_ = bounds().size;
+        if (resized_) resized_();
+    }
+
+  private:
+    std::function<void()> resized_;
+    gfx::Size seen_;
+};
+
 }  // namespace
 
 // Load ---------------------------------------------------------------------------------------
@@ -137,6 +154,14 @@ void QVSPhotoDetailViewControllerIpad::viewDidLoad() {
 
     commentsView()->setAutoresizingMask(ui::Autoresizing::None);
     addCommentView()->setAutoresizingMask(ui::Autoresizing::None);
+
+    auto watcher = std::make_shared<SizeWatcher>(
+        base::bindWeak(this, &QVSPhotoDetailViewControllerIpad::layoutIfResized));
+    watcher->setFrame(contentView()->bounds());
+    watcher->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
+                                 ui::Autoresizing::FlexibleHeight);
+    watcher->setUserInteractionEnabled(false);
+    contentView()->insertSubview(watcher, 0);
 }
 
 void QVSPhotoDetailViewControllerIpad::viewWillAppear(bool animated) {
@@ -148,7 +173,11 @@ void QVSPhotoDetailViewControllerIpad::viewWillAppear(bool animated) {
 
 void QVSPhotoDetailViewControllerIpad::viewDidAppear(bool animated) {
     QVSPhotoDetailViewController::viewDidAppear(animated);
-    if (contentView()->bounds().size == laidOutContent_) return;
+    layoutIfResized();
+}
+
+void QVSPhotoDetailViewControllerIpad::layoutIfResized() {
+    if (!isLoaded_ || contentView()->bounds().size == laidOutContent_) return;
     if (QVSContainerController::isPortrait(QVSContainerController::currentOrientation()))
         layoutPortrait();
     else
@@ -268,12 +297,13 @@ void QVSPhotoDetailViewControllerIpad::reloadLikes() {
     if (int64_t(likes_.size()) == shown.likeCount()) return commentsView()->reloadData();
     commentsView()->setHidden(true);
     if (loader()) loader()->startAnimating();
-    shown.getPhotoLikersWithCompletion(base::bindWeak(this, [](QVSPhotoDetailViewControllerIpad& s) {
-        s.likes_ = s.photo().sortedLikes();
-        if (s.loader()) s.loader()->stopAnimating();
-        s.commentsView()->reloadData();
-        s.commentsView()->setHidden(false);
-    }));
+    shown.getPhotoLikersWithCompletion(
+        base::bindWeak(this, [](QVSPhotoDetailViewControllerIpad& s) {
+            s.likes_ = s.photo().sortedLikes();
+            if (s.loader()) s.loader()->stopAnimating();
+            s.commentsView()->reloadData();
+            s.commentsView()->setHidden(false);
+        }));
 }
 
 void QVSPhotoDetailViewControllerIpad::loadAuthorPicture() {
@@ -288,22 +318,20 @@ void QVSPhotoDetailViewControllerIpad::loadAuthorPicture() {
 void QVSPhotoDetailViewControllerIpad::loadFollowState() {
     QVSUser author = photo().user();
     // The own photo has no follow state to ask for.
-    if (!author || author.isCurrentUser() || author.isFollow().has_value())
-        return updateUserView();
+    if (!author || author.isCurrentUser() || author.isFollow().has_value()) return updateUserView();
     followButton_->setHidden(true);
-    author.getUserInfoWithCompletion(base::bindWeak(
-        this, [](QVSPhotoDetailViewControllerIpad& s, const std::optional<base::Error>&) {
-            s.updateUserView();
-        }));
+    author.getUserInfoWithCompletion(
+        base::bindWeak(this, [](QVSPhotoDetailViewControllerIpad& s,
+                                const std::optional<base::Error>&) { s.updateUserView(); }));
 }
 
 void QVSPhotoDetailViewControllerIpad::applyFollowState(bool following) {
     followButton_->setSelected(following);
     restyle(*followButton_, following ? kFollowingClass : kFollowClass);
     followButton_->setFrame({followButton_->frame().origin, kFollowButtonSize});
-    followButton_->setTitle(localizedStringWithKey(following ? "_loc:ButtonUnfollow"
-                                                             : "_loc:ButtonFollow"),
-                            ui::ControlState::Normal);
+    followButton_->setTitle(
+        localizedStringWithKey(following ? "_loc:ButtonUnfollow" : "_loc:ButtonFollow"),
+        ui::ControlState::Normal);
 }
 
 void QVSPhotoDetailViewControllerIpad::updateUserView() {
@@ -323,15 +351,15 @@ void QVSPhotoDetailViewControllerIpad::updateUserView() {
     } else {
         avatarView_->setImage(nullptr);
     }
-    timeLabel_->setText(shown.object() ? QVSSocialString::timeElapsedString(
-                                             shown.object()->value("createdAt"))
-                                       : std::string());
-    setTitles(*commentsButton_, countTitle(localizedStringWithKey("_loc:PhotoCommentsCountOne"),
-                                           localizedStringWithKey("_loc:PhotoCommentsCount"),
-                                           shown.commentCount()));
-    setTitles(*likesButton_, countTitle(localizedStringWithKey("_loc:PhotoLikesCountOne"),
-                                        localizedStringWithKey("_loc:PhotoLikesCount"),
-                                        shown.likeCount()));
+    timeLabel_->setText(shown.object()
+                            ? QVSSocialString::timeElapsedString(shown.object()->value("createdAt"))
+                            : std::string());
+    setTitles(*commentsButton_,
+              countTitle(localizedStringWithKey("_loc:PhotoCommentsCountOne"),
+                         localizedStringWithKey("_loc:PhotoCommentsCount"), shown.commentCount()));
+    setTitles(*likesButton_,
+              countTitle(localizedStringWithKey("_loc:PhotoLikesCountOne"),
+                         localizedStringWithKey("_loc:PhotoLikesCount"), shown.likeCount()));
     bool reported = shown && QVSComplaint::complaintWithPhoto(shown) && author.email().empty();
     reportButton_->setHidden(reported);
     reportButton_->setEnabled(true);
@@ -412,9 +440,9 @@ void QVSPhotoDetailViewControllerIpad::onFollowButton() {
     QVSUser author = photo().user();
     // This screen follows only; it never unfollows.
     if (!author || author.isFollow().value_or(false)) return;
-    author.postFollowWithCompletion(base::bindWeak(
-        this, [author](QVSPhotoDetailViewControllerIpad& s,
-                       const std::optional<base::Error>& error) mutable {
+    author.postFollowWithCompletion(
+        base::bindWeak(this, [author](QVSPhotoDetailViewControllerIpad& s,
+                                      const std::optional<base::Error>& error) mutable {
             // A refused follow leaves the button and the author as they were, unannounced.
             if (error) return s.updateUserView();
             author.setIsFollow(true);
@@ -433,10 +461,10 @@ void QVSPhotoDetailViewControllerIpad::onLikeButton() {
     likeButton_->setSelected(!selected);
     // The screen and the store disagree while a request runs: its refetch settles it.
     if (selected != liked) return;
-    auto refetch = base::bindWeak(this, [shown](QVSPhotoDetailViewControllerIpad& s,
-                                                const std::optional<base::Error>&) {
-        s.refetchAfterLike(shown);
-    });
+    auto refetch = base::bindWeak(
+        this, [shown](QVSPhotoDetailViewControllerIpad& s, const std::optional<base::Error>&) {
+            s.refetchAfterLike(shown);
+        });
     if (liked) return shown.postUnlikeWithHandler(refetch);
     playLikeAnimation();
     shown.postLikeWithHandler([shown, refetch](const std::optional<base::Error>& error) {
@@ -450,8 +478,8 @@ void QVSPhotoDetailViewControllerIpad::onLikeButton() {
 
 void QVSPhotoDetailViewControllerIpad::refetchAfterLike(const QVSPhoto& photo) {
     QVSPhoto fetched = photo;
-    fetched.getPhotoInfoWithCompletion(base::bindWeak(
-        this, [id = photo.photoId()](QVSPhotoDetailViewControllerIpad& s) {
+    fetched.getPhotoInfoWithCompletion(
+        base::bindWeak(this, [id = photo.photoId()](QVSPhotoDetailViewControllerIpad& s) {
             s.updateUserView();
             if (s.likesSelected()) s.reload();
             base::Dictionary info{{kQVSUpdatedObjectTypeKey, "photo-like"}, {"photoId", id}};
@@ -516,7 +544,8 @@ void QVSPhotoDetailViewControllerIpad::clickedButtonAtIndex(ui::ActionSheet& she
 void QVSPhotoDetailViewControllerIpad::deletePhoto() {
     QVSPhoto shown = photo();
     shown.deletePhotoWithHandler(base::bindWeak(
-        this, [shown](QVSPhotoDetailViewControllerIpad& s, const std::optional<base::Error>& error) {
+        this,
+        [shown](QVSPhotoDetailViewControllerIpad& s, const std::optional<base::Error>& error) {
             if (error) {
                 s.reportButton_->setHidden(false);
                 s.reportButton_->setEnabled(true);
@@ -544,7 +573,8 @@ void QVSPhotoDetailViewControllerIpad::updatedObject(const base::Notification& n
     int64_t id = note.userInfo["photoId"].intValue();
     if (id != photo().photoId()) return;
     QVSPhoto shown = photo();
-    shown.getPhotoInfoWithCompletion(base::bindWeak(this, [id](QVSPhotoDetailViewControllerIpad& s) {
-        if (s.photo().photoId() == id) s.updateUserView();
-    }));
+    shown.getPhotoInfoWithCompletion(
+        base::bindWeak(this, [id](QVSPhotoDetailViewControllerIpad& s) {
+            if (s.photo().photoId() == id) s.updateUserView();
+        }));
 }

@@ -100,6 +100,8 @@ class QVSPhotoDetailViewControllerIpad : public QVSPhotoDetailViewController,
     int pageStyle() const override { return 1; }
 
   private:
+    // Lays out again when the content view's size is not the one laid out.
+    void layoutIfResized();
     bool likesSelected() const;
     void reloadLikes();
     void loadAuthorPicture();

@@ -16,7 +16,10 @@ double durationOf(const base::Notification& note) {
     return duration ? duration->doubleValue() : 0;
 }
 
-void setItemSize(ui::CollectionView& strip, gfx::Size size) {
+// The strip and its pages take one size together: pages taller than the strip would leave it
+// no content to rest on.
+void sizeStrip(ui::CollectionView& strip, gfx::Size size) {
+    strip.setFrame({{0, 0}, size});
     auto& layout = strip.collectionViewLayout();
     if (layout.itemSize == size) return;
     layout.itemSize = size;
@@ -32,8 +35,7 @@ void QVSPhotoDetailViewControllerIphone::viewDidLoad() {
     auto table = commentsView();
     table->setShowsVerticalScrollIndicator(false);
     table->setFrame(contentView()->bounds());
-    table->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
-                               ui::Autoresizing::FlexibleHeight);
+    table->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
     contentView()->bringSubviewToFront(addCommentView());
 
     auto& layout = photosView()->collectionViewLayout();
@@ -61,10 +63,7 @@ void QVSPhotoDetailViewControllerIphone::viewDidAppear(bool animated) {
 void QVSPhotoDetailViewControllerIphone::layoutPortrait() {
     auto table = commentsView();
     if (!table) return;
-    double width = table->frame().width();
-    double height = stripHeight();
-    photosView()->setFrame({0, 0, width, height});
-    setItemSize(*photosView(), {width, height});
+    sizeStrip(*photosView(), {table->frame().width(), stripHeight()});
     photosView()->invalidateLayout();
     keepCurrentPage();
 }
@@ -79,9 +78,8 @@ void QVSPhotoDetailViewControllerIphone::updateCommentFieldAnimated(bool animate
     auto bar = addCommentView();
     if (!hideCommentsField_ || !table || !bar) return;
     // Where the end of the comments is on screen.
-    double end =
-        table->rectForHeaderInSection(kBarSection).minY() - table->contentOffset().y +
-        table->frame().minY();
+    double end = table->rectForHeaderInSection(kBarSection).minY() - table->contentOffset().y +
+                 table->frame().minY();
     bool typing = bar->textView()->isFirstResponder();
     double alpha = bar->alpha();
     double target = alpha;
@@ -145,8 +143,7 @@ std::shared_ptr<ui::View> QVSPhotoDetailViewControllerIphone::viewForHeaderInSec
     stripHeader_->setFrame({0, 0, width, height});
     if (photosView()->superview() != stripHeader_) stripHeader_->addSubview(photosView());
     // As wide as the table.
-    photosView()->setFrame({0, 0, width, height});
-    setItemSize(*photosView(), {width, height});
+    sizeStrip(*photosView(), {width, height});
     return stripHeader_;
 }
 
@@ -162,12 +159,12 @@ double QVSPhotoDetailViewControllerIphone::stripHeight() {
     return height + layout.sectionInset.top + layout.sectionInset.bottom;
 }
 
-std::optional<double> QVSPhotoDetailViewControllerIphone::heightForHeaderInSection(
-    ui::TableView&, int section) {
+std::optional<double> QVSPhotoDetailViewControllerIphone::heightForHeaderInSection(ui::TableView&,
+                                                                                   int section) {
     if (section == kBarSection) return addCommentView()->frame().height();
     if (section != kStripSection) return 0;
     double height = stripHeight();
-    setItemSize(*photosView(), {photosView()->collectionViewLayout().itemSize.width, height});
+    sizeStrip(*photosView(), {photosView()->collectionViewLayout().itemSize.width, height});
     return height;
 }
 

@@ -310,6 +310,8 @@ QVSUser QVSPhotosCollectionCell::owner() const {
 void QVSPhotosCollectionCell::setPhoto(const QVSPhoto& photo) {
     if (photo_ && photo == photo_) return;
     photo_ = photo;
+    // Names the photo for the terminal and tests ("tap photo 103").
+    photoView_->setAccessibilityLabel(photo_ ? "photo " + std::to_string(photo_.photoId()) : "");
     photoView_->setImage(nullptr);
     QVSImage image = photo_.feedImage();
     if (image && !image.url().empty()) setImage(image);

@@ -188,12 +188,9 @@ TEST_F(PhotoDetail, ThePageChangesOnlyOnAnExactBoundaryOnceTheScreenHasAppeared)
         int index;
     };
     const Case cases[] = {
-        {"between pages", width * 1.5, 0},
-        {"on the second page", width, 1},
-        {"beyond the last", width * 3, 1},
-        {"before the first", -width, 1},
-        {"on the third page", width * 2, 2},
-        {"back on the first", 0, 0},
+        {"between pages", width * 1.5, 0},   {"on the second page", width, 1},
+        {"beyond the last", width * 3, 1},   {"before the first", -width, 1},
+        {"on the third page", width * 2, 2}, {"back on the first", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,9 +218,9 @@ TEST_F(PhotoDetail, DeletingTheCurrentPhotoKeepsOrMovesTheIndexAndTheLastCloses)
         EXPECT_EQ(detail->currentPhoto().photoId(), c.shown);
         EXPECT_EQ(detail->photo().photoId(), c.shown);
         EXPECT_EQ(detail->photos().size(), 2u);
-        EXPECT_EQ(posted, std::vector<std::string>{"photo-removed " +
-                                                   std::to_string(photos[std::size_t(c.index)]
-                                                                      .photoId())});
+        EXPECT_EQ(posted,
+                  std::vector<std::string>{"photo-removed " +
+                                           std::to_string(photos[std::size_t(c.index)].photoId())});
         EXPECT_EQ(stack->topViewController(), detail);
     }
 
@@ -319,8 +316,10 @@ TEST_F(PhotoDetail, TheTabletStartsOnTheCommentsAndRefetchesLikesOnAnyMismatch) 
     waitUntil([&] { return detail->comments().size() == 7; });
     EXPECT_TRUE(screen->commentsButton()->isSelected());
     EXPECT_FALSE(screen->likesButton()->isSelected());
-    EXPECT_EQ(screen->commentsButton()->titleForState(ui::ControlState::Normal).value_or(""), "7 comments");
-    EXPECT_EQ(screen->likesButton()->titleForState(ui::ControlState::Normal).value_or(""), "12 likes");
+    EXPECT_EQ(screen->commentsButton()->titleForState(ui::ControlState::Normal).value_or(""),
+              "7 comments");
+    EXPECT_EQ(screen->likesButton()->titleForState(ui::ControlState::Normal).value_or(""),
+              "12 likes");
     EXPECT_EQ(screen->nameLabel()->text(), "Bo Park");
     EXPECT_EQ(requestsTo("object/102/likers"), 0);
     ASSERT_TRUE(driver.tap(screen->likesButton()));
@@ -337,8 +336,10 @@ TEST_F(PhotoDetail, TheTabletStartsOnTheCommentsAndRefetchesLikesOnAnyMismatch) 
     open(extra, 0);
     drain();
     screen = tablet();
-    EXPECT_EQ(screen->likesButton()->titleForState(ui::ControlState::Normal).value_or(""), "1 like");
-    EXPECT_EQ(screen->commentsButton()->titleForState(ui::ControlState::Normal).value_or(""), "0 comments");
+    EXPECT_EQ(screen->likesButton()->titleForState(ui::ControlState::Normal).value_or(""),
+              "1 like");
+    EXPECT_EQ(screen->commentsButton()->titleForState(ui::ControlState::Normal).value_or(""),
+              "0 comments");
     ASSERT_TRUE(driver.tap(screen->likesButton()));
     waitUntil([&] { return requestsTo("object/101/likers") == 1; });
     drain();
@@ -395,7 +396,8 @@ TEST_F(PhotoDetail, TheTabletFollowsOnlyWhenTheServerAgrees) {
     ASSERT_TRUE(screen);
     waitUntil([&] { return !screen->followButton()->isHidden(); });
     EXPECT_FALSE(screen->followButton()->isSelected());
-    EXPECT_EQ(screen->followButton()->titleForState(ui::ControlState::Normal).value_or(""), "Follow");
+    EXPECT_EQ(screen->followButton()->titleForState(ui::ControlState::Normal).value_or(""),
+              "Follow");
 
     peer->script("user/3/follow", peers::PeerReply::json(R"({"status": 9})"), 1);
     posted.clear();
@@ -403,7 +405,8 @@ TEST_F(PhotoDetail, TheTabletFollowsOnlyWhenTheServerAgrees) {
     drain();
     dismissAlerts();
     EXPECT_FALSE(screen->followButton()->isSelected()) << "a refusal changes nothing";
-    EXPECT_EQ(screen->followButton()->titleForState(ui::ControlState::Normal).value_or(""), "Follow");
+    EXPECT_EQ(screen->followButton()->titleForState(ui::ControlState::Normal).value_or(""),
+              "Follow");
     EXPECT_EQ(detail->photo().user().isFollow(), false);
     EXPECT_TRUE(posted.empty());
 
@@ -411,7 +414,8 @@ TEST_F(PhotoDetail, TheTabletFollowsOnlyWhenTheServerAgrees) {
     waitUntil([&] { return !posted.empty(); });
     EXPECT_EQ(posted, std::vector<std::string>{"following 3"});
     EXPECT_TRUE(screen->followButton()->isSelected());
-    EXPECT_EQ(screen->followButton()->titleForState(ui::ControlState::Normal).value_or(""), "Unfollow");
+    EXPECT_EQ(screen->followButton()->titleForState(ui::ControlState::Normal).value_or(""),
+              "Unfollow");
     EXPECT_EQ(screen->followButton()->styleClass(), Tablet::kFollowingClass);
     EXPECT_EQ(detail->photo().user().isFollow(), true);
 }
@@ -476,7 +480,8 @@ TEST_F(PhotoDetail, TheTabletPanelSitsUnderThePhotoInPortraitAndBesideItInLandsc
             EXPECT_EQ(panel.maxX(), content.width());
             EXPECT_EQ(panel.height(), 110);
             EXPECT_EQ(screen->nameLabel()->textAlignment(), gfx::TextAlignment::Left);
-            EXPECT_EQ(screen->nameLabel()->frame().minX(), screen->avatarView()->frame().maxX() + 8);
+            EXPECT_EQ(screen->nameLabel()->frame().minX(),
+                      screen->avatarView()->frame().maxX() + 8);
         } else {
             EXPECT_EQ(panel.minY(), strip.maxY());
             EXPECT_EQ(panel.maxY(), content.height());
