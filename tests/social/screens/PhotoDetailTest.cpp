@@ -46,6 +46,15 @@ const char* kAnnPhotoWithExtraLiker = R"({"status": 0, "payload": {
     "likers": [{"created_at": 1768459300, "user": {"id": 2, "name": "Bo Park"}},
                {"created_at": 1768459400, "user": {"id": 3, "name": "Cy Moreau"}}]}})";
 
+// Photo 103 (Cy's): one comment by Bo, one by Ann (the viewer) that the server no longer knows.
+const char* kCyPhotoWithComments = R"({"status": 0, "payload": {
+    "id": 103, "created_at": 1768459200, "user": {"id": 3, "name": "Cy Moreau"},
+    "like_count": 0, "comment_count": 2,
+    "comments": [
+      {"id": 940, "text": "Great form", "created_at": 1768460000, "user": {"id": 2, "name": "Bo Park"}},
+      {"id": 950, "text": "Mine, gone on the server", "created_at": 1768461000,
+       "user": {"id": 1, "name": "Ann Lee"}}]}})";
+
 class PhotoDetail : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -495,6 +504,25 @@ TEST_F(PhotoDetail, TheTabletPanelSitsUnderThePhotoInPortraitAndBesideItInLandsc
         EXPECT_EQ(detail->commentsView()->frame().minX(), landscape ? strip.maxX() : panel.maxX());
         drain();
     }
+}
+
+TEST_F(PhotoDetail, TheTabletLeavesDeletionToTheServer) {
+    signIn();
+    ui::Device::current().setPad();
+    peer->script("object/103", peers::PeerReply::json(kCyPhotoWithComments), 1);
+    open(storedPhotos({103}), 0);
+    drain();
+    auto table = detail->commentsView();
+    ASSERT_EQ(table->numberOfRowsInSection(0), 2);
+    // Bo's comment on Cy's photo offers nothing; Ann's own does, and the server refuses it.
+    EXPECT_FALSE(table->swipeToDeleteRow(ui::IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(table->swipeToDeleteRow(ui::IndexPath::forRow(1, 0)));
+    ASSERT_TRUE(driver.tap("Delete"));
+    drain();
+    dismissAlerts();
+    EXPECT_EQ(requestsTo("object/103/comment/950/delete"), 1);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 2) << "the row stays";
+    EXPECT_TRUE(posted.empty());
 }
 
 }  // namespace
