@@ -16,8 +16,7 @@ double durationOf(const base::Notification& note) {
     return duration ? duration->doubleValue() : 0;
 }
 
-// The strip and its pages take one size together: pages taller than the strip would leave it
-// no content to rest on.
+// The strip and its pages take one size together.
 void sizeStrip(ui::CollectionView& strip, gfx::Size size) {
     strip.setFrame({{0, 0}, size});
     auto& layout = strip.collectionViewLayout();
