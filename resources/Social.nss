@@ -202,3 +202,11 @@ userProfile-noPhoto { background-color: #ffffff; }
 userProfile-noPhotoLabel { font-name: HelveticaNeue-Light; font-size: 15; text-color: #8e8e93;
                            text-align: center; height: 24; }
 userProfile-noPhotoImage { image: socialImages/userProfile-noPhoto; width: 75; height: 75; }
+/* Photo detail on tablets: the author's panel (the follow button takes its colours from
+   photo_detail_follow and photo_detail_following). */
+photo_detail_avatar { width: 70; height: 70; corner-radius: 35; background-color: #eeeeee; }
+photo_detail_name { font-name: HelveticaNeue-Medium; font-size: 15; text-color: #262626; height: 20; }
+photo_detail_time { font-name: HelveticaNeue-Light; font-size: 12; text-color: #8e8e93; height: 18; }
+photo_detail_like { image: socialImages/photosCell-like; selected-image: socialImages/photosCell-liked;
+                    width: 44; height: 44; }
+photo_detail_report { image: socialImages/photosCell-more; width: 44; height: 35; }

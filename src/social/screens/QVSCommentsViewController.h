@@ -71,8 +71,8 @@ class QVSCommentsViewController : public QVSViewController,
                             const ui::IndexPath& ip) override;
 
     // Keyboard.
-    void keyboardWillShow(const base::Notification& note);
-    void keyboardWillHide(const base::Notification& note);
+    virtual void keyboardWillShow(const base::Notification& note);
+    virtual void keyboardWillHide(const base::Notification& note);
 
     // Entry bar.
     void textViewDidChange(ui::TextView& textView) override;

@@ -182,7 +182,7 @@ TEST_F(SocialEndToEnd, TheHomeStripShowsThePeersPhotosAndATapOpensTheFeed) {
     EXPECT_NE(transcript.find("ImageView (0,0 88x88) image="), std::string::npos)
         << "thumbnails shown";
     EXPECT_NE(transcript.find("'feedButton'"), std::string::npos) << "the feed";
-    EXPECT_NE(transcript.find("text=\"Photo 101\""), std::string::npos) << "the photo screen";
+    EXPECT_NE(transcript.find("ImageView [Photo 101]"), std::string::npos) << "the photo screen";
     bool thumbnails = false;
     for (const auto& r : peer->imageRequests()) thumbnails |= r.path == "/images/photo_101_s.jpg";
     EXPECT_TRUE(thumbnails);
