@@ -66,6 +66,8 @@ struct CrmPeer::Impl {
     std::map<std::uint32_t, std::deque<CrmReply>> queuedReplies;
     std::function<void(const std::string&)> observer;
     bool pairReplies = false;
+    bool recording = true;
+    std::size_t unrecordedFrames = 0;
     std::string heldReply;        // a reply waiting for its pair
     std::deque<CrmFrame> frames;  // grows in place: a long run never moves what it holds
     std::vector<std::shared_ptr<Connection>> connections;
@@ -253,7 +255,7 @@ struct CrmPeer::Impl {
             }
             {
                 std::lock_guard lock(mutex);
-                c->received.append(buf, std::size_t(n));
+                if (recording) c->received.append(buf, std::size_t(n));
             }
             pending.append(buf, std::size_t(n));
             if (!cutFrames(*c, pending)) break;
@@ -313,7 +315,10 @@ struct CrmPeer::Impl {
             std::function<void(const std::string&)> tell;
             {
                 std::lock_guard lock(mutex);
-                frames.push_back(frame);
+                if (recording)
+                    frames.push_back(frame);
+                else
+                    ++unrecordedFrames;
                 tell = observer;
             }
             if (tell) tell(CrmPeer::describe(frame));
@@ -419,6 +424,11 @@ void CrmPeer::setPairReplies(bool pair) {
     impl_->pairReplies = pair;
 }
 
+void CrmPeer::setRecording(bool keep) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->recording = keep;
+}
+
 std::vector<CrmFrame> CrmPeer::frames() const {
     std::lock_guard lock(impl_->mutex);
     return {impl_->frames.begin(), impl_->frames.end()};
@@ -426,7 +436,7 @@ std::vector<CrmFrame> CrmPeer::frames() const {
 
 std::size_t CrmPeer::frameCount() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->frames.size();
+    return impl_->frames.size() + impl_->unrecordedFrames;
 }
 
 std::size_t CrmPeer::connectionCount() const {
