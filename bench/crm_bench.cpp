@@ -29,6 +29,7 @@ struct Wire {
         base::RunLoop::main();
         net::NetworkSettings::setCAFile(ca->caFile());
         peer = peers::CrmPeer::startTls(ca->issue({kHost}));
+        peer->setRecording(false);  // a long run would otherwise keep every frame
         net::NetworkSettings::addResolveOverride({kHost, peer->port(), "127.0.0.1"});
         transport = std::make_shared<RXTransportDirectSSL>(std::string("socket://") + kHost + ":" +
                                                            std::to_string(peer->port()));

@@ -53,6 +53,10 @@ void BM_Insert100kAndSave(benchmark::State& state) {
         state.ResumeTiming();
         fill(*ctx, count, 100);
         if (!ctx->save().ok()) state.SkipWithError("save failed");
+        ctx.reset();  // the objects go with the context: the store's cost
+        state.PauseTiming();
+        db.reset();  // closing the file is left out, as in the reference
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * count);
 }

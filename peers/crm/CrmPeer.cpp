@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <deque>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -65,8 +66,10 @@ struct CrmPeer::Impl {
     std::map<std::uint32_t, std::deque<CrmReply>> queuedReplies;
     std::function<void(const std::string&)> observer;
     bool pairReplies = false;
-    std::string heldReply;  // a reply waiting for its pair
-    std::vector<CrmFrame> frames;
+    bool recording = true;
+    std::size_t unrecordedFrames = 0;
+    std::string heldReply;        // a reply waiting for its pair
+    std::deque<CrmFrame> frames;  // grows in place: a long run never moves what it holds
     std::vector<std::shared_ptr<Connection>> connections;
     int sessions = 0;
 
@@ -78,6 +81,14 @@ struct CrmPeer::Impl {
 
     bool writeAll(Connection& c, std::string_view data) {
         return writeAllTo(c.fd, c.ssl, data, stopping);
+    }
+
+    // Writes the replies gathered so far (one write for all the frames of one read).
+    bool flush(Connection& c, std::string& out) {
+        if (out.empty()) return true;
+        bool ok = writeAll(c, out);
+        out.clear();
+        return ok;
     }
 
     CrmReply replyFor(std::uint32_t action) {
@@ -115,25 +126,33 @@ struct CrmPeer::Impl {
         return r.SerializeAsString();
     }
 
-    // Answers one request; false when the connection should end.
-    bool answer(Connection& c, const api::Message& request) {
+    // Answers one request, adding plain replies to `out`; what a fault does on the wire (a
+    // pause, a split, a close) first writes what `out` holds. False when the connection should
+    // end.
+    bool answer(Connection& c, const api::Message& request, std::string& out) {
         std::uint32_t action = request.action();
         CrmReply script = replyFor(action);
-        if (script.delaySeconds > 0) sleepFor(script.delaySeconds);
+        if (script.delaySeconds > 0) {
+            if (!flush(c, out)) return false;
+            sleepFor(script.delaySeconds);
+        }
         switch (script.fault) {
             case CrmReply::Fault::NeverAnswer:
                 return true;
             case CrmReply::Fault::HalfClose:
+                if (!flush(c, out)) return false;
                 if (c.ssl) SSL_shutdown(c.ssl);
                 ::shutdown(c.fd, SHUT_WR);
                 return true;
             case CrmReply::Fault::Reset: {
+                flush(c, out);
                 linger l{1, 0};
                 setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
                 return false;
             }
             case CrmReply::Fault::Garbage:
-                return writeAll(c, std::string("\x05\xff\xff\xff\xff\xff", 6));
+                out.append("\x05\xff\xff\xff\xff\xff", 6);
+                return flush(c, out);
             default:
                 break;
         }
@@ -183,15 +202,20 @@ struct CrmPeer::Impl {
         }
         switch (script.fault) {
             case CrmReply::Fault::Twice:
-                return writeAll(c, frame) && writeAll(c, frame);
+                out += frame;
+                if (!flush(c, out)) return false;
+                out += frame;
+                return true;
             case CrmReply::Fault::Split: {
                 std::size_t half = frame.size() / 2;
-                if (!writeAll(c, std::string_view(frame).substr(0, half))) return false;
+                out.append(frame, 0, half);
+                if (!flush(c, out)) return false;
                 sleepFor(0.05);
                 return writeAll(c, std::string_view(frame).substr(half));
             }
             default:
-                return writeAll(c, frame);
+                out += frame;
+                return true;
         }
     }
 
@@ -231,7 +255,7 @@ struct CrmPeer::Impl {
             }
             {
                 std::lock_guard lock(mutex);
-                c->received.append(buf, std::size_t(n));
+                if (recording) c->received.append(buf, std::size_t(n));
             }
             pending.append(buf, std::size_t(n));
             if (!cutFrames(*c, pending)) break;
@@ -243,8 +267,15 @@ struct CrmPeer::Impl {
         closeConnection(*c);  // with a zero linger (reset fault) this sends RST
     }
 
-    // Cuts every whole frame off `pending` and answers it; false when the connection should end.
+    // Cuts every whole frame off `pending` and answers it, the replies in one write; false when
+    // the connection should end.
     bool cutFrames(Connection& c, std::string& pending) {
+        std::string out;
+        bool keep = answerFrames(c, pending, out);
+        return flush(c, out) && keep;
+    }
+
+    bool answerFrames(Connection& c, std::string& pending, std::string& out) {
         std::size_t cursor = 0;
         while (cursor < pending.size()) {
             std::uint64_t length = 0;
@@ -284,11 +315,14 @@ struct CrmPeer::Impl {
             std::function<void(const std::string&)> tell;
             {
                 std::lock_guard lock(mutex);
-                frames.push_back(frame);
+                if (recording)
+                    frames.push_back(frame);
+                else
+                    ++unrecordedFrames;
                 tell = observer;
             }
             if (tell) tell(CrmPeer::describe(frame));
-            if (frame.parsed && !answer(c, request)) return false;
+            if (frame.parsed && !answer(c, request, out)) return false;
         }
         pending.erase(0, cursor);
         return true;
@@ -390,14 +424,19 @@ void CrmPeer::setPairReplies(bool pair) {
     impl_->pairReplies = pair;
 }
 
+void CrmPeer::setRecording(bool keep) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->recording = keep;
+}
+
 std::vector<CrmFrame> CrmPeer::frames() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->frames;
+    return {impl_->frames.begin(), impl_->frames.end()};
 }
 
 std::size_t CrmPeer::frameCount() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->frames.size();
+    return impl_->frames.size() + impl_->unrecordedFrames;
 }
 
 std::size_t CrmPeer::connectionCount() const {

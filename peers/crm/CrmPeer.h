@@ -87,6 +87,8 @@ class CrmPeer {
 
     std::vector<CrmFrame> frames() const;
     std::size_t frameCount() const;
+    // Off: frames and raw bytes from now on are counted but not kept (long benchmark runs).
+    void setRecording(bool keep);
     std::size_t connectionCount() const;
     std::string received(std::size_t connection = 0) const;  // raw bytes as they arrived
     bool clientClosed(std::size_t connection = 0) const;

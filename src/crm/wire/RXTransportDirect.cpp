@@ -187,12 +187,16 @@ void RXTransportDirect::sendDataToStream() {
         onWriteError();
         return;
     }
+    // Everything queued leaves in one write (one TLS record as far as it fits); the pair keeps
+    // what the socket does not take at once, so every frame leaves whole.
+    std::string joined;
+    for (const auto& chunk : queueSend_) joined.append(chunk.data.begin(), chunk.data.end());
+    std::deque<RXDirectMessage> sent;
+    sent.swap(queueSend_);
     auto streams = streams_;
-    while (!queueSend_.empty() && streams_ == streams) {
-        RXDirectMessage chunk = std::move(queueSend_.front());
-        queueSend_.pop_front();
-        // The pair keeps what the socket does not take at once, so every frame leaves whole.
-        streams->send(std::string(chunk.data.begin(), chunk.data.end()));
+    streams->send(std::move(joined));
+    for (const auto& chunk : sent) {
+        if (streams_ != streams) break;
         onSendedData(chunk.data.data(), chunk.data.size());
     }
 }

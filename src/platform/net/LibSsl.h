@@ -32,6 +32,7 @@ namespace net::detail {
     X(SSL_read)                         \
     X(SSL_write)                        \
     X(SSL_pending)                      \
+    X(SSL_has_pending)                  \
     X(SSL_want)
 
 struct LibSsl {

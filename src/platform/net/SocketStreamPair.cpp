@@ -283,6 +283,9 @@ void SocketStreamPair::handshake() {
         // SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION)
         tls.SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
         tls.SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+        // Read whatever the socket holds in one call rather than a header and a body per record.
+        // SSL_CTX_set_read_ahead(ctx, 1)
+        tls.SSL_CTX_ctrl(ctx, SSL_CTRL_SET_READ_AHEAD, 1, nullptr);
         std::string caFile = NetworkSettings::caFile();
         bool trusted = caFile.empty()
                            ? tls.SSL_CTX_set_default_verify_paths(ctx) == 1
@@ -347,6 +350,7 @@ void SocketStreamPair::opened() {
     if (!stillCurrent(generation)) return;
     pumpQueue();
     if (!stillCurrent(generation)) return;
+    readBufferedLater();  // what the handshake read ahead
     updateInterest();
 }
 
@@ -416,6 +420,18 @@ void SocketStreamPair::fillReadBuffer() {
     updateInterest();
 }
 
+void SocketStreamPair::readBufferedLater() {
+    // TLS may hold bytes (decrypted, or read ahead) that poll cannot see: look at them from the
+    // loop.
+    if (!ssl_ || !libssl().SSL_has_pending(asSsl(ssl_))) return;
+    base::RunLoop::main().post(
+        base::bindWeak(this, [generation = generation_](SocketStreamPair& self) {
+            if (self.stillCurrent(generation) && self.phase_ == Phase::Open && self.readArmed_ &&
+                self.readStatus_ == StreamStatus::Open)
+                self.fillReadBuffer();
+        }));
+}
+
 bool SocketStreamPair::hasBytesAvailable() const {
     BASE_DCHECK_MAIN_THREAD();
     return inOffset_ < inBuffer_.size() ||
@@ -447,15 +463,7 @@ long SocketStreamPair::read(std::uint8_t* buffer, std::size_t maxLength) {
                 }));
         } else if (!readArmed_ && readStatus_ == StreamStatus::Open) {
             readArmed_ = true;
-            // TLS may hold decrypted bytes that poll cannot see: look at them from the loop.
-            if (ssl_ && libssl().SSL_pending(asSsl(ssl_)) > 0) {
-                base::RunLoop::main().post(
-                    base::bindWeak(this, [generation = generation_](SocketStreamPair& self) {
-                        if (self.stillCurrent(generation) && self.phase_ == Phase::Open &&
-                            self.readArmed_)
-                            self.fillReadBuffer();
-                    }));
-            }
+            readBufferedLater();
             updateInterest();
         }
     }

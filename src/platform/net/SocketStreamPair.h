@@ -84,6 +84,7 @@ class SocketStreamPair : public std::enable_shared_from_this<SocketStreamPair> {
     void handshake();
     void opened();
     void fillReadBuffer();
+    void readBufferedLater();
     bool flush();  // false on a write error (reported from the loop)
     void pumpQueue();
     void fail(base::Error error);

@@ -141,7 +141,11 @@ Context::Context(std::shared_ptr<Store> store)
     : store_(std::move(store)), model_(store_->model()) {}
 
 Context::~Context() {
-    for (auto& [id, o] : objects_) o->detached_ = true;
+    // One pass: what nobody else holds goes at once.
+    for (auto& [id, o] : objects_) {
+        o->detached_ = true;
+        o.reset();
+    }
 }
 
 ObjectPtr Context::registered(ObjectId id) const {
@@ -532,14 +536,25 @@ base::Status Context::save() {
         }
     };
     auto writeChanges = [&] {
-        for (const auto& o : inserted_)
-            if (!o->deleted_) sql.insertRow(*o->entity_, o->id_, o->values_, o->toOne_);
-        for (const auto& o : updated_)
-            if (!o->deleted_) sql.updateRow(*o->entity_, o->id_, o->values_, o->toOne_);
-        for (const auto& o : inserted_)
-            if (!o->deleted_) writeLinks(*o);
-        for (const auto& o : updated_)
-            if (!o->deleted_) writeLinks(*o);
+        // Link rows after every row, in the same order; only objects that own link rows are
+        // visited again.
+        std::vector<Object*> linked;
+        auto ownsLinks = [](const Object& o) {
+            for (const auto& rel : o.entity_->relationships())
+                if (!rel.joinTable.empty() && rel.ownsJoinRows) return true;
+            return false;
+        };
+        for (const auto& o : inserted_) {
+            if (o->deleted_) continue;
+            sql.insertRow(*o->entity_, o->id_, o->values_, o->toOne_);
+            if (ownsLinks(*o)) linked.push_back(o.get());
+        }
+        for (const auto& o : updated_) {
+            if (o->deleted_) continue;
+            sql.updateRow(*o->entity_, o->id_, o->values_, o->toOne_);
+            if (ownsLinks(*o)) linked.push_back(o.get());
+        }
+        for (Object* o : linked) writeLinks(*o);
         for (const auto& o : deleted_)
             if (!o->inserted_) sql.deleteRow(o->id_);
     };

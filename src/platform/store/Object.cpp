@@ -31,7 +31,7 @@ std::string noRelationship(const Entity& entity, std::string_view name, bool toM
 }  // namespace
 
 Object::Object(std::weak_ptr<Context> context, const Entity& entity, ObjectId id)
-    : context_(std::move(context)), entity_(&entity), id_(id) {
+    : context_(std::move(context)), owner_(context_.lock().get()), entity_(&entity), id_(id) {
     std::size_t nRels = entity.relationships().size();
     values_.resize(entity.attributes().size());
     toOne_.resize(nRels);
@@ -92,8 +92,12 @@ const base::Value& Object::valueAt(std::size_t slot) const {
 
 base::Status Object::setValueAt(std::size_t slot, const base::Value& value) {
     BASE_DCHECK_MAIN_THREAD();
-    std::shared_ptr<Context> ctx;
-    BASE_TRY(checkWritable(ctx));
+    Context* ctx = liveContext();
+    if (!ctx || deleted_) {
+        std::shared_ptr<Context> held;
+        BASE_TRY(checkWritable(held));  // gives the reason
+        return objectError("object " + id_.description() + " is not valid");
+    }
     const Attribute& attr = entity_->attributes()[slot];
     auto coerced = matching::coerce(value, attr.type);
     if (!coerced) {

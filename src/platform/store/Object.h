@@ -81,10 +81,14 @@ class Object : public std::enable_shared_from_this<Object> {
     // stored object keeps its saved state.
     void willChange(Context& context);
     base::Status checkWritable(std::shared_ptr<Context>& context) const;
+    // The owning context while this object is valid (a context detaches every object it holds
+    // as it ends), without taking a reference: for the per-value paths.
+    Context* liveContext() const { return detached_ ? nullptr : owner_; }
     base::Status checkRelatable(const std::shared_ptr<Context>& context,
                                 const Relationship& rel) const;
 
     std::weak_ptr<Context> context_;
+    Context* owner_;
     const Entity* entity_;
     ObjectId id_;
 

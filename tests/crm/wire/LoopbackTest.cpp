@@ -86,6 +86,19 @@ TEST_F(LoopbackTest, TwoRequestsLeaveInOneWriteAndRepliesFindTheirCallbacks) {
     EXPECT_TRUE(transport->isOpened());
 }
 
+// A pipelined burst: the requests leave together, the replies come back many to a read.
+TEST_F(LoopbackTest, PipelinedBurstGetsEveryReplyInOrder) {
+    constexpr std::size_t kCount = 600;
+    std::vector<std::shared_ptr<RXRequest>> sent;
+    for (std::size_t i = 0; i < kCount; ++i) sent.push_back(queue(peers::crm_action::kPing));
+    ASSERT_TRUE(waitFor([&] { return responses.all.size() == kCount; })) << responses.all.size();
+    EXPECT_EQ(peer->frameCount(), kCount);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        ASSERT_EQ(responses.all[i]->request(), sent[i]) << i;
+        EXPECT_EQ(responses.all[i]->status(), 200u);
+    }
+}
+
 struct FaultCase {
     const char* name;
     CrmReply::Fault fault;

@@ -146,6 +146,20 @@ TEST_P(SocketStreamPairTransportTest, BytesSentInPiecesAreReadInOrder) {
     EXPECT_FALSE(rec.has(StreamSide::Read, StreamEvent::EndEncountered));
 }
 
+// Over TLS the stream reads ahead: a burst larger than one read leaves records in OpenSSL's
+// buffer that poll cannot see, and nothing else arrives to wake the loop for them.
+TEST_P(SocketStreamPairTransportTest, BurstLargerThanOneReadArrivesWhole) {
+    std::string message = peers::patternBytes(3, 900000);
+    auto peer = startPeer({peers::RawAction::send(message)});
+    auto pair = SocketStreamPair::create("localhost", peer->port(), GetParam().tls);
+    Recorder rec;
+    rec.attach(pair);
+    ASSERT_TRUE(pair->open());
+    ASSERT_TRUE(waitFor([&] { return rec.received.size() >= message.size(); }))
+        << rec.received.size();
+    EXPECT_TRUE(rec.received == message);
+}
+
 TEST_P(SocketStreamPairTransportTest, HalfCloseEndsTheReadSideOnly) {
     auto peer = startPeer({peers::RawAction::send("bye"), peers::RawAction::halfClose()});
     auto pair = SocketStreamPair::create("localhost", peer->port(), GetParam().tls);
