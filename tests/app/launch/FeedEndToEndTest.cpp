@@ -1,7 +1,6 @@
 // End to end: the social feed in the real corvana binary against the social and CRM peers:
 // signing in, the own feed, Popular and Female, a pull, adding a photo with a comment and the
 // upload bar that ends with the new photo in the feed.
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -9,45 +8,23 @@
 #include <gtest/gtest.h>
 
 #include "CrmPeers.h"
-#include "platform/gfx/Image.h"
-#include "support/ChildProcess.h"
+#include "ScriptRuns.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::buildDir;
-using testsupport::Child;
 using testsupport::readFile;
-
-fs::path dataDir() {
-    return fs::path(__FILE__).parent_path() / "data";
-}
-
-std::string tail(const std::string& s, std::size_t n) {
-    return s.substr(s.size() > n ? s.size() - n : 0);
-}
+using testsupport::tail;
 
 TEST(FeedEndToEnd, OwnFeedFiltersPullAndAddAPhoto) {
     const fs::path home = std::getenv("CORVANA_HOME");
     testsupport::CrmPeers peers;
-    ASSERT_NO_FATAL_FAILURE(peers.start(home, dataDir() / "crm_settings.json"));
-    const fs::path photos = home.string() + "-photos";
-    fs::create_directories(photos);
-    ASSERT_TRUE(gfx::Image::filled(gfx::Color(0.2, 0.6, 0.4, 1), {800, 600})
-                    ->writePng((photos / "beach.png").string())
-                    .ok());
-    auto env = peers.environment;
-    env.push_back("CORVANA_PHOTO_LIBRARY_DIR=" + photos.string());
-
-    const fs::path transcriptPath = home.string() + "-feed.txt";
-    Child app({(buildDir() / "corvana").string(), "--fast", "--script",
-               (dataDir() / "feed.script").string()},
-              env, transcriptPath);
-    ASSERT_TRUE(app.started());
-    const auto status = app.waitFor(std::chrono::seconds(240));
-    const std::string transcript = readFile(transcriptPath);
-    ASSERT_TRUE(status.has_value()) << "corvana did not finish:\n" << tail(transcript, 4000);
-    EXPECT_EQ(*status, 0) << tail(transcript, 8000);
+    ASSERT_NO_FATAL_FAILURE(peers.start(home, testsupport::launchData() / "crm_settings.json"));
+    testsupport::ScriptRun app;
+    app.environment = peers.environment;
+    app.environment.push_back(testsupport::photoLibrary(home, {{"beach.png", {800, 600}}}));
+    ASSERT_NO_FATAL_FAILURE(app.run(home, "feed.script"));
+    const std::string& transcript = app.transcript;
 
     // Long cells on the own feed, thumbnails on Popular with the gender chosen.
     EXPECT_NE(transcript.find("id=QVSPhotosCollectionCell_identifier"), std::string::npos);
