@@ -43,8 +43,8 @@ struct ContentPeer {
     void start(const std::filesystem::path& home) {
         log = home.string() + "-content.log";
         peer = std::make_unique<Child>(
-            std::vector<std::string>{(buildDir() / "peers/content/content_peer").string(),
-                                     "--port", "0"},
+            std::vector<std::string>{(buildDir() / "peers/content/content_peer").string(), "--port",
+                                     "0"},
             std::vector<std::string>{}, log);
         ASSERT_TRUE(peer->started());
         url = announced(log, "CORVANA_CONTENT_URL=");
@@ -84,10 +84,10 @@ struct ScriptRun {
         const std::filesystem::path path = script.is_absolute() || std::filesystem::exists(script)
                                                ? script
                                                : launchData() / script;
-        transcriptPath = path.string().rfind(home.string(), 0) == 0
-                             ? std::filesystem::path(path).replace_extension(".txt")
-                             : std::filesystem::path(home.string() + "-" + path.stem().string() +
-                                                     ".txt");
+        transcriptPath =
+            path.string().rfind(home.string(), 0) == 0
+                ? std::filesystem::path(path).replace_extension(".txt")
+                : std::filesystem::path(home.string() + "-" + path.stem().string() + ".txt");
         std::vector<std::string> argv{(buildDir() / "corvana").string()};
         if (fast) argv.push_back("--fast");
         argv.insert(argv.end(), {"--script", path.string()});
