@@ -32,9 +32,31 @@ function(corvana_test target)
     elseif(CORVANA_TEST_PCH STREQUAL "target")
         target_precompile_headers(${target} PRIVATE ${CORVANA_TEST_PCH_HEADERS})
     endif()
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-        PROPERTIES TIMEOUT 120)
+    # A test alone in its process skips the leak check at its exit, which scans the sanitized
+    # binary's whole data segment (a third of such a process's CPU time): the whole-binary run
+    # below checks every test for leaks. The programs a test starts keep their own check
+    # (tests/support/ChildProcess.h).
+    set(each_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+    set(each_test_properties ENVIRONMENT "LSAN_OPTIONS=detect_leaks=0")
+    # End-to-end tests (processes of the real programs, each for tens of seconds) start before
+    # the others in a parallel run from a clean build, which has no timings of its own yet; on a
+    # loaded machine they take minutes.
+    set(end_to_end "")
+    foreach(source ${sources})
+        file(STRINGS ${source} found REGEX "^TEST(_F)?\\([A-Za-z]*EndToEnd," LIMIT_COUNT 1)
+        if(found)
+            set(end_to_end "*EndToEnd.*")
+        endif()
+    endforeach()
+    if(end_to_end)
+        gtest_discover_tests(${target} ${each_test} TEST_FILTER ${end_to_end}
+            PROPERTIES ${each_test_properties} TIMEOUT 300 COST 100)
+        gtest_discover_tests(${target} ${each_test} TEST_FILTER -${end_to_end}
+            PROPERTIES ${each_test_properties} TIMEOUT 120)
+    else()
+        gtest_discover_tests(${target} ${each_test} PROPERTIES ${each_test_properties} TIMEOUT 120)
+    endif()
     # The whole binary in one process, in a new order each run: tests must not lean on each other.
     add_test(NAME ${target}.whole COMMAND ${target} --gtest_shuffle --gtest_brief=1
         WORKING_DIRECTORY ${PROJECT_BINARY_DIR})

@@ -38,11 +38,13 @@ class Child {
     Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
           const fs::path& output) {
         // `extraEnv` ("NAME=value") adds to this process's environment or replaces a name in it.
+        // The leak checker's options are never inherited: a test alone in its process turns its
+        // own check off (cmake/Corvana.cmake), the child keeps it.
         auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             std::string entry = *e;
-            bool replaced = false;
+            bool replaced = nameOf(entry) == "LSAN_OPTIONS";
             for (const auto& x : extraEnv) replaced = replaced || nameOf(x) == nameOf(entry);
             if (!replaced) env.push_back(entry);
         }

@@ -34,8 +34,9 @@ TEST(HomeEndToEnd, ASecondProcessOnTheSameHomeIsRefusedAndTheFirstGoesOn) {
     fs::path corvana = buildDir() / "corvana";
     ASSERT_TRUE(fs::exists(corvana)) << corvana;
     fs::path out1 = homeDir().string() + "-first.txt", out2 = homeDir().string() + "-second.txt";
-    // The first holds the home for a few real seconds.
-    Child first({corvana.string(), "--script", writeScript("first", "wait 3\nquit\n").string()},
+    // The first holds the home for real seconds, longer than a loaded machine takes to start the
+    // second.
+    Child first({corvana.string(), "--script", writeScript("first", "wait 15\nquit\n").string()},
                 {"LANGUAGE=en"}, out1);
     ASSERT_TRUE(first.started());
     for (int i = 0; i < 250 && !fs::exists(homeDir() / ".lock"); ++i)

@@ -2,27 +2,20 @@
 // process of its own. The ads server's launch message shows its page over the home screen and its
 // link reaches the banner; after the first workout the CRM server's run settings show their
 // banner page offer. Both screens are compared with reference images.
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "CrmPeers.h"
-#include "platform/gfx/Image.h"
-#include "support/ChildProcess.h"
+#include "ScriptRuns.h"
 #include "support/ScreenReference.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::buildDir;
-using testsupport::Child;
-using testsupport::readFile;
 
 fs::path sourceDir() {
     return fs::path(__FILE__).parent_path();
@@ -38,17 +31,14 @@ std::string screenBefore(const std::string& transcript, const std::string& comma
 
 TEST(PagesEndToEnd, TheLaunchMessageShowsItsPageAndHandsOnItsLink) {
     const fs::path home = std::getenv("CORVANA_HOME");
-    const std::string contentLog = home.string() + "-content.log";
-    Child content({(buildDir() / "peers/content/content_peer").string(), "--port", "0"}, {},
-                  contentLog);
-    ASSERT_TRUE(content.started());
+    testsupport::ContentPeer content;
+    ASSERT_NO_FATAL_FAILURE(content.start(home));
     testsupport::CrmPeers peers;
     ASSERT_NO_FATAL_FAILURE(peers.start(home, sourceDir() / "../../../peers/crm/run_offers.json",
                                         /*launchMessage=*/true));
-    const std::string contentUrl = testsupport::announced(contentLog, "CORVANA_CONTENT_URL=");
-    ASSERT_FALSE(contentUrl.empty()) << readFile(contentLog);
-    auto env = peers.environment;
-    env.push_back("CORVANA_CONTENT_URL=" + contentUrl);
+    testsupport::ScriptRun app;
+    app.environment = peers.environment;
+    app.environment.push_back(content.environment());
 
     const fs::path banner = home.string() + "-launch_banner.png";
     const fs::path script = home.string() + "-pages.script";
@@ -63,12 +53,8 @@ TEST(PagesEndToEnd, TheLaunchMessageShowsItsPageAndHandsOnItsLink) {
                              "wait 1\n"
                              "until 10 7-MINUTE WORKOUT\n"
                              "quit\n";
-    const fs::path transcriptPath = home.string() + "-pages.txt";
-    Child app({(buildDir() / "corvana").string(), "--fast", "--script", script.string()}, env,
-              transcriptPath);
-    ASSERT_TRUE(app.started());
-    EXPECT_EQ(app.waitFor(std::chrono::seconds(240)), 0) << readFile(transcriptPath);
-    const std::string transcript = readFile(transcriptPath);
+    ASSERT_NO_FATAL_FAILURE(app.run(home, script));
+    const std::string& transcript = app.transcript;
 
     // The launch message: its page, read to the end, and its link handed to the banner.
     const std::string shown = screenBefore(transcript, "tap Try Corvana Yoga");
@@ -90,16 +76,13 @@ TEST(PagesEndToEnd, TheLaunchMessageShowsItsPageAndHandsOnItsLink) {
 // screen: it covers that screen, its link is followed, and the share screen is there beneath it.
 TEST(PagesEndToEnd, APageOfferAfterTheFirstWorkoutComesOverTheShareScreen) {
     const fs::path home = std::getenv("CORVANA_HOME");
-    const std::string contentLog = home.string() + "-content.log";
-    Child content({(buildDir() / "peers/content/content_peer").string(), "--port", "0"}, {},
-                  contentLog);
-    ASSERT_TRUE(content.started());
+    testsupport::ContentPeer content;
+    ASSERT_NO_FATAL_FAILURE(content.start(home));
     testsupport::CrmPeers peers;
     ASSERT_NO_FATAL_FAILURE(peers.start(home, sourceDir() / "../../../peers/crm/run_offers.json"));
-    const std::string contentUrl = testsupport::announced(contentLog, "CORVANA_CONTENT_URL=");
-    ASSERT_FALSE(contentUrl.empty()) << readFile(contentLog);
-    auto env = peers.environment;
-    env.push_back("CORVANA_CONTENT_URL=" + contentUrl);
+    testsupport::ScriptRun app;
+    app.environment = peers.environment;
+    app.environment.push_back(content.environment());
 
     const fs::path offer = home.string() + "-page_offer.png";
     const fs::path script = home.string() + "-offer.script";
@@ -119,12 +102,8 @@ TEST(PagesEndToEnd, APageOfferAfterTheFirstWorkoutComesOverTheShareScreen) {
                              "wait 1\n"
                              "until 10 7-MINUTE WORKOUT\n"
                              "quit\n";
-    const fs::path transcriptPath = home.string() + "-offer.txt";
-    Child app({(buildDir() / "corvana").string(), "--fast", "--script", script.string()}, env,
-              transcriptPath);
-    ASSERT_TRUE(app.started());
-    EXPECT_EQ(app.waitFor(std::chrono::seconds(240)), 0) << readFile(transcriptPath);
-    const std::string transcript = readFile(transcriptPath);
+    ASSERT_NO_FATAL_FAILURE(app.run(home, script));
+    const std::string& transcript = app.transcript;
     EXPECT_EQ(transcript.find("error:"), std::string::npos) << transcript;
 
     // The banner lies over the share screen: the window lists it after that screen.

@@ -2,30 +2,20 @@
 // follows, against the content server peer running as a process of its own. Share while signed
 // out stops at the social login: closed, no social server is reached; signed in, the screen stays
 // and the photo reaches the social peer.
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "CrmPeers.h"
-#include "platform/gfx/Image.h"
-#include "support/ChildProcess.h"
+#include "ScriptRuns.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-using testsupport::buildDir;
-using testsupport::Child;
 using testsupport::readFile;
-
-std::string tail(const std::string& s, std::size_t n) {
-    return s.substr(s.size() > n ? s.size() - n : 0);
-}
+using testsupport::tail;
 
 // The last screen the transcript printed before the position `end`.
 std::string screenBefore(const std::string& transcript, std::size_t end) {
@@ -34,37 +24,15 @@ std::string screenBefore(const std::string& transcript, std::size_t end) {
 }
 
 TEST(ShareEndToEnd, PhotoFromTheAlbumsAndShareWhileSignedOut) {
-    const fs::path build = buildDir();
-    const fs::path corvana = build / "corvana";
-    const fs::path contentPeer = build / "peers" / "content" / "content_peer";
-    for (const auto& binary : {corvana, contentPeer})
-        ASSERT_TRUE(fs::exists(binary)) << "build " << binary;
-    const fs::path script = fs::path(__FILE__).parent_path() / "data" / "share_result.script";
-    const char* home = std::getenv("CORVANA_HOME");
-    ASSERT_NE(home, nullptr);
-
-    const fs::path photos = fs::path(home) / "photos";
-    fs::create_directories(photos);
-    ASSERT_TRUE(gfx::Image::filled(gfx::Color(0.2, 0.5, 0.8, 1), {900, 600})
-                    ->writePng((photos / "beach.png").string())
-                    .ok());
-
-    const fs::path contentLog = fs::path(home) / "content_peer.log";
-    const fs::path transcriptPath = fs::path(home) / "transcript.txt";
-    Child content({contentPeer.string(), "--port", "0"}, {}, contentLog);
-    ASSERT_TRUE(content.started());
-    const std::string contentUrl = testsupport::announced(contentLog, "CORVANA_CONTENT_URL=");
-    ASSERT_FALSE(contentUrl.empty()) << readFile(contentLog);
-    const std::vector<std::string> env = {"CORVANA_CONTENT_URL=" + contentUrl, "LANGUAGE=en",
-                                          "CORVANA_LOG_SYSLOG=0",
-                                          "CORVANA_PHOTO_LIBRARY_DIR=" + photos.string()};
-
-    Child app({corvana.string(), "--fast", "--script", script.string()}, env, transcriptPath);
-    ASSERT_TRUE(app.started());
-    const auto status = app.waitFor(std::chrono::seconds(120));
-    const std::string transcript = readFile(transcriptPath);
-    ASSERT_TRUE(status.has_value()) << "corvana did not finish:\n" << tail(transcript, 4000);
-    EXPECT_EQ(*status, 0) << tail(transcript, 8000);
+    const fs::path home = std::getenv("CORVANA_HOME");
+    testsupport::ContentPeer content;
+    ASSERT_NO_FATAL_FAILURE(content.start(home));
+    testsupport::ScriptRun app;
+    app.environment = {content.environment(),
+                       testsupport::photoLibrary(home, {{"beach.png", {900, 600}}})};
+    app.limit = std::chrono::seconds(120);
+    ASSERT_NO_FATAL_FAILURE(app.run(home, "share_result.script"));
+    const std::string& transcript = app.transcript;
     EXPECT_EQ(transcript.find("error:"), std::string::npos) << tail(transcript, 8000);
     // The album offered the photo, which then filled the photo area.
     EXPECT_NE(transcript.find("title=\"beach.png\""), std::string::npos);
@@ -80,35 +48,19 @@ TEST(ShareEndToEnd, PhotoFromTheAlbumsAndShareWhileSignedOut) {
 // is bound to it weakly, so a screen closed with the sign-in would upload nothing), and then
 // closes itself as a finished upload does.
 TEST(ShareEndToEnd, SigningInFromShareKeepsTheScreenAndUploads) {
-    const fs::path build = buildDir();
     const fs::path home = std::getenv("CORVANA_HOME");
-    const fs::path photos = home / "photos";
-    fs::create_directories(photos);
-    ASSERT_TRUE(gfx::Image::filled(gfx::Color(0.2, 0.5, 0.8, 1), {900, 600})
-                    ->writePng((photos / "beach.png").string())
-                    .ok());
     testsupport::CrmPeers peers;
     ASSERT_NO_FATAL_FAILURE(peers.start(
         home, fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
                   "peers/crm/run_shell.json"));
-    const fs::path contentLog = home / "content_peer.log";
-    Child content({(build / "peers/content/content_peer").string(), "--port", "0"}, {}, contentLog);
-    ASSERT_TRUE(content.started());
-    const std::string contentUrl = testsupport::announced(contentLog, "CORVANA_CONTENT_URL=");
-    ASSERT_FALSE(contentUrl.empty()) << readFile(contentLog);
-    auto env = peers.environment;
-    env.push_back("CORVANA_CONTENT_URL=" + contentUrl);
-    env.push_back("CORVANA_PHOTO_LIBRARY_DIR=" + photos.string());
-
-    const fs::path script = fs::path(__FILE__).parent_path() / "data" / "share_signin.script";
-    const fs::path transcriptPath = home / "transcript.txt";
-    Child app({(build / "corvana").string(), "--fast", "--script", script.string()}, env,
-              transcriptPath);
-    ASSERT_TRUE(app.started());
-    const auto status = app.waitFor(std::chrono::seconds(240));
-    const std::string transcript = readFile(transcriptPath);
-    ASSERT_TRUE(status.has_value()) << "corvana did not finish:\n" << tail(transcript, 4000);
-    EXPECT_EQ(*status, 0) << tail(transcript, 8000);
+    testsupport::ContentPeer content;
+    ASSERT_NO_FATAL_FAILURE(content.start(home));
+    testsupport::ScriptRun app;
+    app.environment = peers.environment;
+    app.environment.push_back(content.environment());
+    app.environment.push_back(testsupport::photoLibrary(home, {{"beach.png", {900, 600}}}));
+    ASSERT_NO_FATAL_FAILURE(app.run(home, "share_signin.script"));
+    const std::string& transcript = app.transcript;
     // Signed in, the photo went up from the share screen, which then closed onto the home screen.
     const auto signedIn = transcript.rfind("> tap loginButton");
     ASSERT_NE(signedIn, std::string::npos) << tail(transcript, 8000);

@@ -1,7 +1,6 @@
 // End to end: the share sheet and the activity share popup, reached by their terminal links,
 // against the CRM peer (its redirect link) with WhatsApp installed: Copy, Mail and WhatsApp
 // shares and their CRM share events, then the activity sheet cancelled.
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -12,13 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "CrmPeers.h"
-#include "support/ChildProcess.h"
+#include "ScriptRuns.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::buildDir;
-using testsupport::Child;
 using testsupport::readFile;
 
 fs::path source() {
@@ -42,16 +39,13 @@ TEST(ShareSheetEndToEnd, CopyMailWhatsappAndTheActivitySheet) {
     testsupport::CrmPeers peers;
     ASSERT_NO_FATAL_FAILURE(peers.start(home, source().parent_path().parent_path().parent_path() /
                                                   "peers" / "crm" / "run_shell.json"));
-    auto env = peers.environment;
-    env.push_back("CORVANA_INSTALLED_APPS=whatsapp");
-    env.push_back("CORVANA_MAIL_ACCOUNT=1");
-    const fs::path transcriptPath = home.string() + "-share-sheet.txt";
-    Child app({(buildDir() / "corvana").string(), "--script",
-               (source() / "data" / "share_sheet.script").string()},
-              env, transcriptPath);
-    ASSERT_TRUE(app.started());
-    EXPECT_EQ(app.waitFor(std::chrono::seconds(240)), 0) << readFile(transcriptPath);
-    const std::string transcript = readFile(transcriptPath);
+    testsupport::ScriptRun app;
+    app.environment = peers.environment;
+    app.environment.push_back("CORVANA_INSTALLED_APPS=whatsapp");
+    app.environment.push_back("CORVANA_MAIL_ACCOUNT=1");
+    app.fast = false;
+    ASSERT_NO_FATAL_FAILURE(app.run(home, "share_sheet.script"));
+    const std::string& transcript = app.transcript;
 
     EXPECT_NE(transcript.find("opened whatsapp://send?text="), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("https%3A%2F%2Fexample.com%2Fcorvana%2Fgo"), std::string::npos)

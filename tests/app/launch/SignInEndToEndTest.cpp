@@ -1,34 +1,23 @@
 // End to end: the sign-in and account screens in the real corvana binary against the social and
 // CRM peers: registration with an avatar and a birthday, e-mail sign-in, e-mail change, password
 // reset and the Facebook sign-in with its account form; on a tablet, the birthday picker.
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "CrmPeers.h"
-#include "platform/gfx/Image.h"
-#include "support/ChildProcess.h"
+#include "ScriptRuns.h"
 #include "support/ScreenReference.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::buildDir;
-using testsupport::Child;
+using testsupport::launchData;
 using testsupport::readFile;
-
-fs::path dataDir() {
-    return fs::path(__FILE__).parent_path() / "data";
-}
-
-std::string tail(const std::string& s, std::size_t n) {
-    return s.substr(s.size() > n ? s.size() - n : 0);
-}
+using testsupport::tail;
 
 std::size_t at(const std::string& text, const std::string& what, std::size_t from = 0) {
     return text.find(what, from);
@@ -37,28 +26,16 @@ std::size_t at(const std::string& text, const std::string& what, std::size_t fro
 TEST(SignInEndToEnd, RegisterSignInChangeResetAndFacebook) {
     const fs::path home = std::getenv("CORVANA_HOME");
     testsupport::CrmPeers peers;
-    ASSERT_NO_FATAL_FAILURE(peers.start(home, dataDir() / "crm_settings.json"));
-    const fs::path photos = home.string() + "-photos";
-    fs::create_directories(photos);
-    ASSERT_TRUE(gfx::Image::filled(gfx::Color(0.2, 0.6, 0.4, 1), {400, 300})
-                    ->writePng((photos / "avatar.png").string())
-                    .ok());
-    auto env = peers.environment;
-    env.push_back("CORVANA_PHOTO_LIBRARY_DIR=" + photos.string());
-    env.push_back("CORVANA_FACEBOOK_TOKEN=peer-facebook-token");
-    env.push_back(
+    ASSERT_NO_FATAL_FAILURE(peers.start(home, launchData() / "crm_settings.json"));
+    testsupport::ScriptRun app;
+    app.environment = peers.environment;
+    app.environment.push_back(testsupport::photoLibrary(home, {{"avatar.png", {400, 300}}}));
+    app.environment.push_back("CORVANA_FACEBOOK_TOKEN=peer-facebook-token");
+    app.environment.push_back(
         "CORVANA_FACEBOOK_ME={\"id\": \"fb-2\", \"name\": \"Bo Park\", \"email\": "
         "\"bo@halvio.test\"}");
-
-    const fs::path transcriptPath = home.string() + "-signin.txt";
-    Child app({(buildDir() / "corvana").string(), "--fast", "--script",
-               (dataDir() / "signin.script").string()},
-              env, transcriptPath);
-    ASSERT_TRUE(app.started());
-    const auto status = app.waitFor(std::chrono::seconds(240));
-    const std::string transcript = readFile(transcriptPath);
-    ASSERT_TRUE(status.has_value()) << "corvana did not finish:\n" << tail(transcript, 4000);
-    EXPECT_EQ(*status, 0) << tail(transcript, 8000);
+    ASSERT_NO_FATAL_FAILURE(app.run(home, "signin.script"));
+    const std::string& transcript = app.transcript;
 
     const std::string social = readFile(peers.socialLog);
     const auto registered = at(social, "user/register");
@@ -79,7 +56,7 @@ TEST(SignInEndToEnd, RegisterSignInChangeResetAndFacebook) {
 TEST(SignInEndToEnd, TabletBirthdayPicker) {
     const fs::path home = std::getenv("CORVANA_HOME");
     testsupport::CrmPeers peers;
-    ASSERT_NO_FATAL_FAILURE(peers.start(home, dataDir() / "crm_settings.json"));
+    ASSERT_NO_FATAL_FAILURE(peers.start(home, launchData() / "crm_settings.json"));
     const fs::path shot = home.string() + "-birthday.png";
     const fs::path script = home.string() + "-birthday.script";
     std::ofstream(script) << "device tablet\n"
@@ -94,20 +71,17 @@ TEST(SignInEndToEnd, TabletBirthdayPicker) {
                              "wait 1\n"
                              "screenshot "
                           << shot.string() << "\nquit\n";
-    const fs::path transcriptPath = home.string() + "-birthday.txt";
-    Child app({(buildDir() / "corvana").string(), "--fast", "--script", script.string()},
-              peers.environment, transcriptPath);
-    ASSERT_TRUE(app.started());
-    const auto status = app.waitFor(std::chrono::seconds(120));
-    const std::string transcript = readFile(transcriptPath);
-    ASSERT_TRUE(status.has_value()) << "corvana did not finish:\n" << tail(transcript, 4000);
-    EXPECT_EQ(*status, 0) << tail(transcript, 8000);
+    testsupport::ScriptRun app;
+    app.environment = peers.environment;
+    app.limit = std::chrono::seconds(120);
+    ASSERT_NO_FATAL_FAILURE(app.run(home, script));
+    const std::string& transcript = app.transcript;
     // The picker shows and takes the day, over a form that keeps inside its sheet.
     const auto tapped = transcript.find("> tap Birthday");
     ASSERT_NE(tapped, std::string::npos) << tail(transcript, 8000);
     EXPECT_NE(transcript.find("DatePicker", tapped), std::string::npos) << tail(transcript, 8000);
     EXPECT_TRUE(testsupport::matchesReference(gfx::Image::fromFile(shot.string()),
-                                              dataDir() / "references", "tablet_birthday"));
+                                              launchData() / "references", "tablet_birthday"));
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+#pragma once
+
+// What the end-to-end tests of the launch share: the content peer, a photo library folder of
+// plain pictures, and a run of the real corvana binary on a script with its transcript in a file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/gfx/Image.h"
+#include "support/ChildProcess.h"
+
+namespace testsupport {
+
+// The scripts and settings beside the tests.
+inline std::filesystem::path launchData() {
+    return std::filesystem::path(__FILE__).parent_path() / "data";
+}
+
+inline std::string tail(const std::string& s, std::size_t n = 8000) {
+    return s.substr(s.size() > n ? s.size() - n : 0);
+}
+
+// Each failed command with the screen printed before it; the transcript's end when none failed.
+inline std::string failures(const std::string& transcript) {
+    std::string out;
+    for (auto at = transcript.find("error:"); at != std::string::npos;
+         at = transcript.find("error:", at + 1)) {
+        auto from = at > 3000 ? at - 3000 : 0;
+        out += transcript.substr(from, transcript.find('\n', at) - from) + "\n----\n";
+    }
+    return out.empty() ? tail(transcript) : out;
+}
+
+// The content peer on a port of its own; check with ASSERT_NO_FATAL_FAILURE.
+struct ContentPeer {
+    void start(const std::filesystem::path& home) {
+        log = home.string() + "-content.log";
+        peer = std::make_unique<Child>(
+            std::vector<std::string>{(buildDir() / "peers/content/content_peer").string(), "--port",
+                                     "0"},
+            std::vector<std::string>{}, log);
+        ASSERT_TRUE(peer->started());
+        url = announced(log, "CORVANA_CONTENT_URL=");
+        ASSERT_FALSE(url.empty()) << readFile(log);
+    }
+    std::string environment() const { return "CORVANA_CONTENT_URL=" + url; }
+
+    std::filesystem::path log;
+    std::unique_ptr<Child> peer;
+    std::string url;
+};
+
+// A photo library folder beside `home` with one plain picture of each name and size; the
+// environment entry that points corvana at it.
+inline std::string photoLibrary(const std::filesystem::path& home,
+                                const std::vector<std::pair<std::string, gfx::Size>>& pictures) {
+    const std::filesystem::path folder = home.string() + "-photos";
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, size] : pictures) {
+        auto written = gfx::Image::filled(gfx::Color(0.2, 0.6, 0.4, 1), size)
+                           ->writePng((folder / name).string());
+        EXPECT_TRUE(written.ok()) << name;
+    }
+    return "CORVANA_PHOTO_LIBRARY_DIR=" + folder.string();
+}
+
+// One run of corvana on a script, in English with the log in the transcript only.
+struct ScriptRun {
+    std::vector<std::string> environment;
+    bool fast = true;
+    std::chrono::seconds limit{240};
+
+    // Runs the script (a path, or a name in launchData()) with the transcript in
+    // `<home>-<name>.txt`. Check with ASSERT_NO_FATAL_FAILURE: fails unless corvana ended with
+    // status 0, with the failed commands in the message.
+    void run(const std::filesystem::path& home, const std::filesystem::path& script) {
+        const std::filesystem::path path = script.is_absolute() || std::filesystem::exists(script)
+                                               ? script
+                                               : launchData() / script;
+        transcriptPath =
+            path.string().rfind(home.string(), 0) == 0
+                ? std::filesystem::path(path).replace_extension(".txt")
+                : std::filesystem::path(home.string() + "-" + path.stem().string() + ".txt");
+        std::vector<std::string> argv{(buildDir() / "corvana").string()};
+        if (fast) argv.push_back("--fast");
+        argv.insert(argv.end(), {"--script", path.string()});
+        std::vector<std::string> env = environment;
+        for (std::string fixed : {"LANGUAGE=en", "CORVANA_LOG_SYSLOG=0"}) {
+            const std::string name = fixed.substr(0, fixed.find('=') + 1);
+            if (std::none_of(env.begin(), env.end(),
+                             [&](const std::string& e) { return e.rfind(name, 0) == 0; }))
+                env.push_back(fixed);
+        }
+        Child app(argv, env, transcriptPath);
+        ASSERT_TRUE(app.started());
+        status = app.waitFor(limit);
+        transcript = readFile(transcriptPath);
+        ASSERT_TRUE(status.has_value()) << "corvana did not finish:\n" << tail(transcript, 4000);
+        EXPECT_EQ(*status, 0) << failures(transcript);
+    }
+
+    std::filesystem::path transcriptPath;
+    std::optional<int> status;
+    std::string transcript;
+};
+
+}  // namespace testsupport
