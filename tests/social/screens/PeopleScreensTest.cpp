@@ -230,12 +230,17 @@ TEST_F(PeopleScreens, AFollowingChangeReloadsOnlyTheRowsShowingThatPerson) {
     waitUntil([&] { return requestsTo("user/6001/followers") > 0; });
     drain();
     settle();
+    // The three follows share one time, so the list's order among them is not fixed.
+    int bensRow = -1;
+    for (std::size_t i = 0; i < list->actions().size(); ++i)
+        if (list->actions()[i].userAtKeyPath("user").userId() == 7) bensRow = int(i);
+    ASSERT_GE(bensRow, 0);
     list->rows.clear();
     base::NotificationCenter::defaultCenter().post(
         kQVSUpdatedObjectNotification, nullptr,
         base::Value::dictionary({{"type", "following"}, {"userId", 7}}));
     settle();
-    EXPECT_EQ(list->rows, std::vector<int>{1}) << "Ben's row only";
+    EXPECT_EQ(list->rows, std::vector<int>{bensRow}) << "Ben's row only";
     list->rows.clear();
     base::NotificationCenter::defaultCenter().post(
         kQVSUpdatedObjectNotification, nullptr,
