@@ -1,7 +1,6 @@
 // End to end: the profile in the real corvana binary against the social and CRM peers: the own
 // profile from the menu, its followers, another person's profile from that list, Follow and
 // that person's followers.
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -9,37 +8,22 @@
 #include <gtest/gtest.h>
 
 #include "CrmPeers.h"
-#include "support/ChildProcess.h"
+#include "ScriptRuns.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::buildDir;
-using testsupport::Child;
 using testsupport::readFile;
-
-fs::path dataDir() {
-    return fs::path(__FILE__).parent_path() / "data";
-}
-
-std::string tail(const std::string& s, std::size_t n) {
-    return s.substr(s.size() > n ? s.size() - n : 0);
-}
+using testsupport::tail;
 
 TEST(ProfileEndToEnd, OwnProfileFollowersAnotherProfileAndFollow) {
     const fs::path home = std::getenv("CORVANA_HOME");
     testsupport::CrmPeers peers;
-    ASSERT_NO_FATAL_FAILURE(peers.start(home, dataDir() / "crm_settings.json"));
-
-    const fs::path transcriptPath = home.string() + "-profile.txt";
-    Child app({(buildDir() / "corvana").string(), "--fast", "--script",
-               (dataDir() / "profile.script").string()},
-              peers.environment, transcriptPath);
-    ASSERT_TRUE(app.started());
-    const auto status = app.waitFor(std::chrono::seconds(240));
-    const std::string transcript = readFile(transcriptPath);
-    ASSERT_TRUE(status.has_value()) << "corvana did not finish:\n" << tail(transcript, 4000);
-    EXPECT_EQ(*status, 0) << tail(transcript, 8000);
+    ASSERT_NO_FATAL_FAILURE(peers.start(home, testsupport::launchData() / "crm_settings.json"));
+    testsupport::ScriptRun app;
+    app.environment = peers.environment;
+    ASSERT_NO_FATAL_FAILURE(app.run(home, "profile.script"));
+    const std::string& transcript = app.transcript;
 
     // Cy's count went from 0 to 1 at the tap.
     const auto followed = transcript.find("> tap Follow");
