@@ -20,7 +20,11 @@ base::SharedValue<int> gRunningAnimations{0};
 
 View::View() = default;
 View::View(gfx::Rect frame) : frame_(frame.standardized()) {}
-View::~View() = default;
+View::~View() {
+    for (auto& sub : subviews_) {
+        if (sub->superview_ == this) sub->superview_ = nullptr;
+    }
+}
 
 void View::setFrame(const gfx::Rect& frame) {
     gfx::Rect f = frame.standardized();
@@ -131,12 +135,12 @@ std::shared_ptr<View> View::hitTest(gfx::Point p) {
 }
 
 void View::detach() {
-    auto parent = superview_.lock();
+    View* parent = superview_;
     if (!parent) return;
     auto& list = parent->subviews_;
     auto it = std::find_if(list.begin(), list.end(), [this](auto& v) { return v.get() == this; });
     if (it != list.end()) list.erase(it);
-    superview_.reset();
+    superview_ = nullptr;
 }
 
 void View::addSubview(const std::shared_ptr<View>& view) {
@@ -156,7 +160,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
     keep->detach();
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + long(index), keep);
-    keep->superview_ = weak_from_this();
+    keep->superview_ = this;
     keep->didMoveToSuperview();
     setNeedsLayout();
 }
@@ -190,7 +194,7 @@ void View::insertSubviewAbove(const std::shared_ptr<View>& view,
 void View::removeFromSuperview() {
     BASE_DCHECK_MAIN_THREAD();
     auto keep = shared_from_this();
-    if (!superview_.lock()) return;
+    if (!superview_) return;
     willMoveToSuperview(nullptr);
     detach();
     didMoveToSuperview();
@@ -212,7 +216,7 @@ void View::sendSubviewToBack(const std::shared_ptr<View>& view) {
 
 bool View::isDescendantOfView(const View* view) const {
     if (!view) return false;
-    for (const View* v = this; v; v = v->superview_.lock().get()) {
+    for (const View* v = this; v; v = v->superview_) {
         if (v == view) return true;
     }
     return false;
@@ -227,12 +231,10 @@ std::shared_ptr<View> View::viewWithTag(int tag) {
 }
 
 std::shared_ptr<Window> View::window() const {
-    std::shared_ptr<const View> v = shared_from_this();
-    while (v) {
-        if (auto w = std::dynamic_pointer_cast<const Window>(v)) {
-            return std::const_pointer_cast<Window>(w);
+    for (const View* v = this; v; v = v->superview_) {
+        if (auto* w = dynamic_cast<const Window*>(v)) {
+            return std::static_pointer_cast<Window>(const_cast<Window*>(w)->weak_from_this().lock());
         }
-        v = v->superview_.lock();
     }
     return nullptr;
 }
@@ -261,24 +263,22 @@ void View::sizeToFit() {
     setFrame({frame_.origin, s});
 }
 
-namespace {
 // The offset that takes a point of `v`'s bounds to the root's bounds.
-gfx::Point offsetToRoot(const View* v, const View** root) {
+gfx::Point View::offsetToRoot(const View* v, const View** root) {
     gfx::Point off;
     const View* cur = v;
     while (true) {
         off = off - cur->bounds().origin;
-        auto parent = cur->superview();
+        const View* parent = cur->superview_;
         if (!parent) break;
         off = off + cur->frame().origin;
-        cur = parent.get();
+        cur = parent;
     }
     // Keep the root's own bounds origin out: points are in the root's bounds coordinates.
     off = off + cur->bounds().origin;
     *root = cur;
     return off;
 }
-}  // namespace
 
 gfx::Point View::convertPointToView(gfx::Point p, const View* view) const {
     const View* rootA = nullptr;
@@ -307,7 +307,7 @@ gfx::Rect View::convertRectFromView(const gfx::Rect& r, const View* view) const 
 }
 
 bool View::isVisibleOnScreen() const {
-    for (const View* v = this; v; v = v->superview_.lock().get()) {
+    for (const View* v = this; v; v = v->superview_) {
         if (v->hidden_ || v->alpha_ <= 0) return false;
     }
     return true;

@@ -100,7 +100,9 @@ class View : public std::enable_shared_from_this<View> {
     virtual bool handleTap(gfx::Point /*p*/) { return false; }
 
     // Hierarchy.
-    std::shared_ptr<View> superview() const { return superview_.lock(); }
+    std::shared_ptr<View> superview() const {
+        return superview_ ? superview_->weak_from_this().lock() : nullptr;
+    }
     const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
     void addSubview(const std::shared_ptr<View>& view);
     void insertSubview(const std::shared_ptr<View>& view, std::size_t index);
@@ -193,7 +195,12 @@ class View : public std::enable_shared_from_this<View> {
     bool multipleTouchEnabled_ = false;
     bool needsLayout_ = true;
     std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
-    std::weak_ptr<View> superview_;
+    // The offset that takes a point of `v`'s bounds to its root's bounds.
+    static gfx::Point offsetToRoot(const View* v, const View** root);
+
+    // Not owning: a parent owns its subviews and clears this when it goes. Raw, so that views
+    // added while their parent is still being constructed know it too.
+    View* superview_ = nullptr;
     std::vector<std::shared_ptr<View>> subviews_;
     std::weak_ptr<ViewController> viewController_;
 };

@@ -37,3 +37,41 @@ TEST(ViewHierarchy, ChangesFromAnotherThreadAbort) {
 }
 
 #endif
+
+namespace {
+// A view that builds its subviews in its constructor, before anything owns it.
+struct Card : View {
+    Card() : View(gfx::Rect{10, 20, 100, 50}) {
+        addSubview(inner);
+        inner->addSubview(leaf);
+    }
+    std::shared_ptr<View> inner = std::make_shared<View>(gfx::Rect{5, 5, 50, 30});
+    std::shared_ptr<View> leaf = std::make_shared<View>(gfx::Rect{1, 2, 10, 10});
+};
+}  // namespace
+
+TEST(ViewHierarchy, SubviewsAddedInAConstructorKnowTheirParent) {
+    auto root = std::make_shared<View>(gfx::Rect{0, 0, 320, 480});
+    auto card = std::make_shared<Card>();
+    root->addSubview(card);
+
+    EXPECT_EQ(card->inner->superview(), card);
+    EXPECT_TRUE(card->leaf->isDescendantOfView(root.get()));
+    EXPECT_EQ(card->leaf->convertPointToView({0, 0}, root.get()), (gfx::Point{16, 27}));
+    EXPECT_EQ(root->hitTest({17, 28}), card->leaf);
+
+    card->inner->removeFromSuperview();
+    EXPECT_EQ(card->inner->superview(), nullptr);
+    EXPECT_FALSE(card->leaf->isDescendantOfView(root.get()));
+}
+
+TEST(ViewHierarchy, ASubviewOutlivingItsParentHasNone) {
+    std::shared_ptr<View> leaf;
+    {
+        auto card = std::make_shared<Card>();
+        leaf = card->inner;
+    }
+    EXPECT_EQ(leaf->superview(), nullptr);
+    EXPECT_EQ(leaf->window(), nullptr);
+    EXPECT_EQ(leaf->subviews().front()->convertPointToView({0, 0}, nullptr), (gfx::Point{1, 2}));
+}
