@@ -223,9 +223,14 @@ base::Result<TerminalCommand> TerminalCommand::parse(const std::string& line) {
     if (word == "until") {
         auto [limit, text] = firstWord(rest);
         auto s = parseSeconds(limit);
+        // "tappable": on the screen and on top, not lying under another screen or a cover.
+        if (auto [first, query] = firstWord(text); first == "tappable" && !query.empty()) {
+            c.text = first;
+            text = query;
+        }
         c.target = unquote(text);
         if (!s || c.target.empty())
-            return usage("usage: until <seconds> <text|outlet|accessibility label>");
+            return usage("usage: until <seconds> [tappable] <text|outlet|accessibility label>");
         c.kind = K::Until;
         c.seconds = *s;
         return c;
@@ -348,6 +353,9 @@ std::string TerminalFrontEnd::helpText() {
            "  until <seconds> <text>                   wait until the screen shows it, or a "
            "view\n"
            "                                           of that class (fails after)\n"
+           "  until <seconds> tappable <text>          wait until it can be tapped: on the "
+           "screen,\n"
+           "                                           nothing over it\n"
            "  expect <text>                            fail unless the screen shows it\n"
            "  background | foreground                  leave / come back to the application\n"
            "  open <url>                               open an internal URL\n"
@@ -547,7 +555,7 @@ bool TerminalFrontEnd::perform(const TerminalCommand& c) {
             wait(c.seconds);
             return true;
         case K::Until:
-            return waitUntilShown(c.target, c.seconds);
+            return waitUntilShown(c.target, c.seconds, c.text == "tappable");
         case K::Expect:
             if (shows(c.target)) return true;
             fail("the screen does not show '" + c.target + "'");
@@ -1037,12 +1045,13 @@ void TerminalFrontEnd::wait(double seconds) {
     }
 }
 
-bool TerminalFrontEnd::waitUntilShown(const std::string& text, double seconds) {
+bool TerminalFrontEnd::waitUntilShown(const std::string& text, double seconds, bool tappable) {
     double stepLength = options_.fast ? 1.0 : options_.pollSeconds;
     double left = seconds;
-    while (!shows(text)) {
+    while (!(tappable ? showsUncovered(text) : shows(text))) {
         if (left <= 1e-9 || quit_) {
-            fail("until: the screen did not show '" + text + "' in time");
+            fail(std::string("until: the screen did not show '") + text + "'" +
+                 (tappable ? " uncovered" : "") + " in time");
             return false;
         }
         double s = std::min(stepLength, left);
@@ -1057,6 +1066,14 @@ bool TerminalFrontEnd::shows(const std::string& text) const {
     if (driver.find(text)) return true;
     // A class name as the screen prints it: for content that has no text, such as pictures.
     return !driver.findAll([&](const View& v) { return v.className() == text; }).empty();
+}
+
+bool TerminalFrontEnd::showsUncovered(const std::string& text) const {
+    TestDriver driver;
+    for (const auto& view : tapCandidates(text)) {
+        if (driver.isInsideRoot(view) && !driver.coverOf(view)) return true;
+    }
+    return false;
 }
 
 void TerminalFrontEnd::printScreenIfChanged() {

@@ -153,8 +153,9 @@ class TerminalFrontEnd {
     bool notify(int index);
     void push(const base::Value& payload);
     void wait(double seconds);
-    bool waitUntilShown(const std::string& text, double seconds);
+    bool waitUntilShown(const std::string& text, double seconds, bool tappable = false);
     bool shows(const std::string& text) const;
+    bool showsUncovered(const std::string& text) const;
     void step(double seconds);
     void fail(const std::string& message);
     void printLogLines();

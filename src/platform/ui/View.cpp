@@ -233,7 +233,8 @@ std::shared_ptr<View> View::viewWithTag(int tag) {
 std::shared_ptr<Window> View::window() const {
     for (const View* v = this; v; v = v->superview_) {
         if (auto* w = dynamic_cast<const Window*>(v)) {
-            return std::static_pointer_cast<Window>(const_cast<Window*>(w)->weak_from_this().lock());
+            return std::static_pointer_cast<Window>(
+                const_cast<Window*>(w)->weak_from_this().lock());
         }
     }
     return nullptr;

@@ -286,6 +286,8 @@ TEST(TerminalCommandParse, ReadsEveryCommandAndRejectsMalformedOnes) {
         {"wait 2.5", K::Wait, "", "", 2.5},
         {"wait 0", K::Wait, "", "", 0},
         {"until 30 Well done!", K::Until, "Well done!", "", 30},
+        {"until 30 tappable Well done!", K::Until, "Well done!", "tappable", 30},
+        {"until 30 tappable", K::Until, "tappable", "", 30},
         {"expect Home", K::Expect, "Home", "", 0},
         {"background", K::Background, "", "", 0},
         {"foreground", K::Foreground, "", "", 0},
@@ -799,6 +801,22 @@ TEST_F(FrontEnd, TapTakesWhatAPersonSeesAndBackClosesChoices) {
          {"tap Start"},
          false,
          "error: tap: 'Start' is covered by View 'launchBanner'",
+         {}},
+        {"text under a banner is shown but not tappable",
+         [&] {
+             auto banner = std::make_shared<View>(gfx::Rect{0, 0, 320, 568});
+             banner->setBackgroundColor(gfx::Color::white());
+             delegate->window->addSubview(banner);
+         },
+         {"until 2 Start", "until 2 tappable Start"},
+         false,
+         "error: until: the screen did not show 'Start' uncovered in time",
+         {}},
+        {"with nothing over it, until tappable passes at once",
+         [] {},
+         {"until 2 tappable Start"},
+         true,
+         "",
          {}},
         {"a clear button over a title takes the tap, as on a tile",
          [&] {
