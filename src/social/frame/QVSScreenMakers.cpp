@@ -20,37 +20,38 @@ auto run(const Maker& maker, const char* what, Args&&... args) -> decltype(maker
 }  // namespace
 
 std::shared_ptr<QVSLoginViewController> QVSScreenMakers::makeLogin() const {
-    return run(login_, "login screen");
+    return run(loginMaker, "login screen");
 }
 
 std::shared_ptr<QVSLoginViewController> QVSScreenMakers::makeLastUserLogin(
     const QVSUserInfo& userInfo) const {
-    return run(lastUserLogin_, "last-user login screen", userInfo);
+    return run(lastUserLoginMaker, "last-user login screen", userInfo);
 }
 
 std::shared_ptr<QVSLoginViewController> QVSScreenMakers::makeRegister(int mode) const {
-    return run(register_, "account form", mode);
+    return run(registerMaker, "account form", mode);
 }
 
 std::shared_ptr<QVSAddPhotoPopover> QVSScreenMakers::makeAddPhotoPopover() const {
-    return run(addPhotoPopover_, "add-photo popover");
+    return run(addPhotoPopoverMaker, "add-photo popover");
 }
 
 std::shared_ptr<ui::ViewController> QVSScreenMakers::makeComments(const QVSPhoto& photo) const {
-    return run(comments_, "comments screen", photo);
+    return run(commentsMaker, "comments screen", photo);
 }
 
 std::shared_ptr<QVSViewController> QVSScreenMakers::makeFeed() const {
-    return run(feed_, "feed");
+    return run(feedMaker, "feed");
 }
 
 std::shared_ptr<QVSViewController> QVSScreenMakers::makeShare(
     std::shared_ptr<gfx::Image> image, int gaValue, std::function<void()> onCompletion) const {
-    return run(share_, "share-photo screen", std::move(image), gaValue, std::move(onCompletion));
+    return run(shareMaker, "share-photo screen", std::move(image), gaValue,
+               std::move(onCompletion));
 }
 
 std::shared_ptr<QVSUploadProgressView> QVSScreenMakers::makeUploadProgressView() const {
-    return run(uploadProgress_, "upload progress bar");
+    return run(uploadProgressViewMaker, "upload progress bar");
 }
 
 std::shared_ptr<ui::ViewController> QVSScreenMakers::makeProfile(const QVSUser& user) const {
@@ -86,10 +87,10 @@ std::shared_ptr<ui::ViewController> QVSScreenMakers::makeNotifications(
 bool QVSScreenMakers::startCapture(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
                                    bool beforeAfterEnabled, gfx::Rect fromRect,
                                    CaptureCompletion completion) const {
-    if (!capture_) {
+    if (!captureStarter) {
         LOG_WARNING("social: no photo capture");
         return false;
     }
-    capture_(from, size, beforeAfterEnabled, fromRect, std::move(completion));
+    captureStarter(from, size, beforeAfterEnabled, fromRect, std::move(completion));
     return true;
 }

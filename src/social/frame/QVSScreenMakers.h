@@ -57,36 +57,24 @@ class QVSScreenMakers {
     // The makers in use; empty after a reset.
     static std::shared_ptr<QVSScreenMakers> shared();
 
-    // The login start screen.
-    const LoginMaker& loginMaker() const { return login_; }
-    void setLoginMaker(LoginMaker maker) { login_ = std::move(maker); }
-    // The continue-as-last-user screen for the shared last login.
-    const LastUserLoginMaker& lastUserLoginMaker() const { return lastUserLogin_; }
-    void setLastUserLoginMaker(LastUserLoginMaker maker) { lastUserLogin_ = std::move(maker); }
-    // The account form (QVSRegisterViewController) in a mode (0 register ... 4 change the e-mail
-    // address).
-    const RegisterMaker& registerMaker() const { return register_; }
-    void setRegisterMaker(RegisterMaker maker) { register_ = std::move(maker); }
-    // The list of photo sources of a tablet's popover.
-    const AddPhotoPopoverMaker& addPhotoPopoverMaker() const { return addPhotoPopover_; }
-    void setAddPhotoPopoverMaker(AddPhotoPopoverMaker maker) {
-        addPhotoPopover_ = std::move(maker);
-    }
-    const CaptureStarter& captureStarter() const { return capture_; }
-    void setCaptureStarter(CaptureStarter starter) { capture_ = std::move(starter); }
-    // The comments of a photo (QVSCommentsViewController), to be pushed.
-    const CommentsMaker& commentsMaker() const { return comments_; }
-    void setCommentsMaker(CommentsMaker maker) { comments_ = std::move(maker); }
-    // The feed screen.
-    const FeedMaker& feedMaker() const { return feed_; }
-    void setFeedMaker(FeedMaker maker) { feed_ = std::move(maker); }
-    const ShareMaker& shareMaker() const { return share_; }
-    void setShareMaker(ShareMaker maker) { share_ = std::move(maker); }
-    // The upload progress bar.
-    const UploadProgressViewMaker& uploadProgressViewMaker() const { return uploadProgress_; }
-    void setUploadProgressViewMaker(UploadProgressViewMaker maker) {
-        uploadProgress_ = std::move(maker);
-    }
+    // The makers, one a line: each screen's opener shows what its maker makes.
+    LoginMaker loginMaker;                      // the login start screen
+    LastUserLoginMaker lastUserLoginMaker;      // continue as the last user of the shared login
+    RegisterMaker registerMaker;                // the account form, in a mode (0 register ... 4
+                                                // change the e-mail address)
+    AddPhotoPopoverMaker addPhotoPopoverMaker;  // a tablet popover's list of photo sources
+    CaptureStarter captureStarter;              // a photo capture
+    CommentsMaker commentsMaker;                // the comments of a photo, to be pushed
+    FeedMaker feedMaker;                        // the feed screen
+    ShareMaker shareMaker;                      // the share-photo screen
+    UploadProgressViewMaker uploadProgressViewMaker;  // the upload progress bar
+    UserScreenMaker profileMaker;                     // a user's profile
+    PhotoDetailMaker photoDetailMaker;                // photos paged one at a time
+    UserScreenMaker followersMaker;                   // a user's followers
+    UserScreenMaker followingMaker;                   // the users a user follows
+    PhotoScreenMaker likersMaker;                     // who liked a photo
+    ScreenMaker findFriendsMaker;           // find friends: Facebook friends, else the search
+    NotificationsMaker notificationsMaker;  // the signed-in user's notifications
 
     // Each runs its maker, or answers none when the maker is missing.
     std::shared_ptr<QVSLoginViewController> makeLogin() const;
@@ -103,15 +91,6 @@ class QVSScreenMakers {
                       bool beforeAfterEnabled, gfx::Rect fromRect,
                       CaptureCompletion completion) const;
 
-    // Profile, detail, people and notifications screens, one maker a line: the opener shows what
-    // they make.
-    UserScreenMaker profileMaker;           // a user's profile
-    PhotoDetailMaker photoDetailMaker;      // photos paged one at a time
-    UserScreenMaker followersMaker;         // a user's followers
-    UserScreenMaker followingMaker;         // the users a user follows
-    PhotoScreenMaker likersMaker;           // who liked a photo
-    ScreenMaker findFriendsMaker;           // find friends: Facebook friends, else the search
-    NotificationsMaker notificationsMaker;  // the signed-in user's notifications
     std::shared_ptr<ui::ViewController> makeProfile(const QVSUser& user) const;
     std::shared_ptr<ui::ViewController> makePhotoDetail(const std::vector<QVSPhoto>& photos,
                                                         int currentIndex) const;
@@ -121,15 +100,4 @@ class QVSScreenMakers {
     std::shared_ptr<ui::ViewController> makeFindFriends() const;
     std::shared_ptr<ui::ViewController> makeNotifications(
         const std::shared_ptr<QVSNotificationsDelegate>& delegate) const;
-
-  private:
-    LoginMaker login_;
-    LastUserLoginMaker lastUserLogin_;
-    RegisterMaker register_;
-    AddPhotoPopoverMaker addPhotoPopover_;
-    CaptureStarter capture_;
-    CommentsMaker comments_;
-    FeedMaker feed_;
-    ShareMaker share_;
-    UploadProgressViewMaker uploadProgress_;
 };

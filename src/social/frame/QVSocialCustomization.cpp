@@ -90,7 +90,7 @@ std::shared_ptr<QVSUploadProgressView> QVSocialCustomization::uploadProgressView
 
 std::shared_ptr<QVSAddPhotoPopover> QVSocialCustomization::addPhotoPopover() const {
     auto makers = QVSScreenMakers::shared();
-    if (makers->addPhotoPopoverMaker()) return makers->makeAddPhotoPopover();
+    if (makers->addPhotoPopoverMaker) return makers->makeAddPhotoPopover();
     return std::make_shared<QVSDefaultAddPhotoPopover>();
 }
 

@@ -19,25 +19,26 @@
 
 void QVSocialScreens::registerMakers() {
     auto makers = QVSScreenMakers::shared();
-    makers->setLoginMaker([] { return std::make_shared<QVSDefaultLoginViewController>(); });
-    makers->setLastUserLoginMaker([](const QVSUserInfo& info) {
+    makers->loginMaker = [] { return std::make_shared<QVSDefaultLoginViewController>(); };
+    makers->lastUserLoginMaker = [](const QVSUserInfo& info) {
         auto login = std::make_shared<QVSLastUserLoginViewController>();
         login->setUserInfo(info);
         return login;
-    });
-    makers->setRegisterMaker(
-        [](int mode) { return std::make_shared<QVSRegisterViewController>(mode); });
-    makers->setCaptureStarter([](const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
-                                 bool beforeAfterEnabled, gfx::Rect fromRect,
-                                 QVSScreenMakers::CaptureCompletion completion) {
+    };
+    makers->registerMaker = [](int mode) {
+        return std::make_shared<QVSRegisterViewController>(mode);
+    };
+    makers->captureStarter = [](const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
+                                bool beforeAfterEnabled, gfx::Rect fromRect,
+                                QVSScreenMakers::CaptureCompletion completion) {
         (void)QVSCaptureController::captureImageFromController(from, size, beforeAfterEnabled,
                                                                fromRect, std::move(completion));
-    });
-    makers->setCommentsMaker([](const QVSPhoto& photo) {
+    };
+    makers->commentsMaker = [](const QVSPhoto& photo) {
         auto comments = std::make_shared<QVSCommentsViewController>();
         comments->setPhoto(photo);
         return comments;
-    });
+    };
     makers->profileMaker = [](const QVSUser& user) {
         auto profile = std::make_shared<QVSUserViewController>();
         profile->setUser(user);
@@ -69,13 +70,13 @@ void QVSocialScreens::registerMakers() {
         screen->setDelegate(delegate);
         return screen;
     };
-    makers->setFeedMaker([] { return std::make_shared<QVSFeedViewController>(); });
-    makers->setShareMaker(
-        [](std::shared_ptr<gfx::Image> image, int gaValue, std::function<void()> onCompletion) {
-            auto share = std::make_shared<QVSSharePhotoViewController>(std::move(image));
-            share->setGAValue(gaValue);
-            share->setOnCompletion(std::move(onCompletion));
-            return share;
-        });
-    makers->setUploadProgressViewMaker([] { return QVSUploadProgressView::create(); });
+    makers->feedMaker = [] { return std::make_shared<QVSFeedViewController>(); };
+    makers->shareMaker = [](std::shared_ptr<gfx::Image> image, int gaValue,
+                            std::function<void()> onCompletion) {
+        auto share = std::make_shared<QVSSharePhotoViewController>(std::move(image));
+        share->setGAValue(gaValue);
+        share->setOnCompletion(std::move(onCompletion));
+        return share;
+    };
+    makers->uploadProgressViewMaker = [] { return QVSUploadProgressView::create(); };
 }

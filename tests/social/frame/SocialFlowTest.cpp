@@ -82,18 +82,19 @@ class SocialFlow : public ::testing::Test {
         ui::Device::current().setPhone(568);
         QVSocialFlow::setDefaultFlow(nullptr);
         auto makers = QVSScreenMakers::shared();
-        makers->setLoginMaker([] { return std::make_shared<StartLogin>(); });
-        makers->setLastUserLoginMaker(
-            [](const QVSUserInfo& info) { return std::make_shared<LastUserLogin>(info); });
-        makers->setFeedMaker([] { return std::make_shared<Feed>(); });
+        makers->loginMaker = [] { return std::make_shared<StartLogin>(); };
+        makers->lastUserLoginMaker = [](const QVSUserInfo& info) {
+            return std::make_shared<LastUserLogin>(info);
+        };
+        makers->feedMaker = [] { return std::make_shared<Feed>(); };
         makers->profileMaker = [](const QVSUser& user) { return std::make_shared<Profile>(user); };
         makers->photoDetailMaker = [](const std::vector<QVSPhoto>& photos, int) {
             return std::make_shared<Detail>(photos);
         };
-        makers->setShareMaker(
-            [](std::shared_ptr<gfx::Image> image, int gaValue, std::function<void()>) {
-                return std::make_shared<Share>(std::move(image), gaValue);
-            });
+        makers->shareMaker = [](std::shared_ptr<gfx::Image> image, int gaValue,
+                                std::function<void()>) {
+            return std::make_shared<Share>(std::move(image), gaValue);
+        };
         flow = QVSocialFlow::defaultFlow();
         showWindow();
     }
@@ -369,11 +370,11 @@ TEST_F(SocialFlow, CaptureAsksForASquarePhotoWithoutSigningIn) {
     };
     std::vector<Asked> asked;
     flow->showCaptureControllerFromController(root, {}, {});  // none installed: nothing
-    QVSScreenMakers::shared()->setCaptureStarter(
+    QVSScreenMakers::shared()->captureStarter =
         [&](const std::shared_ptr<ui::ViewController>& from, gfx::Size size, bool beforeAfter,
             gfx::Rect rect, QVSScreenMakers::CaptureCompletion) {
             asked.push_back({from, size, beforeAfter, rect});
-        });
+        };
     for (bool collage : {true, false}) {
         SCOPED_TRACE(collage);
         QVSocialCustomization::customization()->setShowBeforeAfter(collage);
