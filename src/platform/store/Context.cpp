@@ -200,7 +200,7 @@ ObjectPtr Context::insert(std::string_view entityName) {
         if (!a.defaultValue.isNull())
             o->values_[i] = matching::coerce(a.defaultValue, a.type).value_or(base::Value());
     }
-    o->toManyLoaded_.assign(e->relationships().size(), true);
+    for (auto& set : o->toMany_) set.loaded = true;
     o->inserted_ = true;
     // Made after the savepoint: a rollback to it drops the object, no state to keep.
     if (savepoint_) o->savepointMark_ = savepoint_->mark;
@@ -526,9 +526,9 @@ base::Status Context::save() {
     auto writeLinks = [&](Object& o) {
         const auto& rels = o.entity_->relationships();
         for (std::size_t i = 0; i < rels.size(); ++i) {
-            if (rels[i].joinTable.empty() || !rels[i].ownsJoinRows || !o.toManyDirty_[i]) continue;
+            if (rels[i].joinTable.empty() || !rels[i].ownsJoinRows || !o.toMany_[i].dirty) continue;
             std::vector<ObjectId> live;
-            for (const ObjectId& id : o.toMany_[i]) {
+            for (const ObjectId& id : o.toMany_[i].ids) {
                 auto t = registered(id);
                 if (!t || !t->deleted_) live.push_back(id);
             }
@@ -574,10 +574,8 @@ base::Status Context::save() {
         for (const auto& o : *list) {
             o->inserted_ = false;
             o->updated_ = false;
-            o->hasSnapshot_ = false;
-            o->savedValues_.clear();
-            o->savedToOne_.clear();
-            std::fill(o->toManyDirty_.begin(), o->toManyDirty_.end(), false);
+            o->saved_.reset();
+            for (auto& set : o->toMany_) set.dirty = false;
         }
     }
     for (const auto& o : deleted_) detach(*o);
@@ -600,20 +598,14 @@ void Context::rollback() {
     savepoint_.reset();
     for (const auto& o : inserted_) detach(*o);
     auto restore = [](Object& o) {
-        if (o.hasSnapshot_) {
-            o.values_ = std::move(o.savedValues_);
-            o.toOne_ = std::move(o.savedToOne_);
+        if (o.saved_) {
+            o.values_ = std::move(o.saved_->values);
+            o.toOne_ = std::move(o.saved_->toOne);
         }
-        o.hasSnapshot_ = false;
-        o.savedValues_.clear();
-        o.savedToOne_.clear();
+        o.saved_.reset();
         o.updated_ = false;
         o.deleted_ = false;
-        for (std::size_t i = 0; i < o.toMany_.size(); ++i) {
-            o.toMany_[i].clear();
-            o.toManyLoaded_[i] = false;
-            o.toManyDirty_[i] = false;
-        }
+        for (auto& set : o.toMany_) set = {};
     };
     for (const auto& o : updated_)
         if (!o->inserted_) restore(*o);
@@ -654,9 +646,9 @@ void Context::recordForSavepoint(Object& o) {
     if (!savepoint_ || o.savepointMark_ == savepoint_->mark) return;
     o.savepointMark_ = savepoint_->mark;
     o.ensureLoaded();
-    savepoint_->changed.push_back({o.shared_from_this(), o.values_, o.toOne_, o.toMany_,
-                                   o.toManyLoaded_, o.toManyDirty_, o.inserted_, o.updated_,
-                                   o.deleted_, o.hasSnapshot_, o.savedValues_, o.savedToOne_});
+    savepoint_->changed.push_back(
+        {o.shared_from_this(), o.values_, o.toOne_, o.toMany_, o.inserted_, o.updated_, o.deleted_,
+         o.saved_ ? std::make_unique<Object::Snapshot>(*o.saved_) : nullptr});
 }
 
 void Context::rollbackToSavepoint() {
@@ -672,14 +664,10 @@ void Context::rollbackToSavepoint() {
         o.values_ = std::move(st.values);
         o.toOne_ = std::move(st.toOne);
         o.toMany_ = std::move(st.toMany);
-        o.toManyLoaded_ = std::move(st.toManyLoaded);
-        o.toManyDirty_ = std::move(st.toManyDirty);
         o.inserted_ = st.inserted;
         o.updated_ = st.updated;
         o.deleted_ = st.deleted;
-        o.hasSnapshot_ = st.hasSnapshot;
-        o.savedValues_ = std::move(st.savedValues);
-        o.savedToOne_ = std::move(st.savedToOne);
+        o.saved_ = std::move(st.saved);
     }
     inserted_.resize(sp.inserted);
     updated_.resize(sp.updated);

@@ -118,11 +118,9 @@ class Context : public std::enable_shared_from_this<Context> {
         ObjectPtr object;
         std::vector<base::Value> values;
         std::vector<ObjectId> toOne;
-        std::vector<std::vector<ObjectId>> toMany;
-        std::vector<bool> toManyLoaded, toManyDirty;
-        bool inserted, updated, deleted, hasSnapshot;
-        std::vector<base::Value> savedValues;
-        std::vector<ObjectId> savedToOne;
+        std::vector<Object::ToMany> toMany;
+        bool inserted, updated, deleted;
+        std::unique_ptr<Object::Snapshot> saved;
     };
     struct Savepoint {
         std::uint64_t mark = 0;

@@ -36,8 +36,6 @@ Object::Object(std::weak_ptr<Context> context, const Entity& entity, ObjectId id
     values_.resize(entity.attributes().size());
     toOne_.resize(nRels);
     toMany_.resize(nRels);
-    toManyLoaded_.assign(nRels, false);
-    toManyDirty_.assign(nRels, false);
 }
 
 void Object::ensureLoaded() const {
@@ -55,11 +53,9 @@ base::Status Object::checkWritable(std::shared_ptr<Context>& context) const {
 
 void Object::willChange(Context& context) {
     context.recordForSavepoint(*this);
-    if (inserted_ || hasSnapshot_) return;
+    if (inserted_ || saved_) return;
     ensureLoaded();
-    savedValues_ = values_;
-    savedToOne_ = toOne_;
-    hasSnapshot_ = true;
+    saved_ = std::make_unique<Snapshot>(Snapshot{values_, toOne_});
 }
 
 base::Value Object::value(std::string_view attribute) const {
@@ -136,13 +132,13 @@ base::Data Object::dataValue(std::string_view a) const {
 }
 
 const std::vector<ObjectId>& Object::loadedSet(int slot) const {
-    auto s = std::size_t(slot);
-    if (!toManyLoaded_[s]) {
-        toManyLoaded_[s] = true;
+    auto& set = toMany_[std::size_t(slot)];
+    if (!set.loaded) {
+        set.loaded = true;
         if (auto ctx = context_.lock(); ctx && !detached_)
-            toMany_[s] = ctx->loadToMany(*this, entity_->relationships()[s]);
+            set.ids = ctx->loadToMany(*this, entity_->relationships()[std::size_t(slot)]);
     }
-    return toMany_[s];
+    return set.ids;
 }
 
 ObjectPtr Object::related(std::string_view relationship) const {
@@ -255,25 +251,25 @@ void Object::linkOne(int slot, ObjectId target) {
 void Object::linkAdd(int slot, ObjectId target) {
     loadedSet(slot);
     auto& set = toMany_[std::size_t(slot)];
-    if (std::find(set.begin(), set.end(), target) != set.end()) return;
+    if (std::find(set.ids.begin(), set.ids.end(), target) != set.ids.end()) return;
     auto ctx = context_.lock();
     if (!ctx) return;
     willChange(*ctx);
-    set.push_back(target);
-    toManyDirty_[std::size_t(slot)] = true;
+    set.ids.push_back(target);
+    set.dirty = true;
     ctx->noteUpdated(*this);
 }
 
 void Object::linkRemove(int slot, ObjectId target) {
     loadedSet(slot);
     auto& set = toMany_[std::size_t(slot)];
-    auto it = std::find(set.begin(), set.end(), target);
-    if (it == set.end()) return;
+    auto it = std::find(set.ids.begin(), set.ids.end(), target);
+    if (it == set.ids.end()) return;
     auto ctx = context_.lock();
     if (!ctx) return;
     willChange(*ctx);
-    set.erase(it);
-    toManyDirty_[std::size_t(slot)] = true;
+    set.ids.erase(it);
+    set.dirty = true;
     ctx->noteUpdated(*this);
 }
 
@@ -281,8 +277,9 @@ void Object::linkReplace(int slot, std::vector<ObjectId> targets) {
     auto ctx = context_.lock();
     if (!ctx) return;
     willChange(*ctx);
-    toMany_[std::size_t(slot)] = std::move(targets);
-    toManyDirty_[std::size_t(slot)] = true;
+    auto& set = toMany_[std::size_t(slot)];
+    set.ids = std::move(targets);
+    set.dirty = true;
     ctx->noteUpdated(*this);
 }
 

@@ -98,16 +98,22 @@ class Object : public std::enable_shared_from_this<Object> {
     bool updated_ = false;
     bool detached_ = false;
 
-    mutable std::vector<base::Value> values_;            // by attribute slot
-    mutable std::vector<ObjectId> toOne_;                // by relationship slot (to-one only)
-    mutable std::vector<std::vector<ObjectId>> toMany_;  // by relationship slot (to-many only)
-    mutable std::vector<bool> toManyLoaded_;
-    std::vector<bool> toManyDirty_;
+    // The members of one to-many relationship, read from the store on first use.
+    struct ToMany {
+        std::vector<ObjectId> ids;
+        bool loaded = false;
+        bool dirty = false;  // changed since the last save
+    };
+    // Saved state to roll back to; made on the first change of a stored object.
+    struct Snapshot {
+        std::vector<base::Value> values;
+        std::vector<ObjectId> toOne;
+    };
 
-    // Saved state to roll back to; filled on the first change of a stored object.
-    bool hasSnapshot_ = false;
-    std::vector<base::Value> savedValues_;
-    std::vector<ObjectId> savedToOne_;
+    mutable std::vector<base::Value> values_;  // by attribute slot
+    mutable std::vector<ObjectId> toOne_;      // by relationship slot (to-one only)
+    mutable std::vector<ToMany> toMany_;       // by relationship slot (to-many only)
+    std::unique_ptr<Snapshot> saved_;
 
     // The savepoint that last recorded this object's state (see Context::beginSavepoint).
     std::uint64_t savepointMark_ = 0;

@@ -278,6 +278,35 @@ TEST_F(ContextTest, RollbackRestoresSavedState) {
     EXPECT_EQ(*ctx->count(FetchRequest("RealtimeLessonInfo")), 1u);
 }
 
+TEST_F(ContextTest, ASavepointUndoesOnlyWhatCameAfterIt) {
+    auto group = insert("RealtimeLessonsGroup", {{"groupId", 1}, {"title", "Classic"}});
+    auto info = insert("RealtimeLessonInfo", {{"index", 0}});
+    ASSERT_TRUE(group->addRelated("realtimeLessonIds", info).ok());
+    ASSERT_TRUE(ctx->save().ok());
+
+    ASSERT_TRUE(group->set("title", "Changed").ok());  // before the savepoint
+    ASSERT_TRUE(ctx->beginSavepoint());
+    ASSERT_TRUE(group->set("title", "Again").ok());
+    auto fresh = insert("RealtimeLessonInfo", {{"index", 1}});
+    ASSERT_TRUE(group->addRelated("realtimeLessonIds", fresh).ok());
+    ctx->rollbackToSavepoint();
+
+    EXPECT_EQ(group->stringValue("title"), "Changed");
+    EXPECT_FALSE(fresh->isValid());
+    EXPECT_EQ(group->relatedSet("realtimeLessonIds"), std::vector<ObjectPtr>{info});
+    EXPECT_EQ(ctx->updatedObjects(), std::vector<ObjectPtr>{group});
+
+    // The state saved before the savepoint is still there to go back to.
+    ctx->rollback();
+    EXPECT_FALSE(ctx->hasChanges());
+    EXPECT_EQ(group->stringValue("title"), "Classic");
+    EXPECT_EQ(group->relatedSet("realtimeLessonIds"), std::vector<ObjectPtr>{info});
+
+    ASSERT_TRUE(group->set("title", "Kept").ok());
+    ASSERT_TRUE(ctx->save().ok());
+    EXPECT_EQ(groupRows(db), (std::vector<std::string>{"1:Kept"}));
+}
+
 TEST_F(ContextTest, ResetForgetsObjects) {
     auto group = insert("RealtimeLessonsGroup", {{"groupId", 1}});
     ASSERT_TRUE(ctx->save().ok());
