@@ -17,6 +17,8 @@ find_package(Protobuf REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 pkg_check_modules(DEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+# ISA-L: the fast PNG form's deflate.
+pkg_check_modules(ISAL REQUIRED IMPORTED_TARGET libisal)
 pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 # HTML and CSS layout for ui::WebView (its own package config; links gumbo).

@@ -1,5 +1,6 @@
 #include "platform/gfx/PngEncoder.h"
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -19,8 +20,9 @@ namespace gfx::detail {
 namespace {
 
 constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr int kFastLevel = 1;
-constexpr int kSmallLevel = 12;
+constexpr int kFastLevel = 1;  // ISA-L's
+constexpr std::size_t kFastLevelBuffer = ISAL_DEF_LVL1_DEFAULT;
+constexpr int kSmallLevel = 12;  // libdeflate's
 // A chunk's length must stay below 2^31.
 constexpr std::size_t kMaxChunk = std::size_t(1) << 30;
 // Scratch of up to this size stays with its thread for the next frame; larger is let go.
@@ -38,6 +40,7 @@ class Scratch {
         }
         return bytes_.get();
     }
+    std::uint8_t* data() const { return bytes_.get(); }
     void trim() {
         if (capacity_ > kKeptScratch) {
             bytes_.reset();
@@ -56,15 +59,16 @@ struct CompressorDeleter {
 using CompressorPtr = std::unique_ptr<libdeflate_compressor, CompressorDeleter>;
 
 struct ThreadState {
-    Scratch rows;    // filtered rows, each after its filter byte: deflate's input
-    Scratch packed;  // deflate's output
-    Scratch work;    // Small: two unfiltered rows and one row's filter candidates
-    CompressorPtr fast{libdeflate_alloc_compressor(kFastLevel)};
+    Scratch rows;       // filtered rows, each after its filter byte: deflate's input
+    Scratch packed;     // deflate's output
+    Scratch work;       // Small: two unfiltered rows and one row's filter candidates
+    Scratch fastLevel;  // Fast: the compressor's tables
 
     void trim() {
         rows.trim();
         packed.trim();
         work.trim();
+        fastLevel.trim();
     }
 };
 
@@ -190,6 +194,38 @@ base::Data assemble(const Bitmap& b, int channels, const std::uint8_t* stream,
     return out;
 }
 
+// The zlib stream of `size` bytes of rows in t.packed; its size, 0 when compression failed.
+std::size_t deflateSmall(const std::uint8_t* rows, std::size_t size, ThreadState& t) {
+    CompressorPtr compressor(libdeflate_alloc_compressor(kSmallLevel));
+    if (!compressor) throw std::bad_alloc();
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), size);
+    std::uint8_t* packed = t.packed.get(bound);
+    if (!packed) throw std::bad_alloc();
+    return libdeflate_zlib_compress(compressor.get(), rows, size, packed, bound);
+}
+
+// ISA-L's fastest level: several times libdeflate's fastest on screens, a few percent larger.
+std::size_t deflateFast(const std::uint8_t* rows, std::size_t size, ThreadState& t) {
+    if (size > UINT32_MAX / 2) return 0;  // its counts are 32-bit
+    // Stored blocks at worst: 5 bytes a block of up to 64 KiB, and the zlib wrapper.
+    const std::size_t bound = size + 5 * (size / 65535 + 1) + 64;
+    std::uint8_t* packed = t.packed.get(bound);
+    std::uint8_t* level = t.fastLevel.get(kFastLevelBuffer);
+    if (!packed || !level) throw std::bad_alloc();
+    isal_zstream stream{};
+    isal_deflate_stateless_init(&stream);
+    stream.next_in = const_cast<std::uint8_t*>(rows);
+    stream.avail_in = std::uint32_t(size);
+    stream.next_out = packed;
+    stream.avail_out = std::uint32_t(bound);
+    stream.level = kFastLevel;
+    stream.level_buf = level;
+    stream.level_buf_size = std::uint32_t(kFastLevelBuffer);
+    stream.gzip_flag = IGZIP_ZLIB;
+    stream.end_of_stream = 1;
+    return isal_deflate_stateless(&stream) == COMP_OK ? stream.total_out : 0;
+}
+
 std::optional<base::Data> encode(const Bitmap& b, PngCompression compression, ThreadState& t) {
     const bool small = compression == PngCompression::Small;
     const auto rowsSize = [&b](int channels) {
@@ -206,16 +242,10 @@ std::optional<base::Data> encode(const Bitmap& b, PngCompression compression, Th
         filterRows(b, channels, small, rows, t.work);
     }
 
-    CompressorPtr best(small ? libdeflate_alloc_compressor(kSmallLevel) : nullptr);
-    libdeflate_compressor* compressor = small ? best.get() : t.fast.get();
-    if (!compressor) throw std::bad_alloc();
-    const std::size_t bound = libdeflate_zlib_compress_bound(compressor, rowsSize(channels));
-    std::uint8_t* packed = t.packed.get(bound);
-    if (!packed) throw std::bad_alloc();
-    const std::size_t size =
-        libdeflate_zlib_compress(compressor, rows, rowsSize(channels), packed, bound);
+    const std::size_t size = small ? deflateSmall(rows, rowsSize(channels), t)
+                                   : deflateFast(rows, rowsSize(channels), t);
     if (size == 0) return std::nullopt;
-    return assemble(b, channels, packed, size);
+    return assemble(b, channels, t.packed.data(), size);
 }
 
 }  // namespace

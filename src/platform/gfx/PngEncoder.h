@@ -10,9 +10,9 @@ namespace gfx::detail {
 struct Bitmap;
 
 // PNG bytes of a bitmap: 8-bit RGB when every pixel is opaque, RGBA with straight alpha otherwise.
-// Fast deflates unfiltered rows at libdeflate's fastest level; Small picks each row's filter by
-// the smallest sum of residuals and deflates at the best level. Scratch buffers of a screen's
-// size are kept per thread, so encoding a frame allocates little beyond its result.
+// Fast deflates unfiltered rows at ISA-L's fastest level; Small picks each row's filter by
+// the smallest sum of residuals and deflates at libdeflate's best level. Scratch buffers of a
+// screen's size are kept per thread, so encoding a frame allocates little beyond its result.
 std::optional<base::Data> encodePng(const Bitmap& bitmap, PngCompression compression);
 
 }  // namespace gfx::detail

@@ -1,6 +1,7 @@
 #include "platform/ui/LocalNotifications.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Clock.h"
@@ -14,6 +15,21 @@ namespace {
 
 std::string storePath() {
     return base::files::join(base::files::libraryPath(), LocalNotifications::kFileName);
+}
+
+// Main thread: the file write each store has queued for the end of the loop's turn (kept here
+// rather than in the class, whose header most of the tree includes).
+std::map<const LocalNotifications*, base::RunLoop::TaskId>& queuedWrites() {
+    static std::map<const LocalNotifications*, base::RunLoop::TaskId> queued;
+    return queued;
+}
+
+// Unless `list` is what the file holds already.
+void write(const std::vector<LocalNotification>& list) {
+    auto values = base::Value::array({});
+    for (const auto& n : list) values.append(n.toValue());
+    auto written = base::updateFileAtomically(storePath(), base::toJson(values), 0600);
+    if (!written) LOG_WARNING("local notifications: {}", written.error().description());
 }
 
 void sortByFireDate(std::vector<LocalNotification>& list) {
@@ -43,6 +59,12 @@ LocalNotifications::LocalNotifications(Deliver deliver) : deliver_(std::move(del
 
 LocalNotifications::~LocalNotifications() {
     if (timer_) base::RunLoop::main().cancel(*timer_);
+    // A write still queued happens now.
+    if (auto it = queuedWrites().find(this); it != queuedWrites().end()) {
+        const bool queued = base::RunLoop::main().cancel(it->second);
+        queuedWrites().erase(it);
+        if (queued) write(pending_);
+    }
 }
 
 std::vector<LocalNotification> LocalNotifications::parse(std::string_view json) {
@@ -69,11 +91,15 @@ void LocalNotifications::load() {
     arm();
 }
 
+// The changes of one turn of the main loop are written once, after it: start-up cancels the
+// reminders and schedules five again.
 void LocalNotifications::save() const {
-    auto list = base::Value::array({});
-    for (const auto& n : pending_) list.append(n.toValue());
-    auto written = base::writeFileAtomically(storePath(), base::toJson(list), 0600);
-    if (!written) LOG_WARNING("local notifications: {}", written.error().description());
+    auto& queued = queuedWrites();
+    if (auto it = queued.find(this); it != queued.end()) base::RunLoop::main().cancel(it->second);
+    queued[this] = base::RunLoop::main().postDelayed(0, [this] {
+        queuedWrites().erase(this);
+        write(pending_);
+    });
 }
 
 void LocalNotifications::arm() {

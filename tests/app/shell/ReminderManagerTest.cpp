@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -6,8 +7,10 @@
 #include "app/core/AppSettings.h"
 #include "app/core/Model.h"
 #include "app/shell/ReminderManager.h"
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Calendar.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Files.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/TimeZone.h"
@@ -141,6 +144,43 @@ TEST_F(Reminders, PendingOnesOutliveTheProcessAndFallDueToTheDelegate) {
     EXPECT_EQ(pending().size(), 3u);
     EXPECT_FALSE(ui::Application::shared().openLocalNotification(7));
     ui::Application::shared().setDelegate(nullptr);
+}
+
+// Re-arming cancels all and schedules five: the file is written once, after the loop's turn, and
+// not at all when that leaves it as it was.
+TEST_F(Reminders, ReArmingWritesTheFileOnceAfterTheTurn) {
+    const auto path =
+        base::files::join(base::files::libraryPath(), ui::LocalNotifications::kFileName);
+    auto stored = [&path] {
+        auto text = base::readTextFile(path);
+        return text ? ui::LocalNotifications::parse(text.value())
+                    : std::vector<ui::LocalNotification>{};
+    };
+    auto inode = [&path] {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    auto reminders = ReminderManager::shared();
+    setNow(at(2026, 3, 2, 15, 42, 17));
+    reminders->reset();
+    base::RunLoop::main().runPending();
+    const auto armed = stored();
+    ASSERT_EQ(armed.size(), 5u);
+    const auto first = inode();
+
+    reminders->reset();  // the same five again
+    base::RunLoop::main().runPending();
+    EXPECT_EQ(inode(), first);
+    EXPECT_EQ(stored(), armed);
+
+    setNow(at(2026, 3, 3, 8, 0, 1));
+    reminders->reset();
+    EXPECT_EQ(stored(), armed);  // not yet: the turn goes on
+    base::RunLoop::main().runPending();
+    const auto rearmed = stored();
+    ASSERT_EQ(rearmed.size(), 5u);
+    EXPECT_NE(rearmed, armed);
+    EXPECT_EQ(rearmed, ui::Application::shared().scheduledLocalNotifications());
 }
 
 TEST_F(Reminders, TheStoredListIsReadWithCare) {

@@ -148,6 +148,23 @@ TEST(PngEncoder, WritesValidFilesWithThePixels) {
     }
 }
 
+// Rows that do not compress at all still fit the fast form's output.
+TEST(PngEncoder, NoiseStillEncodes) {
+    std::vector<std::uint8_t> rgba;
+    std::uint32_t seed = 99;
+    for (int i = 0; i < 400 * 300; ++i) {
+        seed = seed * 1103515245 + 12345;
+        rgba.insert(rgba.end(), {std::uint8_t(seed >> 24), std::uint8_t(seed >> 16),
+                                 std::uint8_t(seed >> 8), 255});
+    }
+    auto image = Image::fromRgba(400, 300, rgba);
+    ASSERT_TRUE(image);
+    auto png = image->pngData(PngCompression::Fast);
+    ASSERT_TRUE(png);
+    ASSERT_TRUE(parse(*png));
+    EXPECT_EQ(decodeWithLibpng(*png), image->rgba());
+}
+
 TEST(PngEncoder, FastLeavesRowsUnfilteredAndSmallFiltersThem) {
     auto image = Image::fromRgba(50, 36, mixedPixels(50, 36, 255, false));
     auto fast = parse(*image->pngData(PngCompression::Fast));
