@@ -1,7 +1,6 @@
 #include "platform/ui/LocalNotifications.h"
 
 #include <algorithm>
-#include <map>
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Clock.h"
@@ -15,13 +14,6 @@ namespace {
 
 std::string storePath() {
     return base::files::join(base::files::libraryPath(), LocalNotifications::kFileName);
-}
-
-// Main thread: the file write each store has queued for the end of the loop's turn (kept here
-// rather than in the class, whose header most of the tree includes).
-std::map<const LocalNotifications*, base::RunLoop::TaskId>& queuedWrites() {
-    static std::map<const LocalNotifications*, base::RunLoop::TaskId> queued;
-    return queued;
 }
 
 // Unless `list` is what the file holds already.
@@ -60,11 +52,7 @@ LocalNotifications::LocalNotifications(Deliver deliver) : deliver_(std::move(del
 LocalNotifications::~LocalNotifications() {
     if (timer_) base::RunLoop::main().cancel(*timer_);
     // A write still queued happens now.
-    if (auto it = queuedWrites().find(this); it != queuedWrites().end()) {
-        const bool queued = base::RunLoop::main().cancel(it->second);
-        queuedWrites().erase(it);
-        if (queued) write(pending_);
-    }
+    if (queuedWrite_ && base::RunLoop::main().cancel(*queuedWrite_)) write(pending_);
 }
 
 std::vector<LocalNotification> LocalNotifications::parse(std::string_view json) {
@@ -94,10 +82,9 @@ void LocalNotifications::load() {
 // The changes of one turn of the main loop are written once, after it: start-up cancels the
 // reminders and schedules five again.
 void LocalNotifications::save() const {
-    auto& queued = queuedWrites();
-    if (auto it = queued.find(this); it != queued.end()) base::RunLoop::main().cancel(it->second);
-    queued[this] = base::RunLoop::main().postDelayed(0, [this] {
-        queuedWrites().erase(this);
+    if (queuedWrite_) base::RunLoop::main().cancel(*queuedWrite_);
+    queuedWrite_ = base::RunLoop::main().postDelayed(0, [this] {
+        queuedWrite_.reset();
         write(pending_);
     });
 }

@@ -61,6 +61,8 @@ class LocalNotifications {
     bool loaded_ = false;
     std::vector<LocalNotification> pending_;
     std::optional<base::RunLoop::TaskId> timer_;
+    // The file write queued for the end of the main loop's turn.
+    mutable std::optional<base::RunLoop::TaskId> queuedWrite_;
 };
 
 }  // namespace ui
