@@ -42,10 +42,13 @@ double launch(const fs::path& home, const fs::path& script, bool versionOnly = f
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string s = *e;
-        if (s.rfind("CORVANA_HOME=", 0) != 0 && s.rfind("CORVANA_RESOURCES=", 0) != 0)
+        if (s.rfind("CORVANA_HOME=", 0) != 0 && s.rfind("CORVANA_RESOURCES=", 0) != 0 &&
+            s.rfind("CORVANA_PASTEBOARD_DIR=", 0) != 0)
             env.push_back(s);
     }
     env.push_back("CORVANA_HOME=" + home.string());
+    // The pasteboards outlive a home: each benchmark home keeps its own, beside it.
+    env.push_back("CORVANA_PASTEBOARD_DIR=" + (home.string() + "-pasteboards"));
     if (!resources.empty()) env.push_back("CORVANA_RESOURCES=" + resources.string());
     env.push_back("CORVANA_CONTENT_URL=http://127.0.0.1:9");  // never asked at once
     env.push_back("CORVANA_LOG_SYSLOG=0");
