@@ -36,9 +36,14 @@ function(corvana_test target)
     # binary's whole data segment (a third of such a process's CPU time): the whole-binary run
     # below checks every test for leaks. The programs a test starts keep their own check
     # (tests/support/ChildProcess.h).
+    # It also leaves out the registration of the binary's globals (report_globals=0), about two
+    # thirds of such a process's start: GCC's AddressSanitizer registers every check site's data
+    # of UndefinedBehaviorSanitizer as a global, some 700,000 in a test binary. The whole-binary
+    # run checks every test's accesses to globals; the programs a test starts keep that check too.
     set(each_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
-    set(each_test_properties ENVIRONMENT "LSAN_OPTIONS=detect_leaks=0")
+    set(each_test_properties ENVIRONMENT "LSAN_OPTIONS=detect_leaks=0"
+        ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=path_list_append:report_globals=0")
     # End-to-end tests (processes of the real programs, each for tens of seconds) start before
     # the others in a parallel run from a clean build, which has no timings of its own yet; on a
     # loaded machine they take minutes.

@@ -38,12 +38,14 @@ class Child {
     Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
           const fs::path& output) {
         // `extraEnv` ("NAME=value") adds to this process's environment or replaces a name in it.
-        // The leak checker's options are never inherited: a test alone in its process turns its
-        // own check off (cmake/Corvana.cmake), the child keeps it.
+        // The leak checker's options and the skipped registration of globals are never
+        // inherited: a test alone in its process turns its own checks off (cmake/Corvana.cmake),
+        // the child keeps them.
         auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             std::string entry = *e;
+            if (nameOf(entry) == "ASAN_OPTIONS") entry = withGlobalsChecked(entry);
             bool replaced = nameOf(entry) == "LSAN_OPTIONS";
             for (const auto& x : extraEnv) replaced = replaced || nameOf(x) == nameOf(entry);
             if (!replaced) env.push_back(entry);
@@ -106,6 +108,20 @@ class Child {
     }
 
   private:
+    static std::string withGlobalsChecked(std::string entry) {
+        const std::string off = "report_globals=0";
+        for (auto at = entry.find(off); at != std::string::npos; at = entry.find(off, at)) {
+            const bool starts = entry[at - 1] == '=' || entry[at - 1] == ':';
+            const auto end = at + off.size();
+            if (!starts || (end < entry.size() && entry[end] != ':')) {
+                at = end;
+                continue;
+            }
+            entry.erase(at - (entry[at - 1] == ':' ? 1 : 0), off.size() + 1);
+        }
+        return entry;
+    }
+
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
