@@ -1,6 +1,6 @@
-// End to end: people in the real corvana binary against the social and CRM peers: a Popular
-// photo's author followed from the detail, find friends and the notifications, and a comment
-// written and then deleted by a swipe.
+// End to end: people in the real corvana binary against the social and CRM peers: find friends
+// and the notifications, and a comment written and then deleted by a swipe. (A Popular photo's
+// author followed from the detail is DetailEndToEnd's.)
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
@@ -22,8 +22,7 @@ class PeopleEndToEnd : public ::testing::Test {
     // Runs the script against fresh peers; check with ASSERT_NO_FATAL_FAILURE.
     void run(const char* script) {
         const fs::path home = std::getenv("CORVANA_HOME");
-        ASSERT_NO_FATAL_FAILURE(
-            peers.start(home, testsupport::launchData() / "crm_settings.json"));
+        ASSERT_NO_FATAL_FAILURE(peers.start(home, testsupport::launchData() / "crm_settings.json"));
         app.environment = peers.environment;
         ASSERT_NO_FATAL_FAILURE(app.run(home, script));
         social = readFile(peers.socialLog);
@@ -43,15 +42,6 @@ class PeopleEndToEnd : public ::testing::Test {
     testsupport::ScriptRun app;
     std::string social;
 };
-
-TEST_F(PeopleEndToEnd, PopularPhotoAuthorFollowedAndHisFollowers) {
-    ASSERT_NO_FATAL_FAILURE(run("people_follow.script"));
-    // Cy's count went from 0 to 1 at the tap.
-    const auto followed = app.transcript.find("> tap Follow");
-    ASSERT_NE(followed, std::string::npos);
-    EXPECT_NE(app.transcript.find("Unfollow", followed), std::string::npos);
-    expectInOrder({"feed/top_week", "user/3/info", "user/3/follow", "user/3/followers"});
-}
 
 TEST_F(PeopleEndToEnd, FindFriendsUnfollowAndNotificationsRead) {
     ASSERT_NO_FATAL_FAILURE(run("people_friends.script"));
