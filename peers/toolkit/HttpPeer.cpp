@@ -201,6 +201,10 @@ std::unique_ptr<HttpPeer> HttpPeer::start(std::unique_ptr<httplib::Server> serve
     s.set_keep_alive_max_count(1000000);
     s.set_tcp_nodelay(true);
     s.set_keep_alive_timeout(5);
+    // Each open connection holds a worker while it waits for its next request: a client's idle
+    // keep-alive connections (a burst of a few dozen) must not leave a new connection (another
+    // host name on this port) waiting out their timeout.
+    s.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     s.set_read_timeout(10);
     s.set_write_timeout(10);
     httplib::Server::Handler handler = [impl](const httplib::Request& req, httplib::Response& res) {

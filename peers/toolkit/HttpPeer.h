@@ -81,6 +81,8 @@ struct PeerReply {
 class HttpPeer {
   public:
     using Handler = std::function<PeerReply(const PeerRequest&)>;
+    // Connections served at once; idle keep-alive connections count (each holds a worker).
+    static constexpr std::size_t kWorkers = 64;
 
     static std::unique_ptr<HttpPeer> startHttp();
     static std::unique_ptr<HttpPeer> startHttps(const Certificate& certificate);

@@ -223,14 +223,17 @@ base::Result<TerminalCommand> TerminalCommand::parse(const std::string& line) {
     if (word == "until") {
         auto [limit, text] = firstWord(rest);
         auto s = parseSeconds(limit);
-        // "tappable": on the screen and on top, not lying under another screen or a cover.
-        if (auto [first, query] = firstWord(text); first == "tappable" && !query.empty()) {
+        // "tappable": on the screen and on top, not lying under another screen or a cover;
+        // "row": in a row of a list (not the text still typed in a field); "gone": nowhere.
+        if (auto [first, query] = firstWord(text);
+            (first == "tappable" || first == "row" || first == "gone") && !query.empty()) {
             c.text = first;
             text = query;
         }
         c.target = unquote(text);
         if (!s || c.target.empty())
-            return usage("usage: until <seconds> [tappable] <text|outlet|accessibility label>");
+            return usage(
+                "usage: until <seconds> [tappable|row|gone] <text|outlet|accessibility label>");
         c.kind = K::Until;
         c.seconds = *s;
         return c;
@@ -555,7 +558,7 @@ bool TerminalFrontEnd::perform(const TerminalCommand& c) {
             wait(c.seconds);
             return true;
         case K::Until:
-            return waitUntilShown(c.target, c.seconds, c.text == "tappable");
+            return waitUntilShown(c.target, c.seconds, c.text);
         case K::Expect:
             if (shows(c.target)) return true;
             fail("the screen does not show '" + c.target + "'");
@@ -1045,13 +1048,24 @@ void TerminalFrontEnd::wait(double seconds) {
     }
 }
 
-bool TerminalFrontEnd::waitUntilShown(const std::string& text, double seconds, bool tappable) {
+bool TerminalFrontEnd::waitUntilShown(const std::string& text, double seconds,
+                                      const std::string& how) {
     double stepLength = options_.fast ? 1.0 : options_.pollSeconds;
     double left = seconds;
-    while (!(tappable ? showsUncovered(text) : shows(text))) {
+    auto shown = [&] {
+        if (how == "tappable") return showsUncovered(text);
+        if (how == "row") return showsInRow(text);
+        if (how == "gone") return !shows(text);
+        return shows(text);
+    };
+    while (!shown()) {
         if (left <= 1e-9 || quit_) {
-            fail(std::string("until: the screen did not show '") + text + "'" +
-                 (tappable ? " uncovered" : "") + " in time");
+            if (how == "gone") {
+                fail("until: the screen still showed '" + text + "'");
+                return false;
+            }
+            const char* where = how == "tappable" ? " uncovered" : how == "row" ? " in a row" : "";
+            fail(std::string("until: the screen did not show '") + text + "'" + where + " in time");
             return false;
         }
         double s = std::min(stepLength, left);
@@ -1072,6 +1086,17 @@ bool TerminalFrontEnd::showsUncovered(const std::string& text) const {
     TestDriver driver;
     for (const auto& view : tapCandidates(text)) {
         if (driver.isInsideRoot(view) && !driver.coverOf(view)) return true;
+    }
+    return false;
+}
+
+bool TerminalFrontEnd::showsInRow(const std::string& text) const {
+    TestDriver driver;
+    for (const auto& view : driver.findAllNamed(text)) {
+        for (auto v = view->superview(); v; v = v->superview()) {
+            if (dynamic_cast<const TableViewCell*>(v.get()) && driver.isInsideRoot(view))
+                return true;
+        }
     }
     return false;
 }

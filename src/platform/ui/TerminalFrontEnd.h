@@ -153,9 +153,12 @@ class TerminalFrontEnd {
     bool notify(int index);
     void push(const base::Value& payload);
     void wait(double seconds);
-    bool waitUntilShown(const std::string& text, double seconds, bool tappable = false);
+    // `how`: "" anywhere on the screen, "tappable" uncovered, "row" in a row of a list, "gone"
+    // until the screen no longer shows it.
+    bool waitUntilShown(const std::string& text, double seconds, const std::string& how = "");
     bool shows(const std::string& text) const;
     bool showsUncovered(const std::string& text) const;
+    bool showsInRow(const std::string& text) const;
     void step(double seconds);
     void fail(const std::string& message);
     void printLogLines();

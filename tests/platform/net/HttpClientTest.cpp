@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -618,4 +623,61 @@ TEST(PeerPattern, TheHeldCopyServesTheSameBytesAtEveryOffset) {
         EXPECT_EQ(view.size(), c.served);
         EXPECT_EQ(std::string(view), peers::patternBytes(c.offset, c.served));
     }
+}
+
+namespace {
+
+// A client's keep-alive connection to 127.0.0.1, written and read by hand.
+class KeptConnection {
+  public:
+    explicit KeptConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        timeval limit{20, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(std::uint16_t(port));
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    }
+    ~KeptConnection() { ::close(fd_); }
+    KeptConnection(const KeptConnection&) = delete;
+    KeptConnection& operator=(const KeptConnection&) = delete;
+
+    // One request on the connection; true once the whole answer ("pong") came back.
+    bool ping(const std::string& host) {
+        const std::string request = "GET /ping HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+        if (!connected_ || ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) < 0)
+            return false;
+        std::string reply;
+        char buffer[512];
+        while (reply.find("pong") == std::string::npos) {
+            ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) return false;
+            reply.append(buffer, std::size_t(n));
+        }
+        return true;
+    }
+
+  private:
+    int fd_;
+    bool connected_ = false;
+};
+
+}  // namespace
+
+TEST(HttpPeerConnections, IdleKeptConnectionsDoNotHoldOffANewOne) {
+    auto peer = peers::HttpPeer::startHttp();
+    ASSERT_TRUE(peer);
+    peer->route("GET", "/ping", peers::PeerReply::text("pong"));
+    // A burst of requests leaves a client with a few dozen idle connections to one host name.
+    std::vector<std::unique_ptr<KeptConnection>> idle;
+    for (int i = 0; i < 24; ++i) {
+        idle.push_back(std::make_unique<KeptConnection>(peer->port()));
+        ASSERT_TRUE(idle.back()->ping("social.test")) << "connection " << i;
+    }
+    // Another host name on the same port takes a new connection, answered at once: none of the
+    // idle ones had to time out to make room for it, so the first is still open.
+    KeptConnection other(peer->port());
+    EXPECT_TRUE(other.ping("sso.test"));
+    EXPECT_TRUE(idle.front()->ping("social.test"));
 }

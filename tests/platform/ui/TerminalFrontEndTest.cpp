@@ -288,6 +288,8 @@ TEST(TerminalCommandParse, ReadsEveryCommandAndRejectsMalformedOnes) {
         {"until 30 Well done!", K::Until, "Well done!", "", 30},
         {"until 30 tappable Well done!", K::Until, "Well done!", "tappable", 30},
         {"until 30 tappable", K::Until, "tappable", "", 30},
+        {"until 30 row Nice one", K::Until, "Nice one", "row", 30},
+        {"until 30 gone Nice one", K::Until, "Nice one", "gone", 30},
         {"expect Home", K::Expect, "Home", "", 0},
         {"background", K::Background, "", "", 0},
         {"foreground", K::Foreground, "", "", 0},
@@ -515,6 +517,22 @@ TEST_F(FrontEnd, TapScrollsAnItemIntoViewAsAFingerWould) {
     EXPECT_FALSE(front->execute("tap Row 31"));
     EXPECT_EQ(list->table->contentOffset().y, 200);
     EXPECT_TRUE(printed("error: tap: no view shows 'Row 31'"));
+}
+
+TEST_F(FrontEnd, UntilRowWaitsForAListRowAndUntilGoneForTheTextToGo) {
+    options.fast = true;
+    auto list = showList();
+    auto field = std::make_shared<TextField>(gfx::Rect{0, 404, 320, 40});
+    field->setText("Row 31");
+    list->view()->addSubview(field);
+    EXPECT_TRUE(front->execute("until 2 Row 31")) << out.str();
+    EXPECT_FALSE(front->execute("until 2 row Row 31"));
+    EXPECT_TRUE(printed("error: until: the screen did not show 'Row 31' in a row in time"));
+    EXPECT_TRUE(front->execute("until 2 row Row 3")) << out.str();
+    EXPECT_FALSE(front->execute("until 2 gone Row 31"));
+    EXPECT_TRUE(printed("error: until: the screen still showed 'Row 31'"));
+    field->setText("");
+    EXPECT_TRUE(front->execute("until 2 gone Row 31")) << out.str();
 }
 
 TEST_F(FrontEnd, ScrollAndSwipeMoveTheListAPageAtATime) {

@@ -340,6 +340,11 @@ TEST_F(SocialStore, NotificationTextsInTheUsersLanguage) {
         {"en", "comment", "", false, " commented on your photo"},
         {"en", "top", "You got 3 place in women photo top (100 by gender)", true,
          "Your photo took place 3 in the top (100 by gender)"},
+        // The place and the count in the language's number format.
+        {"en", "top", "You got 1250 place in Female photo top (4800 by gender)", true,
+         "Your photo took place 1,250 in the top (4,800 by gender)"},
+        {"de", "top", "You got 1250 place in Female photo top (4800 by gender)", true,
+         "Dein Foto ist auf Platz 1.250 der Bestenliste (4.800 nach Geschlecht)"},
         {"en", "top",
          "You got 3 place in a photo top (1 by gender)\nYou got 4 place in b photo "
          "top (2 by gender)",

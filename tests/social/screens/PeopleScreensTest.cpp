@@ -411,10 +411,13 @@ TEST_F(PeopleScreens, FacebookFriendsListUnderTheHeaderAndFollowAllMarksOnlyAcce
           {"facebook_id": "fb-1", "is_follow": true, "user": {"id": 1, "name": "Ann Lee"}},
           {"facebook_id": "fb-3", "is_follow": false, "user": {"id": 3, "name": "Cy Moreau"}},
           {"facebook_id": "fb-9", "is_follow": false, "user": {"id": 9999, "name": "Di Novak"}}]}})"));
+    // The reply waits until the loading state has been looked at.
+    peer->hold("user/facebook_friends");
     auto screen = show(std::make_shared<QVSAddFriendsViewController>());
     EXPECT_EQ(screen->style(), QVSAddFriendsViewController::kStyleFacebook);
     EXPECT_TRUE(loader->running);
     EXPECT_TRUE(screen->contentView()->isHidden());
+    peer->release("user/facebook_friends");
     waitUntil([&] { return screen->friendsLoaded(); });
     EXPECT_FALSE(loader->running);
     ASSERT_EQ(screen->knownFriends().size(), 3u);

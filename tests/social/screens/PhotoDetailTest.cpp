@@ -12,6 +12,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TerminalFrontEnd.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
@@ -523,6 +524,18 @@ TEST_F(PhotoDetail, TheTabletLeavesDeletionToTheServer) {
     EXPECT_EQ(requestsTo("object/103/comment/950/delete"), 1);
     EXPECT_EQ(table->numberOfRowsInSection(0), 2) << "the row stays";
     EXPECT_TRUE(posted.empty());
+}
+
+TEST_F(PhotoDetail, ThePhoneDeletesACommentByASwipeOnItsRow) {
+    signIn();
+    open(storedPhotos({101}), 0);
+    waitUntil([&] { return detail->comments().size() == 1; });
+    ui::TerminalFrontEnd front(std::cout);
+    ASSERT_TRUE(front.execute("swipe left \"Strong finish!\""));
+    ASSERT_TRUE(front.execute("tap Delete"));
+    waitUntil([&] { return detail->comments().empty(); });
+    EXPECT_EQ(requestsTo("object/101/comment/801/delete"), 1);
+    EXPECT_EQ(detail->commentsView()->numberOfRowsInSection(Phone::kCommentsSection), 0);
 }
 
 }  // namespace

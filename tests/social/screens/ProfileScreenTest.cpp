@@ -341,6 +341,31 @@ TEST_F(Profile, AReportIsRecordedAndTheProfileCloses) {
     EXPECT_TRUE(screen->userView()->profileAbuseButton()->isHidden());
 }
 
+TEST_F(Profile, OnATabletAReportFromTheHeaderDismissesTheSheet) {
+    ui::Device::current().setPad();
+    signIn("ann@halvio.test");
+    QVSUser bo = QVSUser::userWithId(2);
+    root = std::make_shared<QVSViewController>();
+    stack = QVSNavigationController::create(root);
+    window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+    window->setRootViewController(stack);
+    window->makeKeyAndVisible();
+    settle();
+    screen = std::make_shared<QVSUserViewController>();
+    screen->setUser(bo);
+    root->pushControllerModalOnPad(screen);
+    drain();
+    ASSERT_TRUE(root->presentedViewController()) << "a sheet on a tablet";
+    auto report = screen->userView()->profileAbuseButton();
+    ASSERT_FALSE(report->isHidden());
+    ASSERT_TRUE(driver.tap(report));
+    settle();
+    ASSERT_TRUE(driver.tap(std::string("Report")));
+    waitUntil([&] { return !root->presentedViewController(); });
+    EXPECT_TRUE(QVSComplaint::complaintWithUser(bo));
+    EXPECT_EQ(requestsTo("complaint"), 1);
+}
+
 TEST_F(Profile, TheOwnProfileEditsTheAccount) {
     signIn("ann@halvio.test");
     open(QVSUser::currentUser());
