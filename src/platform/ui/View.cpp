@@ -9,6 +9,7 @@
 #include "platform/base/ThreadCheck.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/PropertyTable.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -247,6 +248,8 @@ void View::setNeedsLayout() {
 void View::layoutIfNeeded() {
     if (needsLayout_) {
         needsLayout_ = false;
+        // A screen's view tells its screen first, which may move what lies in it.
+        if (auto screen = viewController()) screen->viewWillLayoutSubviews();
         layoutSubviews();
         needsLayout_ = false;  // subviews it added or moved are laid out already
     }

@@ -62,6 +62,7 @@ class ViewController : public std::enable_shared_from_this<ViewController>, publ
     virtual void viewDidAppear(bool /*animated*/) {}
     virtual void viewWillDisappear(bool /*animated*/) {}
     virtual void viewDidDisappear(bool /*animated*/) {}
+    // Before the view lays out its subviews (its first layout, and each change of its size).
     virtual void viewWillLayoutSubviews() {}
     virtual void didReceiveMemoryWarning() {}
 

@@ -20,6 +20,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PopoverController.h"
@@ -361,12 +362,19 @@ void QVSFeedViewController::viewWillDisappear(bool animated) {
 void QVSFeedViewController::viewWillLayoutSubviews() {
     QVSPhotosViewController::viewWillLayoutSubviews();
     if (!isPad() || !titleView_) return;
+    // Half the view and the gender button: the feed button spans it, with the badge at its left
+    // end and the gender button at its right end, its title clear of both.
     gfx::Rect frame = titleView_->frame();
-    frame.size.width = std::trunc(view()->bounds().width()) / 2 + genderButton_->frame().width();
+    const double width =
+        double(int(std::trunc(view()->bounds().width())) / 2) + genderButton_->frame().width();
+    const bool resized = frame.width() != width;
+    frame.size.width = width;
     titleView_->setFrame(frame);
     gfx::Rect gender = genderButton_->frame();
     gender.origin.x = frame.width() - gender.width();
     genderButton_->setFrame(gender);
+    // The bar centres its title view again at the new width.
+    if (auto nav = navigationController(); nav && resized) nav->navigationBar()->setNeedsLayout();
 }
 
 void QVSFeedViewController::didRotateFromInterfaceOrientation(unsigned fromOrientation) {
@@ -752,8 +760,8 @@ void QVSFeedViewController::showNotificationsButton() {
             {feedBage_->frame().origin, {badgeWidth, image ? image->size().height : 22}});
         frame.size.width = std::ceil(float(badgeWidth) / 2.0f) + kBadgeButtonWidth;
         notificationsButton_->setFrame(frame);
-        notificationsButton_->layoutSubviews();
-        const gfx::Point centre = label->frame().center();
+        // The button draws its title in this rectangle (the title insets applied).
+        const gfx::Point centre = notificationsButton_->titleRect().center();
         feedBage_->setCenter({floorToPixel(centre.x), floorToPixel(centre.y)});
         feedBage_->setHidden(false);
     } else {

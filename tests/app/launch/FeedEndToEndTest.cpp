@@ -1,8 +1,8 @@
 // End to end: the social feed in the real corvana binary against the social and CRM peers:
 // signing in, the own feed, Popular and Female, a pull, adding a photo with a comment and the
 // upload bar that ends with the new photo in the feed, and a comment written in the feed's
-// inline bar; Popular paged to its end; the feed on a tablet; the home screen's photo strip
-// opening the feed.
+// inline bar; Popular paged to its end; the feed on a tablet with Popular and a photo's likers;
+// the home screen's photo strip opening the feed.
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -53,8 +53,12 @@ TEST(FeedEndToEnd, OwnFeedFiltersPullAndAddAPhoto) {
     const std::string& transcript = feed.app.transcript;
     const std::string& social = feed.social;
 
-    // Long cells on the own feed, thumbnails on Popular with the gender chosen.
+    // Long cells with their pictures on the own feed, thumbnails on Popular with the gender
+    // chosen; the pull asked for Popular's Female page once more.
     EXPECT_NE(transcript.find("id=QVSPhotosCollectionCell_identifier"), std::string::npos);
+    EXPECT_NE(transcript.find("ImageView [Photo 102] (0,45 320x320) image="), std::string::npos);
+    EXPECT_GE(requestsOf(social, "feed/top_week count=15 gender=F").size(), 2u)
+        << tail(social, 4000);
     EXPECT_NE(transcript.find("QVSPhotosCollectionCell (0,0 105x105)"), std::string::npos);
     EXPECT_NE(transcript.find("'genderButton' (250,7 70x30) title=\"Women\""), std::string::npos);
     // The bar showed after Share.
@@ -72,9 +76,9 @@ TEST(FeedEndToEnd, OwnFeedFiltersPullAndAddAPhoto) {
     EXPECT_NE(social.find("/comment", social.find("object/add")), std::string::npos);
 }
 
-// Off until the feed pages reliably here: with the CRM peer running, the third page is often
-// never asked for (the list ends at 30 photos, its infinite-scrolling view loading for good,
-// after the visible photos were fetched again); without it the script passes.
+// Off until the page requests arrive reliably: now and then the third page's request, made with
+// the right cursor once the visible photos were fetched again (a dozen parallel requests), never
+// reaches the peer nor completes, and the list stays at 30 photos with its indicator loading.
 TEST(FeedEndToEnd, DISABLED_PopularPagesToItsEnd) {
     FeedRun feed;
     ASSERT_NO_FATAL_FAILURE(feed.run("feed_pages.script"));
@@ -96,6 +100,16 @@ TEST(FeedEndToEnd, TabletShowsTiles) {
     EXPECT_NE(transcript.find("QVSPhotosCollectionCell (0,0 250x250)"), std::string::npos);
     EXPECT_NE(transcript.find("ImageView [Photo 101] (0,0 250x250)"), std::string::npos);
     EXPECT_NE(feed.social.find("user/feed count=12"), std::string::npos) << tail(feed.social, 4000);
+    // Popular in pages of 12 (the home strip asked for its own before the sign-in); photo 102's
+    // likes tab asked for all its likers, as the page listed 10 of its 12.
+    const auto login = feed.social.find("user/login");
+    ASSERT_NE(login, std::string::npos) << tail(feed.social, 4000);
+    const auto popular = feed.social.find("feed/top_week count=12", login);
+    EXPECT_NE(popular, std::string::npos) << tail(feed.social, 4000);
+    EXPECT_NE(feed.social.find("object/102/likers", popular), std::string::npos)
+        << tail(feed.social, 4000);
+    EXPECT_NE(transcript.find("QVSUserActionCell", transcript.find("> tap 12 likes")),
+              std::string::npos);
 }
 
 TEST(FeedEndToEnd, HomeStripOpensTheFeed) {

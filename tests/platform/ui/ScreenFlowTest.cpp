@@ -30,6 +30,9 @@ class Screen : public ViewController {
     void viewDidAppear(bool) override { note("didAppear"); }
     void viewWillDisappear(bool) override { note("willDisappear"); }
     void viewDidDisappear(bool) override { note("didDisappear"); }
+    // Counted apart: layout passes come with drawing, not with the flow the journal follows.
+    void viewWillLayoutSubviews() override { ++layouts; }
+    int layouts = 0;
 
   private:
     void note(const std::string& what) { journal_->push_back(name_ + "." + what); }
@@ -147,6 +150,19 @@ TEST_F(ScreenFlow, RootNeverPopsAndPopToRootCallsTheRightScreens) {
     EXPECT_EQ(nav->topViewController(), root);
     EXPECT_FALSE(a->parentViewController());
     EXPECT_FALSE(b->navigationController());
+}
+
+// A screen hears that its view is about to lay out: the first time, and after each change of
+// its size; a layout pass with nothing due says nothing.
+TEST_F(ScreenFlow, ViewWillLayoutSubviewsComesBeforeEachDueLayout) {
+    auto a = screen("A");
+    show(a);
+    window->layoutIfNeeded();
+    EXPECT_EQ(a->layouts, 1);
+    window->layoutIfNeeded();
+    EXPECT_EQ(a->layouts, 1);
+    window->rotate();
+    EXPECT_EQ(a->layouts, 2);
 }
 
 TEST_F(ScreenFlow, NavigationBarShowsTitleBackButtonAndItems) {

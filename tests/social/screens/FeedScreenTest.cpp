@@ -250,6 +250,36 @@ TEST_F(FeedScreen, FirstFeedIsPopularForSomeoneWhoFollowsNobodyAndHasNoPhotoCoun
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 }
 
+TEST_F(FeedScreen, NearbyWaitsForALocationAndOnlyItAlertsADenial) {
+    ASSERT_TRUE(signIn());
+    open();
+    drain();
+    auto& center = base::NotificationCenter::defaultCenter();
+    center.post(kQVSLocationDidDenied);
+    settle();
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty()) << "the own feed needs no location";
+
+    choose(*feed->feedFilter(), 3);  // Nearby
+    drain();
+    EXPECT_EQ(feed->currentFeedIndex(), QVSFeedViewController::kNearbyFeed);
+    EXPECT_TRUE(requestsTo("feed/nearby").empty()) << "nothing is asked without a location";
+    EXPECT_FALSE(feed->hider() && feed->hider()->superview()) << "no cover while waiting";
+    center.post(kQVSLocationDidDenied);
+    settle();
+    const auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.back()->title(),
+              feed->localizedStringWithKey("_loc:AlertTitleLocationDisabled"));
+
+    QVSAppManager::manager()->locationManagerDidUpdateToLocation({38.7, -9.1, 0}, 10);
+    drain();
+    auto sent = requestsTo("feed/nearby");
+    ASSERT_EQ(sent.size(), 1u) << "the location reloads nearby once";
+    EXPECT_NE(param(sent[0], "lat"), "<none>");
+    EXPECT_NE(param(sent[0], "lng"), "<none>");
+    EXPECT_FALSE(feed->photosView()->showsInfiniteScrolling()) << "nearby never pages";
+}
+
 TEST_F(FeedScreen, SignedOutTheOwnFeedEndsItsCoverWithoutAnAlert) {
     open();
     drain();
@@ -295,6 +325,10 @@ TEST_F(FeedScreen, BadgeCountsTheUnreadNotifications) {
     EXPECT_EQ(feed->feedBage()->frame().width(), 22) << "a title up to 10 points wide";
     EXPECT_EQ(button->frame().width(), 83);
     EXPECT_EQ(button->frame().maxX(), feed->addPhotoView()->bounds().maxX() + 18);
+    // Behind the count, where the button draws its title.
+    const gfx::Point count = button->titleRect().center();
+    EXPECT_NEAR(feed->feedBage()->frame().midX(), count.x, 1);
+    EXPECT_NEAR(feed->feedBage()->frame().midY(), count.y, 1);
 
     for (auto note : QVSUser::currentUser().sortedNotifications()) note.setIsOld(true);
     feed->showNotificationsButton();
@@ -302,6 +336,33 @@ TEST_F(FeedScreen, BadgeCountsTheUnreadNotifications) {
     EXPECT_EQ(button->frame().width(), 72);
     EXPECT_TRUE(feed->feedBage()->isHidden());
     EXPECT_EQ(button->titleForState(ui::ControlState::Normal).value_or(""), "");
+}
+
+// On a tablet the title view is half the screen and the gender button wide: the feed button spans
+// it, the badge sits at its left end and the gender button at its right end, and nothing lies
+// over the feed button's title; the bar centres the title view, also after a rotation.
+TEST_F(FeedScreen, TabletTitleViewLeavesTheFeedButtonUncovered) {
+    ASSERT_TRUE(signIn());
+    ui::Device::current().setPad();
+    open();
+    drain();
+    for (bool landscape : {false, true}) {
+        SCOPED_TRACE(landscape ? "landscape" : "portrait");
+        if (landscape) window->rotate();
+        window->layoutIfNeeded();
+        const double width = window->bounds().width();
+        auto title = feed->feedButton()->superview();
+        ASSERT_TRUE(title);
+        auto gender = feed->genderButton();
+        auto badge = feed->notificationsButton();
+        EXPECT_EQ(title->frame().width(), width / 2 + gender->frame().width());
+        EXPECT_EQ(title->frame().midX(), width / 2) << "centred in the bar";
+        EXPECT_EQ(feed->feedButton()->frame(), title->bounds());
+        EXPECT_EQ(badge->frame().origin, (gfx::Point{0, 0}));
+        EXPECT_EQ(gender->frame().maxX(), title->bounds().width());
+        EXPECT_FALSE(driver.coverOf(feed->feedButton())) << "the feed button can be tapped";
+        EXPECT_FALSE(driver.coverOf(badge));
+    }
 }
 
 // The bar on the manual clock, the upload's course scripted through the manager.
