@@ -436,12 +436,15 @@ TEST_F(FeedScreen, AHeldReplyOfAFeedNoLongerInForceIsIgnored) {
     open();
     drain();
     peer->hold("feed/top_week");
+    peer->hold("feed/new_people");
     choose(*feed->feedFilter(), 2);  // Popular, its reply held
     waitUntil([&] { return peer->heldCount() == 1; });
-    choose(*feed->feedFilter(), 1);  // New people
-    waitUntil([&] { return !feed->photos().empty() && !feed->photosIsUpdating(); });
+    choose(*feed->feedFilter(), 1);  // New people: nothing stored yet, so covered
+    waitUntil([&] { return peer->heldCount() == 2; });
     ASSERT_EQ(feed->currentFeedIndex(), QVSFeedViewController::kNewPeopleFeed);
-    const auto shown = shownIds();
+    ASSERT_TRUE(feed->photos().empty());
+    auto covered = [&] { return feed->hider() && feed->hider()->superview(); };
+    ASSERT_TRUE(covered());
     const auto logged = ga->hits().size();
 
     peer->release("feed/top_week");
@@ -452,9 +455,16 @@ TEST_F(FeedScreen, AHeldReplyOfAFeedNoLongerInForceIsIgnored) {
     });
     drain();
     EXPECT_EQ(feed->currentFeedIndex(), QVSFeedViewController::kNewPeopleFeed);
-    EXPECT_EQ(shownIds(), shown) << "the new people stay";
-    EXPECT_FALSE(feed->hider() && feed->hider()->superview());
+    EXPECT_TRUE(feed->photos().empty()) << "the popular photos are not shown";
+    EXPECT_TRUE(covered()) << "the new people's load still runs";
     EXPECT_EQ(ga->hits().size(), logged) << "no screen view for the popular feed";
+
+    peer->release("feed/new_people");
+    waitUntil([&] { return !feed->photos().empty(); });
+    EXPECT_FALSE(covered());
+    auto sent = requestsTo("feed/new_people");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(param(sent.back(), "count"), "15");
 }
 
 TEST_F(FeedScreen, APageThatArrivesAfterAPullIsDropped) {
