@@ -553,11 +553,15 @@ int SocialPeer::heldCount() const {
     return waiting_;
 }
 
-void SocialPeer::waitAtGate(const std::string& path) {
+void SocialPeer::waitAtGate(const std::string& path, const PeerRequest& r) {
+    std::string withParams = path;
+    for (const auto& [key, value] : r.params)
+        withParams += (withParams.size() == path.size() ? "?" : "&") + key + "=" + value;
     std::unique_lock lock(gateMutex_);
     auto isHeld = [&] {
-        return std::any_of(held_.begin(), held_.end(),
-                           [&](const std::string& p) { return globMatch(p, path); });
+        return std::any_of(held_.begin(), held_.end(), [&](const std::string& p) {
+            return globMatch(p, path) || globMatch(p, withParams);
+        });
     };
     if (!isHeld()) return;
     ++waiting_;
@@ -756,7 +760,7 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
     if (r.path.rfind("/content/", 0) == 0 && hostOf(r) == kAdsHost) return answerContent(r.path);
     if (r.path.rfind(kApiPrefix, 0) != 0) return PeerReply::text("not found", 404);
     std::string path = r.path.substr(std::string(kApiPrefix).size());
-    waitAtGate(path);
+    waitAtGate(path, r);
     if (auto s = scripted(path)) return *s;
 
     std::string host = hostOf(r);

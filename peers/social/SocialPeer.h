@@ -51,7 +51,9 @@ class SocialPeer {
 
     // A gate: replies to the API paths matching the pattern ("object/102/like", "feed/*") wait
     // until the pattern is released, then answer from the world as it is then. For tests that
-    // need a reply to arrive late (after a pull, a new page or another request).
+    // need a reply to arrive late (after a pull, a new page or another request). A pattern
+    // with "?" is matched against the path followed by the query and form fields as
+    // "?key=value&..." ("feed/top_week?*from_id=*" holds only the later pages).
     void hold(const std::string& pathPattern);
     void release(const std::string& pathPattern);
     // How many requests wait at the gate now.
@@ -96,7 +98,7 @@ class SocialPeer {
     SocialPeer() = default;
     PeerReply answer(const PeerRequest& request);
     PeerReply answerPicture(const std::string& path);
-    void waitAtGate(const std::string& path);
+    void waitAtGate(const std::string& path, const PeerRequest& request);
     void seedAds();
     std::optional<PeerReply> answerAds(const std::string& path, bool get);
     PeerReply answerContent(const std::string& path);

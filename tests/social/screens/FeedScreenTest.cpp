@@ -3,8 +3,11 @@
 // events.
 #include <gtest/gtest.h>
 
+#include "crm/client/QVCBaseManager.h"
+#include "crm/client/QVCSetting.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
+#include "platform/svc/ImagePickerController.h"
 #include "platform/svc/RecordingGoogleAnalytics.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -12,6 +15,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/ScrollLoadingView.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
@@ -25,6 +29,7 @@
 #include "social/screens/QVSFeedViewController.h"
 #include "social/screens/QVSUploadProgressView.h"
 #include "social/screens/QVSocialScreens.h"
+#include "support/PhotoSources.h"
 #include "support/ScreenWaits.h"
 #include "support/SocialPeerClient.h"
 
@@ -110,6 +115,16 @@ class FeedScreen : public ::testing::Test {
         filter.didSelectRowAtIndexPath(*filter.tableView(), {0, row});
     }
     int reloads() const { return int(requestsTo("user/feed").size()); }
+    std::vector<std::int64_t> shownIds() const {
+        std::vector<std::int64_t> out;
+        for (const auto& photo : feed->photos()) out.push_back(photo.photoId());
+        return out;
+    }
+    static void closeAlerts() {
+        for (const auto& alert : ui::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        ui::TestDriver::advance(1);
+    }
 
     std::unique_ptr<peers::SocialPeer> peer;
     std::shared_ptr<Tracker> tracker = std::make_shared<Tracker>();
@@ -362,6 +377,262 @@ TEST_F(FeedScreen, TabletTitleViewLeavesTheFeedButtonUncovered) {
         EXPECT_EQ(gender->frame().maxX(), title->bounds().width());
         EXPECT_FALSE(driver.coverOf(feed->feedButton())) << "the feed button can be tapped";
         EXPECT_FALSE(driver.coverOf(badge));
+    }
+}
+
+// The stored user decides the first feed; a fresh info that shows someone followed switches to
+// the own feed with its title and layout.
+TEST_F(FeedScreen, FirstFeedFollowsTheStoredUserAndSwitchesOnFreshInfo) {
+    struct Case {
+        const char* email;
+        std::optional<std::int64_t> following;  // none: unknown
+        std::optional<std::int64_t> photoCount;
+        bool startsPopular;
+        int endsOn;
+    };
+    for (const auto& c : {
+             // Ann follows three people: her info switches her to the own feed.
+             Case{"ann@halvio.test", std::nullopt, std::nullopt, true, 0},
+             Case{"ann@halvio.test", 0, std::nullopt, true, 0},
+             // Dana follows nobody: she stays on Popular.
+             Case{"dana@halvio.test", 0, std::nullopt, true, 1},
+             // A photo count, whatever its value, starts on the own feed.
+             Case{"dana@halvio.test", 0, 0, false, 0},
+         }) {
+        SCOPED_TRACE(std::string(c.email) + (c.photoCount ? " with a photo count" : ""));
+        ASSERT_TRUE(signIn(c.email));
+        auto user = QVSUser::currentUser();
+        ASSERT_TRUE(user);
+        auto value = [](std::optional<std::int64_t> v) {
+            return v ? base::Value(*v) : base::Value();
+        };
+        (void)user.object()->set("followingCount", value(c.following));
+        (void)user.object()->set("photoCount", value(c.photoCount));
+        const auto popularBefore = requestsTo("feed/top_week").size();
+        const auto ownBefore = requestsTo("user/feed").size();
+        open();
+        drain();
+        EXPECT_EQ(requestsTo("feed/top_week").size() > popularBefore, c.startsPopular);
+        EXPECT_EQ(feed->currentFeedIndex(), c.endsOn);
+        EXPECT_EQ(requestsTo("user/feed").size() > ownBefore, c.endsOn == 0);
+        const bool own = c.endsOn == QVSFeedViewController::kOwnFeed;
+        EXPECT_EQ(feed->feedFilter()->selectedIndex(), own ? 0 : 2);
+        EXPECT_EQ(
+            feed->feedButton()->titleForState(ui::ControlState::Normal),
+            feed->localizedStringWithKey(own ? "_loc:FeedFilterFeed" : "_loc:FeedFilterPopular"));
+        EXPECT_EQ(feed->photoCellsStyle(), own ? 3 : 1);
+        EXPECT_EQ(feed->photosCount(), own ? 10 : 15);
+        if (own) {
+            auto sent = requestsTo("user/feed");
+            ASSERT_FALSE(sent.empty());
+            EXPECT_EQ(param(sent.back(), "count"), "10");
+        }
+        closeAlerts();
+    }
+}
+
+TEST_F(FeedScreen, AHeldReplyOfAFeedNoLongerInForceIsIgnored) {
+    ASSERT_TRUE(signIn());
+    open();
+    drain();
+    peer->hold("feed/top_week");
+    peer->hold("feed/new_people");
+    choose(*feed->feedFilter(), 2);  // Popular, its reply held
+    waitUntil([&] { return peer->heldCount() == 1; });
+    choose(*feed->feedFilter(), 1);  // New people: nothing stored yet, so covered
+    waitUntil([&] { return peer->heldCount() == 2; });
+    ASSERT_EQ(feed->currentFeedIndex(), QVSFeedViewController::kNewPeopleFeed);
+    ASSERT_TRUE(feed->photos().empty());
+    auto covered = [&] { return feed->hider() && feed->hider()->superview(); };
+    ASSERT_TRUE(covered());
+    const auto logged = ga->hits().size();
+
+    peer->release("feed/top_week");
+    waitUntil([&] {
+        QVSFeed popular = QVSFeed::feedWithType(QVSFeedViewController::kPopularFeed, 0,
+                                                std::nullopt, feed->photosCount());
+        return popular && !popular.sortedPhotos().empty();
+    });
+    drain();
+    EXPECT_EQ(feed->currentFeedIndex(), QVSFeedViewController::kNewPeopleFeed);
+    EXPECT_TRUE(feed->photos().empty()) << "the popular photos are not shown";
+    EXPECT_TRUE(covered()) << "the new people's load still runs";
+    EXPECT_EQ(ga->hits().size(), logged) << "no screen view for the popular feed";
+
+    peer->release("feed/new_people");
+    waitUntil([&] { return !feed->photos().empty(); });
+    EXPECT_FALSE(covered());
+    auto sent = requestsTo("feed/new_people");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(param(sent.back(), "count"), "15");
+}
+
+TEST_F(FeedScreen, APageThatArrivesAfterAPullIsDropped) {
+    ASSERT_TRUE(signIn());
+    open();
+    drain();
+    choose(*feed->feedFilter(), 2);  // Popular: 15 a page
+    waitUntil([&] { return feed->photos().size() >= 15 && !feed->photosIsUpdating(); });
+    ASSERT_EQ(feed->photos().size(), 15u);
+    peer->hold("feed/top_week?*from_id=*");
+    feed->photosView()->triggerInfiniteScrolling();
+    waitUntil([&] { return peer->heldCount() == 1; });
+
+    // The first photo goes: the pulled page ends on another photo.
+    const std::string pagedFrom = feed->photos().back().fromId();
+    ASSERT_TRUE(peer->removePhoto(feed->photos().front().photoId()));
+    feed->photosView()->triggerPullToRefresh();
+    waitUntil([&] {
+        return !feed->photosIsUpdating() && !feed->photos().empty() &&
+               feed->photos().back().fromId() != pagedFrom;
+    });
+    const auto pulled = shownIds();
+    ASSERT_EQ(pulled.size(), 15u);
+
+    peer->release("feed/top_week?*from_id=*");
+    waitUntil([&] { return peer->heldCount() == 0; });
+    drain();
+    auto pages = requestsTo("feed/top_week");
+    ASSERT_FALSE(pages.empty());
+    EXPECT_EQ(std::count_if(pages.begin(), pages.end(),
+                            [&](const auto& r) { return param(r, "from_id") == pagedFrom; }),
+              1);
+    EXPECT_EQ(shownIds(), pulled) << "the late page is not appended";
+    EXPECT_FALSE(feed->photosView()->infiniteScrollingView() &&
+                 feed->photosView()->infiniteScrollingView()->isLoading())
+        << "the indicator stops";
+}
+
+// An empty first page alerts only for the own feed and nearby; a forced show (the stored page at
+// a choice, and every random reload) never does.
+TEST_F(FeedScreen, EmptyFeedsAlertOnlyForTheOwnFeedAndNearby) {
+    const std::string empty = R"({"status": 0, "payload": {"has_more_objects": false,
+                                  "objects": []}})";
+    peer->script("user/feed", peers::PeerReply::json(empty));
+    peer->script("feed/*", peers::PeerReply::json(empty));
+    ASSERT_TRUE(signIn());
+    QVSAppManager::manager()->locationManagerDidUpdateToLocation({38.7, -9.1, 0}, 10);
+    open();
+    drain();
+    struct Case {
+        const char* name;
+        int row;
+        const char* titleKey;  // none: no alert
+        const char* messageKey;
+    };
+    for (const auto& c :
+         {Case{"popular", 2, nullptr, nullptr}, Case{"new people", 1, nullptr, nullptr},
+          Case{"random", 4, nullptr, nullptr},
+          Case{"nearby", 3, "_loc:FeedFilterNearby", "_loc:AlertMessageNearbyNotFound"},
+          Case{"own", 0, "_loc:FeedFilterFeed", "_loc:AlertMessageEmptyFeed"}}) {
+        SCOPED_TRACE(c.name);
+        closeAlerts();
+        choose(*feed->feedFilter(), c.row);
+        drain();
+        ASSERT_TRUE(feed->photos().empty());
+        const auto alerts = ui::AlertView::visibleAlerts();
+        if (!c.titleKey) {
+            EXPECT_TRUE(alerts.empty());
+            continue;
+        }
+        ASSERT_EQ(alerts.size(), 1u) << "one alert, after the reply and not at the choice";
+        EXPECT_EQ(alerts[0]->title(), feed->localizedStringWithKey(c.titleKey));
+        EXPECT_EQ(alerts[0]->message(), feed->localizedStringWithKey(c.messageKey));
+        EXPECT_EQ(alerts[0]->numberOfButtons(), 1);
+        EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "OK");
+    }
+}
+
+// On a tablet the add-photo menu is a popover under the button; albums replace it with the
+// picker at the same place, the camera comes without a popover.
+TEST_F(FeedScreen, TabletAddPhotoMenuLeadsToTheAlbumsOrTheCamera) {
+    testsupport::addLibraryPicture("run.png", 40, 30);
+    testsupport::setCameraPicture(40, 30);
+    ASSERT_TRUE(signIn());
+    ui::Device::current().setPad();
+    for (int item : {1, 0}) {
+        SCOPED_TRACE(item == 1 ? "albums" : "camera");
+        open();
+        drain();
+        feed->addPhotoButtonTouched();
+        settle();
+        EXPECT_EQ(feed->currentPopoverType(), QVSFeedViewController::kAddPhotoPopover);
+        auto menu = feed->defaultPopover();
+        ASSERT_TRUE(menu && menu->isPopoverVisible());
+        auto content = std::dynamic_pointer_cast<QVSAddPhotoPopover>(menu->contentViewController());
+        ASSERT_TRUE(content) << "the host's menu";
+        EXPECT_EQ(content->delegate(),
+                  std::dynamic_pointer_cast<QVSAddPhotoPopoverControllerDelegate>(feed));
+        const gfx::Rect anchor = feed->popoverRect();
+        const gfx::Rect menuFrame = menu->contentFrame();
+        const double width = feed->view()->frame().width();
+        EXPECT_EQ(anchor, (gfx::Rect{width - 14 - int(feed->addPhotoButton()->frame().width()) / 2,
+                                     -10, 10, 10}));
+        EXPECT_FALSE(feed->feedOverlay()->isHidden());
+
+        feed->addPhotoPopoverControllerDidSelectItem(item);
+        settle();
+        EXPECT_FALSE(menu->isPopoverVisible()) << "the menu goes";
+        if (item == 1) {
+            EXPECT_EQ(feed->currentPopoverType(), QVSFeedViewController::kAlbumPopover);
+            EXPECT_EQ(feed->popoverRect(), anchor);
+            auto albums = feed->defaultPopover();
+            ASSERT_TRUE(albums && albums->isPopoverVisible());
+            auto picker = std::dynamic_pointer_cast<svc::ImagePickerController>(
+                albums->contentViewController());
+            ASSERT_TRUE(picker);
+            EXPECT_EQ(picker->sourceType(), svc::ImagePickerController::SourceType::PhotoLibrary);
+            // Both hang from the anchor, kept inside the window at its right end.
+            EXPECT_EQ(albums->contentFrame().minY(), menuFrame.minY());
+        } else {
+            EXPECT_EQ(feed->currentPopoverType(), QVSFeedViewController::kAddPhotoPopover);
+            EXPECT_FALSE(feed->defaultPopover() && feed->defaultPopover()->isPopoverVisible());
+            std::shared_ptr<svc::ImagePickerController> camera;
+            for (const auto& host : {std::static_pointer_cast<ui::ViewController>(feed),
+                                     std::static_pointer_cast<ui::ViewController>(stack)})
+                if (!camera)
+                    camera = std::dynamic_pointer_cast<svc::ImagePickerController>(
+                        host->presentedViewController());
+            ASSERT_TRUE(camera) << "presented over the feed";
+            EXPECT_EQ(camera->sourceType(), svc::ImagePickerController::SourceType::Camera);
+        }
+        ASSERT_TRUE(driver.tap("Cancel")) << "the pick ends";
+        settle();
+    }
+}
+
+// The banner picture follows the CRM social setting through settings updates.
+TEST_F(FeedScreen, TheBannerShowsAndClearsOnSettingsUpdates) {
+    open();
+    drain();
+    auto banner = feed->bannerImageView();
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(banner->isHidden()) << "no setting yet";
+    auto manager = QVCBaseManager::defaultManager();
+    manager->setupSettingHandlers();
+    const std::string pictures =
+        "http://127.0.0.1:" + std::to_string(peer->imagesPort()) + "/images/";
+    auto update = [&](base::Dictionary value) {
+        value.emplace("type", "qvsocial_settings");
+        manager->setSettings(
+            {{"banner", std::make_shared<QVCSetting>("banner", base::Value(std::move(value)))}});
+        manager->processSettings();
+    };
+    struct Step {
+        const char* name;
+        std::optional<std::string> image;
+        bool shows;
+    };
+    for (const auto& step :
+         {Step{"a picture", pictures + "banner.jpg", true}, Step{"no picture", std::nullopt, false},
+          Step{"another picture", pictures + "banner_wide.jpg", true},
+          Step{"a picture that cannot be fetched", "http://127.0.0.1:1/banner.jpg", false}}) {
+        SCOPED_TRACE(step.name);
+        base::Dictionary value{{"banner_url", "https://example.com/offer"}};
+        if (step.image) value.emplace("banner_image", *step.image);
+        update(std::move(value));
+        waitUntil([&] { return banner->isHidden() != step.shows; });
+        EXPECT_EQ(banner->image() != nullptr, step.shows);
     }
 }
 
