@@ -76,10 +76,7 @@ TEST(FeedEndToEnd, OwnFeedFiltersPullAndAddAPhoto) {
     EXPECT_NE(social.find("/comment", social.find("object/add")), std::string::npos);
 }
 
-// Off until the page requests arrive reliably: now and then the third page's request, made with
-// the right cursor once the visible photos were fetched again (a dozen parallel requests), never
-// reaches the peer nor completes, and the list stays at 30 photos with its indicator loading.
-TEST(FeedEndToEnd, DISABLED_PopularPagesToItsEnd) {
+TEST(FeedEndToEnd, PopularPagesToItsEnd) {
     FeedRun feed;
     ASSERT_NO_FATAL_FAILURE(feed.run("feed_pages.script"));
     EXPECT_NE(feed.app.transcript.find("items=48"), std::string::npos);
