@@ -491,6 +491,9 @@ TEST_F(FeedScreen, APageThatArrivesAfterAPullIsDropped) {
 
     peer->release("feed/top_week?*from_id=*");
     waitUntil([&] { return peer->heldCount() == 0; });
+    // The late page's reply ends the paging indicator, whether or not it is appended.
+    auto indicator = feed->photosView()->infiniteScrollingView();
+    waitUntil([&] { return !(indicator && indicator->isLoading()); });
     drain();
     auto pages = requestsTo("feed/top_week");
     ASSERT_FALSE(pages.empty());
@@ -498,9 +501,6 @@ TEST_F(FeedScreen, APageThatArrivesAfterAPullIsDropped) {
                             [&](const auto& r) { return param(r, "from_id") == pagedFrom; }),
               1);
     EXPECT_EQ(shownIds(), pulled) << "the late page is not appended";
-    EXPECT_FALSE(feed->photosView()->infiniteScrollingView() &&
-                 feed->photosView()->infiniteScrollingView()->isLoading())
-        << "the indicator stops";
 }
 
 // An empty first page alerts only for the own feed and nearby; a forced show (the stored page at
