@@ -89,14 +89,18 @@ class Profile : public ::testing::Test {
         waitUntil([&] { return fetched; });
         ASSERT_TRUE(QVSAppManager::manager()->isUserAuthorized());
     }
-    // The person's profile pushed over a root screen in a window.
-    std::shared_ptr<QVSUserViewController> open(const QVSUser& person) {
+    // A root screen in a navigation stack in a key window.
+    void showRoot() {
         root = std::make_shared<QVSViewController>();
         stack = QVSNavigationController::create(root);
         window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
         window->setRootViewController(stack);
         window->makeKeyAndVisible();
         settle();
+    }
+    // The person's profile pushed over the root screen.
+    std::shared_ptr<QVSUserViewController> open(const QVSUser& person) {
+        showRoot();
         screen = std::make_shared<QVSUserViewController>();
         screen->setUser(person);
         (void)screen->view();
@@ -345,12 +349,7 @@ TEST_F(Profile, OnATabletAReportFromTheHeaderDismissesTheSheet) {
     ui::Device::current().setPad();
     signIn("ann@halvio.test");
     QVSUser bo = QVSUser::userWithId(2);
-    root = std::make_shared<QVSViewController>();
-    stack = QVSNavigationController::create(root);
-    window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
-    window->setRootViewController(stack);
-    window->makeKeyAndVisible();
-    settle();
+    showRoot();
     screen = std::make_shared<QVSUserViewController>();
     screen->setUser(bo);
     root->pushControllerModalOnPad(screen);
