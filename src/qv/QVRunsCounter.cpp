@@ -5,6 +5,7 @@
 #include "platform/base/Bundle.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/svc/Pasteboard.h"
@@ -108,7 +109,7 @@ std::shared_ptr<svc::Pasteboard> QVRunsCounter::pasteboard() {
     return board;
 }
 
-bool QVRunsCounter::updateVersionsAndNumberOfRunsForce(bool force) {
+bool QVRunsCounter::updateVersionsAndNumberOfRunsForce(bool force, bool saveNow) {
     auto build = buildNumber();
     auto time = now();
     auto runs = nextCount(object_.numberOfRuns().value_or(0));
@@ -128,11 +129,29 @@ bool QVRunsCounter::updateVersionsAndNumberOfRunsForce(bool force) {
         if (newBuild) object_.setLastUpdateDate(time);
     }
     object_.setLastLaunchDate(time);
-    save();
+    if (saveNow)
+        save();
+    else
+        saveSoon();
     return elapsed;
 }
 
+void QVRunsCounter::saveSoon() {
+    auto weak = weak_from_this();
+    if (weak.expired()) {  // not the shared counter: nothing would run the save later
+        save();
+        return;
+    }
+    if (unsaved_) return;
+    unsaved_ = true;
+    base::postToMain([weak] {
+        auto self = weak.lock();
+        if (self && self->unsaved_) self->save();
+    });
+}
+
 void QVRunsCounter::save() {
+    unsaved_ = false;
     auto bytes = object_.encodeWithCoder();
     if (!bytes) {
         LOG_ERROR("runs counter: cannot archive the statistics: {}", bytes.error().description());

@@ -18,7 +18,7 @@ constexpr const char* QVRunsCounterNumberOfRunsLastVersionKey =
 // The application's launch statistics, kept as one keyed archive on the persistent named
 // pasteboard of the bundle identifier, so they outlive the application's own files. Used on the
 // main thread.
-class QVRunsCounter {
+class QVRunsCounter : public std::enable_shared_from_this<QVRunsCounter> {
   public:
     static constexpr const char* kPasteboardType = "app-info";
     // A run counts when more than this has passed since the last launch.
@@ -34,12 +34,18 @@ class QVRunsCounter {
 
     // Counts a run when forced, when there was no launch before, when the last launch is more
     // than 1800 s ago, or for a newer build. True when the time rule (or force) let it count.
-    bool updateVersionsAndNumberOfRunsForce(bool force);
+    // With `saveNow` false the record is written at the end of this turn of the main loop,
+    // unless a save in the same turn wrote it already (a launch's count and the activation
+    // that follows it make one write).
+    bool updateVersionsAndNumberOfRunsForce(bool force, bool saveNow = true);
     void save();
 
     const QVRunsCounterObject& object() const { return object_; }
     void setObject(QVRunsCounterObject object) { object_ = std::move(object); }
 
   private:
+    void saveSoon();
+
     QVRunsCounterObject object_;
+    bool unsaved_ = false;
 };

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/base/KeyedArchive.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/svc/Pasteboard.h"
 #include "qv/QvTestSupport.h"
@@ -241,6 +242,34 @@ TEST_F(QVRunsCounterTest, BuildThatIsNotAPositiveIntegerCountsAsZero) {
     counter.updateVersionsAndNumberOfRunsForce(true);
     EXPECT_EQ(counter.object().lastVersion(), 0);
     EXPECT_FALSE(counter.object().isUpdate());
+}
+
+TEST_F(QVRunsCounterTest, ALaunchCountIsWrittenOnceAtTheEndOfTheTurnOrByAnEarlierSave) {
+    auto storedRuns = [] {
+        svc::Pasteboard::resetForTesting();
+        auto bytes = QVRunsCounter::pasteboard()->dataForType(QVRunsCounter::kPasteboardType);
+        if (!bytes) return std::optional<std::int64_t>();
+        return QVRunsCounterObject::initWithCoder(*bytes).value().numberOfRuns();
+    };
+    auto counter = QVRunsCounter::counter();
+    EXPECT_TRUE(counter->updateVersionsAndNumberOfRunsForce(true, false));
+    EXPECT_FALSE(storedRuns());  // not yet
+    base::RunLoop::main().runPending();
+    EXPECT_EQ(storedRuns(), 1);
+
+    // The activation in the same turn writes both; the turn's end then writes nothing more.
+    qvtest::manualClock()->advanceBy(3600);
+    counter->updateVersionsAndNumberOfRunsForce(true, false);
+    counter->updateVersionsAndNumberOfRunsForce(false);
+    EXPECT_EQ(storedRuns(), 2);
+    storeRaw(*QVRunsCounterObject().encodeWithCoder());
+    base::RunLoop::main().runPending();
+    EXPECT_FALSE(storedRuns());
+
+    // A counter of its own has no turn to wait for: it writes at once.
+    QVRunsCounter own;
+    own.updateVersionsAndNumberOfRunsForce(true, false);
+    EXPECT_EQ(storedRuns(), 1);
 }
 
 TEST_F(QVRunsCounterTest, SharedCounterIsOneObject) {

@@ -150,7 +150,8 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application& app,
     if (!CRFileUtils::addSkipBackupAttributeToItemAtURL(CRFileUtils::documentsDirectory())) {
         LOG_WARNING("start-up: could not exclude Documents from backup");
     }
-    QVRunsCounter::counter()->updateVersionsAndNumberOfRunsForce(true);
+    // Written once with the activation's update that follows in this turn, not twice.
+    QVRunsCounter::counter()->updateVersionsAndNumberOfRunsForce(true, false);
 
     setupAppWithLaunchOptions(options);
     processApplicationRun();

@@ -44,20 +44,29 @@ const std::vector<int>& ReminderManager::notificationDays() {
     return days;
 }
 
-base::Time ReminderManager::reminderDateAddingDaysCount(int days) const {
-    base::Calendar calendar;
+namespace {
+
+// Today at the reminder time (the current second kept), so many days ahead.
+base::Time reminderDate(const base::Calendar& calendar, int days) {
     base::DateComponents today = calendar.components(base::Clock::current()->now());
-    today.hour = kReminderHour;
-    today.minute = kReminderMinute;
+    today.hour = ReminderManager::kReminderHour;
+    today.minute = ReminderManager::kReminderMinute;
     return calendar.add(calendar.date(today), base::CalendarUnit::Day, days);
+}
+
+}  // namespace
+
+base::Time ReminderManager::reminderDateAddingDaysCount(int days) const {
+    return reminderDate(base::Calendar(), days);
 }
 
 void ReminderManager::turnReminderOn() {
     BASE_DCHECK_MAIN_THREAD();
+    const base::Calendar calendar;  // one for the five dates: making one asks ICU for the zone
     int k = 1;
     for (int days : notificationDays()) {
         ui::LocalNotification reminder;
-        reminder.fireDate = reminderDateAddingDaysCount(days);
+        reminder.fireDate = reminderDate(calendar, days);
         reminder.alertBody =
             Localization::instance()->stringWithKey(kTextKeyPrefix + std::to_string(k++));
         reminder.soundName = ui::LocalNotification::kDefaultSoundName;

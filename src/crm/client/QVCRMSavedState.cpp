@@ -28,7 +28,7 @@ std::optional<base::Dictionary> readPiece(const char* piece, const char* what) {
         RX_LOG("Unable to unarchive {} data, starting fresh", what);
         return std::nullopt;
     }
-    return record.value();
+    return std::move(record.value());
 }
 
 base::Dictionary itemsRecord(base::Array items) {

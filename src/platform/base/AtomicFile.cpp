@@ -72,7 +72,8 @@ Status fail(std::int64_t code, const std::string& what, const std::string& path)
 
 }  // namespace
 
-Status writeFileAtomically(const std::string& path, std::string_view bytes, int mode) {
+Status writeFileAtomically(const std::string& path, std::string_view bytes, int mode,
+                           FileSync sync) {
     if (path.empty() || path.back() == '/') {
         errno = EINVAL;
         return fail(kFileWriteError, "Cannot write", path);
@@ -95,7 +96,8 @@ Status writeFileAtomically(const std::string& path, std::string_view bytes, int 
         return fail(kFileWriteError, "Cannot set mode of", path);
     if (!writeAll(temp.fd(), bytes.data(), bytes.size()))
         return fail(kFileWriteError, "Cannot write", path);
-    if (::fsync(temp.fd()) != 0) return fail(kFileWriteError, "Cannot sync", path);
+    if (sync == FileSync::Synced && ::fsync(temp.fd()) != 0)
+        return fail(kFileWriteError, "Cannot sync", path);
     if (!temp.close()) return fail(kFileWriteError, "Cannot close", path);
     if (::rename(temp.path().c_str(), path.c_str()) != 0)
         return fail(kFileWriteError, "Cannot replace", path);
@@ -105,9 +107,10 @@ Status writeFileAtomically(const std::string& path, std::string_view bytes, int 
     return {};
 }
 
-Status writeFileAtomically(const std::string& path, const Data& bytes, int mode) {
+Status writeFileAtomically(const std::string& path, const Data& bytes, int mode, FileSync sync) {
     return writeFileAtomically(
-        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mode);
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mode,
+        sync);
 }
 
 namespace {
@@ -123,14 +126,16 @@ bool holds(const std::string& path, std::string_view bytes, int mode) {
 
 }  // namespace
 
-Status updateFileAtomically(const std::string& path, std::string_view bytes, int mode) {
+Status updateFileAtomically(const std::string& path, std::string_view bytes, int mode,
+                            FileSync sync) {
     if (holds(path, bytes, mode)) return {};
-    return writeFileAtomically(path, bytes, mode);
+    return writeFileAtomically(path, bytes, mode, sync);
 }
 
-Status updateFileAtomically(const std::string& path, const Data& bytes, int mode) {
+Status updateFileAtomically(const std::string& path, const Data& bytes, int mode, FileSync sync) {
     return updateFileAtomically(
-        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mode);
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mode,
+        sync);
 }
 
 namespace {

@@ -8,18 +8,27 @@
 
 namespace base {
 
+// Whether new content reaches the disk before it replaces the old. Unsynced suits a file whose
+// loss to a system crash or power cut is harmless and whose reader takes an unreadable file as
+// none: the process being killed still leaves the old or the new content, never a mix.
+enum class FileSync { Synced, Unsynced };
+
 // Writes a whole file so that readers (and a crash) see either the old or the new content:
 // the bytes go to a temporary file in the same folder, are synced, and the temporary is renamed
 // over the target (the folder is not synced: a crash soon after may leave the old content).
 // On failure the old file is left alone and the temporary removed.
 // `mode` is the new file's permission bits; by default an existing target keeps its own,
 // and a new file gets 0600 (the owner's alone).
-Status writeFileAtomically(const std::string& path, std::string_view bytes, int mode = -1);
-Status writeFileAtomically(const std::string& path, const Data& bytes, int mode = -1);
+Status writeFileAtomically(const std::string& path, std::string_view bytes, int mode = -1,
+                           FileSync sync = FileSync::Synced);
+Status writeFileAtomically(const std::string& path, const Data& bytes, int mode = -1,
+                           FileSync sync = FileSync::Synced);
 // The same, except that a file already holding exactly these bytes (and `mode`, when one is
 // given) is left untouched: saving unchanged state costs a read, not a write and a sync.
-Status updateFileAtomically(const std::string& path, std::string_view bytes, int mode = -1);
-Status updateFileAtomically(const std::string& path, const Data& bytes, int mode = -1);
+Status updateFileAtomically(const std::string& path, std::string_view bytes, int mode = -1,
+                            FileSync sync = FileSync::Synced);
+Status updateFileAtomically(const std::string& path, const Data& bytes, int mode = -1,
+                            FileSync sync = FileSync::Synced);
 
 // Reads a whole file. A missing file is kFileNotFoundError; anything else kFileReadError.
 Result<Data> readFile(const std::string& path);

@@ -29,11 +29,22 @@ namespace {
 
 constexpr const char* kExclusionRecordName = ".excluded-from-backup";
 
+// Runs of slashes become one, and a trailing slash goes (except for "/"). Copied a component at
+// a time: every join comes here.
 std::string standardized(std::string_view path) {
     std::string out;
     out.reserve(path.size());
-    for (char c : path)
-        if (!(c == '/' && !out.empty() && out.back() == '/')) out += c;
+    std::size_t i = 0;
+    while (i < path.size()) {
+        const auto slash = path.find('/', i);
+        if (slash == std::string_view::npos) {
+            out.append(path.substr(i));
+            break;
+        }
+        out.append(path.substr(i, slash - i));
+        if (out.empty() || out.back() != '/') out += '/';
+        i = slash + 1;
+    }
     if (out.size() > 1 && out.back() == '/') out.pop_back();
     return out;
 }

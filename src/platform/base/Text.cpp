@@ -433,10 +433,22 @@ std::string hexEncode(std::span<const std::uint8_t> bytes, bool upper) {
 }
 
 bool isWhitespace(char32_t c) {
+    // ASCII white space is tab to carriage return and the space; only the rest asks ICU.
+    if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
     return c <= 0x10FFFF && u_hasBinaryProperty(UChar32(c), UCHAR_WHITE_SPACE);
 }
 
 std::string trim(std::string_view s) {
+    // Ends in ASCII are settled a byte at a time (an ASCII byte is always a whole character);
+    // only a string with another character at an end is walked whole.
+    auto asciiSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::size_t begin = 0, end = s.size();
+    while (begin < end && asciiSpace(s[begin])) ++begin;
+    while (end > begin && asciiSpace(s[end - 1])) --end;
+    if (begin == end) return {};
+    if (static_cast<unsigned char>(s[begin]) < 0x80 &&
+        static_cast<unsigned char>(s[end - 1]) < 0x80)
+        return std::string(s.substr(begin, end - begin));
     std::size_t first = s.size();
     std::size_t last = 0;
     forEachCodePoint(s, [&](char32_t c, std::size_t begin, std::size_t end, bool) {

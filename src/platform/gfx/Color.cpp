@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/Text.h"
+#include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Image.h"
 
 namespace gfx {
@@ -33,20 +34,23 @@ PatternImages& patternImages() {
     return patterns;
 }
 
-// The mean of at most 64 x 64 evenly spread pixels, weighted by their alpha.
+// The mean of at most 64 x 64 evenly spread pixels, weighted by their alpha. The bitmap is read
+// directly: this runs at start-up for the social screens' background pattern.
 Color meanColor(const Image& image) {
-    const int w = image.pixelWidth(), h = image.pixelHeight();
+    const detail::Bitmap& bitmap = image.bitmap();
+    const int w = bitmap.width, h = bitmap.height;
     const int stepX = std::max(1, w / 64), stepY = std::max(1, h / 64);
     double r = 0, g = 0, b = 0, a = 0;
-    int n = 0;
     for (int y = 0; y < h; y += stepY) {
+        const std::uint32_t* row = bitmap.pixels.data() + std::size_t(y) * std::size_t(w);
         for (int x = 0; x < w; x += stepX) {
-            Color p = image.pixel(x, y);
+            std::uint8_t c[4];
+            detail::unpremultiply(row[x], c);
+            const Color p = Color::from8Bit(c[0], c[1], c[2], c[3] / 255.0);
             r += p.r() * p.a();
             g += p.g() * p.a();
             b += p.b() * p.a();
             a += p.a();
-            ++n;
         }
     }
     if (a <= 0) return Color::clear().withAlpha(1);

@@ -91,7 +91,12 @@ std::optional<base::Data> readFile(const std::string& path) {
         LOG_WARNING("cannot open image file {}", path);
         return std::nullopt;
     }
-    return base::Data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // In blocks, not a byte at a time.
+    base::Data bytes;
+    char chunk[16384];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+    return bytes;
 }
 
 // The size in the header of PNG or JPEG bytes, when it is one an image may have.

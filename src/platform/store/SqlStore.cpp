@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -273,19 +274,31 @@ std::optional<std::map<std::string, std::string>> SqlStore::storedHashes() const
     return out;
 }
 
+// One statement for every table's highest key and one for the stored counters, rather than two
+// per table: preparing them was a large part of opening a store that needs no migration.
 void SqlStore::readNextKeys() {
-    for (auto& t : tables_) {
-        std::int64_t next = 1;
-        {
-            SQLite::Statement max(*db_, "SELECT COALESCE(MAX(Z_PK), 0) + 1 FROM " + ident(t.name));
-            if (max.executeStep()) next = max.getColumn(0).getInt64();
+    if (tables_.empty()) return;
+    std::map<std::string, std::int64_t, std::less<>> stored;
+    {
+        SQLite::Statement keys(*db_,
+                               "SELECT Z_KEY, Z_VALUE FROM Z_METADATA WHERE Z_KEY LIKE 'pk:%'");
+        while (keys.executeStep()) {
+            if (keys.getColumn(1).isInteger())
+                stored[keys.getColumn(0).getString()] = keys.getColumn(1).getInt64();
         }
-        {
-            SQLite::Statement stored(*db_, "SELECT Z_VALUE FROM Z_METADATA WHERE Z_KEY = ?");
-            stored.bind(1, "pk:" + t.name);
-            if (stored.executeStep() && stored.getColumn(0).isInteger())
-                next = std::max<std::int64_t>(next, stored.getColumn(0).getInt64());
-        }
+    }
+    std::string sql = "SELECT ";
+    for (std::size_t i = 0; i < tables_.size(); ++i) {
+        if (i) sql += ", ";
+        sql += "(SELECT COALESCE(MAX(Z_PK), 0) + 1 FROM " + ident(tables_[i].name) + ")";
+    }
+    SQLite::Statement max(*db_, sql);
+    const bool row = max.executeStep();
+    for (std::size_t i = 0; i < tables_.size(); ++i) {
+        auto& t = tables_[i];
+        std::int64_t next = row ? max.getColumn(int(i)).getInt64() : 1;
+        if (auto it = stored.find("pk:" + t.name); it != stored.end())
+            next = std::max(next, it->second);
         t.nextPk = std::max(t.nextPk, next);
     }
 }

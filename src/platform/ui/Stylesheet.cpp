@@ -16,19 +16,29 @@
 namespace ui {
 
 namespace {
+// Drops /* */ and // comments ("://" in a value is not one); text between them is copied in runs.
 std::string stripComments(const std::string& text) {
     std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t slash = text.find('/', i);
+        if (slash == std::string::npos) {
+            out.append(text, i, std::string::npos);
+            break;
+        }
+        out.append(text, i, slash - i);
+        i = slash;
         if (text.compare(i, 2, "/*") == 0) {
-            auto end = text.find("*/", i + 2);
+            const auto end = text.find("*/", i + 2);
             if (end == std::string::npos) break;
-            i = end + 1;
+            i = end + 2;
         } else if (text.compare(i, 2, "//") == 0 && (i == 0 || text[i - 1] != ':')) {
-            auto end = text.find('\n', i);
+            const auto end = text.find('\n', i);
             if (end == std::string::npos) break;
-            i = end - 1;
+            i = end;
         } else {
-            out += text[i];
+            out += text[i++];
         }
     }
     return out;
@@ -51,7 +61,7 @@ void Stylesheet::clear() {
 
 base::Status Stylesheet::loadString(const std::string& raw, const std::string& name) {
     std::string text = stripComments(raw);
-    std::map<std::string, Properties> classes;
+    std::vector<std::pair<std::vector<std::string>, Properties>> rules;
     std::map<std::string, std::string> variables = variables_;
     std::size_t i = 0;
     auto resolve = [&](std::string v) {
@@ -93,14 +103,16 @@ base::Status Stylesheet::loadString(const std::string& raw, const std::string& n
             if (colon == std::string::npos) return styleError(name, "a declaration without ':'");
             props[base::text::trim(decl.substr(0, colon))] = resolve(decl.substr(colon + 1));
         }
-        for (auto& sel : selectors) {
-            for (auto& [k, v] : props) classes[sel][k] = v;
-        }
+        rules.emplace_back(std::move(selectors), std::move(props));
         i = close + 1;
     }
-    // Only a file that parsed whole takes effect.
-    for (auto& [cls, props] : classes) {
-        for (auto& [k, v] : props) classes_[cls][k] = v;
+    // Only a file that parsed whole takes effect: its rules in order, later ones winning.
+    for (auto& [selectors, props] : rules) {
+        if (props.empty()) continue;  // an empty block makes no class
+        for (const auto& sel : selectors) {
+            auto& properties = classes_[sel];
+            for (const auto& [k, v] : props) properties.insert_or_assign(k, v);
+        }
     }
     variables_ = std::move(variables);
     return {};

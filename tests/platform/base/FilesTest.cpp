@@ -95,6 +95,10 @@ TEST(FilesPathTest, PathStringsFollowTheSystemRules) {
         {"/", "tmp", "/tmp"},
         {"", "scratch.tiff", "scratch.tiff"},
         {"tmp", "", "tmp"},
+        {"a//b", "c///", "a/b/c"},
+        {"//", "", "/"},
+        {"", "/", "/"},
+        {"relative/", "/x", "relative/x"},
     };
     for (const auto& [a, b, joined] : joins) {
         SCOPED_TRACE(::testing::Message() << a << " + " << b);

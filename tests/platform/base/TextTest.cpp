@@ -1,6 +1,7 @@
 #include "platform/base/Text.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <cmath>
 #include <limits>
@@ -333,6 +334,24 @@ TEST(TextHelpers, TrimRemovesUnicodeWhitespaceAndNewlines) {
     EXPECT_EQ(trim(""), "");
     EXPECT_EQ(trim("a"), "a");
     EXPECT_EQ(trim(" \xFF "), "\xFF");  // bad bytes are content, kept as they are
+    EXPECT_EQ(trim("\t a b \r"), "a b");
+    EXPECT_EQ(trim(" a\xC2\xA0"), "a");  // no-break space at one end only
+    EXPECT_EQ(trim("\xE3\x80\x80"
+                   "a "),
+              "a");
+    EXPECT_EQ(trim(" \xC3"
+                   "a "),
+              "\xC3"
+              "a");  // a cut sequence before an ASCII end
+    EXPECT_EQ(trim("\xC2\xA0\xC2\xA0"), "");
+}
+
+TEST(TextHelpers, WhitespaceIsUnicodesOwnSetInsideAndOutsideAscii) {
+    for (char32_t c = 0; c < 0x3100; ++c) {
+        SCOPED_TRACE(std::to_string(std::uint32_t(c)));
+        EXPECT_EQ(isWhitespace(c), bool(u_hasBinaryProperty(UChar32(c), UCHAR_WHITE_SPACE)));
+    }
+    EXPECT_FALSE(isWhitespace(0x110000));
 }
 
 TEST(TextHelpers, SplitJoinReplace) {

@@ -73,6 +73,21 @@ TEST_F(StoreTest, NewObjectsNeverReuseIdsOfDeletedOnes) {
     EXPECT_GT(c->id().pk, last.pk);
 }
 
+TEST_F(StoreTest, EveryTableGoesOnFromItsOwnKeysAfterReopening) {
+    for (int i = 0; i < 3; ++i) insert("FitnessLesson", {});
+    auto group = insert("RealtimeLessonsGroup", {{"groupId", 1}});
+    auto section = insert("AchivementSection", {});
+    auto extra = insert("AchivementSection", {});
+    ASSERT_TRUE(ctx->save().ok());
+    auto lesson = fetch(FetchRequest("FitnessLesson")).back()->id().pk;
+    ctx->deleteObject(extra);  // its key stays taken
+    ASSERT_TRUE(ctx->save().ok());
+    open();
+    EXPECT_EQ(insert("FitnessLesson", {})->id().pk, lesson + 1);
+    EXPECT_EQ(insert("RealtimeLessonsGroup", {{"groupId", 2}})->id().pk, group->id().pk + 1);
+    EXPECT_EQ(insert("AchivementSection", {})->id().pk, section->id().pk + 2);
+}
+
 TEST_F(StoreTest, CorruptFileIsItsOwnErrorAndWipingRecovers) {
     ctx.reset();
     db.reset();

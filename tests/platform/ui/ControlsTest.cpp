@@ -321,6 +321,38 @@ TEST(Stylesheets, LaterRulesOverrideAndApply) {
     EXPECT_EQ(sheet.propertiesFor("Heading").at("font-size"), "19");
 }
 
+TEST(Stylesheets, CommentsAreDroppedWhereverTheyStand) {
+    struct Case {
+        const char* sheet;
+        const char* color;  // of "A", none when the rule is gone
+    };
+    const Case cases[] = {
+        {"A { color: red; }", "red"},
+        {"/* a */A/* b */{ color: /* c */red; }/* d */", "red"},
+        {"// line\nA { color: red; } // end", "red"},
+        {"A { color: red; // to the line's end\n }", "red"},
+        {"A { link: http://x/y; color: red; }", "red"},  // "://" starts no comment
+        {"A { color: red; } /* never closed", "red"},
+        {"/* all */ /**/ // gone", nullptr},
+        {"A { color: red/; }", "red/"},
+        {"A { } B { color: red; }", nullptr},  // an empty block makes no class
+        {"A { color: blue; } A, B { color: red; }", "red"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        Stylesheet sheet;
+        ASSERT_TRUE(sheet.loadString(c.sheet));
+        if (!c.color) {
+            EXPECT_FALSE(sheet.hasClass("A"));
+            continue;
+        }
+        EXPECT_EQ(sheet.propertiesFor("A").at("color"), c.color);
+    }
+    Stylesheet urls;
+    ASSERT_TRUE(urls.loadString("A { link: http://x/y; }"));
+    EXPECT_EQ(urls.propertiesFor("A").at("link"), "http://x/y");
+}
+
 TEST(Stylesheets, ButtonImagesComeFromThePackage) {
     const std::string path = base::files::tmpPath() + "/key.png";
     ASSERT_TRUE(gfx::Image::filled(gfx::Color::black(), {30, 20})->writePng(path));
