@@ -14,6 +14,9 @@
 # - sloppiness pch_defines,time_macros: needed for GCC precompiled headers;
 #   include_file_mtime,include_file_ctime: a header made during the build (the precompiled
 #   header, protoc's output) does not make the compile uncacheable.
+# - inode_cache: the hash of a file is kept by device, inode, size and times, so the tests' 88 MB
+#   precompiled header is hashed once rather than by every test source's compile (a cache hit
+#   then costs a test source 0.7 CPU-seconds instead of 1.6).
 # The cache folder is ccache's own (CCACHE_DIR, ~/.cache/ccache); scripts/test uses it when it is
 # there and works without it.
 option(CORVANA_CCACHE "Compile through ccache when it is installed" ON)
@@ -23,6 +26,7 @@ if(CORVANA_CCACHE AND CCACHE_PROGRAM)
         env
         CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
         CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        CCACHE_INODECACHE=true
         ${CCACHE_PROGRAM})
     set(CMAKE_C_COMPILER_LAUNCHER ${_corvana_launcher})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${_corvana_launcher})

@@ -9,10 +9,14 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace peers {
 
@@ -28,6 +32,60 @@ struct Route {
     std::string method;
     std::string pattern;
     HttpPeer::Handler handler;
+};
+
+// The server's workers, made as connections need them, up to `limit`: a connection never waits
+// while fewer than `limit` are open, and a peer that serves a few connections makes a few
+// threads rather than the whole pool (a thread's start is costly in a sanitized test process).
+class GrowingPool : public httplib::TaskQueue {
+  public:
+    explicit GrowingPool(std::size_t limit) : limit_(limit) {}
+
+    void enqueue(std::function<void()> task) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        tasks_.push_back(std::move(task));
+        if (!stopping_ && tasks_.size() > idle_ && threads_.size() < limit_)
+            threads_.emplace_back([this] { work(); });
+        else
+            ready_.notify_one();
+    }
+
+    // Runs what is queued, then joins every worker.
+    void shutdown() override {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+            threads.swap(threads_);
+        }
+        ready_.notify_all();
+        for (auto& thread : threads) thread.join();
+    }
+
+  private:
+    void work() {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                ++idle_;
+                ready_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+                --idle_;
+                if (tasks_.empty()) return;
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+        }
+    }
+
+    const std::size_t limit_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> tasks_;
+    std::vector<std::thread> threads_;
+    std::size_t idle_ = 0;
+    bool stopping_ = false;
 };
 
 }  // namespace
@@ -204,7 +262,7 @@ std::unique_ptr<HttpPeer> HttpPeer::start(std::unique_ptr<httplib::Server> serve
     // Each open connection holds a worker while it waits for its next request: a client's idle
     // keep-alive connections (a burst of a few dozen) must not leave a new connection (another
     // host name on this port) waiting out their timeout.
-    s.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    s.new_task_queue = [] { return new GrowingPool(kWorkers); };
     s.set_read_timeout(10);
     s.set_write_timeout(10);
     httplib::Server::Handler handler = [impl](const httplib::Request& req, httplib::Response& res) {
