@@ -63,6 +63,9 @@ struct SlotAllocator {
 
 struct Object::Slots {};
 
+// A bulk insert costs this object, its control block and its slots a row: keep it small.
+static_assert(sizeof(Object) <= 96);
+
 ObjectPtr Object::make(std::weak_ptr<Context> context, const Entity& entity, ObjectId id) {
     std::size_t rels = entity.relationships().size();
     pendingSlotBytes = entity.attributes().size() * sizeof(base::Value) +
