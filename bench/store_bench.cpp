@@ -2,7 +2,9 @@
 // prepared statement, and an indexed equality fetch.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -32,6 +34,19 @@ std::string freshPath(const char* name) {
     return path;
 }
 
+// Minor page faults of the process so far: on a virtual machine each fresh page costs tens of
+// microseconds, so the bytes a row takes show in the time.
+long pageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+void countFaults(benchmark::State& state, long before, int rows) {
+    state.counters["faults/krow"] =
+        double(pageFaults() - before) * 1000 / double(state.iterations() * std::int64_t(rows));
+}
+
 void fill(store::Context& ctx, int count, int buckets) {
     for (int i = 0; i < count; ++i) {
         auto o = ctx.insert("Sample");
@@ -46,6 +61,7 @@ void fill(store::Context& ctx, int count, int buckets) {
 
 void BM_Insert100kAndSave(benchmark::State& state) {
     const int count = 100000;
+    const long faults = pageFaults();
     for (auto _ : state) {
         state.PauseTiming();
         auto db = *store::Store::open(benchModel(), freshPath("corvana-store-bench-insert.sqlite"));
@@ -59,6 +75,7 @@ void BM_Insert100kAndSave(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * count);
+    countFaults(state, faults, count);
 }
 BENCHMARK(BM_Insert100kAndSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -66,6 +83,7 @@ BENCHMARK(BM_Insert100kAndSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 // one transaction, values bound by index.
 void BM_RawSqliteInsert100k(benchmark::State& state) {
     const int count = 100000;
+    const long faults = pageFaults();
     for (auto _ : state) {
         state.PauseTiming();
         sqlite3* db = nullptr;
@@ -102,6 +120,7 @@ void BM_RawSqliteInsert100k(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * count);
+    countFaults(state, faults, count);
 }
 BENCHMARK(BM_RawSqliteInsert100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 

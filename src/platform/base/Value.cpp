@@ -12,6 +12,9 @@
 
 namespace base {
 
+// A store row holds one Value per attribute: the dictionary stays out of line to keep them small.
+static_assert(sizeof(Value) <= 40);
+
 namespace {
 
 const Value& nullValue() {
@@ -138,6 +141,36 @@ void describe(const Value& v, std::string& out) {
 
 }  // namespace
 
+DictionaryBox::DictionaryBox(Dictionary d) {
+    if (!d.empty()) map_ = std::make_unique<Dictionary>(std::move(d));
+}
+
+DictionaryBox::DictionaryBox(const DictionaryBox& other)
+    : map_(other.map_ && !other.map_->empty() ? std::make_unique<Dictionary>(*other.map_)
+                                              : nullptr) {}
+
+DictionaryBox& DictionaryBox::operator=(const DictionaryBox& other) {
+    if (this != &other) *this = DictionaryBox(other);
+    return *this;
+}
+
+DictionaryBox& DictionaryBox::operator=(DictionaryBox&& other) noexcept = default;
+DictionaryBox::~DictionaryBox() = default;
+
+const Dictionary& DictionaryBox::get() const {
+    static const Dictionary kEmpty;
+    return map_ ? *map_ : kEmpty;
+}
+
+Dictionary& DictionaryBox::get() {
+    if (!map_) map_ = std::make_unique<Dictionary>();
+    return *map_;
+}
+
+bool DictionaryBox::operator==(const DictionaryBox& other) const {
+    return get() == other.get();
+}
+
 bool ObjectHandle::matches(const std::type_info& type) const {
     return type_ == std::type_index(type);
 }
@@ -177,10 +210,12 @@ base::Array* Value::getArray() {
     return std::get_if<base::Array>(&v_);
 }
 const base::Dictionary* Value::getDictionary() const {
-    return std::get_if<base::Dictionary>(&v_);
+    auto* box = std::get_if<DictionaryBox>(&v_);
+    return box ? &box->get() : nullptr;
 }
 base::Dictionary* Value::getDictionary() {
-    return std::get_if<base::Dictionary>(&v_);
+    auto* box = std::get_if<DictionaryBox>(&v_);
+    return box ? &box->get() : nullptr;
 }
 
 bool Value::boolValue(bool fallback) const {
@@ -261,7 +296,7 @@ const Value& Value::operator[](std::string_view key) const {
 }
 
 Value& Value::operator[](std::string_view key) {
-    if (isNull()) v_ = base::Dictionary{};
+    if (isNull()) v_ = DictionaryBox();
     base::Dictionary* d = getDictionary();
     if (!d) {
         // Writing a key into a non-dictionary goes nowhere rather than destroying the value.

@@ -45,6 +45,27 @@ class ObjectHandle {
     std::type_index type_ = typeid(void);
 };
 
+// A dictionary held outside its Value, so that a Value stays the size of a string: a map is
+// larger than every other alternative, and most values are scalars and short texts. Without a
+// map it reads as an empty dictionary.
+class DictionaryBox {
+  public:
+    DictionaryBox() noexcept = default;
+    explicit DictionaryBox(Dictionary d);
+    DictionaryBox(const DictionaryBox& other);
+    DictionaryBox(DictionaryBox&& other) noexcept = default;
+    DictionaryBox& operator=(const DictionaryBox& other);
+    DictionaryBox& operator=(DictionaryBox&& other) noexcept;
+    ~DictionaryBox();
+
+    const Dictionary& get() const;
+    Dictionary& get();  // makes the map when there is none
+    bool operator==(const DictionaryBox& other) const;
+
+  private:
+    std::unique_ptr<Dictionary> map_;
+};
+
 // The dynamic value of JSON, property lists, user info, settings and archives.
 class Value {
   public:
@@ -67,7 +88,7 @@ class Value {
     Value(base::Data d) : v_(std::move(d)) {}
     Value(Time t) : v_(t) {}
     Value(base::Array a) : v_(std::move(a)) {}
-    Value(base::Dictionary d) : v_(std::move(d)) {}
+    Value(base::Dictionary d) : v_(DictionaryBox(std::move(d))) {}
     Value(ObjectHandle o) : v_(std::move(o)) {}
 
     template <class T>
@@ -139,7 +160,7 @@ class Value {
 
   private:
     std::variant<std::monostate, bool, std::int64_t, double, std::string, base::Data, Time,
-                 base::Array, base::Dictionary, ObjectHandle>
+                 base::Array, DictionaryBox, ObjectHandle>
         v_;
 };
 

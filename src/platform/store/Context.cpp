@@ -155,7 +155,7 @@ ObjectPtr Context::registered(ObjectId id) const {
 
 ObjectPtr Context::materialize(const Entity& entity, ObjectId id) {
     if (auto o = registered(id)) return o;
-    auto o = std::make_shared<Object>(weak_from_this(), entity, id);
+    auto o = Object::make(weak_from_this(), entity, id);
     o->fault_ = true;
     objects_.emplace(id, o);
     return o;
@@ -168,8 +168,7 @@ bool Context::loadValues(Object& object) {
         LOG_WARNING("store object {} {} is gone", object.entity_->name(), object.id_.description());
         return false;
     }
-    object.values_ = std::move((*row)->values);
-    object.toOne_ = std::move((*row)->toOne);
+    object.takeRow(std::move((*row)->values), std::move((*row)->toOne));
     return true;
 }
 
@@ -194,13 +193,13 @@ ObjectPtr Context::insert(std::string_view entityName) {
         return nullptr;
     }
     ObjectId id{e->rootIndex(), store_->sql().allocatePk(e->rootIndex())};
-    auto o = std::make_shared<Object>(weak_from_this(), *e, id);
+    auto o = Object::make(weak_from_this(), *e, id);
     for (std::size_t i = 0; i < e->attributes().size(); ++i) {
         const Attribute& a = e->attributes()[i];
         if (!a.defaultValue.isNull())
-            o->values_[i] = matching::coerce(a.defaultValue, a.type).value_or(base::Value());
+            o->values()[i] = matching::coerce(a.defaultValue, a.type).value_or(base::Value());
     }
-    for (auto& set : o->toMany_) set.loaded = true;
+    for (auto& set : o->toMany()) set.loaded = true;
     o->inserted_ = true;
     // Made after the savepoint: a rollback to it drops the object, no state to keep.
     if (savepoint_) o->savepointMark_ = savepoint_->mark;
@@ -224,7 +223,7 @@ void Context::linkInverse(Object& source, const Relationship& rel, Object& targe
         return;
     }
     target.ensureLoaded();
-    ObjectId previous = target.toOne_[std::size_t(inv)];
+    ObjectId previous = target.toOne()[std::size_t(inv)];
     if (previous.isValid() && previous != source.id_) {
         if (auto p = objectWithId(previous)) {
             int back = p->entity_->relationshipIndex(rel.name);
@@ -245,7 +244,7 @@ void Context::unlinkInverse(Object& source, const Relationship& rel, Object& tar
         target.linkRemove(inv, source.id_);
     } else {
         target.ensureLoaded();
-        if (target.toOne_[std::size_t(inv)] == source.id_) target.linkOne(inv, ObjectId{});
+        if (target.toOne()[std::size_t(inv)] == source.id_) target.linkOne(inv, ObjectId{});
     }
 }
 
@@ -253,7 +252,7 @@ void Context::link(Object& source, int slot, Object* target) {
     const Relationship& rel = source.entity_->relationships()[std::size_t(slot)];
     if (!rel.toMany) {
         source.ensureLoaded();
-        ObjectId old = source.toOne_[std::size_t(slot)];
+        ObjectId old = source.toOne()[std::size_t(slot)];
         ObjectId next = target ? target->id_ : ObjectId{};
         if (old == next) return;
         if (old.isValid())
@@ -329,8 +328,8 @@ void Context::deleteRecursive(const ObjectPtr& object) {
         if (rel.toMany) {
             for (const ObjectId& id : object->loadedSet(int(i)))
                 if (auto t = registered(id)) targets.push_back(t);
-        } else if (object->toOne_[i].isValid()) {
-            if (auto t = objectWithId(object->toOne_[i])) targets.push_back(t);
+        } else if (object->toOne()[i].isValid()) {
+            if (auto t = objectWithId(object->toOne()[i])) targets.push_back(t);
         }
         for (const auto& t : targets) {
             if (t->deleted_) continue;
@@ -344,7 +343,7 @@ void Context::deleteRecursive(const ObjectPtr& object) {
                 t->linkRemove(inv, object->id_);
             } else {
                 t->ensureLoaded();
-                if (t->toOne_[std::size_t(inv)] == object->id_) t->linkOne(inv, ObjectId{});
+                if (t->toOne()[std::size_t(inv)] == object->id_) t->linkOne(inv, ObjectId{});
             }
         }
     }
@@ -355,9 +354,8 @@ ObjectPtr Context::objectWithId(ObjectId id) {
     if (auto o = registered(id)) return o;
     auto row = store_->sql().row(id);
     if (!row || !*row) return nullptr;
-    auto o = std::make_shared<Object>(weak_from_this(), *(*row)->entity, id);
-    o->values_ = std::move((*row)->values);
-    o->toOne_ = std::move((*row)->toOne);
+    auto o = Object::make(weak_from_this(), *(*row)->entity, id);
+    o->takeRow(std::move((*row)->values), std::move((*row)->toOne));
     objects_.emplace(id, o);
     return o;
 }
@@ -393,8 +391,7 @@ base::Result<std::vector<ObjectPtr>> Context::fetch(const FetchRequest& request)
     for (auto& row : rows) {
         ObjectPtr o = materialize(*row.entity, row.id);
         if (o->fault_ && request.includesPropertyValues) {
-            o->values_ = std::move(row.values);
-            o->toOne_ = std::move(row.toOne);
+            o->takeRow(std::move(row.values), std::move(row.toOne));
             o->fault_ = false;
         }
         out.push_back(std::move(o));
@@ -440,8 +437,7 @@ base::Result<std::vector<ObjectPtr>> Context::fetchInMemory(const FetchRequest& 
     for (auto& row : rows) {
         ObjectPtr o = materialize(*row.entity, row.id);
         if (o->fault_) {
-            o->values_ = std::move(row.values);
-            o->toOne_ = std::move(row.toOne);
+            o->takeRow(std::move(row.values), std::move(row.toOne));
             o->fault_ = false;
         }
         consider(o, true);
@@ -526,9 +522,10 @@ base::Status Context::save() {
     auto writeLinks = [&](Object& o) {
         const auto& rels = o.entity_->relationships();
         for (std::size_t i = 0; i < rels.size(); ++i) {
-            if (rels[i].joinTable.empty() || !rels[i].ownsJoinRows || !o.toMany_[i].dirty) continue;
+            if (rels[i].joinTable.empty() || !rels[i].ownsJoinRows || !o.toMany()[i].dirty)
+                continue;
             std::vector<ObjectId> live;
-            for (const ObjectId& id : o.toMany_[i].ids) {
+            for (const ObjectId& id : o.toMany()[i].ids) {
                 auto t = registered(id);
                 if (!t || !t->deleted_) live.push_back(id);
             }
@@ -546,12 +543,12 @@ base::Status Context::save() {
         };
         for (const auto& o : inserted_) {
             if (o->deleted_) continue;
-            sql.insertRow(*o->entity_, o->id_, o->values_, o->toOne_);
+            sql.insertRow(*o->entity_, o->id_, o->values(), o->toOne());
             if (ownsLinks(*o)) linked.push_back(o.get());
         }
         for (const auto& o : updated_) {
             if (o->deleted_) continue;
-            sql.updateRow(*o->entity_, o->id_, o->values_, o->toOne_);
+            sql.updateRow(*o->entity_, o->id_, o->values(), o->toOne());
             if (ownsLinks(*o)) linked.push_back(o.get());
         }
         for (Object* o : linked) writeLinks(*o);
@@ -575,7 +572,7 @@ base::Status Context::save() {
             o->inserted_ = false;
             o->updated_ = false;
             o->saved_.reset();
-            for (auto& set : o->toMany_) set.dirty = false;
+            for (auto& set : o->toMany()) set.dirty = false;
         }
     }
     for (const auto& o : deleted_) detach(*o);
@@ -598,14 +595,11 @@ void Context::rollback() {
     savepoint_.reset();
     for (const auto& o : inserted_) detach(*o);
     auto restore = [](Object& o) {
-        if (o.saved_) {
-            o.values_ = std::move(o.saved_->values);
-            o.toOne_ = std::move(o.saved_->toOne);
-        }
+        if (o.saved_) o.takeRow(std::move(o.saved_->values), std::move(o.saved_->toOne));
         o.saved_.reset();
         o.updated_ = false;
         o.deleted_ = false;
-        for (auto& set : o.toMany_) set = {};
+        for (auto& set : o.toMany()) set = {};
     };
     for (const auto& o : updated_)
         if (!o->inserted_) restore(*o);
@@ -647,7 +641,12 @@ void Context::recordForSavepoint(Object& o) {
     o.savepointMark_ = savepoint_->mark;
     o.ensureLoaded();
     savepoint_->changed.push_back(
-        {o.shared_from_this(), o.values_, o.toOne_, o.toMany_, o.inserted_, o.updated_, o.deleted_,
+        {o.shared_from_this(),
+         o.snapshot(),
+         {o.toMany().begin(), o.toMany().end()},
+         o.inserted_,
+         o.updated_,
+         o.deleted_,
          o.saved_ ? std::make_unique<Object::Snapshot>(*o.saved_) : nullptr});
 }
 
@@ -661,9 +660,8 @@ void Context::rollbackToSavepoint() {
         if (inserted_[i]->savepointMark_ == sp.mark) detach(*inserted_[i]);
     for (auto& st : sp.changed) {
         Object& o = *st.object;
-        o.values_ = std::move(st.values);
-        o.toOne_ = std::move(st.toOne);
-        o.toMany_ = std::move(st.toMany);
+        o.takeRow(std::move(st.state.values), std::move(st.state.toOne));
+        std::move(st.toMany.begin(), st.toMany.end(), o.toMany().begin());
         o.inserted_ = st.inserted;
         o.updated_ = st.updated;
         o.deleted_ = st.deleted;

@@ -116,8 +116,7 @@ class Context : public std::enable_shared_from_this<Context> {
     // What a savepoint keeps of an object changed after it.
     struct ObjectState {
         ObjectPtr object;
-        std::vector<base::Value> values;
-        std::vector<ObjectId> toOne;
+        Object::Snapshot state;  // values and to-one targets
         std::vector<Object::ToMany> toMany;
         bool inserted, updated, deleted;
         std::unique_ptr<Object::Snapshot> saved;

@@ -87,6 +87,18 @@ std::optional<base::Value> coerce(const base::Value& value, AttributeType type) 
     return std::nullopt;
 }
 
+bool coerceInPlace(base::Value& value, AttributeType type) {
+    // Texts, bytes and dates that already fit are kept, not copied.
+    bool fits = value.isNull() || (type == AttributeType::String && value.isString()) ||
+                (type == AttributeType::Binary && value.isData()) ||
+                (type == AttributeType::Date && value.isDate());
+    if (fits) return true;
+    auto coerced = coerce(value, type);
+    if (!coerced) return false;
+    value = std::move(*coerced);
+    return true;
+}
+
 int compare(const base::Value& a, const base::Value& b) {
     int ra = rank(a), rb = rank(b);
     if (ra != rb) return three(ra, rb);

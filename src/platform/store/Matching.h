@@ -15,6 +15,9 @@ namespace store::matching {
 
 // The value converted to what an attribute of `type` holds; none when it cannot be.
 std::optional<base::Value> coerce(const base::Value& value, AttributeType type);
+// The same in place, without copying a value that fits as it is; false (value unchanged) when
+// it cannot be converted.
+bool coerceInPlace(base::Value& value, AttributeType type);
 // Orders values as SQLite does: null, then numbers (booleans, dates), then text, then bytes.
 int compare(const base::Value& a, const base::Value& b);
 std::string fold(std::string_view s);

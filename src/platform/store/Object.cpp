@@ -1,6 +1,8 @@
 #include "platform/store/Object.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 
 #include "platform/base/Log.h"
 #include "platform/base/ThreadCheck.h"
@@ -28,14 +30,78 @@ std::string noRelationship(const Entity& entity, std::string_view name, bool toM
            std::string(name);
 }
 
+// Object::make asks for this many bytes of slots behind the next object; the allocator hands
+// their address to the object's constructor. Contexts live on the main thread, one make at a
+// time.
+thread_local std::size_t pendingSlotBytes = 0;
+thread_local void* pendingSlots = nullptr;
+
+// Puts the slots behind the shared control block that holds the object.
+template <class T>
+struct SlotAllocator {
+    using value_type = T;
+    SlotAllocator() = default;
+    template <class U>
+    SlotAllocator(const SlotAllocator<U>&) {}
+
+    T* allocate(std::size_t n) {
+        constexpr std::size_t align = alignof(std::max_align_t);
+        std::size_t head = (n * sizeof(T) + align - 1) / align * align;
+        auto* block = static_cast<std::byte*>(::operator new(head + pendingSlotBytes));
+        pendingSlots = block + head;
+        pendingSlotBytes = 0;
+        return reinterpret_cast<T*>(block);
+    }
+    void deallocate(T* p, std::size_t) { ::operator delete(p); }
+    template <class U>
+    bool operator==(const SlotAllocator<U>&) const {
+        return true;
+    }
+};
+
 }  // namespace
 
-Object::Object(std::weak_ptr<Context> context, const Entity& entity, ObjectId id)
-    : context_(std::move(context)), owner_(context_.lock().get()), entity_(&entity), id_(id) {
-    std::size_t nRels = entity.relationships().size();
-    values_.resize(entity.attributes().size());
-    toOne_.resize(nRels);
-    toMany_.resize(nRels);
+struct Object::Slots {};
+
+// A bulk insert costs this object, its control block and its slots a row: keep it small.
+static_assert(sizeof(Object) <= 96);
+
+ObjectPtr Object::make(std::weak_ptr<Context> context, const Entity& entity, ObjectId id) {
+    std::size_t rels = entity.relationships().size();
+    pendingSlotBytes = entity.attributes().size() * sizeof(base::Value) +
+                       rels * (sizeof(ObjectId) + sizeof(ToMany));
+    return std::allocate_shared<Object>(SlotAllocator<Object>(), Slots{}, std::move(context),
+                                        entity, id);
+}
+
+Object::Object(Slots, std::weak_ptr<Context> context, const Entity& entity, ObjectId id)
+    : context_(std::move(context)),
+      owner_(context_.lock().get()),
+      entity_(&entity),
+      id_(id),
+      slots_(std::exchange(pendingSlots, nullptr)),
+      attributeCount_(std::uint16_t(entity.attributes().size())),
+      relationshipCount_(std::uint16_t(entity.relationships().size())) {
+    std::uninitialized_value_construct_n(values().data(), attributeCount_);
+    std::uninitialized_value_construct_n(toOne().data(), relationshipCount_);
+    std::uninitialized_value_construct_n(toMany().data(), relationshipCount_);
+}
+
+Object::~Object() {
+    std::destroy(values().begin(), values().end());
+    std::destroy(toMany().begin(), toMany().end());
+}
+
+void Object::takeRow(std::vector<base::Value>&& values, std::vector<ObjectId>&& toOne) {
+    auto mine = this->values();
+    std::move(values.begin(), values.begin() + std::ptrdiff_t(std::min(values.size(), mine.size())),
+              mine.begin());
+    auto links = this->toOne();
+    std::copy_n(toOne.begin(), std::min(toOne.size(), links.size()), links.begin());
+}
+
+Object::Snapshot Object::snapshot() const {
+    return Snapshot{{values().begin(), values().end()}, {toOne().begin(), toOne().end()}};
 }
 
 void Object::ensureLoaded() const {
@@ -55,7 +121,7 @@ void Object::willChange(Context& context) {
     context.recordForSavepoint(*this);
     if (inserted_ || saved_) return;
     ensureLoaded();
-    saved_ = std::make_unique<Snapshot>(Snapshot{values_, toOne_});
+    saved_ = std::make_unique<Snapshot>(snapshot());
 }
 
 base::Value Object::value(std::string_view attribute) const {
@@ -66,7 +132,7 @@ base::Value Object::value(std::string_view attribute) const {
         return {};
     }
     ensureLoaded();
-    return values_[std::size_t(i)];
+    return values()[std::size_t(i)];
 }
 
 base::Status Object::set(std::string_view attribute, base::Value value) {
@@ -77,17 +143,21 @@ base::Status Object::set(std::string_view attribute, base::Value value) {
         BASE_TRY(checkWritable(ctx));
         return objectError(entity_->name() + " has no attribute " + std::string(attribute));
     }
-    return setValueAt(std::size_t(i), value);
+    return assign(std::size_t(i), std::move(value));
 }
 
 const base::Value& Object::valueAt(std::size_t slot) const {
     BASE_DCHECK_MAIN_THREAD();
     ensureLoaded();
-    return values_[slot];
+    return values()[slot];
 }
 
 base::Status Object::setValueAt(std::size_t slot, const base::Value& value) {
     BASE_DCHECK_MAIN_THREAD();
+    return assign(slot, value);
+}
+
+base::Status Object::assign(std::size_t slot, base::Value value) {
     Context* ctx = liveContext();
     if (!ctx || deleted_) {
         std::shared_ptr<Context> held;
@@ -95,17 +165,16 @@ base::Status Object::setValueAt(std::size_t slot, const base::Value& value) {
         return objectError("object " + id_.description() + " is not valid");
     }
     const Attribute& attr = entity_->attributes()[slot];
-    auto coerced = matching::coerce(value, attr.type);
-    if (!coerced) {
+    if (!matching::coerceInPlace(value, attr.type)) {
         LOG_WARNING("{}.{}: {} does not fit {}", entity_->name(), attr.name, value.description(),
                     attributeTypeName(attr.type));
         return objectError("value does not fit " + entity_->name() + "." + attr.name);
     }
     ensureLoaded();
-    auto& current = values_[slot];
-    if (current.type() == coerced->type() && current == *coerced) return {};
+    auto& current = values()[slot];
+    if (current.type() == value.type() && current == value) return {};
     willChange(*ctx);
-    current = std::move(*coerced);
+    current = std::move(value);
     ctx->noteUpdated(*this);
     return {};
 }
@@ -132,7 +201,7 @@ base::Data Object::dataValue(std::string_view a) const {
 }
 
 const std::vector<ObjectId>& Object::loadedSet(int slot) const {
-    auto& set = toMany_[std::size_t(slot)];
+    auto& set = toMany()[std::size_t(slot)];
     if (!set.loaded) {
         set.loaded = true;
         if (auto ctx = context_.lock(); ctx && !detached_)
@@ -149,7 +218,7 @@ ObjectPtr Object::related(std::string_view relationship) const {
         return nullptr;
     }
     ensureLoaded();
-    ObjectId target = toOne_[std::size_t(i)];
+    ObjectId target = toOne()[std::size_t(i)];
     auto ctx = context_.lock();
     if (!target.isValid() || !ctx || detached_) return nullptr;
     return ctx->objectWithId(target);
@@ -240,17 +309,17 @@ base::Status Object::setRelatedSet(std::string_view relationship, std::vector<Ob
 
 void Object::linkOne(int slot, ObjectId target) {
     ensureLoaded();
-    if (toOne_[std::size_t(slot)] == target) return;
+    if (toOne()[std::size_t(slot)] == target) return;
     auto ctx = context_.lock();
     if (!ctx) return;
     willChange(*ctx);
-    toOne_[std::size_t(slot)] = target;
+    toOne()[std::size_t(slot)] = target;
     ctx->noteUpdated(*this);
 }
 
 void Object::linkAdd(int slot, ObjectId target) {
     loadedSet(slot);
-    auto& set = toMany_[std::size_t(slot)];
+    auto& set = toMany()[std::size_t(slot)];
     if (std::find(set.ids.begin(), set.ids.end(), target) != set.ids.end()) return;
     auto ctx = context_.lock();
     if (!ctx) return;
@@ -262,7 +331,7 @@ void Object::linkAdd(int slot, ObjectId target) {
 
 void Object::linkRemove(int slot, ObjectId target) {
     loadedSet(slot);
-    auto& set = toMany_[std::size_t(slot)];
+    auto& set = toMany()[std::size_t(slot)];
     auto it = std::find(set.ids.begin(), set.ids.end(), target);
     if (it == set.ids.end()) return;
     auto ctx = context_.lock();
@@ -277,7 +346,7 @@ void Object::linkReplace(int slot, std::vector<ObjectId> targets) {
     auto ctx = context_.lock();
     if (!ctx) return;
     willChange(*ctx);
-    auto& set = toMany_[std::size_t(slot)];
+    auto& set = toMany()[std::size_t(slot)];
     set.ids = std::move(targets);
     set.dirty = true;
     ctx->noteUpdated(*this);
@@ -286,8 +355,8 @@ void Object::linkReplace(int slot, std::vector<ObjectId> targets) {
 std::string Object::description() const {
     std::string out = "<" + entity_->name() + " " + id_.description();
     if (!fault_)
-        for (std::size_t i = 0; i < values_.size(); ++i)
-            out += " " + entity_->attributes()[i].name + "=" + values_[i].description();
+        for (std::size_t i = 0; i < values().size(); ++i)
+            out += " " + entity_->attributes()[i].name + "=" + values()[i].description();
     return out + ">";
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +26,14 @@ using ObjectPtr = std::shared_ptr<Object>;
 // or that the context reset or rolled back out, is invalid: it still reads what it last held
 // and refuses changes.
 class Object : public std::enable_shared_from_this<Object> {
+    struct Slots;  // made only by Object::make
+
   public:
-    Object(std::weak_ptr<Context> context, const Entity& entity, ObjectId id);
+    // Made by its context (`Context::insert`, fetches).
+    Object(Slots slots, std::weak_ptr<Context> context, const Entity& entity, ObjectId id);
+    ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
 
     ObjectId id() const { return id_; }
     const Entity& entity() const { return *entity_; }
@@ -70,6 +77,35 @@ class Object : public std::enable_shared_from_this<Object> {
   private:
     friend class Context;
 
+    // The members of one to-many relationship, read from the store on first use.
+    struct ToMany {
+        std::vector<ObjectId> ids;
+        bool loaded = false;
+        bool dirty = false;  // changed since the last save
+    };
+    // Saved state to roll back to; made on the first change of a stored object.
+    struct Snapshot {
+        std::vector<base::Value> values;
+        std::vector<ObjectId> toOne;
+    };
+
+    // One allocation holds the object and its slots: attribute values, then to-one targets and
+    // to-many members by relationship slot.
+    static ObjectPtr make(std::weak_ptr<Context> context, const Entity& entity, ObjectId id);
+    std::span<base::Value> values() const {
+        return {static_cast<base::Value*>(slots_), attributeCount_};
+    }
+    std::span<ObjectId> toOne() const {
+        return {reinterpret_cast<ObjectId*>(values().data() + attributeCount_), relationshipCount_};
+    }
+    std::span<ToMany> toMany() const {
+        return {reinterpret_cast<ToMany*>(toOne().data() + relationshipCount_), relationshipCount_};
+    }
+    // Takes a row's values and to-one targets (as read by the store, one per slot).
+    void takeRow(std::vector<base::Value>&& values, std::vector<ObjectId>&& toOne);
+    Snapshot snapshot() const;
+    base::Status assign(std::size_t slot, base::Value value);
+
     void ensureLoaded() const;
     const std::vector<ObjectId>& loadedSet(int slot) const;
     // Raw link edits on this side only; the caller keeps the inverse in step.
@@ -91,32 +127,20 @@ class Object : public std::enable_shared_from_this<Object> {
     Context* owner_;
     const Entity* entity_;
     ObjectId id_;
-
-    mutable bool fault_ = false;  // values not read yet
-    bool inserted_ = false;
-    bool deleted_ = false;
-    bool updated_ = false;
-    bool detached_ = false;
-
-    // The members of one to-many relationship, read from the store on first use.
-    struct ToMany {
-        std::vector<ObjectId> ids;
-        bool loaded = false;
-        bool dirty = false;  // changed since the last save
-    };
-    // Saved state to roll back to; made on the first change of a stored object.
-    struct Snapshot {
-        std::vector<base::Value> values;
-        std::vector<ObjectId> toOne;
-    };
-
-    mutable std::vector<base::Value> values_;  // by attribute slot
-    mutable std::vector<ObjectId> toOne_;      // by relationship slot (to-one only)
-    mutable std::vector<ToMany> toMany_;       // by relationship slot (to-many only)
+    void* slots_;  // behind the object, in its allocation
     std::unique_ptr<Snapshot> saved_;
-
     // The savepoint that last recorded this object's state (see Context::beginSavepoint).
     std::uint64_t savepointMark_ = 0;
+
+    // Slot counts kept here: the entity may go before the object does. A table holds at most
+    // a few thousand columns (SQLite's limit), so 16 bits suffice.
+    std::uint16_t attributeCount_;
+    std::uint16_t relationshipCount_;
+    mutable bool fault_ : 1 = false;  // values not read yet
+    bool inserted_ : 1 = false;
+    bool deleted_ : 1 = false;
+    bool updated_ : 1 = false;
+    bool detached_ : 1 = false;
 };
 
 }  // namespace store

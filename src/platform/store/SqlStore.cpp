@@ -861,8 +861,8 @@ std::int64_t SqlStore::allocatePk(int root) {
     return t.nextPk++;
 }
 
-void SqlStore::insertRow(const Entity& e, ObjectId id, const std::vector<base::Value>& values,
-                         const std::vector<ObjectId>& toOne) {
+void SqlStore::insertRow(const Entity& e, ObjectId id, std::span<const base::Value> values,
+                         std::span<const ObjectId> toOne) {
     const Table& t = tables_[std::size_t(id.root)];
     Table& table = tables_[std::size_t(id.root)];
     if (!table.insertStatement) table.insertStatement = &statement(t.insertSql);
@@ -879,8 +879,8 @@ void SqlStore::insertRow(const Entity& e, ObjectId id, const std::vector<base::V
     st.exec();
 }
 
-void SqlStore::updateRow(const Entity& e, ObjectId id, const std::vector<base::Value>& values,
-                         const std::vector<ObjectId>& toOne) {
+void SqlStore::updateRow(const Entity& e, ObjectId id, std::span<const base::Value> values,
+                         std::span<const ObjectId> toOne) {
     const Table& t = tables_[std::size_t(id.root)];
     auto& st = statement(t.updateSql);
     st.bindNoCopy(1, e.name());

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -84,10 +85,10 @@ class SqlStore {
 
     // Writes, for inside write(); they throw on failure.
     std::int64_t allocatePk(int root);
-    void insertRow(const Entity& e, ObjectId id, const std::vector<base::Value>& values,
-                   const std::vector<ObjectId>& toOne);
-    void updateRow(const Entity& e, ObjectId id, const std::vector<base::Value>& values,
-                   const std::vector<ObjectId>& toOne);
+    void insertRow(const Entity& e, ObjectId id, std::span<const base::Value> values,
+                   std::span<const ObjectId> toOne);
+    void updateRow(const Entity& e, ObjectId id, std::span<const base::Value> values,
+                   std::span<const ObjectId> toOne);
     void deleteRow(ObjectId id);
     void replaceLinks(const Relationship& rel, ObjectId source,
                       const std::vector<ObjectId>& targets);

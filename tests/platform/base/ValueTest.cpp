@@ -174,6 +174,34 @@ TEST(ValueTest, DictionaryAccess) {
     EXPECT_EQ(v.size(), 1u);
 }
 
+// A dictionary's map lives outside the value: copies are deep, and a value without a map
+// (empty, emptied or moved from) is still an empty dictionary.
+TEST(ValueTest, DictionariesCopyDeeplyAndEmptyOnesAgree) {
+    Value original = Value::dictionary({{"k", Value::dictionary({{"inner", 1}})}});
+    Value copy = original;
+    copy["k"]["inner"] = 2;
+    copy["added"] = true;
+    EXPECT_EQ(original, Value::dictionary({{"k", Value::dictionary({{"inner", 1}})}}));
+    EXPECT_EQ(copy.size(), 2u);
+
+    Value emptied = Value::dictionary({{"gone", 1}});
+    EXPECT_TRUE(emptied.erase("gone"));
+    Value movedFrom = Value::dictionary({{"k", 1}});
+    Value taken = std::move(movedFrom);
+    EXPECT_EQ(taken, Value::dictionary({{"k", 1}}));
+    for (const Value& empty : {Value::dictionary(), emptied, Value(base::Dictionary{})}) {
+        EXPECT_TRUE(empty.isDictionary());
+        EXPECT_EQ(empty.size(), 0u);
+        EXPECT_EQ(empty, Value::dictionary());
+        EXPECT_NE(empty, Value::array());
+        EXPECT_EQ(empty.find("k"), nullptr);
+        Value written = empty;
+        written["k"] = 1;
+        EXPECT_EQ(written, Value::dictionary({{"k", 1}}));
+        EXPECT_EQ(empty.size(), 0u);
+    }
+}
+
 TEST(ValueTest, WritingIntoAWrongTypeKeepsTheValue) {
     Value s("text");
     s["key"] = 5;

@@ -321,6 +321,22 @@ TEST_F(ContextTest, ResetForgetsObjects) {
     EXPECT_EQ(again[0]->intValue("groupId"), 1);
 }
 
+// An object holds its values and relationship members in its own allocation, and may be the
+// last to go: after its context, store and model (the sanitizer checks it reads nothing of them).
+TEST_F(ContextTest, ObjectsOutliveTheirContextAndModel) {
+    auto group =
+        insert("RealtimeLessonsGroup", {{"groupId", 1}, {"title", "a longer title past SSO"}});
+    auto info = insert("RealtimeLessonInfo", {{"index", 0}});
+    ASSERT_TRUE(group->addRelated("realtimeLessonIds", info).ok());
+    ASSERT_TRUE(ctx->save().ok());
+    ASSERT_TRUE(group->set("title", "changed after the save, also past SSO").ok());
+    ctx.reset();
+    db.reset();
+    EXPECT_FALSE(group->isValid());
+    info.reset();
+    group.reset();
+}
+
 TEST_F(ContextTest, ObserversSeeWhatASaveWrote) {
     std::vector<store::ChangeSet> seen;
     auto subscription =
