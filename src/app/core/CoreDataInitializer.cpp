@@ -14,6 +14,7 @@
 #include "app/core/WorkoutDatabase.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Log.h"
+#include "platform/base/Memory.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
 
@@ -74,13 +75,16 @@ bool CoreDataInitializer::initializeFitnessWithLanguage(const std::string& langu
     bool usable =
         language.find('/') == std::string::npos && language.find("..") == std::string::npos;
     if (!usable) LOG_WARNING("language key {} names no data file", language);
-    FitnessInitializer::addFromJSON(usable ? readResource("fit_" + language + ".json")
-                                           : std::string());
+    std::string exercises = usable ? readResource("fit_" + language + ".json") : std::string();
+    std::string tables = usable ? readResource("table_fit_" + language + ".json") : std::string();
+    std::string workouts = readResource(kRealtimeFile);
+    // The records take about a dozen times the files' text: map that room in one go.
+    base::memory::populateHeap(12 * (exercises.size() + tables.size() + workouts.size()));
+    FitnessInitializer::addFromJSON(exercises);
     bool saved = app->saveContext();
-    TableLessonInitializer::addFromJSON(usable ? readResource("table_fit_" + language + ".json")
-                                               : std::string());
+    TableLessonInitializer::addFromJSON(tables);
     saved = app->saveContext() && saved;
-    RealTimeInicializer::addFromJSON(readResource(kRealtimeFile));
+    RealTimeInicializer::addFromJSON(workouts);
     return app->saveContext() && saved;
 }
 

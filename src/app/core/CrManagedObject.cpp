@@ -2,6 +2,7 @@
 
 #include "app/core/WorkoutDatabase.h"
 #include "platform/store/Context.h"
+#include "platform/store/Store.h"
 
 std::shared_ptr<store::Context> CrManagedObject::context() {
     return WorkoutDatabase::shared()->managedObjectContext();
@@ -42,11 +43,9 @@ void CrManagedObject::deleteObject(const store::EntityObject& object) {
 bool CrManagedObject::clearAll(std::string_view entityName) {
     auto c = context();
     if (!c) return false;
-    auto result = c->fetch(store::FetchRequest(std::string(entityName)).identitiesOnly());
-    if (result)
-        for (const auto& o : result.value()) c->deleteObject(o);
-    (void)c->save();
-    return result.ok();
+    // A failed save is logged by the store; only objects that could not be found count.
+    auto cleared = c->deleteAll(entityName);
+    return cleared.ok() || cleared.error().code() != store::Store::BadRequest;
 }
 
 std::vector<store::ObjectPtr> CrManagedObject::fromTemplate(std::string_view templateName,

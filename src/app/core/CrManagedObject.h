@@ -28,7 +28,8 @@ class CrManagedObject : public store::EntityObject {
     static const store::Entity* entity(std::string_view entityName);
     // Deletes the object when it is there; saves nothing.
     static void deleteObject(const store::EntityObject& object);
-    // Fetches identities only, deletes each, saves; YES when the fetch worked.
+    // Deletes every object of the entity and saves (`Context::deleteAll`); YES unless the
+    // objects could not be found.
     static bool clearAll(std::string_view entityName);
     // The last result of a model template narrowed to an entity; null when none.
     static store::ObjectPtr lastFromTemplate(std::string_view templateName,

@@ -1,7 +1,10 @@
 #include "app/core/SpreadsheetReader.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cctype>
 #include <deque>
+#include <limits>
 #include <mutex>
 
 #include "platform/base/Json.h"
@@ -36,9 +39,164 @@ struct ReadTexts {
 
 base::SharedSlot<ReadTexts> gReadTexts;
 
+// Reads the rows straight from the parser's events, without building the document: a package
+// file is read at every first launch. It handles the plain shape only (each key of the row path
+// once, every row an object with a cell list, every cell an object whose "Data" is an object,
+// "#text" a string or a number); on anything else it gives up and the document is read whole.
+class RowEvents : public nlohmann::json_sax<nlohmann::json> {
+  public:
+    std::vector<SpreadsheetReader::Row> rows;
+    bool done = false;  // the row list was read
+
+    // No cell text is null or a truth value: the whole reading decides what such a cell holds.
+    bool null() override { return skipping(); }
+    bool boolean(bool) override { return skipping(); }
+    bool number_integer(number_integer_t v) override {
+        return cellText(base::Value(std::int64_t(v)).description());
+    }
+    bool number_unsigned(number_unsigned_t u) override {
+        if (u <= std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+            return cellText(base::Value(std::int64_t(u)).description());
+        return cellText(base::Value(double(u)).description());
+    }
+    bool number_float(number_float_t v, const string_t&) override {
+        return cellText(base::Value(v).description());
+    }
+    bool string(string_t& v) override {
+        if (skipping()) return true;
+        if (level_ != Level::Data || !wanted_) return false;
+        rows.back().back() = std::move(v);
+        wanted_ = false;
+        return true;
+    }
+    bool binary(binary_t&) override { return false; }
+
+    bool start_object(std::size_t) override { return open(true); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(false); }
+    bool end_array() override { return close(); }
+    bool key(string_t& k) override {
+        if (skipDepth_ > 0) return true;
+        static constexpr const char* kWanted[] = {"Workbook", "Worksheet", "Table", "Row",  "",
+                                                  "Cell",     "",          "Data",  "#text"};
+        std::string_view want = kWanted[std::size_t(level_)];
+        wanted_ = !want.empty() && k == want;
+        if (!wanted_) {
+            skipNext_ = true;
+            return true;
+        }
+        // A key given twice: the whole reading decides which one counts.
+        if (seen_[std::size_t(level_)]) return false;
+        seen_[std::size_t(level_)] = true;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+  private:
+    // Where the reader stands: inside the object (or list) of that level.
+    enum class Level { Root, Workbook, Worksheet, Table, Rows, Row, Cells, Cell, Data, Top };
+
+    bool skipping() {
+        if (skipDepth_ > 0) return true;
+        if (!skipNext_) return false;
+        skipNext_ = false;
+        return true;
+    }
+    bool cellText(std::string text) {
+        if (skipping()) return true;
+        if (level_ != Level::Data || !wanted_) return false;
+        rows.back().back() = std::move(text);
+        wanted_ = false;
+        return true;
+    }
+    bool open(bool object) {
+        if (skipDepth_ > 0) {
+            if (++skipDepth_ > 64) return false;
+            return true;
+        }
+        if (skipNext_) {
+            skipNext_ = false;
+            skipDepth_ = 1;
+            return true;
+        }
+        switch (level_) {
+            case Level::Top:
+                if (!object) return false;
+                return enter(Level::Root);
+            case Level::Root:
+            case Level::Workbook:
+            case Level::Worksheet:
+                if (!object || !wanted_) return false;
+                return enter(Level(int(level_) + 1));
+            case Level::Table:
+                if (object || !wanted_) return false;
+                return enter(Level::Rows);
+            case Level::Rows:
+                if (!object) return false;
+                rows.emplace_back();
+                return enter(Level::Row);
+            case Level::Row:
+                if (object || !wanted_) return false;
+                return enter(Level::Cells);
+            case Level::Cells:
+                if (!object) return false;
+                rows.back().emplace_back(std::nullopt);
+                return enter(Level::Cell);
+            case Level::Cell:
+                if (!object || !wanted_) return false;
+                return enter(Level::Data);
+            case Level::Data:
+                return false;  // "#text" holding a list or an object
+        }
+        return false;
+    }
+    bool close() {
+        if (skipDepth_ > 0) {
+            --skipDepth_;
+            return true;
+        }
+        if (level_ == Level::Row && !seen_[std::size_t(Level::Row)]) return false;  // no cells
+        if (level_ == Level::Rows) done = true;
+        level_ = parents_.back();
+        parents_.pop_back();
+        wanted_ = false;
+        return true;
+    }
+    bool enter(Level level) {
+        parents_.push_back(level_);
+        level_ = level;
+        wanted_ = false;
+        // Each row and cell has keys of its own; the path's objects are met once.
+        if (level == Level::Row || level == Level::Cell || level == Level::Data)
+            seen_[std::size_t(level)] = false;
+        return true;
+    }
+
+    Level level_ = Level::Top;
+    std::vector<Level> parents_;
+    bool seen_[10] = {};
+    bool wanted_ = false;    // the last key is the one this level reads
+    bool skipNext_ = false;  // the next value belongs to a key nobody reads
+    int skipDepth_ = 0;
+};
+
+std::optional<std::vector<SpreadsheetReader::Row>> readPlainRows(std::string_view text) {
+    RowEvents events;
+    try {
+        if (!nlohmann::json::sax_parse(text.begin(), text.end(), &events) || !events.done)
+            return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return std::move(events.rows);
+}
+
 std::vector<SpreadsheetReader::Row> parseRows(std::string_view text, std::string_view what,
                                               int& skipped) {
     using Row = SpreadsheetReader::Row;
+    if (auto plain = readPlainRows(text)) return std::move(*plain);
     std::vector<Row> out;
     auto parsed = base::parseJson(text);
     if (!parsed) {

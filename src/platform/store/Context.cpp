@@ -585,6 +585,65 @@ base::Status Context::save() {
     return {};
 }
 
+base::Status Context::deleteAll(std::string_view entityName) {
+    BASE_DCHECK_MAIN_THREAD();
+    const Entity* e = model_->findEntity(entityName);
+    if (!e) return contextError(Store::BadRequest, "no entity " + std::string(entityName));
+    std::vector<const Relationship*> nullify;
+    bool plain = !hasChanges() && observers_.empty();
+    for (const Entity* kind : e->hierarchy()) {
+        for (const auto& rel : kind->relationships()) {
+            if (rel.deleteRule == DeleteRule::Nullify)
+                nullify.push_back(&rel);
+            else if (rel.deleteRule != DeleteRule::NoAction)
+                plain = false;
+        }
+    }
+    if (!plain) {
+        // Cascades, denials, pending changes and observers need the objects themselves.
+        auto found = BASE_TRY(fetch(FetchRequest(e->name()).identitiesOnly()));
+        for (const auto& o : found) deleteObject(o);
+        return save();
+    }
+    SqlStore& sql = store_->sql();
+    std::vector<std::int64_t> keys;
+    BASE_TRY(sql.write([&] { keys = sql.deleteAll(*e, nullify); }));
+    savepoint_.reset();
+    forgetDeleted(*e, keys, nullify);
+    return {};
+}
+
+void Context::forgetDeleted(const Entity& entity, const std::vector<std::int64_t>& keys,
+                            const std::vector<const Relationship*>& nullify) {
+    if (keys.empty()) return;
+    std::unordered_set<std::int64_t> gone(keys.begin(), keys.end());
+    int root = entity.rootIndex();
+    auto isGone = [&](ObjectId id) { return id.root == root && gone.count(id.pk) > 0; };
+    std::vector<Object*> ended;
+    for (auto& [id, o] : objects_) {
+        if (isGone(id)) {
+            ended.push_back(o.get());
+            continue;
+        }
+        for (const Relationship* rel : nullify) {
+            const Relationship* inverse = rel->inverseRelationship;
+            if (!inverse || !o->entity_->isKindOf(rel->destinationEntity->name())) continue;
+            int slot = o->entity_->relationshipIndex(inverse->name);
+            if (slot < 0) continue;
+            auto& set = o->toMany_[std::size_t(slot)];
+            if (inverse->toMany) {
+                std::erase_if(set.ids, isGone);
+            } else if (!o->fault_ && isGone(o->toOne_[std::size_t(slot)])) {
+                o->toOne_[std::size_t(slot)] = ObjectId{};
+            }
+        }
+    }
+    for (Object* o : ended) {
+        o->deleted_ = true;
+        detach(*o);
+    }
+}
+
 void Context::detach(Object& object) {
     object.detached_ = true;
     objects_.erase(object.id_);

@@ -62,6 +62,11 @@ class Context : public std::enable_shared_from_this<Context> {
     // Writes every change in one transaction; on failure nothing is written and the changes
     // stay. Observers run after a successful save that wrote something.
     base::Status save();
+    // Deletes every object of `entity` (subentities included) and saves, as deleting each
+    // fetched object and saving would. While the context has no unsaved changes, nobody observes
+    // its saves and the entities' relationships only nullify or take no action, the rows go in
+    // a few statements without being read, in one transaction.
+    base::Status deleteAll(std::string_view entity);
     // Forgets every object; objects handed out before become invalid.
     void reset();
     // Drops unsaved changes: stored objects get their saved values back, inserted ones become
@@ -102,6 +107,10 @@ class Context : public std::enable_shared_from_this<Context> {
     void link(Object& source, int slot, Object* target);
     void unlink(Object& source, int slot, Object& target);
     base::Status checkDeny() const;
+    // After deleteAll's statements: the objects of the deleted rows end, and what the others
+    // hold of them through the nullified relationships goes.
+    void forgetDeleted(const Entity& entity, const std::vector<std::int64_t>& keys,
+                       const std::vector<const Relationship*>& nullify);
     base::Result<std::vector<ObjectPtr>> fetchInMemory(const FetchRequest& request,
                                                        const Entity& entity);
 

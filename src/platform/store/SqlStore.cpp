@@ -925,6 +925,55 @@ void SqlStore::replaceLinks(const Relationship& rel, ObjectId source,
     }
 }
 
+std::vector<std::int64_t> SqlStore::deleteAll(const Entity& entity,
+                                              const std::vector<const Relationship*>& nullify) {
+    auto kinds = [](const Entity& e) {
+        std::string list = "?";
+        for (std::size_t i = 1; i < e.hierarchy().size(); ++i) list += ", ?";
+        return list;
+    };
+    auto bindKinds = [](SQLite::Statement& st, const Entity& e, int first) {
+        for (const Entity* sub : e.hierarchy()) st.bind(first++, sub->name());
+        return first;
+    };
+    const Table& t = tables_[std::size_t(entity.rootIndex())];
+    std::string rows =
+        "SELECT Z_PK FROM " + ident(t.name) + " WHERE Z_ENT IN (" + kinds(entity) + ")";
+    std::vector<std::int64_t> keys;
+    {
+        SQLite::Statement select(*db_, rows);
+        bindKinds(select, entity, 1);
+        while (select.executeStep()) keys.push_back(select.getColumn(0).getInt64());
+    }
+    if (keys.empty()) return keys;
+    for (const Relationship* rel : nullify) {
+        const Relationship* inverse = rel->inverseRelationship;
+        if (!inverse || inverse->toMany) continue;  // a to-many inverse reads this side's rows
+        const Entity& holder = *rel->destinationEntity;
+        SQLite::Statement clear(
+            *db_, "UPDATE " + ident(tables_[std::size_t(holder.rootIndex())].name) + " SET " +
+                      ident(inverse->name) + " = NULL WHERE Z_ENT IN (" + kinds(holder) + ") AND " +
+                      ident(inverse->name) + " IN (" + rows + ")");
+        bindKinds(clear, entity, bindKinds(clear, holder, 1));
+        clear.exec();
+    }
+    for (const auto& [name, roots] : linkTables_) {
+        for (const auto& [root, column] :
+             {std::pair{roots.first, "Z_SRC"}, std::pair{roots.second, "Z_DST"}}) {
+            if (root != entity.rootIndex()) continue;
+            SQLite::Statement del(
+                *db_, "DELETE FROM " + ident(name) + " WHERE " + column + " IN (" + rows + ")");
+            bindKinds(del, entity, 1);
+            del.exec();
+        }
+    }
+    SQLite::Statement del(
+        *db_, "DELETE FROM " + ident(t.name) + " WHERE Z_ENT IN (" + kinds(entity) + ")");
+    bindKinds(del, entity, 1);
+    del.exec();
+    return keys;
+}
+
 void SqlStore::savePkCounters() {
     for (auto& t : tables_) {
         if (!t.pkDirty) continue;

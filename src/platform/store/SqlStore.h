@@ -92,6 +92,11 @@ class SqlStore {
     void deleteRow(ObjectId id);
     void replaceLinks(const Relationship& rel, ObjectId source,
                       const std::vector<ObjectId>& targets);
+    // Deletes every row of `entity` and its subentities in a few statements: the to-one columns
+    // that point at them through the inverse of a relationship in `nullify` are cleared, their
+    // link rows go. Gives the keys of the deleted rows.
+    std::vector<std::int64_t> deleteAll(const Entity& entity,
+                                        const std::vector<const Relationship*>& nullify);
 
   private:
     SqlStore(std::shared_ptr<const Model> model, std::string path, bool readOnly);

@@ -12,6 +12,7 @@
 #include "app/core/RealtimeLessonVideo.h"
 #include "app/core/RealtimeLessonsGroup.h"
 #include "app/core/RealtimeTableLesson.h"
+#include "app/core/SpreadsheetReader.h"
 #include "app/core/TableLesson.h"
 #include "app/core/TableLessonInitializer.h"
 #include "app/core/WorkoutDatabase.h"
@@ -223,4 +224,46 @@ TEST(Lookups, LightVariantTablesAndVideoOrder) {
     EXPECT_NE(paths[0].find("video_10.mp4"), std::string::npos);
     EXPECT_NE(paths[1].find("video_7.mp4"), std::string::npos);
     EXPECT_EQ(lesson.videoIds(), (std::vector<std::int64_t>{7, 10}));
+}
+
+// Documents of odd shapes give the rows a reading of the whole document gives: keys off the row
+// path are passed over, a key given twice counts once (the last), a truth value reads as its
+// text, cells and rows without what the path needs read as they always did.
+TEST(SpreadsheetReaders, RowsOfOddlyShapedDocuments) {
+    using Rows = std::vector<Cells>;
+    auto wrap = [](const std::string& rows) {
+        return R"({"Workbook":{"Worksheet":{"Table":{"Row":[)" + rows + "]}}}}";
+    };
+    const struct {
+        std::string text;
+        Rows rows;
+    } cases[] = {
+        {wrap(R"({"Cell":[{"Data":{"#text":"a"}},{"Data":{}},{}]})"),
+         {{"a", std::nullopt, std::nullopt}}},
+        {wrap(R"({"Cell":[{"Data":{"#text":7}},{"Data":{"#text":-2}},{"Data":{"#text":1.5}}]})"),
+         {{"7", "-2", "1.5"}}},
+        {wrap(
+             R"({"Cell":[{"Data":{"#text":null}},{"Data":{"#text":true}},{"Data":{"#text":[1]}}]})"),
+         {{std::nullopt, "true", std::nullopt}}},
+        {wrap(
+             R"({"x":{"Cell":[{"Data":{"#text":"no"}}]},"Cell":[{"Style":[1,{"a":2}],"Data":{"t":"no","#text":"b"}}],"y":null})"),
+         {{"b"}}},
+        {wrap(R"({"Cell":[{"Data":{"#text":"first"}}],"Cell":[{"Data":{"#text":"last"}}]})"),
+         {{"last"}}},
+        {wrap(R"({"Cell":[{"Data":{"#text":"first","#text":"last"}}]})"), {{"last"}}},
+        {wrap(R"({"Cell":[{"Data":{"#text":"a"}}]},{"NoCells":1},7,{"Cell":[]})"), {{"a"}, {}}},
+        {wrap(R"({"Cell":["x",{"Data":"y"},{"Data":{"#text":"z"}}]})"),
+         {{std::nullopt, std::nullopt, "z"}}},
+        {R"({"Meta":{"Row":[]},"Workbook":{"Worksheet":{"Table":{"Row":[{"Cell":[{"Data":{"#text":"ok"}}]}]}}}})",
+         {{"ok"}}},
+        {R"({"Workbook":{"Worksheet":{"Table":{"Row":[{"Cell":[{"Data":{"#text":"gone"}}]}]}}},"Workbook":{"Worksheet":{"Table":{"Row":[]}}}})",
+         {}},
+        {wrap(R"({"Cell":[{"Data":{"#text":"a"}}]})") + " trailing", {}},
+        {R"({"Workbook":{"Worksheet":{"Table":{}}}})", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto rows = SpreadsheetReader::rows(c.text, "test file");
+        EXPECT_EQ(*rows, c.rows);
+    }
 }

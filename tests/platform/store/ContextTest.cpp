@@ -404,3 +404,151 @@ TEST_F(ContextTest, CallsFromAnotherThreadAbort) {
 }
 
 #endif
+
+namespace {
+
+// Every object of every concrete entity with its values and links, by key.
+std::string describeAll(store::Context& ctx) {
+    std::string out;
+    for (const char* name :
+         {"FitnessLesson", "RealtimeLesson", "RealtimeLessonVideo", "RealtimeLessonsGroup",
+          "RealtimeLessonInfo", "AchivementSection", "AchivementDO", "QVSPhoto", "QVSFeed"}) {
+        auto found = ctx.fetch(FetchRequest(name));
+        if (!found) return "fetch failed: " + found.error().description();
+        for (const auto& o : *found) {
+            out += std::string(name) + " " + std::to_string(o->id().pk) + ":";
+            for (const auto& a : o->entity().attributes())
+                out += " " + a.name + "=" + o->value(a.name).description();
+            for (const auto& r : o->entity().relationships()) {
+                std::vector<std::int64_t> keys;
+                if (!r.toMany) {
+                    if (auto t = o->related(r.name)) keys.push_back(t->id().pk);
+                } else {
+                    for (const auto& t : o->relatedSet(r.name)) keys.push_back(t->id().pk);
+                }
+                std::sort(keys.begin(), keys.end());
+                out += " " + r.name + "=[";
+                for (auto k : keys) out += std::to_string(k) + ",";
+                out += "]";
+            }
+            out += "\n";
+        }
+    }
+    return out;
+}
+
+// Lessons with and without partners and videos, groups with slots, sections with items, photos
+// in two feeds; saved. Gives every object made, in order.
+std::vector<ObjectPtr> fillLinked(store::Context& ctx) {
+    std::vector<ObjectPtr> made;
+    auto make = [&](const char* entity, std::int64_t n) {
+        auto o = ctx.insert(entity);
+        for (const auto& a : o->entity().attributes())
+            if (a.type == store::AttributeType::Integer32) (void)o->set(a.name, base::Value(n));
+        made.push_back(o);
+        return o;
+    };
+    std::vector<ObjectPtr> lessons, partners;
+    for (int i = 0; i < 3; ++i) partners.push_back(make("RealtimeLesson", i));
+    for (int i = 0; i < 2; ++i) {
+        lessons.push_back(make("FitnessLesson", i));
+        EXPECT_TRUE(lessons.back()->setRelated("realtimeLesson", partners[std::size_t(i)]).ok());
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(make("RealtimeLessonVideo", i)->setRelated("lesson", partners[i / 2]).ok());
+    auto group = make("RealtimeLessonsGroup", 1);
+    for (int i = 0; i < 3; ++i) {
+        auto slot = make("RealtimeLessonInfo", i);
+        if (i < 2) {
+            EXPECT_TRUE(slot->setRelated("realtimeLessonsGroup", group).ok());
+        }
+    }
+    auto section = make("AchivementSection", 1);
+    for (int i = 0; i < 3; ++i) {
+        auto item = make("AchivementDO", i);
+        if (i < 2) {
+            EXPECT_TRUE(item->setRelated("section", section).ok());
+        }
+    }
+    std::vector<ObjectPtr> photos;
+    for (int i = 0; i < 3; ++i) photos.push_back(make("QVSPhoto", i));
+    for (int i = 0; i < 2; ++i) {
+        auto feed = make("QVSFeed", i);
+        EXPECT_TRUE(feed->addRelated("photos", photos[std::size_t(i)]).ok());
+        EXPECT_TRUE(feed->addRelated("photos", photos[std::size_t(i + 1)]).ok());
+    }
+    EXPECT_TRUE(ctx.save().ok());
+    return made;
+}
+
+}  // namespace
+
+// deleteAll leaves in memory and in the file what deleting each fetched object and saving
+// leaves, whether the context holds every object or reads them afresh (some links loaded).
+TEST(ContextDeleteAll, LeavesWhatDeletingEachObjectLeaves) {
+    const char* entities[] = {"RealtimeLessonVideo",
+                              "FitnessLesson",
+                              "Lesson",
+                              "RealtimeLesson",
+                              "RealtimeLessonsGroup",
+                              "RealtimeLessonInfo",
+                              "AchivementSection",
+                              "AchivementDO",
+                              "QVSPhoto",
+                              "QVSFeed"};
+    auto openContext = [](const std::string& path) {
+        auto opened = store::Store::open(workoutModel(), path);
+        EXPECT_TRUE(opened.ok());
+        return store::Context::create(*opened);
+    };
+    for (const char* entity : entities) {
+        for (bool afresh : {false, true}) {
+            SCOPED_TRACE(std::string(entity) + (afresh ? " afresh" : " held"));
+            std::string paths[2] = {storePath("All.sqlite"), storePath("Each.sqlite")};
+            std::shared_ptr<store::Context> ctx[2];
+            std::vector<ObjectPtr> made[2];
+            for (int k = 0; k < 2; ++k) {
+                (void)store::Store::destroyFiles(paths[k]);
+                ctx[k] = openContext(paths[k]);
+                made[k] = fillLinked(*ctx[k]);
+                if (!afresh) continue;
+                made[k].clear();
+                ctx[k] = openContext(paths[k]);
+                auto lessons = ctx[k]->fetch(FetchRequest("RealtimeLesson"));
+                for (const auto& o : *lessons) (void)o->relatedSet("videos");
+                (void)ctx[k]->fetch(FetchRequest("FitnessLesson"));
+                auto feeds = ctx[k]->fetch(FetchRequest("QVSFeed"));
+                for (const auto& o : *feeds) (void)o->relatedSet("photos");
+            }
+            auto all = ctx[0]->deleteAll(entity);
+            auto found = ctx[1]->fetch(FetchRequest(entity).identitiesOnly());
+            ASSERT_TRUE(found.ok());
+            for (const auto& o : *found) ctx[1]->deleteObject(o);
+            auto each = ctx[1]->save();
+            EXPECT_EQ(all.ok(), each.ok());  // a denied delete stays pending in both
+            EXPECT_EQ(describeAll(*ctx[0]), describeAll(*ctx[1]));
+            for (std::size_t i = 0; i < made[0].size(); ++i)
+                EXPECT_EQ(made[0][i]->isValid(), made[1][i]->isValid()) << i;
+            EXPECT_EQ(describeAll(*openContext(paths[0])), describeAll(*openContext(paths[1])));
+        }
+    }
+}
+
+// With unsaved changes or an observer, deleteAll goes object by object: the changes are saved
+// with the deletion and the observer hears of every deleted stored object.
+TEST_F(ContextTest, DeleteAllSavesPendingChangesAndTellsObservers) {
+    for (int i = 0; i < 2; ++i) insert("RealtimeLessonVideo", {{"videoId", i}});
+    ASSERT_TRUE(ctx->save().ok());
+    std::size_t heard = 0;
+    auto observing = ctx->addChangeObserver(
+        [&](const store::ChangeSet& changes) { heard += changes.deleted.size(); });
+    insert("RealtimeLessonVideo", {{"videoId", 7}});
+    insert("QVSFeed", {{"feedId", "kept"}});
+    ASSERT_TRUE(ctx->deleteAll("RealtimeLessonVideo").ok());
+    EXPECT_EQ(heard, 2u);
+    EXPECT_FALSE(ctx->hasChanges());
+    open();
+    EXPECT_TRUE(fetch(FetchRequest("RealtimeLessonVideo")).empty());
+    EXPECT_EQ(fetch(FetchRequest("QVSFeed")).size(), 1u);
+    EXPECT_FALSE(ctx->deleteAll("NoSuchEntity").ok());
+}
