@@ -630,11 +630,11 @@ void Context::forgetDeleted(const Entity& entity, const std::vector<std::int64_t
             if (!inverse || !o->entity_->isKindOf(rel->destinationEntity->name())) continue;
             int slot = o->entity_->relationshipIndex(inverse->name);
             if (slot < 0) continue;
-            auto& set = o->toMany_[std::size_t(slot)];
+            auto& set = o->toMany()[std::size_t(slot)];
             if (inverse->toMany) {
                 std::erase_if(set.ids, isGone);
-            } else if (!o->fault_ && isGone(o->toOne_[std::size_t(slot)])) {
-                o->toOne_[std::size_t(slot)] = ObjectId{};
+            } else if (!o->fault_ && isGone(o->toOne()[std::size_t(slot)])) {
+                o->toOne()[std::size_t(slot)] = ObjectId{};
             }
         }
     }
