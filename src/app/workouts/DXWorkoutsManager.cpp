@@ -1,6 +1,7 @@
 #include "app/workouts/DXWorkoutsManager.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "app/core/DXQVCManager.h"
 #include "app/core/DXWorkoutPackageSetting.h"
@@ -48,12 +49,25 @@ void DXWorkoutsManager::unsubscribe() {
     languageChanged_.reset();
 }
 
+namespace {
+// Every stored workout by its groupId, the first of each id as a look-up by id finds it: one
+// fetch for the whole list rather than one per listed workout.
+std::unordered_map<std::int64_t, RealtimeLessonsGroup> groupsById() {
+    std::unordered_map<std::int64_t, RealtimeLessonsGroup> groups;
+    for (auto& group : RealtimeLessonsGroup::allObjects())
+        if (group.object() && !group.object()->value("groupId").isNull())
+            groups.emplace(group.groupId(), group);
+    return groups;
+}
+}  // namespace
+
 void DXWorkoutsManager::resetWorkoutsToShow() {
     isUpdating_ = true;
     workoutsToShow_.clear();
     List list;
     const auto& settings = DXQVCManager::defaultManager()->workoutSettings();
-    if (settings) {
+    if (settings && !settings->empty()) {
+        auto groups = groupsById();
         for (const auto& setting : *settings) {
             if (!setting || !setting->workoutId()) continue;
             std::int64_t id = *setting->workoutId();
@@ -61,8 +75,8 @@ void DXWorkoutsManager::resetWorkoutsToShow() {
                 list.push_back(WorkoutInfo::moreApps());
             } else if (id == WorkoutInfo::kComingSoonId) {
                 list.push_back(WorkoutInfo::comingSoon());
-            } else if (auto group = RealtimeLessonsGroup::lessonsGroupByGroupId(id)) {
-                list.push_back(std::make_shared<WorkoutInfo>(group));
+            } else if (auto found = groups.find(id); found != groups.end()) {
+                list.push_back(std::make_shared<WorkoutInfo>(found->second));
             }
         }
     }

@@ -5,6 +5,7 @@
 #include "app/core/AppSettings.h"
 #include "app/core/DXQVCManager.h"
 #include "app/core/Model.h"
+#include "app/core/RealtimeLessonsGroup.h"
 #include "app/workouts/DXWorkoutsManager.h"
 #include "platform/base/Json.h"
 #include "platform/base/NotificationCenter.h"
@@ -101,4 +102,20 @@ TEST_F(Catalogue, DelegateWithoutTheOperationIsNotSentIt) {
     DXWorkoutsManager::shared()->updateWorkoutsToShow();
     EXPECT_EQ(delegate->calls, 0);
     EXPECT_TRUE(DXWorkoutsManager::shared()->workoutsToShow().empty());
+}
+
+TEST_F(Catalogue, AListedIdFindsTheWorkoutALookUpByIdFinds) {
+    // A second record with the same groupId, and one with none: the list takes the record the
+    // look-up by id takes, and id 0 matches no record without an id.
+    auto copy = RealtimeLessonsGroup::createObject();
+    copy.setGroupId(1);
+    copy.setTitle("A copy");
+    auto unnumbered = RealtimeLessonsGroup::createObject();
+    unnumbered.setTitle("No id");
+    packages({"1", "0"});
+    DXWorkoutsManager::shared()->updateWorkoutsToShow();
+    const auto& list = DXWorkoutsManager::shared()->workoutsToShow();
+    ASSERT_EQ(shown(), (std::vector<std::uint32_t>{1}));
+    EXPECT_EQ(list[0]->title(), RealtimeLessonsGroup::lessonsGroupByGroupId(1).title());
+    EXPECT_FALSE(RealtimeLessonsGroup::lessonsGroupByGroupId(0));
 }
