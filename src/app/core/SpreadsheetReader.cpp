@@ -62,13 +62,7 @@ class RowEvents : public nlohmann::json_sax<nlohmann::json> {
     bool number_float(number_float_t v, const string_t&) override {
         return cellText(base::Value(v).description());
     }
-    bool string(string_t& v) override {
-        if (skipping()) return true;
-        if (level_ != Level::Data || !wanted_) return false;
-        rows.back().back() = std::move(v);
-        wanted_ = false;
-        return true;
-    }
+    bool string(string_t& v) override { return cellText(std::move(v)); }
     bool binary(binary_t&) override { return false; }
 
     bool start_object(std::size_t) override { return open(true); }
