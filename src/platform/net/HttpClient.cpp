@@ -717,10 +717,22 @@ void HttpTask::cancel() {
     if (auto owner = owner_.lock()) owner->cancel(id_);
 }
 
-HttpClient::HttpClient() : owner_(std::make_shared<HttpTask::Owner>()) {}
+namespace {
+// Main thread only, like the clients themselves; never destroyed, since a client held in a
+// static may go after it.
+std::vector<const HttpClient*>& liveClients() {
+    static auto* clients = new std::vector<const HttpClient*>;
+    return *clients;
+}
+}  // namespace
+
+HttpClient::HttpClient() : owner_(std::make_shared<HttpTask::Owner>()) {
+    liveClients().push_back(this);
+}
 
 HttpClient::~HttpClient() {
     owner_->shutdown();
+    std::erase(liveClients(), this);
 }
 
 std::shared_ptr<HttpClient> HttpClient::shared() {
@@ -747,6 +759,12 @@ void HttpClient::cancelAllTasks() {
 std::size_t HttpClient::runningTaskCount() const {
     BASE_DCHECK_MAIN_THREAD();
     return owner_->tasks.size();
+}
+std::size_t HttpClient::runningTaskCountOfAllClients() {
+    BASE_DCHECK_MAIN_THREAD();
+    std::size_t n = 0;
+    for (const HttpClient* client : liveClients()) n += client->owner_->tasks.size();
+    return n;
 }
 void HttpClient::setMaxMemoryReplyBytes(std::uint64_t bytes) {
     BASE_DCHECK_MAIN_THREAD();

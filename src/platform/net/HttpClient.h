@@ -73,6 +73,8 @@ class HttpClient {
     std::shared_ptr<HttpTask> send(HttpRequest request, Completion completion);
     void cancelAllTasks();
     std::size_t runningTaskCount() const;
+    // Main thread: the tasks of every live client, so a wait can tell that nothing is in flight.
+    static std::size_t runningTaskCountOfAllClients();
 
     // Replies beyond these sizes end in kURLErrorDataLengthExceedsMaximum.
     void setMaxMemoryReplyBytes(std::uint64_t bytes);

@@ -265,13 +265,13 @@ TEST_F(FeedBars, TheSendButtonAndTheLengthFollowTheText) {
         EXPECT_EQ(feed->shouldChangeTextInRange(text, e.range, e.inserted), e.accepted);
     }
 
-    // An empty comment only hides the bar.
-    const auto before = peer->requests().size();
+    // An empty comment only hides the bar. Pictures of the feed may still come in meanwhile.
+    const std::int64_t photoId = feed->photos()[0].photoId();
     text.setText("  ");
     feed->sendComment();
     EXPECT_TRUE(bar->isHidden());
     drain();
-    EXPECT_EQ(peer->requests().size(), before);
+    EXPECT_TRUE(commentPosts(photoId).empty());
 }
 
 TEST_F(FeedBars, ASentCommentReachesThePeerAndTheCellShowsIt) {

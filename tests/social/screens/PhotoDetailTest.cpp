@@ -530,6 +530,8 @@ TEST_F(PhotoDetail, ThePhoneDeletesACommentByASwipeOnItsRow) {
     signIn();
     open(storedPhotos({101}), 0);
     waitUntil([&] { return detail->comments().size() == 1; });
+    // A late reply reloads the list, which would close the swiped row.
+    drain();
     ui::TerminalFrontEnd front(std::cout);
     ASSERT_TRUE(front.execute("swipe left \"Strong finish!\""));
     ASSERT_TRUE(front.execute("tap Delete"));
