@@ -218,6 +218,26 @@ TEST_F(HttpClientTest, DestroyedClientNeverCallsBack) {
     EXPECT_EQ(completions, 0);
 }
 
+TEST_F(HttpClientTest, EveryLiveClientsTasksAreCountedTogether) {
+    peer_->route("GET", "/late", [](const peers::PeerRequest&) {
+        peers::PeerReply r = peers::PeerReply::text("late");
+        r.delaySeconds = 0.2;
+        return r;
+    });
+    const std::size_t before = HttpClient::runningTaskCountOfAllClients();
+    auto other = std::make_unique<HttpClient>();
+    int completions = 0;
+    auto done = [&](const HttpResponse&, const std::optional<base::Error>&) { ++completions; };
+    client_->send(HttpRequest(url("/late")), done);
+    other->send(HttpRequest(url("/late")), done);
+    other->send(HttpRequest(url("/late")), done);
+    EXPECT_EQ(HttpClient::runningTaskCountOfAllClients(), before + 3);
+    other.reset();
+    EXPECT_EQ(HttpClient::runningTaskCountOfAllClients(), before + 1);
+    ASSERT_TRUE(waitFor([&] { return completions == 1; }));
+    EXPECT_EQ(HttpClient::runningTaskCountOfAllClients(), before);
+}
+
 TEST_F(HttpClientTest, RedirectsAreFollowedHopByHop) {
     peer_->route("GET", "/a", peers::PeerReply::redirect("/b"));
     peer_->route("GET", "/b", peers::PeerReply::redirect(url("/c"), 301));
