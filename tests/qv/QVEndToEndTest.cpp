@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/ChildProcess.h"
+#include "support/Transcript.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST(RatePromptEndToEnd, StarsFeedbackRatingLinkAndMailAgainstThePeers) {
     std::string transcript = readFile(transcriptPath);
     ASSERT_TRUE(status.has_value()) << "corvana did not finish:\n" << transcript;
     EXPECT_EQ(*status, 0) << transcript;
-    EXPECT_EQ(transcript.find("error:"), std::string::npos) << transcript;
+    EXPECT_EQ(testsupport::commandError(transcript), std::string::npos) << transcript;
 
     // Five stars went straight to the store's rating page.
     EXPECT_EQ(count(transcript, "asked to open itms-apps://"), 1u) << transcript;
@@ -122,7 +123,7 @@ TEST(MailRelayEndToEnd, WithoutAPasswordNoMailReachesThePeer) {
     std::string transcript = readFile(transcriptPath);
     ASSERT_TRUE(status.has_value()) << "corvana did not finish:\n" << transcript;
     EXPECT_EQ(*status, 0) << transcript;
-    EXPECT_EQ(transcript.find("error:"), std::string::npos) << transcript;
+    EXPECT_EQ(testsupport::commandError(transcript), std::string::npos) << transcript;
 
     (void)web.killWith(SIGTERM);
     std::string requests = readFile(webLog);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ChildProcess.h"
+#include "support/Transcript.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ TEST(FirstWorkoutEndToEnd, ScriptPlaysTheFirstWorkoutAgainstTheContentPeer) {
     // The countdown cues: the tock at 4, 3 and 2 seconds left and the whistle at 1.
     EXPECT_NE(transcript.find("\u266a 1104"), std::string::npos);
     EXPECT_NE(transcript.find("\u266a smallSvist.m4a"), std::string::npos);
-    EXPECT_EQ(transcript.find("error:"), std::string::npos);
+    EXPECT_EQ(testsupport::commandError(transcript), std::string::npos);
     // Every file came from the peer.
     EXPECT_NE(run.peerLog.find("GET /corvana/video/"), std::string::npos);
 }
@@ -126,7 +127,7 @@ TEST(HomeTilesEndToEnd, EveryTileAndRowIsReachedFromTheTerminal) {
     const std::string& transcript = run.transcript;
     ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n" << tail(transcript, 4000);
     EXPECT_EQ(*run.status, 0) << tail(transcript, 8000);
-    EXPECT_EQ(transcript.find("error:"), std::string::npos) << tail(transcript, 8000);
+    EXPECT_EQ(testsupport::commandError(transcript), std::string::npos) << tail(transcript, 8000);
     // Each workout's own screen opened, by its title in the bar.
     for (const char* title : {"Core And Abs", "Legs And Glutes", "Cardio Blast",
                               "7-Minute Workout: Light", "7-Minute Workout"}) {
@@ -211,7 +212,7 @@ TEST(AchievementsEndToEnd, FirstWorkoutReachesTheFirstAchievement) {
     const std::string& transcript = run.transcript;
     ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n" << tail(transcript, 4000);
     EXPECT_EQ(*run.status, 0) << tail(transcript, 8000);
-    EXPECT_EQ(transcript.find("error:"), std::string::npos) << tail(transcript, 8000);
+    EXPECT_EQ(testsupport::commandError(transcript), std::string::npos) << tail(transcript, 8000);
 
     const auto share = transcript.find("text=\"Share your result\"");
     const auto popup = transcript.find("text=\"You finished your first workout!\"");

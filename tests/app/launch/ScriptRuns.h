@@ -15,6 +15,7 @@
 
 #include "platform/gfx/Image.h"
 #include "support/ChildProcess.h"
+#include "support/Transcript.h"
 
 namespace testsupport {
 
@@ -30,8 +31,8 @@ inline std::string tail(const std::string& s, std::size_t n = 8000) {
 // Each failed command with the screen printed before it; the transcript's end when none failed.
 inline std::string failures(const std::string& transcript) {
     std::string out;
-    for (auto at = transcript.find("error:"); at != std::string::npos;
-         at = transcript.find("error:", at + 1)) {
+    for (auto at = commandError(transcript); at != std::string::npos;
+         at = commandError(transcript, at + 1)) {
         auto from = at > 3000 ? at - 3000 : 0;
         out += transcript.substr(from, transcript.find('\n', at) - from) + "\n----\n";
     }
