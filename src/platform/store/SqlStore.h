@@ -44,6 +44,7 @@ class SqlStore {
         std::int64_t nextPk = 1;
         bool pkDirty = false;
         std::string insertSql, updateSql, deleteSql, rowSql;  // prepared once, reused
+        std::string selectColumns;                            // "t.Z_PK, t.Z_ENT, t.\"a\", ..."
         SQLite::Statement* insertStatement = nullptr;         // owned by the statement cache
     };
     // Column of each attribute and relationship slot of one entity (-1: none).
