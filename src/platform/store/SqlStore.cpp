@@ -754,7 +754,8 @@ base::Result<SQLite::Statement*> SqlStore::boundSelect(const FetchRequest& reque
     return &st;
 }
 
-base::Result<std::vector<SqlStore::Row>> SqlStore::fetch(const FetchRequest& request) {
+base::Result<std::vector<SqlStore::Row>> SqlStore::fetch(
+    const FetchRequest& request, const std::function<bool(ObjectId)>& needsValues) {
     const Entity* e = model_->findEntity(request.entity);
     if (!e) return storeError(Store::BadRequest, "no entity " + request.entity);
     try {
@@ -769,7 +770,8 @@ base::Result<std::vector<SqlStore::Row>> SqlStore::fetch(const FetchRequest& req
             row.id = ObjectId{e->rootIndex(), st.getColumn(0).getInt64()};
             row.entity = entityNamed(e->rootIndex(), st.getColumn(1).getText(nullptr));
             if (!row.entity) continue;  // an entity the model no longer has
-            if (request.includesPropertyValues) readRowInto(st, 2, row);
+            if (request.includesPropertyValues && (!needsValues || needsValues(row.id)))
+                readRowInto(st, 2, row);
             rows.push_back(std::move(row));
         }
         return rows;

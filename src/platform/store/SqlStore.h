@@ -72,7 +72,10 @@ class SqlStore {
     base::Status wipe();
 
     // Reads.
-    base::Result<std::vector<Row>> fetch(const FetchRequest& request);
+    // `needsValues` (when given) is asked for each row's identity: a row it declines comes
+    // without values, as its object holds them already.
+    base::Result<std::vector<Row>> fetch(const FetchRequest& request,
+                                         const std::function<bool(ObjectId)>& needsValues = {});
     base::Result<std::size_t> count(const FetchRequest& request);
     base::Result<std::optional<Row>> row(ObjectId id);
     // Identities (and entities) of the objects related through a to-many relationship.
