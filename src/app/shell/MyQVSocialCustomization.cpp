@@ -26,8 +26,8 @@ void loadApplicationStylesheet() {
         LOG_WARNING("social: no stylesheet {}", MyQVSocialCustomization::kStylesheetName);
         return;
     }
-    auto loaded = ui::Stylesheet::shared().loadFile(*path);
-    if (!loaded) LOG_WARNING("social: {}", loaded.error().description());
+    // Parsed when a social screen first asks for a style; the first screen shows none.
+    ui::Stylesheet::shared().loadFileWhenNeeded(*path);
 }
 
 std::shared_ptr<ui::Button> pictureButton(const std::shared_ptr<gfx::Image>& image) {

@@ -161,6 +161,15 @@ ObjectPtr Context::materialize(const Entity& entity, ObjectId id) {
     return o;
 }
 
+// A fetched row's values are read only for an object that does not hold its own yet: a loaded
+// object keeps its state, so reading them again was wasted.
+std::function<bool(ObjectId)> Context::rowValuesNeeded() const {
+    return [this](ObjectId id) {
+        auto it = objects_.find(id);
+        return it == objects_.end() || it->second->fault_;
+    };
+}
+
 bool Context::loadValues(Object& object) {
     auto row = store_->sql().row(object.id_);
     object.fault_ = false;
@@ -385,7 +394,7 @@ base::Result<std::vector<ObjectPtr>> Context::fetch(const FetchRequest& request)
     const Entity* e = model_->findEntity(request.entity);
     if (!e) return contextError(Store::BadRequest, "no entity " + request.entity);
     if (hasChanges()) return fetchInMemory(request, *e);
-    auto rows = BASE_TRY(store_->sql().fetch(request));
+    auto rows = BASE_TRY(store_->sql().fetch(request, rowValuesNeeded()));
     std::vector<ObjectPtr> out;
     out.reserve(rows.size());
     for (auto& row : rows) {
@@ -408,7 +417,8 @@ base::Result<std::vector<ObjectPtr>> Context::fetchInMemory(const FetchRequest& 
     wide.limit = 0;
     wide.offset = 0;
     wide.includesPropertyValues = true;
-    auto rows = BASE_TRY(store_->sql().fetch(wide));  // also checks the predicate's keys and values
+    // Also checks the predicate's keys and values.
+    auto rows = BASE_TRY(store_->sql().fetch(wide, rowValuesNeeded()));
     for (const auto& s : request.sortDescriptors) {
         auto dot = s.key.find('.');
         const Relationship* rel =

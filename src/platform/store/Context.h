@@ -90,6 +90,7 @@ class Context : public std::enable_shared_from_this<Context> {
 
     ObjectPtr registered(ObjectId id) const;
     ObjectPtr materialize(const Entity& entity, ObjectId id);
+    std::function<bool(ObjectId)> rowValuesNeeded() const;
     bool loadValues(Object& object);
     std::vector<ObjectId> loadToMany(const Object& object, const Relationship& rel);
     void noteUpdated(Object& object);

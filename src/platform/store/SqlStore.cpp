@@ -203,7 +203,8 @@ void SqlStore::buildSchema() {
         t.insertSql += ") VALUES (" + marks + ")";
         t.updateSql += " WHERE Z_PK = ?";
         t.deleteSql = "DELETE FROM " + ident(t.name) + " WHERE Z_PK = ?";
-        t.rowSql = "SELECT " + columnList(t) + " FROM " + ident(t.name) + " t WHERE t.Z_PK = ?";
+        t.selectColumns = columnList(t);
+        t.rowSql = "SELECT " + t.selectColumns + " FROM " + ident(t.name) + " t WHERE t.Z_PK = ?";
         tables_.push_back(std::move(t));
     }
 }
@@ -212,8 +213,11 @@ base::Status SqlStore::openDatabase() {
     clearStatements();
     db_.reset();
     try {
+        // One thread uses a connection at a time (the main thread), so SQLite need not lock
+        // it on every call.
         int flags =
-            readOnly_ ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
+            SQLite::OPEN_NOMUTEX |
+            (readOnly_ ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db_ = std::make_unique<SQLite::Database>(path_, flags);
         db_->setBusyTimeout(kBusyTimeoutMs);
         if (readOnly_) {
@@ -470,14 +474,17 @@ void SqlStore::bindValue(SQLite::Statement& st, int index, const base::Value& v,
 }
 
 base::Value SqlStore::readValue(const SQLite::Column& c, AttributeType type) const {
-    if (c.isNull()) return {};
-    bool numeric = c.isInteger() || c.isFloat();
+    // The column's type is asked once: each ask is a call into SQLite.
+    const int stored = c.getType();
+    if (stored == SQLITE_NULL) return {};
+    const bool numeric = stored == SQLITE_INTEGER || stored == SQLITE_FLOAT;
     switch (type) {
         case AttributeType::Integer16:
         case AttributeType::Integer32:
         case AttributeType::Integer64:
-            if (c.isInteger()) return base::Value(static_cast<std::int64_t>(c.getInt64()));
-            if (c.isFloat())
+            if (stored == SQLITE_INTEGER)
+                return base::Value(static_cast<std::int64_t>(c.getInt64()));
+            if (stored == SQLITE_FLOAT)
                 return matching::coerce(base::Value(c.getDouble()), type).value_or(base::Value());
             return {};
         case AttributeType::Double:
@@ -487,13 +494,13 @@ base::Value SqlStore::readValue(const SQLite::Column& c, AttributeType type) con
         case AttributeType::Date:
             return numeric ? base::Value(base::Time::fromSeconds(c.getDouble())) : base::Value();
         case AttributeType::String:
-            return c.isBlob() ? base::Value() : base::Value(c.getString());
+            return stored == SQLITE_BLOB ? base::Value() : base::Value(c.getString());
         case AttributeType::Binary: {
             auto* p = static_cast<const std::uint8_t*>(c.getBlob());
             return base::Value(base::Data(p, p + c.getBytes()));
         }
         case AttributeType::Transformable: {
-            if (!c.isBlob()) return {};
+            if (stored != SQLITE_BLOB) return {};
             auto* p = static_cast<const std::uint8_t*>(c.getBlob());
             auto v = matching::decodeValue(base::Data(p, p + c.getBytes()));
             if (!v) {
@@ -671,7 +678,7 @@ base::Status SqlStore::selectSql(const FetchRequest& request, const Entity& e, b
     if (countOnly)
         sql = "SELECT COUNT(*)";
     else if (request.includesPropertyValues)
-        sql = "SELECT " + columnList(t);
+        sql = "SELECT " + t.selectColumns;
     else
         sql = "SELECT t.Z_PK, t.Z_ENT";
     sql += " FROM " + ident(t.name) + " t WHERE ";
@@ -747,7 +754,8 @@ base::Result<SQLite::Statement*> SqlStore::boundSelect(const FetchRequest& reque
     return &st;
 }
 
-base::Result<std::vector<SqlStore::Row>> SqlStore::fetch(const FetchRequest& request) {
+base::Result<std::vector<SqlStore::Row>> SqlStore::fetch(
+    const FetchRequest& request, const std::function<bool(ObjectId)>& needsValues) {
     const Entity* e = model_->findEntity(request.entity);
     if (!e) return storeError(Store::BadRequest, "no entity " + request.entity);
     try {
@@ -762,7 +770,8 @@ base::Result<std::vector<SqlStore::Row>> SqlStore::fetch(const FetchRequest& req
             row.id = ObjectId{e->rootIndex(), st.getColumn(0).getInt64()};
             row.entity = entityNamed(e->rootIndex(), st.getColumn(1).getText(nullptr));
             if (!row.entity) continue;  // an entity the model no longer has
-            if (request.includesPropertyValues) readRowInto(st, 2, row);
+            if (request.includesPropertyValues && (!needsValues || needsValues(row.id)))
+                readRowInto(st, 2, row);
             rows.push_back(std::move(row));
         }
         return rows;

@@ -44,6 +44,7 @@ class SqlStore {
         std::int64_t nextPk = 1;
         bool pkDirty = false;
         std::string insertSql, updateSql, deleteSql, rowSql;  // prepared once, reused
+        std::string selectColumns;                            // "t.Z_PK, t.Z_ENT, t.\"a\", ..."
         SQLite::Statement* insertStatement = nullptr;         // owned by the statement cache
     };
     // Column of each attribute and relationship slot of one entity (-1: none).
@@ -71,7 +72,10 @@ class SqlStore {
     base::Status wipe();
 
     // Reads.
-    base::Result<std::vector<Row>> fetch(const FetchRequest& request);
+    // `needsValues` (when given) is asked for each row's identity: a row it declines comes
+    // without values, as its object holds them already.
+    base::Result<std::vector<Row>> fetch(const FetchRequest& request,
+                                         const std::function<bool(ObjectId)>& needsValues = {});
     base::Result<std::size_t> count(const FetchRequest& request);
     base::Result<std::optional<Row>> row(ObjectId id);
     // Identities (and entities) of the objects related through a to-many relationship.

@@ -1,11 +1,14 @@
 #include "platform/ui/LayoutLoader.h"
 
+#include <mutex>
 #include <set>
+#include <unordered_map>
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
@@ -254,6 +257,52 @@ base::Status bindOwner(Builder& b, LayoutOwner& owner, const std::shared_ptr<Vie
     return {};
 }
 
+// Layout files parsed so far, by path: a cell's layout is instantiated for every cell made, and
+// parsing it again each time cost more than building the views. The file is still read each
+// time (a rewritten file within one tick of the clock keeps its modification time); only text
+// equal to what was parsed reuses the tree.
+class ParsedLayouts {
+  public:
+    static std::shared_ptr<ParsedLayouts> shared() {
+        static base::SharedSlot<ParsedLayouts> slot;
+        return slot.get();
+    }
+
+    // The file's tree, parsed now or before; a read or parse error is logged.
+    base::Result<std::shared_ptr<const base::Value>> tree(const std::string& path,
+                                                          const std::string& file) {
+        auto text = base::readTextFile(path);
+        if (!text) {
+            LOG_ERROR("ui: cannot read {}: {}", file, text.error().localizedDescription());
+            return layoutError(kLayoutNotFound, file, "cannot read the file");
+        }
+        {
+            std::lock_guard lock(mutex_);
+            auto it = byPath_.find(path);
+            if (it != byPath_.end() && it->second.text == *text) return it->second.tree;
+        }
+        auto parsed = base::parseJson(*text);
+        if (!parsed) {
+            auto error = layoutError(kLayoutMalformed, file,
+                                     "malformed JSON: " + parsed.error().localizedDescription());
+            LOG_ERROR("ui: {}", error.localizedDescription());
+            return error;
+        }
+        auto tree = std::make_shared<const base::Value>(std::move(*parsed));
+        std::lock_guard lock(mutex_);
+        byPath_[path] = Entry{std::move(*text), tree};
+        return tree;
+    }
+
+  private:
+    struct Entry {
+        std::string text;
+        std::shared_ptr<const base::Value> tree;
+    };
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> byPath_;
+};
+
 }  // namespace
 
 base::Result<std::shared_ptr<View>> LayoutLoader::instantiate(const base::Value& tree,
@@ -303,12 +352,8 @@ base::Result<std::shared_ptr<View>> LayoutLoader::load(
         LOG_ERROR("ui: {}", error.localizedDescription());
         return error;
     }
-    auto text = base::readTextFile(*path);
-    if (!text) {
-        LOG_ERROR("ui: cannot read {}: {}", file, text.error().localizedDescription());
-        return layoutError(kLayoutNotFound, file, "cannot read the file");
-    }
-    auto result = loadFromString(*text, file, owner);
+    auto tree = BASE_TRY(ParsedLayouts::shared()->tree(*path, file));
+    auto result = instantiate(*tree, file, owner);
     if (!result) LOG_ERROR("ui: {}", result.error().localizedDescription());
     return result;
 }

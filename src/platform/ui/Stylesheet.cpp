@@ -57,9 +57,26 @@ Stylesheet& Stylesheet::shared() {
 void Stylesheet::clear() {
     classes_.clear();
     variables_.clear();
+    pending_.clear();
 }
 
-base::Status Stylesheet::loadString(const std::string& raw, const std::string& name) {
+void Stylesheet::loadFileWhenNeeded(const std::string& path) {
+    pending_.push_back(path);
+}
+
+void Stylesheet::loadPending() const {
+    if (pending_.empty()) return;
+    auto files = std::move(pending_);
+    pending_.clear();
+    for (const auto& path : files) (void)parseFile(path);
+}
+
+base::Status Stylesheet::loadString(const std::string& text, const std::string& name) {
+    loadPending();
+    return parse(text, name);
+}
+
+base::Status Stylesheet::parse(const std::string& raw, const std::string& name) const {
     std::string text = stripComments(raw);
     std::vector<std::pair<std::vector<std::string>, Properties>> rules;
     std::map<std::string, std::string> variables = variables_;
@@ -119,22 +136,29 @@ base::Status Stylesheet::loadString(const std::string& raw, const std::string& n
 }
 
 base::Status Stylesheet::loadFile(const std::string& path) {
+    loadPending();
+    return parseFile(path);
+}
+
+base::Status Stylesheet::parseFile(const std::string& path) const {
     auto text = base::readTextFile(path);
     if (!text) {
         LOG_ERROR("ui: cannot read the stylesheet {}", path);
         return text.error();
     }
-    auto status = loadString(*text, path);
+    auto status = parse(*text, path);
     if (!status) LOG_ERROR("ui: {}", status.error().localizedDescription());
     return status;
 }
 
 Stylesheet::Properties Stylesheet::propertiesFor(const std::string& styleClass) const {
+    loadPending();
     auto it = classes_.find(styleClass);
     return it == classes_.end() ? Properties{} : it->second;
 }
 
 bool Stylesheet::hasClass(const std::string& styleClass) const {
+    loadPending();
     return classes_.count(styleClass) > 0;
 }
 

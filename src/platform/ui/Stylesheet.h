@@ -28,6 +28,10 @@ class Stylesheet {
 
     base::Status loadString(const std::string& text, const std::string& name = "stylesheet");
     base::Status loadFile(const std::string& path);
+    // Queues a file that is read and parsed, in the order queued, before the stylesheet is
+    // first read (or another file is loaded): a launch that shows no styled view never parses
+    // it. Errors are logged then, as loadFile logs them.
+    void loadFileWhenNeeded(const std::string& path);
     void clear();
 
     // The properties of a class, all files merged.
@@ -40,8 +44,15 @@ class Stylesheet {
     void applyRecursively(View& root) const;
 
   private:
-    std::map<std::string, Properties> classes_;
-    std::map<std::string, std::string> variables_;
+    // Parsing fills the mutable tables: a queued file is parsed from the const readers.
+    void loadPending() const;
+    base::Status parse(const std::string& text, const std::string& name) const;
+    base::Status parseFile(const std::string& path) const;
+
+    // Filled from pending_ on first read, hence mutable.
+    mutable std::map<std::string, Properties> classes_;
+    mutable std::map<std::string, std::string> variables_;
+    mutable std::vector<std::string> pending_;
 };
 
 }  // namespace ui

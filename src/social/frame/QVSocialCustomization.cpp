@@ -31,18 +31,25 @@ void loadStylesheet() {
         LOG_WARNING("social: no stylesheet {}", QVSocialCustomization::kStylesheetName);
         return;
     }
-    auto loaded = ui::Stylesheet::shared().loadFile(*path);
-    if (!loaded.ok()) LOG_WARNING("social: {}", loaded.error().localizedDescription());
+    // Parsed when a social screen first asks for a style; the first screen shows none.
+    ui::Stylesheet::shared().loadFileWhenNeeded(*path);
 }
 
 }  // namespace
 
 QVSocialCustomization::QVSocialCustomization()
-    : doneButtonColor_(gfx::Color::rgba(0, 131 / 255.0, 214 / 255.0)),
-      backgroundColor_(gfx::Color::withPatternImage(gfx::Image::named(kBackgroundPatternName))) {
+    : doneButtonColor_(gfx::Color::rgba(0, 131 / 255.0, 214 / 255.0)) {
     if (ui::Device::current().isPhone()) welcomeScreen_ = kWelcomeScreen;
     loadStylesheet();
     QVSNavigationController::setup();
+}
+
+std::optional<gfx::Color> QVSocialCustomization::backgroundColor() const {
+    if (backgroundColorPending_) {
+        backgroundColor_ = gfx::Color::withPatternImage(gfx::Image::named(kBackgroundPatternName));
+        backgroundColorPending_ = false;
+    }
+    return backgroundColor_;
 }
 
 std::shared_ptr<QVSocialCustomization> QVSocialCustomization::customization() {

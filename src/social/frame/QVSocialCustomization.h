@@ -57,9 +57,13 @@ class QVSocialCustomization {
     void setDefaultGender(int gender) { defaultGender_ = gender; }
     gfx::Color doneButtonColor() const { return doneButtonColor_; }
     void setDoneButtonColor(gfx::Color c) { doneButtonColor_ = c; }
-    // The pattern of kBackgroundPatternName (none when the picture is missing).
-    std::optional<gfx::Color> backgroundColor() const { return backgroundColor_; }
-    void setBackgroundColor(std::optional<gfx::Color> c) { backgroundColor_ = c; }
+    // The pattern of kBackgroundPatternName (none when the picture is missing), made on first
+    // ask: a host that sets its own colour never decodes the picture.
+    std::optional<gfx::Color> backgroundColor() const;
+    void setBackgroundColor(std::optional<gfx::Color> c) {
+        backgroundColor_ = c;
+        backgroundColorPending_ = false;
+    }
     // Empty on tablets.
     const std::string& welcomeScreen() const { return welcomeScreen_; }
     void setWelcomeScreen(std::string screen) { welcomeScreen_ = std::move(screen); }
@@ -90,6 +94,7 @@ class QVSocialCustomization {
     std::string cssFile_;
     int defaultGender_ = kGenderMale;
     gfx::Color doneButtonColor_;
-    std::optional<gfx::Color> backgroundColor_;
+    mutable std::optional<gfx::Color> backgroundColor_;
+    mutable bool backgroundColorPending_ = true;
     std::string welcomeScreen_;
 };

@@ -231,6 +231,36 @@ TEST_F(FetchTest, ParentEntitiesFetchTheirSubentities) {
     EXPECT_EQ(*ctx->count(onlyLesson), 0u);
 }
 
+TEST_F(FetchTest, RepeatedFetchesFillFaultsAndKeepLoadedObjects) {
+    fill();
+    ctx->reset();
+    auto faults = fetch(FetchRequest("FitnessLesson")
+                            .identitiesOnly()
+                            .where(Predicate::beginsWith("lessonId", "22")));
+    ASSERT_EQ(faults.size(), 2u);
+    auto loaded = fetch(FetchRequest("FitnessLesson").where(Predicate::eq("lessonId", "7")));
+    ASSERT_EQ(loaded.size(), 1u);
+    ASSERT_TRUE(loaded[0]->set("title", "Edited, not saved").ok());
+    ctx->rollback();  // the object is loaded and unchanged again
+    // Another context changes the stored rows under the loaded objects.
+    auto other = store::Context::create(db);
+    auto stored = other->fetch(FetchRequest("FitnessLesson"));
+    ASSERT_TRUE(stored.ok());
+    for (const auto& o : *stored) ASSERT_TRUE(o->set("title", "Renamed elsewhere").ok());
+    ASSERT_TRUE(other->save().ok());
+
+    auto all = fetch(FetchRequest("FitnessLesson").sortedBy("lessonId"));
+    ASSERT_EQ(all.size(), 5u);
+    EXPECT_EQ(all[0]->stringValue("title"), "Renamed elsewhere") << "never loaded: from the row";
+    EXPECT_EQ(all[1]->stringValue("title"), "Renamed elsewhere") << "a fault: from the row";
+    EXPECT_EQ(all[1], faults[0]);
+    EXPECT_EQ(all[4], loaded[0]);
+    EXPECT_EQ(all[4]->stringValue("title"), "Ümlaut Übung") << "loaded: keeps its state";
+    EXPECT_EQ(all[4]->value("timeInSeconds"), base::Value());
+    auto again = fetch(FetchRequest("FitnessLesson").sortedBy("lessonId"));
+    EXPECT_EQ(strings(again, "title", false), strings(all, "title", false));
+}
+
 TEST_F(FetchTest, IdentitiesOnlyLoadValuesLater) {
     fill();
     ctx->reset();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "UiTestSupport.h"
 #include "platform/base/Files.h"
 #include "platform/base/NotificationCenter.h"
@@ -351,6 +353,32 @@ TEST(Stylesheets, CommentsAreDroppedWhereverTheyStand) {
     Stylesheet urls;
     ASSERT_TRUE(urls.loadString("A { link: http://x/y; }"));
     EXPECT_EQ(urls.propertiesFor("A").at("link"), "http://x/y");
+}
+
+TEST(Stylesheets, QueuedFilesParseInOrderBeforeTheFirstRead) {
+    const std::string first = base::files::tmpPath() + "/first.nss";
+    const std::string second = base::files::tmpPath() + "/second.nss";
+    std::ofstream(first) << "@accent: #111111; A { color: @accent; } B { color: blue; }";
+    std::ofstream(second) << "A { color: @accent; size: 2; }";
+    Stylesheet sheet;
+    sheet.loadFileWhenNeeded(first);
+    sheet.loadFileWhenNeeded(second);
+    // Rewritten before the first read: the file is read when the sheet is needed.
+    std::ofstream(first) << "@accent: #222222; A { color: @accent; } B { color: blue; }";
+    ASSERT_TRUE(sheet.loadString("B { color: red; }"));  // after both queued files
+    EXPECT_EQ(sheet.propertiesFor("A"),
+              (Stylesheet::Properties{{"color", "#222222"}, {"size", "2"}}));
+    EXPECT_EQ(sheet.propertiesFor("B").at("color"), "red");
+
+    Stylesheet cleared;
+    cleared.loadFileWhenNeeded(first);
+    cleared.clear();
+    EXPECT_FALSE(cleared.hasClass("A"));
+
+    Stylesheet missing;
+    missing.loadFileWhenNeeded(base::files::tmpPath() + "/none.nss");
+    ASSERT_TRUE(missing.loadString("A { color: red; }"));
+    EXPECT_EQ(missing.propertiesFor("A").at("color"), "red");
 }
 
 TEST(Stylesheets, ButtonImagesComeFromThePackage) {

@@ -184,3 +184,29 @@ TEST(Layout, CustomClassesAndGestures) {
     EXPECT_TRUE(driver.swipe(owner->badge, SwipeGestureRecognizer::Direction::Right));
     EXPECT_EQ(owner->backs, 1);
 }
+
+TEST(Layout, EachLoadBuildsNewViewsFromTheFileAsItNowStands) {
+    uitest::TestBundle bundle;
+    bundle.layout("PlayScreen", kScreen);
+    PlayScreen first, second, third;
+    auto a = LayoutLoader::load("PlayScreen", &first);
+    auto b = LayoutLoader::load("PlayScreen", &second);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(*a, *b);
+    EXPECT_NE(first.titleLabel, second.titleLabel);
+    second.titleLabel->setText("Changed");
+    EXPECT_EQ(first.titleLabel->text(), "Hello");
+
+    // Rewritten at once with text of the same length: the new text counts.
+    std::string renamed = kScreen;
+    renamed.replace(renamed.find("Hello"), 5, "Howdy");
+    bundle.layout("PlayScreen", renamed);
+    ASSERT_TRUE(LayoutLoader::load("PlayScreen", &third));
+    EXPECT_EQ(third.titleLabel->text(), "Howdy");
+
+    bundle.layout("PlayScreen", R"({"class": "View", )");
+    PlayScreen broken;
+    auto failed = LayoutLoader::load("PlayScreen", &broken);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().code(), kLayoutMalformed);
+}
