@@ -37,6 +37,19 @@ int openErrorCode(int sqliteCode) {
     }
 }
 
+// A connection lives on the main thread with its context, so SQLite's own locks only cost:
+// without memory statistics no allocation takes the global mutex, and a connection opened
+// without its mutex skips one at every call. Set once, before SQLite starts; later it refuses.
+int connectionFlags(bool readOnly) {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+    int flags = readOnly ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
+    return flags | SQLITE_OPEN_NOMUTEX;
+}
+
 base::Error storeError(int code, const std::string& text) {
     return base::Error::withDescription(Store::kErrorDomain, code, text);
 }
@@ -212,9 +225,7 @@ base::Status SqlStore::openDatabase() {
     clearStatements();
     db_.reset();
     try {
-        int flags =
-            readOnly_ ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
-        db_ = std::make_unique<SQLite::Database>(path_, flags);
+        db_ = std::make_unique<SQLite::Database>(path_, connectionFlags(readOnly_));
         db_->setBusyTimeout(kBusyTimeoutMs);
         if (readOnly_) {
             // Nothing is created or migrated; a file that is not a store fails on this read.
@@ -967,9 +978,14 @@ std::vector<std::int64_t> SqlStore::deleteAll(const Entity& entity,
             del.exec();
         }
     }
-    SQLite::Statement del(
-        *db_, "DELETE FROM " + ident(t.name) + " WHERE Z_ENT IN (" + kinds(entity) + ")");
-    bindKinds(del, entity, 1);
+    // When every row of the table goes, a delete without a condition lets SQLite drop the table's
+    // and its indexes' pages whole instead of taking the rows out one by one.
+    SQLite::Statement count(*db_, "SELECT COUNT(*) FROM " + ident(t.name));
+    bool everyRow =
+        count.executeStep() && count.getColumn(0).getInt64() == std::int64_t(keys.size());
+    SQLite::Statement del(*db_, "DELETE FROM " + ident(t.name) +
+                                    (everyRow ? "" : " WHERE Z_ENT IN (" + kinds(entity) + ")"));
+    if (!everyRow) bindKinds(del, entity, 1);
     del.exec();
     return keys;
 }
