@@ -225,22 +225,31 @@ base::Status SqlStore::openDatabase() {
     clearStatements();
     db_.reset();
     try {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path_, ec);
+        const bool created =
+            !readOnly_ && (ec ? ec == std::errc::no_such_file_or_directory : size == 0);
         db_ = std::make_unique<SQLite::Database>(path_, connectionFlags(readOnly_));
         db_->setBusyTimeout(kBusyTimeoutMs);
         if (readOnly_) {
             // Nothing is created or migrated; a file that is not a store fails on this read.
             db_->exec("SELECT COUNT(*) FROM Z_METADATA");
         } else {
+            // A new file holds nothing to lose yet: its switch to the log and its schema are
+            // written without waiting for the disk. A kill leaves it whole either way.
+            if (created) db_->exec("PRAGMA synchronous=OFF");
             // A file that is not a database fails here, on its first read.
             db_->exec("PRAGMA journal_mode=WAL");
-            db_->exec("PRAGMA synchronous=NORMAL");
+            if (!created) db_->exec("PRAGMA synchronous=NORMAL");
         }
         db_->createFunction("z_fold", 1, true, nullptr, foldFunction);
         db_->createFunction("z_text", 4, true, nullptr, textFunction);
-        if (readOnly_)
+        if (readOnly_) {
             readPkCounters();
-        else
+        } else {
             migrate();
+            if (created) db_->exec("PRAGMA synchronous=NORMAL");
+        }
     } catch (const SQLite::Exception& e) {
         clearStatements();
         db_.reset();
@@ -340,8 +349,11 @@ void SqlStore::migrate() {
     // Immediate: the write lock is waited for up front, not refused on an upgrade later.
     SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
     db_->exec("CREATE TABLE IF NOT EXISTS Z_METADATA (Z_KEY TEXT PRIMARY KEY, Z_VALUE)");
+    std::set<std::string> tables;
+    SQLite::Statement names(*db_, "SELECT name FROM sqlite_master WHERE type = 'table'");
+    while (names.executeStep()) tables.insert(names.getColumn(0).getString());
     for (auto& t : tables_) {
-        if (!db_->tableExists(t.name)) {
+        if (!tables.count(t.name)) {
             std::string sql =
                 "CREATE TABLE " + ident(t.name) + " (Z_PK INTEGER PRIMARY KEY, Z_ENT TEXT NOT NULL";
             for (const auto& c : t.columns) sql += ", " + ident(c.name) + " " + declType(c);
