@@ -21,6 +21,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/base/Plist.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/TextPlural.h"
 
 namespace {
@@ -108,9 +109,20 @@ void AchivementInitialization::install() {
     CoreDataInitializer::setAchievementSeeding(std::make_shared<Seeding>());
 }
 
+namespace {
+// The list last read and its sections: a first launch's fills read it three times.
+struct ReadList {
+    base::Data bytes;
+    base::Array sections;
+};
+base::SharedSlot<ReadList> gReadList;
+}  // namespace
+
 base::Array AchivementInitialization::sectionEntries() {
     auto bytes = base::readFile(CRFileUtils::resourcePath(kListFileName));
     if (!bytes) return {};
+    auto last = gReadList.get();
+    if (!last->bytes.empty() && last->bytes == bytes.value()) return last->sections;
     auto parsed = base::parsePlist(bytes.value());
     if (!parsed || !parsed->isArray()) {
         LOG_WARNING("{} is not a list of sections; no achievements", kListFileName);
@@ -119,6 +131,8 @@ base::Array AchivementInitialization::sectionEntries() {
     base::Array out;
     for (const auto& entry : *parsed->getArray())
         if (entry.isDictionary()) out.push_back(entry);
+    last->bytes = std::move(bytes.value());
+    last->sections = out;
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "app/core/AppSettings.h"
 #include "app/core/CRFileUtils.h"
 #include "app/core/FitnessInitializer.h"
+#include "app/core/FitnessLesson.h"
 #include "app/core/Model.h"
 #include "app/core/RealTimeInicializer.h"
 #include "app/core/RealtimeLessonsGroup.h"
@@ -82,9 +83,11 @@ bool CoreDataInitializer::initializeFitnessWithLanguage(const std::string& langu
     base::memory::populateHeap(12 * (exercises.size() + tables.size() + workouts.size()));
     FitnessInitializer::addFromJSON(exercises);
     bool saved = app->saveContext();
-    TableLessonInitializer::addFromJSON(tables);
+    // The tables and the workouts look their exercises up by id: one fetch serves both.
+    auto exercisesById = FitnessLesson::fitnessLessonsWithIds();
+    TableLessonInitializer::addFromJSON(tables, exercisesById);
     saved = app->saveContext() && saved;
-    RealTimeInicializer::addFromJSON(workouts);
+    RealTimeInicializer::addFromJSON(workouts, exercisesById);
     return app->saveContext() && saved;
 }
 

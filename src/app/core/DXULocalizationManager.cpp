@@ -91,6 +91,19 @@ void DXULocalizationManager::updateBundle() {
         return;
     }
     std::string target = baseFolder() + "/" + kBundleName;
+    // A first launch makes the copy at start, then its version change asks for a new one: a copy
+    // this manager made that still matches the package is that new one already.
+    if (!copyMadeHere_ || !files::sameListing(source, target))
+        copyMadeHere_ = replaceCopy(source, target);
+    if (auto b = base::Bundle::atPath(target)) {
+        bundle_ = b;
+        selection_ = Selection::Root;
+    } else {
+        selectPackage();
+    }
+}
+
+bool DXULocalizationManager::replaceCopy(const std::string& source, const std::string& target) {
     // The copy is made beside the base folder, so finding the copy never meets a half-made one.
     std::string temporary = CRFileUtils::cachesPath(".localization-copy");
     (void)files::removeAll(temporary);
@@ -98,25 +111,22 @@ void DXULocalizationManager::updateBundle() {
     if (!copied) {
         LOG_ERROR("error: {}", copied.error().description());
         (void)files::removeAll(temporary);
-    } else {
-        std::string old = CRFileUtils::cachesPath(".localization-previous");
-        (void)files::removeAll(old);
-        if (files::exists(target)) {
-            if (auto moved = files::moveItem(target, old); !moved)
-                LOG_ERROR("error: {}", moved.error().description());
-        }
-        if (auto swapped = files::moveItem(temporary, target); !swapped) {
-            LOG_ERROR("error: {}", swapped.error().description());
-            if (files::exists(old) && !files::exists(target)) (void)files::moveItem(old, target);
-        }
-        (void)files::removeAll(old);
+        return false;
     }
-    if (auto b = base::Bundle::atPath(target)) {
-        bundle_ = b;
-        selection_ = Selection::Root;
-    } else {
-        selectPackage();
+    std::string old = CRFileUtils::cachesPath(".localization-previous");
+    (void)files::removeAll(old);
+    if (files::exists(target)) {
+        if (auto moved = files::moveItem(target, old); !moved)
+            LOG_ERROR("error: {}", moved.error().description());
     }
+    bool swapped = true;
+    if (auto moved = files::moveItem(temporary, target); !moved) {
+        LOG_ERROR("error: {}", moved.error().description());
+        if (files::exists(old) && !files::exists(target)) (void)files::moveItem(old, target);
+        swapped = false;
+    }
+    (void)files::removeAll(old);
+    return swapped;
 }
 
 void DXULocalizationManager::switchLanguage(const std::string& code) {

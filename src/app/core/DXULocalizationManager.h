@@ -32,7 +32,8 @@ class DXULocalizationManager {
 
     void initLocalizationBundle();
     // Copies the package's bundle under a temporary name and swaps it in, so a failed copy
-    // leaves the previous copy in place; selects the copy's root.
+    // leaves the previous copy in place; selects the copy's root. A copy this manager made that
+    // still matches the package is kept as it is.
     void updateBundle();
     // Selects the language folder of the code in the copy; the package when there is none.
     void switchLanguage(const std::string& code);
@@ -51,9 +52,12 @@ class DXULocalizationManager {
   private:
     enum class Selection { Package, Root, Folder };
     void selectPackage();
+    // True when the fresh copy is in place.
+    static bool replaceCopy(const std::string& source, const std::string& target);
 
     std::shared_ptr<base::Bundle> bundle_;
     Selection selection_ = Selection::Package;
+    bool copyMadeHere_ = false;
     mutable std::mutex languageMutex_;
     std::string currentLanguage_;
 };

@@ -30,9 +30,14 @@ std::shared_ptr<RealTimeInicializer> RealTimeInicializer::shared() {
 }
 
 bool RealTimeInicializer::addFromJSON(std::string_view text) {
+    if (SpreadsheetReader::rows(text, "workout file")->empty()) return true;
+    return addFromJSON(text, FitnessLesson::fitnessLessonsWithIds());
+}
+
+bool RealTimeInicializer::addFromJSON(std::string_view text,
+                                      const std::map<std::string, FitnessLesson>& exercises) {
     auto rows = SpreadsheetReader::rows(text, "workout file");
     if (rows->empty()) return true;
-    auto exercises = FitnessLesson::fitnessLessonsWithIds();
     // One pass over the stored tables instead of a fetch per listed id.
     std::map<std::string, TableLesson> tables;
     for (auto& table : TableLesson::allObjects()) tables[table.lessonId()] = table;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 namespace base {
 class Value;
 }
+class FitnessLesson;
 
 // Reads the workout file ("realtime_en_US.json"): rows of exactly 7 cells, each making a
 // RealtimeLessonsGroup with its exercise and table slots; titles and descriptions come from the
@@ -21,6 +23,9 @@ class RealTimeInicializer {
 
     static std::shared_ptr<RealTimeInicializer> shared();
     static bool addFromJSON(std::string_view text);
+    // The same with the stored exercises by id already at hand (`fitnessLessonsWithIds`).
+    static bool addFromJSON(std::string_view text,
+                            const std::map<std::string, FitnessLesson>& exercises);
     // Gives every listed workout its title and description again, then saves.
     void resetDataWithLanguage(const std::string& language);
     // The "Data" / "#text" of the cell at the index of a row's cell array; none when the index is

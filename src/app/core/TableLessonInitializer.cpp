@@ -7,9 +7,14 @@
 #include "platform/base/Text.h"
 
 bool TableLessonInitializer::addFromJSON(std::string_view text) {
+    if (SpreadsheetReader::rows(text, "table file")->empty()) return true;
+    return addFromJSON(text, FitnessLesson::fitnessLessonsWithIds());
+}
+
+bool TableLessonInitializer::addFromJSON(std::string_view text,
+                                         const std::map<std::string, FitnessLesson>& exercises) {
     auto rows = SpreadsheetReader::rows(text, "table file");
     if (rows->empty()) return true;
-    auto exercises = FitnessLesson::fitnessLessonsWithIds();
     int incomplete = 0;
     for (const auto& row : *rows) {
         if (row.empty()) continue;

@@ -265,12 +265,29 @@ std::shared_ptr<const StringsTable> Bundle::table(const std::string& path) const
     return table;
 }
 
+// A table at the root wins over every language folder, so once found there it is the answer
+// for the bundle's life (its texts are kept once read anyway); one in a language folder is looked
+// up again each time, as the preferred order may have changed.
+std::shared_ptr<const StringsTable> Bundle::stringsTable(std::string_view name) const {
+    {
+        std::lock_guard lock(tablesMutex_);
+        if (auto it = rootTables_.find(name); it != rootTables_.end()) return it->second;
+    }
+    auto path = pathForResource(name, "strings");
+    if (!path) return nullptr;
+    auto strings = table(*path);
+    if (*path == lookIn("", std::string(name) + ".strings")) {
+        std::lock_guard lock(tablesMutex_);
+        rootTables_.emplace(std::string(name), strings);
+    }
+    return strings;
+}
+
 std::string Bundle::localizedStringForKey(std::string_view key, std::string_view value,
                                           std::string_view tableName) const {
     auto fallback = [&] { return std::string(value.empty() ? key : value); };
-    auto path = pathForResource(tableName.empty() ? kDefaultTable : tableName, "strings");
-    if (!path) return fallback();
-    auto strings = table(*path);
+    auto strings = stringsTable(tableName.empty() ? kDefaultTable : tableName);
+    if (!strings) return fallback();
     auto it = strings->find(std::string(key));
     return it == strings->end() ? fallback() : it->second;
 }

@@ -67,6 +67,7 @@ class Bundle {
   private:
     std::optional<std::string> lookIn(const std::string& folder, const std::string& fileName) const;
     std::shared_ptr<const StringsTable> table(const std::string& path) const;
+    std::shared_ptr<const StringsTable> stringsTable(std::string_view name) const;
 
     std::string path_;
     mutable std::once_flag infoOnce_;
@@ -76,6 +77,8 @@ class Bundle {
     mutable std::vector<std::string> localizations_;
     mutable std::mutex tablesMutex_;
     mutable std::map<std::string, std::shared_ptr<const StringsTable>> tables_;
+    // Tables found at the root, by name: no preferred language can move them.
+    mutable std::map<std::string, std::shared_ptr<const StringsTable>, std::less<>> rootTables_;
 };
 
 }  // namespace base

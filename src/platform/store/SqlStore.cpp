@@ -37,6 +37,19 @@ int openErrorCode(int sqliteCode) {
     }
 }
 
+// A connection lives on the main thread with its context, so SQLite's own locks only cost:
+// without memory statistics no allocation takes the global mutex, and a connection opened
+// without its mutex skips one at every call. Set once, before SQLite starts; later it refuses.
+int connectionFlags(bool readOnly) {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+    int flags = readOnly ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
+    return flags | SQLITE_OPEN_NOMUTEX;
+}
+
 base::Error storeError(int code, const std::string& text) {
     return base::Error::withDescription(Store::kErrorDomain, code, text);
 }
@@ -213,27 +226,31 @@ base::Status SqlStore::openDatabase() {
     clearStatements();
     db_.reset();
     try {
-        // One thread uses a connection at a time (the main thread), so SQLite need not lock
-        // it on every call.
-        int flags =
-            SQLite::OPEN_NOMUTEX |
-            (readOnly_ ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        db_ = std::make_unique<SQLite::Database>(path_, flags);
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path_, ec);
+        const bool created =
+            !readOnly_ && (ec ? ec == std::errc::no_such_file_or_directory : size == 0);
+        db_ = std::make_unique<SQLite::Database>(path_, connectionFlags(readOnly_));
         db_->setBusyTimeout(kBusyTimeoutMs);
         if (readOnly_) {
             // Nothing is created or migrated; a file that is not a store fails on this read.
             db_->exec("SELECT COUNT(*) FROM Z_METADATA");
         } else {
+            // A new file holds nothing to lose yet: its switch to the log and its schema are
+            // written without waiting for the disk. A kill leaves it whole either way.
+            if (created) db_->exec("PRAGMA synchronous=OFF");
             // A file that is not a database fails here, on its first read.
             db_->exec("PRAGMA journal_mode=WAL");
-            db_->exec("PRAGMA synchronous=NORMAL");
+            if (!created) db_->exec("PRAGMA synchronous=NORMAL");
         }
         db_->createFunction("z_fold", 1, true, nullptr, foldFunction);
         db_->createFunction("z_text", 4, true, nullptr, textFunction);
-        if (readOnly_)
+        if (readOnly_) {
             readPkCounters();
-        else
+        } else {
             migrate();
+            if (created) db_->exec("PRAGMA synchronous=NORMAL");
+        }
     } catch (const SQLite::Exception& e) {
         clearStatements();
         db_.reset();
@@ -333,8 +350,11 @@ void SqlStore::migrate() {
     // Immediate: the write lock is waited for up front, not refused on an upgrade later.
     SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
     db_->exec("CREATE TABLE IF NOT EXISTS Z_METADATA (Z_KEY TEXT PRIMARY KEY, Z_VALUE)");
+    std::set<std::string> tables;
+    SQLite::Statement names(*db_, "SELECT name FROM sqlite_master WHERE type = 'table'");
+    while (names.executeStep()) tables.insert(names.getColumn(0).getString());
     for (auto& t : tables_) {
-        if (!db_->tableExists(t.name)) {
+        if (!tables.count(t.name)) {
             std::string sql =
                 "CREATE TABLE " + ident(t.name) + " (Z_PK INTEGER PRIMARY KEY, Z_ENT TEXT NOT NULL";
             for (const auto& c : t.columns) sql += ", " + ident(c.name) + " " + declType(c);
@@ -976,9 +996,14 @@ std::vector<std::int64_t> SqlStore::deleteAll(const Entity& entity,
             del.exec();
         }
     }
-    SQLite::Statement del(
-        *db_, "DELETE FROM " + ident(t.name) + " WHERE Z_ENT IN (" + kinds(entity) + ")");
-    bindKinds(del, entity, 1);
+    // When every row of the table goes, a delete without a condition lets SQLite drop the table's
+    // and its indexes' pages whole instead of taking the rows out one by one.
+    SQLite::Statement count(*db_, "SELECT COUNT(*) FROM " + ident(t.name));
+    bool everyRow =
+        count.executeStep() && count.getColumn(0).getInt64() == std::int64_t(keys.size());
+    SQLite::Statement del(*db_, "DELETE FROM " + ident(t.name) +
+                                    (everyRow ? "" : " WHERE Z_ENT IN (" + kinds(entity) + ")"));
+    if (!everyRow) bindKinds(del, entity, 1);
     del.exec();
     return keys;
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,46 @@ TEST(TextLookup, UpdateBundleReplacesTheCopyWithoutLosingIt) {
     EXPECT_FALSE(base::files::exists(copy + "/old-marker"));
     EXPECT_EQ(base::files::list(DXULocalizationManager::baseFolder()),
               std::vector<std::string>{"Localization.bundle"});
+}
+
+// A version change right after the first start asks for a new copy of the texts: the copy this
+// launch made, still matching the package, is that copy already. Any other is made again.
+TEST(TextLookup, UpdateBundleKeepsOnlyAnIntactCopyMadeThisLaunch) {
+    std::string copy = DXULocalizationManager::baseFolder() + "/Localization.bundle";
+    std::string table = copy + "/de.lproj/Localizable.strings";
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(table.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"made this launch", [] {}, true},
+        {"made this launch, then a table changed",
+         [&] { std::ofstream(table, std::ios::app) << "\n"; }, false},
+        {"made this launch, then a stray file added",
+         [&] { std::ofstream(copy + "/marker") << "x"; }, false},
+        {"found from an earlier launch", [] { DXULocalizationManager::resetShared(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)base::files::removeAll(DXULocalizationManager::baseFolder());
+        DXULocalizationManager::resetShared();
+        DXULocalizationManager::shared();  // makes the copy
+        auto made = inode();
+        ASSERT_NE(made, 0u);
+        c.before();
+        DXULocalizationManager::updateLocalizationBundle();
+        EXPECT_EQ(inode() == made, c.kept);
+        EXPECT_EQ(DXULocalizationManager::shared()->selectionKind(), "root");
+        EXPECT_TRUE(
+            base::files::sameContents(CRFileUtils::resourcePath("Localization.bundle"), copy));
+        EXPECT_EQ(base::files::list(DXULocalizationManager::baseFolder()),
+                  std::vector<std::string>{"Localization.bundle"});
+    }
 }
 
 TEST(TextLookup, ADamagedCopyOfTheTextsIsMadeAgain) {

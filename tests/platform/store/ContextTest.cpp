@@ -534,6 +534,58 @@ TEST(ContextDeleteAll, LeavesWhatDeletingEachObjectLeaves) {
     }
 }
 
+// Kinds of one table (a root and its subentities): deleteAll takes out its entity's kinds only,
+// whether they are every row of the table or not; a row of a kind the model no longer has stays.
+TEST(ContextDeleteAll, TakesOnlyItsOwnKindsOutOfASharedTable) {
+    auto model = std::make_shared<store::Model>();
+    model->entity("Item").attribute("n", store::AttributeType::Integer32).indexed();
+    model->entity("Special").parent("Item").attribute("extra", store::AttributeType::String);
+    model->entity("Other").parent("Item");
+    struct Case {
+        const char* cleared;
+        std::vector<const char*> kinds;  // one row of each, in this order
+        bool formerKind;                 // plus a row of a kind no longer in the model
+        std::string left;                // the kinds left in the file, in row order
+    };
+    const Case cases[] = {
+        {"Special", {"Item", "Special", "Other"}, false, "Item Other"},
+        {"Special", {"Special", "Special"}, false, ""},
+        {"Special", {"Special"}, true, "Gone"},
+        {"Item", {"Item", "Special", "Other"}, false, ""},
+        {"Item", {"Item", "Other"}, true, "Gone"},
+        {"Other", {"Special"}, false, "Special"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.cleared) + " of " + std::to_string(c.kinds.size()) +
+                     (c.formerKind ? " and a former kind" : ""));
+        std::string path = storePath("Shared.sqlite");
+        (void)store::Store::destroyFiles(path);
+        {
+            auto ctx = store::Context::create(store::Store::open(model, path).value());
+            for (const char* kind : c.kinds) (void)ctx->insert(kind)->set("n", base::Value(1));
+            ASSERT_TRUE(ctx->save().ok());
+        }
+        if (c.formerKind)
+            execOnFile(path, "INSERT INTO Item (Z_PK, Z_ENT, n) VALUES (1000, 'Gone', 1)");
+        auto ctx = store::Context::create(store::Store::open(model, path).value());
+        ASSERT_TRUE(ctx->deleteAll(c.cleared).ok());
+        EXPECT_TRUE(ctx->fetch(FetchRequest(c.cleared))->empty());
+
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT Z_ENT FROM Item ORDER BY Z_PK", -1, &st, nullptr),
+                  SQLITE_OK);
+        std::string left;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            left += (left.empty() ? "" : " ") +
+                    std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        EXPECT_EQ(left, c.left);
+    }
+}
+
 // With unsaved changes or an observer, deleteAll goes object by object: the changes are saved
 // with the deletion and the observer hears of every deleted stored object.
 TEST_F(ContextTest, DeleteAllSavesPendingChangesAndTellsObservers) {
