@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace store {
 
@@ -19,12 +21,54 @@ namespace {
 constexpr std::size_t kAlign = alignof(std::max_align_t);
 constexpr std::size_t kChunkBytes = ObjectArena::kChunkBytes;
 
-constexpr std::size_t roundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+constexpr std::size_t roundUp(std::size_t n, std::size_t to) {
+    return (n + to - 1) / to * to;
+}
 
-std::byte* bytesOf(void* p) { return static_cast<std::byte*>(p); }
+std::byte* bytesOf(void* p) {
+    return static_cast<std::byte*>(p);
+}
+
+// Single chunks whose blocks have all gone, kept for the next ones: on a virtual machine a fresh
+// page costs far more than one already mapped, as the heap's kept memory is. Up to 64 MiB, and
+// the system may take their pages back when it runs short (MADV_FREE).
+class KeptChunks {
+  public:
+    static constexpr std::size_t kMost = 32;
+
+    void* take() {
+        std::lock_guard lock(mutex_);
+        if (chunks_.empty()) return nullptr;
+        void* chunk = chunks_.back();
+        chunks_.pop_back();
+        return chunk;
+    }
+    bool keep(void* chunk) {
+        {
+            std::lock_guard lock(mutex_);
+            if (chunks_.size() >= kMost) return false;
+            chunks_.push_back(chunk);
+        }
+        // Not yet given back to any taker: only the pages' contents may go.
+        madvise(chunk, kChunkBytes, MADV_FREE);
+        return true;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<void*> chunks_;
+};
+
+// Objects may go after static destruction: never destroyed.
+KeptChunks& keptChunks() {
+    static auto* kept = new KeptChunks;
+    return *kept;
+}
 
 // `size` bytes (a whole number of chunks) starting at a chunk boundary, advised to huge pages.
 void* mapAligned(std::size_t size) {
+    if (size == kChunkBytes)
+        if (void* kept = keptChunks().take()) return kept;
     // One chunk more than asked, trimmed to start at a chunk boundary: a block's chunk is then
     // its address rounded down, and the kernel can back it by huge pages.
     void* mapped = mmap(nullptr, size + kChunkBytes, PROT_READ | PROT_WRITE,
@@ -33,18 +77,26 @@ void* mapAligned(std::size_t size) {
     const auto base = reinterpret_cast<std::uintptr_t>(mapped);
     const std::uintptr_t start = roundUp(base, kChunkBytes);
     if (start > base) munmap(mapped, start - base);
-    if (std::size_t tail = base + kChunkBytes - start) munmap(bytesOf(mapped) + (start - base) + size, tail);
+    if (std::size_t tail = base + kChunkBytes - start)
+        munmap(bytesOf(mapped) + (start - base) + size, tail);
     auto* p = reinterpret_cast<void*>(start);
     madvise(p, size, MADV_HUGEPAGE);  // a hint: 4 KiB pages where it is refused
     return p;
 }
 
+void unmapAligned(void* p, std::size_t size) {
+    if (size == kChunkBytes && keptChunks().keep(p)) return;
+    munmap(p, size);
+}
+
 }  // namespace
 
-void* mapBulk(std::size_t bytes) { return mapAligned(roundUp(bytes, kChunkBytes)); }
+void* mapBulk(std::size_t bytes) {
+    return mapAligned(roundUp(bytes, kChunkBytes));
+}
 
 void unmapBulk(void* p, std::size_t bytes) {
-    munmap(p, roundUp(bytes, kChunkBytes));
+    unmapAligned(p, roundUp(bytes, kChunkBytes));
 }
 
 ObjectArena::Chunk* ObjectArena::mapChunk(std::size_t bytes) {
@@ -61,7 +113,7 @@ void ObjectArena::release(Chunk* chunk) {
     chunk->~Chunk();
     // The shadow would outlive the mapping and poison whatever is mapped there next.
     ASAN_UNPOISON_MEMORY_REGION(chunk, size);
-    munmap(chunk, size);
+    unmapAligned(chunk, size);
 }
 
 ObjectArena::~ObjectArena() {

@@ -10,8 +10,9 @@ namespace store {
 // Memory for the objects of a context that holds many, cut in turn from chunks of 2 MiB mapped at
 // 2 MiB boundaries and backed by huge pages where the system has them: a fresh 4 KiB page costs
 // tens of microseconds on a virtual machine, so 100,000 objects would cost thousands of faults
-// where huge pages cost a few dozen. Each chunk goes back to the system with its last block
-// (objects may outlive their context and die on any thread).
+// where huge pages cost a few dozen. Each chunk is given up with its last block (objects may
+// outlive their context and die on any thread); up to 64 MiB of given-up chunks are kept mapped
+// for the next ones, as the heap keeps freed memory.
 class ObjectArena {
   public:
     static constexpr std::size_t kChunkBytes = std::size_t(2) << 20;
