@@ -32,9 +32,8 @@ std::string noRelationship(const Entity& entity, std::string_view name, bool toM
            std::string(name);
 }
 
-// Object::make hands the allocator the arena to cut the next object from (null: the heap); it
-// gives its address to the object's constructor. Contexts live on the main thread, one make at a
-// time.
+// Object::make hands the allocator its context's arena; the allocator hands the slots' address
+// to the object's constructor. Contexts live on the main thread, one make at a time.
 thread_local ObjectArena* pendingArena = nullptr;
 thread_local void* pendingSlots = nullptr;
 
@@ -75,8 +74,9 @@ struct SlotAllocator {
     bool inArena;
 };
 
-// A context that holds this many objects takes its next ones from its arena.
-constexpr std::size_t kArenaAfter = 1024;
+// A context that holds this many objects (about 1.5 MB) takes its next ones from its arena: a
+// chunk of huge pages then costs less than the small pages it replaces.
+constexpr std::size_t kArenaAfter = 4096;
 
 }  // namespace
 

@@ -29,9 +29,9 @@ std::byte* bytesOf(void* p) {
     return static_cast<std::byte*>(p);
 }
 
-// Single chunks whose blocks have all gone, kept for the next ones: on a virtual machine a fresh
-// page costs far more than one already mapped, as the heap's kept memory is. Up to 64 MiB, and
-// the system may take their pages back when it runs short (MADV_FREE).
+// Single chunks whose blocks have all gone, kept mapped for the next ones (up to 64 MiB), as the
+// heap keeps freed memory: on a virtual machine a fresh page costs far more than a kept one.
+// (Advising them MADV_FREE costs a few milliseconds a bulk in split huge pages.)
 class KeptChunks {
   public:
     static constexpr std::size_t kMost = 32;
@@ -44,13 +44,9 @@ class KeptChunks {
         return chunk;
     }
     bool keep(void* chunk) {
-        {
-            std::lock_guard lock(mutex_);
-            if (chunks_.size() >= kMost) return false;
-            chunks_.push_back(chunk);
-        }
-        // Not yet given back to any taker: only the pages' contents may go.
-        madvise(chunk, kChunkBytes, MADV_FREE);
+        std::lock_guard lock(mutex_);
+        if (chunks_.size() >= kMost) return false;
+        chunks_.push_back(chunk);
         return true;
     }
 
@@ -111,7 +107,7 @@ void ObjectArena::release(Chunk* chunk) {
     if (chunk->holds.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     const std::size_t size = chunk->mapped;
     chunk->~Chunk();
-    // The shadow would outlive the mapping and poison whatever is mapped there next.
+    // Kept, the chunk may next hold an array; unmapped, its shadow would poison what comes next.
     ASAN_UNPOISON_MEMORY_REGION(chunk, size);
     unmapAligned(chunk, size);
 }
