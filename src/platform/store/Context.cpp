@@ -142,22 +142,22 @@ Context::Context(std::shared_ptr<Store> store)
 
 Context::~Context() {
     // One pass: what nobody else holds goes at once.
-    for (auto& [id, o] : objects_) {
+    objects_.forEach([](ObjectPtr& o) {
         o->detached_ = true;
         o.reset();
-    }
+    });
 }
 
 ObjectPtr Context::registered(ObjectId id) const {
-    auto it = objects_.find(id);
-    return it == objects_.end() ? nullptr : it->second;
+    const ObjectPtr* o = objects_.find(id);
+    return o ? *o : nullptr;
 }
 
 ObjectPtr Context::materialize(const Entity& entity, ObjectId id) {
     if (auto o = registered(id)) return o;
-    auto o = Object::make(weak_from_this(), entity, id);
+    auto o = Object::make(*this, entity, id);
     o->fault_ = true;
-    objects_.emplace(id, o);
+    objects_.insert(o);
     return o;
 }
 
@@ -202,7 +202,7 @@ ObjectPtr Context::insert(std::string_view entityName) {
         return nullptr;
     }
     ObjectId id{e->rootIndex(), store_->sql().allocatePk(e->rootIndex())};
-    auto o = Object::make(weak_from_this(), *e, id);
+    auto o = Object::make(*this, *e, id);
     for (std::size_t i = 0; i < e->attributes().size(); ++i) {
         const Attribute& a = e->attributes()[i];
         if (!a.defaultValue.isNull())
@@ -212,9 +212,9 @@ ObjectPtr Context::insert(std::string_view entityName) {
     o->inserted_ = true;
     // Made after the savepoint: a rollback to it drops the object, no state to keep.
     if (savepoint_) o->savepointMark_ = savepoint_->mark;
-    objects_.emplace(id, o);
-    inserted_.push_back(o);
-    return o;
+    objects_.insert(o);
+    inserted_.push_back(std::move(o));
+    return inserted_.back();
 }
 
 void Context::noteUpdated(Object& object) {
@@ -363,9 +363,9 @@ ObjectPtr Context::objectWithId(ObjectId id) {
     if (auto o = registered(id)) return o;
     auto row = store_->sql().row(id);
     if (!row || !*row) return nullptr;
-    auto o = Object::make(weak_from_this(), *(*row)->entity, id);
+    auto o = Object::make(*this, *(*row)->entity, id);
     o->takeRow(std::move((*row)->values), std::move((*row)->toOne));
-    objects_.emplace(id, o);
+    objects_.insert(o);
     return o;
 }
 
@@ -376,17 +376,17 @@ bool Context::hasChanges() const {
 
 std::vector<ObjectPtr> Context::insertedObjects() const {
     BASE_DCHECK_MAIN_THREAD();
-    return inserted_;
+    return {inserted_.begin(), inserted_.end()};
 }
 
 std::vector<ObjectPtr> Context::updatedObjects() const {
     BASE_DCHECK_MAIN_THREAD();
-    return updated_;
+    return {updated_.begin(), updated_.end()};
 }
 
 std::vector<ObjectPtr> Context::deletedObjects() const {
     BASE_DCHECK_MAIN_THREAD();
-    return deleted_;
+    return {deleted_.begin(), deleted_.end()};
 }
 
 base::Result<std::vector<ObjectPtr>> Context::fetch(const FetchRequest& request) {
@@ -457,8 +457,9 @@ base::Result<std::vector<ObjectPtr>> Context::fetchInMemory(const FetchRequest& 
     if (keyPaths) {
         // A change to a related object can make an unchanged one match.
         std::vector<ObjectPtr> all;
-        for (const auto& [id, o] : objects_)
-            if (id.root == entity.rootIndex()) all.push_back(o);
+        objects_.forEach([&](const ObjectPtr& o) {
+            if (o->id_.root == entity.rootIndex()) all.push_back(o);
+        });
         for (const auto& o : all) consider(o, false);
     }
     const auto& sorts = request.sortDescriptors;
@@ -630,10 +631,10 @@ void Context::forgetDeleted(const Entity& entity, const std::vector<std::int64_t
     int root = entity.rootIndex();
     auto isGone = [&](ObjectId id) { return id.root == root && gone.count(id.pk) > 0; };
     std::vector<Object*> ended;
-    for (auto& [id, o] : objects_) {
-        if (isGone(id)) {
+    objects_.forEach([&](const ObjectPtr& o) {
+        if (isGone(o->id_)) {
             ended.push_back(o.get());
-            continue;
+            return;
         }
         for (const Relationship* rel : nullify) {
             const Relationship* inverse = rel->inverseRelationship;
@@ -647,7 +648,7 @@ void Context::forgetDeleted(const Entity& entity, const std::vector<std::int64_t
                 o->toOne()[std::size_t(slot)] = ObjectId{};
             }
         }
-    }
+    });
     for (Object* o : ended) {
         o->deleted_ = true;
         detach(*o);
@@ -682,7 +683,7 @@ void Context::rollback() {
 void Context::reset() {
     BASE_DCHECK_MAIN_THREAD();
     savepoint_.reset();
-    for (auto& [id, o] : objects_) o->detached_ = true;
+    objects_.forEach([](const ObjectPtr& o) { o->detached_ = true; });
     objects_.clear();
     inserted_.clear();
     updated_.clear();

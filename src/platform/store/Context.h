@@ -7,14 +7,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/base/Error.h"
 #include "platform/base/ObserverList.h"
 #include "platform/base/Subscription.h"
 #include "platform/store/FetchRequest.h"
+#include "platform/store/IdentityMap.h"
 #include "platform/store/Object.h"
+#include "platform/store/ObjectArena.h"
 #include "platform/store/Store.h"
 
 namespace store {
@@ -117,10 +118,13 @@ class Context : public std::enable_shared_from_this<Context> {
 
     std::shared_ptr<Store> store_;
     std::shared_ptr<const Model> model_;
-    std::unordered_map<ObjectId, ObjectPtr> objects_;
-    std::vector<ObjectPtr> inserted_;
-    std::vector<ObjectPtr> updated_;
-    std::vector<ObjectPtr> deleted_;
+    // A bulk insert grows these by the hundred thousand: mapped by huge pages past a size.
+    using ObjectList = std::vector<ObjectPtr, BulkAllocator<ObjectPtr>>;
+    ObjectArena arena_;  // the objects of a large context
+    IdentityMap objects_;
+    ObjectList inserted_;
+    ObjectList updated_;
+    ObjectList deleted_;
     base::ObserverList<const ChangeSet&> observers_;
 
     // What a savepoint keeps of an object changed after it.

@@ -87,12 +87,38 @@ std::optional<base::Value> coerce(const base::Value& value, AttributeType type) 
     return std::nullopt;
 }
 
+namespace {
+
+// Whether `coerce` would give `value` back unchanged.
+bool fitsAsItIs(const base::Value& value, AttributeType type) {
+    switch (type) {
+        case AttributeType::Integer16:
+        case AttributeType::Integer32:
+        case AttributeType::Integer64: {
+            const auto i = value.getInteger();
+            return i && narrow(*i, type) == *i;
+        }
+        case AttributeType::Double:
+            return value.isDouble();
+        case AttributeType::Boolean:
+            return value.isBool();
+        case AttributeType::String:
+            return value.isString();
+        case AttributeType::Date:
+            return value.isDate();
+        case AttributeType::Binary:
+            return value.isData();
+        case AttributeType::Transformable:
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool coerceInPlace(base::Value& value, AttributeType type) {
-    // Texts, bytes and dates that already fit are kept, not copied.
-    bool fits = value.isNull() || (type == AttributeType::String && value.isString()) ||
-                (type == AttributeType::Binary && value.isData()) ||
-                (type == AttributeType::Date && value.isDate());
-    if (fits) return true;
+    // Values that already fit are kept, not copied.
+    if (value.isNull() || fitsAsItIs(value, type)) return true;
     auto coerced = coerce(value, type);
     if (!coerced) return false;
     value = std::move(*coerced);

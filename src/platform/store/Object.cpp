@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "platform/base/Log.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/store/Context.h"
 #include "platform/store/Matching.h"
+#include "platform/store/ObjectArena.h"
 #include "platform/store/Store.h"
 
 namespace store {
@@ -30,34 +32,51 @@ std::string noRelationship(const Entity& entity, std::string_view name, bool toM
            std::string(name);
 }
 
-// Object::make asks for this many bytes of slots behind the next object; the allocator hands
-// their address to the object's constructor. Contexts live on the main thread, one make at a
-// time.
-thread_local std::size_t pendingSlotBytes = 0;
+// Object::make hands the allocator its context's arena; the allocator hands the slots' address
+// to the object's constructor. Contexts live on the main thread, one make at a time.
+thread_local ObjectArena* pendingArena = nullptr;
 thread_local void* pendingSlots = nullptr;
 
-// Puts the slots behind the shared control block that holds the object.
+// Puts the slots behind the shared control block that holds the object. The control block keeps
+// a copy, so that the block goes back to where it came from.
 template <class T>
 struct SlotAllocator {
     using value_type = T;
-    SlotAllocator() = default;
+    explicit SlotAllocator(std::uint32_t slotBytes, bool inArena)
+        : slotBytes(slotBytes), inArena(inArena) {}
     template <class U>
-    SlotAllocator(const SlotAllocator<U>&) {}
+    SlotAllocator(const SlotAllocator<U>& other)
+        : slotBytes(other.slotBytes), inArena(other.inArena) {}
 
-    T* allocate(std::size_t n) {
+    static std::size_t head(std::size_t n) {
         constexpr std::size_t align = alignof(std::max_align_t);
-        std::size_t head = (n * sizeof(T) + align - 1) / align * align;
-        auto* block = static_cast<std::byte*>(::operator new(head + pendingSlotBytes));
-        pendingSlots = block + head;
-        pendingSlotBytes = 0;
+        return (n * sizeof(T) + align - 1) / align * align;
+    }
+    T* allocate(std::size_t n) {
+        const std::size_t bytes = head(n) + slotBytes;
+        auto* block = static_cast<std::byte*>(inArena ? pendingArena->allocate(bytes)
+                                                      : ::operator new(bytes));
+        pendingSlots = block + head(n);
         return reinterpret_cast<T*>(block);
     }
-    void deallocate(T* p, std::size_t) { ::operator delete(p); }
-    template <class U>
-    bool operator==(const SlotAllocator<U>&) const {
-        return true;
+    void deallocate(T* p, std::size_t n) {
+        if (inArena)
+            ObjectArena::deallocate(p, head(n) + slotBytes);
+        else
+            ::operator delete(p);
     }
+    template <class U>
+    bool operator==(const SlotAllocator<U>& other) const {
+        return slotBytes == other.slotBytes && inArena == other.inArena;
+    }
+
+    std::uint32_t slotBytes;
+    bool inArena;
 };
+
+// A context that holds this many objects (about 1.5 MB) takes its next ones from its arena: a
+// chunk of huge pages then costs less than the small pages it replaces.
+constexpr std::size_t kArenaAfter = 4096;
 
 }  // namespace
 
@@ -66,12 +85,14 @@ struct Object::Slots {};
 // A bulk insert costs this object, its control block and its slots a row: keep it small.
 static_assert(sizeof(Object) <= 96);
 
-ObjectPtr Object::make(std::weak_ptr<Context> context, const Entity& entity, ObjectId id) {
-    std::size_t rels = entity.relationships().size();
-    pendingSlotBytes = entity.attributes().size() * sizeof(base::Value) +
-                       rels * (sizeof(ObjectId) + sizeof(ToMany));
-    return std::allocate_shared<Object>(SlotAllocator<Object>(), Slots{}, std::move(context),
-                                        entity, id);
+ObjectPtr Object::make(Context& context, const Entity& entity, ObjectId id) {
+    const std::size_t rels = entity.relationships().size();
+    const auto slotBytes = std::uint32_t(entity.attributes().size() * sizeof(base::Value) +
+                                         rels * (sizeof(ObjectId) + sizeof(ToMany)));
+    const bool inArena = context.objects_.size() >= kArenaAfter;
+    pendingArena = &context.arena_;
+    return std::allocate_shared<Object>(SlotAllocator<Object>(slotBytes, inArena), Slots{},
+                                        context.weak_from_this(), entity, id);
 }
 
 Object::Object(Slots, std::weak_ptr<Context> context, const Entity& entity, ObjectId id)

@@ -91,7 +91,7 @@ class Object : public std::enable_shared_from_this<Object> {
 
     // One allocation holds the object and its slots: attribute values, then to-one targets and
     // to-many members by relationship slot.
-    static ObjectPtr make(std::weak_ptr<Context> context, const Entity& entity, ObjectId id);
+    static ObjectPtr make(Context& context, const Entity& entity, ObjectId id);
     std::span<base::Value> values() const {
         return {static_cast<base::Value*>(slots_), attributeCount_};
     }

@@ -337,6 +337,53 @@ TEST_F(ContextTest, ObjectsOutliveTheirContextAndModel) {
     group.reset();
 }
 
+// Thousands of objects of two tables: the identity map grows, takes deletions and a savepoint's
+// drops, and the objects (kept in chunks of their own past a count) outlive the context.
+TEST_F(ContextTest, ManyObjectsKeepTheirIdentityAndOutliveTheContext) {
+    const int count = 10000;
+    std::vector<ObjectPtr> groups, infos;
+    for (int i = 0; i < count; ++i) {
+        groups.push_back(
+            insert("RealtimeLessonsGroup",
+                   {{"groupId", i}, {"title", "a title past SSO, number " + std::to_string(i)}}));
+        infos.push_back(insert("RealtimeLessonInfo", {{"index", i % 100}, {"duration", i}}));
+    }
+    ASSERT_TRUE(ctx->save().ok());
+    for (int i = 0; i < count; i += 3) ctx->deleteObject(groups[std::size_t(i)]);
+    ASSERT_TRUE(ctx->save().ok());
+    ASSERT_TRUE(ctx->beginSavepoint());
+    std::vector<ObjectPtr> dropped;
+    for (int i = 0; i < 3000; ++i) dropped.push_back(insert("RealtimeLessonInfo", {{"index", 1}}));
+    ctx->rollbackToSavepoint();
+
+    for (int i = 0; i < count; ++i) {
+        auto group = ctx->objectWithId(groups[std::size_t(i)]->id());
+        if (i % 3 == 0)
+            EXPECT_FALSE(group) << i;
+        else
+            EXPECT_EQ(group, groups[std::size_t(i)]) << i;
+        ASSERT_EQ(ctx->objectWithId(infos[std::size_t(i)]->id()), infos[std::size_t(i)]) << i;
+    }
+    for (const auto& o : dropped) EXPECT_FALSE(ctx->objectWithId(o->id()));
+    EXPECT_EQ(*ctx->count(FetchRequest("RealtimeLessonsGroup")),
+              std::size_t(count - count / 3 - 1));
+
+    // A few objects from the first, middle and last chunks stay; the rest go with the context.
+    std::vector<ObjectPtr> kept{groups[1], groups[count / 2 + 1], groups[count - 2],
+                                infos[count - 1]};
+    groups.clear();
+    infos.clear();
+    dropped.clear();
+    ctx.reset();
+    EXPECT_EQ(kept[1]->stringValue("title"),
+              "a title past SSO, number " + std::to_string(count / 2 + 1));
+    EXPECT_EQ(kept[2]->intValue("groupId"), count - 2);
+    EXPECT_EQ(kept[3]->intValue("duration"), count - 1);
+    EXPECT_FALSE(kept[0]->isValid());
+    db.reset();
+    kept.clear();
+}
+
 TEST_F(ContextTest, ObserversSeeWhatASaveWrote) {
     std::vector<store::ChangeSet> seen;
     auto subscription =
