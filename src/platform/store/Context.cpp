@@ -165,8 +165,8 @@ ObjectPtr Context::materialize(const Entity& entity, ObjectId id) {
 // object keeps its state, so reading them again was wasted.
 std::function<bool(ObjectId)> Context::rowValuesNeeded() const {
     return [this](ObjectId id) {
-        auto it = objects_.find(id);
-        return it == objects_.end() || it->second->fault_;
+        const std::shared_ptr<Object>* held = objects_.find(id);
+        return !held || (*held)->fault_;
     };
 }
 
