@@ -34,12 +34,12 @@ function(corvana_test target)
     endif()
     # A test alone in its process skips the leak check at its exit, which scans the sanitized
     # binary's whole data segment (a third of such a process's CPU time): the whole-binary run
-    # below checks every test for leaks. The programs a test starts keep their own check
-    # (tests/support/ChildProcess.h).
+    # below checks every test for leaks.
     # It also leaves out the registration of the binary's globals (report_globals=0), about two
     # thirds of such a process's start: GCC's AddressSanitizer registers every check site's data
     # of UndefinedBehaviorSanitizer as a global, some 700,000 in a test binary. The whole-binary
-    # run checks every test's accesses to globals; the programs a test starts keep that check too.
+    # run checks every test's accesses to globals. The programs a test starts inherit both
+    # (tests/support/ChildProcess.h): the whole-binary run checks them fully.
     set(each_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
     set(each_test_properties ENVIRONMENT "LSAN_OPTIONS=detect_leaks=0"
