@@ -14,13 +14,20 @@ endfunction()
 set(CORVANA_TEST_PCH shared CACHE STRING "Precompiled header of the tests: shared, target or off")
 set(CORVANA_TEST_PCH_HEADERS <gtest/gtest.h> <functional> <memory> <string> <vector>)
 
-# corvana_test(<target> [DEPS ...])
+# Test executables marked UNITY compile their sources a few to a file: each test source pays about
+# two CPU-seconds for loading the precompiled header and as much again for the project's headers,
+# which such a batch pays once. Their sources must not define the same name twice, even in
+# anonymous namespaces.
+option(CORVANA_TEST_UNITY "Compile the test executables marked UNITY in batches of sources" ON)
+set(CORVANA_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together (CORVANA_TEST_UNITY)")
+
+# corvana_test(<target> [UNITY] [DEPS ...])
 # One test executable per library from every .cpp of the calling folder; each test runs in its
 # own process with a fresh application home, and the whole binary once more in one process
 # (tests/support gives every test a fresh start). Tests run in the build folder: with ccache's
 # base folder (cmake/Ccache.cmake) __FILE__ is a path relative to it.
 function(corvana_test target)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "UNITY" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT sources)
         return()
@@ -32,14 +39,21 @@ function(corvana_test target)
     elseif(CORVANA_TEST_PCH STREQUAL "target")
         target_precompile_headers(${target} PRIVATE ${CORVANA_TEST_PCH_HEADERS})
     endif()
+    if(ARG_UNITY AND CORVANA_TEST_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+            UNITY_BUILD_BATCH_SIZE ${CORVANA_TEST_UNITY_BATCH})
+        # A fixture in an anonymous namespace is a base of its tests; in a batch the test source
+        # is an included file, which GCC warns about.
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     # A test alone in its process skips the leak check at its exit, which scans the sanitized
     # binary's whole data segment (a third of such a process's CPU time): the whole-binary run
-    # below checks every test for leaks. The programs a test starts keep their own check
-    # (tests/support/ChildProcess.h).
+    # below checks every test for leaks.
     # It also leaves out the registration of the binary's globals (report_globals=0), about two
     # thirds of such a process's start: GCC's AddressSanitizer registers every check site's data
     # of UndefinedBehaviorSanitizer as a global, some 700,000 in a test binary. The whole-binary
-    # run checks every test's accesses to globals; the programs a test starts keep that check too.
+    # run checks every test's accesses to globals. The programs a test starts inherit both
+    # (tests/support/ChildProcess.h): the whole-binary run checks them fully.
     set(each_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
     set(each_test_properties ENVIRONMENT "LSAN_OPTIONS=detect_leaks=0"

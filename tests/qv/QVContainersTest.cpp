@@ -25,7 +25,7 @@ struct Tab {
     Tab() { screen->setQvTabBarItem(item); }
 };
 
-struct Recorder : QVTabBarControllerDelegate {
+struct TabBarRecorder : QVTabBarControllerDelegate {
     std::vector<std::string> calls;
     void tabBarControllerDidSelectItemAtIndexFromItemAtIndex(QVTabBarController& tabs, int index,
                                                              int from) override {
@@ -94,7 +94,7 @@ TEST_F(QVTabBarControllerTest, TabButtonsTakeTheirBackgroundsSize) {
 
 TEST_F(QVTabBarControllerTest, TouchesSwitchTabsAndTellTheDelegateAroundTheSwitch) {
     install(3);
-    auto recorder = std::make_shared<Recorder>();
+    auto recorder = std::make_shared<TabBarRecorder>();
     container_->setDelegate(recorder);
     container_->setSelectedIndex(0);
     tabs_[2].item->sendActionsForControlEvents(ui::ControlEvent::TouchDown);

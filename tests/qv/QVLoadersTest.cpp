@@ -15,7 +15,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& predicate, double seconds = 15) {
+bool waitForLoader(const std::function<bool()>& predicate, double seconds = 15) {
     return base::RunLoop::main().runUntil(predicate, seconds);
 }
 
@@ -34,7 +34,7 @@ peers::FileScript file(std::uint64_t size,
     return s;
 }
 
-struct Recorder : QVItemLoaderDelegate {
+struct LoaderRecorder : QVItemLoaderDelegate {
     void loaderDidReceiveResponse(QVItemLoader&, const net::HttpResponse& r) override {
         statuses.push_back(r.statusCode);
     }
@@ -63,11 +63,11 @@ class QVLoadersTest : public ::testing::Test {
         local_ = base::files::join(base::files::documentsPath(), "items/file.bin");
     }
 
-    std::shared_ptr<Recorder> download(const std::string& path) {
-        auto recorder = std::make_shared<Recorder>();
+    std::shared_ptr<LoaderRecorder> download(const std::string& path) {
+        auto recorder = std::make_shared<LoaderRecorder>();
         loader_ = QVItemLoader::create("item", local_, peer_->baseUrl() + path, recorder, false);
         loader_->start();
-        EXPECT_TRUE(waitFor([&] { return recorder->ended(); }));
+        EXPECT_TRUE(waitForLoader([&] { return recorder->ended(); }));
         return recorder;
     }
 
@@ -194,7 +194,8 @@ TEST_F(QVLoadersTest, ManagerPostsAndDropsItsLoaders) {
     b->start();  // automatic loaders wait for the manager
     EXPECT_FALSE(b->isRunning());
     manager->startAutoMode();
-    ASSERT_TRUE(waitFor([&] { return manager->autoModeState() == QVLoadingManager::Stopped; }));
+    ASSERT_TRUE(
+        waitForLoader([&] { return manager->autoModeState() == QVLoadingManager::Stopped; }));
     EXPECT_EQ(readAll(dir + "/a.bin").size(), 5000u);
     EXPECT_EQ(readAll(dir + "/b.bin").size(), 7000u);
     EXPECT_FALSE(manager->loaderWithName("a"));
@@ -208,7 +209,7 @@ TEST_F(QVLoadersTest, ManagerPostsAndDropsItsLoaders) {
     seen.clear();
     auto first = manager->addLoaderWithName("c", dir + "/c.bin", peer_->baseUrl() + "/a", true);
     manager->addLoaderWithName("c", dir + "/c2.bin", peer_->baseUrl() + "/missing", false);
-    ASSERT_TRUE(waitFor([&] { return base::files::exists(dir + "/c.bin"); }));
+    ASSERT_TRUE(waitForLoader([&] { return base::files::exists(dir + "/c.bin"); }));
     base::RunLoop::main().runUntil([] { return false; }, 0.2);
     EXPECT_TRUE(seen.empty());
     EXPECT_TRUE(manager->loaderWithName("c"));
@@ -257,12 +258,12 @@ TEST(QVTimestampLoaderTest, AsksTheWebHostAndKeepsItselfAlive) {
     auto delegate = std::make_shared<StampRecorder>();
     peer->setTimestampBody(R"({"Result": {"Timestamp": "4102444800"}})");
     QVTimestampLoader::loadTimestampWithDelegate(delegate);  // not kept by the caller
-    ASSERT_TRUE(waitFor([&] { return !delegate->stamps.empty(); }));
+    ASSERT_TRUE(waitForLoader([&] { return !delegate->stamps.empty(); }));
     EXPECT_EQ(delegate->stamps, std::vector<double>{4102444800.0});
 
     peer->setTimestampBody("{}");
     QVTimestampLoader::loadTimestampWithDelegate(delegate);
-    ASSERT_TRUE(waitFor([&] { return delegate->failures == 1; }));
+    ASSERT_TRUE(waitForLoader([&] { return delegate->failures == 1; }));
 
     auto cancelled = QVTimestampLoader::loadTimestampWithDelegate(delegate, false);
     cancelled->cancel();

@@ -17,7 +17,7 @@
 
 namespace {
 
-using Answer = peers::MailRelayPeer::Answer;
+using RelayAnswer = peers::MailRelayPeer::Answer;
 
 std::shared_ptr<peers::TestCertificateAuthority> authority() {
     static auto ca = peers::TestCertificateAuthority::create("Corvana QV Test CA");
@@ -25,7 +25,7 @@ std::shared_ptr<peers::TestCertificateAuthority> authority() {
     return ca;
 }
 
-bool waitFor(const std::function<bool()>& predicate, double seconds = 10) {
+bool waitForMailer(const std::function<bool()>& predicate, double seconds = 10) {
     return base::RunLoop::main().runUntil(predicate, seconds);
 }
 
@@ -57,7 +57,7 @@ class QVMailerTest : public ::testing::Test {
         const std::function<std::shared_ptr<QVMailer>(std::weak_ptr<QVMailerDelegate>)>& make) {
         auto delegate = std::make_shared<RecordingDelegate>();
         auto mailer = make(delegate);
-        EXPECT_TRUE(waitFor([&] { return !delegate->events.empty(); }));
+        EXPECT_TRUE(waitForMailer([&] { return !delegate->events.empty(); }));
         return delegate->events;
     }
 
@@ -130,14 +130,14 @@ TEST_F(QVMailerTest, FieldsComeInOrderAndEachValueIsOneField) {
 
 TEST_F(QVMailerTest, OnlyExactlyOkIsAccepted) {
     struct Case {
-        Answer answer;
+        RelayAnswer answer;
         const char* expected;
     };
-    const Case cases[] = {{Answer::Ok, "finish"},
-                          {Answer::OkNewline, "fail"},
-                          {Answer::No, "fail"},
-                          {Answer::ServerError, "fail"},
-                          {Answer::Drop, "fail"}};
+    const Case cases[] = {{RelayAnswer::Ok, "finish"},
+                          {RelayAnswer::OkNewline, "fail"},
+                          {RelayAnswer::No, "fail"},
+                          {RelayAnswer::ServerError, "fail"},
+                          {RelayAnswer::Drop, "fail"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.answer));
         relay_->setAnswer(c.answer);
@@ -152,7 +152,7 @@ TEST_F(QVMailerTest, IncompleteMailIsNeverSent) {
     auto noAddress = QVMailer::create(delegate, "", "Hi", "text");
     EXPECT_FALSE(noSubject->isSending());
     EXPECT_FALSE(noAddress->isSending());
-    waitFor([] { return false; }, 0.3);
+    waitForMailer([] { return false; }, 0.3);
     EXPECT_TRUE(delegate->events.empty());
     EXPECT_TRUE(relay_->requests().empty());
 }
@@ -177,7 +177,7 @@ TEST_F(QVMailerTest, ARelayThatCannotBeUsedIsNotAsked) {
         c.configure();
         auto delegate = std::make_shared<RecordingDelegate>();
         auto mailer = QVMailer::create(delegate, "a@b.c", "Hi", "text");
-        ASSERT_TRUE(waitFor([&] { return !delegate->events.empty(); }));
+        ASSERT_TRUE(waitForMailer([&] { return !delegate->events.empty(); }));
         EXPECT_EQ(delegate->events, std::vector<std::string>{"fail"});
         ASSERT_TRUE(mailer->error());
         EXPECT_EQ(mailer->error()->domain(), qvmailrelay::kErrorDomain);
@@ -190,11 +190,11 @@ TEST_F(QVMailerTest, ARelayThatCannotBeUsedIsNotAsked) {
 TEST_F(QVMailerTest, MailerLivesWhileItsRequestRunsAndCancelSilencesIt) {
     auto delegate = std::make_shared<RecordingDelegate>();
     QVMailer::create(delegate, "a@b.c", "Hi", "text");  // not kept by the caller
-    EXPECT_TRUE(waitFor([&] { return !delegate->events.empty(); }));
+    EXPECT_TRUE(waitForMailer([&] { return !delegate->events.empty(); }));
 
     auto cancelled = QVMailer::create(delegate, "a@b.c", "Hi", "again");
     cancelled->cancel();
-    waitFor([] { return false; }, 0.3);
+    waitForMailer([] { return false; }, 0.3);
     EXPECT_EQ(delegate->events, std::vector<std::string>{"finish"});
 }
 
@@ -243,8 +243,8 @@ TEST_F(QVPasswordMailerTest, SendsTheBodyInBase64WithPlusAndSlashEscaped) {
     const std::string text = std::string(3, '?') + ">>>";
     bool accepted = false;
     std::thread worker([&] { accepted = QVPasswordMailer::sendMessage(text, "Hi", "a@b.c"); });
-    ASSERT_TRUE(waitFor([&] { return !relay_->requests().empty(); }));
-    waitFor([] { return false; }, 0.2);
+    ASSERT_TRUE(waitForMailer([&] { return !relay_->requests().empty(); }));
+    waitForMailer([] { return false; }, 0.2);
     worker.join();
     EXPECT_TRUE(accepted);
 
@@ -257,7 +257,7 @@ TEST_F(QVPasswordMailerTest, SendsTheBodyInBase64WithPlusAndSlashEscaped) {
     EXPECT_EQ(r.param("message"), "Pz8/Pj4+");
 
     // On the main thread it waits on the loop; a refusal is NO.
-    relay_->setAnswer(Answer::OkNewline);
+    relay_->setAnswer(RelayAnswer::OkNewline);
     EXPECT_FALSE(QVPasswordMailer::sendPassword("pw", "ann", "a@b.c", "Fit"));
     EXPECT_EQ(relay_->requests().size(), 2u);
 }

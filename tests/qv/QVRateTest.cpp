@@ -18,7 +18,7 @@
 
 namespace {
 
-using Answer = peers::StoreLookupPeer::Answer;
+using LookupAnswer = peers::StoreLookupPeer::Answer;
 
 class QVRateTest : public ::testing::Test {
   protected:
@@ -72,7 +72,8 @@ TEST_F(QVRateTest, OnePromptPerCountedRun) {
 }
 
 TEST_F(QVRateTest, FailedLookupsShowNothingAndStoreNothing) {
-    for (Answer answer : {Answer::NotFound, Answer::ServerError, Answer::Close}) {
+    for (LookupAnswer answer :
+         {LookupAnswer::NotFound, LookupAnswer::ServerError, LookupAnswer::Close}) {
         SCOPED_TRACE(int(answer));
         peer_->setAnswer(answer);
         EXPECT_EQ(prompt(false), false);
@@ -81,12 +82,12 @@ TEST_F(QVRateTest, FailedLookupsShowNothingAndStoreNothing) {
 }
 
 TEST_F(QVRateTest, ASecondPromptEndsTheFirstOnesLookupWithNo) {
-    peer_->setAnswer(Answer::Slow);
+    peer_->setAnswer(LookupAnswer::Slow);
     std::vector<std::string> heard;
     rate_->promptForRatingIfPossibleWithMessage(
         "", true, [&](bool yes) { heard.push_back(yes ? "first yes" : "first no"); });
     ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return !peer_->requests().empty(); }, 10));
-    peer_->setAnswer(Answer::Found);
+    peer_->setAnswer(LookupAnswer::Found);
     rate_->promptForRatingIfPossibleWithMessage(
         "", true, [&](bool yes) { heard.push_back(yes ? "second yes" : "second no"); });
     base::RunLoop::main().runUntil([&] { return heard.size() >= 2; }, 10);

@@ -17,7 +17,7 @@
 
 namespace {
 
-using Answer = peers::TwitterApiPeer::Answer;
+using TwitterAnswer = peers::TwitterApiPeer::Answer;
 
 // QVTwitter against the API peer over HTTPS with a certificate of a trusted test authority.
 class QVTwitterTest : public ::testing::Test {
@@ -101,13 +101,13 @@ TEST_F(QVTwitterTest, ImageGoesAsTwoMultipartParts) {
 TEST_F(QVTwitterTest, FailedAnswersShowTheirAlert) {
     struct Case {
         const char* name;
-        Answer answer;
+        TwitterAnswer answer;
         const char* alert;
     };
     const Case cases[] = {
-        {"post limit", Answer::PostLimit, "Limit"},
-        {"server error", Answer::ServerError, "No internet"},
-        {"dropped", Answer::Drop, "No internet"},
+        {"post limit", TwitterAnswer::PostLimit, "Limit"},
+        {"server error", TwitterAnswer::ServerError, "No internet"},
+        {"dropped", TwitterAnswer::Drop, "No internet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -73,7 +73,7 @@ TEST(QVEditableValueTableViewCellTest, StartingToEditTrimsTheFieldAndTellsTheDel
 }
 
 // Fixed text widths: 10 points a character.
-class Measured : public QVEditableValueTableViewCell {
+class MeasuredCell : public QVEditableValueTableViewCell {
   public:
     double textWidth(const std::string& text, const gfx::Font&) const override {
         return 10.0 * double(text.size());
@@ -97,7 +97,7 @@ TEST(QVEditableValueTableViewCellTest, AutomaticWidthsShareTheRow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto cell = std::make_shared<Measured>();
+        auto cell = std::make_shared<MeasuredCell>();
         cell->initWithDelegate({}, "x");
         cell->setFrame({0, 0, 300, 44});
         cell->contentView()->setFrame({0, 0, 300, 44});

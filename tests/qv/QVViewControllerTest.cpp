@@ -14,7 +14,7 @@
 namespace {
 
 // Text widths and button images fixed by the test.
-class Measured : public QVViewController {
+class MeasuredController : public QVViewController {
   public:
     double textWidth = 0;
     std::shared_ptr<gfx::Image> buttonImage;
@@ -37,7 +37,7 @@ std::shared_ptr<ui::Button> buttonOfSize(double w, double h) {
 }
 
 TEST(QVViewControllerTest, ButtonWidthsFollowTextAndImage) {
-    auto vc = std::make_shared<Measured>();
+    auto vc = std::make_shared<MeasuredController>();
     struct Case {
         const char* name;
         double textWidth;

@@ -38,27 +38,28 @@ class Child {
     Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
           const fs::path& output) {
         // `extraEnv` ("NAME=value") adds to this process's environment or replaces a name in it.
-        // The leak checker's options and the skipped registration of globals are never
-        // inherited: a test alone in its process turns its own checks off (cmake/Corvana.cmake),
-        // the child keeps them.
+        // The child checks what its test checks: a test alone in its process passes on its
+        // skipped leak scan and registration of globals (cmake/Corvana.cmake), and the whole-binary
+        // run, which keeps both, checks every child fully.
         auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             std::string entry = *e;
-            if (nameOf(entry) == "ASAN_OPTIONS") entry = withGlobalsChecked(entry);
-            bool replaced = nameOf(entry) == "LSAN_OPTIONS";
+            bool replaced = false;
             for (const auto& x : extraEnv) replaced = replaced || nameOf(x) == nameOf(entry);
             if (!replaced) env.push_back(entry);
         }
         for (const auto& e : extraEnv) env.push_back(e);
         // Third-party state the leak checker reports at a child's exit (see the file).
-        auto named = [&](const std::string& name) {
-            return std::any_of(env.begin(), env.end(),
-                               [&](const std::string& e) { return nameOf(e) == name; });
-        };
         const fs::path suppressions = buildDir() / "children.lsan.supp";
-        if (!named("LSAN_OPTIONS") && fs::exists(suppressions))
-            env.push_back("LSAN_OPTIONS=suppressions=" + suppressions.string());
+        auto lsan = std::find_if(env.begin(), env.end(),
+                                 [&](const std::string& e) { return nameOf(e) == "LSAN_OPTIONS"; });
+        if (fs::exists(suppressions)) {
+            if (lsan == env.end())
+                env.push_back("LSAN_OPTIONS=suppressions=" + suppressions.string());
+            else if (lsan->find("suppressions=") == std::string::npos)
+                *lsan += ":suppressions=" + suppressions.string();
+        }
         std::vector<char*> args, envp;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
@@ -108,20 +109,6 @@ class Child {
     }
 
   private:
-    static std::string withGlobalsChecked(std::string entry) {
-        const std::string off = "report_globals=0";
-        for (auto at = entry.find(off); at != std::string::npos; at = entry.find(off, at)) {
-            const bool starts = entry[at - 1] == '=' || entry[at - 1] == ':';
-            const auto end = at + off.size();
-            if (!starts || (end < entry.size() && entry[end] != ':')) {
-                at = end;
-                continue;
-            }
-            entry.erase(at - (entry[at - 1] == ':' ? 1 : 0), off.size() + 1);
-        }
-        return entry;
-    }
-
     pid_t pid_ = -1;
     std::optional<int> status_;
 };

@@ -23,7 +23,7 @@ using testsupport::buildDir;
 using testsupport::Child;
 using testsupport::readFile;
 
-fs::path dataDir() {
+fs::path crmData() {
     return fs::path(__FILE__).parent_path() / "data";
 }
 
@@ -46,7 +46,7 @@ std::vector<std::string> actions(const std::string& log) {
 }
 
 // The last screen printed before the given command line of the transcript.
-std::string screenBefore(const std::string& transcript, const std::string& command) {
+std::string crmScreenBefore(const std::string& transcript, const std::string& command) {
     auto end = transcript.find("> " + command);
     if (end == std::string::npos) end = transcript.size();
     auto start = transcript.rfind("--- screen at", end);
@@ -57,7 +57,7 @@ class CrmEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
         home = std::getenv("CORVANA_HOME");
-        ASSERT_NO_FATAL_FAILURE(peers.start(home, dataDir() / settingsFile(), false, crmOptions()));
+        ASSERT_NO_FATAL_FAILURE(peers.start(home, crmData() / settingsFile(), false, crmOptions()));
         crmLog = peers.crmLog;
     }
 
@@ -69,7 +69,7 @@ class CrmEndToEnd : public ::testing::Test {
     std::string run(const std::string& script) {
         const fs::path transcript = home.string() + "-" + script + ".txt";
         Child app({(buildDir() / "corvana").string(), "--fast", "--script",
-                   (dataDir() / (script + ".script")).string()},
+                   (crmData() / (script + ".script")).string()},
                   peers.environment, transcript);
         EXPECT_TRUE(app.started());
         auto status = app.waitFor(std::chrono::seconds(120));
@@ -99,7 +99,7 @@ TEST_F(CrmEndToEnd, FirstLaunchSignsUpSyncsTheCatalogueAndPingsThenTheNextLogsIn
     // The packaged catalogue first, then the server's two packages.
     const std::string before = transcript.substr(0, transcript.find("> wait 5"));
     EXPECT_NE(before.find("items=7"), std::string::npos) << transcript;
-    const std::string after = screenBefore(transcript, "quit");
+    const std::string after = crmScreenBefore(transcript, "quit");
     EXPECT_NE(after.find("items=2"), std::string::npos) << transcript;
     EXPECT_EQ(after.find("text=\"7-MINUTE WORKOUT\""), std::string::npos) << transcript;
 
@@ -130,10 +130,12 @@ TEST_F(PushEndToEnd, TokenGoesOutAndAPushLinkAndAPromotedAppOpenTheirStorePages)
     // The promoted application's click: events 102 and 7.
     EXPECT_NE(log.find("event=102 "), std::string::npos) << log;
     EXPECT_NE(log.find("event=7 "), std::string::npos) << log;
-    EXPECT_NE(screenBefore(transcript, "tap Done").find("Store item 7654321"), std::string::npos)
+    EXPECT_NE(crmScreenBefore(transcript, "tap Done").find("Store item 7654321"), std::string::npos)
         << transcript;
-    EXPECT_NE(screenBefore(transcript, "quit").find("Other app"), std::string::npos) << transcript;
-    EXPECT_EQ(screenBefore(transcript, "quit").find("Store item"), std::string::npos) << transcript;
+    EXPECT_NE(crmScreenBefore(transcript, "quit").find("Other app"), std::string::npos)
+        << transcript;
+    EXPECT_EQ(crmScreenBefore(transcript, "quit").find("Store item"), std::string::npos)
+        << transcript;
 }
 
 // The CRM peer answers every settings request with 20,000 settings, twenty times the most a
@@ -149,7 +151,7 @@ TEST_F(LargeSettingsEndToEnd, ARefusedSettingsReplyLeavesThePackagedCatalogueAnd
     const auto all = actions(log);
     // Refused, the reply changes nothing (its tag records would have asked again).
     EXPECT_EQ(std::count(all.begin(), all.end(), "GetUserOffers"), 1) << log;
-    const std::string last = screenBefore(transcript, "quit");
+    const std::string last = crmScreenBefore(transcript, "quit");
     EXPECT_NE(last.find("items=7"), std::string::npos) << transcript;
     // None of the reply's settings was kept.
     const std::string saved = readFile(home / "Library/qvcrm/qvcrm-settings.bin");

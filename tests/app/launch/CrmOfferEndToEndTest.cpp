@@ -21,7 +21,7 @@ using testsupport::buildDir;
 using testsupport::Child;
 using testsupport::readFile;
 
-fs::path dataDir() {
+fs::path offerData() {
     return fs::path(__FILE__).parent_path() / "data";
 }
 
@@ -35,7 +35,7 @@ class CrmOfferEndToEnd : public ::testing::Test {
                                      "0"},
             std::vector<std::string>{}, contentLog);
         ASSERT_TRUE(content->started());
-        ASSERT_NO_FATAL_FAILURE(peers.start(home, dataDir() / "crm_offer_settings.json"));
+        ASSERT_NO_FATAL_FAILURE(peers.start(home, offerData() / "crm_offer_settings.json"));
         const std::string contentUrl = testsupport::announced(contentLog, "CORVANA_CONTENT_URL=");
         ASSERT_FALSE(contentUrl.empty()) << readFile(contentLog);
         env = peers.environment;
@@ -52,7 +52,7 @@ class CrmOfferEndToEnd : public ::testing::Test {
 TEST_F(CrmOfferEndToEnd, AlertOfferAfterTheFirstWorkout) {
     const fs::path transcriptPath = home.string() + "-offer.txt";
     Child app({(buildDir() / "corvana").string(), "--fast", "--script",
-               (dataDir() / "crm_offer_workout.script").string()},
+               (offerData() / "crm_offer_workout.script").string()},
               env, transcriptPath);
     ASSERT_TRUE(app.started());
     EXPECT_EQ(app.waitFor(std::chrono::seconds(200)), 0) << readFile(transcriptPath);

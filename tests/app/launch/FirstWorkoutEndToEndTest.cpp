@@ -56,15 +56,15 @@ const std::vector<std::string> kFirstWorkoutExercises = {
 };
 
 // What a script run left behind.
-struct ScriptRun {
+struct WorkoutScriptRun {
     std::optional<int> status;
     std::string transcript;
     std::string peerLog;
 };
 
 // Runs corvana --fast with the script from data/ against a content peer of its own.
-ScriptRun runScript(const std::string& scriptName, std::chrono::seconds limit) {
-    ScriptRun run;
+WorkoutScriptRun runScript(const std::string& scriptName, std::chrono::seconds limit) {
+    WorkoutScriptRun run;
     fs::path build = buildDir();
     fs::path corvana = build / "corvana";
     fs::path peerBinary = build / "peers" / "content" / "content_peer";
@@ -95,7 +95,7 @@ ScriptRun runScript(const std::string& scriptName, std::chrono::seconds limit) {
     return run;
 }
 
-std::string tail(const std::string& s, std::size_t n) {
+std::string transcriptTail(const std::string& s, std::size_t n) {
     return s.substr(s.size() > n ? s.size() - n : 0);
 }
 
@@ -104,8 +104,9 @@ std::string tail(const std::string& s, std::size_t n) {
 TEST(FirstWorkoutEndToEnd, ScriptPlaysTheFirstWorkoutAgainstTheContentPeer) {
     auto run = runScript("first_workout.script", std::chrono::seconds(100));
     const std::string& transcript = run.transcript;
-    ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n" << tail(transcript, 4000);
-    EXPECT_EQ(*run.status, 0) << tail(transcript, 8000);
+    ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n"
+                                        << transcriptTail(transcript, 4000);
+    EXPECT_EQ(*run.status, 0) << transcriptTail(transcript, 8000);
 
     // Screens capitalize the titles their own way: compare without case.
     std::string lowered = lowercase(transcript);
@@ -125,9 +126,11 @@ TEST(FirstWorkoutEndToEnd, ScriptPlaysTheFirstWorkoutAgainstTheContentPeer) {
 TEST(HomeTilesEndToEnd, EveryTileAndRowIsReachedFromTheTerminal) {
     auto run = runScript("home_tiles.script", std::chrono::seconds(100));
     const std::string& transcript = run.transcript;
-    ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n" << tail(transcript, 4000);
-    EXPECT_EQ(*run.status, 0) << tail(transcript, 8000);
-    EXPECT_EQ(testsupport::commandError(transcript), std::string::npos) << tail(transcript, 8000);
+    ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n"
+                                        << transcriptTail(transcript, 4000);
+    EXPECT_EQ(*run.status, 0) << transcriptTail(transcript, 8000);
+    EXPECT_EQ(testsupport::commandError(transcript), std::string::npos)
+        << transcriptTail(transcript, 8000);
     // Each workout's own screen opened, by its title in the bar.
     for (const char* title : {"Core And Abs", "Legs And Glutes", "Cardio Blast",
                               "7-Minute Workout: Light", "7-Minute Workout"}) {
@@ -210,9 +213,11 @@ TEST(LaunchFootprint, LaterLaunchDoesNotLoadOpenSsl) {
 TEST(AchievementsEndToEnd, FirstWorkoutReachesTheFirstAchievement) {
     auto run = runScript("first_workout_achievements.script", std::chrono::seconds(100));
     const std::string& transcript = run.transcript;
-    ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n" << tail(transcript, 4000);
-    EXPECT_EQ(*run.status, 0) << tail(transcript, 8000);
-    EXPECT_EQ(testsupport::commandError(transcript), std::string::npos) << tail(transcript, 8000);
+    ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n"
+                                        << transcriptTail(transcript, 4000);
+    EXPECT_EQ(*run.status, 0) << transcriptTail(transcript, 8000);
+    EXPECT_EQ(testsupport::commandError(transcript), std::string::npos)
+        << transcriptTail(transcript, 8000);
 
     const auto share = transcript.find("text=\"Share your result\"");
     const auto popup = transcript.find("text=\"You finished your first workout!\"");

@@ -22,7 +22,7 @@ fs::path sourceDir() {
 }
 
 // The last screen printed before the given command line of the transcript.
-std::string screenBefore(const std::string& transcript, const std::string& command) {
+std::string pageScreenBefore(const std::string& transcript, const std::string& command) {
     auto end = transcript.find("> " + command);
     if (end == std::string::npos) end = transcript.size();
     auto start = transcript.rfind("--- screen at", end);
@@ -57,13 +57,13 @@ TEST(PagesEndToEnd, TheLaunchMessageShowsItsPageAndHandsOnItsLink) {
     const std::string& transcript = app.transcript;
 
     // The launch message: its page, read to the end, and its link handed to the banner.
-    const std::string shown = screenBefore(transcript, "tap Try Corvana Yoga");
+    const std::string shown = pageScreenBefore(transcript, "tap Try Corvana Yoga");
     EXPECT_NE(shown.find("WebView (0,0 320x568) url=\"about:blank\" page=\"Welcome to Corvana"),
               std::string::npos)
         << transcript;
     EXPECT_NE(shown.find("link=\"Try Corvana Yoga\""), std::string::npos) << shown;
     // The banner took the link: the store page of its target, and the banner gone.
-    const std::string store = screenBefore(transcript, "tap Done");
+    const std::string store = pageScreenBefore(transcript, "tap Done");
     EXPECT_NE(store.find("Store item 123456789"), std::string::npos) << transcript;
     EXPECT_EQ(store.find("QVSBannerView"), std::string::npos) << store;
 
@@ -107,7 +107,7 @@ TEST(PagesEndToEnd, APageOfferAfterTheFirstWorkoutComesOverTheShareScreen) {
     EXPECT_EQ(testsupport::commandError(transcript), std::string::npos) << transcript;
 
     // The banner lies over the share screen: the window lists it after that screen.
-    const std::string offered = screenBefore(transcript, "tap See the plans");
+    const std::string offered = pageScreenBefore(transcript, "tap See the plans");
     const auto share = offered.find("Share your result");
     const auto banner = offered.find("QVCBannerView");
     ASSERT_NE(share, std::string::npos) << offered;
@@ -119,7 +119,7 @@ TEST(PagesEndToEnd, APageOfferAfterTheFirstWorkoutComesOverTheShareScreen) {
     ASSERT_NE(tapped, std::string::npos) << transcript;
     EXPECT_NE(transcript.find("https://example.com/corvana/plans", tapped), std::string::npos)
         << transcript;
-    const std::string beneath = screenBefore(transcript, "tap closeButton");
+    const std::string beneath = pageScreenBefore(transcript, "tap closeButton");
     EXPECT_NE(beneath.find("Share your result"), std::string::npos) << beneath;
     EXPECT_EQ(beneath.find("QVCBannerView"), std::string::npos) << beneath;
 

@@ -18,7 +18,7 @@ using testsupport::readFile;
 using testsupport::tail;
 
 // The last screen the transcript printed before the position `end`.
-std::string screenBefore(const std::string& transcript, std::size_t end) {
+std::string shareScreenBefore(const std::string& transcript, std::size_t end) {
     const auto start = transcript.rfind("--- screen at", end);
     return start == std::string::npos ? std::string() : transcript.substr(start, end - start);
 }
@@ -68,7 +68,7 @@ TEST(ShareEndToEnd, SigningInFromShareKeepsTheScreenAndUploads) {
         << readFile(peers.socialLog);
     const auto quit = transcript.rfind("> quit");
     ASSERT_NE(quit, std::string::npos);
-    EXPECT_EQ(screenBefore(transcript, quit).find("Share your result"), std::string::npos)
+    EXPECT_EQ(shareScreenBefore(transcript, quit).find("Share your result"), std::string::npos)
         << tail(transcript, 4000);
 }
 

@@ -21,7 +21,7 @@ using testsupport::buildDir;
 using testsupport::Child;
 using testsupport::readFile;
 
-fs::path dataDir() {
+fs::path shellData() {
     return fs::path(__FILE__).parent_path() / "data";
 }
 
@@ -51,8 +51,8 @@ TEST(ShellEndToEnd, MenuRoutesOptionsAndScreenLinks) {
     env.push_back("CORVANA_MAIL_ACCOUNT=1");
     const fs::path transcriptPath = home.string() + "-shell.txt";
     Child app(
-        {(buildDir() / "corvana").string(), "--script", (dataDir() / "shell.script").string()}, env,
-        transcriptPath);
+        {(buildDir() / "corvana").string(), "--script", (shellData() / "shell.script").string()},
+        env, transcriptPath);
     ASSERT_TRUE(app.started());
     EXPECT_EQ(app.waitFor(std::chrono::seconds(240)), 0) << readFile(transcriptPath);
     const std::string transcript = readFile(transcriptPath);

@@ -21,14 +21,14 @@ using testsupport::buildDir;
 using testsupport::Child;
 using testsupport::readFile;
 
-struct ScriptRun {
+struct TerminalScriptRun {
     std::optional<int> status;
     std::string transcript;
 };
 
 // Runs corvana --fast with the script from data/ in a language, against a content peer.
-ScriptRun runScript(const std::string& scriptName, const std::string& language) {
-    ScriptRun run;
+TerminalScriptRun runScript(const std::string& scriptName, const std::string& language) {
+    TerminalScriptRun run;
     const fs::path build = buildDir();
     const fs::path corvana = build / "corvana";
     const fs::path contentPeer = build / "peers" / "content" / "content_peer";
@@ -61,7 +61,7 @@ ScriptRun runScript(const std::string& scriptName, const std::string& language) 
     return run;
 }
 
-std::string tail(const std::string& s, std::size_t n) {
+std::string terminalTail(const std::string& s, std::size_t n) {
     return s.substr(s.size() > n ? s.size() - n : 0);
 }
 
@@ -85,10 +85,10 @@ std::vector<std::string> tileTitles(const std::string& transcript) {
 TEST(TerminalEndToEnd, TheHomeListInSpanishReadsTopToBottomWithWholeTitles) {
     auto run = runScript("home_spanish.script", "es");
     ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n"
-                                        << tail(run.transcript, 4000);
-    EXPECT_EQ(*run.status, 0) << tail(run.transcript, 8000);
+                                        << terminalTail(run.transcript, 4000);
+    EXPECT_EQ(*run.status, 0) << terminalTail(run.transcript, 8000);
     auto titles = tileTitles(run.transcript);
-    ASSERT_GE(titles.size(), 2u) << tail(run.transcript, 4000);
+    ASSERT_GE(titles.size(), 2u) << terminalTail(run.transcript, 4000);
     EXPECT_EQ(titles[0], "ENTRENAMIENTO DE 7 MINUTOS");
     EXPECT_EQ(titles[1], "ENTRENAMIENTO DE 7 MINUTOS: SUAVE");
 }
@@ -96,12 +96,14 @@ TEST(TerminalEndToEnd, TheHomeListInSpanishReadsTopToBottomWithWholeTitles) {
 TEST(TerminalEndToEnd, ATapUnderTheShareSheetNamesItAndBackClosesIt) {
     auto run = runScript("covered_tap.script", "en");
     const std::string& transcript = run.transcript;
-    ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n" << tail(transcript, 4000);
+    ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n"
+                                        << terminalTail(transcript, 4000);
     // The one failed command is the covered tap.
-    EXPECT_EQ(*run.status, 1) << tail(transcript, 8000);
-    EXPECT_NE(transcript.find("1 command(s) failed"), std::string::npos) << tail(transcript, 8000);
+    EXPECT_EQ(*run.status, 1) << terminalTail(transcript, 8000);
+    EXPECT_NE(transcript.find("1 command(s) failed"), std::string::npos)
+        << terminalTail(transcript, 8000);
     EXPECT_NE(transcript.find("error: tap: 'Share' is covered by ActionSheet"), std::string::npos)
-        << tail(transcript, 8000);
+        << terminalTail(transcript, 8000);
     // Back took the sheet away and left the share screen.
     const auto back = transcript.find("> back\n");
     ASSERT_NE(back, std::string::npos);

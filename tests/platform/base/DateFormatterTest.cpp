@@ -13,7 +13,7 @@ namespace {
 // Thursday 2026-03-05 07:08:09 UTC.
 const Time kThursday = Time::fromSeconds(1772694489);
 
-TimeZone zone(const char* id) {
+TimeZone namedZone(const char* id) {
     return TimeZone::named(id).value_or(TimeZone::utc());
 }
 
@@ -79,10 +79,10 @@ TEST(DateFormatter, DurationsAsTimesOfDay) {
 
 TEST(DateFormatter, ZoneAndDaylightSaving) {
     // The same instant either side of the Berlin spring change.
-    DateFormatter f("yyyy-MM-dd HH:mm zzz", Locale("en_US"), zone("Europe/Berlin"));
+    DateFormatter f("yyyy-MM-dd HH:mm zzz", Locale("en_US"), namedZone("Europe/Berlin"));
     EXPECT_EQ("2026-03-29 01:59 GMT+1", f.format(Time::fromSeconds(1774745940)));
     EXPECT_EQ("2026-03-29 03:00 GMT+2", f.format(Time::fromSeconds(1774746000)));
-    f.setTimeZone(zone("Asia/Tokyo"));
+    f.setTimeZone(namedZone("Asia/Tokyo"));
     EXPECT_EQ("2026-03-05 16:08 GMT+9", f.format(kThursday));
 }
 
@@ -105,7 +105,7 @@ TEST(DateFormatter, ParsesWhatItFormats) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        DateFormatter f(c.pattern, Locale(c.locale), zone(c.zone));
+        DateFormatter f(c.pattern, Locale(c.locale), namedZone(c.zone));
         auto t = f.parse(c.text);
         ASSERT_TRUE(t);
         EXPECT_DOUBLE_EQ(c.expected, t->seconds());
@@ -156,7 +156,7 @@ TEST(DateFormatter, SettingsRebuildTheCachedFormatter) {
 
 TEST(DateFormatter, DefaultsComeFromCurrentLocaleAndDefaultZone) {
     Locale::setCurrent(Locale("it_IT"));
-    TimeZone::setDefault(zone("Asia/Tokyo"));
+    TimeZone::setDefault(namedZone("Asia/Tokyo"));
     DateFormatter f("d MMMM HH", Locale::current(), TimeZone::defaultTimeZone());
     DateFormatter g("d MMMM HH");
     EXPECT_EQ("5 marzo 16", g.format(kThursday));

@@ -163,16 +163,16 @@ TEST(PlistTest, UnsupportedValuesNameTheirKeyPath) {
     }
 }
 
-struct Malformed {
+struct MalformedPlist {
     const char* name;
     std::string bytes;
 };
 
-void PrintTo(const Malformed& c, std::ostream* os) {
+void PrintTo(const MalformedPlist& c, std::ostream* os) {
     *os << c.name;
 }
 
-class MalformedPlistTest : public ::testing::TestWithParam<Malformed> {};
+class MalformedPlistTest : public ::testing::TestWithParam<MalformedPlist> {};
 
 TEST_P(MalformedPlistTest, GivesAnError) {
     auto parsed = parsePlist(GetParam().bytes);
@@ -191,16 +191,16 @@ std::string corruptedTrailer() {
     return std::string(bin.begin(), bin.end());
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, MalformedPlistTest,
-                         ::testing::Values(Malformed{"empty", ""}, Malformed{"text", "not a plist"},
-                                           Malformed{"unclosedXml", "<plist><dict>"},
-                                           Malformed{"headerOnly", "bplist00"},
-                                           Malformed{"zeroedBinary",
-                                                     "bplist00" + std::string(40, '\0')},
-                                           Malformed{"truncatedBinary", truncatedBinary()},
-                                           Malformed{"corruptedTrailer", corruptedTrailer()},
-                                           Malformed{"json", "{\"a\": 1}"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, MalformedPlistTest,
+    ::testing::Values(MalformedPlist{"empty", ""}, MalformedPlist{"text", "not a plist"},
+                      MalformedPlist{"unclosedXml", "<plist><dict>"},
+                      MalformedPlist{"headerOnly", "bplist00"},
+                      MalformedPlist{"zeroedBinary", "bplist00" + std::string(40, '\0')},
+                      MalformedPlist{"truncatedBinary", truncatedBinary()},
+                      MalformedPlist{"corruptedTrailer", corruptedTrailer()},
+                      MalformedPlist{"json", "{\"a\": 1}"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A binary plist of `levels` arrays, each holding the next; `cycle` points the last back at the
 // first.
