@@ -7,6 +7,11 @@
 
 namespace testsupport {
 
+// The last `n` characters of a transcript or log, for a failure's message.
+inline std::string tail(const std::string& s, std::size_t n = 8000) {
+    return s.substr(s.size() > n ? s.size() - n : 0);
+}
+
 // Where the first failed command's line starts, or npos.
 inline std::size_t commandError(const std::string& transcript, std::size_t from = 0) {
     for (auto at = transcript.find("error:", from); at != std::string::npos;

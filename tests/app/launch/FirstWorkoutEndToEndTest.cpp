@@ -95,18 +95,14 @@ WorkoutScriptRun runScript(const std::string& scriptName, std::chrono::seconds l
     return run;
 }
 
-std::string transcriptTail(const std::string& s, std::size_t n) {
-    return s.substr(s.size() > n ? s.size() - n : 0);
-}
-
 }  // namespace
 
 TEST(FirstWorkoutEndToEnd, ScriptPlaysTheFirstWorkoutAgainstTheContentPeer) {
     auto run = runScript("first_workout.script", std::chrono::seconds(100));
     const std::string& transcript = run.transcript;
     ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n"
-                                        << transcriptTail(transcript, 4000);
-    EXPECT_EQ(*run.status, 0) << transcriptTail(transcript, 8000);
+                                        << testsupport::tail(transcript, 4000);
+    EXPECT_EQ(*run.status, 0) << testsupport::tail(transcript, 8000);
 
     // Screens capitalize the titles their own way: compare without case.
     std::string lowered = lowercase(transcript);
@@ -127,10 +123,10 @@ TEST(HomeTilesEndToEnd, EveryTileAndRowIsReachedFromTheTerminal) {
     auto run = runScript("home_tiles.script", std::chrono::seconds(100));
     const std::string& transcript = run.transcript;
     ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n"
-                                        << transcriptTail(transcript, 4000);
-    EXPECT_EQ(*run.status, 0) << transcriptTail(transcript, 8000);
+                                        << testsupport::tail(transcript, 4000);
+    EXPECT_EQ(*run.status, 0) << testsupport::tail(transcript, 8000);
     EXPECT_EQ(testsupport::commandError(transcript), std::string::npos)
-        << transcriptTail(transcript, 8000);
+        << testsupport::tail(transcript, 8000);
     // Each workout's own screen opened, by its title in the bar.
     for (const char* title : {"Core And Abs", "Legs And Glutes", "Cardio Blast",
                               "7-Minute Workout: Light", "7-Minute Workout"}) {
@@ -214,10 +210,10 @@ TEST(AchievementsEndToEnd, FirstWorkoutReachesTheFirstAchievement) {
     auto run = runScript("first_workout_achievements.script", std::chrono::seconds(100));
     const std::string& transcript = run.transcript;
     ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n"
-                                        << transcriptTail(transcript, 4000);
-    EXPECT_EQ(*run.status, 0) << transcriptTail(transcript, 8000);
+                                        << testsupport::tail(transcript, 4000);
+    EXPECT_EQ(*run.status, 0) << testsupport::tail(transcript, 8000);
     EXPECT_EQ(testsupport::commandError(transcript), std::string::npos)
-        << transcriptTail(transcript, 8000);
+        << testsupport::tail(transcript, 8000);
 
     const auto share = transcript.find("text=\"Share your result\"");
     const auto popup = transcript.find("text=\"You finished your first workout!\"");

@@ -24,10 +24,6 @@ inline std::filesystem::path launchData() {
     return std::filesystem::path(__FILE__).parent_path() / "data";
 }
 
-inline std::string tail(const std::string& s, std::size_t n = 8000) {
-    return s.substr(s.size() > n ? s.size() - n : 0);
-}
-
 // Each failed command with the screen printed before it; the transcript's end when none failed.
 inline std::string failures(const std::string& transcript) {
     std::string out;

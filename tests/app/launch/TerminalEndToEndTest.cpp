@@ -12,6 +12,7 @@
 
 #include "platform/gfx/Image.h"
 #include "support/ChildProcess.h"
+#include "support/Transcript.h"
 
 namespace {
 
@@ -61,10 +62,6 @@ TerminalScriptRun runScript(const std::string& scriptName, const std::string& la
     return run;
 }
 
-std::string terminalTail(const std::string& s, std::size_t n) {
-    return s.substr(s.size() > n ? s.size() - n : 0);
-}
-
 // The tile titles of the last home screen printed, in the order printed.
 std::vector<std::string> tileTitles(const std::string& transcript) {
     std::vector<std::string> titles;
@@ -85,10 +82,10 @@ std::vector<std::string> tileTitles(const std::string& transcript) {
 TEST(TerminalEndToEnd, TheHomeListInSpanishReadsTopToBottomWithWholeTitles) {
     auto run = runScript("home_spanish.script", "es");
     ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n"
-                                        << terminalTail(run.transcript, 4000);
-    EXPECT_EQ(*run.status, 0) << terminalTail(run.transcript, 8000);
+                                        << testsupport::tail(run.transcript, 4000);
+    EXPECT_EQ(*run.status, 0) << testsupport::tail(run.transcript, 8000);
     auto titles = tileTitles(run.transcript);
-    ASSERT_GE(titles.size(), 2u) << terminalTail(run.transcript, 4000);
+    ASSERT_GE(titles.size(), 2u) << testsupport::tail(run.transcript, 4000);
     EXPECT_EQ(titles[0], "ENTRENAMIENTO DE 7 MINUTOS");
     EXPECT_EQ(titles[1], "ENTRENAMIENTO DE 7 MINUTOS: SUAVE");
 }
@@ -97,13 +94,13 @@ TEST(TerminalEndToEnd, ATapUnderTheShareSheetNamesItAndBackClosesIt) {
     auto run = runScript("covered_tap.script", "en");
     const std::string& transcript = run.transcript;
     ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n"
-                                        << terminalTail(transcript, 4000);
+                                        << testsupport::tail(transcript, 4000);
     // The one failed command is the covered tap.
-    EXPECT_EQ(*run.status, 1) << terminalTail(transcript, 8000);
+    EXPECT_EQ(*run.status, 1) << testsupport::tail(transcript, 8000);
     EXPECT_NE(transcript.find("1 command(s) failed"), std::string::npos)
-        << terminalTail(transcript, 8000);
+        << testsupport::tail(transcript, 8000);
     EXPECT_NE(transcript.find("error: tap: 'Share' is covered by ActionSheet"), std::string::npos)
-        << terminalTail(transcript, 8000);
+        << testsupport::tail(transcript, 8000);
     // Back took the sheet away and left the share screen.
     const auto back = transcript.find("> back\n");
     ASSERT_NE(back, std::string::npos);
