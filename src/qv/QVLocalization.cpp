@@ -100,7 +100,6 @@ void QVLocalization::updateApplicationLanguage() {
     auto language = selectedApplicationLanguage().value_or("");
     if (language.empty()) {
         defaults->remove(base::UserDefaults::kAppleLanguagesKey);
-        writeDefaults(*defaults);
         language = applicationLanguage();
     }
     defaults->setPreferredLanguages({language});
@@ -115,8 +114,7 @@ void QVLocalization::changeApplicationLanguage(const std::string& language) {
     } else {
         (void)defaults->set(kApplicationLanguageKey, language);  // a string always fits
     }
-    writeDefaults(*defaults);
-    updateApplicationLanguage();
+    updateApplicationLanguage();  // writes the defaults once, with the choice
     auto now = applicationLanguage();
     if (now == old) return;
     base::NotificationCenter::defaultCenter().post(

@@ -69,7 +69,9 @@ std::optional<QVRunsCounterObject> loadRecord() {
 
 }  // namespace
 
-QVRunsCounter::QVRunsCounter() {
+QVRunsCounter::QVRunsCounter() : QVRunsCounter(NewRecord::SaveNow) {}
+
+QVRunsCounter::QVRunsCounter(NewRecord newRecord) {
     if (auto loaded = loadRecord()) {
         object_ = std::move(*loaded);
     } else {
@@ -87,16 +89,24 @@ QVRunsCounter::QVRunsCounter() {
         base::Dictionary metadata;
         if (object_.lastLaunchDate()) metadata[QVRunsCounterObject::kUserIsOldKey] = true;
         object_.setMetadata(std::move(metadata));
-        save();
+        unsaved_ = true;
     }
     if (!object_.firstLaunchDate()) {
         object_.setFirstLaunchDate(object_.lastLaunchDate().value_or(now()));
-        save();
+        unsaved_ = true;
     }
+    if (unsaved_ && newRecord == NewRecord::SaveNow) save();
 }
 
 std::shared_ptr<QVRunsCounter> QVRunsCounter::counter() {
-    static base::SharedSlot<QVRunsCounter> slot;
+    static base::SharedSlot<QVRunsCounter> slot([] {
+        std::shared_ptr<QVRunsCounter> counter(new QVRunsCounter(NewRecord::SaveLater));
+        if (counter->unsaved_) {
+            counter->unsaved_ = false;
+            counter->saveSoon();
+        }
+        return counter;
+    });
     return slot.get();
 }
 

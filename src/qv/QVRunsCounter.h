@@ -27,7 +27,8 @@ class QVRunsCounter : public std::enable_shared_from_this<QVRunsCounter> {
     // Loads the record, or makes a new one (from the old default keys when they are there).
     QVRunsCounter();
 
-    // The shared counter, created on first use.
+    // The shared counter, created on first use; a new record is written at the end of the turn
+    // (with the launch's count, when it comes first).
     static std::shared_ptr<QVRunsCounter> counter();
     // The pasteboard named by the bundle identifier, created when missing, made persistent.
     static std::shared_ptr<svc::Pasteboard> pasteboard();
@@ -44,6 +45,8 @@ class QVRunsCounter : public std::enable_shared_from_this<QVRunsCounter> {
     void setObject(QVRunsCounterObject object) { object_ = std::move(object); }
 
   private:
+    enum class NewRecord { SaveNow, SaveLater };
+    explicit QVRunsCounter(NewRecord save);
     void saveSoon();
 
     QVRunsCounterObject object_;

@@ -272,6 +272,25 @@ TEST_F(QVRunsCounterTest, ALaunchCountIsWrittenOnceAtTheEndOfTheTurnOrByAnEarlie
     EXPECT_EQ(storedRuns(), 1);
 }
 
+// The shared counter's new record waits for the end of the turn (or the launch's count), but is
+// never lost when no count comes.
+TEST_F(QVRunsCounterTest, SharedCounterWritesItsNewRecordByTheEndOfTheTurn) {
+    auto stored = [] {
+        svc::Pasteboard::resetForTesting();
+        auto bytes = QVRunsCounter::pasteboard()->dataForType(QVRunsCounter::kPasteboardType);
+        if (!bytes) return std::optional<QVRunsCounterObject>();
+        return std::optional(QVRunsCounterObject::initWithCoder(*bytes).value());
+    };
+    auto start = now();
+    QVRunsCounter::counter();
+    EXPECT_FALSE(stored());
+    base::RunLoop::main().runPending();
+    auto record = stored();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->firstLaunchDate(), start);
+    EXPECT_EQ(record->firstShortVersion(), "1.0");
+}
+
 TEST_F(QVRunsCounterTest, SharedCounterIsOneObject) {
     EXPECT_EQ(QVRunsCounter::counter(), QVRunsCounter::counter());
 }

@@ -63,8 +63,17 @@ void DXULocalizationManager::selectPackage() {
     selection_ = Selection::Package;
 }
 
+// Each copy is compared with the package once per manager: a launch selects its language
+// several times.
+bool DXULocalizationManager::checkedCopyIsIntact(const std::string& copy) {
+    if (copy == checkedCopy_) return true;
+    if (!copyIsIntact(copy)) return false;
+    checkedCopy_ = copy;
+    return true;
+}
+
 void DXULocalizationManager::initLocalizationBundle() {
-    if (auto path = localizationBundleFullPath(); path && copyIsIntact(*path)) {
+    if (auto path = localizationBundleFullPath(); path && checkedCopyIsIntact(*path)) {
         if (auto b = base::Bundle::atPath(*path)) {
             bundle_ = b;
             selection_ = Selection::Root;
@@ -93,8 +102,11 @@ void DXULocalizationManager::updateBundle() {
     std::string target = baseFolder() + "/" + kBundleName;
     // A first launch makes the copy at start, then its version change asks for a new one: a copy
     // this manager made that still matches the package is that new one already.
-    if (!copyMadeHere_ || !files::sameListing(source, target))
+    if (!copyMadeHere_ || !files::sameListing(source, target)) {
+        checkedCopy_.clear();
         copyMadeHere_ = replaceCopy(source, target);
+        if (copyMadeHere_) checkedCopy_ = target;
+    }
     if (auto b = base::Bundle::atPath(target)) {
         bundle_ = b;
         selection_ = Selection::Root;

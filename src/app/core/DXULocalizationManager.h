@@ -52,12 +52,14 @@ class DXULocalizationManager {
   private:
     enum class Selection { Package, Root, Folder };
     void selectPackage();
+    bool checkedCopyIsIntact(const std::string& copy);
     // True when the fresh copy is in place.
     static bool replaceCopy(const std::string& source, const std::string& target);
 
     std::shared_ptr<base::Bundle> bundle_;
     Selection selection_ = Selection::Package;
     bool copyMadeHere_ = false;
+    std::string checkedCopy_;  // the copy found intact or made by this manager
     mutable std::mutex languageMutex_;
     std::string currentLanguage_;
 };

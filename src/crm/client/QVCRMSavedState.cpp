@@ -2,6 +2,7 @@
 #include "crm/client/QVCRM.h"
 #include "crm/client/QVCTrackEventRequest.h"
 #include "crm/wire/RXLog.h"
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Files.h"
 #include "platform/base/KeyedArchive.h"
 #include "platform/base/RunLoop.h"
@@ -11,13 +12,39 @@ namespace {
 
 constexpr const char* kItemsKey = "items";
 
-// Writes one piece; a failure is logged and changes nothing else.
-void writePiece(const char* piece, const base::Dictionary& record, const char* what) {
-    auto path = QVCRM::filePathForData(piece);
-    if (!path) return;
-    if (auto status = base::writeArchive(*path, record, std::string("QVCRM.") + piece); !status)
-        RX_LOG("Unable to archive {} data", what);
-}
+// The pieces of one save, written together; a piece that fails is logged and changes nothing
+// else.
+class PieceWriter {
+  public:
+    void add(const char* piece, const base::Dictionary& record, const char* what) {
+        auto path = QVCRM::filePathForData(piece);
+        if (!path) return;
+        auto bytes = base::encodeArchive(record, std::string("QVCRM.") + piece);
+        if (!bytes) {
+            RX_LOG("Unable to archive {} data", what);
+            return;
+        }
+        pieces_.push_back({*path, std::move(*bytes), what});
+    }
+    void write() {
+        std::vector<base::FileUpdate> files;
+        for (const auto& piece : pieces_)
+            files.push_back(
+                {piece.path,
+                 {reinterpret_cast<const char*>(piece.bytes.data()), piece.bytes.size()}});
+        auto outcomes = base::updateFilesAtomically(files);
+        for (std::size_t i = 0; i < outcomes.size(); ++i)
+            if (!outcomes[i]) RX_LOG("Unable to archive {} data", pieces_[i].what);
+    }
+
+  private:
+    struct Piece {
+        std::string path;
+        base::Data bytes;
+        const char* what;
+    };
+    std::vector<Piece> pieces_;
+};
 
 // Reads one piece: none (with the log line) when it is there but cannot be read.
 std::optional<base::Dictionary> readPiece(const char* piece, const char* what) {
@@ -64,22 +91,24 @@ void QVCRM::scheduleArchive() {
 
 void QVCRM::archive() {
     archiveScheduled_ = false;
-    writePiece("credentials", credentials_.archive(), "credentials");
+    PieceWriter writer;
+    writer.add("credentials", credentials_.archive(), "credentials");
     base::Array operations;
     for (const auto& queued : operations_) operations.push_back(queued.operation.archive());
-    writePiece("actions", itemsRecord(std::move(operations)), "operations");
+    writer.add("actions", itemsRecord(std::move(operations)), "operations");
     base::Array events;
     for (const auto& event : events_) events.push_back(event->archive());
-    writePiece("events", itemsRecord(std::move(events)), "events");
-    writePiece("user", user_.archive(), "user");
-    writePiece("platform", platform_.archive(), "platform");
+    writer.add("events", itemsRecord(std::move(events)), "events");
+    writer.add("user", user_.archive(), "user");
+    writer.add("platform", platform_.archive(), "platform");
     if (settings_) {
         base::Dictionary settings;
         for (const auto& [id, setting] : *settings_) settings[id] = setting->archive();
-        writePiece("settings", settings, "settings");
+        writer.add("settings", settings, "settings");
     } else if (auto path = filePathForData("settings"); path && base::files::exists(*path)) {
         (void)base::files::remove(*path);
     }
+    writer.write();
 }
 
 void QVCRM::unarchive() {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "platform/base/Log.h"
 
@@ -63,17 +64,16 @@ class TemporaryFile {
     bool renamed_ = false;
 };
 
-Status fail(std::int64_t code, const std::string& what, const std::string& path) {
+Error fail(std::int64_t code, const std::string& what, const std::string& path) {
     int err = errno;
     Error error = fileError(code, what, path, err);
     LOG_ERROR("{}", error.localizedDescription());
     return error;
 }
 
-}  // namespace
-
-Status writeFileAtomically(const std::string& path, std::string_view bytes, int mode,
-                           FileSync sync) {
+// A temporary holding the new bytes, not yet synced nor renamed.
+Result<std::unique_ptr<TemporaryFile>> prepare(const std::string& path, std::string_view bytes,
+                                               int mode) {
     if (path.empty() || path.back() == '/') {
         errno = EINVAL;
         return fail(kFileWriteError, "Cannot write", path);
@@ -83,7 +83,7 @@ Status writeFileAtomically(const std::string& path, std::string_view bytes, int 
     std::string pattern = folder + "/." + name + ".tmp-XXXXXX";
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) return fail(kFileWriteError, "Cannot create a temporary file for", path);
-    TemporaryFile temp(fd, pattern);
+    auto temp = std::make_unique<TemporaryFile>(fd, pattern);
 
     mode_t permissions = 0600;
     struct stat existing;
@@ -92,28 +92,27 @@ Status writeFileAtomically(const std::string& path, std::string_view bytes, int 
     } else if (::stat(path.c_str(), &existing) == 0) {
         permissions = existing.st_mode & 07777;
     }
-    if (::fchmod(temp.fd(), permissions) != 0)
+    if (::fchmod(temp->fd(), permissions) != 0)
         return fail(kFileWriteError, "Cannot set mode of", path);
-    if (!writeAll(temp.fd(), bytes.data(), bytes.size()))
+    if (!writeAll(temp->fd(), bytes.data(), bytes.size()))
         return fail(kFileWriteError, "Cannot write", path);
-    if (sync == FileSync::Synced && ::fsync(temp.fd()) != 0)
-        return fail(kFileWriteError, "Cannot sync", path);
+    return temp;
+}
+
+Status syncTemporary(TemporaryFile& temp, const std::string& path) {
+    if (::fsync(temp.fd()) != 0) return fail(kFileWriteError, "Cannot sync", path);
+    return {};
+}
+
+// The folder is not synced: until the system writes it back, a crash leaves the old content,
+// never a mix or an empty file.
+Status replaceWith(TemporaryFile& temp, const std::string& path) {
     if (!temp.close()) return fail(kFileWriteError, "Cannot close", path);
     if (::rename(temp.path().c_str(), path.c_str()) != 0)
         return fail(kFileWriteError, "Cannot replace", path);
     temp.markRenamed();
-    // The folder is not synced: until the system writes it back, a crash leaves the old
-    // content, never a mix or an empty file.
     return {};
 }
-
-Status writeFileAtomically(const std::string& path, const Data& bytes, int mode, FileSync sync) {
-    return writeFileAtomically(
-        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mode,
-        sync);
-}
-
-namespace {
 
 bool holds(const std::string& path, std::string_view bytes, int mode) {
     struct stat info;
@@ -126,6 +125,19 @@ bool holds(const std::string& path, std::string_view bytes, int mode) {
 
 }  // namespace
 
+Status writeFileAtomically(const std::string& path, std::string_view bytes, int mode,
+                           FileSync sync) {
+    auto temp = BASE_TRY(prepare(path, bytes, mode));
+    if (sync == FileSync::Synced) BASE_TRY(syncTemporary(*temp, path));
+    return replaceWith(*temp, path);
+}
+
+Status writeFileAtomically(const std::string& path, const Data& bytes, int mode, FileSync sync) {
+    return writeFileAtomically(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mode,
+        sync);
+}
+
 Status updateFileAtomically(const std::string& path, std::string_view bytes, int mode,
                             FileSync sync) {
     if (holds(path, bytes, mode)) return {};
@@ -136,6 +148,35 @@ Status updateFileAtomically(const std::string& path, const Data& bytes, int mode
     return updateFileAtomically(
         path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mode,
         sync);
+}
+
+std::vector<Status> updateFilesAtomically(const std::vector<FileUpdate>& files, FileSync sync) {
+    std::vector<Status> outcomes(files.size());
+    std::vector<std::unique_ptr<TemporaryFile>> temps(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (holds(files[i].path, files[i].bytes, files[i].mode)) continue;
+        auto temp = prepare(files[i].path, files[i].bytes, files[i].mode);
+        if (temp)
+            temps[i] = std::move(*temp);
+        else
+            outcomes[i] = temp.error();
+    }
+    if (sync == FileSync::Synced) {
+        // Writing every file back first lets the first sync commit them all: the others then
+        // find their data on disk already.
+        for (const auto& temp : temps)
+            if (temp) ::sync_file_range(temp->fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (!temps[i]) continue;
+            if (auto synced = syncTemporary(*temps[i], files[i].path); !synced) {
+                outcomes[i] = synced;
+                temps[i].reset();
+            }
+        }
+    }
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (temps[i]) outcomes[i] = replaceWith(*temps[i], files[i].path);
+    return outcomes;
 }
 
 namespace {

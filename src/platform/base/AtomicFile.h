@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/Error.h"
 #include "platform/base/Value.h"
@@ -29,6 +30,18 @@ Status updateFileAtomically(const std::string& path, std::string_view bytes, int
                             FileSync sync = FileSync::Synced);
 Status updateFileAtomically(const std::string& path, const Data& bytes, int mode = -1,
                             FileSync sync = FileSync::Synced);
+
+// One file of a group written together.
+struct FileUpdate {
+    std::string path;
+    std::string_view bytes;
+    int mode = -1;
+};
+// Updates several files as `updateFileAtomically` does each, but syncs the new contents together
+// before replacing any: a group costs about one sync, not one a file. Each file succeeds or fails
+// on its own (the outcomes are in the order given); a failed one keeps its old content.
+std::vector<Status> updateFilesAtomically(const std::vector<FileUpdate>& files,
+                                          FileSync sync = FileSync::Synced);
 
 // Reads a whole file. A missing file is kFileNotFoundError; anything else kFileReadError.
 Result<Data> readFile(const std::string& path);

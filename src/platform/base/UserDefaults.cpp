@@ -219,7 +219,8 @@ Status UserDefaults::synchronize() {
         return xml.error();
     }
     BASE_TRY(files::createDirectories(files::deletingLastPathComponent(path_)));
-    auto written = writeFileAtomically(path_, *xml);
+    // Setting values they already had leaves the bytes as they are: no write, no sync.
+    auto written = updateFileAtomically(path_, *xml);
     if (!written) {
         LOG_ERROR("cannot write the defaults {}: {}", path_, written.error().description());
         return written;

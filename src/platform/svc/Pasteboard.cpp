@@ -106,7 +106,9 @@ void Pasteboard::setPersistent(bool persistent) {
     if (persistent_ == persistent) return;
     persistent_ = persistent;
     if (persistent) {
-        if (auto status = writeLocked(); !status)
+        // An empty board lost to a system crash reads as the empty board it was: no sync.
+        auto sync = items_.empty() ? base::FileSync::Unsynced : base::FileSync::Synced;
+        if (auto status = writeLocked(sync); !status)
             LOG_ERROR("pasteboard {}: {}", name_, status.error().description());
     } else {
         std::error_code ec;
@@ -155,14 +157,14 @@ base::Status Pasteboard::setData(const base::Data& data, std::string_view type) 
 }
 
 // The file is a binary property list: a dictionary from type to data.
-base::Status Pasteboard::writeLocked() const {
+base::Status Pasteboard::writeLocked(base::FileSync sync) const {
     auto folder = storageFolder();
     BASE_TRY(base::files::createDirectories(folder));
     ::chmod(folder.c_str(), 0700);
     base::Dictionary record;
     for (const auto& [type, bytes] : items_) record[type] = base::Value(bytes);
     auto bytes = BASE_TRY(base::toBinaryPlist(base::Value(std::move(record))));
-    return base::updateFileAtomically(filePath(), bytes, 0600);
+    return base::updateFileAtomically(filePath(), bytes, 0600, sync);
 }
 
 // Another program can write this file: only data items are taken, anything else is dropped.

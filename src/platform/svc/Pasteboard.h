@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Error.h"
 #include "platform/base/Value.h"
 
@@ -65,7 +66,7 @@ class Pasteboard {
     explicit Pasteboard(std::string name);
 
   private:
-    base::Status writeLocked() const;
+    base::Status writeLocked(base::FileSync sync = base::FileSync::Synced) const;
     void loadLocked();
 
     std::string name_;

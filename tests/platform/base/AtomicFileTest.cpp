@@ -74,6 +74,39 @@ TEST_F(AtomicFileTest, UpdateWritesOnlyWhatChanged) {
     EXPECT_EQ(entries(), std::vector<std::string>{"state.bin"});
 }
 
+// A group: new files are made, an unchanged one is left alone (same inode), a changed one is
+// replaced, and one that cannot be written fails alone, leaving no temporary behind.
+TEST_F(AtomicFileTest, GroupUpdateWritesEachChangedFileAndReportsEachOutcome) {
+    auto inode = [](const std::string& p) {
+        struct stat st {};
+        stat(p.c_str(), &st);
+        return st.st_ino;
+    };
+    ASSERT_TRUE(writeFileAtomically(path("same"), std::string_view("kept")).ok());
+    ASSERT_TRUE(writeFileAtomically(path("changed"), std::string_view("old")).ok());
+    const auto sameInode = inode(path("same"));
+
+    std::vector<FileUpdate> files = {{path("new"), "fresh", 0640},
+                                     {path("same"), "kept"},
+                                     {path("missing/file"), "lost"},
+                                     {path("changed"), "new"}};
+    for (auto sync : {FileSync::Synced, FileSync::Unsynced}) {
+        auto outcomes = updateFilesAtomically(files, sync);
+        ASSERT_EQ(outcomes.size(), files.size());
+        EXPECT_TRUE(outcomes[0].ok());
+        EXPECT_TRUE(outcomes[1].ok());
+        ASSERT_FALSE(outcomes[2].ok());
+        EXPECT_EQ(outcomes[2].error().code(), kFileWriteError);
+        EXPECT_TRUE(outcomes[3].ok());
+        EXPECT_EQ(*readTextFile(path("new")), "fresh");
+        EXPECT_EQ(modeOf(path("new")), 0640u);
+        EXPECT_EQ(inode(path("same")), sameInode);
+        EXPECT_EQ(*readTextFile(path("changed")), files[3].bytes);
+        EXPECT_EQ(entries(), (std::vector<std::string>{"changed", "new", "same"}));
+        files[3].bytes = "newer";
+    }
+}
+
 TEST_F(AtomicFileTest, FailedWriteKeepsOldContentAndRemovesTemporary) {
     std::string file = path("defaults.plist");
     ASSERT_TRUE(writeFileAtomically(file, std::string_view("old content")).ok());

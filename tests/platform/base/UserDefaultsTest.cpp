@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,6 +138,34 @@ TEST_F(UserDefaultsTest, SynchronizeWritesAnXmlPropertyListThatReloads) {
         SCOPED_TRACE(k);
         EXPECT_EQ(reloaded.object(k), v);
     }
+}
+
+// Values set again to what they were leave the file as it is (the same inode); a change or a
+// file gone from the disk is written.
+TEST_F(UserDefaultsTest, SynchronizeRewritesTheFileOnlyWhenItsContentChanges) {
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    UserDefaults d(path);
+    ASSERT_TRUE(d.set("launched", true));
+    ASSERT_TRUE(d.synchronize());
+    const auto first = inode();
+    ASSERT_NE(first, 0u);
+
+    ASSERT_TRUE(d.set("launched", true));
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(inode(), first);
+
+    ASSERT_TRUE(d.set("launched", false));
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(UserDefaults(path).boolForKey("launched"), false);
+
+    ASSERT_TRUE(files::remove(path));
+    ASSERT_TRUE(d.set("launched", false));
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(UserDefaults(path).boolForKey("launched"), false);
 }
 
 TEST_F(UserDefaultsTest, SynchronizeSoonWritesOnceAtTheEndOfTheTurn) {
