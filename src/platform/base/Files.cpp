@@ -1,6 +1,7 @@
 #include "platform/base/Files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -107,25 +108,137 @@ Status prepareTransfer(const std::string& from, const std::string& to, const std
     return {};
 }
 
-// A copy takes its source's permission bits; in the home it is the user's alone: the owner's
-// bits stay, the group's and others' go.
-// Gives the copy `to` of `from` only the owner's permission bits and the modification times of
-// the files it copied.
-void settleCopy(const std::string& from, const std::string& to, std::error_code& ec) {
-    auto settle = [&](const fs::path& p, const fs::path& source) {
-        auto status = fs::symlink_status(p, ec);
-        if (ec || fs::is_symlink(status)) return;
-        fs::permissions(p, status.permissions() & fs::perms::owner_all, fs::perm_options::replace,
-                        ec);
-        if (!ec && fs::is_regular_file(status))
-            fs::last_write_time(p, fs::last_write_time(source, ec), ec);
+// Copies in one pass over the source: each folder is read once (entry kinds from the listing),
+// each file opened once and its mode and time taken from that descriptor. A copy keeps only
+// the owner's permission bits, and its files keep their modification times.
+class TreeCopier {
+  public:
+    Status copy(const std::string& from, const std::string& to) {
+        struct stat info;
+        if (::lstat(from.c_str(), &info) != 0) return fileError(errno, "cannot copy", from);
+        return copyEntry(from, to, info.st_mode & S_IFMT);
+    }
+
+  private:
+    Status copyEntry(const std::string& from, const std::string& to, mode_t kind) {
+        switch (kind) {
+            case S_IFREG:
+                return copyFile(from, to);
+            case S_IFDIR:
+                return copyFolder(from, to);
+            case S_IFLNK:
+                return copyLink(from, to);
+            default:
+                return fileError(ENOTSUP, "cannot copy", from);
+        }
+    }
+
+    static Status copyFile(const std::string& from, const std::string& to) {
+        FileHandle in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!in) return fileError(errno, "cannot copy", from);
+        struct stat info;
+        if (::fstat(in.fd, &info) != 0) return fileError(errno, "cannot copy", from);
+        FileHandle out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!out) return fileError(errno, "cannot copy " + from + " to", to);
+        if (!copyBytes(in.fd, out.fd, std::uint64_t(info.st_size)))
+            return fileError(errno, "cannot copy " + from + " to", to);
+        const timespec times[2] = {{0, UTIME_OMIT}, info.st_mtim};
+        if (::fchmod(out.fd, info.st_mode & S_IRWXU) != 0 || ::futimens(out.fd, times) != 0)
+            return fileError(errno, "cannot copy " + from + " to", to);
+        return {};
+    }
+
+    static bool copyBytes(int in, int out, std::uint64_t size) {
+        while (size > 0) {
+            ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 &&
+                (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+                return copyByReading(in, out);
+            if (n < 0) return false;
+            if (n == 0) return copyByReading(in, out);  // the file grew or shrank meanwhile
+            size -= std::uint64_t(n);
+        }
+        return copyByReading(in, out);  // whatever was appended since the size was taken
+    }
+
+    static bool copyByReading(int in, int out) {
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = ::read(in, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return n == 0;
+            for (ssize_t done = 0; done < n;) {
+                ssize_t w = ::write(out, buffer + done, std::size_t(n - done));
+                if (w < 0 && errno == EINTR) continue;
+                if (w < 0) return false;
+                done += w;
+            }
+        }
+    }
+
+    Status copyFolder(const std::string& from, const std::string& to) {
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(from.c_str()), ::closedir);
+        if (!dir) return fileError(errno, "cannot copy", from);
+        struct stat info;
+        if (::fstat(::dirfd(dir.get()), &info) != 0) return fileError(errno, "cannot copy", from);
+        if (::mkdir(to.c_str(), 0700) != 0)
+            return fileError(errno, "cannot copy " + from + " to", to);
+        errno = 0;
+        while (const dirent* entry = ::readdir(dir.get())) {
+            std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            std::string source = from + "/" + entry->d_name;
+            mode_t kind = kindOf(entry->d_type);
+            if (kind == 0) {
+                struct stat entryInfo;
+                if (::lstat(source.c_str(), &entryInfo) != 0)
+                    return fileError(errno, "cannot copy", source);
+                kind = entryInfo.st_mode & S_IFMT;
+            }
+            BASE_TRY(copyEntry(source, to + "/" + entry->d_name, kind));
+            errno = 0;
+        }
+        if (errno != 0) return fileError(errno, "cannot copy", from);
+        if (::chmod(to.c_str(), info.st_mode & S_IRWXU) != 0)
+            return fileError(errno, "cannot copy " + from + " to", to);
+        return {};
+    }
+
+    static Status copyLink(const std::string& from, const std::string& to) {
+        std::error_code ec;
+        fs::copy_symlink(from, to, ec);
+        if (ec) return fileError(ec, "cannot copy " + from + " to", to);
+        return {};
+    }
+
+    // The kind a listing gives; 0 when the file system does not say.
+    static mode_t kindOf(unsigned char type) {
+        switch (type) {
+            case DT_REG:
+                return S_IFREG;
+            case DT_DIR:
+                return S_IFDIR;
+            case DT_LNK:
+                return S_IFLNK;
+            case DT_UNKNOWN:
+                return 0;
+            default:
+                return S_IFIFO;  // any other kind: refused by copyEntry
+        }
+    }
+
+    struct FileHandle {
+        explicit FileHandle(int f) : fd(f) {}
+        ~FileHandle() {
+            if (fd >= 0) ::close(fd);
+        }
+        FileHandle(const FileHandle&) = delete;
+        FileHandle& operator=(const FileHandle&) = delete;
+        explicit operator bool() const { return fd >= 0; }
+        int fd;
     };
-    settle(to, from);
-    if (ec || !fs::is_directory(fs::symlink_status(to))) return;
-    fs::recursive_directory_iterator it(to, ec), end;
-    for (; !ec && it != end; it.increment(ec))
-        settle(it->path(), fs::path(from) / it->path().lexically_relative(to));
-}
+};
 
 // The record of marks for file systems without extended attributes: one absolute path a line.
 std::string exclusionRecordPath() {
@@ -329,14 +442,10 @@ bool sameListing(const std::string& a, const std::string& b) {
 
 Status copyTree(const std::string& from, const std::string& to) {
     BASE_TRY(prepareTransfer(from, to, "copy"));
-    std::error_code ec;
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    if (!ec) settleCopy(from, to, ec);
-    if (ec) {
-        auto error = fileError(ec, "cannot copy " + from + " to", to);
+    if (auto copied = TreeCopier().copy(from, to); !copied) {
         std::error_code ignored;
         fs::remove_all(to, ignored);  // no half-copied tree
-        return error;
+        return copied;
     }
     return {};
 }

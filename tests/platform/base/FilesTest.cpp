@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -156,6 +157,32 @@ TEST_F(FilesTest, CopyTreeCopiesEverythingAndNeverOverwrites) {
 
     ASSERT_TRUE(files::copyTree(at("src/a.txt"), at("single.txt")));
     EXPECT_EQ(readText(at("single.txt")), "alpha");
+}
+
+// Read-only files and folders are copied whole (their bits set last), links stay links, and a
+// source that cannot be read leaves no partial copy.
+TEST_F(FilesTest, CopyTreeKeepsLinksAndReadOnlyItems) {
+    writeText(at("ro/sealed/note.txt"), "kept");
+    writeText(at("ro/big.bin"), std::string(200000, 'z'));
+    fs::create_symlink("sealed/note.txt", at("ro/link"));
+    fs::permissions(at("ro/sealed/note.txt"), fs::perms(0400));
+    fs::permissions(at("ro/sealed"), fs::perms(0500));
+
+    ASSERT_TRUE(files::copyTree(at("ro"), at("copy")));
+    EXPECT_EQ(fs::status(at("copy/sealed")).permissions(), fs::perms(0500));
+    EXPECT_EQ(fs::status(at("copy/sealed/note.txt")).permissions(), fs::perms(0400));
+    EXPECT_EQ(readText(at("copy/sealed/note.txt")), "kept");
+    EXPECT_EQ(readText(at("copy/big.bin")), std::string(200000, 'z'));
+    EXPECT_EQ(fs::read_symlink(at("copy/link")), "sealed/note.txt");
+    EXPECT_EQ(readText(at("copy/link")), "kept");
+
+    if (::geteuid() != 0) {  // root reads anything
+        fs::permissions(at("ro/sealed/note.txt"), fs::perms(0));
+        EXPECT_FALSE(files::copyTree(at("ro"), at("copy2")));
+        EXPECT_FALSE(files::exists(at("copy2")));
+    }
+    for (const char* folder : {"ro/sealed", "copy/sealed"})
+        fs::permissions(at(folder), fs::perms(0700));  // the scratch folder is removed after
 }
 
 TEST_F(FilesTest, SameContentsComparesNamesAndBytes) {
