@@ -156,10 +156,10 @@ class TreeCopier {
                 (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
                 return copyByReading(in, out);
             if (n < 0) return false;
-            if (n == 0) return copyByReading(in, out);  // the file grew or shrank meanwhile
+            if (n == 0) return true;  // the file was cut short meanwhile
             size -= std::uint64_t(n);
         }
-        return copyByReading(in, out);  // whatever was appended since the size was taken
+        return true;
     }
 
     static bool copyByReading(int in, int out) {
