@@ -125,6 +125,16 @@ Object::Snapshot Object::snapshot() const {
     return Snapshot{{values().begin(), values().end()}, {toOne().begin(), toOne().end()}};
 }
 
+bool Object::rowChanged() const {
+    if (!saved_ || fault_) return true;
+    const auto now = values();
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const base::Value& before = saved_->values[i];
+        if (now[i].type() != before.type() || !(now[i] == before)) return true;
+    }
+    return !std::equal(toOne().begin(), toOne().end(), saved_->toOne.begin(), saved_->toOne.end());
+}
+
 void Object::ensureLoaded() const {
     if (!fault_ || detached_) return;
     if (auto ctx = context_.lock()) ctx->loadValues(const_cast<Object&>(*this));
