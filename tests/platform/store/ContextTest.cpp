@@ -198,6 +198,24 @@ TEST_F(ContextTest, ASaveRewritesOnlyRowsThatChanged) {
     EXPECT_EQ(groups[1]->stringValue("title"), "three");
 }
 
+// Rows inserted one after another in one save keep nothing of the row before: an unset value or
+// link reads null.
+TEST_F(ContextTest, InsertedRowsHoldOnlyTheirOwnValues) {
+    auto group = insert("RealtimeLessonsGroup", {{"groupId", 1}});
+    auto first = insert("RealtimeLessonInfo", {{"index", 1}, {"duration", 30}});
+    ASSERT_TRUE(first->setRelated("realtimeLessonsGroup", group).ok());
+    insert("RealtimeLessonInfo", {{"index", 2}});
+    ASSERT_TRUE(ctx->save().ok());
+
+    open();
+    auto infos = fetch(FetchRequest("RealtimeLessonInfo").sortedBy("index"));
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_EQ(infos[0]->intValue("duration"), 30);
+    EXPECT_TRUE(infos[0]->related("realtimeLessonsGroup"));
+    EXPECT_TRUE(infos[1]->value("duration").isNull());
+    EXPECT_FALSE(infos[1]->related("realtimeLessonsGroup"));
+}
+
 TEST_F(ContextTest, WrongKindsAndUnknownNamesAreRefused) {
     auto lesson = insert("FitnessLesson", {});
     auto video = insert("RealtimeLessonVideo", {});
