@@ -107,7 +107,7 @@ class Object : public std::enable_shared_from_this<Object> {
     // Whether the row differs from the saved state (a stored object whose only change is to a
     // to-many relationship kept by the other side has nothing of its own to write).
     bool rowChanged() const;
-    base::Status assign(std::size_t slot, base::Value value);
+    base::Status assign(std::size_t slot, base::Value&& value);
 
     void ensureLoaded() const;
     const std::vector<ObjectId>& loadedSet(int slot) const;
