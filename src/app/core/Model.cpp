@@ -105,12 +105,14 @@ void Model::appVersionChangedTrigger() {
 }
 
 void Model::clearFitnessData() {
+    // The records that point at others go first, so that clearing what they point at has no
+    // links left to clear.
     RealtimeLessonVideo::clearAllVideos();
-    FitnessLesson::clearAllLessons();
     RealtimeLessonInfo::clearAllInfos();
+    RealtimeTableLesson::clearAllLessons();
+    FitnessLesson::clearAllLessons();
     RealtimeLesson::clearAllLessons();
     TableLesson::clearAllLessons();
-    RealtimeTableLesson::clearAllLessons();
     RealtimeLessonsGroup::clearAllGroups();
     WorkoutDatabase::shared()->saveContext();
 }

@@ -559,7 +559,7 @@ base::Status Context::save() {
         }
         for (const auto& o : updated_) {
             if (o->deleted_) continue;
-            sql.updateRow(*o->entity_, o->id_, o->values(), o->toOne());
+            if (o->rowChanged()) sql.updateRow(*o->entity_, o->id_, o->values(), o->toOne());
             if (ownsLinks(*o)) linked.push_back(o.get());
         }
         for (Object* o : linked) writeLinks(*o);

@@ -26,15 +26,26 @@ const char* attributeTypeName(AttributeType type) {
     return "?";
 }
 
+namespace {
+
+// Called for every value set by name: the size and the first letter rule out most other names
+// before their bytes are compared.
+bool sameName(const std::string& candidate, std::string_view name) {
+    return candidate.size() == name.size() && (name.empty() || candidate.front() == name.front()) &&
+           std::string_view(candidate) == name;
+}
+
+}  // namespace
+
 int Entity::attributeIndex(std::string_view name) const {
     for (std::size_t i = 0; i < attributes_.size(); ++i)
-        if (attributes_[i].name == name) return int(i);
+        if (sameName(attributes_[i].name, name)) return int(i);
     return -1;
 }
 
 int Entity::relationshipIndex(std::string_view name) const {
     for (std::size_t i = 0; i < relationships_.size(); ++i)
-        if (relationships_[i].name == name) return int(i);
+        if (sameName(relationships_[i].name, name)) return int(i);
     return -1;
 }
 

@@ -125,6 +125,16 @@ Object::Snapshot Object::snapshot() const {
     return Snapshot{{values().begin(), values().end()}, {toOne().begin(), toOne().end()}};
 }
 
+bool Object::rowChanged() const {
+    if (!saved_ || fault_) return true;
+    const auto now = values();
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const base::Value& before = saved_->values[i];
+        if (now[i].type() != before.type() || !(now[i] == before)) return true;
+    }
+    return !std::equal(toOne().begin(), toOne().end(), saved_->toOne.begin(), saved_->toOne.end());
+}
+
 void Object::ensureLoaded() const {
     if (!fault_ || detached_) return;
     if (auto ctx = context_.lock()) ctx->loadValues(const_cast<Object&>(*this));
@@ -175,10 +185,10 @@ const base::Value& Object::valueAt(std::size_t slot) const {
 
 base::Status Object::setValueAt(std::size_t slot, const base::Value& value) {
     BASE_DCHECK_MAIN_THREAD();
-    return assign(slot, value);
+    return assign(slot, base::Value(value));
 }
 
-base::Status Object::assign(std::size_t slot, base::Value value) {
+base::Status Object::assign(std::size_t slot, base::Value&& value) {
     Context* ctx = liveContext();
     if (!ctx || deleted_) {
         std::shared_ptr<Context> held;
@@ -191,12 +201,15 @@ base::Status Object::assign(std::size_t slot, base::Value value) {
                     attributeTypeName(attr.type));
         return objectError("value does not fit " + entity_->name() + "." + attr.name);
     }
-    ensureLoaded();
+    if (fault_) ensureLoaded();
     auto& current = values()[slot];
     if (current.type() == value.type() && current == value) return {};
-    willChange(*ctx);
+    // An object inserted since the last save has no saved state to keep, nor a list to join,
+    // unless a savepoint is open.
+    const bool fresh = inserted_ && !ctx->savepoint_;
+    if (!fresh) willChange(*ctx);
     current = std::move(value);
-    ctx->noteUpdated(*this);
+    if (!fresh) ctx->noteUpdated(*this);
     return {};
 }
 

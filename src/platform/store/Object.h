@@ -104,7 +104,10 @@ class Object : public std::enable_shared_from_this<Object> {
     // Takes a row's values and to-one targets (as read by the store, one per slot).
     void takeRow(std::vector<base::Value>&& values, std::vector<ObjectId>&& toOne);
     Snapshot snapshot() const;
-    base::Status assign(std::size_t slot, base::Value value);
+    // Whether the row differs from the saved state (a stored object whose only change is to a
+    // to-many relationship kept by the other side has nothing of its own to write).
+    bool rowChanged() const;
+    base::Status assign(std::size_t slot, base::Value&& value);
 
     void ensureLoaded() const;
     const std::vector<ObjectId>& loadedSet(int slot) const;

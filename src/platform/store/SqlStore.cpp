@@ -896,15 +896,26 @@ void SqlStore::insertRow(const Entity& e, ObjectId id, std::span<const base::Val
     Table& table = tables_[std::size_t(id.root)];
     if (!table.insertStatement) table.insertStatement = &statement(t.insertSql);
     auto& st = *table.insertStatement;
-    rewind(st);
+    const Layout& layout = layouts_.at(&e);
+    // Every column is bound below when the entity has them all (no sibling in its table adds
+    // any); else the others must read null.
+    std::size_t covered = values.size();
+    for (int column : layout.relationshipColumn) covered += column >= 0 ? 1 : 0;
+    if (covered == t.columns.size())
+        st.tryReset();
+    else
+        rewind(st);
     st.bind(1, static_cast<std::int64_t>(id.pk));
     st.bindNoCopy(2, e.name());
-    const Layout& layout = layouts_.at(&e);
     for (std::size_t i = 0; i < values.size(); ++i)
         bindValue(st, 3 + layout.attributeColumn[i], values[i], e.attributes()[i].type, true);
-    for (std::size_t i = 0; i < toOne.size(); ++i)
-        if (layout.relationshipColumn[i] >= 0 && toOne[i].isValid())
+    for (std::size_t i = 0; i < toOne.size(); ++i) {
+        if (layout.relationshipColumn[i] < 0) continue;
+        if (toOne[i].isValid())
             st.bind(3 + layout.relationshipColumn[i], static_cast<std::int64_t>(toOne[i].pk));
+        else
+            st.bind(3 + layout.relationshipColumn[i]);
+    }
     st.exec();
 }
 

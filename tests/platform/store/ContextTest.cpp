@@ -162,6 +162,60 @@ TEST_F(ContextTest, ToOneMovesBetweenOwnersAndSetsFollow) {
     EXPECT_EQ(groups[1]->relatedCount("realtimeLessonIds"), 0u);
 }
 
+// A save writes a stored object's row only when the row changed: a group that only gained a
+// member (kept on the member's side) leaves what another connection wrote meanwhile, and is
+// still reported as updated.
+TEST_F(ContextTest, ASaveRewritesOnlyRowsThatChanged) {
+    auto group = insert("RealtimeLessonsGroup", {{"groupId", 1}, {"title", "before"}});
+    auto other = insert("RealtimeLessonsGroup", {{"groupId", 2}, {"title", "two"}});
+    ASSERT_TRUE(ctx->save().ok());
+    std::vector<store::ChangeSet> seen;
+    auto subscription =
+        ctx->addChangeObserver([&](const store::ChangeSet& c) { seen.push_back(c); });
+    execOnFile(storePath(),
+               "UPDATE RealtimeLessonsGroup SET title = 'elsewhere' WHERE groupId = 1;"
+               "UPDATE RealtimeLessonsGroup SET title = 'elsewhere' WHERE groupId = 2;");
+
+    auto info = insert("RealtimeLessonInfo", {{"index", 0}});
+    ASSERT_TRUE(group->addRelated("realtimeLessonIds", info).ok());
+    ASSERT_TRUE(other->set("title", "changed").ok());
+    ASSERT_TRUE(other->set("title", "two").ok());  // back as it was read: nothing to write
+    ASSERT_TRUE(ctx->save().ok());
+    ASSERT_EQ(seen.size(), 1u);
+    auto updated = seen[0].updated;
+    std::sort(updated.begin(), updated.end());
+    auto expected = std::vector<ObjectPtr>{group, other};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(updated, expected);
+    EXPECT_EQ(groupRows(db), (std::vector<std::string>{"1:elsewhere", "2:elsewhere"}));
+
+    ASSERT_TRUE(other->set("title", "three").ok());  // a real change is written
+    ASSERT_TRUE(ctx->save().ok());
+    open();
+    auto groups = fetch(FetchRequest("RealtimeLessonsGroup").sortedBy("groupId"));
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0]->relatedCount("realtimeLessonIds"), 1u);
+    EXPECT_EQ(groups[1]->stringValue("title"), "three");
+}
+
+// Rows inserted one after another in one save keep nothing of the row before: an unset value or
+// link reads null.
+TEST_F(ContextTest, InsertedRowsHoldOnlyTheirOwnValues) {
+    auto group = insert("RealtimeLessonsGroup", {{"groupId", 1}});
+    auto first = insert("RealtimeLessonInfo", {{"index", 1}, {"duration", 30}});
+    ASSERT_TRUE(first->setRelated("realtimeLessonsGroup", group).ok());
+    insert("RealtimeLessonInfo", {{"index", 2}});
+    ASSERT_TRUE(ctx->save().ok());
+
+    open();
+    auto infos = fetch(FetchRequest("RealtimeLessonInfo").sortedBy("index"));
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_EQ(infos[0]->intValue("duration"), 30);
+    EXPECT_TRUE(infos[0]->related("realtimeLessonsGroup"));
+    EXPECT_TRUE(infos[1]->value("duration").isNull());
+    EXPECT_FALSE(infos[1]->related("realtimeLessonsGroup"));
+}
+
 TEST_F(ContextTest, WrongKindsAndUnknownNamesAreRefused) {
     auto lesson = insert("FitnessLesson", {});
     auto video = insert("RealtimeLessonVideo", {});
