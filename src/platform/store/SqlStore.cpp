@@ -325,11 +325,14 @@ void SqlStore::readNextKeys() {
 }
 
 // Indexes do not change a model's hashes: a store of the same shape gets the ones a newer model
-// declares here. Nothing is written when every index exists.
-void SqlStore::createMissingIndexes() {
+// declares here. Nothing is written when every index exists. `noneYet`: the tables were all made
+// just now, so there is nothing to ask about.
+void SqlStore::createMissingIndexes(bool noneYet) {
     std::set<std::string> existing;
-    SQLite::Statement names(*db_, "SELECT name FROM sqlite_master WHERE type = 'index'");
-    while (names.executeStep()) existing.insert(names.getColumn(0).getString());
+    if (!noneYet) {
+        SQLite::Statement names(*db_, "SELECT name FROM sqlite_master WHERE type = 'index'");
+        while (names.executeStep()) existing.insert(names.getColumn(0).getString());
+    }
     for (const auto& t : tables_) {
         for (const auto& c : t.columns) {
             std::string name = "Z_I_" + t.name + "_" + c.name;
@@ -341,8 +344,9 @@ void SqlStore::createMissingIndexes() {
 }
 
 void SqlStore::migrate() {
+    const auto stored = storedHashes();
     // A store last migrated to this very model needs no schema work, and no write at opening.
-    if (storedHashes() == model_->versionHashes()) {
+    if (stored == model_->versionHashes()) {
         readNextKeys();
         createMissingIndexes();
         return;
@@ -353,6 +357,9 @@ void SqlStore::migrate() {
     std::set<std::string> tables;
     SQLite::Statement names(*db_, "SELECT name FROM sqlite_master WHERE type = 'table'");
     while (names.executeStep()) tables.insert(names.getColumn(0).getString());
+    // No store in the file yet (no metadata, no other table): every table is made below, empty,
+    // and no key was ever handed out, so there are no indexes or keys to read.
+    const bool empty = !stored && tables.size() == 1;
     for (auto& t : tables_) {
         if (!tables.count(t.name)) {
             std::string sql =
@@ -380,8 +387,8 @@ void SqlStore::migrate() {
             }
         }
     }
-    createMissingIndexes();
-    readNextKeys();
+    createMissingIndexes(empty);
+    if (!empty) readNextKeys();
     for (const auto& [name, roots] : linkTables_) {
         db_->exec("CREATE TABLE IF NOT EXISTS " + ident(name) +
                   " (Z_SRC INTEGER NOT NULL, Z_DST INTEGER NOT NULL, PRIMARY KEY (Z_SRC, Z_DST)) "

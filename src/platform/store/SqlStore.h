@@ -107,7 +107,7 @@ class SqlStore {
     base::Status openDatabase();
     void buildSchema();
     void migrate();
-    void createMissingIndexes();
+    void createMissingIndexes(bool noneYet = false);
     std::optional<std::map<std::string, std::string>> storedHashes() const;
     void readNextKeys();
     bool neverWritten();
