@@ -116,11 +116,18 @@ class Parser {
         ++pos_;  // opening quote
         std::string out;
         while (true) {
-            if (atEnd()) return stringsError(startLine, "unterminated string");
-            char c = s_[pos_++];
+            // The plain characters up to the next quote, backslash or line end, at once.
+            const auto stop = s_.find_first_of("\"\\\n", pos_);
+            if (stop == std::string_view::npos) {
+                pos_ = s_.size();
+                return stringsError(startLine, "unterminated string");
+            }
+            out.append(s_.substr(pos_, stop - pos_));
+            pos_ = stop + 1;
+            const char c = s_[stop];
             if (c == '"') return out;
-            if (c == '\n') ++line_;
-            if (c != '\\') {
+            if (c == '\n') {
+                ++line_;
                 out += c;
                 continue;
             }
