@@ -117,8 +117,10 @@ class Parser {
         std::string out;
         while (true) {
             // The plain characters up to the next quote, backslash or line end, at once.
-            const auto stop = s_.find_first_of("\"\\\n", pos_);
-            if (stop == std::string_view::npos) {
+            std::size_t stop = pos_;
+            while (stop < s_.size() && s_[stop] != '"' && s_[stop] != '\\' && s_[stop] != '\n')
+                ++stop;
+            if (stop == s_.size()) {
                 pos_ = s_.size();
                 return stringsError(startLine, "unterminated string");
             }
