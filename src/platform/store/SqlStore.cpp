@@ -284,43 +284,48 @@ void SqlStore::readPkCounters() {
     }
 }
 
-// The model hashes the last migration stored; none before the first migration.
-std::optional<std::map<std::string, std::string>> SqlStore::storedHashes() const {
+// What the last migration and saves stored: the model's hashes and the next key of each table
+// ever written; none before the first migration. One read for both.
+std::optional<SqlStore::Metadata> SqlStore::readMetadata() const {
     if (!db_->tableExists("Z_METADATA")) return std::nullopt;
-    std::map<std::string, std::string> out;
-    SQLite::Statement stored(*db_,
-                             "SELECT Z_KEY, Z_VALUE FROM Z_METADATA WHERE Z_KEY LIKE 'hash:%'");
-    while (stored.executeStep())
-        out[stored.getColumn(0).getString().substr(5)] = stored.getColumn(1).getString();
+    Metadata out;
+    SQLite::Statement stored(*db_, "SELECT Z_KEY, Z_VALUE FROM Z_METADATA");
+    while (stored.executeStep()) {
+        std::string key = stored.getColumn(0).getString();
+        if (key.starts_with("hash:")) {
+            out.hashes[key.substr(5)] = stored.getColumn(1).getString();
+        } else if (key.starts_with("pk:") && stored.getColumn(1).isInteger()) {
+            out.nextKeys[key.substr(3)] = stored.getColumn(1).getInt64();
+        }
+    }
     return out;
 }
 
-// One statement for every table's highest key and one for the stored counters, rather than two
-// per table: preparing them was a large part of opening a store that needs no migration.
-void SqlStore::readNextKeys() {
-    if (tables_.empty()) return;
-    std::map<std::string, std::int64_t, std::less<>> stored;
-    {
-        SQLite::Statement keys(*db_,
-                               "SELECT Z_KEY, Z_VALUE FROM Z_METADATA WHERE Z_KEY LIKE 'pk:%'");
-        while (keys.executeStep()) {
-            if (keys.getColumn(1).isInteger())
-                stored[keys.getColumn(0).getString()] = keys.getColumn(1).getInt64();
+// Each table's next key: past its highest row and its stored counter. One statement for every
+// table's highest key: preparing one per table was a large part of opening a store that needs no
+// migration (a compound of plain MAX reads prepares faster than scalar subqueries).
+void SqlStore::readNextKeys(const std::map<std::string, std::int64_t, std::less<>>& stored) {
+    // SQLite takes up to 500 terms in a compound statement.
+    constexpr std::size_t kTablesPerRead = 250;
+    std::vector<std::int64_t> next(tables_.size(), 1);
+    for (std::size_t first = 0; first < tables_.size(); first += kTablesPerRead) {
+        std::string sql;
+        for (std::size_t i = first; i < std::min(tables_.size(), first + kTablesPerRead); ++i) {
+            if (i > first) sql += " UNION ALL ";
+            sql += "SELECT " + std::to_string(i) + ", MAX(Z_PK) FROM " + ident(tables_[i].name);
+        }
+        SQLite::Statement max(*db_, sql);
+        while (max.executeStep()) {
+            const auto i = std::size_t(max.getColumn(0).getInt64());
+            if (i < next.size() && !max.getColumn(1).isNull())
+                next[i] = max.getColumn(1).getInt64() + 1;
         }
     }
-    std::string sql = "SELECT ";
-    for (std::size_t i = 0; i < tables_.size(); ++i) {
-        if (i) sql += ", ";
-        sql += "(SELECT COALESCE(MAX(Z_PK), 0) + 1 FROM " + ident(tables_[i].name) + ")";
-    }
-    SQLite::Statement max(*db_, sql);
-    const bool row = max.executeStep();
     for (std::size_t i = 0; i < tables_.size(); ++i) {
         auto& t = tables_[i];
-        std::int64_t next = row ? max.getColumn(int(i)).getInt64() : 1;
-        if (auto it = stored.find("pk:" + t.name); it != stored.end())
-            next = std::max(next, it->second);
-        t.nextPk = std::max(t.nextPk, next);
+        if (auto it = stored.find(t.name); it != stored.end())
+            next[i] = std::max(next[i], it->second);
+        t.nextPk = std::max(t.nextPk, next[i]);
     }
 }
 
@@ -344,10 +349,10 @@ void SqlStore::createMissingIndexes(bool noneYet) {
 }
 
 void SqlStore::migrate() {
-    const auto stored = storedHashes();
+    const auto stored = readMetadata();
     // A store last migrated to this very model needs no schema work, and no write at opening.
-    if (stored == model_->versionHashes()) {
-        readNextKeys();
+    if (stored && stored->hashes == model_->versionHashes()) {
+        readNextKeys(stored->nextKeys);
         createMissingIndexes();
         return;
     }
@@ -388,7 +393,7 @@ void SqlStore::migrate() {
         }
     }
     createMissingIndexes(empty);
-    if (!empty) readNextKeys();
+    if (!empty) readNextKeys(stored ? stored->nextKeys : decltype(Metadata::nextKeys){});
     for (const auto& [name, roots] : linkTables_) {
         db_->exec("CREATE TABLE IF NOT EXISTS " + ident(name) +
                   " (Z_SRC INTEGER NOT NULL, Z_DST INTEGER NOT NULL, PRIMARY KEY (Z_SRC, Z_DST)) "
