@@ -60,6 +60,11 @@ std::string ident(const std::string& name) {
     return "\"" + name + "\"";
 }
 
+// Appends pieces and quoted names to one string, without a temporary for each.
+void appendIdent(std::string& out, std::string_view name) {
+    out.append(1, '"').append(name).append(1, '"');
+}
+
 const char* declType(const SqlStore::Column& c) {
     if (c.isForeignKey) return "INTEGER";
     switch (c.type) {
@@ -169,7 +174,10 @@ base::Status SqlStore::removeFiles(const std::string& path) {
 
 std::string SqlStore::columnList(const Table& t) const {
     std::string out = "t.Z_PK, t.Z_ENT";
-    for (const auto& c : t.columns) out += ", t." + ident(c.name);
+    for (const auto& c : t.columns) {
+        out += ", t.";
+        appendIdent(out, c.name);
+    }
     return out;
 }
 
@@ -205,19 +213,23 @@ void SqlStore::buildSchema() {
             }
             layouts_[e] = std::move(layout);
         }
+        const std::string name = ident(t.name);
         std::string marks = "?, ?";
-        t.insertSql = "INSERT INTO " + ident(t.name) + " (Z_PK, Z_ENT";
-        t.updateSql = "UPDATE " + ident(t.name) + " SET Z_ENT = ?";
+        t.insertSql = "INSERT INTO " + name + " (Z_PK, Z_ENT";
+        t.updateSql = "UPDATE " + name + " SET Z_ENT = ?";
         for (const auto& c : t.columns) {
-            t.insertSql += ", " + ident(c.name);
-            t.updateSql += ", " + ident(c.name) + " = ?";
+            t.insertSql += ", ";
+            appendIdent(t.insertSql, c.name);
+            t.updateSql += ", ";
+            appendIdent(t.updateSql, c.name);
+            t.updateSql += " = ?";
             marks += ", ?";
         }
-        t.insertSql += ") VALUES (" + marks + ")";
+        t.insertSql.append(") VALUES (").append(marks).append(1, ')');
         t.updateSql += " WHERE Z_PK = ?";
-        t.deleteSql = "DELETE FROM " + ident(t.name) + " WHERE Z_PK = ?";
+        t.deleteSql = "DELETE FROM " + name + " WHERE Z_PK = ?";
         t.selectColumns = columnList(t);
-        t.rowSql = "SELECT " + t.selectColumns + " FROM " + ident(t.name) + " t WHERE t.Z_PK = ?";
+        t.rowSql = "SELECT " + t.selectColumns + " FROM " + name + " t WHERE t.Z_PK = ?";
         tables_.push_back(std::move(t));
     }
 }
