@@ -74,4 +74,17 @@ if(CORVANA_STATIC_LIBS)
     if(CORVANA_HAVE_PACKED_RELOCS)
         add_link_options(-Wl,-z,pack-relative-relocs)
     endif()
+    # The C++ runtime, fmt and spdlog in the program as well: with libstdc++.so, libfmt.so and
+    # libspdlog.so loaded, binding their symbols was four fifths of `corvana --version`'s
+    # instructions. spdlog is compiled into the one source that includes it (base/Log.cpp).
+    add_link_options(-static-libstdc++ -static-libgcc)
+    add_library(corvana_fmt STATIC ${CMAKE_CURRENT_LIST_DIR}/fmt/FmtLibrary.cpp)
+    target_compile_options(corvana_fmt PRIVATE -w)
+    set_target_properties(spdlog::spdlog_header_only PROPERTIES
+        INTERFACE_LINK_LIBRARIES "Threads::Threads;corvana_fmt")
+    set(CORVANA_FMT corvana_fmt)
+    set(CORVANA_SPDLOG spdlog::spdlog_header_only)
+else()
+    set(CORVANA_FMT fmt::fmt)
+    set(CORVANA_SPDLOG spdlog::spdlog)
 endif()

@@ -266,19 +266,28 @@ std::shared_ptr<const StringsTable> Bundle::table(const std::string& path) const
 }
 
 // A table at the root wins over every language folder, so once found there it is the answer
-// for the bundle's life (its texts are kept once read anyway); one in a language folder is looked
-// up again each time, as the preferred order may have changed.
+// for the bundle's life (its texts are kept once read anyway); one in a language folder is the
+// answer for as long as the preferred order is the same (the package's files stay as they are).
 std::shared_ptr<const StringsTable> Bundle::stringsTable(std::string_view name) const {
     {
         std::lock_guard lock(tablesMutex_);
         if (auto it = rootTables_.find(name); it != rootTables_.end()) return it->second;
     }
+    std::string key(name);
+    for (const auto& l : preferredLocalizations()) key.append(1, '\n').append(l);
+    {
+        std::lock_guard lock(tablesMutex_);
+        if (auto it = languageTables_.find(key); it != languageTables_.end()) return it->second;
+    }
     auto path = pathForResource(name, "strings");
     if (!path) return nullptr;
     auto strings = table(*path);
-    if (*path == lookIn("", std::string(name) + ".strings")) {
-        std::lock_guard lock(tablesMutex_);
+    const bool atRoot = *path == lookIn("", std::string(name) + ".strings");
+    std::lock_guard lock(tablesMutex_);
+    if (atRoot) {
         rootTables_.emplace(std::string(name), strings);
+    } else {
+        languageTables_.emplace(std::move(key), strings);
     }
     return strings;
 }

@@ -79,6 +79,8 @@ class Bundle {
     mutable std::map<std::string, std::shared_ptr<const StringsTable>> tables_;
     // Tables found at the root, by name: no preferred language can move them.
     mutable std::map<std::string, std::shared_ptr<const StringsTable>, std::less<>> rootTables_;
+    // Tables found in a language folder, by name and the preferred order they were found for.
+    mutable std::map<std::string, std::shared_ptr<const StringsTable>, std::less<>> languageTables_;
 };
 
 }  // namespace base

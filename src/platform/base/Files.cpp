@@ -33,6 +33,9 @@ constexpr const char* kExclusionRecordName = ".excluded-from-backup";
 // Runs of slashes become one, and a trailing slash goes (except for "/"). Copied a component at
 // a time: every join comes here.
 std::string standardized(std::string_view path) {
+    // Most paths are standard already (joins of standard parts): one scan, one copy.
+    if (path.find("//") == std::string_view::npos && (path.size() <= 1 || path.back() != '/'))
+        return std::string(path);
     std::string out;
     out.reserve(path.size());
     std::size_t i = 0;
@@ -516,9 +519,9 @@ void setExtendedAttributesEnabledForTesting(bool enabled) {
 std::string join(std::string_view a, std::string_view b) {
     if (a.empty()) return standardized(b);
     if (b.empty()) return standardized(a);
-    std::string s(a);
-    s += '/';
-    s += b;
+    std::string s;
+    s.reserve(a.size() + 1 + b.size());
+    s.append(a).append(1, '/').append(b);
     return standardized(s);
 }
 

@@ -116,11 +116,20 @@ class Parser {
         ++pos_;  // opening quote
         std::string out;
         while (true) {
-            if (atEnd()) return stringsError(startLine, "unterminated string");
-            char c = s_[pos_++];
+            // The plain characters up to the next quote, backslash or line end, at once.
+            std::size_t stop = pos_;
+            while (stop < s_.size() && s_[stop] != '"' && s_[stop] != '\\' && s_[stop] != '\n')
+                ++stop;
+            if (stop == s_.size()) {
+                pos_ = s_.size();
+                return stringsError(startLine, "unterminated string");
+            }
+            out.append(s_.substr(pos_, stop - pos_));
+            pos_ = stop + 1;
+            const char c = s_[stop];
             if (c == '"') return out;
-            if (c == '\n') ++line_;
-            if (c != '\\') {
+            if (c == '\n') {
+                ++line_;
                 out += c;
                 continue;
             }

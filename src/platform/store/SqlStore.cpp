@@ -60,6 +60,11 @@ std::string ident(const std::string& name) {
     return "\"" + name + "\"";
 }
 
+// Appends pieces and quoted names to one string, without a temporary for each.
+void appendIdent(std::string& out, std::string_view name) {
+    out.append(1, '"').append(name).append(1, '"');
+}
+
 const char* declType(const SqlStore::Column& c) {
     if (c.isForeignKey) return "INTEGER";
     switch (c.type) {
@@ -169,7 +174,10 @@ base::Status SqlStore::removeFiles(const std::string& path) {
 
 std::string SqlStore::columnList(const Table& t) const {
     std::string out = "t.Z_PK, t.Z_ENT";
-    for (const auto& c : t.columns) out += ", t." + ident(c.name);
+    for (const auto& c : t.columns) {
+        out += ", t.";
+        appendIdent(out, c.name);
+    }
     return out;
 }
 
@@ -205,19 +213,23 @@ void SqlStore::buildSchema() {
             }
             layouts_[e] = std::move(layout);
         }
+        const std::string name = ident(t.name);
         std::string marks = "?, ?";
-        t.insertSql = "INSERT INTO " + ident(t.name) + " (Z_PK, Z_ENT";
-        t.updateSql = "UPDATE " + ident(t.name) + " SET Z_ENT = ?";
+        t.insertSql = "INSERT INTO " + name + " (Z_PK, Z_ENT";
+        t.updateSql = "UPDATE " + name + " SET Z_ENT = ?";
         for (const auto& c : t.columns) {
-            t.insertSql += ", " + ident(c.name);
-            t.updateSql += ", " + ident(c.name) + " = ?";
+            t.insertSql += ", ";
+            appendIdent(t.insertSql, c.name);
+            t.updateSql += ", ";
+            appendIdent(t.updateSql, c.name);
+            t.updateSql += " = ?";
             marks += ", ?";
         }
-        t.insertSql += ") VALUES (" + marks + ")";
+        t.insertSql.append(") VALUES (").append(marks).append(1, ')');
         t.updateSql += " WHERE Z_PK = ?";
-        t.deleteSql = "DELETE FROM " + ident(t.name) + " WHERE Z_PK = ?";
+        t.deleteSql = "DELETE FROM " + name + " WHERE Z_PK = ?";
         t.selectColumns = columnList(t);
-        t.rowSql = "SELECT " + t.selectColumns + " FROM " + ident(t.name) + " t WHERE t.Z_PK = ?";
+        t.rowSql = "SELECT " + t.selectColumns + " FROM " + name + " t WHERE t.Z_PK = ?";
         tables_.push_back(std::move(t));
     }
 }
@@ -284,52 +296,60 @@ void SqlStore::readPkCounters() {
     }
 }
 
-// The model hashes the last migration stored; none before the first migration.
-std::optional<std::map<std::string, std::string>> SqlStore::storedHashes() const {
+// What the last migration and saves stored: the model's hashes and the next key of each table
+// ever written; none before the first migration. One read for both.
+std::optional<SqlStore::Metadata> SqlStore::readMetadata() const {
     if (!db_->tableExists("Z_METADATA")) return std::nullopt;
-    std::map<std::string, std::string> out;
-    SQLite::Statement stored(*db_,
-                             "SELECT Z_KEY, Z_VALUE FROM Z_METADATA WHERE Z_KEY LIKE 'hash:%'");
-    while (stored.executeStep())
-        out[stored.getColumn(0).getString().substr(5)] = stored.getColumn(1).getString();
+    Metadata out;
+    SQLite::Statement stored(*db_, "SELECT Z_KEY, Z_VALUE FROM Z_METADATA");
+    while (stored.executeStep()) {
+        std::string key = stored.getColumn(0).getString();
+        if (key.starts_with("hash:")) {
+            out.hashes[key.substr(5)] = stored.getColumn(1).getString();
+        } else if (key.starts_with("pk:") && stored.getColumn(1).isInteger()) {
+            out.nextKeys[key.substr(3)] = stored.getColumn(1).getInt64();
+        }
+    }
     return out;
 }
 
-// One statement for every table's highest key and one for the stored counters, rather than two
-// per table: preparing them was a large part of opening a store that needs no migration.
-void SqlStore::readNextKeys() {
-    if (tables_.empty()) return;
-    std::map<std::string, std::int64_t, std::less<>> stored;
-    {
-        SQLite::Statement keys(*db_,
-                               "SELECT Z_KEY, Z_VALUE FROM Z_METADATA WHERE Z_KEY LIKE 'pk:%'");
-        while (keys.executeStep()) {
-            if (keys.getColumn(1).isInteger())
-                stored[keys.getColumn(0).getString()] = keys.getColumn(1).getInt64();
+// Each table's next key: past its highest row and its stored counter. One statement for every
+// table's highest key: preparing one per table was a large part of opening a store that needs no
+// migration (a compound of plain MAX reads prepares faster than scalar subqueries).
+void SqlStore::readNextKeys(const std::map<std::string, std::int64_t, std::less<>>& stored) {
+    // SQLite takes up to 500 terms in a compound statement.
+    constexpr std::size_t kTablesPerRead = 250;
+    std::vector<std::int64_t> next(tables_.size(), 1);
+    for (std::size_t first = 0; first < tables_.size(); first += kTablesPerRead) {
+        std::string sql;
+        for (std::size_t i = first; i < std::min(tables_.size(), first + kTablesPerRead); ++i) {
+            if (i > first) sql += " UNION ALL ";
+            sql += "SELECT " + std::to_string(i) + ", MAX(Z_PK) FROM " + ident(tables_[i].name);
+        }
+        SQLite::Statement max(*db_, sql);
+        while (max.executeStep()) {
+            const auto i = std::size_t(max.getColumn(0).getInt64());
+            if (i < next.size() && !max.getColumn(1).isNull())
+                next[i] = max.getColumn(1).getInt64() + 1;
         }
     }
-    std::string sql = "SELECT ";
-    for (std::size_t i = 0; i < tables_.size(); ++i) {
-        if (i) sql += ", ";
-        sql += "(SELECT COALESCE(MAX(Z_PK), 0) + 1 FROM " + ident(tables_[i].name) + ")";
-    }
-    SQLite::Statement max(*db_, sql);
-    const bool row = max.executeStep();
     for (std::size_t i = 0; i < tables_.size(); ++i) {
         auto& t = tables_[i];
-        std::int64_t next = row ? max.getColumn(int(i)).getInt64() : 1;
-        if (auto it = stored.find("pk:" + t.name); it != stored.end())
-            next = std::max(next, it->second);
-        t.nextPk = std::max(t.nextPk, next);
+        if (auto it = stored.find(t.name); it != stored.end())
+            next[i] = std::max(next[i], it->second);
+        t.nextPk = std::max(t.nextPk, next[i]);
     }
 }
 
 // Indexes do not change a model's hashes: a store of the same shape gets the ones a newer model
-// declares here. Nothing is written when every index exists.
-void SqlStore::createMissingIndexes() {
+// declares here. Nothing is written when every index exists. `noneYet`: the tables were all made
+// just now, so there is nothing to ask about.
+void SqlStore::createMissingIndexes(bool noneYet) {
     std::set<std::string> existing;
-    SQLite::Statement names(*db_, "SELECT name FROM sqlite_master WHERE type = 'index'");
-    while (names.executeStep()) existing.insert(names.getColumn(0).getString());
+    if (!noneYet) {
+        SQLite::Statement names(*db_, "SELECT name FROM sqlite_master WHERE type = 'index'");
+        while (names.executeStep()) existing.insert(names.getColumn(0).getString());
+    }
     for (const auto& t : tables_) {
         for (const auto& c : t.columns) {
             std::string name = "Z_I_" + t.name + "_" + c.name;
@@ -341,9 +361,10 @@ void SqlStore::createMissingIndexes() {
 }
 
 void SqlStore::migrate() {
+    const auto stored = readMetadata();
     // A store last migrated to this very model needs no schema work, and no write at opening.
-    if (storedHashes() == model_->versionHashes()) {
-        readNextKeys();
+    if (stored && stored->hashes == model_->versionHashes()) {
+        readNextKeys(stored->nextKeys);
         createMissingIndexes();
         return;
     }
@@ -353,6 +374,9 @@ void SqlStore::migrate() {
     std::set<std::string> tables;
     SQLite::Statement names(*db_, "SELECT name FROM sqlite_master WHERE type = 'table'");
     while (names.executeStep()) tables.insert(names.getColumn(0).getString());
+    // No store in the file yet (no metadata, no other table): every table is made below, empty,
+    // and no key was ever handed out, so there are no indexes or keys to read.
+    const bool empty = !stored && tables.size() == 1;
     for (auto& t : tables_) {
         if (!tables.count(t.name)) {
             std::string sql =
@@ -380,8 +404,8 @@ void SqlStore::migrate() {
             }
         }
     }
-    createMissingIndexes();
-    readNextKeys();
+    createMissingIndexes(empty);
+    if (!empty) readNextKeys(stored ? stored->nextKeys : decltype(Metadata::nextKeys){});
     for (const auto& [name, roots] : linkTables_) {
         db_->exec("CREATE TABLE IF NOT EXISTS " + ident(name) +
                   " (Z_SRC INTEGER NOT NULL, Z_DST INTEGER NOT NULL, PRIMARY KEY (Z_SRC, Z_DST)) "

@@ -107,9 +107,13 @@ class SqlStore {
     base::Status openDatabase();
     void buildSchema();
     void migrate();
-    void createMissingIndexes();
-    std::optional<std::map<std::string, std::string>> storedHashes() const;
-    void readNextKeys();
+    void createMissingIndexes(bool noneYet = false);
+    struct Metadata {
+        std::map<std::string, std::string> hashes;                  // by entity
+        std::map<std::string, std::int64_t, std::less<>> nextKeys;  // by table
+    };
+    std::optional<Metadata> readMetadata() const;
+    void readNextKeys(const std::map<std::string, std::int64_t, std::less<>>& stored);
     bool neverWritten();
     void readPkCounters();
     SQLite::Statement& statement(const std::string& sql);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +87,30 @@ TEST_F(StoreTest, EveryTableGoesOnFromItsOwnKeysAfterReopening) {
     EXPECT_EQ(insert("FitnessLesson", {})->id().pk, lesson + 1);
     EXPECT_EQ(insert("RealtimeLessonsGroup", {{"groupId", 2}})->id().pk, group->id().pk + 1);
     EXPECT_EQ(insert("AchivementSection", {})->id().pk, section->id().pk + 2);
+}
+
+// Rows another writer added without the key counters: each table goes on past its own highest
+// row, not another table's.
+TEST_F(StoreTest, KeysGoOnPastRowsWrittenWithoutCounters) {
+    insert("RealtimeLessonsGroup", {{"groupId", 1}});
+    insert("AchivementSection", {});
+    ASSERT_TRUE(ctx->save().ok());
+    ctx.reset();
+    db.reset();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(storePath().c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "INSERT INTO \"RealtimeLessonsGroup\" (Z_PK, Z_ENT) "
+                           "VALUES (40, 'RealtimeLessonsGroup');"
+                           "INSERT INTO \"AchivementSection\" (Z_PK, Z_ENT) "
+                           "VALUES (7, 'AchivementSection');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    open();
+    EXPECT_EQ(insert("RealtimeLessonsGroup", {{"groupId", 2}})->id().pk, 41);
+    EXPECT_EQ(insert("AchivementSection", {})->id().pk, 8);
+    EXPECT_EQ(insert("QVSFeed", {})->id().pk, 1);
 }
 
 TEST_F(StoreTest, CorruptFileIsItsOwnErrorAndWipingRecovers) {
