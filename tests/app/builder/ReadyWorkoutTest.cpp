@@ -130,7 +130,8 @@ TEST_F(ReadyWorkout, StartWithEveryFilePresentPlaysTheSlotsAtOnce) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->tempo(), 2);
     EXPECT_FALSE(shown->delegate());
-    EXPECT_EQ(readyIdsOf(shown->timedLessons()), readyIdsOf(*WorkoutViewController::timedLessonsOf(group)));
+    EXPECT_EQ(readyIdsOf(shown->timedLessons()),
+              readyIdsOf(*WorkoutViewController::timedLessonsOf(group)));
 }
 
 TEST_F(ReadyWorkout, RowSelectionRecordsTheViewOnceAndTheAccessoryNothing) {

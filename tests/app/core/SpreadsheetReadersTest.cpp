@@ -148,7 +148,8 @@ TEST(SpreadsheetReaders, TablesTakeTheirIconFromTheFirstExercise) {
 }
 
 TEST(SpreadsheetReaders, WorkoutSlotsKeepListOrderAndUnknownIds) {
-    FitnessInitializer::addFromJSON(readerSheet({exercise("1", "1", "30"), exercise("2", "2", "45")}));
+    FitnessInitializer::addFromJSON(
+        readerSheet({exercise("1", "1", "30"), exercise("2", "2", "45")}));
     saved();
     TableLessonInitializer::addFromJSON(readerSheet({{"n1", "One", "1", "30"}}));
     saved();

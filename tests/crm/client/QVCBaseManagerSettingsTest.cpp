@@ -179,9 +179,10 @@ TEST_F(ManagerSettings, DuplicateIdInOneReplyLaterWins) {
 }
 
 TEST_F(ManagerSettings, NoticesArePostedAfterThePassOnALaterTurn) {
-    server.script(kSettingsOffers, ScriptedReply::answer(
-                               200, offersPayload({{"a", R"({"type":"app"})"},
-                                                   {"l", R"({"type":"apps","apps":["a"]})"}})));
+    server.script(
+        kSettingsOffers,
+        ScriptedReply::answer(200, offersPayload({{"a", R"({"type":"app"})"},
+                                                  {"l", R"({"type":"apps","apps":["a"]})"}})));
     bool completed = false;
     manager->updateSettingsWithCompletion([&](bool ok) {
         completed = ok;

@@ -165,7 +165,8 @@ TEST_F(ManagerSocial, EveryLocationSendsAProfileUpdate) {
     social.location = QVCLocation{52.5, 13.4};
     post(QVCSocialState::kLocationDidUpdate);
     post(QVCSocialState::kLocationDidUpdate);
-    EXPECT_EQ(actions(), (std::vector<std::uint32_t>{kUpdateProfileRequest, kUpdateProfileRequest}));
+    EXPECT_EQ(actions(),
+              (std::vector<std::uint32_t>{kUpdateProfileRequest, kUpdateProfileRequest}));
     EXPECT_EQ(crm->platform().location(), social.location);
 }
 

@@ -549,8 +549,8 @@ TEST_F(SocialPeerWorld, FailuresReachTheUser) {
         bool done = false;
         c.start([&] { done = true; });
         ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
-        base::RunLoop::main().runUntil([&] { return peerAlertMessages().size() >= c.alerts.size(); },
-                                       1);
+        base::RunLoop::main().runUntil(
+            [&] { return peerAlertMessages().size() >= c.alerts.size(); }, 1);
         base::RunLoop::main().advance(0.1);
         EXPECT_EQ(peerAlertMessages(), c.alerts);
         dismissAlerts();

@@ -94,7 +94,8 @@ TEST_F(SocialStore, FeedPageIsStoredUnderItsPageId) {
         }
         ASSERT_TRUE(feed->set("feedId", "feed/top_day?page=1").ok());
         ASSERT_TRUE(
-            mapper->mapInto(feed, QVSMappings::feedMapping(), storeJson(kFeedPage)["payload"]).ok());
+            mapper->mapInto(feed, QVSMappings::feedMapping(), storeJson(kFeedPage)["payload"])
+                .ok());
         ASSERT_TRUE(ctx->save().ok());
 
         EXPECT_TRUE(feed->boolValue("hasMorePhotos"));

@@ -241,9 +241,9 @@ TEST_F(Profile, NoPhotosViewForACountOfZeroOrUnknown) {
         bool shown;
     };
     const Case cases[] = {
-        {QVSUser::userWithId(9), true},       // no photos on the peer
+        {QVSUser::userWithId(9), true},              // no photos on the peer
         {profileStoredUser(9100, "Unknown"), true},  // the info request fails: unknown
-        {QVSUser::userWithId(4), false},      // 14 photos
+        {QVSUser::userWithId(4), false},             // 14 photos
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.person.name());

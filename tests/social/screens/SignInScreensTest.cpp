@@ -62,7 +62,8 @@ struct SignInScreensTracker : QVSTracker {
 };
 
 struct SignInDelegate : QVSLoginViewControllerDelegate {
-    explicit SignInDelegate(std::shared_ptr<SignInScreensTracker> tracker) : tracker(std::move(tracker)) {}
+    explicit SignInDelegate(std::shared_ptr<SignInScreensTracker> tracker)
+        : tracker(std::move(tracker)) {}
     void loginViewControllerDidFinish(const std::shared_ptr<QVSLoginViewController>& c) override {
         finished.push_back(c);
         tracker->log.push_back("finish");
