@@ -17,9 +17,49 @@ set(CORVANA_TEST_PCH_HEADERS <gtest/gtest.h> <functional> <memory> <string> <vec
 # Test executables marked UNITY compile their sources a few to a file: each test source pays about
 # two CPU-seconds for loading the precompiled header and as much again for the project's headers,
 # which such a batch pays once. Their sources must not define the same name twice, even in
-# anonymous namespaces.
+# anonymous namespaces. A source with compile definitions of its own (set before corvana_test)
+# compiles alone.
 option(CORVANA_TEST_UNITY "Compile the test executables marked UNITY in batches of sources" ON)
 set(CORVANA_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together (CORVANA_TEST_UNITY)")
+
+# Replaces the sources in <list_var> by batch files, each including up to CORVANA_TEST_UNITY_BATCH
+# of them. The batch files include the sources by paths relative to themselves, not absolute ones
+# as CMake's own unity build writes, so that they read the same in every clone and hit ccache from
+# a clone at another path (cmake/Ccache.cmake). A file is rewritten only when its text changes.
+function(_corvana_test_batches target list_var)
+    set(alone "")
+    set(batched "")
+    foreach(source ${${list_var}})
+        get_source_file_property(definitions ${source} COMPILE_DEFINITIONS)
+        if(definitions)
+            list(APPEND alone ${source})
+        else()
+            list(APPEND batched ${source})
+        endif()
+    endforeach()
+    set(batch_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}-batches)
+    set(files "")
+    set(text "")
+    set(count 0)
+    list(LENGTH batched remaining)
+    foreach(source ${batched})
+        file(RELATIVE_PATH relative ${batch_dir} ${source})
+        string(APPEND text "#include \"${relative}\"\n")
+        math(EXPR count "${count} + 1")
+        math(EXPR remaining "${remaining} - 1")
+        if(count EQUAL CORVANA_TEST_UNITY_BATCH OR remaining EQUAL 0)
+            list(LENGTH files index)
+            set(file ${batch_dir}/batch_${index}.cpp)
+            file(CONFIGURE OUTPUT ${file} CONTENT "${text}" @ONLY)
+            list(APPEND files ${file})
+            set(text "")
+            set(count 0)
+        endif()
+    endforeach()
+    # The sources stay in the target for IDEs and the dependency scan, compiled only in batches.
+    set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
+    set(${list_var} ${files} ${alone} ${batched} PARENT_SCOPE)
+endfunction()
 
 # corvana_test(<target> [UNITY] [DEPS ...])
 # One test executable per library from every .cpp of the calling folder; each test runs in its
@@ -32,6 +72,10 @@ function(corvana_test target)
     if(NOT sources)
         return()
     endif()
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp)
+    if(ARG_UNITY AND CORVANA_TEST_UNITY)
+        _corvana_test_batches(${target} sources)
+    endif()
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE test_support ${ARG_DEPS})
     if(CORVANA_TEST_PCH STREQUAL "shared")
@@ -40,8 +84,6 @@ function(corvana_test target)
         target_precompile_headers(${target} PRIVATE ${CORVANA_TEST_PCH_HEADERS})
     endif()
     if(ARG_UNITY AND CORVANA_TEST_UNITY)
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-            UNITY_BUILD_BATCH_SIZE ${CORVANA_TEST_UNITY_BATCH})
         # A fixture in an anonymous namespace is a base of its tests; in a batch the test source
         # is an included file, which GCC warns about.
         target_compile_options(${target} PRIVATE -Wno-subobject-linkage)

@@ -79,7 +79,7 @@ class RecordingShareServices : public DXShareServices {
     std::vector<Post> posts;
 };
 
-class HostScreen : public ui::ViewController, public ShareViewControllerDelegate {
+class ShareHostScreen : public ui::ViewController, public ShareViewControllerDelegate {
   public:
     void shareViewControllerDidClose() override {
         ++closes;
@@ -97,7 +97,7 @@ class ShareScreen : public ::testing::Test {
         ui::Application::shared().becomeActive();
         Model::instance();
         AppSettings::setCurrentLanguage("en_US");
-        host = std::make_shared<HostScreen>();
+        host = std::make_shared<ShareHostScreen>();
         window = std::make_shared<ui::Window>();
         window->setRootViewController(host);
         window->makeKeyAndVisible();
@@ -126,7 +126,7 @@ class ShareScreen : public ::testing::Test {
     std::shared_ptr<RecordingShareServices> services = std::make_shared<RecordingShareServices>();
     std::shared_ptr<svc::RecordingFacebookSession> session =
         std::make_shared<svc::RecordingFacebookSession>();
-    std::shared_ptr<HostScreen> host;
+    std::shared_ptr<ShareHostScreen> host;
     std::shared_ptr<ui::Window> window;
 };
 

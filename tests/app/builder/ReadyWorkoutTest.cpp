@@ -55,7 +55,7 @@ RealtimeLessonsGroup makeWorkout(const std::vector<Slot>& slots,
     return group;
 }
 
-std::vector<std::string> idsOf(const std::vector<RealtimeTimedLesson>& steps) {
+std::vector<std::string> readyIdsOf(const std::vector<RealtimeTimedLesson>& steps) {
     std::vector<std::string> out;
     for (const auto& step : steps) out.push_back(RealtimeLesson(step.lesson().object()).id());
     return out;
@@ -130,7 +130,8 @@ TEST_F(ReadyWorkout, StartWithEveryFilePresentPlaysTheSlotsAtOnce) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->tempo(), 2);
     EXPECT_FALSE(shown->delegate());
-    EXPECT_EQ(idsOf(shown->timedLessons()), idsOf(*WorkoutViewController::timedLessonsOf(group)));
+    EXPECT_EQ(readyIdsOf(shown->timedLessons()),
+              readyIdsOf(*WorkoutViewController::timedLessonsOf(group)));
 }
 
 TEST_F(ReadyWorkout, RowSelectionRecordsTheViewOnceAndTheAccessoryNothing) {

@@ -21,7 +21,7 @@
 namespace {
 using Cells = std::vector<std::optional<std::string>>;  // none: a cell without "#text"
 
-std::string sheet(const std::vector<Cells>& rows) {
+std::string readerSheet(const std::vector<Cells>& rows) {
     std::string out = R"({"Workbook":{"Worksheet":{"Table":{"Row":[)";
     for (std::size_t r = 0; r < rows.size(); ++r) {
         out += r ? R"(,{"Cell":[)" : R"({"Cell":[)";
@@ -56,7 +56,7 @@ TEST(SpreadsheetReaders, ExerciseRowsOfOtherLengthsOrWithMissingTextMakeNothing)
     Cells nine = exercise("2");
     nine.push_back("extra");
     FitnessInitializer::addFromJSON(
-        sheet({seven, nine, exercise("3", "5", "30", std::nullopt), exercise("4")}));
+        readerSheet({seven, nine, exercise("3", "5", "30", std::nullopt), exercise("4")}));
     saved();
     EXPECT_EQ(count("FitnessLesson"), 1u);
     // No orphans from the cut-short row.
@@ -84,7 +84,7 @@ TEST(SpreadsheetReaders, ExerciseCellsFollowTheReadingRules) {
     };
     std::vector<Cells> rows;
     for (const auto& c : cases) rows.push_back(exercise(c.id, c.icon, c.duration));
-    FitnessInitializer::addFromJSON(sheet(rows));
+    FitnessInitializer::addFromJSON(readerSheet(rows));
     saved();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -105,8 +105,8 @@ TEST(SpreadsheetReaders, ExerciseCellsFollowTheReadingRules) {
 // The rows of a text are kept for the next fill of the launch; a text that differs in one cell
 // is read anew.
 TEST(SpreadsheetReaders, AFillAfterAnotherReadsTheTextItWasGiven) {
-    const std::string first = sheet({exercise("1", "5", "30"), exercise("2")});
-    const std::string edited = sheet({exercise("1", "5", "45"), exercise("2")});
+    const std::string first = readerSheet({exercise("1", "5", "30"), exercise("2")});
+    const std::string edited = readerSheet({exercise("1", "5", "45"), exercise("2")});
     const struct {
         const std::string* text;
         long seconds;
@@ -123,9 +123,9 @@ TEST(SpreadsheetReaders, AFillAfterAnotherReadsTheTextItWasGiven) {
 }
 
 TEST(SpreadsheetReaders, TablesTakeTheirIconFromTheFirstExercise) {
-    FitnessInitializer::addFromJSON(sheet({exercise("3", "9 flip")}));
+    FitnessInitializer::addFromJSON(readerSheet({exercise("3", "9 flip")}));
     saved();
-    TableLessonInitializer::addFromJSON(sheet({
+    TableLessonInitializer::addFromJSON(readerSheet({
         {"n3", "Push-ups", "3;99", "60", "2"},
         {"n99l", "Unknown", "99;3", "30"},
         {"n5", "Cut", "3", "30", std::nullopt},
@@ -148,11 +148,12 @@ TEST(SpreadsheetReaders, TablesTakeTheirIconFromTheFirstExercise) {
 }
 
 TEST(SpreadsheetReaders, WorkoutSlotsKeepListOrderAndUnknownIds) {
-    FitnessInitializer::addFromJSON(sheet({exercise("1", "1", "30"), exercise("2", "2", "45")}));
+    FitnessInitializer::addFromJSON(
+        readerSheet({exercise("1", "1", "30"), exercise("2", "2", "45")}));
     saved();
-    TableLessonInitializer::addFromJSON(sheet({{"n1", "One", "1", "30"}}));
+    TableLessonInitializer::addFromJSON(readerSheet({{"n1", "One", "1", "30"}}));
     saved();
-    RealTimeInicializer::addFromJSON(sheet({
+    RealTimeInicializer::addFromJSON(readerSheet({
         {"2", "7", "pic7", "title key", "description key", "2;1;77;2", "n1;n77"},
         {"2", "8", "pic8", "t", "d", "1;2"},              // six cells
         {"2", "9", "pic9", "t", "d", "1", std::nullopt},  // cut short
@@ -203,10 +204,10 @@ TEST(SpreadsheetReaders, BadDocumentsReadNothingAndNeverThrow) {
 
 TEST(Lookups, LightVariantTablesAndVideoOrder) {
     FitnessInitializer::addFromJSON(
-        sheet({exercise("22"), exercise("22l"), exercise("54al"), exercise("54bl")}));
+        readerSheet({exercise("22"), exercise("22l"), exercise("54al"), exercise("54bl")}));
     saved();
     TableLessonInitializer::addFromJSON(
-        sheet({{"n54l", "Side", "54al;54bl", "60"}, {"n22l", "Light", "22l", "30"}}));
+        readerSheet({{"n54l", "Side", "54al;54bl", "60"}, {"n22l", "Light", "22l", "30"}}));
     saved();
     EXPECT_TRUE(FitnessLesson::fitnessLessonById("22l").light());
     EXPECT_FALSE(FitnessLesson::fitnessLessonById("22").light());

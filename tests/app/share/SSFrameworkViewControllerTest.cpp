@@ -30,7 +30,7 @@ namespace {
 using base::Value;
 
 // Taps the sheet's tile of that name, as a finger on the cell.
-bool tapTile(const std::string& name) {
+bool frameworkTapTile(const std::string& name) {
     auto sheet = SSFramework::instance()->viewController();
     if (!sheet) return false;
     const auto& tiles = sheet->socialNetworks();
@@ -140,7 +140,7 @@ TEST_F(Sheet, ATapDispatchesTheScreenshotAndCloses) {
     auto sheet = open(params);
     ASSERT_TRUE(sheet);
     const std::size_t events = QVCBaseManager::defaultManager()->trackedEvents().size();
-    ASSERT_TRUE(tapTile("Copy"));
+    ASSERT_TRUE(frameworkTapTile("Copy"));
     EXPECT_TRUE(svc::StatusHUD::isVisible());
     EXPECT_EQ(svc::StatusHUD::hudView()->backgroundColor(), gfx::Color::black().withAlpha(0.5));
     base::RunLoop::main().advance(0.1);
@@ -182,7 +182,7 @@ TEST_F(Sheet, ASecondOpeningRecomputesTilesAndTakesTheNewParameters) {
     auto second = open(other);
     EXPECT_EQ(second, first) << "made once";
     EXPECT_EQ(tileNames(*second), (std::vector<std::string>{"WhatsApp", "SMS", "Mail", "Copy"}));
-    ASSERT_TRUE(tapTile("WhatsApp"));
+    ASSERT_TRUE(frameworkTapTile("WhatsApp"));
     base::RunLoop::main().advance(0.2);
     ASSERT_FALSE(ui::Application::shared().openedURLs().empty());
     EXPECT_EQ(ui::Application::shared().openedURLs().back(), "whatsapp://send?text=new");

@@ -20,7 +20,7 @@
 
 namespace {
 
-class CountingDelegate : public DownloadingAlertViewControllerViewDelegate {
+class CountingAlertDelegate : public DownloadingAlertViewControllerViewDelegate {
   public:
     void downloadingAlertViewControllerDidClose() override { ++closes; }
     int closes = 0;
@@ -43,7 +43,7 @@ class Dialog : public ::testing::Test {
         base::RunLoop::main().advance(1);
         return dialog;
     }
-    std::shared_ptr<CountingDelegate> delegate = std::make_shared<CountingDelegate>();
+    std::shared_ptr<CountingAlertDelegate> delegate = std::make_shared<CountingAlertDelegate>();
     std::shared_ptr<ui::Window> window;
     ui::TestDriver driver;
 };

@@ -22,8 +22,8 @@ using namespace crmtest;
 
 namespace {
 
-constexpr std::uint32_t kUpdateProfile = 1000012;
-constexpr std::uint32_t kOffers = 1000013;
+constexpr std::uint32_t kPushUpdateProfile = 1000012;
+constexpr std::uint32_t kPushOffers = 1000013;
 
 // Records what the manager hands to the layers above it.
 class HookedManager : public QVCBaseManager {
@@ -64,7 +64,7 @@ class ManagerPush : public ::testing::Test {
     std::vector<std::string> profileTokens() const {
         std::vector<std::string> out;
         for (const auto& m : server.received) {
-            if (m.action() != kUpdateProfile) continue;
+            if (m.action() != kPushUpdateProfile) continue;
             out.push_back(
                 FakeCrmServer::payloadOf<api::UpdateProfileRequest>(m).platform().push_token());
         }
@@ -281,27 +281,27 @@ TEST_F(ManagerPush, CustomDataActsOnEachKey) {
 }
 
 TEST_F(ManagerPush, PushIdShowsTheOfferOnlyAfterTheClickWasStoredAndTheSettingsCame) {
-    server.script(kUpdateProfile, ScriptedReply::answer(500));
+    server.script(kPushUpdateProfile, ScriptedReply::answer(500));
     receive(R"({"crm_push_id":"p-7","setting_id":"s9","trackable_token":"t"})");
     // The event is tracked at once, the offer waits.
     EXPECT_EQ(manager->trackedEvents().size(), 1u);
     EXPECT_EQ(attributes(), (std::vector<std::string>{"clicked_pushes=p-7"}));
     server.settle();
     EXPECT_TRUE(manager->processedPushOffers().empty());
-    EXPECT_EQ(countOf(kOffers), 0u);  // the click was not stored yet
+    EXPECT_EQ(countOf(kPushOffers), 0u);  // the click was not stored yet
 
     // A later flush stores it: then the settings, then the offer.
     manager->increaseLongCounter("n");
     server.settle();
-    EXPECT_EQ(countOf(kOffers), 1u);
+    EXPECT_EQ(countOf(kPushOffers), 1u);
     EXPECT_EQ(manager->processedPushOffers(), (std::vector<std::string>{"s9"}));
 }
 
 TEST_F(ManagerPush, FailedSettingsReplyDropsThePushOffer) {
-    server.script(kOffers, ScriptedReply::answer(500));
+    server.script(kPushOffers, ScriptedReply::answer(500));
     receive(R"({"crm_push_id":7,"setting_id":"s9"})");
     server.settle();
-    EXPECT_EQ(countOf(kOffers), 1u);
+    EXPECT_EQ(countOf(kPushOffers), 1u);
     EXPECT_TRUE(manager->processedPushOffers().empty());
     EXPECT_EQ(attributes(), std::vector<std::string>{});  // sent
 }

@@ -18,7 +18,7 @@ using namespace crmtest;
 
 namespace {
 
-constexpr std::uint32_t kOffers = 1000013;
+constexpr std::uint32_t kSettingsOffers = 1000013;
 
 struct Record {
     std::string id;
@@ -61,14 +61,14 @@ class ManagerSettings : public ::testing::Test {
     void TearDown() override { server.settle(); }
     // One settings request answered with the records; the pass and its notices run.
     void sync(const std::vector<Record>& records) {
-        server.script(kOffers, ScriptedReply::answer(200, offersPayload(records)));
+        server.script(kSettingsOffers, ScriptedReply::answer(200, offersPayload(records)));
         manager->updateSettingsWithCompletion();
         server.settle();
     }
     std::vector<api::GetUserOffersRequest> offerRequests() const {
         std::vector<api::GetUserOffersRequest> out;
         for (const auto& m : server.received)
-            if (m.action() == kOffers)
+            if (m.action() == kSettingsOffers)
                 out.push_back(FakeCrmServer::payloadOf<api::GetUserOffersRequest>(m));
         return out;
     }
@@ -100,7 +100,7 @@ TEST_F(ManagerSettings, RequestCarriesTheBaseParametersAndStringTagsAndAsksForCo
     // Only one of the two tag records is used (one per type); a number is never sent.
     EXPECT_FALSE(params.count("level"));
     for (const auto& m : server.received) {
-        if (m.action() == kOffers) {
+        if (m.action() == kSettingsOffers) {
             EXPECT_TRUE(m.compressed());
         }
     }
@@ -159,7 +159,7 @@ TEST_F(ManagerSettings, NewCurrencyRequestsTheSettingsWithIt) {
     const auto requests = manager->settingsRequestCount();
     manager->updateUserCurrency("USD");  // the same: nothing
     EXPECT_EQ(manager->settingsRequestCount(), requests);
-    server.script(kOffers, ScriptedReply::answer(200, offersPayload({})));
+    server.script(kSettingsOffers, ScriptedReply::answer(200, offersPayload({})));
     manager->updateUserCurrency("EUR");
     server.settle();
     auto sent = offerRequests();
@@ -179,9 +179,10 @@ TEST_F(ManagerSettings, DuplicateIdInOneReplyLaterWins) {
 }
 
 TEST_F(ManagerSettings, NoticesArePostedAfterThePassOnALaterTurn) {
-    server.script(kOffers, ScriptedReply::answer(
-                               200, offersPayload({{"a", R"({"type":"app"})"},
-                                                   {"l", R"({"type":"apps","apps":["a"]})"}})));
+    server.script(
+        kSettingsOffers,
+        ScriptedReply::answer(200, offersPayload({{"a", R"({"type":"app"})"},
+                                                  {"l", R"({"type":"apps","apps":["a"]})"}})));
     bool completed = false;
     manager->updateSettingsWithCompletion([&](bool ok) {
         completed = ok;
@@ -194,8 +195,8 @@ TEST_F(ManagerSettings, NoticesArePostedAfterThePassOnALaterTurn) {
 
 TEST_F(ManagerSettings, NewTagAsksAgainOnceThenAnnounces) {
     const Record tag{"t", R"({"type":"tag","name":"a","value":"1"})"};
-    server.script(kOffers, ScriptedReply::answer(200, offersPayload({tag})));
-    server.script(kOffers, ScriptedReply::answer(200, offersPayload({tag})));
+    server.script(kSettingsOffers, ScriptedReply::answer(200, offersPayload({tag})));
+    server.script(kSettingsOffers, ScriptedReply::answer(200, offersPayload({tag})));
     manager->updateSettingsWithCompletion();
     server.settle();
     auto requests = offerRequests();
@@ -208,7 +209,7 @@ TEST_F(ManagerSettings, NewTagAsksAgainOnceThenAnnounces) {
 
 TEST_F(ManagerSettings, TagThatChangesOnEveryReplyStopsAfterTwoReRequests) {
     for (int i = 0; i < 6; ++i) {
-        server.script(kOffers,
+        server.script(kSettingsOffers,
                       ScriptedReply::answer(
                           200, offersPayload({{"t", R"({"type":"tag","name":"a","value":")" +
                                                         std::to_string(i) + "\"}"}})));
@@ -235,7 +236,7 @@ TEST_F(ManagerSettings, FailedRequestLeavesStateAndTellsTheCaller) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         notices.clear();
-        server.script(kOffers, c.reply);
+        server.script(kSettingsOffers, c.reply);
         std::optional<bool> outcome;
         manager->updateSettingsWithCompletion([&](bool ok) { outcome = ok; });
         server.settle();

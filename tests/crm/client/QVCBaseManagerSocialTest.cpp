@@ -14,10 +14,10 @@ using namespace crmtest;
 
 namespace {
 
-constexpr std::uint32_t kSignUp = 1000010;
-constexpr std::uint32_t kLogin = 1000011;
-constexpr std::uint32_t kUpdateProfile = 1000012;
-constexpr std::uint32_t kOffers = 1000013;
+constexpr std::uint32_t kSignUpRequest = 1000010;
+constexpr std::uint32_t kLoginRequest = 1000011;
+constexpr std::uint32_t kUpdateProfileRequest = 1000012;
+constexpr std::uint32_t kOffersRequest = 1000013;
 
 class ManagerSocial : public ::testing::Test {
   protected:
@@ -38,13 +38,13 @@ class ManagerSocial : public ::testing::Test {
     }
     int offersRequests() const {
         const auto all = server.actions();
-        return int(std::count(all.begin(), all.end(), kOffers));
+        return int(std::count(all.begin(), all.end(), kOffersRequest));
     }
     // The actions sent, without the settings requests the checkpoints make.
     std::vector<std::uint32_t> actions() const {
         std::vector<std::uint32_t> out;
         for (auto a : server.actions())
-            if (a != kOffers) out.push_back(a);
+            if (a != kOffersRequest) out.push_back(a);
         return out;
     }
     void signInDevice() {
@@ -70,7 +70,7 @@ TEST_F(ManagerSocial, DeviceAuthorizationNeedsAnAuthorizedDeviceWithAnId) {
     } cases[] = {
         {"not authorized", 1, "dev-1", {}},
         {"no device id", QVCSocialState::kDeviceAuthorized, std::nullopt, {}},
-        {"authorized", QVCSocialState::kDeviceAuthorized, "dev-1", {kSignUp}},
+        {"authorized", QVCSocialState::kDeviceAuthorized, "dev-1", {kSignUpRequest}},
     };
     social.hasSession = true;
     for (const auto& c : cases) {
@@ -94,7 +94,7 @@ TEST_F(ManagerSocial, UserAfterDeviceSignsUpWithTheProfileOnceThenLogsIn) {
     social.email = "ann@example.test";
     social.gender = "f";
     post(QVCSocialState::kUserDidAuthorize);
-    ASSERT_EQ(actions(), (std::vector<std::uint32_t>{kSignUp, kUpdateProfile}));
+    ASSERT_EQ(actions(), (std::vector<std::uint32_t>{kSignUpRequest, kUpdateProfileRequest}));
     auto signUp = FakeCrmServer::payloadOf<api::SignUpRequest>(server.received.at(0));
     EXPECT_EQ(signUp.login_mode(), "user");
     EXPECT_EQ(signUp.login(), "77");
@@ -110,7 +110,7 @@ TEST_F(ManagerSocial, UserAfterDeviceSignsUpWithTheProfileOnceThenLogsIn) {
     crm->setSessionId(std::nullopt);
     social.name = "Changed";
     post(QVCSocialState::kUserDidAuthorize);
-    EXPECT_EQ(actions(), (std::vector<std::uint32_t>{kLogin}));
+    EXPECT_EQ(actions(), (std::vector<std::uint32_t>{kLoginRequest}));
     EXPECT_EQ(crm->user().nick, "Ann");
     EXPECT_EQ(offersRequests(), 1);
 }
@@ -137,7 +137,7 @@ TEST_F(ManagerSocial, ProfileCopy) {
         manager->checkUserSession();
         server.settle();
         std::size_t updates = 0;
-        for (auto a : actions()) updates += a == kUpdateProfile;
+        for (auto a : actions()) updates += a == kUpdateProfileRequest;
         EXPECT_EQ(updates, c.updates);
         EXPECT_EQ(crm->user().nick, "Ann");
     }
@@ -150,7 +150,7 @@ TEST_F(ManagerSocial, ProfileCopy) {
         server.received.clear();
         manager->checkUserSession();
         server.settle();
-        ASSERT_EQ(actions(), (std::vector<std::uint32_t>{kUpdateProfile}));
+        ASSERT_EQ(actions(), (std::vector<std::uint32_t>{kUpdateProfileRequest}));
         auto update = FakeCrmServer::payloadOf<api::UpdateProfileRequest>(server.received.at(0));
         ASSERT_EQ(update.operations_size(), 1);
         EXPECT_EQ(update.operations(0).attribute().name(), "facebook_id");
@@ -165,7 +165,8 @@ TEST_F(ManagerSocial, EveryLocationSendsAProfileUpdate) {
     social.location = QVCLocation{52.5, 13.4};
     post(QVCSocialState::kLocationDidUpdate);
     post(QVCSocialState::kLocationDidUpdate);
-    EXPECT_EQ(actions(), (std::vector<std::uint32_t>{kUpdateProfile, kUpdateProfile}));
+    EXPECT_EQ(actions(),
+              (std::vector<std::uint32_t>{kUpdateProfileRequest, kUpdateProfileRequest}));
     EXPECT_EQ(crm->platform().location(), social.location);
 }
 

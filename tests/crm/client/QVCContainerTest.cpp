@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kHost = "scripts.crm.test";
+constexpr const char* kScriptsHost = "scripts.crm.test";
 
 class Containers : public ::testing::Test {
   protected:
@@ -28,9 +28,9 @@ class Containers : public ::testing::Test {
         QVCBaseManager::defaultManager();  // registers the kinds
         static auto ca = peers::TestCertificateAuthority::create("CRM Scripts Test CA");
         net::NetworkSettings::setCAFile(ca->caFile());
-        peer = peers::HttpPeer::startHttps(ca->issue({"localhost", kHost}));
+        peer = peers::HttpPeer::startHttps(ca->issue({"localhost", kScriptsHost}));
         ASSERT_TRUE(peer);
-        net::NetworkSettings::addResolveOverride({kHost, peer->port(), "127.0.0.1"});
+        net::NetworkSettings::addResolveOverride({kScriptsHost, peer->port(), "127.0.0.1"});
         peer->route("GET", "/a/lib.js", peers::PeerReply::text("var greeting = 'hello from a';"));
         peer->route("GET", "/b/lib.js", peers::PeerReply::text("var other = 'hello from b';"));
         peer->route("GET", "/gone.js", peers::PeerReply::text("nope", 404));
@@ -55,7 +55,7 @@ class Containers : public ::testing::Test {
         ASSERT_TRUE(base::writeFileAtomically(path, text).ok());
     }
     std::string url(const std::string& path) const {
-        return "https://" + std::string(kHost) + ":" + std::to_string(peer->port()) + path;
+        return "https://" + std::string(kScriptsHost) + ":" + std::to_string(peer->port()) + path;
     }
     static std::shared_ptr<QVCContainer> container(const std::string& json,
                                                    const std::string& id = "c1") {

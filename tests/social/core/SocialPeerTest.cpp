@@ -450,7 +450,7 @@ TEST_F(SocialPeerWorld, PhotoRequestsReportTheServersAnswer) {
     EXPECT_EQ(cy.sortedLikes()[0]->intValue("userId"), 2);
 }
 
-std::vector<std::string> alertMessages() {
+std::vector<std::string> peerAlertMessages() {
     std::vector<std::string> out;
     for (const auto& alert : ui::AlertView::visibleAlerts()) out.push_back(alert->message());
     return out;
@@ -549,10 +549,10 @@ TEST_F(SocialPeerWorld, FailuresReachTheUser) {
         bool done = false;
         c.start([&] { done = true; });
         ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
-        base::RunLoop::main().runUntil([&] { return alertMessages().size() >= c.alerts.size(); },
-                                       1);
+        base::RunLoop::main().runUntil(
+            [&] { return peerAlertMessages().size() >= c.alerts.size(); }, 1);
         base::RunLoop::main().advance(0.1);
-        EXPECT_EQ(alertMessages(), c.alerts);
+        EXPECT_EQ(peerAlertMessages(), c.alerts);
         dismissAlerts();
     }
 

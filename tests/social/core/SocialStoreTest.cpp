@@ -18,7 +18,7 @@
 
 namespace {
 
-base::Value json(const char* text) {
+base::Value storeJson(const char* text) {
     auto parsed = base::parseJson(text);
     EXPECT_TRUE(parsed.ok()) << text;
     return parsed.ok() ? *parsed : base::Value();
@@ -41,7 +41,7 @@ class SocialStore : public ::testing::Test {
     store::MappingResult reply(store::Method method, const std::string& path, const char* body) {
         auto client = QVSAppManager::manager()->httpClient();
         auto mapped =
-            mapper->mapResponse(method, client->baseURLForPath(path) + path, 200, json(body));
+            mapper->mapResponse(method, client->baseURLForPath(path) + path, 200, storeJson(body));
         EXPECT_TRUE(mapped.ok()) << (mapped.ok() ? "" : mapped.error().description());
         return mapped.ok() ? *mapped : store::MappingResult{};
     }
@@ -94,11 +94,12 @@ TEST_F(SocialStore, FeedPageIsStoredUnderItsPageId) {
         }
         ASSERT_TRUE(feed->set("feedId", "feed/top_day?page=1").ok());
         ASSERT_TRUE(
-            mapper->mapInto(feed, QVSMappings::feedMapping(), json(kFeedPage)["payload"]).ok());
+            mapper->mapInto(feed, QVSMappings::feedMapping(), storeJson(kFeedPage)["payload"])
+                .ok());
         ASSERT_TRUE(ctx->save().ok());
 
         EXPECT_TRUE(feed->boolValue("hasMorePhotos"));
-        EXPECT_EQ(feed->value("photoIds"), json("[5, 3]"));
+        EXPECT_EQ(feed->value("photoIds"), storeJson("[5, 3]"));
         auto photos = feed->relatedSet("photos");
         ASSERT_EQ(photos.size(), 2u);
         EXPECT_EQ(photos[0]->intValue("photoId"), 5);
@@ -137,7 +138,7 @@ TEST_F(SocialStore, SortedPhotosFollowThePageListThenTheNewest) {
         SCOPED_TRACE(c.name);
         auto page = ctx->insert("QVSFeed");
         if (c.photoIds) {
-            ASSERT_TRUE(page->set("photoIds", json(c.photoIds)).ok());
+            ASSERT_TRUE(page->set("photoIds", storeJson(c.photoIds)).ok());
         }
         for (const auto& p : c.photos) {
             auto photo = ctx->insert("QVSPhoto");

@@ -33,7 +33,7 @@ namespace {
 
 using Screen = QVSCommentsViewController;
 
-struct Tracker : QVSTracker {
+struct CommentsTracker : QVSTracker {
     void trackComment() override { ++comments; }
     int comments = 0;
 };
@@ -140,7 +140,7 @@ class Comments : public ::testing::Test {
     std::shared_ptr<ui::Button> sendButton() { return screen->addCommentView()->sendButton(); }
 
     std::unique_ptr<peers::SocialPeer> peer;
-    std::shared_ptr<Tracker> tracker = std::make_shared<Tracker>();
+    std::shared_ptr<CommentsTracker> tracker = std::make_shared<CommentsTracker>();
     std::shared_ptr<Screen> screen;
     std::shared_ptr<QVSNavigationController> stack;
     std::shared_ptr<ui::Window> window;

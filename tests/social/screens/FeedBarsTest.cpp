@@ -31,7 +31,7 @@
 
 namespace {
 
-struct Tracker : QVSTracker {
+struct FeedBarsTracker : QVSTracker {
     void trackComment() override { ++comments; }
     int comments = 0;
 };
@@ -111,7 +111,7 @@ class FeedBars : public ::testing::Test {
     }
 
     std::unique_ptr<peers::SocialPeer> peer;
-    std::shared_ptr<Tracker> tracker = std::make_shared<Tracker>();
+    std::shared_ptr<FeedBarsTracker> tracker = std::make_shared<FeedBarsTracker>();
     std::shared_ptr<QVSFeedViewController> feed;
     std::shared_ptr<QVSNavigationController> stack;
     std::shared_ptr<ui::Window> window;

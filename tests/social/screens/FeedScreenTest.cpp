@@ -35,7 +35,7 @@
 
 namespace {
 
-struct Tracker : QVSTracker {
+struct FeedTracker : QVSTracker {
     void trackPageWithTitle(const std::string& title) override { titles.push_back(title); }
     std::vector<std::string> titles;
 };
@@ -127,7 +127,7 @@ class FeedScreen : public ::testing::Test {
     }
 
     std::unique_ptr<peers::SocialPeer> peer;
-    std::shared_ptr<Tracker> tracker = std::make_shared<Tracker>();
+    std::shared_ptr<FeedTracker> tracker = std::make_shared<FeedTracker>();
     std::shared_ptr<svc::RecordingGoogleAnalytics> ga =
         std::make_shared<svc::RecordingGoogleAnalytics>();
     std::shared_ptr<QVSFeedViewController> feed;

@@ -35,7 +35,7 @@ namespace {
 using Phone = QVSPhotoDetailViewControllerIphone;
 using Tablet = QVSPhotoDetailViewControllerIpad;
 
-struct Tracker : QVSTracker {
+struct PhotoDetailTracker : QVSTracker {
     void trackLike() override { ++likes; }
     int likes = 0;
 };
@@ -48,7 +48,7 @@ const char* kAnnPhotoWithExtraLiker = R"({"status": 0, "payload": {
                {"created_at": 1768459400, "user": {"id": 3, "name": "Cy Moreau"}}]}})";
 
 // Photo 103 (Cy's): one comment by Bo, one by Ann (the viewer) that the server no longer knows.
-const char* kCyPhotoWithComments = R"({"status": 0, "payload": {
+const char* kDetailPhotoWithComments = R"({"status": 0, "payload": {
     "id": 103, "created_at": 1768459200, "user": {"id": 3, "name": "Cy Moreau"},
     "like_count": 0, "comment_count": 2,
     "comments": [
@@ -143,7 +143,7 @@ class PhotoDetail : public ::testing::Test {
     }
 
     std::unique_ptr<peers::SocialPeer> peer;
-    std::shared_ptr<Tracker> tracker = std::make_shared<Tracker>();
+    std::shared_ptr<PhotoDetailTracker> tracker = std::make_shared<PhotoDetailTracker>();
     std::shared_ptr<QVSViewController> root;
     std::shared_ptr<QVSNavigationController> stack;
     std::shared_ptr<ui::Window> window;
@@ -510,7 +510,7 @@ TEST_F(PhotoDetail, TheTabletPanelSitsUnderThePhotoInPortraitAndBesideItInLandsc
 TEST_F(PhotoDetail, TheTabletLeavesDeletionToTheServer) {
     signIn();
     ui::Device::current().setPad();
-    peer->script("object/103", peers::PeerReply::json(kCyPhotoWithComments), 1);
+    peer->script("object/103", peers::PeerReply::json(kDetailPhotoWithComments), 1);
     open(storedPhotos({103}), 0);
     drain();
     auto table = detail->commentsView();

@@ -41,17 +41,17 @@
 
 namespace {
 
-struct RecordingLoader : QVSLoaderView {
+struct ProfileRecordingLoader : QVSLoaderView {
     void startAnimating() override { running = true; }
     void stopAnimating() override { running = false; }
     bool running = false;
 };
 
-std::shared_ptr<store::Context> context() {
+std::shared_ptr<store::Context> profileContext() {
     return QVSCoreData::socialDefaultContext();
 }
 
-QVSUser storedUser(int64_t id, const std::string& name) {
+QVSUser profileStoredUser(int64_t id, const std::string& name) {
     QVSUser user = QVSUser::userWithId(id);
     (void)user.object()->set("name", name);
     return user;
@@ -143,7 +143,7 @@ class Profile : public ::testing::Test {
     std::unique_ptr<peers::SocialPeer> peer;
     std::shared_ptr<svc::RecordingGoogleAnalytics> ga =
         std::make_shared<svc::RecordingGoogleAnalytics>();
-    std::shared_ptr<RecordingLoader> loader = std::make_shared<RecordingLoader>();
+    std::shared_ptr<ProfileRecordingLoader> loader = std::make_shared<ProfileRecordingLoader>();
     std::shared_ptr<QVSViewController> root;
     std::shared_ptr<QVSNavigationController> stack;
     std::shared_ptr<ui::Window> window;
@@ -161,7 +161,7 @@ TEST_F(Profile, TheFirstLoadIsCoveredUntilItsPageEndsAlsoOnFailure) {
         SCOPED_TRACE(fails ? "refused" : "served");
         QVSUser dana = QVSUser::userWithId(4);
         if (fails) {
-            dana = storedUser(9004, "Nobody");
+            dana = profileStoredUser(9004, "Nobody");
             peer->script("user/9004/objects", peers::PeerReply::text("down", 500), 1);
         }
         peer->hold("user/*/objects");
@@ -198,7 +198,7 @@ TEST_F(Profile, TheFirstLoadIsCoveredUntilItsPageEndsAlsoOnFailure) {
 }
 
 TEST_F(Profile, SignedOutTheCoverEndsAtOnce) {
-    open(storedUser(4, "Dana Cruz"));
+    open(profileStoredUser(4, "Dana Cruz"));
     EXPECT_FALSE(screen->overlay());
     EXPECT_FALSE(loader->running);
     EXPECT_FALSE(svc::NetworkActivityIndicator::isVisible());
@@ -241,9 +241,9 @@ TEST_F(Profile, NoPhotosViewForACountOfZeroOrUnknown) {
         bool shown;
     };
     const Case cases[] = {
-        {QVSUser::userWithId(9), true},       // no photos on the peer
-        {storedUser(9100, "Unknown"), true},  // the info request fails: unknown
-        {QVSUser::userWithId(4), false},      // 14 photos
+        {QVSUser::userWithId(9), true},              // no photos on the peer
+        {profileStoredUser(9100, "Unknown"), true},  // the info request fails: unknown
+        {QVSUser::userWithId(4), false},             // 14 photos
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.person.name());
@@ -448,13 +448,13 @@ TEST_F(Profile, TabletFollowListSpinsOnlyForShortStoredLists) {
     signIn("ann@halvio.test");
     for (int stored : {29, 30}) {
         SCOPED_TRACE(stored);
-        QVSUser person = storedUser(9200 + stored, "Many");
+        QVSUser person = profileStoredUser(9200 + stored, "Many");
         (void)person.object()->set("followingCount", std::int64_t(35));
         for (int i = 0; i < stored; ++i) {
-            auto record = context()->insert(QVSFollowing::kEntityName);
+            auto record = profileContext()->insert(QVSFollowing::kEntityName);
             (void)record->setRelated("user", person.object());
             (void)record->setRelated("followedUser",
-                                     storedUser(93000 + stored * 100 + i, "F").object());
+                                     profileStoredUser(93000 + stored * 100 + i, "F").object());
         }
         peer->hold("user/*");
         open(person);

@@ -30,7 +30,7 @@
 
 namespace {
 
-struct Tracker : QVSTracker {
+struct SharePhotoTracker : QVSTracker {
     void trackPhoto() override { ++photos; }
     int photos = 0;
 };
@@ -128,7 +128,7 @@ class SharePhoto : public ::testing::Test {
 
     std::unique_ptr<peers::SocialPeer> peer;
     std::vector<peers::PeerRequest> requests;
-    std::shared_ptr<Tracker> tracker = std::make_shared<Tracker>();
+    std::shared_ptr<SharePhotoTracker> tracker = std::make_shared<SharePhotoTracker>();
     std::shared_ptr<svc::RecordingGoogleAnalytics> ga =
         std::make_shared<svc::RecordingGoogleAnalytics>();
     std::shared_ptr<svc::RecordingFacebookSession> facebook;

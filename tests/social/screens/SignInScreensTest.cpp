@@ -33,7 +33,7 @@
 namespace {
 
 // What the host's tracker hears, in order.
-struct Tracker : QVSTracker {
+struct SignInScreensTracker : QVSTracker {
     struct Event {
         std::string name;
         std::string type;
@@ -61,13 +61,14 @@ struct Tracker : QVSTracker {
     std::vector<int> durations;
 };
 
-struct Delegate : QVSLoginViewControllerDelegate {
-    explicit Delegate(std::shared_ptr<Tracker> tracker) : tracker(std::move(tracker)) {}
+struct SignInDelegate : QVSLoginViewControllerDelegate {
+    explicit SignInDelegate(std::shared_ptr<SignInScreensTracker> tracker)
+        : tracker(std::move(tracker)) {}
     void loginViewControllerDidFinish(const std::shared_ptr<QVSLoginViewController>& c) override {
         finished.push_back(c);
         tracker->log.push_back("finish");
     }
-    std::shared_ptr<Tracker> tracker;
+    std::shared_ptr<SignInScreensTracker> tracker;
     std::vector<std::shared_ptr<QVSLoginViewController>> finished;
 };
 
@@ -122,8 +123,8 @@ class SignIn : public ::testing::Test {
     std::string top() const { return stack->topViewController()->className(); }
 
     std::unique_ptr<peers::SocialPeer> peer;
-    std::shared_ptr<Tracker> tracker = std::make_shared<Tracker>();
-    std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>(tracker);
+    std::shared_ptr<SignInScreensTracker> tracker = std::make_shared<SignInScreensTracker>();
+    std::shared_ptr<SignInDelegate> delegate = std::make_shared<SignInDelegate>(tracker);
     std::shared_ptr<svc::RecordingFacebookSession> facebook;
     std::shared_ptr<QVSNavigationController> stack;
     std::shared_ptr<ui::Window> window;

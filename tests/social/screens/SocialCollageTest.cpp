@@ -16,7 +16,7 @@
 
 namespace {
 
-void settle() {
+void settleCollage() {
     ui::TestDriver::advance(1);
 }
 
@@ -55,7 +55,7 @@ class Collage : public ::testing::Test {
         collage->setCompletion(
             [this](std::shared_ptr<gfx::Image> image) { made.push_back(image); });
         stack->pushViewController(collage, false);
-        settle();
+        settleCollage();
     }
 
     void load(int side, std::shared_ptr<gfx::Image> image) {
@@ -134,7 +134,7 @@ TEST_F(Collage, ShareJoinsBothHalvesWithAWhiteGapAndClosesOnce) {
     load(QVSCollageViewController::kPickingBefore, filled(gfx::Color::red(), 459, 612));
     load(QVSCollageViewController::kPickingAfter, filled(gfx::Color::blue(), 302, 1007));
     ASSERT_TRUE(driver.tap("Share"));
-    settle();
+    settleCollage();
     ASSERT_EQ(made.size(), 1u);
     const auto& picture = made[0];
     ASSERT_TRUE(picture);
@@ -154,7 +154,7 @@ TEST_F(Collage, ShareJoinsBothHalvesWithAWhiteGapAndClosesOnce) {
         EXPECT_NEAR(c.b(), p.color.b(), 0.05);
     }
     EXPECT_EQ(stack->topViewController(), root) << "popped";
-    settle();
+    settleCollage();
     EXPECT_EQ(made.size(), 1u);
 }
 
@@ -162,7 +162,7 @@ TEST_F(Collage, CloseNeverCallsTheCompletion) {
     load(QVSCollageViewController::kPickingBefore, filled(gfx::Color::red(), 459, 612));
     load(QVSCollageViewController::kPickingAfter, filled(gfx::Color::blue(), 459, 612));
     collage->leftBarButtonTouched(nullptr);
-    settle();
+    settleCollage();
     EXPECT_EQ(stack->topViewController(), root);
     collage->performSelectorWithId("button-unknown");
     EXPECT_TRUE(made.empty());
@@ -171,9 +171,9 @@ TEST_F(Collage, CloseNeverCallsTheCompletion) {
 TEST_F(Collage, BeforeAndAfterPickFromTheLibraryIntoTheirSide) {
     testsupport::addLibraryPicture("beach.png", 768, 1024);
     ASSERT_TRUE(driver.tap("After"));
-    settle();
+    settleCollage();
     ASSERT_TRUE(driver.tap("Photo albums"));
-    settle();
+    settleCollage();
     auto picker =
         std::dynamic_pointer_cast<svc::ImagePickerController>(stack->presentedViewController());
     ASSERT_TRUE(picker);
@@ -181,7 +181,7 @@ TEST_F(Collage, BeforeAndAfterPickFromTheLibraryIntoTheirSide) {
     ASSERT_TRUE(driver.tap("beach.png"));
     ASSERT_TRUE(
         base::RunLoop::main().runUntil([&] { return collage->afterImage() != nullptr; }, 60));
-    settle();
+    settleCollage();
     EXPECT_FALSE(stack->presentedViewController());
     EXPECT_EQ(collage->afterImage()->size(), (gfx::Size{459, 612}));
     EXPECT_FALSE(collage->afterScrollView()->isHidden());
