@@ -1,3 +1,22 @@
+# The libraries, the peers and the programs compile their sources a few to a file: most of a
+# source's compile is spent on the headers it shares with its neighbours, which a batch parses
+# once. No two sources of one target may define the same name, even in anonymous namespaces or
+# as static functions: give a helper a name of its own. A source with compile definitions or
+# options of its own is compiled alone.
+option(CORVANA_UNITY "Compile the libraries, peers and programs in batches of sources" ON)
+set(CORVANA_UNITY_BATCH 8 CACHE STRING "Sources compiled together (CORVANA_UNITY)")
+
+# corvana_unity(<target>): batches the target's sources when CORVANA_UNITY is on.
+function(corvana_unity target)
+    if(CORVANA_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+            UNITY_BUILD_BATCH_SIZE ${CORVANA_UNITY_BATCH})
+        # A class of a source that holds a type of its anonymous namespace: in a batch the source
+        # is an included file, which GCC warns about.
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+endfunction()
+
 # corvana_library(<target> [DEPS ...])
 # Builds every .cpp of the calling folder into a static library; headers are included
 # from the source root ("platform/base/Value.h").
@@ -7,6 +26,7 @@ function(corvana_library target)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    corvana_unity(${target})
 endfunction()
 
 # The test executables' precompiled header: "shared" (one, built once for all of them),

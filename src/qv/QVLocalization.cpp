@@ -12,15 +12,15 @@
 
 namespace {
 
-struct State {
+struct LocalizationState {
     std::mutex mutex;
     std::optional<std::string> language;
     std::vector<std::string> supported;
     QVLocalization::StringLookup lookup;
 };
 
-State& state() {
-    static base::SharedSlot<State> slot;
+LocalizationState& localizationState() {
+    static base::SharedSlot<LocalizationState> slot;
     return *slot.get();
 }
 
@@ -44,36 +44,36 @@ void QVLocalization::initLocalization() {
 }
 
 void QVLocalization::setStringLookup(StringLookup lookup) {
-    std::lock_guard lock(state().mutex);
-    state().lookup = std::move(lookup);
+    std::lock_guard lock(localizationState().mutex);
+    localizationState().lookup = std::move(lookup);
 }
 
 std::string QVLocalization::localizedStringForKey(const base::Bundle& bundle, std::string_view key,
                                                   std::string_view value, std::string_view table) {
     StringLookup lookup;
     {
-        std::lock_guard lock(state().mutex);
-        lookup = state().lookup;
+        std::lock_guard lock(localizationState().mutex);
+        lookup = localizationState().lookup;
     }
     if (lookup) return lookup(bundle, key, value, table);
     return oldLocalizedStringForKey(bundle, key, value, table);
 }
 
 void QVLocalization::setSupportedLanguages(std::vector<std::string> languages) {
-    std::lock_guard lock(state().mutex);
-    state().supported = std::move(languages);
+    std::lock_guard lock(localizationState().mutex);
+    localizationState().supported = std::move(languages);
 }
 
 std::string QVLocalization::applicationLanguage() {
-    std::lock_guard lock(state().mutex);
-    if (state().language) return *state().language;
+    std::lock_guard lock(localizationState().mutex);
+    if (localizationState().language) return *localizationState().language;
     auto main = base::Bundle::main();
-    auto candidates = state().supported;
+    auto candidates = localizationState().supported;
     if (candidates.empty() && main) candidates = main->localizations();
     for (const auto& preferred : base::UserDefaults::standard()->preferredLanguages()) {
         for (const auto& candidate : candidates) {
             if (candidate == preferred) {
-                state().language = candidate;
+                localizationState().language = candidate;
                 return candidate;
             }
         }
@@ -83,7 +83,7 @@ std::string QVLocalization::applicationLanguage() {
         auto localizations = main->preferredLocalizations();
         if (!localizations.empty()) fallback = localizations.front();
     }
-    state().language = fallback;
+    localizationState().language = fallback;
     return fallback;
 }
 
@@ -93,8 +93,8 @@ std::optional<std::string> QVLocalization::selectedApplicationLanguage() {
 
 void QVLocalization::updateApplicationLanguage() {
     {
-        std::lock_guard lock(state().mutex);
-        state().language.reset();
+        std::lock_guard lock(localizationState().mutex);
+        localizationState().language.reset();
     }
     auto defaults = base::UserDefaults::standard();
     auto language = selectedApplicationLanguage().value_or("");
@@ -123,10 +123,10 @@ void QVLocalization::changeApplicationLanguage(const std::string& language) {
 }
 
 void QVLocalization::resetForTesting() {
-    std::lock_guard lock(state().mutex);
-    state().language.reset();
-    state().supported.clear();
-    state().lookup = nullptr;
+    std::lock_guard lock(localizationState().mutex);
+    localizationState().language.reset();
+    localizationState().supported.clear();
+    localizationState().lookup = nullptr;
 }
 
 std::shared_ptr<base::Bundle> qvLocalizedBundle(const base::Bundle& bundle) {

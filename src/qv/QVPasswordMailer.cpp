@@ -42,7 +42,7 @@ struct Outcome {
     bool accepted = false;
 };
 
-void post(const net::HttpRequest& request, const std::shared_ptr<Outcome>& outcome) {
+void postMail(const net::HttpRequest& request, const std::shared_ptr<Outcome>& outcome) {
     net::HttpClient::shared()->send(request, [outcome](const net::HttpResponse& response,
                                                        const std::optional<base::Error>& error) {
         std::lock_guard lock(outcome->mutex);
@@ -91,7 +91,7 @@ bool QVPasswordMailer::sendMessage(const std::string& message, const std::string
     if (!request) return false;
     auto outcome = std::make_shared<Outcome>();
     if (base::isMainThread()) {
-        post(*request, outcome);
+        postMail(*request, outcome);
         base::RunLoop::main().runUntil(
             [&] {
                 std::lock_guard lock(outcome->mutex);
@@ -99,7 +99,7 @@ bool QVPasswordMailer::sendMessage(const std::string& message, const std::string
             },
             kTimeoutSeconds + 5);
     } else {
-        base::postToMain([request = *request, outcome] { post(request, outcome); });
+        base::postToMain([request = *request, outcome] { postMail(request, outcome); });
         std::unique_lock lock(outcome->mutex);
         outcome->changed.wait_for(lock, std::chrono::duration<double>(kTimeoutSeconds + 5),
                                   [&] { return outcome->done; });

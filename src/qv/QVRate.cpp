@@ -30,7 +30,7 @@ namespace {
 
 constexpr const char* kTable = "Localizable_QVRate";
 
-base::SharedSlot<QVRate>& sharedSlot() {
+base::SharedSlot<QVRate>& rateSlot() {
     static base::SharedSlot<QVRate> slot;
     return slot;
 }
@@ -83,11 +83,11 @@ QVRate::QVRate()
       message_(localized("_loc:Please rate your experience with this app")) {}
 
 std::shared_ptr<QVRate> QVRate::sharedInstance() {
-    return sharedSlot().get();
+    return rateSlot().get();
 }
 
 void QVRate::resetForTesting() {
-    sharedSlot().reset();
+    rateSlot().reset();
 }
 
 void QVRate::promptForRatingIfPossibleWithMessage(const std::string& message, bool forcePromt,

@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kTable = "Localizable_QVRate";
 
-std::string localized(const char* key) {
+std::string feedbackText(const char* key) {
     return base::Bundle::main()->localizedStringForKey(key, "", kTable);
 }
 
@@ -43,15 +43,15 @@ std::shared_ptr<QVRateFeedbackController> QVRateFeedbackController::create() {
 }
 
 QVRateFeedbackController::QVRateFeedbackController() {
-    setTitle(localized("_loc:Feedback"));
+    setTitle(feedbackText("_loc:Feedback"));
 }
 
 void QVRateFeedbackController::viewDidLoad() {
     QVViewController::viewDidLoad();
     if (auto nav = navigationController()) nav->navigationBar()->setTranslucent(false);
-    addLeftStandardNavigationButtonWithText(localized("_loc:Cancel"));
+    addLeftStandardNavigationButtonWithText(feedbackText("_loc:Cancel"));
     navigationItem()->leftBarButtonItem()->setStyle(ui::BarButtonItem::Style::Plain);
-    addRightStandardNavigationButtonWithText(localized("_loc:OK"));
+    addRightStandardNavigationButtonWithText(feedbackText("_loc:OK"));
     navigationItem()->rightBarButtonItem()->setStyle(ui::BarButtonItem::Style::Plain);
     contentView()->setBackgroundColor(gfx::Color(0.9451, 0.9451, 0.9451, 1));
     textView_ = std::make_shared<ui::TextView>(contentView()->bounds());
@@ -100,7 +100,7 @@ void QVRateFeedbackController::updateText() {
         textView_->setText(text_);
         textView_->setTextColor(gfx::Color::black());
     } else {
-        textView_->setText(localized("_loc:How can we improve?"));
+        textView_->setText(feedbackText("_loc:How can we improve?"));
         textView_->setTextColor(gfx::Color(0.6, 0.6, 0.6, 1));
     }
 }

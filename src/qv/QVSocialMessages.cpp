@@ -12,28 +12,28 @@
 
 namespace {
 
-struct State {
+struct MessagesState {
     std::mutex mutex;
     QVSocialMessages::RandomSource source;
     std::mt19937 engine{std::random_device{}()};
 };
 
-State& state() {
-    static base::SharedSlot<State> slot;
+MessagesState& messagesState() {
+    static base::SharedSlot<MessagesState> slot;
     return *slot.get();
 }
 
 std::uint32_t nextRandom() {
-    std::lock_guard lock(state().mutex);
-    if (state().source) return state().source();
-    return static_cast<std::uint32_t>(state().engine());
+    std::lock_guard lock(messagesState().mutex);
+    if (messagesState().source) return messagesState().source();
+    return static_cast<std::uint32_t>(messagesState().engine());
 }
 
 }  // namespace
 
 void QVSocialMessages::setRandomSource(RandomSource source) {
-    std::lock_guard lock(state().mutex);
-    state().source = std::move(source);
+    std::lock_guard lock(messagesState().mutex);
+    messagesState().source = std::move(source);
 }
 
 std::optional<base::Value> QVSocialMessages::randomMessageFromArray(const base::Array& array) {

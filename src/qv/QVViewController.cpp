@@ -26,7 +26,7 @@ std::shared_ptr<gfx::Image> imageNamed(const std::string& name) {
     return name.empty() ? nullptr : gfx::Image::named(name);
 }
 
-double imageWidth(const std::shared_ptr<gfx::Image>& image) {
+double buttonImageWidth(const std::shared_ptr<gfx::Image>& image) {
     return image ? std::floor(image->size().width) : 0;
 }
 
@@ -203,7 +203,7 @@ std::shared_ptr<ui::Button> QVViewController::backBarButtonItemWithText(
     double left = backButtonTextLeftOffset(), right = textHorizontalOffset();
     button->setTitleEdgeInsets({0, left, 0, right});
     double width = std::floor(left + right + std::floor(widthForNavigationButtonText(text)));
-    width = std::max(width, imageWidth(normal));
+    width = std::max(width, buttonImageWidth(normal));
     button->setFrame({0, 0, width, imageHeight(normal)});
     return button;
 }
@@ -215,7 +215,7 @@ std::shared_ptr<ui::Button> QVViewController::normalBarButtonItemWithText(
     double h = textHorizontalOffset();
     button->setTitleEdgeInsets({0, h, 0, h});
     double width = std::floor(2 * h + std::floor(widthForNavigationButtonText(text)));
-    width = std::max(width, imageWidth(normal));
+    width = std::max(width, buttonImageWidth(normal));
     button->setFrame({0, 0, width, imageHeight(normal)});
     return button;
 }
@@ -226,7 +226,7 @@ std::shared_ptr<ui::Button> QVViewController::normalBarButtonItemWithText(
     auto button = makeNavigationButton(text, normalImage, std::move(highlightedImage));
     button->setTitleEdgeInsets({0, 10, 0, 10});
     double width = std::floor(widthForNavigationButtonText(text)) + 20;
-    width = std::max(width, imageWidth(normalImage));
+    width = std::max(width, buttonImageWidth(normalImage));
     button->setFrame({0, 0, width, imageHeight(normalImage)});
     return button;
 }
@@ -286,8 +286,8 @@ void QVViewController::addRightNavigationButtonWithText(const std::string& text)
 
 namespace {
 
-bool contains(const std::vector<std::shared_ptr<ui::Button>>& row,
-              const std::shared_ptr<ui::Button>& button) {
+bool rowContains(const std::vector<std::shared_ptr<ui::Button>>& row,
+                 const std::shared_ptr<ui::Button>& button) {
     return std::find(row.begin(), row.end(), button) != row.end();
 }
 
@@ -302,7 +302,7 @@ bool erase(std::vector<std::shared_ptr<ui::Button>>& row,
 }  // namespace
 
 void QVViewController::addRightNavigationButton(const std::shared_ptr<ui::Button>& button) {
-    if (!button || contains(rightButtons_, button)) return;
+    if (!button || rowContains(rightButtons_, button)) return;
     rightButtons_.push_back(button);
     reloadRightNavigationButtons();
 }
@@ -312,7 +312,7 @@ void QVViewController::removeRightNavigationButton(const std::shared_ptr<ui::But
 }
 
 void QVViewController::addLeftNavigationButton(const std::shared_ptr<ui::Button>& button) {
-    if (!button || contains(leftButtons_, button)) return;
+    if (!button || rowContains(leftButtons_, button)) return;
     leftButtons_.push_back(button);
     reloadLeftNavigationButtons();
 }

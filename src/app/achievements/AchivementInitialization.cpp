@@ -44,13 +44,14 @@ std::string countedText(const std::string& key, double count) {
     const std::string forms[] = {
         key + "." + base::text::pluralCategory(count, manager->currentLanguage()), key + ".other"};
     for (const auto& form : forms) {
-        std::string text = manager->localizedStringForKey(form, table);
-        if (text != form) return base::text::format(text, std::int64_t(std::llround(count)));
+        std::string entryText = manager->localizedStringForKey(form, table);
+        if (entryText != form)
+            return base::text::format(entryText, std::int64_t(std::llround(count)));
     }
     return manager->localizedStringForKey(key, table);
 }
 
-std::string text(const base::Value& entry, const char* key) {
+std::string entryText(const base::Value& entry, const char* key) {
     const base::Value* v = entry.find(key);
     std::string k = v ? v->stringValue() : std::string();
     if (auto count = countOf(entry)) return countedText(k, *count);
@@ -73,10 +74,10 @@ const base::Array& items(const base::Value& params) {
 template <class Item, class Section>
 Item makeItem(const base::Value& entry) {
     auto item = Item::createObject();
-    item.setAchivementTitle(text(entry, "title"));
+    item.setAchivementTitle(entryText(entry, "title"));
     item.setAchivementID(integer(entry, "index"));
     item.setAchivementIsComplite(false);
-    item.setAchivementCompleteText(text(entry, "completeText"));
+    item.setAchivementCompleteText(entryText(entry, "completeText"));
     return item;
 }
 
@@ -84,7 +85,7 @@ template <class Section>
 Section makeSection(const base::Value& params) {
     auto section = Section::createObject();
     section.setSectionID(integer(params, "sectionId"));
-    section.setSectionTitle(text(params, "sectionTitle"));
+    section.setSectionTitle(entryText(params, "sectionTitle"));
     return section;
 }
 
@@ -180,7 +181,7 @@ void fillSection(Section& section, const base::Value& params) {
 // the list no longer has go.
 template <class Item, class Section>
 void mergeSection(Section& section, const base::Value& params) {
-    section.setSectionTitle(text(params, "sectionTitle"));
+    section.setSectionTitle(entryText(params, "sectionTitle"));
     std::set<std::int64_t> listed;
     for (const auto& entry : items(params)) {
         const auto index = integer(entry, "index");
@@ -191,8 +192,8 @@ void mergeSection(Section& section, const base::Value& params) {
             continue;
         }
         Item item(found.object());
-        item.setAchivementTitle(text(entry, "title"));
-        item.setAchivementCompleteText(text(entry, "completeText"));
+        item.setAchivementTitle(entryText(entry, "title"));
+        item.setAchivementCompleteText(entryText(entry, "completeText"));
         if constexpr (std::is_same_v<Item, AchivementDODays>)
             setDaysTarget(item, entry);
         else if constexpr (std::is_same_v<Item, AchivementDOCycled>)
@@ -263,12 +264,12 @@ void AchivementInitialization::initDataWithLanguage(const std::string&) {
 void AchivementInitialization::resetDataInSectionWithId(int sectionId, const base::Value& params) {
     auto section = AchivementSection::achivementSectionByType(sectionId);
     if (!section) return;
-    section.setSectionTitle(text(params, "sectionTitle"));
+    section.setSectionTitle(entryText(params, "sectionTitle"));
     for (const auto& entry : items(params)) {
         auto item = section.sectionAchievementById(integer(entry, "index"));
         if (!item) continue;
-        item.setAchivementTitle(text(entry, "title"));
-        item.setAchivementCompleteText(text(entry, "completeText"));
+        item.setAchivementTitle(entryText(entry, "title"));
+        item.setAchivementCompleteText(entryText(entry, "completeText"));
     }
 }
 

@@ -18,7 +18,7 @@
 #include "platform/base/ThreadCheck.h"
 
 namespace {
-constexpr base::Time kNeverDate = base::Time::fromSeconds(0);
+constexpr base::Time kManagerNeverDate = base::Time::fromSeconds(0);
 constexpr const char* kNoWorkoutYet = "a";
 
 base::Time now() {
@@ -26,7 +26,7 @@ base::Time now() {
 }
 
 bool isNever(const std::optional<base::Time>& date) {
-    return !date || *date == kNeverDate;
+    return !date || *date == kManagerNeverDate;
 }
 
 // The section of a kind is the last one stored.

@@ -20,12 +20,12 @@ namespace {
 
 using ErrorOpt = std::optional<base::Error>;
 
-base::SharedSlot<DXOpengraphPoster>& slot() {
+base::SharedSlot<DXOpengraphPoster>& posterSlot() {
     static base::SharedSlot<DXOpengraphPoster> slot;
     return slot;
 }
 
-std::string text(const std::string& key) {
+std::string posterText(const std::string& key) {
     return DXULocalizationManager::shared()->localizedStringForKey(key);
 }
 
@@ -38,7 +38,7 @@ std::string achievementType(int sectionType) {
 }  // namespace
 
 std::shared_ptr<DXOpengraphPoster> DXOpengraphPoster::shared() {
-    return slot().get();
+    return posterSlot().get();
 }
 
 std::string DXOpengraphPoster::ogPageURL() {
@@ -130,8 +130,8 @@ void DXOpengraphPoster::postAction(const base::Value& action, const std::string&
 }
 
 void DXOpengraphPoster::showFailure() {
-    auto alert = std::make_shared<ui::AlertView>(text("txtError"), text("txtTryLater"), nullptr,
-                                                 "OK", std::vector<std::string>{});
+    auto alert = std::make_shared<ui::AlertView>(posterText("txtError"), posterText("txtTryLater"),
+                                                 nullptr, "OK", std::vector<std::string>{});
     alert->show();
 }
 
@@ -140,8 +140,8 @@ std::string DXOpengraphPoster::urlForIosActivitySharing() const {
     if (const auto& setting = DXQVCManager::defaultManager()->redirectURLSetting())
         redirect = setting->redirectURL();
     const Pairs pairs = {{"action", "share_act"},
-                         {"title", text(kDXIOSSharingPostTitle)},
-                         {"desc", text(kDXIOSSharingPostDescription)},
+                         {"title", posterText(kDXIOSSharingPostTitle)},
+                         {"desc", posterText(kDXIOSSharingPostDescription)},
                          {"lang", Model::instance()->localizatedDownloadedLink()},
                          {"redirect", redirect}};
     const std::string url = ogURLFromDictionary(pairs);

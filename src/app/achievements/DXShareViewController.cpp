@@ -36,7 +36,7 @@ using ErrorOpt = std::optional<base::Error>;
 
 constexpr double kTextAnimationDuration = 0.1;
 
-std::string text(const std::string& key) {
+std::string shareText(const std::string& key) {
     return DXULocalizationManager::shared()->localizedStringForKey(key);
 }
 
@@ -83,8 +83,9 @@ void DXShareServices::captureImage(const std::shared_ptr<ui::ViewController>& fr
     auto library = std::make_shared<svc::PhotoLibrary>();
     auto urls = library->assetURLs();
     std::vector<std::string> sources;
-    if (!urls.empty()) sources.push_back(text(kPhotoAlbumsKey));
-    auto sheet = std::make_shared<ui::ActionSheet>("", nullptr, text("txt_cancel"), "", sources);
+    if (!urls.empty()) sources.push_back(shareText(kPhotoAlbumsKey));
+    auto sheet =
+        std::make_shared<ui::ActionSheet>("", nullptr, shareText("txt_cancel"), "", sources);
     std::weak_ptr<ui::ViewController> weakFrom = from;
     sheet->setHandler([weakFrom, library, urls, size, completion](ui::ActionSheet& s, int index) {
         auto presenter = weakFrom.lock();
@@ -101,8 +102,8 @@ void DXShareServices::showAlbum(const std::shared_ptr<ui::ViewController>& from,
     std::vector<std::string> names;
     for (const auto& url : urls)
         names.push_back(svc::PhotoLibrary::fileNameOfURL(url).value_or(url));
-    auto album = std::make_shared<ui::ActionSheet>(text(kPhotoAlbumsKey), nullptr,
-                                                   text("txt_cancel"), "", names);
+    auto album = std::make_shared<ui::ActionSheet>(shareText(kPhotoAlbumsKey), nullptr,
+                                                   shareText("txt_cancel"), "", names);
     album->setHandler([library, urls, size, completion](ui::ActionSheet& s, int index) {
         if (index == s.cancelButtonIndex() || index < 0 ||
             static_cast<std::size_t>(index) >= urls.size())
@@ -184,7 +185,7 @@ void DXShareViewController::viewDidLoad() {
                        }),
         ui::ControlEvent::TouchUpInside);
     addPhotoImageView_->setImage(UIImageDesignImage::pngImageNamed("share_add_photo"));
-    addPhotoLabel_->setText(text("txt_addPhoto"));
+    addPhotoLabel_->setText(shareText("txt_addPhoto"));
     addPhotoLabel_->setTextAlignment(gfx::TextAlignment::Center);
     addPhotoLabel_->setTextColor(UIColorCustomColor::textRedColor());
 
@@ -206,7 +207,7 @@ void DXShareViewController::viewDidLoad() {
     textViewOriginalRect_ = textView_->frame();
     root->bringSubviewToFront(textView_);
 
-    shareButton_->setTitle(text("txt_share"));
+    shareButton_->setTitle(shareText("txt_share"));
     shareButton_->setCornerRadius(5);
     shareButton_->setClipsToBounds(true);
 
@@ -232,7 +233,7 @@ void DXShareViewController::layOutTitle() {
         frame.size = logo->size();
         titleImageView_->setFrame(frame);
     }
-    titleLabel_->setText(text(kTitleKey));
+    titleLabel_->setText(shareText(kTitleKey));
     titleLabel_->setTextColor(gfx::Color::white());
     const bool pad = ui::Device::current().isPad();
     titleLabel_->setFont(
@@ -261,7 +262,7 @@ void DXShareViewController::hideNavigationBar() {
 }
 
 std::vector<std::string> DXShareViewController::sharedTextOptions() const {
-    return {text("txt_share_1"), text("txt_share_2"), text("txt_share_3")};
+    return {shareText("txt_share_1"), shareText("txt_share_2"), shareText("txt_share_3")};
 }
 
 void DXShareViewController::didAddPhoto() {
@@ -291,7 +292,7 @@ void DXShareViewController::didShare() {
     BASE_DCHECK_MAIN_THREAD();
     if (uploading_) return;  // one upload at a time
     if (!photoImageView_->image()) {
-        showAlert("", text("txt_needPickImage"), "OK");
+        showAlert("", shareText("txt_needPickImage"), "OK");
         return;
     }
     auto services = DXShareServices::shared();
@@ -343,7 +344,7 @@ void DXShareViewController::postOnFBWithPhoto(const std::string& uniqueName,
         true, [self = std::static_pointer_cast<DXShareViewController>(shared_from_this()),
                uniqueName, userName](const ErrorOpt& error) {
             if (error) {
-                showAlert(error->localizedDescription(), "", text("txt_cancel"));
+                showAlert(error->localizedDescription(), "", shareText("txt_cancel"));
                 return;
             }
             self->publish(uniqueName, userName);
@@ -355,7 +356,7 @@ void DXShareViewController::publish(const std::string& uniqueName, const std::st
     DXShareServices::shared()->publishPost(photoImageView_->image(), uniqueName + "_3", userName,
                                            textView_->text(), true, [](const ErrorOpt& error) {
                                                if (error)
-                                                   showAlert(text(kPostFailedKey),
+                                                   showAlert(shareText(kPostFailedKey),
                                                              error->localizedDescription(), "OK");
                                            });
 }

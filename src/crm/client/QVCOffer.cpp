@@ -12,12 +12,12 @@
 
 namespace {
 
-std::map<std::string, QVCOffer::Factory>& registry() {
+std::map<std::string, QVCOffer::Factory>& offerRegistry() {
     static std::map<std::string, QVCOffer::Factory> types;
     return types;
 }
 
-std::optional<std::string> text(const base::Value* value) {
+std::optional<std::string> offerText(const base::Value* value) {
     if (!value || !value->getString()) return std::nullopt;
     return *value->getString();
 }
@@ -61,17 +61,17 @@ std::pair<std::optional<std::string>, std::optional<std::string>> clickParams(
 }  // namespace
 
 QVCOffer::Factory QVCOffer::classWithType(const std::string& type) {
-    auto found = registry().find(type);
-    return found == registry().end() ? Factory() : found->second;
+    auto found = offerRegistry().find(type);
+    return found == offerRegistry().end() ? Factory() : found->second;
 }
 
 void QVCOffer::registerFactory(const std::string& type, Factory factory) {
     if (type.empty() || !factory) return;
-    registry()[type] = std::move(factory);
+    offerRegistry()[type] = std::move(factory);
 }
 
 void QVCOffer::unregisterOfferType(const std::string& type) {
-    registry().erase(type);
+    offerRegistry().erase(type);
 }
 
 std::shared_ptr<QVCOffer> QVCOffer::setting(const QVCSetting& record) {
@@ -83,10 +83,10 @@ void QVCOffer::updateFromDictionary(const base::Value& value) {
     QVCBaseSetting::updateFromDictionary(value);
     if (!value.isDictionary()) return;
     priority_ = clampedPriority(value.find("priority"));
-    type_ = text(value.find("type"));
+    type_ = offerText(value.find("type"));
     const base::Value* itunes = value.find("itunes");
     iTunesEnabled_ = itunes ? *itunes : base::Value();
-    containerId_ = text(value.find("container"));
+    containerId_ = offerText(value.find("container"));
 }
 
 std::shared_ptr<QVCContainer> QVCOffer::container() const {

@@ -16,7 +16,7 @@ std::optional<std::string> idText(const base::Value& object, const char* key) {
     return std::nullopt;
 }
 
-std::optional<std::string> text(const base::Value& object, const char* key) {
+std::optional<std::string> pushText(const base::Value& object, const char* key) {
     const base::Value* value = object.find(key);
     if (!value || !value->isString()) return std::nullopt;
     return value->stringValue();
@@ -33,9 +33,9 @@ std::optional<QVCPushData> QVCPushData::parse(std::string_view text) {
     QVCPushData data;
     data.object = std::move(parsed.value());
     data.crmPushId = idText(data.object, kCrmPushIdKey);
-    data.trackableToken = ::text(data.object, kTrackableTokenKey);
+    data.trackableToken = ::pushText(data.object, kTrackableTokenKey);
     data.settingId = idText(data.object, kSettingIdKey);
-    data.link = ::text(data.object, kLinkKey);
+    data.link = ::pushText(data.object, kLinkKey);
     if (data.link && data.link->empty()) data.link.reset();
     if (const base::Value* itunes = data.object.find(kItunesKey))
         data.itunes = itunes->boolValue(false);

@@ -17,7 +17,7 @@ namespace gfx {
 
 namespace {
 
-constexpr int kMaxSide = 16384;
+constexpr int kMaxSurfaceSide = 16384;
 
 bool finite(double v) {
     return std::isfinite(v);
@@ -402,7 +402,8 @@ Context::Context(Size size, double scale, bool opaque) : impl_(std::make_unique<
     m.scale = finite(scale) && scale > 0 ? scale : 1;
     m.size = size;
     const double w = std::ceil(size.width * m.scale), h = std::ceil(size.height * m.scale);
-    m.valid = finite(w) && finite(h) && w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide;
+    m.valid =
+        finite(w) && finite(h) && w > 0 && h > 0 && w <= kMaxSurfaceSide && h <= kMaxSurfaceSide;
     if (!m.valid) {
         LOG_WARNING("image context of {} at scale {} refused", size.description(), scale);
         m.size = Size{};

@@ -12,10 +12,10 @@ namespace gfx {
 namespace {
 
 // Large enough for any photo, small enough that a row's byte count cannot overflow.
-constexpr int kMaxSide = 1 << 15;
+constexpr int kMaxScaledSide = 1 << 15;
 
 bool usableSize(int width, int height) {
-    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide;
+    return width > 0 && height > 0 && width <= kMaxScaledSide && height <= kMaxScaledSide;
 }
 
 // The drawing map of an orientation, from drawing coordinates with the origin at the bottom

@@ -9,7 +9,7 @@
 namespace media {
 
 namespace {
-double uptime() {
+double playerUptime() {
     return base::Clock::current()->uptime();
 }
 }  // namespace
@@ -56,13 +56,13 @@ bool Player::running() const {
 
 double Player::currentTime() const {
     if (!running()) return anchorTime_;
-    double t = anchorTime_ + (uptime() - anchorUptime_) * rate_;
+    double t = anchorTime_ + (playerUptime() - anchorUptime_) * rate_;
     return std::clamp(t, 0.0, std::max(item_->duration(), anchorTime_));
 }
 
 void Player::anchor(double itemTime) {
     anchorTime_ = itemTime;
-    anchorUptime_ = uptime();
+    anchorUptime_ = playerUptime();
 }
 
 void Player::setRate(float rate) {

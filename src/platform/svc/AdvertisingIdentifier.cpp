@@ -8,33 +8,33 @@ namespace svc {
 
 namespace {
 
-struct State {
+struct AdvertisingState {
     std::mutex mutex;
     std::string identifier = AdvertisingIdentifier::kZeroIdentifier;
     bool trackingEnabled = false;
 };
 
-State& state() {
-    static base::SharedSlot<State> slot;
+AdvertisingState& advertisingState() {
+    static base::SharedSlot<AdvertisingState> slot;
     return *slot.get();
 }
 
 }  // namespace
 
 std::string AdvertisingIdentifier::advertisingIdentifier() {
-    std::lock_guard lock(state().mutex);
-    return state().identifier;
+    std::lock_guard lock(advertisingState().mutex);
+    return advertisingState().identifier;
 }
 
 bool AdvertisingIdentifier::isAdvertisingTrackingEnabled() {
-    std::lock_guard lock(state().mutex);
-    return state().trackingEnabled;
+    std::lock_guard lock(advertisingState().mutex);
+    return advertisingState().trackingEnabled;
 }
 
 void AdvertisingIdentifier::set(const std::string& identifier, bool trackingEnabled) {
-    std::lock_guard lock(state().mutex);
-    state().identifier = identifier;
-    state().trackingEnabled = trackingEnabled;
+    std::lock_guard lock(advertisingState().mutex);
+    advertisingState().identifier = identifier;
+    advertisingState().trackingEnabled = trackingEnabled;
 }
 
 void AdvertisingIdentifier::reset() {

@@ -7,7 +7,7 @@ namespace svc {
 
 namespace {
 
-base::SharedSlot<AppsFlyerTracker>& slot() {
+base::SharedSlot<AppsFlyerTracker>& appsFlyerSlot() {
     static base::SharedSlot<AppsFlyerTracker> slot(
         [] { return std::make_shared<RecordingAppsFlyerTracker>(); });
     return slot;
@@ -16,11 +16,11 @@ base::SharedSlot<AppsFlyerTracker>& slot() {
 }  // namespace
 
 std::shared_ptr<AppsFlyerTracker> AppsFlyerTracker::shared() {
-    return slot().get();
+    return appsFlyerSlot().get();
 }
 
 void AppsFlyerTracker::setShared(std::shared_ptr<AppsFlyerTracker> library) {
-    slot().set(std::move(library));
+    appsFlyerSlot().set(std::move(library));
 }
 
 }  // namespace svc

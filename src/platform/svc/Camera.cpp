@@ -13,7 +13,7 @@ struct CameraState {
     std::string picture;  // set by a test; empty: the environment's
 };
 
-CameraState& state() {
+CameraState& cameraState() {
     static base::SharedSlot<CameraState> slot;
     return *slot.get();
 }
@@ -21,12 +21,12 @@ CameraState& state() {
 }  // namespace
 
 std::string Camera::picturePath() {
-    if (!state().picture.empty()) return state().picture;
+    if (!cameraState().picture.empty()) return cameraState().picture;
     return base::environmentValue(kPictureVariable, "");
 }
 
 void Camera::setPicture(const std::string& path) {
-    state().picture = path;
+    cameraState().picture = path;
 }
 
 bool Camera::isAvailable() {

@@ -23,7 +23,7 @@ struct ComposeState {
     std::vector<ComposedPost> finished;
 };
 
-ComposeState& state() {
+ComposeState& composeState() {
     static base::SharedSlot<ComposeState> slot;
     return *slot.get();
 }
@@ -41,13 +41,13 @@ std::vector<std::string> environmentServices() {
 }  // namespace
 
 bool ComposeViewController::isAvailableForServiceType(const std::string& serviceType) {
-    auto& s = state();
+    auto& s = composeState();
     if (!s.available) s.available = environmentServices();
     return std::find(s.available->begin(), s.available->end(), serviceType) != s.available->end();
 }
 
 void ComposeViewController::setAvailableServiceTypes(std::vector<std::string> types) {
-    state().available = std::move(types);
+    composeState().available = std::move(types);
 }
 
 std::shared_ptr<ComposeViewController> ComposeViewController::composeViewControllerForServiceType(
@@ -101,14 +101,14 @@ void ComposeViewController::finish(ComposeViewControllerResult result) {
     BASE_DCHECK_MAIN_THREAD();
     if (finished_) return;
     finished_ = true;
-    state().finished.push_back({serviceType_, text_, urls_, images_.size(), result});
+    composeState().finished.push_back({serviceType_, text_, urls_, images_.size(), result});
     LOG_INFO("compose sheet {}: {}", serviceType_,
              result == ComposeViewControllerResult::Done ? "posted" : "cancelled");
     if (completionHandler) completionHandler(result);
 }
 
 std::vector<ComposedPost> ComposeViewController::finishedPosts() {
-    return state().finished;
+    return composeState().finished;
 }
 
 }  // namespace svc

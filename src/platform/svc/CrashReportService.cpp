@@ -7,7 +7,7 @@ namespace svc {
 
 namespace {
 
-base::SharedSlot<CrashReportService>& slot() {
+base::SharedSlot<CrashReportService>& crashReportSlot() {
     static base::SharedSlot<CrashReportService> slot(
         [] { return std::make_shared<RecordingCrashReportService>(); });
     return slot;
@@ -16,11 +16,11 @@ base::SharedSlot<CrashReportService>& slot() {
 }  // namespace
 
 std::shared_ptr<CrashReportService> CrashReportService::shared() {
-    return slot().get();
+    return crashReportSlot().get();
 }
 
 void CrashReportService::setShared(std::shared_ptr<CrashReportService> service) {
-    slot().set(std::move(service));
+    crashReportSlot().set(std::move(service));
 }
 
 }  // namespace svc

@@ -17,14 +17,14 @@ namespace {
 constexpr const char* kVendorKey = "vendor_id";
 constexpr const char* kSharedKey = "shared_id";
 
-struct State {
+struct IdentifiersState {
     std::optional<std::string> vendor;
     std::optional<std::string> shared;
     std::optional<std::string> model;
 };
 
-State& state() {
-    static base::SharedSlot<State> slot;
+IdentifiersState& identifiersState() {
+    static base::SharedSlot<IdentifiersState> slot;
     return *slot.get();
 }
 
@@ -34,7 +34,7 @@ std::string storePath() {
 
 // Reads both identifiers, making and storing those that are missing.
 void loadIdentifiers() {
-    State& s = state();
+    IdentifiersState& s = identifiersState();
     if (s.vendor && s.shared) return;
     base::Dictionary stored;
     if (auto read = base::readArchive(storePath())) stored = read.value();
@@ -62,16 +62,16 @@ void loadIdentifiers() {
 
 std::string DeviceIdentifiers::vendorIdentifier() {
     loadIdentifiers();
-    return *state().vendor;
+    return *identifiersState().vendor;
 }
 
 std::string DeviceIdentifiers::sharedDeviceIdentifier() {
     loadIdentifiers();
-    return *state().shared;
+    return *identifiersState().shared;
 }
 
 std::string DeviceIdentifiers::model() {
-    State& s = state();
+    IdentifiersState& s = identifiersState();
     if (!s.model) {
         utsname name{};
         s.model = uname(&name) == 0 ? std::string(name.machine) : std::string("unknown");
@@ -81,14 +81,14 @@ std::string DeviceIdentifiers::model() {
 
 void DeviceIdentifiers::set(std::optional<std::string> vendor, std::optional<std::string> shared,
                             std::optional<std::string> model) {
-    State& s = state();
+    IdentifiersState& s = identifiersState();
     if (vendor) s.vendor = std::move(vendor);
     if (shared) s.shared = std::move(shared);
     if (model) s.model = std::move(model);
 }
 
 void DeviceIdentifiers::reset() {
-    state() = State{};
+    identifiersState() = IdentifiersState{};
 }
 
 std::string DeviceIdentifiers::makeUUID() {

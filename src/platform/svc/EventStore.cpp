@@ -13,13 +13,13 @@ struct StoreState {
     std::optional<bool> answer;
 };
 
-StoreState& state() {
+StoreState& eventStoreState() {
     static base::SharedSlot<StoreState> slot;
     return *slot.get();
 }
 
 bool accessAnswer() {
-    if (state().answer) return *state().answer;
+    if (eventStoreState().answer) return *eventStoreState().answer;
     return base::environmentValue(EventStore::kAccessVariable, "1") != "0";
 }
 
@@ -36,16 +36,16 @@ void EventStore::requestAccessToEntityType(EntityType, AccessCompletion completi
 base::Status EventStore::saveEvent(const CalendarEvent& event) {
     if (!granted_)
         return base::Error::withDescription("EKErrorDomain", 29, "No access to the calendar.");
-    state().saved.push_back(event);
+    eventStoreState().saved.push_back(event);
     return {};
 }
 
 std::vector<CalendarEvent> EventStore::savedEvents() {
-    return state().saved;
+    return eventStoreState().saved;
 }
 
 void EventStore::setAccessAnswer(std::optional<bool> granted) {
-    state().answer = granted;
+    eventStoreState().answer = granted;
 }
 
 }  // namespace svc

@@ -7,7 +7,7 @@ namespace svc {
 
 namespace {
 
-base::SharedSlot<FacebookAppEvents>& slot() {
+base::SharedSlot<FacebookAppEvents>& appEventsSlot() {
     static base::SharedSlot<FacebookAppEvents> slot(
         [] { return std::make_shared<RecordingFacebookAppEvents>(); });
     return slot;
@@ -16,11 +16,11 @@ base::SharedSlot<FacebookAppEvents>& slot() {
 }  // namespace
 
 std::shared_ptr<FacebookAppEvents> FacebookAppEvents::shared() {
-    return slot().get();
+    return appEventsSlot().get();
 }
 
 void FacebookAppEvents::setShared(std::shared_ptr<FacebookAppEvents> library) {
-    slot().set(std::move(library));
+    appEventsSlot().set(std::move(library));
 }
 
 }  // namespace svc

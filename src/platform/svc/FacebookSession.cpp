@@ -7,7 +7,7 @@ namespace svc {
 
 namespace {
 
-base::SharedSlot<FacebookSession>& slot() {
+base::SharedSlot<FacebookSession>& sessionSlot() {
     static base::SharedSlot<FacebookSession> slot(
         [] { return std::make_shared<RecordingFacebookSession>(); });
     return slot;
@@ -16,7 +16,7 @@ base::SharedSlot<FacebookSession>& slot() {
 }  // namespace
 
 std::shared_ptr<FacebookSession> FacebookSession::activeSession() {
-    return slot().get();
+    return sessionSlot().get();
 }
 
 bool FacebookSession::startCustomAudienceThirdPartyIdRequest(GraphHandler) {
@@ -24,7 +24,7 @@ bool FacebookSession::startCustomAudienceThirdPartyIdRequest(GraphHandler) {
 }
 
 void FacebookSession::setActiveSession(std::shared_ptr<FacebookSession> session) {
-    slot().set(std::move(session));
+    sessionSlot().set(std::move(session));
 }
 
 }  // namespace svc

@@ -7,7 +7,7 @@ namespace svc {
 
 namespace {
 
-base::SharedSlot<GoogleAnalytics>& slot() {
+base::SharedSlot<GoogleAnalytics>& analyticsSlot() {
     static base::SharedSlot<GoogleAnalytics> slot(
         [] { return std::make_shared<RecordingGoogleAnalytics>(); });
     return slot;
@@ -16,11 +16,11 @@ base::SharedSlot<GoogleAnalytics>& slot() {
 }  // namespace
 
 std::shared_ptr<GoogleAnalytics> GoogleAnalytics::shared() {
-    return slot().get();
+    return analyticsSlot().get();
 }
 
 void GoogleAnalytics::setShared(std::shared_ptr<GoogleAnalytics> library) {
-    slot().set(std::move(library));
+    analyticsSlot().set(std::move(library));
 }
 
 std::string GoogleAnalytics::customDimension(int index) {

@@ -18,7 +18,7 @@ struct InstalledState {
     std::vector<DocumentHandOver> handOvers;
 };
 
-InstalledState& state() {
+InstalledState& installedState() {
     static base::SharedSlot<InstalledState> slot;
     return *slot.get();
 }
@@ -54,7 +54,7 @@ void InstalledApplications::install(const std::string& scheme) {
         LOG_WARNING("installed applications: '{}' is not a URL scheme", scheme);
         return;
     }
-    auto& schemes = state().schemes;
+    auto& schemes = installedState().schemes;
     if (std::find(schemes.begin(), schemes.end(), scheme) == schemes.end())
         schemes.push_back(scheme);
     // The application object records every URL it opens; the handler only takes it.
@@ -62,19 +62,19 @@ void InstalledApplications::install(const std::string& scheme) {
 }
 
 void InstalledApplications::uninstall(const std::string& scheme) {
-    auto& schemes = state().schemes;
+    auto& schemes = installedState().schemes;
     schemes.erase(std::remove(schemes.begin(), schemes.end(), scheme), schemes.end());
     ui::Application::shared().unregisterURLScheme(scheme);
 }
 
 std::vector<std::string> InstalledApplications::installed() {
-    return state().schemes;
+    return installedState().schemes;
 }
 
 std::vector<std::string> InstalledApplications::applicationsForDocumentType(
     const std::string& typeIdentifier) {
     std::vector<std::string> out;
-    for (const auto& scheme : state().schemes) {
+    for (const auto& scheme : installedState().schemes) {
         auto found = documentTypes().find(scheme);
         if (found == documentTypes().end()) continue;
         const auto& types = found->second;
@@ -86,11 +86,11 @@ std::vector<std::string> InstalledApplications::applicationsForDocumentType(
 
 void InstalledApplications::handOver(DocumentHandOver handOver) {
     LOG_INFO("handed {} to {}", handOver.fileURL, handOver.application);
-    state().handOvers.push_back(std::move(handOver));
+    installedState().handOvers.push_back(std::move(handOver));
 }
 
 std::vector<DocumentHandOver> InstalledApplications::handOvers() {
-    return state().handOvers;
+    return installedState().handOvers;
 }
 
 }  // namespace svc

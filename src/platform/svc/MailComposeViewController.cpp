@@ -20,7 +20,7 @@ struct ComposerState {
     std::optional<base::Error> nextSendError;
 };
 
-ComposerState& state() {
+ComposerState& mailState() {
     static base::SharedSlot<ComposerState> slot;
     return *slot.get();
 }
@@ -121,8 +121,8 @@ void MailComposeViewController::takeEdits() {
 
 void MailComposeViewController::send() {
     takeEdits();
-    auto error = std::move(state().nextSendError);
-    state().nextSendError.reset();
+    auto error = std::move(mailState().nextSendError);
+    mailState().nextSendError.reset();
     if (!error && recipients_.empty())
         error = base::Error::withDescription("MFMailComposeErrorDomain", 1,
                                              "The mail has no recipient.");
@@ -145,17 +145,17 @@ void MailComposeViewController::finish(MailComposeResult result,
     if (finished_) return;
     finished_ = true;
     if (result == MailComposeResult::Sent || result == MailComposeResult::Saved)
-        state().finished.push_back({recipients_, subject_, body_, attachments_, result});
+        mailState().finished.push_back({recipients_, subject_, body_, attachments_, result});
     if (auto delegate = delegate_.lock())
         delegate->mailComposeControllerDidFinish(*this, result, error);
 }
 
 std::vector<ComposedMailRecord> MailComposeViewController::finishedMails() {
-    return state().finished;
+    return mailState().finished;
 }
 
 void MailComposeViewController::setNextSendError(std::optional<base::Error> error) {
-    state().nextSendError = std::move(error);
+    mailState().nextSendError = std::move(error);
 }
 
 }  // namespace svc

@@ -15,7 +15,7 @@ struct MessageState {
     std::vector<ComposedMessage> finished;
 };
 
-MessageState& state() {
+MessageState& messageState() {
     static base::SharedSlot<MessageState> slot;
     return *slot.get();
 }
@@ -23,20 +23,20 @@ MessageState& state() {
 }  // namespace
 
 std::shared_ptr<MessageComposeViewController> MessageComposeViewController::create() {
-    if (!state().canBeMade) return nullptr;
+    if (!messageState().canBeMade) return nullptr;
     return std::make_shared<MessageComposeViewController>();
 }
 
 void MessageComposeViewController::setCanBeMade(bool canBeMade) {
-    state().canBeMade = canBeMade;
+    messageState().canBeMade = canBeMade;
 }
 
 void MessageComposeViewController::setNextSendFails(bool fails) {
-    state().nextSendFails = fails;
+    messageState().nextSendFails = fails;
 }
 
 std::vector<ComposedMessage> MessageComposeViewController::finishedMessages() {
-    return state().finished;
+    return messageState().finished;
 }
 
 MessageComposeViewController::MessageComposeViewController() : ui::ViewController(std::string()) {}
@@ -60,7 +60,7 @@ bool MessageComposeViewController::addAttachmentData(base::Data data, std::strin
 }
 
 void MessageComposeViewController::send() {
-    const bool fails = std::exchange(state().nextSendFails, false);
+    const bool fails = std::exchange(messageState().nextSendFails, false);
     finish(fails ? MessageComposeResult::Failed : MessageComposeResult::Sent);
 }
 
@@ -73,7 +73,7 @@ void MessageComposeViewController::finish(MessageComposeResult result) {
     if (finished_) return;
     finished_ = true;
     if (result != MessageComposeResult::Cancelled)
-        state().finished.push_back({body_, attachments_, result});
+        messageState().finished.push_back({body_, attachments_, result});
     LOG_INFO("message composer: {}", result == MessageComposeResult::Sent     ? "sent"
                                      : result == MessageComposeResult::Failed ? "failed"
                                                                               : "cancelled");

@@ -7,7 +7,7 @@ namespace svc {
 
 namespace {
 
-base::SharedSlot<MobileAppTracker>& slot() {
+base::SharedSlot<MobileAppTracker>& mobileAppTrackerSlot() {
     static base::SharedSlot<MobileAppTracker> slot(
         [] { return std::make_shared<RecordingMobileAppTracker>(); });
     return slot;
@@ -16,11 +16,11 @@ base::SharedSlot<MobileAppTracker>& slot() {
 }  // namespace
 
 std::shared_ptr<MobileAppTracker> MobileAppTracker::shared() {
-    return slot().get();
+    return mobileAppTrackerSlot().get();
 }
 
 void MobileAppTracker::setShared(std::shared_ptr<MobileAppTracker> library) {
-    slot().set(std::move(library));
+    mobileAppTrackerSlot().set(std::move(library));
 }
 
 }  // namespace svc

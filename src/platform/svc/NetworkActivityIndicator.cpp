@@ -8,40 +8,40 @@ namespace svc {
 
 namespace {
 
-struct State {
+struct IndicatorState {
     std::mutex mutex;
     bool visible = false;
     std::size_t changes = 0;
 };
 
-State& state() {
-    static base::SharedSlot<State> slot;
+IndicatorState& indicatorState() {
+    static base::SharedSlot<IndicatorState> slot;
     return *slot.get();
 }
 
 }  // namespace
 
 bool NetworkActivityIndicator::isVisible() {
-    std::lock_guard lock(state().mutex);
-    return state().visible;
+    std::lock_guard lock(indicatorState().mutex);
+    return indicatorState().visible;
 }
 
 void NetworkActivityIndicator::setVisible(bool visible) {
-    std::lock_guard lock(state().mutex);
-    if (state().visible == visible) return;
-    state().visible = visible;
-    ++state().changes;
+    std::lock_guard lock(indicatorState().mutex);
+    if (indicatorState().visible == visible) return;
+    indicatorState().visible = visible;
+    ++indicatorState().changes;
 }
 
 std::size_t NetworkActivityIndicator::changeCount() {
-    std::lock_guard lock(state().mutex);
-    return state().changes;
+    std::lock_guard lock(indicatorState().mutex);
+    return indicatorState().changes;
 }
 
 void NetworkActivityIndicator::reset() {
-    std::lock_guard lock(state().mutex);
-    state().visible = false;
-    state().changes = 0;
+    std::lock_guard lock(indicatorState().mutex);
+    indicatorState().visible = false;
+    indicatorState().changes = 0;
 }
 
 }  // namespace svc

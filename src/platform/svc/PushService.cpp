@@ -7,7 +7,7 @@ namespace svc {
 
 namespace {
 
-base::SharedSlot<PushService>& slot() {
+base::SharedSlot<PushService>& pushSlot() {
     static base::SharedSlot<PushService> slot(
         [] { return std::make_shared<RecordingPushService>(); });
     return slot;
@@ -16,11 +16,11 @@ base::SharedSlot<PushService>& slot() {
 }  // namespace
 
 std::shared_ptr<PushService> PushService::shared() {
-    return slot().get();
+    return pushSlot().get();
 }
 
 void PushService::setShared(std::shared_ptr<PushService> service) {
-    slot().set(std::move(service));
+    pushSlot().set(std::move(service));
 }
 
 }  // namespace svc

@@ -7,7 +7,7 @@ namespace svc {
 
 namespace {
 
-base::SharedSlot<TwitterAccountStore>& slot() {
+base::SharedSlot<TwitterAccountStore>& accountStoreSlot() {
     static base::SharedSlot<TwitterAccountStore> slot(
         [] { return std::make_shared<RecordingTwitterAccountStore>(); });
     return slot;
@@ -16,11 +16,11 @@ base::SharedSlot<TwitterAccountStore>& slot() {
 }  // namespace
 
 std::shared_ptr<TwitterAccountStore> TwitterAccountStore::shared() {
-    return slot().get();
+    return accountStoreSlot().get();
 }
 
 void TwitterAccountStore::setShared(std::shared_ptr<TwitterAccountStore> store) {
-    slot().set(std::move(store));
+    accountStoreSlot().set(std::move(store));
 }
 
 RecordingTwitterAccountStore::RecordingTwitterAccountStore()

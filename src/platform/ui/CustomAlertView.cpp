@@ -18,7 +18,7 @@ namespace {
 
 constexpr double kButtonHeight = 44;
 
-std::vector<std::shared_ptr<CustomAlertView>>& shown() {
+std::vector<std::shared_ptr<CustomAlertView>>& shownCustomAlerts() {
     static base::SharedSlot<std::vector<std::shared_ptr<CustomAlertView>>> alerts;
     return *alerts.get();
 }
@@ -102,7 +102,7 @@ void CustomAlertView::show() {
         window->addSubview(self);
     }
     visible_ = true;
-    shown().push_back(self);
+    shownCustomAlerts().push_back(self);
     setNeedsLayout();
 }
 
@@ -111,14 +111,14 @@ void CustomAlertView::dismiss() {
     visible_ = false;
     auto keep = shared_from_this();
     removeFromSuperview();
-    auto& list = shown();
+    auto& list = shownCustomAlerts();
     list.erase(
         std::remove_if(list.begin(), list.end(), [this](auto& a) { return a.get() == this; }),
         list.end());
 }
 
 std::vector<std::shared_ptr<CustomAlertView>> CustomAlertView::visibleAlerts() {
-    return shown();
+    return shownCustomAlerts();
 }
 
 void CustomAlertView::layoutSubviews() {

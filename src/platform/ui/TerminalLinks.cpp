@@ -13,12 +13,12 @@ namespace {
 
 using Key = std::pair<std::string, std::string>;  // scheme, host; lower case
 
-struct Registry {
+struct LinkRegistry {
     std::map<Key, TerminalLinks::Handler> handlers;
 };
 
-std::shared_ptr<Registry> registry() {
-    static base::SharedSlot<Registry> slot;
+std::shared_ptr<LinkRegistry> linkRegistry() {
+    static base::SharedSlot<LinkRegistry> slot;
     return slot.get();
 }
 
@@ -63,7 +63,7 @@ std::map<std::string, std::string> TerminalLinks::Link::parameters() const {
 void TerminalLinks::registerHandler(const std::string& scheme, const std::string& host,
                                     Handler handler) {
     BASE_DCHECK_MAIN_THREAD();
-    auto& handlers = registry()->handlers;
+    auto& handlers = linkRegistry()->handlers;
     if (handler)
         handlers[keyOf(scheme, host)] = std::move(handler);
     else
@@ -71,14 +71,14 @@ void TerminalLinks::registerHandler(const std::string& scheme, const std::string
 }
 
 bool TerminalLinks::isRegistered(const std::string& scheme, const std::string& host) {
-    return registry()->handlers.count(keyOf(scheme, host)) > 0;
+    return linkRegistry()->handlers.count(keyOf(scheme, host)) > 0;
 }
 
 bool TerminalLinks::open(const std::string& url) {
     BASE_DCHECK_MAIN_THREAD();
     auto link = parse(url);
     if (!link) return false;
-    auto registered = registry();
+    auto registered = linkRegistry();
     auto it = registered->handlers.find({link->scheme, link->host});
     if (it == registered->handlers.end()) return false;
     auto handler = it->second;  // a handler may register or remove handlers

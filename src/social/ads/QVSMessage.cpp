@@ -28,9 +28,9 @@ namespace {
 using store::Predicate;
 
 // The busy flag of the downloads; back to false on every reset.
-base::SharedValue<bool> downloading{false};
+base::SharedValue<bool> messageDownloading{false};
 
-std::string deviceId() {
+std::string messageDeviceId() {
     auto session = QVSAppManager::manager()->session();
     return session ? session->deviceId : std::string();
 }
@@ -123,7 +123,7 @@ void QVSMessage::registerMapping() {
 
 void QVSMessage::getMessagesWithCompletion(Completion completion) {
     BASE_DCHECK_MAIN_THREAD();
-    std::string device = deviceId();
+    std::string device = messageDeviceId();
     if (device.empty()) return;
     auto path = routePath(kRouteMessages, {});
     if (!path) {
@@ -165,7 +165,7 @@ void QVSMessage::getMessagesWithCompletion(Completion completion) {
 void QVSMessage::getMessageWithId(int64_t messageId, const base::Value& version,
                                   MessageCompletion completion) {
     BASE_DCHECK_MAIN_THREAD();
-    std::string device = deviceId();
+    std::string device = messageDeviceId();
     if (device.empty()) return;
     auto path = routePath(kRouteMessage, {{"messageId", messageId}});
     if (!path) {
@@ -222,7 +222,7 @@ void QVSMessage::showIfPossibleWithCompletion(std::function<void(bool shown)> co
         return;
     }
     // Without a device id no reply would come: show it unmarked at once.
-    if (deviceId().empty()) {
+    if (messageDeviceId().empty()) {
         bool shown = present(self);
         if (completion) completion(shown);
         return;
@@ -299,14 +299,14 @@ void QVSMessage::downloadContentWithCompletion(DownloadCompletion completion) co
 
 void QVSMessage::downloadAllResourcesWithCompletion(Completion completion) {
     BASE_DCHECK_MAIN_THREAD();
-    if (downloading) {
+    if (messageDownloading) {
         if (completion) completion(QVSErrorWithType(QVSErrorMessageDownloading));
         return;
     }
-    downloading = true;
+    messageDownloading = true;
     auto messages = fetchMessages(store::FetchRequest(kEntityName));
     if (messages.empty()) {
-        downloading = false;
+        messageDownloading = false;
         if (completion) completion(std::nullopt);
         return;
     }
@@ -324,13 +324,13 @@ void QVSMessage::downloadAllResourcesWithCompletion(Completion completion) {
                 ++progress->done;
                 if (error && !progress->error) progress->error = error;
                 if (progress->done < progress->total) return;
-                downloading = false;
+                messageDownloading = false;
                 if (progress->completion) progress->completion(progress->error);
             });
 }
 
 bool QVSMessage::isDownloading() {
-    return downloading;
+    return messageDownloading;
 }
 
 void QVSMessage::deleteContent() const {

@@ -22,7 +22,7 @@
 
 namespace {
 
-base::SharedSlot<QVSAppManager>& slot() {
+base::SharedSlot<QVSAppManager>& appManagerSlot() {
     static base::SharedSlot<QVSAppManager> slot;
     return slot;
 }
@@ -46,11 +46,11 @@ std::shared_ptr<QVSSession> sessionOf(const std::string& email, const std::strin
 }  // namespace
 
 std::shared_ptr<QVSAppManager> QVSAppManager::manager() {
-    return slot().get();
+    return appManagerSlot().get();
 }
 
 void QVSAppManager::resetManager() {
-    slot().reset();
+    appManagerSlot().reset();
 }
 
 QVSAppManager::QVSAppManager() : httpClient_(std::make_shared<QVSHTTPClient>()) {

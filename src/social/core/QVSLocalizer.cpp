@@ -5,18 +5,18 @@
 #include "platform/base/SharedSlot.h"
 
 namespace {
-base::SharedSlot<QVSLocalizer>& slot() {
+base::SharedSlot<QVSLocalizer>& localizerSlot() {
     static base::SharedSlot<QVSLocalizer> slot;
     return slot;
 }
 }  // namespace
 
 std::shared_ptr<QVSLocalizer> QVSLocalizer::localizer() {
-    return slot().get();
+    return localizerSlot().get();
 }
 
 void QVSLocalizer::resetLocalizer() {
-    slot().reset();
+    localizerSlot().reset();
 }
 
 QVSLocalizer::QVSLocalizer() {

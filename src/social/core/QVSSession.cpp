@@ -17,7 +17,7 @@ std::string stringOf(const base::Dictionary& d, const char* key) {
     return s ? *s : std::string();
 }
 
-void putIfAny(base::Dictionary& d, const char* key, const std::string& value) {
+void putIfSet(base::Dictionary& d, const char* key, const std::string& value) {
     if (!value.empty()) d[key] = value;
 }
 
@@ -49,8 +49,8 @@ QVSUserInfo QVSUserInfo::userInfoFromUser(const QVSUser& user) {
 
 base::Dictionary QVSUserInfo::userDictionary() const {
     base::Dictionary d;
-    putIfAny(d, "name", name);
-    putIfAny(d, "photoUrl", photoUrl);
+    putIfSet(d, "name", name);
+    putIfSet(d, "photoUrl", photoUrl);
     return d;
 }
 
@@ -91,11 +91,11 @@ void QVSSession::loadFromDictionary(const base::Dictionary* d) {
 base::Dictionary QVSSession::sessionDictionary() const {
     base::Dictionary d;
     d["deviceId"] = deviceId;
-    putIfAny(d, "fbAppUserId", facebookAppUserId);
-    putIfAny(d, "fbUserId", facebookId);
+    putIfSet(d, "fbAppUserId", facebookAppUserId);
+    putIfSet(d, "fbUserId", facebookId);
     if (userId) d["userId"] = *userId;
-    putIfAny(d, "email", email);
-    putIfAny(d, "password", password);
+    putIfSet(d, "email", email);
+    putIfSet(d, "password", password);
     return d;
 }
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-std::string pathOf(unsigned type) {
+std::string userPathOf(unsigned type) {
     return QVSAppManager::manager()->httpClient()->pathPatthernWithType(type).value_or("");
 }
 
@@ -29,7 +29,7 @@ std::string pathOf(unsigned type) {
 void sendUserRequest(const std::string& method, unsigned pathType, base::Value params,
                      bool checkEnvelope, QVSUser::Completion completion) {
     QVSObjectRequest::send(
-        method, pathOf(pathType), params, checkEnvelope,
+        method, userPathOf(pathType), params, checkEnvelope,
         [completion = std::move(completion)](const std::optional<base::Error>& error,
                                              const store::MappingResult& result,
                                              const base::Value& reply) {
@@ -296,7 +296,7 @@ void saveLogin() {
 // A request whose reply is only a status; `accepted` runs when it is 0.
 void sendStatusRequest(unsigned pathType, base::Dictionary params, std::function<void()> accepted,
                        QVSUser::ErrorCompletion completion) {
-    QVSObjectRequest::send("POST", pathOf(pathType), base::Value(std::move(params)), false,
+    QVSObjectRequest::send("POST", userPathOf(pathType), base::Value(std::move(params)), false,
                            [accepted = std::move(accepted), completion = std::move(completion)](
                                const std::optional<base::Error>& error, const store::MappingResult&,
                                const base::Value& reply) {
@@ -352,7 +352,7 @@ namespace {
 // session are saved whatever the status said.
 void sendProfile(base::Dictionary params, QVSUser::ErrorCompletion completion) {
     QVSObjectRequest::send(
-        "POST", pathOf(QVSPathCurrentUserInfoUpdate), base::Value(std::move(params)), true,
+        "POST", userPathOf(QVSPathCurrentUserInfoUpdate), base::Value(std::move(params)), true,
         [completion = std::move(completion)](const std::optional<base::Error>& error,
                                              const store::MappingResult&,
                                              const base::Value& reply) {
@@ -396,7 +396,7 @@ void QVSUser::uploadAvatarWithData(const base::Data& jpeg, ErrorCompletion compl
         return;
     }
     auto client = manager->httpClient();
-    auto request = client->requestWithMethod("POST", pathOf(QVSPathUserPicture));
+    auto request = client->requestWithMethod("POST", userPathOf(QVSPathUserPicture));
     net::MultipartFormData form;
     form.appendPart("upload", std::string(jpeg.begin(), jpeg.end()), "photo.jpg", "image/jpeg");
     request.setMultipartBody(form);

@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kDispatchPeriod = 60;
 
-base::SharedSlot<QVEventsLogger>& slot() {
+base::SharedSlot<QVEventsLogger>& loggerSlot() {
     static base::SharedSlot<QVEventsLogger> slot;
     return slot;
 }
@@ -19,7 +19,7 @@ base::SharedSlot<QVEventsLogger>& slot() {
 namespace QVSocialLogger {
 
 std::shared_ptr<QVEventsLogger> socialLogger() {
-    return slot().get();
+    return loggerSlot().get();
 }
 
 void start() {

@@ -38,7 +38,7 @@ bool isPad() {
 }
 
 // Half of the whole part of a difference, truncated toward zero.
-double centredOffset(double outer, double inner) {
+double centredIn(double outer, double inner) {
     return std::trunc(std::trunc(outer - inner) / 2);
 }
 
@@ -95,9 +95,8 @@ void QVSViewController::installLoader() {
     loader_ = QVSocialCustomization::customization()->loaderView();
     if (!loader_) return;
     auto size = root->bounds().size;
-    loader_->setFrame(
-        {{centredOffset(size.width, kLoaderSide), centredOffset(size.height, kLoaderSide)},
-         {kLoaderSide, kLoaderSide}});
+    loader_->setFrame({{centredIn(size.width, kLoaderSide), centredIn(size.height, kLoaderSide)},
+                       {kLoaderSide, kLoaderSide}});
     loader_->setAutoresizingMask(
         ui::Autoresizing::FlexibleLeftMargin | ui::Autoresizing::FlexibleRightMargin |
         ui::Autoresizing::FlexibleTopMargin | ui::Autoresizing::FlexibleBottomMargin);

@@ -18,7 +18,7 @@
 
 namespace {
 
-base::SharedSlot<QVSocialCustomization>& slot() {
+base::SharedSlot<QVSocialCustomization>& customizationSlot() {
     static base::SharedSlot<QVSocialCustomization> slot;
     return slot;
 }
@@ -53,11 +53,11 @@ std::optional<gfx::Color> QVSocialCustomization::backgroundColor() const {
 }
 
 std::shared_ptr<QVSocialCustomization> QVSocialCustomization::customization() {
-    return slot().get();
+    return customizationSlot().get();
 }
 
 void QVSocialCustomization::setCustomization(std::shared_ptr<QVSocialCustomization> customization) {
-    slot().set(std::move(customization));
+    customizationSlot().set(std::move(customization));
 }
 
 std::shared_ptr<ui::Button> QVSocialCustomization::followButton() {

@@ -28,7 +28,7 @@
 
 namespace {
 
-base::SharedSlot<QVSocialFlow>& slot() {
+base::SharedSlot<QVSocialFlow>& flowSlot() {
     static base::SharedSlot<QVSocialFlow> slot;
     return slot;
 }
@@ -60,11 +60,11 @@ void shareLastLogin() {
 }  // namespace
 
 std::shared_ptr<QVSocialFlow> QVSocialFlow::defaultFlow() {
-    return slot().get();
+    return flowSlot().get();
 }
 
 void QVSocialFlow::setDefaultFlow(std::shared_ptr<QVSocialFlow> flow) {
-    slot().set(std::move(flow));
+    flowSlot().set(std::move(flow));
 }
 
 QVSocialFlow::QVSocialFlow() {

@@ -33,7 +33,7 @@ constexpr const char* kTableClass = "search_table";
 constexpr const char* kHeaderClass = "search_FBHeader";
 constexpr const char* kHeaderLabelClass = "search_FBHeader_label";
 constexpr const char* kFollowAllClass = "search_FBHeader_followAll";
-constexpr double kSeparatorWhite = 229.0 / 255.0;
+constexpr double kAddFriendsSeparatorWhite = 229.0 / 255.0;
 constexpr double kLeftViewWidth = 29;
 constexpr double kFieldHeight = 28;
 constexpr double kHeaderLabelWidth = 256;
@@ -292,7 +292,7 @@ std::shared_ptr<ui::View> QVSAddFriendsViewController::viewForHeaderInSection(ui
     header->addSubview(followAll);
     double pixel = 1 / ui::Device::current().scale();
     auto line = std::make_shared<ui::View>(gfx::Rect{0, kHeaderHeight - pixel, width, pixel});
-    line->setBackgroundColor(gfx::Color::whiteLevel(kSeparatorWhite));
+    line->setBackgroundColor(gfx::Color::whiteLevel(kAddFriendsSeparatorWhite));
     header->addSubview(line);
     return header;
 }

@@ -29,7 +29,7 @@ constexpr const char* kShareButtonStyle = "collage-share-button";
 
 using SourceType = svc::ImagePickerController::SourceType;
 
-bool available(SourceType type) {
+bool collageSourceAvailable(SourceType type) {
     return svc::ImagePickerController::isSourceTypeAvailable(type);
 }
 
@@ -134,9 +134,9 @@ void QVSCollageViewController::performSelectorWithId(const std::string& actionId
 
 void QVSCollageViewController::showPhotoPickingAlertSheet() {
     auto sheet = std::make_shared<ui::ActionSheet>("", nullptr, "", "", std::vector<std::string>{});
-    if (available(SourceType::Camera))
+    if (collageSourceAvailable(SourceType::Camera))
         sheet->addButtonWithTitle(localizedStringWithKey(QVSCaptureController::kCameraTitleKey));
-    if (available(SourceType::PhotoLibrary))
+    if (collageSourceAvailable(SourceType::PhotoLibrary))
         sheet->addButtonWithTitle(localizedStringWithKey(QVSCaptureController::kAlbumsTitleKey));
     if (sheet->numberOfButtons() == 0) return;
     sheet->setCancelButtonIndex(
@@ -160,7 +160,7 @@ void QVSCollageViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, int 
     picker->setDelegate(
         std::dynamic_pointer_cast<svc::ImagePickerControllerDelegate>(shared_from_this()));
     bool camera = false;
-    if (available(SourceType::Camera)) {
+    if (collageSourceAvailable(SourceType::Camera)) {
         camera = index == 0;
         --index;
     }

@@ -9,7 +9,7 @@
 namespace {
 
 // Fewer stored than this, and not all of them: the loader shows while the list is read.
-constexpr std::size_t kLoaderBelow = 30;
+constexpr std::size_t kFollowingLoaderBelow = 30;
 
 }  // namespace
 
@@ -31,7 +31,8 @@ void QVSFollowingViewController::reload() {
     user_.getUserInfoWithCompletion(base::bindWeak(this, [](QVSFollowingViewController& list,
                                                             const std::optional<base::Error>&) {
         std::size_t stored = list.user_.sortedFollowing().size();
-        if (std::size_t(list.user_.followingCount().value_or(0)) != stored && stored < kLoaderBelow)
+        if (std::size_t(list.user_.followingCount().value_or(0)) != stored &&
+            stored < kFollowingLoaderBelow)
             list.loader()->startAnimating();
         list.user_.getUserFollowingWithCompletion(base::bindWeak(
             &list, [](QVSFollowingViewController& self, const std::optional<base::Error>& error) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double kSeparatorWhite = 229.0 / 255.0;
+constexpr double kNotificationSeparatorWhite = 229.0 / 255.0;
 constexpr const char* kLinkScheme = "action://";
 
 gfx::TextAttributes attributesOf(const char* styleClass) {
@@ -101,7 +101,7 @@ QVSNotificationCell::QVSNotificationCell(const std::string& reuseIdentifier, gfx
              avatarView_, attributedLabel_, timeLabel_, rightView_})
         addSubview(view);
     bottomSeparator_ = std::make_shared<ui::View>();
-    bottomSeparator_->setBackgroundColor(gfx::Color::whiteLevel(kSeparatorWhite));
+    bottomSeparator_->setBackgroundColor(gfx::Color::whiteLevel(kNotificationSeparatorWhite));
     addSubview(bottomSeparator_);
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double kSeparatorWhite = 229.0 / 255.0;
+constexpr double kNotificationsSeparatorWhite = 229.0 / 255.0;
 
 }  // namespace
 
@@ -93,7 +93,7 @@ std::shared_ptr<ui::View> QVSNotificationsTableView::viewForHeaderInSection(ui::
     header->addSubview(label);
     double pixel = 1 / ui::Device::current().scale();
     auto line = std::make_shared<ui::View>(gfx::Rect{0, kPadHeaderHeight - pixel, width, pixel});
-    line->setBackgroundColor(gfx::Color::whiteLevel(kSeparatorWhite));
+    line->setBackgroundColor(gfx::Color::whiteLevel(kNotificationsSeparatorWhite));
     header->addSubview(line);
     return header;
 }

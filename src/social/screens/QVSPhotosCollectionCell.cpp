@@ -31,9 +31,9 @@ namespace {
 
 const gfx::Color kCellGrey(221 / 255.0, 221 / 255.0, 221 / 255.0, 1);
 const gfx::Color kBarWhite(241 / 255.0, 241 / 255.0, 241 / 255.0, 0.9);
-const gfx::Color kSeparatorWhite(229 / 255.0, 229 / 255.0, 229 / 255.0, 1);
+const gfx::Color kCellSeparatorWhite(229 / 255.0, 229 / 255.0, 229 / 255.0, 1);
 
-std::string text(const std::string& key) {
+std::string cellText(const std::string& key) {
     return QVSLocalizer::localizer()->localizedStringWithKey(key);
 }
 
@@ -42,7 +42,7 @@ void styleView(ui::View& view, const std::string& styleClass) {
     ui::Stylesheet::shared().apply(view, styleClass);
 }
 
-double pixel() {
+double cellPixel() {
     return 1 / std::max(1.0, ui::Device::current().scale());
 }
 
@@ -108,15 +108,15 @@ void QVSPhotosCollectionCell::build() {
     commentsImage_ = QVSStyleRenderer::buildImageViewWithClass("photosCell-commentsImage");
 
     followButton_ = actionButton(this, &QVSPhotosCollectionCell::onFollowButton);
-    followButton_->setTitle(text("_loc:ButtonFollow"), ui::ControlState::Normal);
-    followButton_->setTitle(text("_loc:ButtonUnfollow"), ui::ControlState::Selected);
+    followButton_->setTitle(cellText("_loc:ButtonFollow"), ui::ControlState::Normal);
+    followButton_->setTitle(cellText("_loc:ButtonUnfollow"), ui::ControlState::Selected);
 
     avatarView_ = std::make_shared<ui::ImageView>();
     nameLabel_ = std::make_shared<ui::Label>();
     timeLabel_ = std::make_shared<ui::Label>();
 
     separator_ = std::make_shared<ui::View>();
-    separator_->setBackgroundColor(kSeparatorWhite);
+    separator_->setBackgroundColor(kCellSeparatorWhite);
     separator_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth);
 
     updated_ = base::NotificationCenter::defaultCenter().addObserver(
@@ -184,8 +184,8 @@ void QVSPhotosCollectionCell::applyStyle() {
         if (cellStyle_ == 4) styleView(*followButton_, "photosCell-followButton");
         avatarView_->setFrame({0, 0, 34, 34});
         buttonsView_->setFrame({0, 0, 100, likeButton_->frame().height()});
-        separator_->setFrame(
-            {0, buttonsView_->frame().height() - pixel(), buttonsView_->frame().width(), pixel()});
+        separator_->setFrame({0, buttonsView_->frame().height() - cellPixel(),
+                              buttonsView_->frame().width(), cellPixel()});
         place(separator_, buttonsView_);
         headerTap_ = std::make_shared<ui::TapGestureRecognizer>();
         headerTap_->addTarget(weak_from_this(),
@@ -237,7 +237,8 @@ void QVSPhotosCollectionCell::layoutIpadFeedStyle() {
                           nameLabel_->frame().size});
     timeLabel_->setFrame({x, 0, width, 20});
     UIViewAdditions::adjustFrameSize(*timeLabel_);
-    timeLabel_->setFrame({{x, double(int(barHeight) / 2) + 1 + pixel()}, timeLabel_->frame().size});
+    timeLabel_->setFrame(
+        {{x, double(int(barHeight) / 2) + 1 + cellPixel()}, timeLabel_->frame().size});
 }
 
 void QVSPhotosCollectionCell::layoutLongStyle() {
@@ -395,7 +396,7 @@ void QVSPhotosCollectionCell::updatePhotoInfo() {
 void QVSPhotosCollectionCell::applyFollowState(bool following) {
     followButton_->setSelected(following);
     styleView(*followButton_, following ? kFollowingStyle : kFollowStyle);
-    followButton_->setTitle(text(following ? "_loc:ButtonUnfollow" : "_loc:ButtonFollow"),
+    followButton_->setTitle(cellText(following ? "_loc:ButtonUnfollow" : "_loc:ButtonFollow"),
                             ui::ControlState::Normal);
 }
 
@@ -419,8 +420,8 @@ void QVSPhotosCollectionCell::updateFollowButton() {
 
 void QVSPhotosCollectionCell::updateLabels() {
     if (isLong()) {
-        commentButton_->setTitle(text("_loc:ButtonComment"), ui::ControlState::Normal);
-        likeButton_->setTitle(text("_loc:ButtonLike"), ui::ControlState::Normal);
+        commentButton_->setTitle(cellText("_loc:ButtonComment"), ui::ControlState::Normal);
+        likeButton_->setTitle(cellText("_loc:ButtonLike"), ui::ControlState::Normal);
         if (!hideImages_) {
             bool reported =
                 photo_ && QVSComplaint::complaintWithPhoto(photo_) && owner().email().empty();
@@ -456,7 +457,7 @@ void QVSPhotosCollectionCell::updateLikers() {
     likersImage_->setHidden(likeCount == 0);
     if (photo_.hasMoreLikes()) {
         likersImage_->setHidden(false);
-        std::string line = base::text::format(text("_loc:PhotoLikesCount"),
+        std::string line = base::text::format(cellText("_loc:PhotoLikesCount"),
                                               {base::Value(std::to_string(likeCount))});
         shortLikersList_->setLinkStyle(kLikesCountLinkStyle);
         shortLikersList_->reloadWithString(line);
@@ -473,7 +474,7 @@ void QVSPhotosCollectionCell::updateLikers() {
     commentsImage_->setHidden(!hasComments);
     shortCommentsList_->view()->setHidden(!hasComments);
     if (hasComments && photo_.hasMoreComments()) {
-        std::string line = base::text::format(text("_loc:PhotoCommentsViewAll"),
+        std::string line = base::text::format(cellText("_loc:PhotoCommentsViewAll"),
                                               {base::Value(std::to_string(photo_.commentCount()))});
         shortCommentsList_->appendString(line);
         shortCommentsList_->injectActionUrl(QVSShortUsersList::kShowComments, line);
@@ -561,8 +562,8 @@ void QVSPhotosCollectionCell::onCommentButton() {
 void QVSPhotosCollectionCell::onMoreButton() {
     bool own = owner().isCurrentUser();
     moreSheet_ = std::make_shared<ui::ActionSheet>(
-        "", base::sharedFrom(this), text("_loc:ButtonCancel"),
-        text(own ? "_loc:ButtonDeletePhoto" : "_loc:ButtonReport"), std::vector<std::string>{});
+        "", base::sharedFrom(this), cellText("_loc:ButtonCancel"),
+        cellText(own ? "_loc:ButtonDeletePhoto" : "_loc:ButtonReport"), std::vector<std::string>{});
     moreSheet_->showInView(base::sharedFrom(this));
 }
 

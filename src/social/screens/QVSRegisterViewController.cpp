@@ -42,7 +42,7 @@
 
 namespace {
 
-bool isPad() {
+bool registerOnPad() {
     return ui::Device::current().isPad();
 }
 
@@ -106,7 +106,7 @@ std::optional<FieldLook> lookOfField(int field) {
     }
 }
 
-double keyboardDuration(const base::Notification& note) {
+double registerKeyboardDuration(const base::Notification& note) {
     return note.userInfo[ui::Keyboard::kAnimationDurationUserInfoKey].doubleValue();
 }
 
@@ -200,7 +200,7 @@ void QVSRegisterViewController::viewDidLoad() {
         case kModeFacebook:
             loadProfileValues();
             buildAvatarButton(kChangeAvatarKey);
-            if (isPad()) containerView_->addSubview(addAvatarButton_);
+            if (registerOnPad()) containerView_->addSubview(addAvatarButton_);
             saveButton_->setTitle(localizedStringWithKey("_loc:ButtonOK"),
                                   ui::ControlState::Normal);
             setTitle(localizedStringWithKey("_loc:ProfileLoginTitle"));
@@ -212,7 +212,7 @@ void QVSRegisterViewController::viewDidLoad() {
             loadProfileValues();
             if (user) {
                 buildAvatarButton(kChangeAvatarKey);
-                if (isPad()) containerView_->addSubview(addAvatarButton_);
+                if (registerOnPad()) containerView_->addSubview(addAvatarButton_);
                 fillFromCurrentUser();
                 showUserAvatar();
             }
@@ -260,7 +260,7 @@ void QVSRegisterViewController::reloadTable() {
     extraTableFields_.clear();
     tableFields_ = registrationFields_.at(editMode_);
     if (editMode_ != kModeEditProfile) return;
-    if (isPad()) {
+    if (registerOnPad()) {
         extraTableFields_ = {kFieldChangeEmail, kFieldChangePassword};
     } else {
         tableFields_.push_back(kFieldChangeEmail);
@@ -289,7 +289,7 @@ void QVSRegisterViewController::layoutForOrientation(bool portrait) {
     bool wideForm = editMode_ == kModeRegister || editMode_ == kModeFacebook;
     double V = view()->bounds().size.height;
     double S = saveButton_->frame().size.height;
-    if (isPad()) {
+    if (registerOnPad()) {
         gfx::Rect frame;
         if (portrait)
             frame = wideForm ? gfx::Rect{{139, 0}, {490, 700}} : gfx::Rect{{83, 0}, {446, V}};
@@ -320,7 +320,7 @@ void QVSRegisterViewController::qvsRegisterlayout() {
 gfx::Rect QVSRegisterViewController::qvsRegisterFrameForTable() {
     auto size = containerView_->frame().size;
     double S = saveButton_->frame().size.height;
-    if (!isPad()) return {{0, 0}, {size.width, size.height - S}};
+    if (!registerOnPad()) return {{0, 0}, {size.width, size.height - S}};
     if (hasAvatar(editMode_)) {
         if (addAvatarButton_) {
             auto f = addAvatarButton_->frame();
@@ -385,13 +385,13 @@ void QVSRegisterViewController::keyboardWillShow(const base::Notification& note)
     auto begin = ui::Keyboard::rectFromUserInfo(info[ui::Keyboard::kFrameBeginUserInfoKey]);
     if (auto window = view()->window()) begin = view()->convertRectFromView(begin, window.get());
     const double keyboardHeight = begin.size.height;
-    ui::View::animate(keyboardDuration(note),
+    ui::View::animate(registerKeyboardDuration(note),
                       [this, keyboardHeight] { moveAboveKeyboard(keyboardHeight); });
 }
 
 void QVSRegisterViewController::moveAboveKeyboard(double keyboardHeight) {
     auto table = tableView_->frame();
-    if (!isPad()) {
+    if (!registerOnPad()) {
         table.size.height = containerView_->frame().size.height - keyboardHeight;
         tableView_->setFrame(table);
         return;
@@ -409,11 +409,11 @@ void QVSRegisterViewController::moveAboveKeyboard(double keyboardHeight) {
 }
 
 void QVSRegisterViewController::keyboardWillHide(const base::Notification& note) {
-    ui::View::animate(keyboardDuration(note), [this] { moveBelowKeyboard(); });
+    ui::View::animate(registerKeyboardDuration(note), [this] { moveBelowKeyboard(); });
 }
 
 void QVSRegisterViewController::moveBelowKeyboard() {
-    if (isPad()) {
+    if (registerOnPad()) {
         bool portrait =
             QVSContainerController::isPortrait(QVSContainerController::currentOrientation());
         auto save = saveButton_->frame();
@@ -425,7 +425,7 @@ void QVSRegisterViewController::moveBelowKeyboard() {
 }
 
 void QVSRegisterViewController::didRotateFromInterfaceOrientation(unsigned) {
-    if (!isPad() || !defaultPopover() || !hasAvatar(editMode_)) return;
+    if (!registerOnPad() || !defaultPopover() || !hasAvatar(editMode_)) return;
     defaultPopover()->presentPopoverFromRect(popoverRect(), view(), true);
 }
 
@@ -531,8 +531,9 @@ std::shared_ptr<ui::TableViewCell> QVSRegisterViewController::cellForRowAtIndexP
 std::optional<double> QVSRegisterViewController::heightForHeaderInSection(ui::TableView& tableView,
                                                                           int section) {
     bool header = hasHeaderSection();
-    if (header && section == 0 && hasAvatar(editMode_) && !isPad()) return kPhoneHeaderHeight;
-    if (section == (header ? 2 : 1) && editMode_ == kModeEditProfile && isPad())
+    if (header && section == 0 && hasAvatar(editMode_) && !registerOnPad())
+        return kPhoneHeaderHeight;
+    if (section == (header ? 2 : 1) && editMode_ == kModeEditProfile && registerOnPad())
         return tableView.rowHeight();
     return 0.0;
 }
@@ -544,7 +545,7 @@ std::optional<double> QVSRegisterViewController::heightForFooterInSection(ui::Ta
 std::shared_ptr<ui::View> QVSRegisterViewController::viewForHeaderInSection(ui::TableView&,
                                                                             int section) {
     auto header = std::make_shared<ui::View>();
-    if (!(hasHeaderSection() && section == 0 && hasAvatar(editMode_) && !isPad()) ||
+    if (!(hasHeaderSection() && section == 0 && hasAvatar(editMode_) && !registerOnPad()) ||
         !addAvatarButton_)
         return header;
     header->setFrame({{0, 0}, {200, kPhoneHeaderHeight}});
@@ -560,7 +561,8 @@ std::shared_ptr<ui::View> QVSRegisterViewController::viewForHeaderInSection(ui::
 
 std::shared_ptr<ui::View> QVSRegisterViewController::viewForFooterInSection(ui::TableView&, int) {
     auto footer = std::make_shared<ui::View>();
-    footer->setBackgroundColor(isPad() ? gfx::Color::clear() : gfx::Color::whiteLevel(0.8, 1));
+    footer->setBackgroundColor(registerOnPad() ? gfx::Color::clear()
+                                               : gfx::Color::whiteLevel(0.8, 1));
     return footer;
 }
 
@@ -686,7 +688,7 @@ void QVSRegisterViewController::showDatePickerFromRect(const gfx::Rect& rect) {
     picker->picker()->setDatePickerMode(ui::DatePicker::Mode::Date);
     picker->picker()->setDate(birthday_.value_or(base::Clock::current()->now()));
     picker->setDelegate(std::static_pointer_cast<QVSRegisterViewController>(shared_from_this()));
-    if (isPad()) {
+    if (registerOnPad()) {
         auto popover = defaultPopoverWithContentController(picker);
         popover->setPopoverContentSize(picker->picker()->frame().size);
         popover->presentPopoverFromRect(rect, contentView(), true);
@@ -810,7 +812,7 @@ void QVSRegisterViewController::fixAvatarButtonForced(bool forced) {
 }
 
 void QVSRegisterViewController::onAvatarButton(const std::shared_ptr<ui::Control>&) {
-    if (isPad()) {
+    if (registerOnPad()) {
         auto content = QVSocialCustomization::customization()->addPhotoPopover();
         if (!content) return;
         content->setDelegate(

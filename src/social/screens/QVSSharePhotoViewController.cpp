@@ -33,7 +33,7 @@ constexpr const char* kPublishStream = "publish_stream";
 constexpr const char* kTwitterAccountErrorKey = "Twitter_AccountError";
 const gfx::Color kPlaceholderColor = gfx::Color::whiteLevel(0.667);
 
-bool isPad() {
+bool sharePhotoOnPad() {
     return ui::Device::current().isPad();
 }
 
@@ -43,7 +43,7 @@ bool hasPublishPermission() {
            facebook->isAuthorizedWithPermission(std::string(kPublishStream));
 }
 
-double keyboardDuration(const base::Notification& note) {
+double sharePhotoKeyboardDuration(const base::Notification& note) {
     const base::Value* value = note.userInfo.find(ui::Keyboard::kAnimationDurationUserInfoKey);
     return value ? value->doubleValue() : 0;
 }
@@ -69,7 +69,7 @@ void QVSSharePhotoViewController::viewDidLoad() {
     BASE_DCHECK_MAIN_THREAD();
     QVSViewController::viewDidLoad();
     auto root = view();
-    if (isPad()) {
+    if (sharePhotoOnPad()) {
         photoView_->setFrame({0, 0, 612, 612});
     } else {
         buildTopBar();
@@ -158,13 +158,13 @@ void QVSSharePhotoViewController::viewWillDisappear(bool animated) {
 void QVSSharePhotoViewController::layoutPortrait() {
     QVSViewController::layoutPortrait();
     if (!shareButton_) return;
-    if (isPad()) return layoutPadPortrait();
+    if (sharePhotoOnPad()) return layoutPadPortrait();
     layoutPhone();
 }
 
 void QVSSharePhotoViewController::layoutLandscape() {
     QVSViewController::layoutLandscape();
-    if (!shareButton_ || !isPad()) return;
+    if (!shareButton_ || !sharePhotoOnPad()) return;
     layoutPadLandscape();
 }
 
@@ -214,8 +214,8 @@ bool QVSSharePhotoViewController::isLandscape() const {
 
 void QVSSharePhotoViewController::keyboardWillShow(const base::Notification& note) {
     if (!shareButton_) return;
-    const double duration = keyboardDuration(note);
-    if (isPad()) {
+    const double duration = sharePhotoKeyboardDuration(note);
+    if (sharePhotoOnPad()) {
         if (!isLandscape()) return;
         const double m = commentView_->frame().minY();
         keyboardShift_ = m + 94;
@@ -248,8 +248,8 @@ void QVSSharePhotoViewController::keyboardWillShow(const base::Notification& not
 
 void QVSSharePhotoViewController::keyboardWillHide(const base::Notification& note) {
     if (!shareButton_) return;
-    const double duration = keyboardDuration(note);
-    if (!isPad()) {
+    const double duration = sharePhotoKeyboardDuration(note);
+    if (!sharePhotoOnPad()) {
         animateIf(duration, [this] {
             gfx::Rect frame = view()->frame();
             frame.origin.y = 0;

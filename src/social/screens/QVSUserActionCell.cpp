@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double kSeparatorWhite = 229.0 / 255.0;
+constexpr double kUserActionSeparatorWhite = 229.0 / 255.0;
 
 }  // namespace
 
@@ -36,7 +36,7 @@ QVSUserActionCell::QVSUserActionCell(const std::string& reuseIdentifier)
                             ui::ControlState::Selected);
     followButton_->setOutletName("followButton");
     bottomSeparator_ = std::make_shared<ui::View>();
-    bottomSeparator_->setBackgroundColor(gfx::Color::whiteLevel(kSeparatorWhite));
+    bottomSeparator_->setBackgroundColor(gfx::Color::whiteLevel(kUserActionSeparatorWhite));
     for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{
              avatarView_, nameLabel_, durationLabel_, followButton_})
         contentView()->addSubview(view);

@@ -16,11 +16,11 @@
 
 namespace {
 
-bool isPad() {
+bool userViewOnPad() {
     return ui::Device::current().isPad();
 }
 
-double pixel() {
+double userViewPixel() {
     return 1 / ui::Device::current().scale();
 }
 
@@ -60,7 +60,8 @@ std::shared_ptr<ui::Label> QVSUserView::countLabelIn(const std::shared_ptr<ui::B
     label->setAutoresizingMask(ui::Autoresizing::FlexibleWidth);
     button->addSubview(label);
     if (viewStyle_ == kStylePhone) {
-        auto line = std::make_shared<ui::View>(gfx::Rect{0, 0, pixel(), button->frame().height()});
+        auto line =
+            std::make_shared<ui::View>(gfx::Rect{0, 0, userViewPixel(), button->frame().height()});
         line->setAutoresizingMask(ui::Autoresizing::FlexibleHeight);
         line->setBackgroundColor(gfx::Color::whiteLevel(kSeparatorWhite));
         button->addSubview(line);
@@ -130,7 +131,7 @@ std::string QVSUserView::countTitle(const std::optional<std::int64_t>& count, co
 }
 
 void QVSUserView::updateControls() {
-    const bool pad = isPad();
+    const bool pad = userViewOnPad();
     if (user_.isCurrentUser()) {
         followButton_->setHidden(true);
         profileAbuseButton_->setHidden(true);

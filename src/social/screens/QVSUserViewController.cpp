@@ -38,7 +38,7 @@ constexpr const char* kFollowersAttribute = "user";
 constexpr const char* kFollowingAttribute = "followedUser";
 constexpr double kHeaderGap = 24;
 
-bool isPad() {
+bool userScreenOnPad() {
     return ui::Device::current().isPad();
 }
 
@@ -101,11 +101,11 @@ void QVSUserViewController::viewDidLoad() {
     userId_ = user_.userId();
     addBarButton();
 
-    userView_ =
-        QVSUserView::create(isPad() ? QVSUserView::kStyleTabletCenter : QVSUserView::kStylePhone);
+    userView_ = QVSUserView::create(userScreenOnPad() ? QVSUserView::kStyleTabletCenter
+                                                      : QVSUserView::kStylePhone);
     userView_->setUser(user_);
     wireHeader();
-    if (isPad()) {
+    if (userScreenOnPad()) {
         userView_->followingButton()->setSelected(true);
         contentView()->addSubview(userView_);
     }
@@ -114,7 +114,7 @@ void QVSUserViewController::viewDidLoad() {
     followTable_->setDelegate(
         std::dynamic_pointer_cast<QVSUserChangedProtocol>(shared_from_this()));
     // A phone opens the follow lists as screens of their own.
-    followTable_->setHidden(!isPad());
+    followTable_->setHidden(!userScreenOnPad());
     contentView()->addSubview(followTable_);
     contentView()->addSubview(followingLoader_);
 
@@ -149,7 +149,7 @@ void QVSUserViewController::addBarButton() {
 
 void QVSUserViewController::wireHeader() {
     // A phone edits from the bar button.
-    if (!isPad()) userView_->editProfileButton()->setHidden(true);
+    if (!userScreenOnPad()) userView_->editProfileButton()->setHidden(true);
     auto owner = shared_from_this();
     auto on = [&](const std::shared_ptr<ui::Button>& button,
                   void (QVSUserViewController::*action)()) {
@@ -210,7 +210,7 @@ std::string QVSUserViewController::logScreenName() const {
 void QVSUserViewController::layoutPortrait() {
     QVSPhotosViewController::layoutPortrait();
     if (!userView_) return;
-    if (isPad()) return layoutTablet(QVSUserView::kStyleTabletCenter, 245);
+    if (userScreenOnPad()) return layoutTablet(QVSUserView::kStyleTabletCenter, 245);
     const gfx::Rect bounds = contentView()->bounds();
     userView_->setViewStyle(QVSUserView::kStylePhone);
     userView_->setFrame({0, 0, bounds.width(), 500});
@@ -230,7 +230,7 @@ void QVSUserViewController::layoutPortrait() {
 
 void QVSUserViewController::layoutLandscape() {
     QVSPhotosViewController::layoutLandscape();
-    if (userView_ && isPad()) layoutTablet(QVSUserView::kStyleTabletLeft, 282);
+    if (userView_ && userScreenOnPad()) layoutTablet(QVSUserView::kStyleTabletLeft, 282);
 }
 
 void QVSUserViewController::layoutTablet(int style, double width) {
@@ -264,7 +264,7 @@ void QVSUserViewController::placeFollowLoader() {
 
 // The phone header sits in the grid's section header: a new height makes room for it.
 void QVSUserViewController::updateHeaderHeight() {
-    if (isPad() || !userView_) return;
+    if (userScreenOnPad() || !userView_) return;
     const double height = userView_->followersButton()->frame().maxY();
     gfx::Rect frame = userView_->frame();
     frame.size.height = height;
@@ -282,7 +282,7 @@ void QVSUserViewController::updateHeaderHeight() {
 
 void QVSUserViewController::didRotateFromInterfaceOrientation(unsigned fromOrientation) {
     QVSPhotosViewController::didRotateFromInterfaceOrientation(fromOrientation);
-    if (isPad() && defaultPopover())
+    if (userScreenOnPad() && defaultPopover())
         defaultPopover()->presentPopoverFromRect(popoverRect(), view(), true);
 }
 
@@ -290,7 +290,7 @@ std::shared_ptr<ui::CollectionReusableView>
 QVSUserViewController::viewForSupplementaryElementOfKind(ui::CollectionView& view,
                                                          const std::string& kind,
                                                          const ui::IndexPath& ip) {
-    if (isPad() || kind != ui::CollectionView::kElementKindSectionHeader || !userView_)
+    if (userScreenOnPad() || kind != ui::CollectionView::kElementKindSectionHeader || !userView_)
         return nullptr;
     auto header = view.dequeueReusableSupplementaryViewOfKind(kind, kHeaderViewIdentifier, ip);
     if (!header)
@@ -382,7 +382,7 @@ void QVSUserViewController::pageDidLoad(const std::string& fromId, int count) {
 
 void QVSUserViewController::updateUserInfo() {
     if (!userView_) return;
-    if (isPad() && QVSUserFollowTableView::awaitsRows(user_) && !overlay_) {
+    if (userScreenOnPad() && QVSUserFollowTableView::awaitsRows(user_) && !overlay_) {
         loadingFollowers_ = true;
         followingLoader_->startAnimating();
     }
@@ -441,7 +441,7 @@ void QVSUserViewController::updateControls() {
 }
 
 void QVSUserViewController::onFollowersButton() {
-    if (!isPad()) {
+    if (!userScreenOnPad()) {
         if (user_.sortedFollowers().empty()) return;
         if (auto list = QVSScreenMakers::shared()->makeFollowers(user_))
             pushControllerModalOnPad(list);
@@ -459,7 +459,7 @@ void QVSUserViewController::onFollowersButton() {
 }
 
 void QVSUserViewController::onFollowingButton() {
-    if (!isPad()) {
+    if (!userScreenOnPad()) {
         if (user_.sortedFollowing().empty()) return;
         if (auto list = QVSScreenMakers::shared()->makeFollowing(user_))
             pushControllerModalOnPad(list);
@@ -569,7 +569,7 @@ void QVSUserViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, int ind
 }
 
 void QVSUserViewController::reportDidEnd() {
-    if (isPad()) return dismissViewControllerAnimated(true);
+    if (userScreenOnPad()) return dismissViewControllerAnimated(true);
     if (auto nav = navigationController()) (void)nav->popToRootViewControllerAnimated(true);
 }
 
@@ -590,7 +590,7 @@ bool QVSUserViewController::isOwnPlaceholder() const {
 void QVSUserViewController::onUserImage() {
     if (!isOwnPlaceholder()) return;
     auto self = shared_from_this();
-    if (isPad()) {
+    if (userScreenOnPad()) {
         auto menu = QVSocialCustomization::customization()->addPhotoPopover();
         if (!menu) return;
         menu->setDelegate(std::dynamic_pointer_cast<QVSAddPhotoPopoverControllerDelegate>(self));

@@ -23,11 +23,11 @@
 
 namespace {
 
-std::string text(const char* key) {
+std::string exercisesText(const char* key) {
     return Localization::instance()->stringWithKey(key);
 }
 
-void addBottomLine(ui::TableViewCell& cell, const char* color) {
+void addColoredBottomLine(ui::TableViewCell& cell, const char* color) {
     const double height = ui::Device::current().scale() == 2.0 ? 0.5 : 1.0;
     const gfx::Rect b = cell.bounds();
     auto line = std::make_shared<ui::Label>(gfx::Rect{0, b.height() - height, b.width(), height});
@@ -76,7 +76,7 @@ void BaseExercisesViewController::viewDidLoad() {
     if (btnCurrentCategory_)
         btnCurrentCategory_->setBackgroundColor(
             UIColorCustomColor::baseExercisesCurrentCategoryColor());
-    lbViewAdded_->setText(text(kViewAddedKey));
+    lbViewAdded_->setText(exercisesText(kViewAddedKey));
     lbViewAdded_->setTextAlignment(gfx::TextAlignment::Center);
     lbViewAdded_->setTextColor(gfx::Color::white());
     lbViewAdded_->setNumberOfLines(0);
@@ -104,7 +104,7 @@ void BaseExercisesViewController::updateAddedLessons() {
     lbLessonsCount_->setTextColor(numberColor);
     lbLessonsTime_->setStyle("number",
                              {builderFont(UIFontMyFont::HelveticaNeueBold(16), 16), numberColor});
-    lbLessonsTime_->setMarkup(text(kLessonsTimeKey) + " <span class='number'>" +
+    lbLessonsTime_->setMarkup(exercisesText(kLessonsTimeKey) + " <span class='number'>" +
                               ViewAddedExercisesViewController::totalTimeText(total) + "</span>");
     subClassMethod();
 }
@@ -141,7 +141,7 @@ std::shared_ptr<ui::TableViewCell> BaseExercisesViewController::cellForRowAtInde
         cell = loadBuilderCell<BaseExercisesCell>(cellNibName());
         cell->setDelegate(std::dynamic_pointer_cast<BaseExercisesCellDelegate>(shared_from_this()));
         cell->setAccessoryType(ui::TableViewCell::Accessory::None);
-        addBottomLine(*cell, kCellLineColor);
+        addColoredBottomLine(*cell, kCellLineColor);
     }
     if (ip.row >= 0 && static_cast<std::size_t>(ip.row) < lessons_.size())
         cell->updateWithFitnessLesson(lessons_[ip.row]);
@@ -194,10 +194,10 @@ void BaseExercisesViewController_iPhone::updateLessonsWithCategory(std::uint32_t
     const gfx::Font font = builderFont(UIFontMyFont::HelveticaNeue(lessonCategoryFontSize()),
                                        lessonCategoryFontSize());
     if (category < 3) {
-        if (lbCurrentCategory_) lbCurrentCategory_->setText(text(kCategoryKeys[category]));
+        if (lbCurrentCategory_) lbCurrentCategory_->setText(exercisesText(kCategoryKeys[category]));
         for (std::uint32_t i = 0; i < 3; ++i) {
             const bool current = i == category;
-            JOVMenu::addMenuItem(text(kCategoryKeys[i]), nullptr,
+            JOVMenu::addMenuItem(exercisesText(kCategoryKeys[i]), nullptr,
                                  current ? UIColorCustomColor::baseExercisesSelectCategoryColor()
                                          : gfx::Color::white(),
                                  font,
@@ -245,9 +245,9 @@ void BaseExercisesViewController_iPhone::showTableLesson(const TableLesson& less
 
 void BaseExercisesViewController_iPhone::menuItemSelected(const std::string& item) {
     std::uint32_t category = 2;
-    if (item == text(kUpperBodyKey))
+    if (item == exercisesText(kUpperBodyKey))
         category = 0;
-    else if (item == text(kAbdomenKey))
+    else if (item == exercisesText(kAbdomenKey))
         category = 1;
     updateLessonsWithCategory(category);
 }
@@ -280,7 +280,7 @@ void BaseExercisesViewController_iPad::viewDidLoad() {
         const int tag = static_cast<int>(i);
         corners_[i]->setText("");
         corners_[i]->setTag(tag);
-        titles_[i]->setText(base::text::capitalized(text(keys[i])));
+        titles_[i]->setText(base::text::capitalized(exercisesText(keys[i])));
         titles_[i]->setTextAlignment(gfx::TextAlignment::Center);
         titles_[i]->setTextColor(UIColorCustomColor::textLikeBlackColor());
         titles_[i]->setHighlightedTextColor(UIColorCustomColor::colorWithHex(kAddedColor));

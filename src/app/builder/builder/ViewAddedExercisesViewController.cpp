@@ -28,7 +28,7 @@ namespace {
 constexpr std::uint64_t kSecondsPerDay = 86400;
 constexpr const char* kCellLineColor = "#e9e9ec";
 
-std::string text(const char* key) {
+std::string addedText(const char* key) {
     return Localization::instance()->stringWithKey(key);
 }
 
@@ -147,9 +147,9 @@ void ViewAddedExercisesViewController::updateAddedLessons() {
                                                : UIColorCustomColor::colorWithHex(kAddedColor)};
     lbLessonsCount_->setStyle("number", number);
     lbLessonsTime_->setStyle("number", number);
-    lbLessonsCount_->setMarkup(text(kAddedLessonKey) + " <span class='number'>" +
+    lbLessonsCount_->setMarkup(addedText(kAddedLessonKey) + " <span class='number'>" +
                                std::to_string(lessons_.size()) + "</span>");
-    lbLessonsTime_->setMarkup(text(kLessonsTimeKey) + " <span class='number'>" +
+    lbLessonsTime_->setMarkup(addedText(kLessonsTimeKey) + " <span class='number'>" +
                               totalTimeText(total) + "</span>");
     subClassMethod();
 }
@@ -323,8 +323,8 @@ void ViewAddedExercisesViewController_iPad::bindOutlets(ui::OutletBinder& b) {
 void ViewAddedExercisesViewController_iPad::viewDidLoad() {
     ViewAddedExercisesViewController::viewDidLoad();
     if (!tableView()) return;
-    if (lbTitle_) lbTitle_->setText(base::text::capitalized(text("txt_viewAddedTitle")));
-    const std::string start = base::text::capitalized(text("txt_start"));
+    if (lbTitle_) lbTitle_->setText(base::text::capitalized(addedText("txt_viewAddedTitle")));
+    const std::string start = base::text::capitalized(addedText("txt_start"));
     if (btnStart_) {
         btnStart_->setTitle(start, ui::ControlState::Normal);
         btnStart_->superview()->bringSubviewToFront(btnStart_);

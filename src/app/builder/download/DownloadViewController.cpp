@@ -51,7 +51,7 @@ constexpr const char* kGermanHelp =
     "Taste unten, finden Sie die herausgenommene Contentdatei, öffnen Sie sie, um den Inhalt in "
     "die App hochzuladen, ODER einfach ziehen sie die Datei in Dorvex Dokumente.";
 
-std::string text(const char* key) {
+std::string downloadText(const char* key) {
     return Localization::instance()->stringWithKey(key);
 }
 
@@ -99,10 +99,10 @@ void DownloadViewController::viewDidLoad() {
     if (!scrollView_) return;  // the layout failed to load: its placeholder says why
     btnDownload_->setBackgroundColor(gfx::Color::clear());
     scrollView_->setScrollEnabled(true);
-    lbDownload_->setText(text("txt_checkContent"));
+    lbDownload_->setText(downloadText("txt_checkContent"));
     lbDownload_->setTextAlignment(gfx::TextAlignment::Center);
     lbDownload_->setTextColor(gfx::Color::white());
-    lbOr_->setText(text("txt_or"));
+    lbOr_->setText(downloadText("txt_or"));
     lbOr_->setTextAlignment(gfx::TextAlignment::Center);
     lbOr_->setTextColor(UIColorCustomColor::textLikeBlackColor());
     lbOr_->setFont(builderFont(UIFontMyFont::HelveticaNeueLight(20), 20));
@@ -137,17 +137,17 @@ void DownloadViewController::didDownload() {
         lessons,
         [] {
             LOG_INFO("DownloadFileManager: succeed to download file");
-            showAlert(text("txtDownloadDone"), nullptr);
+            showAlert(downloadText("txtDownloadDone"), nullptr);
         },
         [] { LOG_INFO("DownloadFileManager: failed to download file"); });
 }
 
 void DownloadViewController::richTextLabelDidSelectLink(ui::RichTextLabel&, const std::string&) {
     if (svc::MailComposer::canSendMail())
-        showAlert(text("txt_linkAnswer"),
+        showAlert(downloadText("txt_linkAnswer"),
                   std::dynamic_pointer_cast<ui::AlertViewDelegate>(shared_from_this()));
     else
-        showAlert(text("txt_mailLinkError"), nullptr);
+        showAlert(downloadText("txt_mailLinkError"), nullptr);
 }
 
 void DownloadViewController::willDismissWithButtonIndex(ui::AlertView&, int) {

@@ -31,7 +31,7 @@
 
 namespace {
 
-std::string text(const char* key) {
+std::string workoutText(const char* key) {
     return Localization::instance()->stringWithKey(key);
 }
 
@@ -108,7 +108,7 @@ void WorkoutViewController::viewDidLoad() {
     grouptTitle_->setUserInteractionEnabled(false);
     grouptTitle_->setDelegate(self);
     btnStart_->setBackgroundColor(UIColorCustomColor::startButtonColor());
-    lbStart_->setText(text("txt_beginTraining"));
+    lbStart_->setText(workoutText("txt_beginTraining"));
     lbStart_->setTextAlignment(gfx::TextAlignment::Left);
     lbStart_->setTextColor(gfx::Color::white());
     lbStart_->setHighlightedTextColor(gfx::Color::lightGray());
@@ -129,8 +129,8 @@ void WorkoutViewController::viewDidLoad() {
     tableView_->setBackgroundColor(gfx::Color::clear());
     tableView_->setSeparatorColor(gfx::Color::clear());
     tableView_->reloadData();
-    lbInfo_->setText(group.time() + " " + text("txt_sec") + "      " +
-                     std::to_string(tableData_.size()) + " " + text("txt_exercises"));
+    lbInfo_->setText(group.time() + " " + workoutText("txt_sec") + "      " +
+                     std::to_string(tableData_.size()) + " " + workoutText("txt_exercises"));
     lbInfo_->setTextColor(gfx::Color::lightGray());
 }
 
@@ -194,13 +194,14 @@ void WorkoutViewController::didBegin() {
 }
 
 void WorkoutViewController::textFieldDidBeginEditing(ui::TextField& field) {
-    if (field.text().find(base::text::capitalized(text("txt_enterWorkTitle"))) != std::string::npos)
+    if (field.text().find(base::text::capitalized(workoutText("txt_enterWorkTitle"))) !=
+        std::string::npos)
         field.setText("");
 }
 
 void WorkoutViewController::textFieldDidEndEditing(ui::TextField& field) {
     if (field.text().empty()) {
-        field.setText(text("txt_titleDefault"));
+        field.setText(workoutText("txt_titleDefault"));
         return;
     }
     groupTitleString_ = field.text();
@@ -214,12 +215,13 @@ bool WorkoutViewController::textFieldShouldReturn(ui::TextField& field) {
 }
 
 void WorkoutViewController::textViewDidBeginEditing(ui::TextView& view) {
-    if (view.text().find(text("txt_enterWorkDescrip")) != std::string::npos) view.setText("");
+    if (view.text().find(workoutText("txt_enterWorkDescrip")) != std::string::npos)
+        view.setText("");
 }
 
 void WorkoutViewController::textViewDidEndEditing(ui::TextView& view) {
     if (view.text().empty()) {
-        view.setText(text("txt_enterWorkDescrip"));
+        view.setText(workoutText("txt_enterWorkDescrip"));
         return;
     }
     groupDescriptionString_ = view.text();

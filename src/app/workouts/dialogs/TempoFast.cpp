@@ -3,17 +3,17 @@
 #include "platform/base/Log.h"
 
 namespace {
-constexpr double kTiredDelay = 0.81;
-constexpr double kDecreaseDelay = 1.02;
+constexpr double kFastTiredDelay = 0.81;
+constexpr double kFastDecreaseDelay = 1.02;
 }  // namespace
 
 void TempoFast::onTime(std::uint64_t seconds) {
     if (offDialogs_) return;
-    if (tempo_times::isTiredTime(seconds)) raiseQuestion(kTiredKey, kWaitingTired, kTiredDelay);
+    if (tempo_times::isTiredTime(seconds)) raiseQuestion(kTiredKey, kWaitingTired, kFastTiredDelay);
 }
 
 void TempoFast::handleAreTired(std::uint64_t button) {
-    if (button == kYes) raiseQuestion(kDecreaseKey, kWaitingDecrease, kDecreaseDelay);
+    if (button == kYes) raiseQuestion(kDecreaseKey, kWaitingDecrease, kFastDecreaseDelay);
 }
 
 void TempoFast::handleDecreaseTempo(std::uint64_t button) {

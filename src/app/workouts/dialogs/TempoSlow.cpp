@@ -4,10 +4,10 @@
 #include "platform/base/WeakCallback.h"
 
 namespace {
-constexpr double kTiredDelay = 0.81;
-constexpr double kIncreaseDelay = 1.12;
+constexpr double kSlowTiredDelay = 0.81;
+constexpr double kSlowIncreaseDelay = 1.12;
 constexpr double kLightDelay = 1.5;
-constexpr double kFollowUpDelay = 1.3;
+constexpr double kSlowFollowUpDelay = 1.3;
 // A third no to "increase?" in one series asks "tired?" instead.
 constexpr std::uint64_t kIncreaseAsksBeforeTired = 3;
 }  // namespace
@@ -16,9 +16,9 @@ void TempoSlow::onTime(std::uint64_t seconds) {
     if (offDialogs_) return;
     if (tempo_times::isSlowIncreaseTime(seconds)) {
         ++increaseTempoAsksCount_;
-        raiseQuestion(kIncreaseKey, kWaitingIncrease, kIncreaseDelay);
+        raiseQuestion(kIncreaseKey, kWaitingIncrease, kSlowIncreaseDelay);
     }
-    if (tempo_times::isTiredTime(seconds)) raiseQuestion(kTiredKey, kWaitingTired, kTiredDelay);
+    if (tempo_times::isTiredTime(seconds)) raiseQuestion(kTiredKey, kWaitingTired, kSlowTiredDelay);
 }
 
 void TempoSlow::clearSeries() {
@@ -42,7 +42,7 @@ void TempoSlow::handleIncreaseTempo(std::uint64_t button) {
     } else if (button == kNo && increaseTempoAsksCount_ == kIncreaseAsksBeforeTired) {
         bCancelIncreaseTempo_ = true;
         increaseTempoAsksCount_ = 0;
-        raiseQuestion(kTiredKey, kWaitingTired, kTiredDelay);
+        raiseQuestion(kTiredKey, kWaitingTired, kSlowTiredDelay);
     }
 }
 
@@ -54,14 +54,14 @@ void TempoSlow::handleAreTired(std::uint64_t button) {
             bCancelIncreaseTempo_ = false;
             return;
         }
-        base::RunLoop::main().postDelayed(kFollowUpDelay,
+        base::RunLoop::main().postDelayed(kSlowFollowUpDelay,
                                           base::bindWeak(this, &TempoSlow::increasePaceAfterGreat));
     }
 }
 
 void TempoSlow::increasePaceAfterGreat() {
     ++increaseTempoAsksCount_;
-    raiseQuestion(kIncreaseKey, kWaitingIncrease, kIncreaseDelay);
+    raiseQuestion(kIncreaseKey, kWaitingIncrease, kSlowIncreaseDelay);
 }
 
 void TempoSlow::handleDoInLight(std::uint64_t button) {
