@@ -6,11 +6,69 @@
 option(CORVANA_UNITY "Compile the libraries, peers and programs in batches of sources" ON)
 set(CORVANA_UNITY_BATCH 8 CACHE STRING "Sources compiled together (CORVANA_UNITY)")
 
+# Replaces the sources in <list_var> by batch files of up to <size> sources each, written in
+# <target>-batches of the current build folder. The batch files include the sources by paths
+# relative to themselves, not absolute ones as CMake's own unity build writes, so that they read
+# the same in every clone and hit ccache from a clone at another path (cmake/Ccache.cmake). A file
+# is rewritten only when its text changes. A source with compile definitions or options of its
+# own, one marked SKIP_UNITY_BUILD_INCLUSION, a generated one and anything but a .cpp compile
+# alone.
+function(_corvana_batches target list_var size)
+    set(alone "")
+    set(batched "")
+    foreach(source ${${list_var}})
+        get_source_file_property(definitions ${source} COMPILE_DEFINITIONS)
+        get_source_file_property(options ${source} COMPILE_OPTIONS)
+        get_source_file_property(skip ${source} SKIP_UNITY_BUILD_INCLUSION)
+        get_source_file_property(generated ${source} GENERATED)
+        if(definitions OR options OR skip OR generated OR NOT source MATCHES "\\.cpp$")
+            list(APPEND alone ${source})
+        else()
+            list(APPEND batched ${source})
+        endif()
+    endforeach()
+    set(batch_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}-batches)
+    set(files "")
+    set(text "")
+    set(count 0)
+    list(LENGTH batched remaining)
+    foreach(source ${batched})
+        file(RELATIVE_PATH relative ${batch_dir} ${source})
+        string(APPEND text "#include \"${relative}\"\n")
+        math(EXPR count "${count} + 1")
+        math(EXPR remaining "${remaining} - 1")
+        if(count EQUAL size OR remaining EQUAL 0)
+            list(LENGTH files index)
+            set(file ${batch_dir}/batch_${index}.cpp)
+            file(CONFIGURE OUTPUT ${file} CONTENT "${text}" @ONLY)
+            list(APPEND files ${file})
+            set(text "")
+            set(count 0)
+        endif()
+    endforeach()
+    # The sources stay in the target for IDEs and the dependency scan, compiled only in batches.
+    set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
+    set(${list_var} ${files} ${alone} ${batched} PARENT_SCOPE)
+endfunction()
+
+# Batches a target's sources; called at the end of its folder, so that the source properties set
+# after the target (definitions, SKIP_UNITY_BUILD_INCLUSION) are seen.
+function(_corvana_batch_target target)
+    get_target_property(sources ${target} SOURCES)
+    set(absolute "")
+    foreach(source ${sources})
+        get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        list(APPEND absolute ${path})
+    endforeach()
+    _corvana_batches(${target} absolute ${CORVANA_UNITY_BATCH})
+    set_property(TARGET ${target} PROPERTY SOURCES ${absolute})
+endfunction()
+
 # corvana_unity(<target>): batches the target's sources when CORVANA_UNITY is on.
 function(corvana_unity target)
     if(CORVANA_UNITY)
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-            UNITY_BUILD_BATCH_SIZE ${CORVANA_UNITY_BATCH})
+        # A deferred call's arguments are read when it runs: give it the name itself.
+        cmake_language(EVAL CODE "cmake_language(DEFER CALL _corvana_batch_target [[${target}]])")
         # A class of a source that holds a type of its anonymous namespace: in a batch the source
         # is an included file, which GCC warns about.
         target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
@@ -42,45 +100,6 @@ set(CORVANA_TEST_PCH_HEADERS <gtest/gtest.h> <functional> <memory> <string> <vec
 option(CORVANA_TEST_UNITY "Compile the test executables marked UNITY in batches of sources" ON)
 set(CORVANA_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together (CORVANA_TEST_UNITY)")
 
-# Replaces the sources in <list_var> by batch files, each including up to CORVANA_TEST_UNITY_BATCH
-# of them. The batch files include the sources by paths relative to themselves, not absolute ones
-# as CMake's own unity build writes, so that they read the same in every clone and hit ccache from
-# a clone at another path (cmake/Ccache.cmake). A file is rewritten only when its text changes.
-function(_corvana_test_batches target list_var)
-    set(alone "")
-    set(batched "")
-    foreach(source ${${list_var}})
-        get_source_file_property(definitions ${source} COMPILE_DEFINITIONS)
-        if(definitions)
-            list(APPEND alone ${source})
-        else()
-            list(APPEND batched ${source})
-        endif()
-    endforeach()
-    set(batch_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}-batches)
-    set(files "")
-    set(text "")
-    set(count 0)
-    list(LENGTH batched remaining)
-    foreach(source ${batched})
-        file(RELATIVE_PATH relative ${batch_dir} ${source})
-        string(APPEND text "#include \"${relative}\"\n")
-        math(EXPR count "${count} + 1")
-        math(EXPR remaining "${remaining} - 1")
-        if(count EQUAL CORVANA_TEST_UNITY_BATCH OR remaining EQUAL 0)
-            list(LENGTH files index)
-            set(file ${batch_dir}/batch_${index}.cpp)
-            file(CONFIGURE OUTPUT ${file} CONTENT "${text}" @ONLY)
-            list(APPEND files ${file})
-            set(text "")
-            set(count 0)
-        endif()
-    endforeach()
-    # The sources stay in the target for IDEs and the dependency scan, compiled only in batches.
-    set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
-    set(${list_var} ${files} ${alone} ${batched} PARENT_SCOPE)
-endfunction()
-
 # corvana_test(<target> [UNITY] [DEPS ...])
 # One test executable per library from every .cpp of the calling folder; each test runs in its
 # own process with a fresh application home, and the whole binary once more in one process
@@ -94,7 +113,7 @@ function(corvana_test target)
     endif()
     list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp)
     if(ARG_UNITY AND CORVANA_TEST_UNITY)
-        _corvana_test_batches(${target} sources)
+        _corvana_batches(${target} sources ${CORVANA_TEST_UNITY_BATCH})
     endif()
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE test_support ${ARG_DEPS})
