@@ -4,7 +4,7 @@
 # as static functions: give a helper a name of its own. A source with compile definitions or
 # options of its own is compiled alone.
 option(CORVANA_UNITY "Compile the libraries, peers and programs in batches of sources" ON)
-set(CORVANA_UNITY_BATCH 8 CACHE STRING "Sources compiled together (CORVANA_UNITY)")
+set(CORVANA_UNITY_BATCH 24 CACHE STRING "Sources compiled together (CORVANA_UNITY)")
 
 # Replaces the sources in <list_var> by batch files of up to <size> sources each, written in
 # <target>-batches of the current build folder. The batch files include the sources by paths
@@ -32,6 +32,11 @@ function(_corvana_batches target list_var size)
     set(text "")
     set(count 0)
     list(LENGTH batched remaining)
+    # As many batches as the size asks, filled evenly: 25 sources make batches of 13 and 12.
+    if(remaining GREATER 0)
+        math(EXPR batches "(${remaining} + ${size} - 1) / ${size}")
+        math(EXPR size "(${remaining} + ${batches} - 1) / ${batches}")
+    endif()
     foreach(source ${batched})
         file(RELATIVE_PATH relative ${batch_dir} ${source})
         string(APPEND text "#include \"${relative}\"\n")
@@ -98,7 +103,7 @@ set(CORVANA_TEST_PCH_HEADERS <gtest/gtest.h> <functional> <memory> <string> <vec
 # anonymous namespaces. A source with compile definitions of its own (set before corvana_test)
 # compiles alone.
 option(CORVANA_TEST_UNITY "Compile the test executables marked UNITY in batches of sources" ON)
-set(CORVANA_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together (CORVANA_TEST_UNITY)")
+set(CORVANA_TEST_UNITY_BATCH 24 CACHE STRING "Test sources compiled together (CORVANA_TEST_UNITY)")
 
 # corvana_test(<target> [UNITY] [DEPS ...])
 # One test executable per library from every .cpp of the calling folder; each test runs in its

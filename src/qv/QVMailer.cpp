@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double kTimeoutSeconds = 60;
+constexpr double kMailTimeoutSeconds = 60;
 
 bool isComplete(const std::string& email, const std::string& subject, const std::string& message) {
     return !email.empty() && !subject.empty() && !message.empty();
@@ -26,7 +26,7 @@ base::Result<net::HttpRequest> relayRequest(const std::string& email, const std:
                                {"subject", subject},
                                {"message", message}};
     fields.insert(fields.end(), attachment.begin(), attachment.end());
-    return qvmailrelay::request(QVMailer::kScriptPath, fields, kTimeoutSeconds);
+    return qvmailrelay::request(QVMailer::kScriptPath, fields, kMailTimeoutSeconds);
 }
 
 }  // namespace

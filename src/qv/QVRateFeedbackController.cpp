@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr const char* kTable = "Localizable_QVRate";
+constexpr const char* kRateTable = "Localizable_QVRate";
 
 std::string feedbackText(const char* key) {
-    return base::Bundle::main()->localizedStringForKey(key, "", kTable);
+    return base::Bundle::main()->localizedStringForKey(key, "", kRateTable);
 }
 
 }  // namespace

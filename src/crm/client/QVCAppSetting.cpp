@@ -13,7 +13,7 @@
 namespace {
 
 // Strings as they come; numbers as their decimal text (ids are often numbers in JSON).
-std::optional<std::string> text(const base::Value& dictionary, std::string_view key) {
+std::optional<std::string> appText(const base::Value& dictionary, std::string_view key) {
     const base::Value* v = dictionary.find(key);
     if (!v || v->isNull()) return std::nullopt;
     if (const std::string* s = v->getString()) return *s;
@@ -46,18 +46,18 @@ void QVCAppSetting::setOfferTargetsProvider(OfferTargetsProvider provider) {
 void QVCAppSetting::updateFromDictionary(const base::Value& value) {
     QVCBaseSetting::updateFromDictionary(value);
     if (value.isNull()) return;
-    title_ = text(value, "title");
-    scheme_ = text(value, "scheme");
-    icon_ = text(value, "icon");
-    appId_ = text(value, "app_id");
-    offerAppId_ = text(value, "offer_app_id");
+    title_ = appText(value, "title");
+    scheme_ = appText(value, "scheme");
+    icon_ = appText(value, "icon");
+    appId_ = appText(value, "app_id");
+    offerAppId_ = appText(value, "offer_app_id");
     iTunesEnabled_ = member(value, "itunes");
     cloudEnabled_ = member(value, "cloud");
     halvioId_ = member(value, "halvio_id");
-    appDescription_ = text(value, "app_description");
+    appDescription_ = appText(value, "app_description");
     version_ = member(value, "version");
-    stateName_ = text(value, "state");
-    downloadUrl_ = text(value, "url");
+    stateName_ = appText(value, "state");
+    downloadUrl_ = appText(value, "url");
 
     localUrl_ = scheme_ ? std::optional(*scheme_ + "://host") : std::nullopt;
     if (downloadUrl_) {

@@ -1,7 +1,7 @@
 #include "crm/client/QVCFoodSetting.h"
 
 namespace {
-std::optional<std::string> text(const base::Value& value, std::string_view key) {
+std::optional<std::string> foodText(const base::Value& value, std::string_view key) {
     if (const base::Value* v = value.find(key); v && v->isString()) return *v->getString();
     return std::nullopt;
 }
@@ -10,7 +10,7 @@ std::optional<std::string> text(const base::Value& value, std::string_view key) 
 void QVCFoodSetting::updateFromDictionary(const base::Value& value) {
     QVCBaseSetting::updateFromDictionary(value);
     if (value.isNull()) return;
-    fatSecretKey_ = text(value, "fat_secret_key");
-    fatSecretSecret_ = text(value, "fat_secret_secret");
+    fatSecretKey_ = foodText(value, "fat_secret_key");
+    fatSecretSecret_ = foodText(value, "fat_secret_secret");
     regionsEnabled_ = value["regions_enabled"].boolValue(false);
 }

@@ -8,7 +8,7 @@
 #include "platform/ui/Application.h"
 
 namespace {
-std::optional<std::string> text(const base::Value& value, std::string_view key) {
+std::optional<std::string> socialText(const base::Value& value, std::string_view key) {
     if (const base::Value* v = value.find(key); v && v->isString()) return *v->getString();
     return std::nullopt;
 }
@@ -38,9 +38,9 @@ bool QVCSocialSetting::isAllowedLocalLink(std::string_view url) {
 void QVCSocialSetting::updateFromDictionary(const base::Value& value) {
     QVCBaseSetting::updateFromDictionary(value);
     if (!value.isNull()) {
-        bannerImage_ = text(value, "banner_image");
-        bannerLocalLink_ = text(value, "banner_local_url");
-        bannerLink_ = text(value, "banner_url");
+        bannerImage_ = socialText(value, "banner_image");
+        bannerLocalLink_ = socialText(value, "banner_local_url");
+        bannerLink_ = socialText(value, "banner_url");
     }
     if (auto folder = QVCSettingFiles::baseDirectoryForSettingId(settingId()))
         baseDirectory_ = folder;

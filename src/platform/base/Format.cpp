@@ -33,15 +33,15 @@ struct Spec {
     char conversion = 0;
 };
 
-bool isDigit(char c) {
+bool isFormatDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
 // Reads digits at `i`, clamped to `limit`; none when there are none.
 std::optional<int> readNumber(std::string_view s, std::size_t& i, int limit) {
-    if (i >= s.size() || !isDigit(s[i])) return std::nullopt;
+    if (i >= s.size() || !isFormatDigit(s[i])) return std::nullopt;
     long long n = 0;
-    for (; i < s.size() && isDigit(s[i]); ++i)
+    for (; i < s.size() && isFormatDigit(s[i]); ++i)
         n = std::min<long long>(n * 10 + (s[i] - '0'), limit);
     return int(n);
 }

@@ -13,7 +13,7 @@ namespace base {
 namespace {
 
 // The one `setCurrent` chose; empty when the environment decides.
-SharedSlot<Locale>& chosen() {
+SharedSlot<Locale>& chosenLocale() {
     static SharedSlot<Locale> slot(nullptr);
     return slot;
 }
@@ -54,7 +54,7 @@ std::string Locale::countryCode() const {
 }
 
 Locale Locale::current() {
-    if (auto locale = chosen().peek()) return *locale;
+    if (auto locale = chosenLocale().peek()) return *locale;
     for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
         const char* value = std::getenv(name);
         if (value && *value) return Locale(value);
@@ -63,7 +63,7 @@ Locale Locale::current() {
 }
 
 void Locale::setCurrent(std::optional<Locale> locale) {
-    chosen().set(locale ? std::make_shared<Locale>(std::move(*locale)) : nullptr);
+    chosenLocale().set(locale ? std::make_shared<Locale>(std::move(*locale)) : nullptr);
 }
 
 }  // namespace base

@@ -19,7 +19,7 @@ struct TimeZone::Impl {
 namespace {
 
 // The one `setDefault` chose; empty when the host's zone is the default.
-SharedSlot<TimeZone>& chosen() {
+SharedSlot<TimeZone>& chosenZone() {
     static SharedSlot<TimeZone> slot(nullptr);
     return slot;
 }
@@ -69,12 +69,12 @@ TimeZone TimeZone::local() {
 }
 
 TimeZone TimeZone::defaultTimeZone() {
-    if (auto zone = chosen().peek()) return *zone;
+    if (auto zone = chosenZone().peek()) return *zone;
     return local();
 }
 
 void TimeZone::setDefault(std::optional<TimeZone> zone) {
-    chosen().set(zone ? std::make_shared<TimeZone>(std::move(*zone)) : nullptr);
+    chosenZone().set(zone ? std::make_shared<TimeZone>(std::move(*zone)) : nullptr);
 }
 
 const std::string& TimeZone::identifier() const {

@@ -70,7 +70,7 @@ void drawView(gfx::Context& ctx, const View& v, double parentAlpha, bool isRoot)
     ctx.restore();
 }
 
-std::string number(double d) {
+std::string frameNumber(double d) {
     if (std::fabs(d - std::round(d)) < 1e-6)
         return std::to_string(static_cast<long long>(std::round(d)));
     std::ostringstream s;
@@ -87,11 +87,11 @@ void describeView(std::ostringstream& out, const View& v, int depth) {
     else if (!v.accessibilityLabel().empty())
         out << " [" << v.accessibilityLabel() << "]";
     gfx::Rect f = v.frame();
-    out << " (" << number(f.x()) << "," << number(f.y()) << " " << number(f.width()) << "x"
-        << number(f.height()) << ")";
+    out << " (" << frameNumber(f.x()) << "," << frameNumber(f.y()) << " " << frameNumber(f.width())
+        << "x" << frameNumber(f.height()) << ")";
     std::vector<std::string> parts;
     v.describeState(parts);
-    if (v.alpha() < 1) parts.push_back("alpha=" + number(v.alpha() * 100) + "%");
+    if (v.alpha() < 1) parts.push_back("alpha=" + frameNumber(v.alpha() * 100) + "%");
     if (!v.isUserInteractionEnabled() && !parts.empty()) {
         // Only interesting on things people would touch.
     }
