@@ -12,19 +12,24 @@ namespace {
 
 constexpr const char* kItemsKey = "items";
 
+std::string piecePath(const std::string& root, const std::string& piece) {
+    return base::files::join(root, "qvcrm-" + piece + ".bin");
+}
+
 // The pieces of one save, written together; a piece that fails is logged and changes nothing
 // else.
 class PieceWriter {
   public:
+    explicit PieceWriter(std::optional<std::string> root) : root_(std::move(root)) {}
+
     void add(const char* piece, const base::Dictionary& record, const char* what) {
-        auto path = QVCRM::filePathForData(piece);
-        if (!path) return;
+        if (!root_) return;
         auto bytes = base::encodeArchive(record, std::string("QVCRM.") + piece);
         if (!bytes) {
             RX_LOG("Unable to archive {} data", what);
             return;
         }
-        pieces_.push_back({*path, std::move(*bytes), what});
+        pieces_.push_back({piecePath(*root_, piece), std::move(*bytes), what});
     }
     void write() {
         std::vector<base::FileUpdate> files;
@@ -43,14 +48,17 @@ class PieceWriter {
         base::Data bytes;
         const char* what;
     };
+    std::optional<std::string> root_;
     std::vector<Piece> pieces_;
 };
 
 // Reads one piece: none (with the log line) when it is there but cannot be read.
-std::optional<base::Dictionary> readPiece(const char* piece, const char* what) {
-    auto path = QVCRM::filePathForData(piece);
-    if (!path || !base::files::exists(*path)) return std::nullopt;
-    auto record = base::readArchive(*path);
+std::optional<base::Dictionary> readPiece(const std::optional<std::string>& root, const char* piece,
+                                          const char* what) {
+    if (!root) return std::nullopt;
+    const std::string path = piecePath(*root, piece);
+    if (!base::files::exists(path)) return std::nullopt;
+    auto record = base::readArchive(path);
     if (!record) {
         RX_LOG("Unable to unarchive {} data, starting fresh", what);
         return std::nullopt;
@@ -79,7 +87,7 @@ std::optional<std::string> QVCRM::rootDirectory() {
 std::optional<std::string> QVCRM::filePathForData(const std::string& piece) {
     auto root = rootDirectory();
     if (!root) return std::nullopt;
-    return base::files::join(*root, "qvcrm-" + piece + ".bin");
+    return piecePath(*root, piece);
 }
 
 void QVCRM::scheduleArchive() {
@@ -91,7 +99,9 @@ void QVCRM::scheduleArchive() {
 
 void QVCRM::archive() {
     archiveScheduled_ = false;
-    PieceWriter writer;
+    // The folder is made, or found, once for all the pieces.
+    const auto root = rootDirectory();
+    PieceWriter writer(root);
     writer.add("credentials", credentials_.archive(), "credentials");
     base::Array operations;
     for (const auto& queued : operations_) operations.push_back(queued.operation.archive());
@@ -105,18 +115,19 @@ void QVCRM::archive() {
         base::Dictionary settings;
         for (const auto& [id, setting] : *settings_) settings[id] = setting->archive();
         writer.add("settings", settings, "settings");
-    } else if (auto path = filePathForData("settings"); path && base::files::exists(*path)) {
-        (void)base::files::remove(*path);
+    } else if (root && base::files::exists(piecePath(*root, "settings"))) {
+        (void)base::files::remove(piecePath(*root, "settings"));
     }
     writer.write();
 }
 
 void QVCRM::unarchive() {
-    if (auto record = readPiece("credentials", "credentials"))
+    const auto root = rootDirectory();
+    if (auto record = readPiece(root, "credentials", "credentials"))
         credentials_ = QVCCredentials::fromArchive(*record);
     // The queue files stay until a later write replaces them: a crash before then keeps them.
     operations_.clear();
-    if (auto record = readPiece("actions", "operations")) {
+    if (auto record = readPiece(root, "actions", "operations")) {
         if (auto items = base::ArchiveReader(*record).array(kItemsKey)) {
             for (const auto& item : *items) {
                 const base::Dictionary* dict = item.getDictionary();
@@ -127,7 +138,7 @@ void QVCRM::unarchive() {
         }
     }
     events_.clear();
-    if (auto record = readPiece("events", "events")) {
+    if (auto record = readPiece(root, "events", "events")) {
         if (auto items = base::ArchiveReader(*record).array(kItemsKey)) {
             events_.reserve(items->size());
             for (const auto& item : *items) {
@@ -138,10 +149,10 @@ void QVCRM::unarchive() {
             }
         }
     }
-    if (auto record = readPiece("user", "user")) user_ = QVCUser::fromArchive(*record);
-    if (auto record = readPiece("platform", "platform"))
+    if (auto record = readPiece(root, "user", "user")) user_ = QVCUser::fromArchive(*record);
+    if (auto record = readPiece(root, "platform", "platform"))
         platform_ = QVCPlatform::fromArchive(*record);
-    if (auto record = readPiece("settings", "settings")) {
+    if (auto record = readPiece(root, "settings", "settings")) {
         Settings settings;
         for (const auto& [id, value] : *record) {
             const base::Dictionary* dict = value.getDictionary();

@@ -23,6 +23,20 @@ int fieldSize(std::uint64_t n) {
     return 8;
 }
 
+// Where a value sits in what is written: put into words ("items[2].name") only for an error.
+struct Where {
+    const Where* parent = nullptr;     // none at the root
+    const std::string* key = nullptr;  // a dictionary's entry; else an array's item
+    std::size_t index = 0;
+
+    std::string text() const {
+        if (!parent) return {};
+        std::string out = parent->text();
+        if (key) return out.empty() ? *key : out + "." + *key;
+        return out + "[" + std::to_string(index) + "]";
+    }
+};
+
 // The writer of the "bplist00" format: objects after the header in post-order (children
 // before their container), the offset table, then the trailer. Strings and keys are written
 // once and shared.
@@ -36,14 +50,14 @@ class Writer {
     Result<Data> write(const Value& root) {
         std::uint64_t top = 0;
         header();
-        if (auto status = object(root, "", top); !status) return status.error();
+        if (auto status = object(root, Where{}, top); !status) return status.error();
         return finish(top);
     }
 
     Result<Data> write(const Entries& record) {
         std::uint64_t top = 0;
         header();
-        if (auto status = dictionary(record, "", top); !status) return status.error();
+        if (auto status = dictionary(record, Where{}, top); !status) return status.error();
         return finish(top);
     }
 
@@ -74,12 +88,12 @@ class Writer {
         return std::move(out_);
     }
 
-    Status object(const Value& value, const std::string& path, std::uint64_t& id) {
+    Status object(const Value& value, const Where& path, std::uint64_t& id) {
         switch (value.type()) {
             case Value::Type::Null:
-                return unsupportedPlistValue(path, "a null value");
+                return unsupportedPlistValue(path.text(), "a null value");
             case Value::Type::Object:
-                return unsupportedPlistValue(path, "an object");
+                return unsupportedPlistValue(path.text(), "an object");
             case Value::Type::Bool:
                 id = begin();
                 out_.push_back(*value.getBool() ? 0x09 : 0x08);
@@ -106,13 +120,13 @@ class Writer {
             case Value::Type::Dictionary:
                 return dictionary(*value.getDictionary(), path, id);
         }
-        return unsupportedPlistValue(path, "a value of no known kind");
+        return unsupportedPlistValue(path.text(), "a value of no known kind");
     }
 
-    Status array(const Array& items, const std::string& path, std::uint64_t& id) {
+    Status array(const Array& items, const Where& path, std::uint64_t& id) {
         std::vector<std::uint64_t> refs(items.size());
         for (std::size_t i = 0; i < items.size(); ++i) {
-            BASE_TRY(object(items[i], path + "[" + std::to_string(i) + "]", refs[i]));
+            BASE_TRY(object(items[i], Where{&path, nullptr, i}, refs[i]));
         }
         id = begin();
         marker(0xA0, refs.size());
@@ -120,21 +134,21 @@ class Writer {
         return {};
     }
 
-    Status dictionary(const Dictionary& dict, const std::string& path, std::uint64_t& id) {
+    Status dictionary(const Dictionary& dict, const Where& path, std::uint64_t& id) {
         Entries entries;
         entries.reserve(dict.size());
         for (const auto& [key, item] : dict) entries.emplace_back(&key, &item);
         return dictionary(entries, path, id);
     }
 
-    Status dictionary(const Entries& entries, const std::string& path, std::uint64_t& id) {
+    Status dictionary(const Entries& entries, const Where& path, std::uint64_t& id) {
         std::vector<std::uint64_t> keys, values;
         keys.reserve(entries.size());
         values.reserve(entries.size());
         for (const auto& [key, item] : entries) {
             std::uint64_t keyId = 0, valueId = 0;
             BASE_TRY(string(*key, path, "a key with a NUL character", keyId));
-            BASE_TRY(object(*item, path.empty() ? *key : path + "." + *key, valueId));
+            BASE_TRY(object(*item, Where{&path, key}, valueId));
             keys.push_back(keyId);
             values.push_back(valueId);
         }
@@ -145,9 +159,10 @@ class Writer {
         return {};
     }
 
-    Status string(const std::string& text, const std::string& path, const char* nulError,
+    Status string(const std::string& text, const Where& path, const char* nulError,
                   std::uint64_t& id) {
-        if (text.find('\0') != std::string::npos) return unsupportedPlistValue(path, nulError);
+        if (text.find('\0') != std::string::npos)
+            return unsupportedPlistValue(path.text(), nulError);
         if (auto known = strings_.find(text); known != strings_.end()) {
             id = known->second;
             return {};
@@ -168,12 +183,12 @@ class Writer {
     }
 
     // Dates keep the range the reader can hand back (whole seconds fit 32 bits).
-    Status date(double seconds1970, const std::string& path, std::uint64_t& id) {
+    Status date(double seconds1970, const Where& path, std::uint64_t& id) {
         const double since2001 = seconds1970 - kPlistEpochSince1970;
         const double whole = std::floor(since2001);
         if (!(whole >= std::numeric_limits<std::int32_t>::min() &&
               whole < std::numeric_limits<std::int32_t>::max()))
-            return unsupportedPlistValue(path, "a date outside 1901-2038 of its epoch");
+            return unsupportedPlistValue(path.text(), "a date outside 1901-2038 of its epoch");
         id = real(0x33, since2001);
         return {};
     }
@@ -218,7 +233,8 @@ class Writer {
     int refSize_;
     Data out_;
     std::vector<std::uint64_t> offsets_;
-    std::unordered_map<std::string, std::uint64_t> strings_;
+    // Views of the texts of what is being written, which outlives the writer.
+    std::unordered_map<std::string_view, std::uint64_t> strings_;
 };
 
 }  // namespace

@@ -141,8 +141,16 @@ std::optional<std::string> Bundle::pathForResource(std::string_view name, std::s
         languages.push_back("Base");
         languages.push_back("en");
     }
-    for (const auto& l : languages)
+    // Only the language folders the bundle has, each once: a look-up is a call to the system.
+    const std::vector<std::string> available = localizations();
+    std::vector<std::string_view> searched;
+    for (const auto& l : languages) {
+        if (std::find(available.begin(), available.end(), l) == available.end() ||
+            std::find(searched.begin(), searched.end(), l) != searched.end())
+            continue;
+        searched.push_back(l);
         if (auto p = lookIn(files::join(l + std::string(kLprojSuffix), sub), fileName)) return p;
+    }
     return std::nullopt;
 }
 
@@ -177,8 +185,7 @@ std::vector<std::string> Bundle::pathsForResources(std::string_view type,
 
 std::vector<std::string> Bundle::localizations() const {
     std::call_once(localizationsOnce_, [this] {
-        for (const auto& entry : files::list(path_)) {
-            if (entry.size() <= kLprojSuffix.size() || !entry.ends_with(kLprojSuffix)) continue;
+        for (const auto& entry : files::listEndingWith(path_, kLprojSuffix)) {
             if (!files::isDirectory(files::join(path_, entry))) continue;
             localizations_.push_back(entry.substr(0, entry.size() - kLprojSuffix.size()));
         }

@@ -4,26 +4,48 @@
 #include <unicode/locid.h>
 
 #include <cmath>
+#include <map>
 #include <mutex>
+#include <string>
 
 #include "platform/base/IcuZone.h"
 #include "platform/base/Log.h"
 
 namespace base {
 
-struct Calendar::Impl {
-    Impl(const Locale& l, const TimeZone& z) : locale(l), zone(z) {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::TimeZone> tz(makeIcuZone(z));
-        calendar = std::make_unique<icu::GregorianCalendar>(
-            tz.release(), icu::Locale(l.identifier().c_str()), status);
-        if (U_FAILURE(status)) {
-            LOG_ERROR("cannot make a calendar for {}: {}", l.identifier(), u_errorName(status));
-            status = U_ZERO_ERROR;
-            calendar = std::make_unique<icu::GregorianCalendar>(makeIcuZone(z), status);
-        }
-        calendar->setLenient(true);
+namespace {
+
+std::unique_ptr<icu::GregorianCalendar> makeIcuCalendar(const Locale& l, const TimeZone& z) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::TimeZone> tz(makeIcuZone(z));
+    auto calendar = std::make_unique<icu::GregorianCalendar>(
+        tz.release(), icu::Locale(l.identifier().c_str()), status);
+    if (U_FAILURE(status)) {
+        LOG_ERROR("cannot make a calendar for {}: {}", l.identifier(), u_errorName(status));
+        status = U_ZERO_ERROR;
+        calendar = std::make_unique<icu::GregorianCalendar>(makeIcuZone(z), status);
     }
+    calendar->setLenient(true);
+    return calendar;
+}
+
+// Making a calendar looks up the locale's week data and the zone's rules in ICU's resources;
+// a copy of one already made for the same locale and zone skips that. Every operation sets the
+// time it works on, so a copy behaves as a new calendar does.
+std::unique_ptr<icu::GregorianCalendar> icuCalendar(const Locale& l, const TimeZone& z) {
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<icu::GregorianCalendar>, std::less<>> made;
+    const std::string key = l.identifier() + '\n' + z.identifier();
+    std::lock_guard lock(mutex);
+    auto it = made.find(key);
+    if (it == made.end()) it = made.emplace(key, makeIcuCalendar(l, z)).first;
+    return std::unique_ptr<icu::GregorianCalendar>(it->second->clone());
+}
+
+}  // namespace
+
+struct Calendar::Impl {
+    Impl(const Locale& l, const TimeZone& z) : locale(l), zone(z), calendar(icuCalendar(l, z)) {}
 
     Locale locale;
     TimeZone zone;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -94,9 +95,11 @@ std::string resolveHome() {
     return join(userHomeFolder(), ".local/share/corvana");
 }
 
+// Straight to the system: a path object per look-up costs more than the look-up (launch makes
+// hundreds).
 bool pathExists(const std::string& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
 }
 
 // Before a copy or a move: the item must be there and the target must not; the target's folder
@@ -344,8 +347,8 @@ bool exists(const std::string& path) {
 }
 
 bool isDirectory(const std::string& path) {
-    std::error_code ec;
-    return fs::is_directory(path, ec);
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::optional<std::uint64_t> fileSize(const std::string& path) {
@@ -377,9 +380,12 @@ std::uint64_t folderSize(const std::string& path) {
     return total;
 }
 
-std::vector<std::string> list(const std::string& folder) {
-    // readdir, not a directory_iterator: launch lists the package folder, and a path object per
-    // entry costs several times the listing itself.
+namespace {
+
+// readdir, not a directory_iterator: launch lists the package folder, and a path object per
+// entry costs several times the listing itself.
+std::vector<std::string> listMatching(const std::string& folder,
+                                      const std::function<bool(std::string_view)>& wanted) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir) {
         LOG_WARNING("cannot list {}: {}", folder, std::strerror(errno));
@@ -389,7 +395,7 @@ std::vector<std::string> list(const std::string& folder) {
     errno = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
         std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
+        if (name != "." && name != ".." && wanted(name)) names.emplace_back(name);
     }
     if (errno != 0) {
         LOG_WARNING("cannot list {}: {}", folder, std::strerror(errno));
@@ -399,9 +405,22 @@ std::vector<std::string> list(const std::string& folder) {
     return names;
 }
 
+}  // namespace
+
+std::vector<std::string> list(const std::string& folder) {
+    return listMatching(folder, [](std::string_view) { return true; });
+}
+
+std::vector<std::string> listEndingWith(const std::string& folder, std::string_view suffix) {
+    return listMatching(folder, [suffix](std::string_view name) {
+        return name.size() > suffix.size() && name.ends_with(suffix);
+    });
+}
+
 // ---- changes
 
 Status createDirectories(const std::string& path) {
+    if (isDirectory(path)) return {};  // the usual case, answered by one call to the system
     std::error_code ec;
     fs::create_directories(path, ec);
     if (ec) return fileError(ec, "cannot create", path);

@@ -32,6 +32,9 @@ std::optional<std::uint64_t> fileSize(const std::string& path);
 std::uint64_t folderSize(const std::string& path);
 // Names of a folder's entries, sorted; empty (and a log line) when it cannot be read.
 std::vector<std::string> list(const std::string& folder);
+// The names in a folder that end with `suffix` (longer than it), sorted: a look for a few kinds of
+// entries in a large folder need not copy and sort every name.
+std::vector<std::string> listEndingWith(const std::string& folder, std::string_view suffix);
 
 Status createDirectories(const std::string& path);  // with intermediates; fine when present
 // Whether two files, or two folders with all they hold, have the same names and bytes.

@@ -237,6 +237,7 @@ void SqlStore::buildSchema() {
 base::Status SqlStore::openDatabase() {
     clearStatements();
     db_.reset();
+    pendingNextKeys_.reset();
     try {
         std::error_code ec;
         const auto size = std::filesystem::file_size(path_, ec);
@@ -341,6 +342,14 @@ void SqlStore::readNextKeys(const std::map<std::string, std::int64_t, std::less<
     }
 }
 
+// Nothing of this store was written by this process before this read, so it finds what opening
+// would have found. On a failure the keys stay pending, and the next save fails on them.
+void SqlStore::readPendingNextKeys() {
+    if (!pendingNextKeys_) return;
+    readNextKeys(*pendingNextKeys_);
+    pendingNextKeys_.reset();
+}
+
 // Indexes do not change a model's hashes: a store of the same shape gets the ones a newer model
 // declares here. Nothing is written when every index exists. `noneYet`: the tables were all made
 // just now, so there is nothing to ask about.
@@ -363,8 +372,10 @@ void SqlStore::createMissingIndexes(bool noneYet) {
 void SqlStore::migrate() {
     const auto stored = readMetadata();
     // A store last migrated to this very model needs no schema work, and no write at opening.
+    // Its next keys are read when a key is first handed out or a save begins: a launch that only
+    // reads never needs them.
     if (stored && stored->hashes == model_->versionHashes()) {
-        readNextKeys(stored->nextKeys);
+        pendingNextKeys_ = stored->nextKeys;
         createMissingIndexes();
         return;
     }
@@ -897,6 +908,7 @@ base::Status SqlStore::write(const std::function<void()>& writes) {
     try {
         if (!db_) throw std::runtime_error("store is not open");
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        readPendingNextKeys();
         writes();
         savePkCounters();
         transaction.commit();
@@ -909,6 +921,11 @@ base::Status SqlStore::write(const std::function<void()>& writes) {
 }
 
 std::int64_t SqlStore::allocatePk(int root) {
+    try {
+        readPendingNextKeys();
+    } catch (const std::exception& e) {
+        LOG_ERROR("store {}: cannot read the next keys: {}", path_, e.what());
+    }
     Table& t = tables_[std::size_t(root)];
     t.pkDirty = true;
     return t.nextPk++;

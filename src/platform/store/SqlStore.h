@@ -114,6 +114,7 @@ class SqlStore {
     };
     std::optional<Metadata> readMetadata() const;
     void readNextKeys(const std::map<std::string, std::int64_t, std::less<>>& stored);
+    void readPendingNextKeys();
     bool neverWritten();
     void readPkCounters();
     SQLite::Statement& statement(const std::string& sql);
@@ -137,6 +138,8 @@ class SqlStore {
     void readRowInto(SQLite::Statement& st, int firstColumn, Row& row) const;
     std::string columnList(const Table& t) const;
     void savePkCounters();
+    // The stored counters of a store opened without migration, until its next keys are read.
+    std::optional<std::map<std::string, std::int64_t, std::less<>>> pendingNextKeys_;
 
     std::shared_ptr<const Model> model_;
     std::string path_;

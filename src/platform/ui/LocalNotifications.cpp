@@ -122,8 +122,9 @@ void LocalNotifications::schedule(const LocalNotification& notification) {
     arm();
 }
 
+// What the file holds goes unread: none of it could fire before it is dropped.
 void LocalNotifications::cancelAll() {
-    load();
+    loaded_ = true;
     pending_.clear();
     save();
     arm();

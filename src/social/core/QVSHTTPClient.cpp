@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <regex>
 
 #include "platform/base/Format.h"
@@ -92,8 +93,24 @@ bool takesQuery(std::string_view method) {
 
 }  // namespace
 
+// Compiled when first matched: a launch makes the client but seldom asks it for a server.
 struct QVSHTTPClient::Pattern {
-    std::optional<std::regex> regex;  // none: did not compile, matches nothing
+    explicit Pattern(std::string t) : text(std::move(t)) {}
+
+    bool matches(const std::string& path) const {
+        std::call_once(compiled, [this] {
+            try {
+                regex.emplace(text, std::regex::ECMAScript);
+            } catch (const std::regex_error&) {
+                LOG_WARNING("social: server pattern does not compile: {}", text);
+            }
+        });
+        return regex && std::regex_search(path, *regex);
+    }
+
+    std::string text;
+    mutable std::once_flag compiled;
+    mutable std::optional<std::regex> regex;  // none: did not compile, matches nothing
 };
 
 std::string QVSServerURLFromName(std::string_view name) {
@@ -119,15 +136,8 @@ QVSHTTPClient::QVSHTTPClient(std::string_view defaultServerName,
         std::string url = QVSServerURLFromName(location.serverName);
         if (url.empty() || location.uriPatterns.empty()) continue;
         std::vector<std::shared_ptr<const Pattern>> patterns;
-        for (const auto& text : location.uriPatterns) {
-            auto p = std::make_shared<Pattern>();
-            try {
-                p->regex.emplace(text, std::regex::ECMAScript);
-            } catch (const std::regex_error&) {
-                LOG_WARNING("social: server pattern does not compile: {}", text);
-            }
-            patterns.push_back(std::move(p));
-        }
+        for (const auto& text : location.uriPatterns)
+            patterns.push_back(std::make_shared<Pattern>(text));
         auto same = std::find_if(uriPatternsByServerURL_.begin(), uriPatternsByServerURL_.end(),
                                  [&](const auto& entry) { return entry.first == url; });
         if (same != uriPatternsByServerURL_.end())
@@ -156,7 +166,7 @@ std::string QVSHTTPClient::baseURLForPath(std::string_view path) const {
     const std::string text(path);
     for (const auto& [url, patterns] : uriPatternsByServerURL_)
         for (const auto& p : patterns)
-            if (p->regex && std::regex_search(text, *p->regex)) return url;
+            if (p->matches(text)) return url;
     return defaultServerURL_;
 }
 

@@ -85,6 +85,7 @@ TEST_F(BundleTest, FindsResourcesInTheRootThenTheLanguageFolders) {
     EXPECT_EQ(bundle->pathForResource("Main", "json", "layouts"), at("layouts/Main.json"));
     EXPECT_EQ(bundle->pathForResource("picture", "png"), at("ru.lproj/picture.png"));
     EXPECT_EQ(bundle->pathForResource("picture", "png", "", "en"), at("en.lproj/picture.png"));
+    EXPECT_EQ(bundle->pathForResource("picture", "png", "", "de"), std::nullopt);  // no such folder
     EXPECT_EQ(bundle->pathForResource("Localized", "json", "layouts"),
               at("en.lproj/layouts/Localized.json"));
     EXPECT_EQ(bundle->pathForResource("Only", "base"), at("Base.lproj/Only.base"));

@@ -116,6 +116,25 @@ TEST(Calendar, SameMomentIsADifferentDayInAnotherZone) {
     EXPECT_EQ(5, tokyo.components(t).hour);
 }
 
+// Calendars made one after another, for the same locale and zone or for another of either, each
+// keep their own zone, week rules and state.
+TEST(Calendar, CalendarsMadeAlikeWorkAlone) {
+    Calendar utc(Locale("en_US"), TimeZone::utc());
+    const Time t = utc.date({2026, 6, 1, 20, 0});
+    Calendar first(Locale("en_US"), zone("Asia/Tokyo"));
+    EXPECT_EQ(first.startOfDay(t), utc.date({2026, 6, 1, 15, 0}));  // Tokyo's June 2
+    Calendar second(Locale("en_US"), zone("Asia/Tokyo"));
+    EXPECT_EQ(second.date({2026, 1, 1}), utc.date({2025, 12, 31, 15, 0}));
+    EXPECT_EQ(first.components(t).day, 2);
+    EXPECT_EQ(second.components(t).hour, 5);
+    Calendar german(Locale("de_DE"), zone("Asia/Tokyo"));
+    Calendar berlin(Locale("en_US"), zone("Europe/Berlin"));
+    EXPECT_EQ(german.firstWeekday(), 2);
+    EXPECT_EQ(second.firstWeekday(), 1);
+    EXPECT_EQ(berlin.components(t).hour, 22);
+    EXPECT_EQ(second.components(t).hour, 5);
+}
+
 TEST(Calendar, WeekStartsByLocale) {
     struct Case {
         const char* locale;

@@ -130,6 +130,18 @@ TEST_F(FilesTest, SizesAndListings) {
     EXPECT_FALSE(files::exists(at("nothing")));
 }
 
+TEST_F(FilesTest, ListingByEndingKeepsLongerNamesSorted) {
+    writeText(at("tree/b.lproj/x"), "");
+    writeText(at("tree/a.lproj"), "");  // a file: the listing does not look at kinds
+    writeText(at("tree/.lproj"), "");   // the ending alone is no match
+    writeText(at("tree/c.lproj.txt"), "");
+    writeText(at("tree/data.json"), "");
+    EXPECT_EQ(files::listEndingWith(at("tree"), ".lproj"),
+              (std::vector<std::string>{"a.lproj", "b.lproj"}));
+    EXPECT_TRUE(files::listEndingWith(at("tree"), ".png").empty());
+    EXPECT_TRUE(files::listEndingWith(at("missing"), ".lproj").empty());
+}
+
 TEST_F(FilesTest, CopyTreeCopiesEverythingAndNeverOverwrites) {
     writeText(at("src/a.txt"), "alpha");
     writeText(at("src/sub/deep/b.txt"), "beta");

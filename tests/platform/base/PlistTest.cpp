@@ -147,6 +147,8 @@ TEST(PlistTest, UnsupportedValuesNameTheirKeyPath) {
          "items[1]"},
         {"nulInString", Value::dictionary({{"s", std::string("a\0b", 3)}}), "s"},
         {"dateTooFar", Value::array({Time::fromSeconds(1e12)}), "[0]"},
+        {"nullInListInRecord",
+         Value::array({Value::dictionary({{"list", Value::array({1, Value()})}})}), "[0].list[1]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

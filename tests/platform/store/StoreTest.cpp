@@ -113,6 +113,29 @@ TEST_F(StoreTest, KeysGoOnPastRowsWrittenWithoutCounters) {
     EXPECT_EQ(insert("QVSFeed", {})->id().pk, 1);
 }
 
+// A store opened without a migration reads its tables' keys before its first insert or save: a
+// row written without the counters and deleted first keeps its key taken.
+TEST_F(StoreTest, KeysOfRowsDeletedBeforeTheFirstInsertStayTaken) {
+    insert("RealtimeLessonsGroup", {{"groupId", 1}});
+    ASSERT_TRUE(ctx->save().ok());
+    ctx.reset();
+    db.reset();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(storePath().c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "INSERT INTO \"RealtimeLessonsGroup\" (Z_PK, Z_ENT, groupId) "
+                           "VALUES (40, 'RealtimeLessonsGroup', 2);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    open();
+    for (const auto& group : fetch(FetchRequest("RealtimeLessonsGroup")))
+        if (group->id().pk == 40) ctx->deleteObject(group);
+    ASSERT_TRUE(ctx->save().ok());
+    EXPECT_EQ(fetch(FetchRequest("RealtimeLessonsGroup")).size(), 1u);
+    EXPECT_EQ(insert("RealtimeLessonsGroup", {{"groupId", 3}})->id().pk, 41);
+}
+
 TEST_F(StoreTest, CorruptFileIsItsOwnErrorAndWipingRecovers) {
     ctx.reset();
     db.reset();
