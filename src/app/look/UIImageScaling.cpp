@@ -34,7 +34,7 @@ std::shared_ptr<gfx::Image> UIImageScaling::imageByScalingAndCroppingForSize(
     }
     gfx::Context ctx(target, 1, false);
     ctx.drawImage(image, gfx::Rect(origin, scaled));
-    auto result = ctx.makeImage();
+    auto result = ctx.takeImage();
     if (!result) LOG_WARNING("could not scale image");
     return result;
 }
@@ -91,7 +91,7 @@ std::shared_ptr<gfx::Image> UIImageScaling::resizedImage(const gfx::Image& image
     // The raw bitmap: the transform does the orienting.
     auto raw = image.withScale(image.scale(), Orientation::Up);
     ctx.drawImage(*raw, drawRect);
-    return ctx.makeImage();
+    return ctx.takeImage();
 }
 
 gfx::AffineTransform UIImageScaling::transformForOrientation(const gfx::Image& image,
@@ -133,7 +133,7 @@ std::shared_ptr<gfx::Image> UIImageScaling::imageWithColor(gfx::Color color) {
     gfx::Context ctx({1, 1}, 1, false);
     ctx.setFillColor(color);
     ctx.fillRect({0, 0, 1, 1});
-    return ctx.makeImage();
+    return ctx.takeImage();
 }
 
 std::shared_ptr<gfx::Image> UIImageScaling::imageImmediateLoadWithContentsOfFile(
@@ -143,5 +143,5 @@ std::shared_ptr<gfx::Image> UIImageScaling::imageImmediateLoadWithContentsOfFile
     const gfx::Size pixels{double(image->pixelWidth()), double(image->pixelHeight())};
     gfx::Context ctx(pixels, 1, false);
     ctx.drawImage(*image->withScale(1, Orientation::Up), gfx::Rect({0, 0}, pixels));
-    return ctx.makeImage();
+    return ctx.takeImage();
 }

@@ -113,7 +113,7 @@ void WLMSpinnerView::layoutSubviews() {
         gfx::Context ctx(b.size, ui::Device::current().scale(), false);
         ctx.setFillColor(gfx::Color::black());
         ctx.fillEllipse(gfx::Rect({0, 0}, b.size).insetBy(t, t));
-        mask->contents = ctx.makeImage();
+        mask->contents = ctx.takeImage();
     }
 }
 

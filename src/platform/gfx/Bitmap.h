@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace gfx::detail {
@@ -16,6 +17,11 @@ struct Bitmap {
     Bitmap() = default;
     Bitmap(int w, int h) : width(w), height(h), pixels(std::size_t(w) * std::size_t(h), 0) {}
 };
+
+// A cleared bitmap whose pixels go back to a pool for the next one of the same size when its
+// last owner lets go, on any thread: a fresh buffer of a photo or a screen costs hundreds of page
+// faults, a reused one a memset.
+std::shared_ptr<Bitmap> pooledBitmap(int width, int height);
 
 // A premultiplied pixel as straight RGBA bytes.
 inline void unpremultiply(std::uint32_t px, std::uint8_t* out) {

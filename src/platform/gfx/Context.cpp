@@ -71,7 +71,7 @@ cairo_fill_rule_t toCairo(FillRule r) {
     return r == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
 }
 
-// Pixel buffers of images that have gone, kept for the next context of the same size: a fresh
+// Pixel buffers of images that have gone, kept for the next bitmap of the same size: a fresh
 // buffer of a screen at scale 2 costs hundreds of page faults, a reused one a memset.
 class PixelPool {
   public:
@@ -84,6 +84,7 @@ class PixelPool {
             if (it != free_.end()) {
                 std::vector<std::uint32_t> pixels = std::move(*it);
                 free_.erase(it);
+                keptBytes_ -= bytesOf(pixels);
                 std::memset(pixels.data(), 0, count * sizeof(std::uint32_t));
                 return pixels;
             }
@@ -94,32 +95,32 @@ class PixelPool {
     void give(std::vector<std::uint32_t> pixels) {
         if (pixels.empty()) return;
         std::lock_guard lock(mutex_);
+        keptBytes_ += bytesOf(pixels);
         free_.push_back(std::move(pixels));
-        if (free_.size() > kKept) free_.pop_front();  // the oldest size is least likely again
+        // The oldest size is least likely again.
+        while (free_.size() > kKept || keptBytes_ > kKeptBytes) {
+            keptBytes_ -= bytesOf(free_.front());
+            free_.pop_front();
+        }
     }
 
   private:
-    static constexpr std::size_t kKept = 2;
+    static std::size_t bytesOf(const std::vector<std::uint32_t>& pixels) {
+        return pixels.size() * sizeof(std::uint32_t);
+    }
+
+    // Enough for the photos that load on several threads at once beside the screen's contexts.
+    static constexpr std::size_t kKept = 8;
+    static constexpr std::size_t kKeptBytes = 24 << 20;
     std::mutex mutex_;
     std::deque<std::vector<std::uint32_t>> free_;
+    std::size_t keptBytes_ = 0;
 };
 
 // Never destroyed: an image held by a static may go after the statics of this file.
 base::SharedSlot<PixelPool>& pixelPool() {
     static auto* slot = new base::SharedSlot<PixelPool>();
     return *slot;
-}
-
-// A bitmap whose pixels go back to the pool when its last owner lets go, on any thread.
-std::shared_ptr<detail::Bitmap> pooledBitmap(int width, int height) {
-    auto* bitmap = new detail::Bitmap();
-    bitmap->width = width;
-    bitmap->height = height;
-    bitmap->pixels = pixelPool().get()->take(width, height);
-    return std::shared_ptr<detail::Bitmap>(bitmap, [](detail::Bitmap* b) {
-        pixelPool().get()->give(std::move(b->pixels));
-        delete b;
-    });
 }
 
 struct SurfaceDeleter {
@@ -181,6 +182,17 @@ cairo_matrix_t orientationMatrix(Image::Orientation o) {
 }
 
 }  // namespace
+
+std::shared_ptr<detail::Bitmap> detail::pooledBitmap(int width, int height) {
+    auto* bitmap = new Bitmap();
+    bitmap->width = width;
+    bitmap->height = height;
+    bitmap->pixels = pixelPool().get()->take(width, height);
+    return std::shared_ptr<Bitmap>(bitmap, [](Bitmap* b) {
+        pixelPool().get()->give(std::move(b->pixels));
+        delete b;
+    });
+}
 
 struct Context::Impl {
     struct State {
@@ -409,7 +421,7 @@ Context::Context(Size size, double scale, bool opaque) : impl_(std::make_unique<
         m.size = Size{};
     }
     if (m.valid) {
-        m.bitmap = pooledBitmap(int(w), int(h));
+        m.bitmap = detail::pooledBitmap(int(w), int(h));
         m.surface = surfaceFor(*m.bitmap);
     } else {
         m.surface.reset(engine::cairo().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0));

@@ -124,11 +124,16 @@ std::shared_ptr<Bitmap> decode(const base::Data& data) {
         LOG_WARNING("cannot decode image: {}", stbReason());
         return nullptr;
     }
-    auto bitmap = std::make_shared<Bitmap>(w, h);
+    // Photos come one after another at the same size: their buffers are reused.
+    auto bitmap = detail::pooledBitmap(w, h);
     const std::size_t n = std::size_t(w) * std::size_t(h);
-    for (std::size_t i = 0; i < n; ++i) {
-        const stbi_uc* p = pixels + 4 * i;
-        bitmap->pixels[i] = premultiply(p[0], p[1], p[2], p[3]);
+    std::uint32_t* out = bitmap->pixels.data();
+    const stbi_uc* p = pixels;
+    for (std::size_t i = 0; i < n; ++i, p += 4) {
+        // Most pixels (every one of a JPEG) are opaque and stay as they are.
+        out[i] = p[3] == 255
+                     ? 0xFF000000u | std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]
+                     : premultiply(p[0], p[1], p[2], p[3]);
     }
     stbi_image_free(pixels);
     return bitmap;

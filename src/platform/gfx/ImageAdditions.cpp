@@ -158,7 +158,7 @@ std::shared_ptr<Image> resizeToSize(const Image& image, Size target, double scal
     Context context(target, scale, false);
     if (!context.isValid()) return nullptr;
     context.drawImage(image, resizeDrawRect(size, target));
-    return context.makeImage();
+    return context.takeImage();
 }
 
 std::shared_ptr<Image> roundedImage(const Image& image) {
@@ -170,7 +170,7 @@ std::shared_ptr<Image> roundedImage(const Image& image) {
     context.addRoundedRect({0, 0, size.width, size.height}, radius);
     context.clip();
     context.drawImage(image, Rect{0, 0, size.width, size.height});
-    return context.makeImage();
+    return context.takeImage();
 }
 
 // Crop, scale and orientation
@@ -223,7 +223,7 @@ std::optional<RawBitmap> processRawBitmap(const RawBitmap& bitmap, Rect crop, in
     const AffineTransform toTopDown{1, 0, 0, -1, 0, double(sh)};
     context.concat(toBottomUp.concat(map).concat(toTopDown));
     context.drawImage(*cutImage, Rect{0, 0, dw, dh});
-    auto drawn = context.makeImage();
+    auto drawn = context.takeImage();
     if (!drawn) return std::nullopt;
     auto back = RawBitmap::fromImage(*drawn, cut->bitsPerComponent);
     if (!back) return std::nullopt;

@@ -238,7 +238,7 @@ std::shared_ptr<gfx::Image> placeholderImage() {
         ctx.strokeRect({1, 1, 30, 30});
         ctx.strokeLine({0, 0}, {32, 32});
         ctx.strokeLine({32, 0}, {0, 32});
-        return ctx.makeImage();
+        return ctx.takeImage();
     }();
     return image;
 }

@@ -40,7 +40,7 @@ std::shared_ptr<gfx::Image> QVSSocialImage::collageImageBefore(const gfx::Image&
     context.fillRect({{0, 0}, {612, 612}});
     context.drawImage(*left, gfx::Rect{{0, 0}, half});
     context.drawImage(*right, gfx::Rect{{310, 0}, half});
-    return context.makeImage();
+    return context.takeImage();
 }
 
 void QVSSocialImage::backgroundLoad(const std::string& path, gfx::Size targetSize, bool rounded,
@@ -57,7 +57,7 @@ void QVSSocialImage::backgroundLoad(const std::string& path, gfx::Size targetSiz
                 context.addRoundedRect({{0, 0}, size}, radius);
                 context.clip();
                 if (image) context.drawImage(*image, gfx::Rect{{0, 0}, size});
-                image = context.makeImage();
+                image = context.takeImage();
             }
         }
         base::postToMain([completion, image] {
