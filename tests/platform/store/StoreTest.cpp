@@ -11,7 +11,18 @@ using namespace storetest;
 using store::FetchRequest;
 using store::Predicate;
 
-using StoreTest = StoreFixture;
+class StoreTest : public StoreFixture {
+  protected:
+    // Closes the store and writes `sql` straight into its file, as another writer would.
+    void writeBehindTheStore(const char* sql) {
+        ctx.reset();
+        db.reset();
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(storePath().c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
+};
 
 TEST_F(StoreTest, AdditiveMigrationKeepsRowsAndFillsDefaults) {
     auto group = insert("RealtimeLessonsGroup", {{"groupId", 4}, {"title", "Abs"}});
@@ -95,18 +106,11 @@ TEST_F(StoreTest, KeysGoOnPastRowsWrittenWithoutCounters) {
     insert("RealtimeLessonsGroup", {{"groupId", 1}});
     insert("AchivementSection", {});
     ASSERT_TRUE(ctx->save().ok());
-    ctx.reset();
-    db.reset();
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(storePath().c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw,
-                           "INSERT INTO \"RealtimeLessonsGroup\" (Z_PK, Z_ENT) "
-                           "VALUES (40, 'RealtimeLessonsGroup');"
-                           "INSERT INTO \"AchivementSection\" (Z_PK, Z_ENT) "
-                           "VALUES (7, 'AchivementSection');",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(raw);
+    ASSERT_NO_FATAL_FAILURE(
+        writeBehindTheStore("INSERT INTO \"RealtimeLessonsGroup\" (Z_PK, Z_ENT) "
+                            "VALUES (40, 'RealtimeLessonsGroup');"
+                            "INSERT INTO \"AchivementSection\" (Z_PK, Z_ENT) "
+                            "VALUES (7, 'AchivementSection');"));
     open();
     EXPECT_EQ(insert("RealtimeLessonsGroup", {{"groupId", 2}})->id().pk, 41);
     EXPECT_EQ(insert("AchivementSection", {})->id().pk, 8);
@@ -118,16 +122,9 @@ TEST_F(StoreTest, KeysGoOnPastRowsWrittenWithoutCounters) {
 TEST_F(StoreTest, KeysOfRowsDeletedBeforeTheFirstInsertStayTaken) {
     insert("RealtimeLessonsGroup", {{"groupId", 1}});
     ASSERT_TRUE(ctx->save().ok());
-    ctx.reset();
-    db.reset();
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(storePath().c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw,
-                           "INSERT INTO \"RealtimeLessonsGroup\" (Z_PK, Z_ENT, groupId) "
-                           "VALUES (40, 'RealtimeLessonsGroup', 2);",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(raw);
+    ASSERT_NO_FATAL_FAILURE(
+        writeBehindTheStore("INSERT INTO \"RealtimeLessonsGroup\" (Z_PK, Z_ENT, groupId) "
+                            "VALUES (40, 'RealtimeLessonsGroup', 2);"));
     open();
     for (const auto& group : fetch(FetchRequest("RealtimeLessonsGroup")))
         if (group->id().pk == 40) ctx->deleteObject(group);
