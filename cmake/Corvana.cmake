@@ -76,7 +76,7 @@ function(corvana_unity target)
         cmake_language(EVAL CODE "cmake_language(DEFER CALL _corvana_batch_target [[${target}]])")
         # A class of a source that holds a type of its anonymous namespace: in a batch the source
         # is an included file, which GCC warns about.
-        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     endif()
 endfunction()
 
@@ -105,6 +105,11 @@ set(CORVANA_TEST_PCH_HEADERS <gtest/gtest.h> <functional> <memory> <string> <vec
 option(CORVANA_TEST_UNITY "Compile the test executables marked UNITY in batches of sources" ON)
 set(CORVANA_TEST_UNITY_BATCH 24 CACHE STRING "Test sources compiled together (CORVANA_TEST_UNITY)")
 
+# AddressSanitizer options of every test entry (and the programs it starts). The runtime's
+# __tls_get_addr hook can take a dynamic TLS block of a recent glibc for an old one's header, and
+# the leak checker's exit scan then crashes now and then ("Tracer caught signal 11").
+set(CORVANA_ASAN_OPTIONS "intercept_tls_get_addr=0")
+
 # corvana_test(<target> [UNITY] [DEPS ...])
 # One test executable per library from every .cpp of the calling folder; each test runs in its
 # own process with a fresh application home, and the whole binary once more in one process
@@ -130,7 +135,7 @@ function(corvana_test target)
     if(ARG_UNITY AND CORVANA_TEST_UNITY)
         # A fixture in an anonymous namespace is a base of its tests; in a batch the test source
         # is an included file, which GCC warns about.
-        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     endif()
     # A test alone in its process skips the leak check at its exit, which scans the sanitized
     # binary's whole data segment (a third of such a process's CPU time): the whole-binary run
@@ -143,7 +148,7 @@ function(corvana_test target)
     set(each_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
     set(each_test_properties ENVIRONMENT "LSAN_OPTIONS=detect_leaks=0"
-        ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=path_list_append:report_globals=0")
+        ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=path_list_append:report_globals=0:${CORVANA_ASAN_OPTIONS}")
     # End-to-end tests (processes of the real programs, each for tens of seconds) start before
     # the others in a parallel run from a clean build, which has no timings of its own yet; on a
     # loaded machine they take minutes.
@@ -167,7 +172,8 @@ function(corvana_test target)
         WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
     # The whole-binary runs are the longest entries: a high cost starts them first, so that a
     # parallel run does not end waiting on one of them (ctest's own figures take over later).
-    set_tests_properties(${target}.whole PROPERTIES TIMEOUT 900 LABELS whole COST 1000)
+    set_tests_properties(${target}.whole PROPERTIES TIMEOUT 900 LABELS whole COST 1000
+        ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=path_list_append:${CORVANA_ASAN_OPTIONS}")
 endfunction()
 
 # corvana_fuzzer(<name> <source> [DEPS ...])
@@ -190,7 +196,8 @@ function(corvana_fuzzer name source)
         add_executable(${name}_replay ${source} ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
         target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS})
         add_test(NAME Fuzz.${name} COMMAND ${name}_replay ${source_dir}/corpus/${name})
-        set_tests_properties(Fuzz.${name} PROPERTIES TIMEOUT 300 LABELS fuzz)
+        set_tests_properties(Fuzz.${name} PROPERTIES TIMEOUT 300 LABELS fuzz
+            ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=path_list_append:${CORVANA_ASAN_OPTIONS}")
     endif()
 endfunction()
 

@@ -210,7 +210,9 @@ void QVRate::presentFeedbackForm() {
 }
 
 void QVRate::showStoreRequestAlert() {
-    auto [alert, content] = makeAlert({}, requestTitle_, requestText_);
+    auto made = makeAlert({}, requestTitle_, requestText_);
+    auto& alert = made.first;
+    auto& content = made.second;
     alert->addButtonWithTitle(requestNo_, ui::CustomAlertView::ButtonStyle::Cancel,
                               base::bindWeak(this, [](QVRate& rate, ui::CustomAlertView& a) {
                                   rate.alertView_.reset();

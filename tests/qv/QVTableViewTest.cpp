@@ -82,7 +82,7 @@ TEST(QVTableViewTest, OnlyTheRequiredAnswerGivesOneEmptySection) {
     auto bare = std::make_shared<Bare>();
     table->setTableViewDelegate(bare);
     table->reloadData();
-    EXPECT_EQ(table->contentSize(), gfx::Size(200, 50));
+    EXPECT_EQ(table->contentSize(), (gfx::Size{200, 50}));
     EXPECT_EQ(bare->asked, 0);
     // Before any reload and without sections an update places nothing.
     auto fresh = std::make_shared<QVTableView>(gfx::Rect{0, 0, 200, 300});
@@ -138,7 +138,7 @@ TEST(QVTableViewTest, ScrolledOutCellsAreReusedInFirstGotOrderAndNeverTwiceInOne
         SCOPED_TRACE(r);
         auto cell = table->cellWithIndexPath({0, r});
         ASSERT_TRUE(cell);
-        EXPECT_EQ(cell->indexPath(), ui::IndexPath(0, r));
+        EXPECT_EQ(cell->indexPath(), (ui::IndexPath{0, r}));
     }
     EXPECT_FALSE(table->cellWithIndexPath({0, 0}));  // reused for another position
     EXPECT_EQ(table->dequeueCell(), table->cellQueue().front());

@@ -132,14 +132,14 @@ TEST(QVBadgeViewTest, WidensAroundItsCentre) {
     badge->setFrame({88, 40, 24, 20});
     badge->setValue(7);
     EXPECT_EQ(badge->frame().width(), 24);
-    EXPECT_EQ(badge->center(), gfx::Point(100, 50));
+    EXPECT_EQ(badge->center(), (gfx::Point{100, 50}));
     badge->setValue(-3);
     EXPECT_EQ(badge->valueLabel()->text(), "-3");
     badge->setValue(123456789);
     double text = gfx::measure("123456789", badge->valueLabel()->font()).width;
     ASSERT_GT(text, 24);
     EXPECT_EQ(badge->frame().width(), text);
-    EXPECT_EQ(badge->center(), gfx::Point(100, 50));
+    EXPECT_EQ(badge->center(), (gfx::Point{100, 50}));
 }
 
 TEST(QVPageViewTest, DotsStandTenPointsApartInTheMiddle) {
@@ -176,7 +176,7 @@ TEST(UIViewAdditionsTest, SubviewOriginThroughScrollViews) {
         auto leaf = std::make_shared<ui::View>(gfx::Rect{10, 20, 5, 5});
         middle->addSubview(leaf);
         EXPECT_EQ(UIViewAdditions::subviewOrigin(*root, *leaf), c.expected);
-        EXPECT_EQ(UIViewAdditions::subviewOrigin(*root, *root), gfx::Point(0, 0));
+        EXPECT_EQ(UIViewAdditions::subviewOrigin(*root, *root), (gfx::Point{0, 0}));
     }
 }
 

@@ -12,7 +12,7 @@ namespace base {
 // A one-shot or repeating timer on the current thread's run loop (the main loop by default).
 // While scheduled, the run loop owns it, and so whatever its function captured; invalidate()
 // lets both go. A repeating timer fires at start + n * interval, so it never drifts.
-class Timer : public std::enable_shared_from_this<Timer>, public Subscription::Source {
+class Timer final : public std::enable_shared_from_this<Timer>, public Subscription::Source {
   public:
     using Fn = std::function<void(Timer&)>;
 

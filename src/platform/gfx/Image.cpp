@@ -191,7 +191,7 @@ std::shared_ptr<Image> Image::deferredFromFile(const std::string& path) {
         LOG_WARNING("image file {} is not a readable PNG or JPEG", path);
         return nullptr;
     }
-    auto [width, height] = *size;
+    const int width = size->first, height = size->second;
     auto decodeOnce = [encoded = std::move(*data), path, width, height] {
         std::shared_ptr<Bitmap> bitmap = decode(encoded);
         if (!bitmap || bitmap->width != width || bitmap->height != height) {

@@ -693,7 +693,7 @@ void Context::reset() {
 bool Context::beginSavepoint() {
     BASE_DCHECK_MAIN_THREAD();
     if (savepoint_) return false;
-    savepoint_.emplace();
+    savepoint_ = Savepoint{};
     savepoint_->mark = nextSavepointMark_++;
     savepoint_->inserted = inserted_.size();
     savepoint_->updated = updated_.size();

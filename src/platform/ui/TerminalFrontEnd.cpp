@@ -163,7 +163,9 @@ base::Result<TerminalCommand> TerminalCommand::parse(const std::string& line) {
     TerminalCommand c;
     std::string t = trim(line);
     if (t.empty() || t[0] == '#') return c;
-    auto [word, rest] = firstWord(t);
+    const auto split = firstWord(t);
+    const std::string& word = split.first;
+    const std::string& rest = split.second;
     using K = Kind;
     auto noArgs = [&](K kind) -> base::Result<TerminalCommand> {
         if (!rest.empty()) return usage(word + " takes no arguments");

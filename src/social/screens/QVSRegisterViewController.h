@@ -126,7 +126,7 @@ class QVSRegisterViewController : public QVSLoginViewController,
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
-    void didRotateFromInterfaceOrientation(unsigned fromOrientation);
+    void didRotateFromInterfaceOrientation(unsigned fromOrientation) override;
     std::string trackPageTitle() const override;
 
     // Where a tablet's popover points, in the form's view.

@@ -378,7 +378,7 @@ TEST(Context, MirroredOrientationsTransposeAndTransverse) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "orientation " << int(c.orientation));
-        Context context(Size(1, 2));
+        Context context(Size{1, 2});
         context.drawImage(*raw->withScale(1, c.orientation), Rect(0, 0, 1, 2));
         auto image = context.makeImage();
         EXPECT_EQ(at(*image, 0, 0), c.top);

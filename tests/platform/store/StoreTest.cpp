@@ -58,7 +58,7 @@ TEST_F(StoreTest, AdditiveMigrationKeepsRowsAndFillsDefaults) {
 TEST_F(StoreTest, ReopeningWithTheSameModelWritesNothing) {
     insert("RealtimeLessonsGroup", {{"groupId", 1}});
     ASSERT_TRUE(ctx->save().ok());
-    auto stamp = [this] {
+    auto stamp = [] {
         struct stat st {};
         ::stat(storePath().c_str(), &st);
         return std::pair(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);

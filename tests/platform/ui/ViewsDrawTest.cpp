@@ -189,7 +189,9 @@ TEST(ViewsDraw, EveryViewThatDescribesContentDrawsIt) {
         if (kContainers.count(name)) continue;
         // Classes other tests registered are not the platform's (namespace ui).
         auto made = ViewRegistry::create(name);
-        if (!made || std::string(typeid(*made).name()).rfind("N2ui", 0) != 0) continue;
+        if (!made) continue;
+        const ui::View& madeView = *made;
+        if (std::string(typeid(madeView).name()).rfind("N2ui", 0) != 0) continue;
         auto make = cases.find(name);
         ASSERT_NE(make, cases.end()) << "a view class without a drawing case here";
         auto view = make->second();
