@@ -109,6 +109,7 @@ set(CORVANA_TEST_UNITY_BATCH 24 CACHE STRING "Test sources compiled together (CO
 # __tls_get_addr hook can take a dynamic TLS block of a recent glibc for an old one's header, and
 # the leak checker's exit scan then crashes now and then ("Tracer caught signal 11").
 set(CORVANA_ASAN_OPTIONS "intercept_tls_get_addr=0")
+set(_corvana_asan_env "ASAN_OPTIONS=path_list_append:${CORVANA_ASAN_OPTIONS}")
 
 # corvana_test(<target> [UNITY] [DEPS ...])
 # One test executable per library from every .cpp of the calling folder; each test runs in its
@@ -140,10 +141,10 @@ function(corvana_test target)
     # A test alone in its process skips the leak check at its exit, which scans the sanitized
     # binary's whole data segment (a third of such a process's CPU time): the whole-binary run
     # below checks every test for leaks.
-    # It also leaves out the registration of the binary's globals (report_globals=0), about two
-    # thirds of such a process's start: GCC's AddressSanitizer registers every check site's data
-    # of UndefinedBehaviorSanitizer as a global, some 700,000 in a test binary. The whole-binary
-    # run checks every test's accesses to globals. The programs a test starts inherit both
+    # It also leaves out the registration of the binary's globals (report_globals=0), about a
+    # third of such a process's start (with GCC, which registers every UndefinedBehaviorSanitizer
+    # check site's data as a global, two thirds). The whole-binary run checks every test's
+    # accesses to globals. The programs a test starts inherit both
     # (tests/support/ChildProcess.h): the whole-binary run checks them fully.
     set(each_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
@@ -173,7 +174,7 @@ function(corvana_test target)
     # The whole-binary runs are the longest entries: a high cost starts them first, so that a
     # parallel run does not end waiting on one of them (ctest's own figures take over later).
     set_tests_properties(${target}.whole PROPERTIES TIMEOUT 900 LABELS whole COST 1000
-        ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=path_list_append:${CORVANA_ASAN_OPTIONS}")
+        ENVIRONMENT_MODIFICATION "${_corvana_asan_env}")
 endfunction()
 
 # corvana_fuzzer(<name> <source> [DEPS ...])
@@ -197,7 +198,7 @@ function(corvana_fuzzer name source)
         target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS})
         add_test(NAME Fuzz.${name} COMMAND ${name}_replay ${source_dir}/corpus/${name})
         set_tests_properties(Fuzz.${name} PROPERTIES TIMEOUT 300 LABELS fuzz
-            ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=path_list_append:${CORVANA_ASAN_OPTIONS}")
+            ENVIRONMENT_MODIFICATION "${_corvana_asan_env}")
     endif()
 endfunction()
 
