@@ -10,6 +10,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -56,6 +57,20 @@ icu::UnicodeString toIcu(std::string_view s) {
 std::string fromIcu(const icu::UnicodeString& s) {
     std::string out;
     s.toUTF8String(out);
+    return out;
+}
+
+// In the root locale ASCII letters map one to one, as below; ICU is needed only past ASCII.
+bool isAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string asciiUppercase(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    }
     return out;
 }
 
@@ -221,12 +236,14 @@ std::string capitalized(std::string_view s, const std::string& locale) {
 }
 
 std::string uppercase(std::string_view s, const std::string& locale) {
+    if (locale.empty() && isAscii(s)) return asciiUppercase(s);
     icu::UnicodeString u = toIcu(s);
     u.toUpper(localeFor(locale));
     return fromIcu(u);
 }
 
 std::string lowercase(std::string_view s, const std::string& locale) {
+    if (locale.empty() && isAscii(s)) return asciiLowercase(s);
     icu::UnicodeString u = toIcu(s);
     u.toLower(localeFor(locale));
     return fromIcu(u);

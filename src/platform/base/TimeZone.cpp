@@ -3,7 +3,12 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/base/Log.h"
 #include "platform/base/SharedSlot.h"
@@ -17,6 +22,8 @@ struct TimeZone::Impl {
 };
 
 namespace {
+
+constexpr const char* kLocalZoneFile = "/etc/localtime";
 
 // The one `setDefault` chose; empty when the host's zone is the default.
 SharedSlot<TimeZone>& chosenZone() {
@@ -52,9 +59,11 @@ TimeZone TimeZone::utc() {
     return zone;
 }
 
-TimeZone TimeZone::local() {
+namespace {
+
+TimeZone detectLocal() {
     if (const char* tz = std::getenv("TZ"); tz && *tz) {
-        if (auto zone = named(zoneFromTzVariable(tz))) return *zone;
+        if (auto zone = TimeZone::named(zoneFromTzVariable(tz))) return *zone;
         LOG_WARNING("unknown time zone in TZ: {}", tz);
     }
     std::unique_ptr<icu::TimeZone> host(icu::TimeZone::detectHostTimeZone());
@@ -63,9 +72,45 @@ TimeZone TimeZone::local() {
         host->getID(id);
         std::string utf8;
         id.toUTF8String(utf8);
-        if (auto zone = named(utf8)) return *zone;
+        if (auto zone = TimeZone::named(utf8)) return *zone;
     }
-    return utc();
+    return TimeZone::utc();
+}
+
+// What the host's zone is read from: TZ, and the zone file (a link into the zone database, or a
+// copy of one). Any change to either is a new key.
+std::string hostSettingKey() {
+    std::string key;
+    if (const char* tz = std::getenv("TZ")) key = tz;
+    key += '\0';
+    struct stat st {};
+    if (::lstat(kLocalZoneFile, &st) == 0) {
+        key += std::to_string(st.st_ino) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' +
+               std::to_string(st.st_mtim.tv_nsec) + ':' + std::to_string(st.st_size) + ':';
+        if (S_ISLNK(st.st_mode)) {
+            char target[PATH_MAX];
+            ssize_t n = ::readlink(kLocalZoneFile, target, sizeof target);
+            if (n > 0) key.append(target, std::size_t(n));
+        }
+    }
+    return key;
+}
+
+}  // namespace
+
+TimeZone TimeZone::local() {
+    // Detecting the host's zone asks ICU to make one, a few hundred microseconds; the zone found
+    // is kept while the setting it came from stays the same.
+    static std::mutex mutex;
+    static std::string cachedKey;
+    static std::optional<TimeZone> cached;
+    std::string key = hostSettingKey();
+    std::lock_guard lock(mutex);
+    if (!cached || key != cachedKey) {
+        cached = detectLocal();
+        cachedKey = std::move(key);
+    }
+    return *cached;
 }
 
 TimeZone TimeZone::defaultTimeZone() {

@@ -27,7 +27,7 @@ std::string schemeOf(const std::string& url) {
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
             return {};
     }
-    return base::text::lowercase(scheme);
+    return base::text::asciiLowercase(scheme);
 }
 }  // namespace
 
@@ -216,11 +216,11 @@ void Application::removeWindow(const std::shared_ptr<Window>& window) {
 }
 
 void Application::registerURLScheme(const std::string& scheme, URLHandler handler) {
-    schemes_[base::text::lowercase(scheme)] = std::move(handler);
+    schemes_[base::text::asciiLowercase(scheme)] = std::move(handler);
 }
 
 void Application::unregisterURLScheme(const std::string& scheme) {
-    schemes_.erase(base::text::lowercase(scheme));
+    schemes_.erase(base::text::asciiLowercase(scheme));
 }
 
 bool Application::canOpenURL(const std::string& url) const {

@@ -170,6 +170,14 @@ TEST(TimeZone, NamedAndUnknown) {
 TEST(TimeZone, LocalFollowsTzAndDefaultCanBeSet) {
     setenv("TZ", ":America/New_York", 1);
     EXPECT_EQ("America/New_York", TimeZone::local().identifier());
+    // The host's zone when TZ goes, and each change of TZ seen after it.
+    unsetenv("TZ");
+    const std::string host = TimeZone::local().identifier();
+    EXPECT_FALSE(host.empty());
+    setenv("TZ", ":America/New_York", 1);
+    EXPECT_EQ("America/New_York", TimeZone::local().identifier());
+    unsetenv("TZ");
+    EXPECT_EQ(host, TimeZone::local().identifier());
     setenv("TZ", "/usr/share/zoneinfo/Asia/Tokyo", 1);
     EXPECT_EQ("Asia/Tokyo", TimeZone::local().identifier());
     EXPECT_EQ("Asia/Tokyo", TimeZone::defaultTimeZone().identifier());
