@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -165,6 +166,48 @@ void BM_LaterLaunchGrown100x(benchmark::State& state) {
     setGoal(state, 150);
 }
 BENCHMARK(BM_LaterLaunchGrown100x)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// A later launch and `corvana --version` in turn, in the order swapped each time, so that the
+// machine's drift during the run moves both alike: the ratio is the median of the pairs' ratios.
+void BM_LaterLaunchBesideVersion(benchmark::State& state) {
+    Folder folder;
+    fs::path script = quitScript(folder);
+    fs::path home = folder.path / "home";
+    fs::create_directories(home);
+    if (launch(home, script) < 0) {
+        state.SkipWithError("corvana failed");
+        return;
+    }
+    std::vector<double> launches, versions, ratios;
+    for (auto _ : state) {
+        const bool versionFirst = launches.size() % 2 == 1;
+        double version = versionFirst ? launch(folder.path, {}, true) : 0;
+        const double later = launch(home, script);
+        if (!versionFirst) version = launch(folder.path, {}, true);
+        if (later < 0 || version < 0) {
+            state.SkipWithError("corvana failed");
+            return;
+        }
+        launches.push_back(later);
+        versions.push_back(version);
+        ratios.push_back(later / version);
+        state.SetIterationTime(later);
+    }
+    state.counters["median_us"] = median(launches) * 1e6;
+    state.counters["version_median_us"] = median(versions) * 1e6;
+    state.counters["ratio"] = median(ratios);
+    state.SetLabel("goal: under 2.5 x corvana --version");
+}
+BENCHMARK(BM_LaterLaunchBesideVersion)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 // The floor: starting the process and its libraries, printing the version and leaving.
 void BM_ProcessOnly(benchmark::State& state) {
