@@ -46,21 +46,6 @@ std::string zoneFromTzVariable(std::string_view tz) {
     return std::string(tz);
 }
 
-}  // namespace
-
-std::optional<TimeZone> TimeZone::named(std::string_view identifier) {
-    auto zone = createZone(identifier);
-    if (!zone) return std::nullopt;
-    return TimeZone(std::make_shared<Impl>(Impl{std::string(identifier), std::move(zone)}));
-}
-
-TimeZone TimeZone::utc() {
-    static const TimeZone zone = *named("UTC");
-    return zone;
-}
-
-namespace {
-
 TimeZone detectLocal() {
     if (const char* tz = std::getenv("TZ"); tz && *tz) {
         if (auto zone = TimeZone::named(zoneFromTzVariable(tz))) return *zone;
@@ -97,6 +82,17 @@ std::string hostSettingKey() {
 }
 
 }  // namespace
+
+std::optional<TimeZone> TimeZone::named(std::string_view identifier) {
+    auto zone = createZone(identifier);
+    if (!zone) return std::nullopt;
+    return TimeZone(std::make_shared<Impl>(Impl{std::string(identifier), std::move(zone)}));
+}
+
+TimeZone TimeZone::utc() {
+    static const TimeZone zone = *named("UTC");
+    return zone;
+}
 
 TimeZone TimeZone::local() {
     // Detecting the host's zone asks ICU to make one, a few hundred microseconds; the zone found
