@@ -22,21 +22,24 @@ class PieceWriter {
   public:
     explicit PieceWriter(std::optional<std::string> root) : root_(std::move(root)) {}
 
-    void add(const char* piece, const base::Dictionary& record, const char* what) {
+    void add(const char* piece, const base::Dictionary& record, const char* what,
+             base::FileSync sync = base::FileSync::Synced) {
         if (!root_) return;
         auto bytes = base::encodeArchive(record, std::string("QVCRM.") + piece);
         if (!bytes) {
             RX_LOG("Unable to archive {} data", what);
             return;
         }
-        pieces_.push_back({piecePath(*root_, piece), std::move(*bytes), what});
+        pieces_.push_back({piecePath(*root_, piece), std::move(*bytes), what, sync});
     }
     void write() {
         std::vector<base::FileUpdate> files;
         for (const auto& piece : pieces_)
             files.push_back(
                 {piece.path,
-                 {reinterpret_cast<const char*>(piece.bytes.data()), piece.bytes.size()}});
+                 {reinterpret_cast<const char*>(piece.bytes.data()), piece.bytes.size()},
+                 -1,
+                 piece.sync});
         auto outcomes = base::updateFilesAtomically(files);
         for (std::size_t i = 0; i < outcomes.size(); ++i)
             if (!outcomes[i]) RX_LOG("Unable to archive {} data", pieces_[i].what);
@@ -47,6 +50,7 @@ class PieceWriter {
         std::string path;
         base::Data bytes;
         const char* what;
+        base::FileSync sync;
     };
     std::optional<std::string> root_;
     std::vector<Piece> pieces_;
@@ -105,10 +109,12 @@ void QVCRM::archive() {
     writer.add("credentials", credentials_.archive(), "credentials");
     base::Array operations;
     for (const auto& queued : operations_) operations.push_back(queued.operation.archive());
-    writer.add("actions", itemsRecord(std::move(operations)), "operations");
+    // The queues change at every launch; lost to a system crash they only lose what was queued.
+    writer.add("actions", itemsRecord(std::move(operations)), "operations",
+               base::FileSync::Unsynced);
     base::Array events;
     for (const auto& event : events_) events.push_back(event->archive());
-    writer.add("events", itemsRecord(std::move(events)), "events");
+    writer.add("events", itemsRecord(std::move(events)), "events", base::FileSync::Unsynced);
     writer.add("user", user_.archive(), "user");
     writer.add("platform", platform_.archive(), "platform");
     if (settings_) {

@@ -150,7 +150,7 @@ Status updateFileAtomically(const std::string& path, const Data& bytes, int mode
         sync);
 }
 
-std::vector<Status> updateFilesAtomically(const std::vector<FileUpdate>& files, FileSync sync) {
+std::vector<Status> updateFilesAtomically(const std::vector<FileUpdate>& files) {
     std::vector<Status> outcomes(files.size());
     std::vector<std::unique_ptr<TemporaryFile>> temps(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -161,17 +161,16 @@ std::vector<Status> updateFilesAtomically(const std::vector<FileUpdate>& files, 
         else
             outcomes[i] = temp.error();
     }
-    if (sync == FileSync::Synced) {
-        // Writing every file back first lets the first sync commit them all: the others then
-        // find their data on disk already.
-        for (const auto& temp : temps)
-            if (temp) ::sync_file_range(temp->fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            if (!temps[i]) continue;
-            if (auto synced = syncTemporary(*temps[i], files[i].path); !synced) {
-                outcomes[i] = synced;
-                temps[i].reset();
-            }
+    auto synced = [&](std::size_t i) { return temps[i] && files[i].sync == FileSync::Synced; };
+    // Writing every file back first lets the first sync commit them all: the others then find
+    // their data on disk already.
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (synced(i)) ::sync_file_range(temps[i]->fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!synced(i)) continue;
+        if (auto status = syncTemporary(*temps[i], files[i].path); !status) {
+            outcomes[i] = status;
+            temps[i].reset();
         }
     }
     for (std::size_t i = 0; i < files.size(); ++i)

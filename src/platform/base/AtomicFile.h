@@ -36,12 +36,12 @@ struct FileUpdate {
     std::string path;
     std::string_view bytes;
     int mode = -1;
+    FileSync sync = FileSync::Synced;
 };
 // Updates several files as `updateFileAtomically` does each, but syncs the new contents together
 // before replacing any: a group costs about one sync, not one a file. Each file succeeds or fails
 // on its own (the outcomes are in the order given); a failed one keeps its old content.
-std::vector<Status> updateFilesAtomically(const std::vector<FileUpdate>& files,
-                                          FileSync sync = FileSync::Synced);
+std::vector<Status> updateFilesAtomically(const std::vector<FileUpdate>& files);
 
 // Reads a whole file. A missing file is kFileNotFoundError; anything else kFileReadError.
 Result<Data> readFile(const std::string& path);

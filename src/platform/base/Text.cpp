@@ -250,6 +250,7 @@ std::string lowercase(std::string_view s, const std::string& locale) {
 }
 
 std::string foldCase(std::string_view s) {
+    if (isAscii(s)) return asciiLowercase(s);  // ASCII folds to its lowercase
     icu::UnicodeString u = toIcu(s);
     u.foldCase(U_FOLD_CASE_DEFAULT);
     return fromIcu(u);

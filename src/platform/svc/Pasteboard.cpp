@@ -106,9 +106,7 @@ void Pasteboard::setPersistent(bool persistent) {
     if (persistent_ == persistent) return;
     persistent_ = persistent;
     if (persistent) {
-        // An empty board lost to a system crash reads as the empty board it was: no sync.
-        auto sync = items_.empty() ? base::FileSync::Unsynced : base::FileSync::Synced;
-        if (auto status = writeLocked(sync); !status)
+        if (auto status = writeLocked(); !status)
             LOG_ERROR("pasteboard {}: {}", name_, status.error().description());
     } else {
         std::error_code ec;
@@ -156,15 +154,16 @@ base::Status Pasteboard::setData(const base::Data& data, std::string_view type) 
     return status;
 }
 
-// The file is a binary property list: a dictionary from type to data.
-base::Status Pasteboard::writeLocked(base::FileSync sync) const {
+// The file is a binary property list: a dictionary from type to data. It is not synced: a board
+// lost to a system crash reads as empty, as a clipboard kept in memory would be after one.
+base::Status Pasteboard::writeLocked() const {
     auto folder = storageFolder();
     BASE_TRY(base::files::createDirectories(folder));
     ::chmod(folder.c_str(), 0700);
     base::Dictionary record;
     for (const auto& [type, bytes] : items_) record[type] = base::Value(bytes);
     auto bytes = BASE_TRY(base::toBinaryPlist(base::Value(std::move(record))));
-    return base::updateFileAtomically(filePath(), bytes, 0600, sync);
+    return base::updateFileAtomically(filePath(), bytes, 0600, base::FileSync::Unsynced);
 }
 
 // Another program can write this file: only data items are taken, anything else is dropped.

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/base/AtomicFile.h"
 #include "platform/base/Error.h"
 #include "platform/base/Value.h"
 
@@ -66,7 +65,7 @@ class Pasteboard {
     explicit Pasteboard(std::string name);
 
   private:
-    base::Status writeLocked(base::FileSync sync = base::FileSync::Synced) const;
+    base::Status writeLocked() const;
     void loadLocked();
 
     std::string name_;

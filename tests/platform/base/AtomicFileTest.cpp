@@ -90,8 +90,12 @@ TEST_F(AtomicFileTest, GroupUpdateWritesEachChangedFileAndReportsEachOutcome) {
                                      {path("same"), "kept"},
                                      {path("missing/file"), "lost"},
                                      {path("changed"), "new"}};
-    for (auto sync : {FileSync::Synced, FileSync::Unsynced}) {
-        auto outcomes = updateFilesAtomically(files, sync);
+    // All synced, none synced, and every other one synced.
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < files.size(); ++i)
+            files[i].sync = round == 0 || (round == 2 && i % 2 == 0) ? FileSync::Synced
+                                                                     : FileSync::Unsynced;
+        auto outcomes = updateFilesAtomically(files);
         ASSERT_EQ(outcomes.size(), files.size());
         EXPECT_TRUE(outcomes[0].ok());
         EXPECT_TRUE(outcomes[1].ok());
@@ -103,7 +107,7 @@ TEST_F(AtomicFileTest, GroupUpdateWritesEachChangedFileAndReportsEachOutcome) {
         EXPECT_EQ(inode(path("same")), sameInode);
         EXPECT_EQ(*readTextFile(path("changed")), files[3].bytes);
         EXPECT_EQ(entries(), (std::vector<std::string>{"changed", "new", "same"}));
-        files[3].bytes = "newer";
+        files[3].bytes = round == 0 ? "newer" : "newest";
     }
 }
 
