@@ -93,8 +93,8 @@ TEST_F(AtomicFileTest, GroupUpdateWritesEachChangedFileAndReportsEachOutcome) {
     // All synced, none synced, and every other one synced.
     for (int round = 0; round < 3; ++round) {
         for (std::size_t i = 0; i < files.size(); ++i)
-            files[i].sync = round == 0 || (round == 2 && i % 2 == 0) ? FileSync::Synced
-                                                                     : FileSync::Unsynced;
+            files[i].sync =
+                round == 0 || (round == 2 && i % 2 == 0) ? FileSync::Synced : FileSync::Unsynced;
         auto outcomes = updateFilesAtomically(files);
         ASSERT_EQ(outcomes.size(), files.size());
         EXPECT_TRUE(outcomes[0].ok());
