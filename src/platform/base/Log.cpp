@@ -72,10 +72,50 @@ std::optional<Level> levelFromName(const char* name) {
 }
 
 // Console and system log behind one spdlog logger. The logger is not registered with spdlog,
-// so spdlog::shutdown() at exit leaves it alone.
+// so spdlog::shutdown() at exit leaves it alone. It is made at the first record after a
+// configuration: a process that logs nothing (or is configured twice at start) makes none.
 class SystemSink : public Sink {
   public:
     void configure(const Options& options) {
+        std::lock_guard lock(mutex_);
+        options_ = options;
+        logger_.reset();
+    }
+
+    void flush() {
+        if (auto logger = current(false)) logger->flush();
+    }
+
+    Options options() const {
+        std::lock_guard lock(mutex_);
+        return options_;
+    }
+
+    void write(const Record& record) override {
+        auto logger = current(true);
+        if (!logger) return;
+        tlContext = record.context;
+        logger->log(spdlog::source_loc{record.file, record.line, record.function},
+                    toSpdlog(record.level), spdlog::string_view_t(record.message));
+    }
+
+  private:
+    std::shared_ptr<spdlog::logger> current(bool make) {
+        std::lock_guard lock(mutex_);
+        if (!logger_ && make) {
+            try {
+                logger_ = makeLogger(options_);
+            } catch (const std::exception& e) {
+                // spdlog throws when a sink cannot be set up: records go nowhere until the next
+                // configuration.
+                std::fprintf(stderr, "log: cannot set up the outputs: %s\n", e.what());
+                logger_ = std::make_shared<spdlog::logger>("corvana");
+            }
+        }
+        return logger_;
+    }
+
+    static std::shared_ptr<spdlog::logger> makeLogger(const Options& options) {
         std::vector<spdlog::sink_ptr> sinks;
         if (options.console) {
             auto console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
@@ -91,38 +131,9 @@ class SystemSink : public Sink {
         auto logger = std::make_shared<spdlog::logger>("corvana", sinks.begin(), sinks.end());
         logger->set_level(spdlog::level::trace);
         logger->flush_on(spdlog::level::warn);
-        std::lock_guard lock(mutex_);
-        logger_ = std::move(logger);
-        options_ = options;
+        return logger;
     }
 
-    void flush() {
-        std::shared_ptr<spdlog::logger> logger;
-        {
-            std::lock_guard lock(mutex_);
-            logger = logger_;
-        }
-        if (logger) logger->flush();
-    }
-
-    Options options() const {
-        std::lock_guard lock(mutex_);
-        return options_;
-    }
-
-    void write(const Record& record) override {
-        std::shared_ptr<spdlog::logger> logger;
-        {
-            std::lock_guard lock(mutex_);
-            logger = logger_;
-        }
-        if (!logger) return;
-        tlContext = record.context;
-        logger->log(spdlog::source_loc{record.file, record.line, record.function},
-                    toSpdlog(record.level), spdlog::string_view_t(record.message));
-    }
-
-  private:
     mutable std::mutex mutex_;
     std::shared_ptr<spdlog::logger> logger_;
     Options options_;
@@ -240,12 +251,7 @@ std::shared_ptr<Formatter> Sink::formatter() const {
 }
 
 void configure(const Options& opts) {
-    try {
-        state().systemSink->configure(opts);
-    } catch (const std::exception& e) {
-        // spdlog throws when a sink cannot be set up; keep the previous logger.
-        std::fprintf(stderr, "log: cannot configure outputs: %s\n", e.what());
-    }
+    state().systemSink->configure(opts);
 }
 
 Options options() {
