@@ -43,8 +43,10 @@ int main(int argc, char** argv) {
         std::cout << "corvana " << CORVANA_VERSION << std::endl;
         return 0;
     }
-    // A launch allocates about a megabyte: map it in one go rather than a page fault at a time.
+    // A launch allocates about a megabyte and runs most of the code: map both in one go each
+    // rather than a page fault at a time.
     base::memory::populateHeap(1 << 20);
+    base::memory::populateCode();
     ::umask(077);  // what the application writes is the user's alone
     // One process per home, and one it can write: else say why and stop.
     auto homeLock = base::files::lockHome();
