@@ -8,9 +8,14 @@
 
 namespace base {
 
-// A fresh ICU zone for a calendar or formatter to own; identifiers were checked on creation.
+// The ICU zone behind a TimeZone.
+struct IcuZoneAccess {
+    static const icu::TimeZone& zone(const TimeZone& zone);
+};
+
+// A fresh ICU zone for a calendar or formatter to own: a copy of the one behind `zone`.
 inline icu::TimeZone* makeIcuZone(const TimeZone& zone) {
-    return icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.identifier()));
+    return IcuZoneAccess::zone(zone).clone();
 }
 
 }  // namespace base

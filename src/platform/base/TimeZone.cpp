@@ -1,5 +1,6 @@
 #include "platform/base/TimeZone.h"
 
+#include <unicode/simpletz.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/base/IcuZone.h"
 #include "platform/base/Log.h"
 #include "platform/base/SharedSlot.h"
 
@@ -31,8 +33,22 @@ SharedSlot<TimeZone>& chosenZone() {
     return slot;
 }
 
+// The names of UTC in the zone database. UTC is made without the database: loading its data
+// is most of a later launch's first use of ICU, and a zone of offset 0 without daylight saving
+// is all UTC is, whatever its name.
+bool isUtcName(std::string_view identifier) {
+    for (std::string_view name :
+         {"UTC", "Etc/UTC", "Etc/UCT", "UCT", "Etc/Universal", "Universal", "Etc/Zulu", "Zulu"})
+        if (identifier == name) return true;
+    return false;
+}
+
 std::unique_ptr<icu::TimeZone> createZone(std::string_view identifier) {
     if (identifier.empty()) return nullptr;
+    if (isUtcName(identifier))
+        return std::make_unique<icu::SimpleTimeZone>(
+            0,
+            icu::UnicodeString::fromUTF8(icu::StringPiece(identifier.data(), identifier.size())));
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(
         icu::UnicodeString::fromUTF8(icu::StringPiece(identifier.data(), identifier.size()))));
     if (!zone || *zone == icu::TimeZone::getUnknown()) return nullptr;
@@ -50,6 +66,13 @@ TimeZone detectLocal() {
     if (const char* tz = std::getenv("TZ"); tz && *tz) {
         if (auto zone = TimeZone::named(zoneFromTzVariable(tz))) return *zone;
         LOG_WARNING("unknown time zone in TZ: {}", tz);
+    }
+    // A host in UTC (servers, containers, CI) links its zone file to UTC in the zone database:
+    // that zone needs none of ICU's zone data, which detecting it would load.
+    char target[PATH_MAX];
+    if (ssize_t n = ::readlink(kLocalZoneFile, target, sizeof target); n > 0) {
+        const std::string name = zoneFromTzVariable(std::string_view(target, std::size_t(n)));
+        if (isUtcName(name)) return *TimeZone::named(name);
     }
     std::unique_ptr<icu::TimeZone> host(icu::TimeZone::detectHostTimeZone());
     if (host && *host != icu::TimeZone::getUnknown()) {
@@ -87,6 +110,10 @@ std::optional<TimeZone> TimeZone::named(std::string_view identifier) {
     auto zone = createZone(identifier);
     if (!zone) return std::nullopt;
     return TimeZone(std::make_shared<Impl>(Impl{std::string(identifier), std::move(zone)}));
+}
+
+const icu::TimeZone& IcuZoneAccess::zone(const TimeZone& zone) {
+    return *zone.impl_->zone;
 }
 
 TimeZone TimeZone::utc() {

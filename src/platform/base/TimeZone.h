@@ -29,6 +29,7 @@ class TimeZone {
 
   private:
     struct Impl;
+    friend struct IcuZoneAccess;
     explicit TimeZone(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
     std::shared_ptr<const Impl> impl_;
 };

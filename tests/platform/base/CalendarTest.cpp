@@ -167,6 +167,33 @@ TEST(TimeZone, NamedAndUnknown) {
     }
 }
 
+// UTC is made without ICU's zone data under each of its names; it must answer as a zone of the
+// database with offset 0 and no daylight saving does.
+TEST(TimeZone, UtcUnderEachNameIsUtc) {
+    const TimeZone abidjan = zone("Africa/Abidjan");
+    const Time winter = Time::fromSeconds(1767225600), summer = Time::fromSeconds(1782864000);
+    for (const char* name :
+         {"UTC", "Etc/UTC", "Etc/UCT", "UCT", "Etc/Universal", "Universal", "Etc/Zulu", "Zulu"}) {
+        SCOPED_TRACE(name);
+        auto utc = TimeZone::named(name);
+        ASSERT_TRUE(utc);
+        EXPECT_EQ(name, utc->identifier());
+        for (Time t : {winter, summer}) {
+            EXPECT_EQ(0, utc->secondsFromGMT(t));
+            EXPECT_FALSE(utc->isDaylightSavingTime(t));
+        }
+        Calendar inUtc(Locale("en_US"), *utc), reference(Locale("en_US"), abidjan);
+        const DateComponents at{2026, 3, 29, 1, 30};
+        EXPECT_EQ(reference.date(at), inUtc.date(at));
+        EXPECT_EQ(reference.add(summer, CalendarUnit::Day, 40),
+                  inUtc.add(summer, CalendarUnit::Day, 40));
+        EXPECT_EQ(reference.components(summer).hour, inUtc.components(summer).hour);
+    }
+    setenv("TZ", ":Etc/UTC", 1);
+    EXPECT_EQ("Etc/UTC", TimeZone::local().identifier());
+    unsetenv("TZ");
+}
+
 TEST(TimeZone, LocalFollowsTzAndDefaultCanBeSet) {
     setenv("TZ", ":America/New_York", 1);
     EXPECT_EQ("America/New_York", TimeZone::local().identifier());
