@@ -60,10 +60,11 @@ class PieceWriter {
 std::optional<base::Dictionary> readPiece(const std::optional<std::string>& root, const char* piece,
                                           const char* what) {
     if (!root) return std::nullopt;
-    const std::string path = piecePath(*root, piece);
-    if (!base::files::exists(path)) return std::nullopt;
-    auto record = base::readArchive(path);
+    auto record = base::readArchive(piecePath(*root, piece));
     if (!record) {
+        const base::Error& error = record.error();
+        if (error.domain() == base::kBaseErrorDomain && error.code() == base::kFileNotFoundError)
+            return std::nullopt;
         RX_LOG("Unable to unarchive {} data, starting fresh", what);
         return std::nullopt;
     }

@@ -194,10 +194,15 @@ Result<Buffer> readInto(const std::string& path) {
     }
     Buffer buffer;
     struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        buffer.reserve(std::size_t(info.st_size));
+    // A regular file is read to the size it had when opened (one read for most), without the
+    // further read that would find its end.
+    std::size_t expected = 0;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        expected = std::size_t(info.st_size);
+        buffer.reserve(expected);
+    }
     char chunk[65536];
-    for (;;) {
+    while (expected == 0 || buffer.size() < expected) {
         ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0) {
             if (errno == EINTR) continue;

@@ -35,7 +35,12 @@ std::string hexDigest(std::string_view text) {
         b = (b ^ (c + 0x9eu)) * 0x100000001b3ull;
         b ^= b >> 29;
     }
-    return fmt::format("{:016x}{:016x}", a, b);
+    std::string hex(32, '0');
+    for (int i = 0; i < 16; ++i) {
+        hex[std::size_t(15 - i)] = "0123456789abcdef"[(a >> (4 * i)) & 0xF];
+        hex[std::size_t(31 - i)] = "0123456789abcdef"[(b >> (4 * i)) & 0xF];
+    }
+    return hex;
 }
 
 // The entity up the chain that declares a relationship itself.
