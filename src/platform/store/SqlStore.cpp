@@ -43,6 +43,9 @@ int openErrorCode(int sqliteCode) {
 int connectionFlags(bool readOnly) {
     static const bool configured = [] {
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        // Pages are allocated as they are read, not 20 at once when the first is: a later launch
+        // reads a few, and each fresh page of memory touched costs on a virtual machine.
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
         return true;
     }();
     (void)configured;
