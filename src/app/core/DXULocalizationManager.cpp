@@ -1,5 +1,7 @@
 #include "app/core/DXULocalizationManager.h"
 
+#include <algorithm>
+
 #include "app/core/CRFileUtils.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Files.h"
@@ -63,18 +65,41 @@ void DXULocalizationManager::selectPackage() {
     selection_ = Selection::Package;
 }
 
-// Each copy is compared with the package once per manager: a launch selects its language
-// several times.
-bool DXULocalizationManager::checkedCopyIsIntact(const std::string& copy) {
-    if (copy == checkedCopy_) return true;
-    if (!copyIsIntact(copy)) return false;
+std::vector<std::string> DXULocalizationManager::foldersToCheck(const base::Bundle& copy) const {
+    const std::string suffix = std::string(".") + kLanguageFolderExtension;
+    if (!switchingTo_.empty()) return {switchingTo_ + suffix};
+    std::vector<std::string> folders;
+    for (const auto& language : copy.preferredLocalizations()) folders.push_back(language + suffix);
+    folders.push_back("Base" + suffix);
+    folders.push_back("en" + suffix);
+    return folders;
+}
+
+// Each folder of a copy is compared with the package once per manager, when lookups are about to
+// read it: a launch selects its language several times, and reads one language.
+bool DXULocalizationManager::checkedCopyIsIntact(const std::string& copy,
+                                                 const std::vector<std::string>& folders) {
+    if (copy != checkedCopy_) {
+        checkedCopy_.clear();
+        checkedWhole_ = false;
+        checkedFolders_.clear();
+    } else if (checkedWhole_) {
+        return true;
+    }
+    std::vector<std::string> unchecked;
+    for (const auto& folder : folders)
+        if (!checkedFolders_.count(folder)) unchecked.push_back(folder);
+    if (!checkedCopy_.empty() && unchecked.empty()) return true;
+    if (!copyIsIntact(copy, unchecked)) return false;
     checkedCopy_ = copy;
+    checkedFolders_.insert(unchecked.begin(), unchecked.end());
     return true;
 }
 
 void DXULocalizationManager::initLocalizationBundle() {
-    if (auto path = localizationBundleFullPath(); path && checkedCopyIsIntact(*path)) {
-        if (auto b = base::Bundle::atPath(*path)) {
+    if (auto path = localizationBundleFullPath()) {
+        auto b = base::Bundle::atPath(*path);
+        if (b && checkedCopyIsIntact(*path, foldersToCheck(*b))) {
             bundle_ = b;
             selection_ = Selection::Root;
             return;
@@ -84,13 +109,27 @@ void DXULocalizationManager::initLocalizationBundle() {
 }
 
 // A copy of the packaged texts must still match them: a damaged one is made again. The copy
-// carries the package files' sizes and times, and anything written to it changes them.
-bool DXULocalizationManager::copyIsIntact(const std::string& copy) {
+// carries the package files' sizes and times, and anything written to it changes them. Only
+// the language folders asked for are compared file by file.
+bool DXULocalizationManager::copyIsIntact(const std::string& copy,
+                                          const std::vector<std::string>& folders) {
     if (files::lastPathComponent(copy) != kBundleName) return true;  // not ours to check
     std::string source = CRFileUtils::resourcePath(kBundleName);
-    if (!files::isDirectory(source) || files::sameListing(source, copy)) return true;
-    LOG_WARNING("the copy of the texts in {} differs from the package; copying them again", copy);
-    return false;
+    if (!files::isDirectory(source)) return true;
+    const std::vector<std::string> entries = files::list(source);
+    bool intact = entries == files::list(copy);
+    const std::string suffix = std::string(".") + kLanguageFolderExtension;
+    for (std::size_t i = 0; intact && i < entries.size(); ++i) {
+        const std::string& name = entries[i];
+        if (name.ends_with(suffix) &&
+            std::find(folders.begin(), folders.end(), name) == folders.end())
+            continue;
+        intact = files::sameListing(source + "/" + name, copy + "/" + name);
+    }
+    if (!intact)
+        LOG_WARNING("the copy of the texts in {} differs from the package; copying them again",
+                    copy);
+    return intact;
 }
 
 void DXULocalizationManager::updateBundle() {
@@ -104,8 +143,10 @@ void DXULocalizationManager::updateBundle() {
     // this manager made that still matches the package is that new one already.
     if (!copyMadeHere_ || !files::sameListing(source, target)) {
         checkedCopy_.clear();
+        checkedFolders_.clear();
         copyMadeHere_ = replaceCopy(source, target);
         if (copyMadeHere_) checkedCopy_ = target;
+        checkedWhole_ = copyMadeHere_;
     }
     if (auto b = base::Bundle::atPath(target)) {
         bundle_ = b;
@@ -143,10 +184,13 @@ bool DXULocalizationManager::replaceCopy(const std::string& source, const std::s
 
 void DXULocalizationManager::switchLanguage(const std::string& code) {
     LOG_INFO("preferredLang: {}", code);
+    const bool plainCode = !code.empty() && code.find('/') == std::string::npos &&
+                           code.find("..") == std::string::npos;
+    switchingTo_ = plainCode ? code : std::string();
     initLocalizationBundle();
+    switchingTo_.clear();
     std::shared_ptr<base::Bundle> folder;
-    if (bundle_ && selection_ == Selection::Root && !code.empty() &&
-        code.find('/') == std::string::npos && code.find("..") == std::string::npos) {
+    if (bundle_ && selection_ == Selection::Root && plainCode) {
         std::string path = bundle_->bundlePath() + "/" + code + "." + kLanguageFolderExtension;
         if (files::isDirectory(path)) folder = base::Bundle::atPath(path);
     }

@@ -3,7 +3,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace base {
 class Bundle;
@@ -27,8 +29,9 @@ class DXULocalizationManager {
     static std::string baseFolder();
     // The best copy in the base folder; strays and lesser copies are deleted.
     static std::optional<std::string> localizationBundleFullPath();
-    // False when `copy` is the copy of the packaged texts and no longer matches them.
-    static bool copyIsIntact(const std::string& copy);
+    // False when `copy` is the copy of the packaged texts and no longer matches them: its
+    // entries, the files at its top and the language folders named in `folders` ("en.lproj").
+    static bool copyIsIntact(const std::string& copy, const std::vector<std::string>& folders);
 
     void initLocalizationBundle();
     // Copies the package's bundle under a temporary name and swaps it in, so a failed copy
@@ -52,14 +55,20 @@ class DXULocalizationManager {
   private:
     enum class Selection { Package, Root, Folder };
     void selectPackage();
-    bool checkedCopyIsIntact(const std::string& copy);
+    // The language folders that lookups in `copy` read next: the one a switch selects, else
+    // those its root falls back on.
+    std::vector<std::string> foldersToCheck(const base::Bundle& copy) const;
+    bool checkedCopyIsIntact(const std::string& copy, const std::vector<std::string>& folders);
     // True when the fresh copy is in place.
     static bool replaceCopy(const std::string& source, const std::string& target);
 
     std::shared_ptr<base::Bundle> bundle_;
     Selection selection_ = Selection::Package;
     bool copyMadeHere_ = false;
-    std::string checkedCopy_;  // the copy found intact or made by this manager
+    std::string checkedCopy_;               // the copy found intact or made by this manager
+    bool checkedWhole_ = false;             // made by this manager: every folder matches
+    std::set<std::string> checkedFolders_;  // of checkedCopy_
+    std::string switchingTo_;               // the language folder a switch selects next
     mutable std::mutex languageMutex_;
     std::string currentLanguage_;
 };
