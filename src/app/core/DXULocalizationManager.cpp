@@ -65,9 +65,10 @@ void DXULocalizationManager::selectPackage() {
     selection_ = Selection::Package;
 }
 
-std::vector<std::string> DXULocalizationManager::foldersToCheck(const base::Bundle& copy) const {
+std::vector<std::string> DXULocalizationManager::foldersToCheck(const base::Bundle& copy,
+                                                                const std::string& language) {
     const std::string suffix = std::string(".") + kLanguageFolderExtension;
-    if (!switchingTo_.empty()) return {switchingTo_ + suffix};
+    if (!language.empty()) return {language + suffix};
     std::vector<std::string> folders;
     for (const auto& language : copy.preferredLocalizations()) folders.push_back(language + suffix);
     folders.push_back("Base" + suffix);
@@ -97,9 +98,13 @@ bool DXULocalizationManager::checkedCopyIsIntact(const std::string& copy,
 }
 
 void DXULocalizationManager::initLocalizationBundle() {
+    selectCopy({});
+}
+
+void DXULocalizationManager::selectCopy(const std::string& language) {
     if (auto path = localizationBundleFullPath()) {
         auto b = base::Bundle::atPath(*path);
-        if (b && checkedCopyIsIntact(*path, foldersToCheck(*b))) {
+        if (b && checkedCopyIsIntact(*path, foldersToCheck(*b, language))) {
             bundle_ = b;
             selection_ = Selection::Root;
             return;
@@ -186,9 +191,7 @@ void DXULocalizationManager::switchLanguage(const std::string& code) {
     LOG_INFO("preferredLang: {}", code);
     const bool plainCode = !code.empty() && code.find('/') == std::string::npos &&
                            code.find("..") == std::string::npos;
-    switchingTo_ = plainCode ? code : std::string();
-    initLocalizationBundle();
-    switchingTo_.clear();
+    selectCopy(plainCode ? code : std::string());  // initLocalizationBundle
     std::shared_ptr<base::Bundle> folder;
     if (bundle_ && selection_ == Selection::Root && plainCode) {
         std::string path = bundle_->bundlePath() + "/" + code + "." + kLanguageFolderExtension;

@@ -55,9 +55,11 @@ class DXULocalizationManager {
   private:
     enum class Selection { Package, Root, Folder };
     void selectPackage();
-    // The language folders that lookups in `copy` read next: the one a switch selects, else
-    // those its root falls back on.
-    std::vector<std::string> foldersToCheck(const base::Bundle& copy) const;
+    // initLocalizationBundle, checking the copy's folder of `language` (a switch's next
+    // selection), or with none the folders the copy's root falls back on.
+    void selectCopy(const std::string& language);
+    static std::vector<std::string> foldersToCheck(const base::Bundle& copy,
+                                                   const std::string& language);
     bool checkedCopyIsIntact(const std::string& copy, const std::vector<std::string>& folders);
     // True when the fresh copy is in place.
     static bool replaceCopy(const std::string& source, const std::string& target);
@@ -68,7 +70,6 @@ class DXULocalizationManager {
     std::string checkedCopy_;               // the copy found intact or made by this manager
     bool checkedWhole_ = false;             // made by this manager: every folder matches
     std::set<std::string> checkedFolders_;  // of checkedCopy_
-    std::string switchingTo_;               // the language folder a switch selects next
     mutable std::mutex languageMutex_;
     std::string currentLanguage_;
 };
