@@ -142,10 +142,7 @@ Context::Context(std::shared_ptr<Store> store)
 
 Context::~Context() {
     // One pass: what nobody else holds goes at once.
-    objects_.forEach([](ObjectPtr& o) {
-        o->detached_ = true;
-        o.reset();
-    });
+    objects_.releaseAll([](Object& o) { o.detached_ = true; });
 }
 
 ObjectPtr Context::registered(ObjectId id) const {
@@ -320,7 +317,7 @@ void Context::replaceLinks(Object& source, int slot, const std::vector<ObjectPtr
 
 void Context::deleteObject(const ObjectPtr& object) {
     BASE_DCHECK_MAIN_THREAD();
-    if (!object || object->detached_ || object->context_.lock().get() != this) return;
+    if (!object || object->detached_ || object->owner_ != this) return;
     deleteRecursive(object);
 }
 
@@ -684,7 +681,7 @@ void Context::reset() {
     BASE_DCHECK_MAIN_THREAD();
     savepoint_.reset();
     objects_.forEach([](const ObjectPtr& o) { o->detached_ = true; });
-    objects_.clear();
+    objects_.releaseAll([](Object&) {});
     inserted_.clear();
     updated_.clear();
     deleted_.clear();

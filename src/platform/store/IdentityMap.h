@@ -37,8 +37,29 @@ class IdentityMap {
         }
     }
 
+    // Calls `fn(Object&)` on each object and lets go of it, then empties the map. Destroying an
+    // object reads its control block, fields and values, so the walk fetches whole blocks ahead.
+    template <class Fn>
+    void releaseAll(Fn&& fn) {
+        for (std::size_t i = 0; i < objects_.size(); ++i) {
+            if (i + kAheadWhole < objects_.size()) prefetchBlock(objects_[i + kAheadWhole].get());
+            if (!keys_[i]) continue;
+            fn(*objects_[i]);
+            objects_[i].reset();
+        }
+        clear();
+    }
+
   private:
     static constexpr std::size_t kAhead = 8;
+    static constexpr std::size_t kAheadWhole = 12;
+
+    // The cache lines of an object's block: its control block before it, its first slots after.
+    static void prefetchBlock(const Object* object) {
+        if (!object) return;
+        const auto* p = reinterpret_cast<const char*>(object);
+        for (int line = -1; line < 6; ++line) __builtin_prefetch(p + 64 * line);
+    }
 
     static std::uint64_t keyOf(ObjectId id);
     std::size_t mask() const { return keys_.size() - 1; }

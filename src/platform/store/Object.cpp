@@ -83,7 +83,7 @@ constexpr std::size_t kArenaAfter = 4096;
 struct Object::Slots {};
 
 // A bulk insert costs this object, its control block and its slots a row: keep it small.
-static_assert(sizeof(Object) <= 96);
+static_assert(sizeof(Object) <= 80);
 
 ObjectPtr Object::make(Context& context, const Entity& entity, ObjectId id) {
     const std::size_t rels = entity.relationships().size();
@@ -91,13 +91,12 @@ ObjectPtr Object::make(Context& context, const Entity& entity, ObjectId id) {
                                          rels * (sizeof(ObjectId) + sizeof(ToMany)));
     const bool inArena = context.objects_.size() >= kArenaAfter;
     pendingArena = &context.arena_;
-    return std::allocate_shared<Object>(SlotAllocator<Object>(slotBytes, inArena), Slots{},
-                                        context.weak_from_this(), entity, id);
+    return std::allocate_shared<Object>(SlotAllocator<Object>(slotBytes, inArena), Slots{}, context,
+                                        entity, id);
 }
 
-Object::Object(Slots, std::weak_ptr<Context> context, const Entity& entity, ObjectId id)
-    : context_(std::move(context)),
-      owner_(context_.lock().get()),
+Object::Object(Slots, Context& context, const Entity& entity, ObjectId id)
+    : owner_(&context),
       entity_(&entity),
       id_(id),
       slots_(std::exchange(pendingSlots, nullptr)),
@@ -135,15 +134,19 @@ bool Object::rowChanged() const {
     return !std::equal(toOne().begin(), toOne().end(), saved_->toOne.begin(), saved_->toOne.end());
 }
 
+std::shared_ptr<Context> Object::context() const {
+    return detached_ ? nullptr : owner_->weak_from_this().lock();
+}
+
 void Object::ensureLoaded() const {
     if (!fault_ || detached_) return;
-    if (auto ctx = context_.lock()) ctx->loadValues(const_cast<Object&>(*this));
+    if (auto ctx = context()) ctx->loadValues(const_cast<Object&>(*this));
     fault_ = false;
 }
 
 base::Status Object::checkWritable(std::shared_ptr<Context>& context) const {
-    context = context_.lock();
-    if (!context || detached_) return objectError("object " + id_.description() + " is not valid");
+    context = this->context();
+    if (!context) return objectError("object " + id_.description() + " is not valid");
     if (deleted_) return objectError("object " + id_.description() + " is deleted");
     return {};
 }
@@ -238,7 +241,7 @@ const std::vector<ObjectId>& Object::loadedSet(int slot) const {
     auto& set = toMany()[std::size_t(slot)];
     if (!set.loaded) {
         set.loaded = true;
-        if (auto ctx = context_.lock(); ctx && !detached_)
+        if (auto ctx = context())
             set.ids = ctx->loadToMany(*this, entity_->relationships()[std::size_t(slot)]);
     }
     return set.ids;
@@ -253,8 +256,8 @@ ObjectPtr Object::related(std::string_view relationship) const {
     }
     ensureLoaded();
     ObjectId target = toOne()[std::size_t(i)];
-    auto ctx = context_.lock();
-    if (!target.isValid() || !ctx || detached_) return nullptr;
+    auto ctx = context();
+    if (!target.isValid() || !ctx) return nullptr;
     return ctx->objectWithId(target);
 }
 
@@ -265,8 +268,8 @@ std::vector<ObjectPtr> Object::relatedSet(std::string_view relationship) const {
         LOG_WARNING("{}", noRelationship(*entity_, relationship, true));
         return {};
     }
-    auto ctx = context_.lock();
-    if (!ctx || detached_) return {};
+    auto ctx = context();
+    if (!ctx) return {};
     std::vector<ObjectPtr> out;
     for (const ObjectId& id : loadedSet(i)) {
         ObjectPtr o = ctx->registered(id);
@@ -344,7 +347,7 @@ base::Status Object::setRelatedSet(std::string_view relationship, std::vector<Ob
 void Object::linkOne(int slot, ObjectId target) {
     ensureLoaded();
     if (toOne()[std::size_t(slot)] == target) return;
-    auto ctx = context_.lock();
+    auto ctx = context();
     if (!ctx) return;
     willChange(*ctx);
     toOne()[std::size_t(slot)] = target;
@@ -355,7 +358,7 @@ void Object::linkAdd(int slot, ObjectId target) {
     loadedSet(slot);
     auto& set = toMany()[std::size_t(slot)];
     if (std::find(set.ids.begin(), set.ids.end(), target) != set.ids.end()) return;
-    auto ctx = context_.lock();
+    auto ctx = context();
     if (!ctx) return;
     willChange(*ctx);
     set.ids.push_back(target);
@@ -368,7 +371,7 @@ void Object::linkRemove(int slot, ObjectId target) {
     auto& set = toMany()[std::size_t(slot)];
     auto it = std::find(set.ids.begin(), set.ids.end(), target);
     if (it == set.ids.end()) return;
-    auto ctx = context_.lock();
+    auto ctx = context();
     if (!ctx) return;
     willChange(*ctx);
     set.ids.erase(it);
@@ -377,7 +380,7 @@ void Object::linkRemove(int slot, ObjectId target) {
 }
 
 void Object::linkReplace(int slot, std::vector<ObjectId> targets) {
-    auto ctx = context_.lock();
+    auto ctx = context();
     if (!ctx) return;
     willChange(*ctx);
     auto& set = toMany()[std::size_t(slot)];

@@ -30,7 +30,7 @@ class Object : public std::enable_shared_from_this<Object> {
 
   public:
     // Made by its context (`Context::insert`, fetches).
-    Object(Slots slots, std::weak_ptr<Context> context, const Entity& entity, ObjectId id);
+    Object(Slots slots, Context& context, const Entity& entity, ObjectId id);
     ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -38,7 +38,7 @@ class Object : public std::enable_shared_from_this<Object> {
     ObjectId id() const { return id_; }
     const Entity& entity() const { return *entity_; }
     bool isKindOf(std::string_view entityName) const { return entity_->isKindOf(entityName); }
-    std::shared_ptr<Context> context() const { return context_.lock(); }
+    std::shared_ptr<Context> context() const;
 
     bool isInserted() const { return inserted_; }
     bool isDeleted() const { return deleted_; }
@@ -126,8 +126,7 @@ class Object : public std::enable_shared_from_this<Object> {
     base::Status checkRelatable(const std::shared_ptr<Context>& context,
                                 const Relationship& rel) const;
 
-    std::weak_ptr<Context> context_;
-    Context* owner_;
+    Context* owner_;  // valid while not detached: the context detaches its objects as it goes
     const Entity* entity_;
     ObjectId id_;
     void* slots_;  // behind the object, in its allocation

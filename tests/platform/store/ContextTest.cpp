@@ -384,7 +384,11 @@ TEST_F(ContextTest, ObjectsOutliveTheirContextAndModel) {
     ASSERT_TRUE(group->addRelated("realtimeLessonIds", info).ok());
     ASSERT_TRUE(ctx->save().ok());
     ASSERT_TRUE(group->set("title", "changed after the save, also past SSO").ok());
+    EXPECT_EQ(group->context(), ctx);
     ctx.reset();
+    EXPECT_FALSE(group->context());
+    EXPECT_FALSE(group->set("title", "after the context").ok());
+    EXPECT_TRUE(group->relatedSet("realtimeLessonIds").empty());
     db.reset();
     EXPECT_FALSE(group->isValid());
     info.reset();
@@ -418,7 +422,10 @@ TEST_F(ContextTest, ManyObjectsKeepTheirIdentityAndOutliveTheContext) {
             EXPECT_EQ(group, groups[std::size_t(i)]) << i;
         ASSERT_EQ(ctx->objectWithId(infos[std::size_t(i)]->id()), infos[std::size_t(i)]) << i;
     }
-    for (const auto& o : dropped) EXPECT_FALSE(ctx->objectWithId(o->id()));
+    for (const auto& o : dropped) {
+        EXPECT_FALSE(ctx->objectWithId(o->id()));
+        EXPECT_FALSE(o->context());
+    }
     EXPECT_EQ(*ctx->count(FetchRequest("RealtimeLessonsGroup")),
               std::size_t(count - count / 3 - 1));
 
