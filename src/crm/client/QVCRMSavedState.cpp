@@ -23,14 +23,15 @@ class PieceWriter {
     explicit PieceWriter(std::optional<std::string> root) : root_(std::move(root)) {}
 
     void add(const char* piece, const base::Dictionary& record, const char* what,
-             base::FileSync sync = base::FileSync::Synced) {
+             base::FileSync sync = base::FileSync::Synced,
+             base::FileSlot slot = base::FileSlot::Temporary) {
         if (!root_) return;
         auto bytes = base::encodeArchive(record, std::string("QVCRM.") + piece);
         if (!bytes) {
             RX_LOG("Unable to archive {} data", what);
             return;
         }
-        pieces_.push_back({piecePath(*root_, piece), std::move(*bytes), what, sync});
+        pieces_.push_back({piecePath(*root_, piece), std::move(*bytes), what, sync, slot});
     }
     void write() {
         std::vector<base::FileUpdate> files;
@@ -39,7 +40,8 @@ class PieceWriter {
                 {piece.path,
                  {reinterpret_cast<const char*>(piece.bytes.data()), piece.bytes.size()},
                  -1,
-                 piece.sync});
+                 piece.sync,
+                 piece.slot});
         auto outcomes = base::updateFilesAtomically(files);
         for (std::size_t i = 0; i < outcomes.size(); ++i)
             if (!outcomes[i]) RX_LOG("Unable to archive {} data", pieces_[i].what);
@@ -51,6 +53,7 @@ class PieceWriter {
         base::Data bytes;
         const char* what;
         base::FileSync sync;
+        base::FileSlot slot;
     };
     std::optional<std::string> root_;
     std::vector<Piece> pieces_;
@@ -110,12 +113,14 @@ void QVCRM::archive() {
     writer.add("credentials", credentials_.archive(), "credentials");
     base::Array operations;
     for (const auto& queued : operations_) operations.push_back(queued.operation.archive());
-    // The queues change at every launch; lost to a system crash they only lose what was queued.
+    // The queues change at every launch (so each is swapped with its spare); lost to a system
+    // crash they only lose what was queued.
     writer.add("actions", itemsRecord(std::move(operations)), "operations",
-               base::FileSync::Unsynced);
+               base::FileSync::Unsynced, base::FileSlot::Spare);
     base::Array events;
     for (const auto& event : events_) events.push_back(event->archive());
-    writer.add("events", itemsRecord(std::move(events)), "events", base::FileSync::Unsynced);
+    writer.add("events", itemsRecord(std::move(events)), "events", base::FileSync::Unsynced,
+               base::FileSlot::Spare);
     writer.add("user", user_.archive(), "user");
     writer.add("platform", platform_.archive(), "platform");
     if (settings_) {

@@ -1,10 +1,12 @@
 #include "platform/base/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -41,16 +43,19 @@ bool writeAll(int fd, const char* bytes, std::size_t size) {
     return true;
 }
 
-// Closes and unlinks the temporary unless it was handed over by rename.
-class TemporaryFile {
+// The file holding the new bytes until it takes the target's place: a new temporary, or the
+// target's spare (locked while this one is open). Closed and unlinked unless it was handed over.
+class StagedFile {
   public:
-    TemporaryFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-    ~TemporaryFile() {
+    StagedFile(int fd, std::string path, FileSlot slot)
+        : fd_(fd), path_(std::move(path)), slot_(slot) {}
+    ~StagedFile() {
         if (fd_ >= 0) ::close(fd_);
         if (!renamed_) ::unlink(path_.c_str());
     }
     int fd() const { return fd_; }
     const std::string& path() const { return path_; }
+    FileSlot slot() const { return slot_; }
     bool close() {
         int fd = fd_;
         fd_ = -1;
@@ -61,6 +66,7 @@ class TemporaryFile {
   private:
     int fd_;
     std::string path_;
+    FileSlot slot_;
     bool renamed_ = false;
 };
 
@@ -71,19 +77,54 @@ Error fail(std::int64_t code, const std::string& what, const std::string& path) 
     return error;
 }
 
-// A temporary holding the new bytes, not yet synced nor renamed.
-Result<std::unique_ptr<TemporaryFile>> prepare(const std::string& path, std::string_view bytes,
-                                               int mode) {
+// The name a staged file takes beside `path`: ".<name>" and the suffix.
+std::string besideName(const std::string& path, const char* suffix) {
+    return folderOf(path) + "/." + path.substr(path.find_last_of('/') + 1) + suffix;
+}
+
+// Whether `fd` is still the regular file named `name` (and its only name).
+bool stillNamed(int fd, const std::string& name) {
+    struct stat held, named;
+    return ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink == 1 &&
+           ::lstat(name.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
+}
+
+// The spare beside `path`, opened and locked for writing (made when there is none); -1 when it
+// cannot be used. A writer that swapped it in while this one waited for the lock has left
+// another file under the name: the wait starts again on that one.
+int lockSpare(const std::string& spare) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        int fd =
+            ::open(spare.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0) return -1;
+        if (::flock(fd, LOCK_EX) == 0 && stillNamed(fd, spare)) return fd;
+        ::close(fd);
+    }
+    return -1;
+}
+
+// A file for the new bytes: the spare when asked for and usable, else a new temporary.
+Result<std::unique_ptr<StagedFile>> stage(const std::string& path, FileSlot slot) {
+    if (slot == FileSlot::Spare) {
+        std::string spare = besideName(path, ".spare");
+        if (int fd = lockSpare(spare); fd >= 0)
+            return std::make_unique<StagedFile>(fd, std::move(spare), FileSlot::Spare);
+    }
+    std::string pattern = besideName(path, ".tmp-XXXXXX");
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return fail(kFileWriteError, "Cannot create a temporary file for", path);
+    return std::make_unique<StagedFile>(fd, std::move(pattern), FileSlot::Temporary);
+}
+
+// A staged file holding the new bytes, not yet synced nor in place.
+Result<std::unique_ptr<StagedFile>> prepare(const std::string& path, std::string_view bytes,
+                                            int mode, FileSlot slot) {
     if (path.empty() || path.back() == '/') {
         errno = EINVAL;
         return fail(kFileWriteError, "Cannot write", path);
     }
-    std::string folder = folderOf(path);
-    std::string name = path.substr(path.find_last_of('/') + 1);
-    std::string pattern = folder + "/." + name + ".tmp-XXXXXX";
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return fail(kFileWriteError, "Cannot create a temporary file for", path);
-    auto temp = std::make_unique<TemporaryFile>(fd, pattern);
+    auto staged = BASE_TRY(stage(path, slot));
 
     mode_t permissions = 0600;
     struct stat existing;
@@ -92,25 +133,40 @@ Result<std::unique_ptr<TemporaryFile>> prepare(const std::string& path, std::str
     } else if (::stat(path.c_str(), &existing) == 0) {
         permissions = existing.st_mode & 07777;
     }
-    if (::fchmod(temp->fd(), permissions) != 0)
+    if (::fchmod(staged->fd(), permissions) != 0)
         return fail(kFileWriteError, "Cannot set mode of", path);
-    if (!writeAll(temp->fd(), bytes.data(), bytes.size()))
+    if (!writeAll(staged->fd(), bytes.data(), bytes.size()))
         return fail(kFileWriteError, "Cannot write", path);
-    return temp;
+    // A spare still holds older content past the new end.
+    if (staged->slot() == FileSlot::Spare && ::ftruncate(staged->fd(), off_t(bytes.size())) != 0)
+        return fail(kFileWriteError, "Cannot write", path);
+    return staged;
 }
 
-Status syncTemporary(TemporaryFile& temp, const std::string& path) {
-    if (::fsync(temp.fd()) != 0) return fail(kFileWriteError, "Cannot sync", path);
+Status syncStaged(StagedFile& staged, const std::string& path) {
+    if (::fsync(staged.fd()) != 0) return fail(kFileWriteError, "Cannot sync", path);
     return {};
 }
 
+// A spare is swapped with the target, and is closed (its lock let go) only then; with no
+// target yet, or a file system that cannot swap, it is renamed as a temporary is.
 // The folder is not synced: until the system writes it back, a crash leaves the old content,
 // never a mix or an empty file.
-Status replaceWith(TemporaryFile& temp, const std::string& path) {
-    if (!temp.close()) return fail(kFileWriteError, "Cannot close", path);
-    if (::rename(temp.path().c_str(), path.c_str()) != 0)
+Status replaceWith(StagedFile& staged, const std::string& path) {
+    if (staged.slot() == FileSlot::Spare) {
+        if (::renameat2(AT_FDCWD, staged.path().c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) ==
+            0) {
+            staged.markRenamed();
+            if (!staged.close()) return fail(kFileWriteError, "Cannot close", path);
+            return {};
+        }
+        if (errno != ENOENT && errno != EINVAL && errno != ENOSYS)
+            return fail(kFileWriteError, "Cannot replace", path);
+    }
+    if (!staged.close()) return fail(kFileWriteError, "Cannot close", path);
+    if (::rename(staged.path().c_str(), path.c_str()) != 0)
         return fail(kFileWriteError, "Cannot replace", path);
-    temp.markRenamed();
+    staged.markRenamed();
     return {};
 }
 
@@ -125,63 +181,66 @@ bool holds(const std::string& path, std::string_view bytes, int mode) {
 
 }  // namespace
 
-Status writeFileAtomically(const std::string& path, std::string_view bytes, int mode,
-                           FileSync sync) {
-    auto temp = BASE_TRY(prepare(path, bytes, mode));
-    if (sync == FileSync::Synced) BASE_TRY(syncTemporary(*temp, path));
-    return replaceWith(*temp, path);
+Status writeFileAtomically(const std::string& path, std::string_view bytes, int mode, FileSync sync,
+                           FileSlot slot) {
+    auto staged = BASE_TRY(prepare(path, bytes, mode, slot));
+    if (sync == FileSync::Synced) BASE_TRY(syncStaged(*staged, path));
+    return replaceWith(*staged, path);
 }
 
-Status writeFileAtomically(const std::string& path, const Data& bytes, int mode, FileSync sync) {
+Status writeFileAtomically(const std::string& path, const Data& bytes, int mode, FileSync sync,
+                           FileSlot slot) {
     return writeFileAtomically(
         path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mode,
-        sync);
+        sync, slot);
 }
 
 Status updateFileAtomically(const std::string& path, std::string_view bytes, int mode,
-                            FileSync sync) {
+                            FileSync sync, FileSlot slot) {
     if (holds(path, bytes, mode)) return {};
-    return writeFileAtomically(path, bytes, mode, sync);
+    return writeFileAtomically(path, bytes, mode, sync, slot);
 }
 
-Status updateFileAtomically(const std::string& path, const Data& bytes, int mode, FileSync sync) {
+Status updateFileAtomically(const std::string& path, const Data& bytes, int mode, FileSync sync,
+                            FileSlot slot) {
     return updateFileAtomically(
         path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mode,
-        sync);
+        sync, slot);
 }
 
 std::vector<Status> updateFilesAtomically(const std::vector<FileUpdate>& files) {
     std::vector<Status> outcomes(files.size());
-    std::vector<std::unique_ptr<TemporaryFile>> temps(files.size());
+    std::vector<std::unique_ptr<StagedFile>> staged(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (holds(files[i].path, files[i].bytes, files[i].mode)) continue;
-        auto temp = prepare(files[i].path, files[i].bytes, files[i].mode);
-        if (temp)
-            temps[i] = std::move(*temp);
+        const auto& file = files[i];
+        if (holds(file.path, file.bytes, file.mode)) continue;
+        auto prepared = prepare(file.path, file.bytes, file.mode, file.slot);
+        if (prepared)
+            staged[i] = std::move(*prepared);
         else
-            outcomes[i] = temp.error();
+            outcomes[i] = prepared.error();
     }
-    auto synced = [&](std::size_t i) { return temps[i] && files[i].sync == FileSync::Synced; };
+    auto synced = [&](std::size_t i) { return staged[i] && files[i].sync == FileSync::Synced; };
     // Writing every file back first lets the first sync commit them all: the others then find
     // their data on disk already.
     for (std::size_t i = 0; i < files.size(); ++i)
-        if (synced(i)) ::sync_file_range(temps[i]->fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        if (synced(i)) ::sync_file_range(staged[i]->fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!synced(i)) continue;
-        if (auto status = syncTemporary(*temps[i], files[i].path); !status) {
+        if (auto status = syncStaged(*staged[i], files[i].path); !status) {
             outcomes[i] = status;
-            temps[i].reset();
+            staged[i].reset();
         }
     }
     for (std::size_t i = 0; i < files.size(); ++i)
-        if (temps[i]) outcomes[i] = replaceWith(*temps[i], files[i].path);
+        if (staged[i]) outcomes[i] = replaceWith(*staged[i], files[i].path);
     return outcomes;
 }
 
 namespace {
 
 template <class Buffer>
-Result<Buffer> readInto(const std::string& path) {
+Result<Buffer> readInto(const std::string& path, FileLock lock) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         int err = errno;
@@ -192,6 +251,8 @@ Result<Buffer> readInto(const std::string& path) {
         LOG_ERROR("Cannot open {}: {}", path, std::strerror(err));
         return fileError(kFileReadError, "Cannot open", path, err);
     }
+    // A file system without locks is read unlocked.
+    if (lock == FileLock::Shared) (void)::flock(fd, LOCK_SH);
     Buffer buffer;
     struct stat info;
     // A regular file is read to the size it had when opened (one read for most), without the
@@ -220,12 +281,12 @@ Result<Buffer> readInto(const std::string& path) {
 
 }  // namespace
 
-Result<Data> readFile(const std::string& path) {
-    return readInto<Data>(path);
+Result<Data> readFile(const std::string& path, FileLock lock) {
+    return readInto<Data>(path, lock);
 }
 
-Result<std::string> readTextFile(const std::string& path) {
-    return readInto<std::string>(path);
+Result<std::string> readTextFile(const std::string& path, FileLock lock) {
+    return readInto<std::string>(path, lock);
 }
 
 }  // namespace base

@@ -14,6 +14,14 @@ namespace base {
 // none: the process being killed still leaves the old or the new content, never a mix.
 enum class FileSync { Synced, Unsynced };
 
+// Where the new content is written before it takes the file's place: a new temporary file, or
+// the file that held the content before, kept beside it as ".<name>.spare" and swapped with it.
+// A swap makes and deletes no file, so it allocates and frees no disk blocks: suited to a file
+// rewritten at every launch (deleting a replaced file waits for the device on a file system that
+// discards freed blocks at once). Writers take turns on the spare's lock; a reader in another
+// process that may overlap a write reads with `FileLock::Shared`.
+enum class FileSlot { Temporary, Spare };
+
 // Writes a whole file so that readers (and a crash) see either the old or the new content:
 // the bytes go to a temporary file in the same folder, are synced, and the temporary is renamed
 // over the target (the folder is not synced: a crash soon after may leave the old content).
@@ -21,15 +29,15 @@ enum class FileSync { Synced, Unsynced };
 // `mode` is the new file's permission bits; by default an existing target keeps its own,
 // and a new file gets 0600 (the owner's alone).
 Status writeFileAtomically(const std::string& path, std::string_view bytes, int mode = -1,
-                           FileSync sync = FileSync::Synced);
+                           FileSync sync = FileSync::Synced, FileSlot slot = FileSlot::Temporary);
 Status writeFileAtomically(const std::string& path, const Data& bytes, int mode = -1,
-                           FileSync sync = FileSync::Synced);
+                           FileSync sync = FileSync::Synced, FileSlot slot = FileSlot::Temporary);
 // The same, except that a file already holding exactly these bytes (and `mode`, when one is
 // given) is left untouched: saving unchanged state costs a read, not a write and a sync.
 Status updateFileAtomically(const std::string& path, std::string_view bytes, int mode = -1,
-                            FileSync sync = FileSync::Synced);
+                            FileSync sync = FileSync::Synced, FileSlot slot = FileSlot::Temporary);
 Status updateFileAtomically(const std::string& path, const Data& bytes, int mode = -1,
-                            FileSync sync = FileSync::Synced);
+                            FileSync sync = FileSync::Synced, FileSlot slot = FileSlot::Temporary);
 
 // One file of a group written together.
 struct FileUpdate {
@@ -37,14 +45,19 @@ struct FileUpdate {
     std::string_view bytes;
     int mode = -1;
     FileSync sync = FileSync::Synced;
+    FileSlot slot = FileSlot::Temporary;
 };
 // Updates several files as `updateFileAtomically` does each, but syncs the new contents together
 // before replacing any: a group costs about one sync, not one a file. Each file succeeds or fails
 // on its own (the outcomes are in the order given); a failed one keeps its old content.
 std::vector<Status> updateFilesAtomically(const std::vector<FileUpdate>& files);
 
+// Whether a read holds the file's shared lock: a spare being rewritten (see `FileSlot`) is then
+// never read half-way.
+enum class FileLock { None, Shared };
+
 // Reads a whole file. A missing file is kFileNotFoundError; anything else kFileReadError.
-Result<Data> readFile(const std::string& path);
-Result<std::string> readTextFile(const std::string& path);
+Result<Data> readFile(const std::string& path, FileLock lock = FileLock::None);
+Result<std::string> readTextFile(const std::string& path, FileLock lock = FileLock::None);
 
 }  // namespace base

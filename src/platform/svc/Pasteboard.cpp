@@ -155,7 +155,8 @@ base::Status Pasteboard::setData(const base::Data& data, std::string_view type) 
 }
 
 // The file is a binary property list: a dictionary from type to data. It is not synced: a board
-// lost to a system crash reads as empty, as a clipboard kept in memory would be after one.
+// lost to a system crash reads as empty, as a clipboard kept in memory would be after one. A board
+// can change at every launch, so the file is swapped with its spare.
 base::Status Pasteboard::writeLocked() const {
     auto folder = storageFolder();
     BASE_TRY(base::files::createDirectories(folder));
@@ -163,12 +164,14 @@ base::Status Pasteboard::writeLocked() const {
     base::Dictionary record;
     for (const auto& [type, bytes] : items_) record[type] = base::Value(bytes);
     auto bytes = BASE_TRY(base::toBinaryPlist(base::Value(std::move(record))));
-    return base::updateFileAtomically(filePath(), bytes, 0600, base::FileSync::Unsynced);
+    return base::updateFileAtomically(filePath(), bytes, 0600, base::FileSync::Unsynced,
+                                      base::FileSlot::Spare);
 }
 
 // Another program can write this file: only data items are taken, anything else is dropped.
+// Read under the file's lock: another program may be rewriting it as its spare.
 void Pasteboard::loadLocked() {
-    auto bytes = base::readFile(filePath());
+    auto bytes = base::readFile(filePath(), base::FileLock::Shared);
     if (!bytes) {
         LOG_WARNING("pasteboard {}: cannot read its file: {}", name_, bytes.error().description());
         return;

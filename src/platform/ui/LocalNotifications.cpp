@@ -17,12 +17,13 @@ std::string storePath() {
 }
 
 // Unless `list` is what the file holds already. Not synced: the application schedules its
-// reminders again at every launch, and a file a system crash leaves unreadable reads as none.
+// reminders again at every launch (so the file is swapped with its spare), and a file a system
+// crash leaves unreadable reads as none.
 void write(const std::vector<LocalNotification>& list) {
     auto values = base::Value::array({});
     for (const auto& n : list) values.append(n.toValue());
     auto written = base::updateFileAtomically(storePath(), base::toJson(values), 0600,
-                                              base::FileSync::Unsynced);
+                                              base::FileSync::Unsynced, base::FileSlot::Spare);
     if (!written) LOG_WARNING("local notifications: {}", written.error().description());
 }
 

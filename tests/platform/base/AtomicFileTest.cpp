@@ -2,9 +2,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <thread>
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/BaseTestSupport.h"
@@ -149,6 +153,122 @@ TEST_F(AtomicFileTest, FailuresAreErrors) {
     }
     EXPECT_TRUE(fs::is_directory(path("folder")));
     EXPECT_EQ(entries(), std::vector<std::string>{"folder"});
+}
+
+// Spare slot: from the second write on, the file and its spare swap, and no other file is made.
+TEST_F(AtomicFileTest, SpareSlotSwapsTheFileWithItsSpare) {
+    auto inode = [](const std::string& p) {
+        struct stat st {};
+        stat(p.c_str(), &st);
+        return st.st_ino;
+    };
+    std::string file = path("queue.bin");
+    std::string spare = path(".queue.bin.spare");
+    ASSERT_TRUE(writeFileAtomically(file, std::string_view("first"), 0640, FileSync::Unsynced,
+                                    FileSlot::Spare)
+                    .ok());
+    EXPECT_EQ(*readTextFile(file), "first");
+    EXPECT_EQ(entries(), std::vector<std::string>{"queue.bin"});
+    ASSERT_TRUE(
+        writeFileAtomically(file, std::string(9000, 'x'), -1, FileSync::Unsynced, FileSlot::Spare)
+            .ok());
+    const std::set<ino_t> pair = {inode(file), inode(spare)};
+    ASSERT_EQ(pair.size(), 2u);
+    // Shorter, empty, synced, and through a group: each reads whole, and no older byte is left.
+    for (std::string bytes : {"short", "", "after empty", "synced"}) {
+        SCOPED_TRACE(bytes);
+        auto sync = bytes == "synced" ? FileSync::Synced : FileSync::Unsynced;
+        ASSERT_TRUE(writeFileAtomically(file, bytes, -1, sync, FileSlot::Spare).ok());
+        EXPECT_EQ(*readTextFile(file, FileLock::Shared), bytes);
+        EXPECT_EQ(modeOf(file), 0640u);
+        EXPECT_EQ((std::set<ino_t>{inode(file), inode(spare)}), pair);
+    }
+    auto outcomes = updateFilesAtomically(
+        {{file, "grouped", -1, FileSync::Unsynced, FileSlot::Spare}, {path("other"), "plain"}});
+    EXPECT_TRUE(outcomes[0].ok() && outcomes[1].ok());
+    EXPECT_EQ(*readTextFile(file), "grouped");
+    const auto current = inode(file);
+    ASSERT_TRUE(updateFileAtomically(file, std::string_view("grouped"), -1, FileSync::Unsynced,
+                                     FileSlot::Spare)
+                    .ok());
+    EXPECT_EQ(inode(file), current);  // unchanged content is not written
+    EXPECT_EQ(entries(), (std::vector<std::string>{".queue.bin.spare", "other", "queue.bin"}));
+}
+
+// Something else under the spare's name is neither followed nor written: a temporary is used.
+TEST_F(AtomicFileTest, SpareThatIsNotAPlainFileIsLeftAlone) {
+    std::string file = path("state.bin");
+    std::string outside = path("outside");
+    ASSERT_TRUE(writeFileAtomically(outside, std::string_view("untouched")).ok());
+    for (const char* kind : {"symlink", "folder", "hard link"}) {
+        SCOPED_TRACE(kind);
+        std::string spare = path(".state.bin.spare");
+        fs::remove_all(spare);
+        if (kind == std::string("symlink")) fs::create_symlink(outside, spare);
+        if (kind == std::string("folder")) fs::create_directory(spare);
+        if (kind == std::string("hard link")) fs::create_hard_link(outside, spare);
+        for (const char* bytes : {"one", "two"}) {
+            ASSERT_TRUE(
+                writeFileAtomically(file, bytes, -1, FileSync::Unsynced, FileSlot::Spare).ok());
+            EXPECT_EQ(*readTextFile(file), bytes);
+        }
+        EXPECT_EQ(*readTextFile(outside), "untouched");
+    }
+}
+
+TEST_F(AtomicFileTest, FailedSpareWriteKeepsOldContentAndRemovesTheSpare) {
+    std::string file = path("queue.bin");
+    for (const char* bytes : {"old", "old content"})
+        ASSERT_TRUE(writeFileAtomically(file, bytes, -1, FileSync::Unsynced, FileSlot::Spare).ok());
+
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Status status = writeFileAtomically(file, std::string(100000, 'x'), -1, FileSync::Unsynced,
+                                        FileSlot::Spare);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().code(), kFileWriteError);
+    EXPECT_EQ(*readTextFile(file), "old content");
+    EXPECT_EQ(entries(), std::vector<std::string>{"queue.bin"});
+}
+
+// Writers that share one spare take turns, and a locked reader never sees a spare being
+// rewritten: every read is one whole content.
+TEST_F(AtomicFileTest, ConcurrentSpareWritersAndLockedReadersSeeWholeContents) {
+    std::string file = path("board");
+    const std::vector<std::string> contents = {std::string(6000, 'a'), std::string(10, 'b'),
+                                               std::string(5000, 'c'), std::string(1, 'd')};
+    ASSERT_TRUE(writeFileAtomically(file, contents[0]).ok());
+    std::atomic<bool> done = false;
+    std::atomic<int> failures = 0;
+    std::vector<std::thread> writers;
+    for (std::size_t w = 0; w < contents.size(); ++w) {
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < 150; ++i) {
+                auto status = writeFileAtomically(file, contents[(w + std::size_t(i)) % 4], -1,
+                                                  FileSync::Unsynced, FileSlot::Spare);
+                if (!status) ++failures;
+            }
+        });
+    }
+    std::thread reader([&] {
+        while (!done) {
+            auto read = readTextFile(file, FileLock::Shared);
+            if (!read || std::find(contents.begin(), contents.end(), *read) == contents.end())
+                ++failures;
+        }
+    });
+    for (auto& writer : writers) writer.join();
+    done = true;
+    reader.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(entries(), (std::vector<std::string>{".board.spare", "board"}));
 }
 
 TEST_F(AtomicFileTest, ReadErrorsTellMissingFromUnreadable) {
