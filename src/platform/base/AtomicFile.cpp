@@ -237,6 +237,13 @@ std::vector<Status> updateFilesAtomically(const std::vector<FileUpdate>& files) 
     return outcomes;
 }
 
+Status removeFileAndSpare(const std::string& path) {
+    ::unlink(besideName(path, ".spare").c_str());
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return fail(kFileWriteError, "Cannot remove", path);
+    return {};
+}
+
 namespace {
 
 template <class Buffer>

@@ -83,8 +83,7 @@ void Pasteboard::remove(std::string_view name) {
         it->second->persistent_ = false;
         registry().erase(it);
     }
-    std::error_code ec;
-    std::filesystem::remove(fileFor(name), ec);
+    (void)base::removeFileAndSpare(fileFor(name));
 }
 
 void Pasteboard::resetForTesting() {
@@ -109,8 +108,7 @@ void Pasteboard::setPersistent(bool persistent) {
         if (auto status = writeLocked(); !status)
             LOG_ERROR("pasteboard {}: {}", name_, status.error().description());
     } else {
-        std::error_code ec;
-        std::filesystem::remove(filePath(), ec);
+        (void)base::removeFileAndSpare(filePath());
     }
 }
 

@@ -193,6 +193,9 @@ TEST_F(AtomicFileTest, SpareSlotSwapsTheFileWithItsSpare) {
                     .ok());
     EXPECT_EQ(inode(file), current);  // unchanged content is not written
     EXPECT_EQ(entries(), (std::vector<std::string>{".queue.bin.spare", "other", "queue.bin"}));
+    ASSERT_TRUE(removeFileAndSpare(file).ok());
+    EXPECT_TRUE(removeFileAndSpare(file).ok());  // already gone
+    EXPECT_EQ(entries(), std::vector<std::string>{"other"});
 }
 
 // Something else under the spare's name is neither followed nor written: a temporary is used.

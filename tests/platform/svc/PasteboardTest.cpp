@@ -62,6 +62,24 @@ TEST_F(PasteboardTest, RemoveDeletesTheFile) {
     EXPECT_FALSE(svc::Pasteboard::named("gone", false));
 }
 
+// A board written more than once keeps a spare beside its file: neither outlives the board.
+TEST_F(PasteboardTest, RemovedOrTransientBoardLeavesNoFileBehind) {
+    auto board = svc::Pasteboard::named("gone", true);
+    auto noFileLeft = [&] {
+        return !base::files::exists(board->filePath()) &&
+               !base::files::exists(folder_ + "/.gone.pasteboard.spare");
+    };
+    board->setPersistent(true);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(board->setData(bytes_, "t" + std::to_string(i)));
+    ASSERT_TRUE(base::files::exists(folder_ + "/.gone.pasteboard.spare"));
+    board->setPersistent(false);
+    EXPECT_TRUE(noFileLeft());
+    board->setPersistent(true);
+    ASSERT_TRUE(board->setData(bytes_, "again"));
+    svc::Pasteboard::remove("gone");
+    EXPECT_TRUE(noFileLeft());
+}
+
 TEST_F(PasteboardTest, NamesThatCouldLeaveTheFolderAreRefused) {
     for (const char* name : {"", ".", "..", "../escape", "a/b"}) {
         SCOPED_TRACE(name);
