@@ -148,21 +148,25 @@ Status syncStaged(StagedFile& staged, const std::string& path) {
     return {};
 }
 
-// A spare is swapped with the target, and is closed (its lock let go) only then; with no
-// target yet, or a file system that cannot swap, it is renamed as a temporary is.
+// A spare is swapped with the target, or with no target yet (or a file system that cannot swap)
+// renamed to it, and is closed (its lock let go) only then.
+Status swapIn(StagedFile& staged, const std::string& path) {
+    const char* spare = staged.path().c_str();
+    if (::renameat2(AT_FDCWD, spare, AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
+        if (errno != ENOENT && errno != EINVAL && errno != ENOSYS)
+            return fail(kFileWriteError, "Cannot replace", path);
+        if (::rename(spare, path.c_str()) != 0)
+            return fail(kFileWriteError, "Cannot replace", path);
+    }
+    staged.markRenamed();
+    if (!staged.close()) return fail(kFileWriteError, "Cannot close", path);
+    return {};
+}
+
 // The folder is not synced: until the system writes it back, a crash leaves the old content,
 // never a mix or an empty file.
 Status replaceWith(StagedFile& staged, const std::string& path) {
-    if (staged.slot() == FileSlot::Spare) {
-        if (::renameat2(AT_FDCWD, staged.path().c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) ==
-            0) {
-            staged.markRenamed();
-            if (!staged.close()) return fail(kFileWriteError, "Cannot close", path);
-            return {};
-        }
-        if (errno != ENOENT && errno != EINVAL && errno != ENOSYS)
-            return fail(kFileWriteError, "Cannot replace", path);
-    }
+    if (staged.slot() == FileSlot::Spare) return swapIn(staged, path);
     if (!staged.close()) return fail(kFileWriteError, "Cannot close", path);
     if (::rename(staged.path().c_str(), path.c_str()) != 0)
         return fail(kFileWriteError, "Cannot replace", path);
