@@ -9,6 +9,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/TimeZone.h"
 #include "platform/gfx/Image.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
@@ -354,6 +355,10 @@ TEST_F(AccountForm, ProfileSavePopsByModeAndARefusalPutsTheUserBack) {
     };
     for (const Case& c : {Case{1, false, 1}, Case{2, false, 0}, Case{2, true, 0}}) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.refused ? " refused" : ""));
+        // A save that went through asks for the user's info again ("user/info" too): that
+        // request must be answered before a refusal is scripted for the next save.
+        ASSERT_TRUE(base::RunLoop::main().runUntil(
+            [] { return net::HttpClient::runningTaskCountOfAllClients() == 0; }, 20));
         delegate->finished = 0;
         posted.clear();
         auto before = QVSUser::currentUser();
