@@ -28,6 +28,11 @@ class AtomicFileTest : public basetest::ScratchDirTest {
         std::sort(names.begin(), names.end());
         return names;
     }
+    static ino_t inodeOf(const std::string& p) {
+        struct stat st {};
+        stat(p.c_str(), &st);
+        return st.st_ino;
+    }
     static unsigned modeOf(const std::string& p) {
         struct stat st {};
         stat(p.c_str(), &st);
@@ -58,17 +63,12 @@ TEST_F(AtomicFileTest, PermissionsOfNewAndReplacedFiles) {
 
 // An update that changes nothing keeps the very file (same inode); any difference replaces it.
 TEST_F(AtomicFileTest, UpdateWritesOnlyWhatChanged) {
-    auto inode = [](const std::string& p) {
-        struct stat st {};
-        stat(p.c_str(), &st);
-        return st.st_ino;
-    };
     std::string file = path("state.bin");
     ASSERT_TRUE(updateFileAtomically(file, std::string_view("same")).ok());  // a new file
     EXPECT_EQ(*readTextFile(file), "same");
-    const auto first = inode(file);
+    const auto first = inodeOf(file);
     ASSERT_TRUE(updateFileAtomically(file, Data{'s', 'a', 'm', 'e'}).ok());
-    EXPECT_EQ(inode(file), first);
+    EXPECT_EQ(inodeOf(file), first);
     ASSERT_TRUE(updateFileAtomically(file, std::string_view("same"), 0640).ok());  // mode differs
     EXPECT_EQ(modeOf(file), 0640u);
     ASSERT_TRUE(updateFileAtomically(file, std::string_view("sane")).ok());  // same size
@@ -81,14 +81,9 @@ TEST_F(AtomicFileTest, UpdateWritesOnlyWhatChanged) {
 // A group: new files are made, an unchanged one is left alone (same inode), a changed one is
 // replaced, and one that cannot be written fails alone, leaving no temporary behind.
 TEST_F(AtomicFileTest, GroupUpdateWritesEachChangedFileAndReportsEachOutcome) {
-    auto inode = [](const std::string& p) {
-        struct stat st {};
-        stat(p.c_str(), &st);
-        return st.st_ino;
-    };
     ASSERT_TRUE(writeFileAtomically(path("same"), std::string_view("kept")).ok());
     ASSERT_TRUE(writeFileAtomically(path("changed"), std::string_view("old")).ok());
-    const auto sameInode = inode(path("same"));
+    const auto sameInode = inodeOf(path("same"));
 
     std::vector<FileUpdate> files = {{path("new"), "fresh", 0640},
                                      {path("same"), "kept"},
@@ -108,7 +103,7 @@ TEST_F(AtomicFileTest, GroupUpdateWritesEachChangedFileAndReportsEachOutcome) {
         EXPECT_TRUE(outcomes[3].ok());
         EXPECT_EQ(*readTextFile(path("new")), "fresh");
         EXPECT_EQ(modeOf(path("new")), 0640u);
-        EXPECT_EQ(inode(path("same")), sameInode);
+        EXPECT_EQ(inodeOf(path("same")), sameInode);
         EXPECT_EQ(*readTextFile(path("changed")), files[3].bytes);
         EXPECT_EQ(entries(), (std::vector<std::string>{"changed", "new", "same"}));
         files[3].bytes = round == 0 ? "newer" : "newest";
@@ -157,11 +152,6 @@ TEST_F(AtomicFileTest, FailuresAreErrors) {
 
 // Spare slot: from the second write on, the file and its spare swap, and no other file is made.
 TEST_F(AtomicFileTest, SpareSlotSwapsTheFileWithItsSpare) {
-    auto inode = [](const std::string& p) {
-        struct stat st {};
-        stat(p.c_str(), &st);
-        return st.st_ino;
-    };
     std::string file = path("queue.bin");
     std::string spare = path(".queue.bin.spare");
     ASSERT_TRUE(writeFileAtomically(file, std::string_view("first"), 0640, FileSync::Unsynced,
@@ -172,7 +162,7 @@ TEST_F(AtomicFileTest, SpareSlotSwapsTheFileWithItsSpare) {
     ASSERT_TRUE(
         writeFileAtomically(file, std::string(9000, 'x'), -1, FileSync::Unsynced, FileSlot::Spare)
             .ok());
-    const std::set<ino_t> pair = {inode(file), inode(spare)};
+    const std::set<ino_t> pair = {inodeOf(file), inodeOf(spare)};
     ASSERT_EQ(pair.size(), 2u);
     // Shorter, empty, synced, and through a group: each reads whole, and no older byte is left.
     for (std::string bytes : {"short", "", "after empty", "synced"}) {
@@ -181,17 +171,17 @@ TEST_F(AtomicFileTest, SpareSlotSwapsTheFileWithItsSpare) {
         ASSERT_TRUE(writeFileAtomically(file, bytes, -1, sync, FileSlot::Spare).ok());
         EXPECT_EQ(*readTextFile(file, FileLock::Shared), bytes);
         EXPECT_EQ(modeOf(file), 0640u);
-        EXPECT_EQ((std::set<ino_t>{inode(file), inode(spare)}), pair);
+        EXPECT_EQ((std::set<ino_t>{inodeOf(file), inodeOf(spare)}), pair);
     }
     auto outcomes = updateFilesAtomically(
         {{file, "grouped", -1, FileSync::Unsynced, FileSlot::Spare}, {path("other"), "plain"}});
     EXPECT_TRUE(outcomes[0].ok() && outcomes[1].ok());
     EXPECT_EQ(*readTextFile(file), "grouped");
-    const auto current = inode(file);
+    const auto current = inodeOf(file);
     ASSERT_TRUE(updateFileAtomically(file, std::string_view("grouped"), -1, FileSync::Unsynced,
                                      FileSlot::Spare)
                     .ok());
-    EXPECT_EQ(inode(file), current);  // unchanged content is not written
+    EXPECT_EQ(inodeOf(file), current);  // unchanged content is not written
     EXPECT_EQ(entries(), (std::vector<std::string>{".queue.bin.spare", "other", "queue.bin"}));
     ASSERT_TRUE(removeFileAndSpare(file).ok());
     EXPECT_TRUE(removeFileAndSpare(file).ok());  // already gone
