@@ -680,8 +680,7 @@ void Context::rollback() {
 void Context::reset() {
     BASE_DCHECK_MAIN_THREAD();
     savepoint_.reset();
-    objects_.forEach([](const ObjectPtr& o) { o->detached_ = true; });
-    objects_.releaseAll([](Object&) {});
+    objects_.releaseAll([](Object& o) { o.detached_ = true; });
     inserted_.clear();
     updated_.clear();
     deleted_.clear();
