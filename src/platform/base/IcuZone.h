@@ -11,6 +11,8 @@ namespace base {
 // The ICU zone behind a TimeZone.
 struct IcuZoneAccess {
     static const icu::TimeZone& zone(const TimeZone& zone);
+    // Offset 0 and no daylight saving, made without ICU's zone data.
+    static bool isUtc(const TimeZone& zone);
 };
 
 // A fresh ICU zone for a calendar or formatter to own: a copy of the one behind `zone`.

@@ -116,6 +116,10 @@ const icu::TimeZone& IcuZoneAccess::zone(const TimeZone& zone) {
     return *zone.impl_->zone;
 }
 
+bool IcuZoneAccess::isUtc(const TimeZone& zone) {
+    return isUtcName(zone.impl_->identifier);
+}
+
 TimeZone TimeZone::utc() {
     static const TimeZone zone = *named("UTC");
     return zone;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <random>
+#include <vector>
 
 namespace base {
 namespace {
@@ -150,6 +153,66 @@ TEST(Calendar, WeekStartsByLocale) {
         DateComponents comps = cal.components(cal.date({2026, 1, 4, 12}));
         EXPECT_EQ(1, comps.weekday);  // Sunday whatever the locale
         EXPECT_EQ(c.weekOfYear, comps.weekOfYear);
+    }
+}
+
+// In UTC a calendar does its own Gregorian arithmetic; ICU's "Etc/GMT" is the same zone worked out
+// by ICU. Both must agree everywhere, including the Julian dates before 1582-10-15 and the far
+// future, which the arithmetic hands back to ICU.
+TEST(Calendar, UtcArithmeticAgreesWithIcu) {
+    const char* locales[] = {"en_US", "de_DE", "ru_RU", "ar_EG", "pt_BR",
+                             "en",    "fr",    "sp_SP", "ja_JP", "en_US@rg=gbzzzz"};
+    std::mt19937_64 random(20261216);
+    // Seconds from before 1500 to after 10100, with fractions of a millisecond.
+    std::uniform_real_distribution<double> anyTime(-14'500'000'000.0, 256'000'000'000.0);
+    std::vector<Time> times;
+    for (int i = 0; i < 400; ++i) times.push_back(Time::fromSeconds(anyTime(random)));
+    for (std::int64_t year : {1582, 1583, 1600, 1900, 1970, 2000, 2026, 2027, 2100, 9999}) {
+        const double newYear = double((year - 1970) * 365 + (year - 1969) / 4 -
+                                      (year - 1901) / 100 + (year - 1601) / 400) *
+                               86400.0;
+        for (int day = -8; day <= 8; ++day)
+            times.push_back(Time::fromSeconds(newYear + day * 86400.0 + 45296.789));
+    }
+    times.push_back(Time::fromSeconds(-12219292800.0));  // 1582-10-15, the first Gregorian day
+    times.push_back(Time::fromSeconds(-12219292800.001));
+    for (const char* id : locales) {
+        SCOPED_TRACE(id);
+        Calendar own(Locale(id), TimeZone::utc());
+        Calendar icu(Locale(id), zone("Etc/GMT"));
+        ASSERT_EQ(icu.firstWeekday(), own.firstWeekday());
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            const Time t = times[i], other = times[(i * 7 + 3) % times.size()];
+            SCOPED_TRACE(::testing::Message() << std::fixed << t.seconds());
+            ASSERT_EQ(icu.components(t), own.components(t));
+            ASSERT_EQ(icu.startOfDay(t), own.startOfDay(t));
+            ASSERT_EQ(icu.daysBetween(t, other), own.daysBetween(t, other));
+            for (CalendarUnit unit :
+                 {CalendarUnit::Year, CalendarUnit::Month, CalendarUnit::Week, CalendarUnit::Day})
+                for (int amount : {-400, -13, -1, 1, 12, 1000})
+                    ASSERT_EQ(icu.add(t, unit, amount), own.add(t, unit, amount))
+                        << int(unit) << " " << amount;
+        }
+    }
+    Calendar own(Locale("en_US"), TimeZone::utc());
+    Calendar icu(Locale("en_US"), zone("Etc/GMT"));
+    const DateComponents fields[] = {{2026, 13, 5},
+                                     {2026, 3, 0},
+                                     {2026, 0, 31, 25, 61, 61},
+                                     {2024, 2, 30},
+                                     {1, 1, 1, 0, 0, 4000},
+                                     {1582, 10, 14, 240},
+                                     {1582, 10, 15},
+                                     {1582, 10, 4},
+                                     {1581, 30, 1},
+                                     {9999, 12, 31, 23, 59, 59},
+                                     {10000, 1, 1},
+                                     {2026, -30, -400, -5},
+                                     {-44, 3, 15}};
+    for (const DateComponents& c : fields) {
+        SCOPED_TRACE(::testing::Message() << c.year << "-" << c.month << "-" << c.day << " "
+                                          << c.hour << ":" << c.minute << ":" << c.second);
+        EXPECT_EQ(icu.date(c), own.date(c));
     }
 }
 
