@@ -272,10 +272,11 @@ DateComponents components(std::int64_t ms, const WeekRules& rules) {
 
 std::optional<std::int64_t> date(const DateComponents& c) {
     const std::int64_t days = daysFrom(c.year, c.month, c.day);
+    // ICU works out a day the fields name before 1583 by its own rules.
+    if (days < kFirstDay || days >= kEndDay) return std::nullopt;
     const std::int64_t ms =
         days * kDay + ((std::int64_t(c.hour) * 60 + c.minute) * 60 + c.second) * 1000;
-    // ICU works out a day the fields name before 1583 by its own rules.
-    if (days < kFirstDay || !inRange(ms)) return std::nullopt;
+    if (!inRange(ms)) return std::nullopt;
     return ms;
 }
 

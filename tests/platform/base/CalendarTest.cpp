@@ -208,7 +208,9 @@ TEST(Calendar, UtcArithmeticAgreesWithIcu) {
                                      {9999, 12, 31, 23, 59, 59},
                                      {10000, 1, 1},
                                      {2026, -30, -400, -5},
-                                     {-44, 3, 15}};
+                                     {-44, 3, 15},
+                                     {2'000'000'000, 1, 1},
+                                     {2026, 1, 1, 2'000'000'000}};
     for (const DateComponents& c : fields) {
         SCOPED_TRACE(::testing::Message() << c.year << "-" << c.month << "-" << c.day << " "
                                           << c.hour << ":" << c.minute << ":" << c.second);
