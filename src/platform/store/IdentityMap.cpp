@@ -13,8 +13,12 @@ std::uint64_t IdentityMap::keyOf(ObjectId id) {
 }
 
 std::size_t IdentityMap::home(std::uint64_t key) const {
-    // Keys run mostly consecutive: a multiplicative mix spreads them over the table.
-    return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask();
+    // Keys run mostly consecutive: a multiplicative mix spreads runs of eight over the table, and
+    // the eight of a run take neighbouring slots, so that inserting and walking rows in key order
+    // touch a cache line per eight objects, not one each.
+    constexpr std::uint64_t kRun = 8;
+    const std::uint64_t run = ((key / kRun) * 0x9E3779B97F4A7C15ull) >> 32;
+    return std::size_t(run * kRun + key % kRun) & mask();
 }
 
 std::size_t IdentityMap::slotOf(ObjectId id) const {
