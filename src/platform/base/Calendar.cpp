@@ -98,6 +98,29 @@ std::optional<WeekRules> weekRulesFor(const Locale& locale) {
     return it->second;
 }
 
+// ICU works in whole milliseconds; the rest of a Time is carried over unchanged.
+struct Millis {
+    explicit Millis(Time t) {
+        double ms = t.seconds() * 1000.0;
+        whole = std::floor(ms);
+        rest = ms - whole;
+    }
+    Time with(UDate udate) const { return Time::fromSeconds((udate + rest) / 1000.0); }
+    UDate whole;
+    double rest;
+};
+
+UCalendarDateFields fieldFor(CalendarUnit unit) {
+    switch (unit) {
+        case CalendarUnit::Year:
+            return UCAL_YEAR;
+        case CalendarUnit::Month:
+            return UCAL_MONTH;
+        default:
+            return UCAL_DATE;
+    }
+}
+
 // Gregorian arithmetic on milliseconds since 1970 in UTC. ICU's calendar is Julian before
 // 1582-10-15 and counts the days and weeks of 1582 without the ten it skipped: moments before
 // 1583, and far future ones, are left to it.
@@ -184,68 +207,7 @@ int weekOfYear(std::int64_t year, int dayOfYear, int weekday, const WeekRules& r
     return week;
 }
 
-}  // namespace utc
-
-}  // namespace
-
-struct Calendar::Impl {
-    Impl(const Locale& l, const TimeZone& z) : locale(l), zone(z), utc(IcuZoneAccess::isUtc(z)) {}
-
-    // Under `mutex`: the ICU calendar, made on first use.
-    icu::GregorianCalendar& icu() {
-        if (!calendar) calendar = icuCalendar(locale, zone);
-        return *calendar;
-    }
-    // Under `mutex`.
-    const WeekRules& weekRules() {
-        if (!rules) {
-            if (auto known = weekRulesFor(locale)) {
-                rules = *known;
-            } else {
-                rules = WeekRules{int(icu().getFirstDayOfWeek()),
-                                  int(icu().getMinimalDaysInFirstWeek())};
-            }
-        }
-        return *rules;
-    }
-
-    Locale locale;
-    TimeZone zone;
-    // In UTC the Gregorian dates of ICU's range are plain arithmetic, and a calendar that only
-    // works on those never makes an ICU one.
-    const bool utc;
-    std::mutex mutex;  // icu::Calendar keeps state between set and get
-    std::unique_ptr<icu::GregorianCalendar> calendar;
-    std::optional<WeekRules> rules;
-};
-
-namespace {
-
-// ICU works in whole milliseconds; the rest of a Time is carried over unchanged.
-struct Millis {
-    explicit Millis(Time t) {
-        double ms = t.seconds() * 1000.0;
-        whole = std::floor(ms);
-        rest = ms - whole;
-    }
-    Time with(UDate udate) const { return Time::fromSeconds((udate + rest) / 1000.0); }
-    UDate whole;
-    double rest;
-};
-
-UCalendarDateFields fieldFor(CalendarUnit unit) {
-    switch (unit) {
-        case CalendarUnit::Year:
-            return UCAL_YEAR;
-        case CalendarUnit::Month:
-            return UCAL_MONTH;
-        default:
-            return UCAL_DATE;
-    }
-}
-
-// The same operations in UTC; nothing where ICU's Julian dates or range limits take over.
-namespace utc {
+// The calendar's operations in UTC; nothing where ICU's Julian dates or range limits take over.
 
 std::optional<std::int64_t> wholeMillis(Time time) {
     const Millis ms(time);
@@ -314,6 +276,37 @@ std::optional<std::int64_t> add(std::int64_t ms, CalendarUnit unit, std::int64_t
 }  // namespace utc
 
 }  // namespace
+
+struct Calendar::Impl {
+    Impl(const Locale& l, const TimeZone& z) : locale(l), zone(z), utc(IcuZoneAccess::isUtc(z)) {}
+
+    // Under `mutex`: the ICU calendar, made on first use.
+    icu::GregorianCalendar& icu() {
+        if (!calendar) calendar = icuCalendar(locale, zone);
+        return *calendar;
+    }
+    // Under `mutex`.
+    const WeekRules& weekRules() {
+        if (!rules) {
+            if (auto known = weekRulesFor(locale)) {
+                rules = *known;
+            } else {
+                rules = WeekRules{int(icu().getFirstDayOfWeek()),
+                                  int(icu().getMinimalDaysInFirstWeek())};
+            }
+        }
+        return *rules;
+    }
+
+    Locale locale;
+    TimeZone zone;
+    // In UTC the Gregorian dates of ICU's range are plain arithmetic, and a calendar that only
+    // works on those never makes an ICU one.
+    const bool utc;
+    std::mutex mutex;  // icu::Calendar keeps state between set and get
+    std::unique_ptr<icu::GregorianCalendar> calendar;
+    std::optional<WeekRules> rules;
+};
 
 Calendar::Calendar() : Calendar(Locale::current(), TimeZone::defaultTimeZone()) {}
 
