@@ -8,6 +8,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/svc/Pasteboard.h"
 
 namespace {
@@ -154,10 +155,9 @@ void QVRunsCounter::saveSoon() {
     }
     if (unsaved_) return;
     unsaved_ = true;
-    base::postToMain([weak] {
-        auto self = weak.lock();
-        if (self && self->unsaved_) self->save();
-    });
+    base::postToMain(base::bindWeak(weak, [](QVRunsCounter& counter) {
+        if (counter.unsaved_) counter.save();
+    }));
 }
 
 void QVRunsCounter::save() {

@@ -166,11 +166,8 @@ void ZTLoggerTableViewController::setLogViewPositionAnimated(std::uint64_t posit
 void ZTLoggerTableViewController::logMessage(const base::log::Record& record) {
     if (record.context != logContext_) return;
     ZTLogMessage message = ZTLogMessage::messageWithDate(record.time, record.message);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    base::postToMain([weak, message] {
-        if (auto viewer = std::static_pointer_cast<ZTLoggerTableViewController>(weak.lock()))
-            viewer->addLogRecord(message);
-    });
+    base::postToMain(base::bindWeak(
+        this, [message](ZTLoggerTableViewController& viewer) { viewer.addLogRecord(message); }));
 }
 
 void ZTLoggerTableViewController::addLogRecord(const ZTLogMessage& record) {

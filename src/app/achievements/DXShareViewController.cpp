@@ -86,11 +86,11 @@ void DXShareServices::captureImage(const std::shared_ptr<ui::ViewController>& fr
     if (!urls.empty()) sources.push_back(shareText(kPhotoAlbumsKey));
     auto sheet =
         std::make_shared<ui::ActionSheet>("", nullptr, shareText("txt_cancel"), "", sources);
-    std::weak_ptr<ui::ViewController> weakFrom = from;
-    sheet->setHandler([weakFrom, library, urls, size, completion](ui::ActionSheet& s, int index) {
-        auto presenter = weakFrom.lock();
-        if (index == s.cancelButtonIndex() || !presenter) return;
-        showAlbum(presenter, library, urls, size, completion);
+    auto album = base::bindWeak(from, [library, urls, size, completion](ui::ViewController& p) {
+        showAlbum(p.shared_from_this(), library, urls, size, completion);
+    });
+    sheet->setHandler([album](ui::ActionSheet& s, int index) {
+        if (index != s.cancelButtonIndex()) album();
     });
     sheet->showInView(from->view());
 }

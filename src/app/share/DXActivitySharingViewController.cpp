@@ -5,6 +5,7 @@
 #include "app/look/UIImageDesignImage.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/base/WeakCallbackOr.h"
 #include "platform/svc/ActivityViewController.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
@@ -53,24 +54,21 @@ void DXActivitySharingViewController::showActivityController() {
     activity->setValueForKey(texts.localizedStringForKey(kSubjectKey), "subject");
     // The device's sheet slides over the screen without covering it.
     activity->setModalPresentationStyle(ui::ModalPresentationStyle::OverFullScreen);
-    std::weak_ptr<DXActivitySharingViewController> weak =
-        std::static_pointer_cast<DXActivitySharingViewController>(shared_from_this());
-    activity->completionHandler = [weak](const std::string&, bool) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (self->popover_ && self->popover_->isPopoverVisible())
-            self->popover_->dismissPopoverAnimated(true);
-        self->didClose();
-    };
+    activity->completionHandler = base::bindWeak(this, [](DXActivitySharingViewController& self) {
+        if (self.popover_ && self.popover_->isPopoverVisible())
+            self.popover_->dismissPopoverAnimated(true);
+        self.didClose();
+    });
     if (!tablet) {
         presentViewController(activity, true);
         return;
     }
     popover_ = std::make_shared<ui::PopoverController>(activity);
-    popover_->shouldDismiss = [weak](const std::shared_ptr<ui::PopoverController>&) {
-        auto self = weak.lock();
-        return self ? self->popoverControllerShouldDismissPopover() : true;
-    };
+    popover_->shouldDismiss = base::bindWeakOr(
+        this, true,
+        [](DXActivitySharingViewController& self, const std::shared_ptr<ui::PopoverController>&) {
+            return self.popoverControllerShouldDismissPopover();
+        });
     popover_->presentPopoverFromRect(popoverView_->frame(), view(), true);
 }
 

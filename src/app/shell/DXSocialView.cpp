@@ -154,11 +154,10 @@ std::shared_ptr<ui::View> DXSocialView::makeCell(const std::shared_ptr<QVSPhoto>
         showThumbnail(*thumbView, thumb);
         return cell;
     }
-    std::weak_ptr<ui::ImageView> weakView = thumbView;
-    thumb.loadImageWithCompletion([weakView, thumb](const std::optional<base::Error>& error) {
-        auto view = weakView.lock();
-        if (!error && view) showThumbnail(*view, thumb);
-    });
+    thumb.loadImageWithCompletion(base::bindWeak(
+        thumbView, [thumb](ui::ImageView& view, const std::optional<base::Error>& error) {
+            if (!error) showThumbnail(view, thumb);
+        }));
     return cell;
 }
 

@@ -25,11 +25,9 @@ void SlideOutMenuControl::install(
         reveal->setDelegate(delegate);
     }
     std::weak_ptr<ui::SlideOutViewController> weakReveal = reveal;
-    screen.navigationItem()->setLeftBarButtonItem(
-        MenuBarButton::make(screen.shared_from_this(), UIColorCustomColor::textRedColor(),
-                            [weakReveal](const std::shared_ptr<ui::Control>&) {
-                                if (auto r = weakReveal.lock()) r->revealToggle(true);
-                            }));
+    screen.navigationItem()->setLeftBarButtonItem(MenuBarButton::make(
+        screen.shared_from_this(), UIColorCustomColor::textRedColor(),
+        base::bindWeak(weakReveal, [](ui::SlideOutViewController& r) { r.revealToggle(true); })));
 }
 
 void SlideOutMenuControl::closeMenuIfShown(ui::ViewController& screen, bool isLeftActive) {

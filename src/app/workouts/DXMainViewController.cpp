@@ -55,15 +55,14 @@ void DXMainViewController::viewDidLoad() {
 
     auto flow = QVSocialFlow::defaultFlow();
     if (!flow->isAuthorized()) {
-        std::weak_ptr<DXMainViewController> weak = self();
-        flow->autoLogin(kAutoLoginUserKey, kSilentLoginStrategy, [weak] {
-            auto& center = base::NotificationCenter::defaultCenter();
-            center.post(kSocialUserLoginCompletedNotification);
-            auto me = weak.lock();
-            if (!me) return;
-            me->settingsUpdated_ = center.addObserver(
+        auto observeSettings = base::bindWeak(this, [](DXMainViewController& me) {
+            me.settingsUpdated_ = base::NotificationCenter::defaultCenter().addObserver(
                 QVCSettingsDidUpdateNotification,
-                base::bindWeak(weak, &DXMainViewController::onCRMSettingsUpdated));
+                base::bindWeak(&me, &DXMainViewController::onCRMSettingsUpdated));
+        });
+        flow->autoLogin(kAutoLoginUserKey, kSilentLoginStrategy, [observeSettings] {
+            base::NotificationCenter::defaultCenter().post(kSocialUserLoginCompletedNotification);
+            observeSettings();
         });
     }
 
@@ -193,11 +192,10 @@ void DXMainViewController::didSelectTakePhotoButton() {
             base::bindWeak(flow, &QVSocialFlow::showShareControllerWithImage));
         return;
     }
-    std::weak_ptr<QVSocialFlow> weakFlow = flow;
+    auto takePhoto = base::bindWeak(this, &DXMainViewController::didSelectTakePhotoButton);
     flow->showSocialLoginViewControllerWithCompletion(
-        base::bindWeak(this, [weakFlow](DXMainViewController& me) {
-            auto f = weakFlow.lock();
-            if (f && f->isAuthorized()) me.didSelectTakePhotoButton();
+        base::bindWeak(flow, [takePhoto](QVSocialFlow& f) {
+            if (f.isAuthorized()) takePhoto();
         }));
 }
 

@@ -166,10 +166,10 @@ void QVSAds::updateMessagesWithCompletion(
         return;
     }
     messagesUpdating_ = true;
-    auto self = base::weakFrom(this);
-    auto finish = [self, completion](const std::optional<base::Error>& error) {
+    auto updated = base::bindWeak(this, [](QVSAds& ads) { ads.messagesUpdating_ = false; });
+    auto finish = [updated, completion](const std::optional<base::Error>& error) {
         if (completion) completion(error);
-        if (auto ads = self.lock()) ads->messagesUpdating_ = false;
+        updated();
     };
     QVSMessage::getMessagesWithCompletion([finish](const std::optional<base::Error>& error) {
         if (error) {

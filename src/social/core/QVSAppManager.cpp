@@ -12,6 +12,7 @@
 #include "platform/base/Text.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/base/WeakCallbackOr.h"
 #include "platform/net/CookieStorage.h"
 #include "platform/svc/FacebookSession.h"
 #include "qv/QVFacebook.h"
@@ -41,6 +42,12 @@ std::shared_ptr<QVSSession> sessionOf(const std::string& email, const std::strin
     session->userInfo.name = user.name();
     session->userInfo.photoUrl = user.pictureUrl();
     return session;
+}
+
+// What a sign-in asked of a manager that has gone answers.
+base::Task<std::shared_ptr<QVSSession>> noCredentials() {
+    return base::Task<std::shared_ptr<QVSSession>>::fromError(
+        QVSErrorWithType(QVSErrorNoCredentials));
 }
 
 }  // namespace
@@ -119,30 +126,34 @@ base::Task<std::string> QVSAppManager::authorizeDeviceTask() {
     if (deviceState_ == DeviceRegistering)
         return base::Task<std::string>::fromError(QVSErrorWithType(QVSErrorDeviceAuthorizing));
     deviceState_ = DeviceRegistering;
-    auto self = base::weakFrom(this);
-    return requestFacebookAppUserIdTask()
-        .continueWith([self](const base::Task<std::optional<std::string>>& appUserId) {
-            auto manager = self.lock();
-            if (!manager)
-                return base::Task<std::string>::fromError(QVSErrorWithType(QVSErrorNoDeviceId));
-            // A failed request keeps the id as it was and does not stop the registration.
-            if (!appUserId.isFaulted())
-                manager->ensureSession().facebookAppUserId = appUserId.result().value_or("");
-            return manager->registerDeviceTask();
-        })
-        .continueWith([self](const base::Task<std::string>& t) -> base::Task<std::string> {
-            auto manager = self.lock();
-            if (manager) {
-                if (t.isFaulted()) {
-                    manager->deviceState_ = DeviceNotRegistered;
-                } else {
-                    manager->ensureSession().deviceId = t.result();
-                    manager->deviceState_ = DeviceRegistered;
-                }
-                auto waiters = std::move(manager->deviceWaiters_);
-                manager->deviceWaiters_.clear();
-                for (auto& w : waiters) w();
+    using AppUserId = base::Task<std::optional<std::string>>;
+    auto noDeviceId = [](const AppUserId&) {
+        return base::Task<std::string>::fromError(QVSErrorWithType(QVSErrorNoDeviceId));
+    };
+    auto settle =
+        base::bindWeak(this, [](QVSAppManager& manager, const base::Task<std::string>& t) {
+            if (t.isFaulted()) {
+                manager.deviceState_ = DeviceNotRegistered;
+            } else {
+                manager.ensureSession().deviceId = t.result();
+                manager.deviceState_ = DeviceRegistered;
             }
+            auto waiters = std::move(manager.deviceWaiters_);
+            manager.deviceWaiters_.clear();
+            for (auto& w : waiters) w();
+        });
+    return requestFacebookAppUserIdTask()
+        .continueWith(base::bindWeakOr(this, noDeviceId,
+                                       [](QVSAppManager& manager, const AppUserId& appUserId) {
+                                           // A failed request keeps the id as it was and does not
+                                           // stop the registration.
+                                           if (!appUserId.isFaulted())
+                                               manager.ensureSession().facebookAppUserId =
+                                                   appUserId.result().value_or("");
+                                           return manager.registerDeviceTask();
+                                       }))
+        .continueWith([settle](const base::Task<std::string>& t) -> base::Task<std::string> {
+            settle(t);
             postLater(t.isFaulted() ? kQVSDeviceDidFailToAuthorize : kQVSDeviceDidAuthorize);
             return t;
         });
@@ -211,31 +222,25 @@ void QVSAppManager::startUserAuthorizationWithBlock(LoginBlock login, ErrorCompl
     ensureSession().isUserAuthorized = false;
     if (completion) authorizationCallbacks_.push_back(std::move(completion));
 
-    auto self = base::weakFrom(this);
     auto run = std::make_shared<std::function<void()>>();
-    *run = [self, login, weakRun = std::weak_ptr<std::function<void()>>(run)] {
-        auto manager = self.lock();
-        if (!manager) return;
-        (void)manager->authorizeDeviceTask().continueWith(
-            [self, login, weakRun](const base::Task<std::string>& device) {
-                auto manager = self.lock();
-                if (!manager) return;
-                if (device.isFaulted() && hasCode(device.error(), QVSErrorDeviceAuthorizing)) {
-                    // Another registration runs: try again once it has ended.
-                    if (auto again = weakRun.lock()) manager->deviceWaiters_.push_back(*again);
-                    return;
-                }
-                if (device.isFaulted()) {
-                    manager->finishUserAuthorization(
-                        base::Task<std::shared_ptr<QVSSession>>::fromError(device.error()));
-                    return;
-                }
-                (void)login().continueWith(
-                    [self](const base::Task<std::shared_ptr<QVSSession>>& outcome) {
-                        if (auto m = self.lock()) m->finishUserAuthorization(outcome);
-                    });
-            });
+    auto afterDevice = [login, weakRun = std::weak_ptr<std::function<void()>>(run)](
+                           QVSAppManager& manager, const base::Task<std::string>& device) {
+        if (device.isFaulted() && hasCode(device.error(), QVSErrorDeviceAuthorizing)) {
+            // Another registration runs: try again once it has ended.
+            if (auto again = weakRun.lock()) manager.deviceWaiters_.push_back(*again);
+            return;
+        }
+        if (device.isFaulted()) {
+            manager.finishUserAuthorization(
+                base::Task<std::shared_ptr<QVSSession>>::fromError(device.error()));
+            return;
+        }
+        (void)login().continueWith(
+            base::bindWeak(&manager, &QVSAppManager::finishUserAuthorization));
     };
+    *run = base::bindWeak(this, [afterDevice](QVSAppManager& manager) {
+        (void)manager.authorizeDeviceTask().continueWith(base::bindWeak(&manager, afterDevice));
+    });
     // The procedure keeps itself alive until it has ended.
     pendingRun_ = run;
     (*run)();
@@ -276,16 +281,12 @@ void QVSAppManager::finishUserAuthorization(
 
 void QVSAppManager::authorizeUserWithEmail(const std::string& email, const std::string& password,
                                            ErrorCompletion completion) {
-    auto self = base::weakFrom(this);
-    startUserAuthorizationWithBlock(
-        [self, email, password] {
-            auto manager = self.lock();
-            if (!manager)
-                return base::Task<std::shared_ptr<QVSSession>>::fromError(
-                    QVSErrorWithType(QVSErrorNoCredentials));
-            return manager->authorizeUserTaskWithEmail(email, password);
-        },
-        std::move(completion));
+    startUserAuthorizationWithBlock(base::bindWeakOr(this, noCredentials,
+                                                     [email, password](QVSAppManager& manager) {
+                                                         return manager.authorizeUserTaskWithEmail(
+                                                             email, password);
+                                                     }),
+                                    std::move(completion));
 }
 
 base::Task<std::shared_ptr<QVSSession>> QVSAppManager::authorizeUserTaskWithEmail(
@@ -354,30 +355,28 @@ void QVSAppManager::authorizeCurrentSessionWithCompletion(ErrorCompletion comple
         return;
     }
     auto facebook = QVFacebook::defaultFacebook();
+    auto refuse = [completion](const std::optional<base::Error>&) {
+        if (completion) completion(QVSErrorWithType(QVSErrorNoCredentials));
+    };
     facebook->authorizeAndAllowUI(
-        false, [self = base::weakFrom(this), facebook,
-                completion = std::move(completion)](const std::optional<base::Error>&) {
-            auto manager = self.lock();
-            if (!manager || !facebook->isAuthorizedWithPermission("email")) {
-                if (completion) completion(QVSErrorWithType(QVSErrorNoCredentials));
-                return;
-            }
-            manager->authorizeUserWithFacebookAccessToken(
-                svc::FacebookSession::activeSession()->accessToken(), completion);
-        });
+        false, base::bindWeakOr(this, refuse,
+                                [facebook, refuse, completion](
+                                    QVSAppManager& manager, const std::optional<base::Error>& e) {
+                                    if (!facebook->isAuthorizedWithPermission("email"))
+                                        return refuse(e);
+                                    manager.authorizeUserWithFacebookAccessToken(
+                                        svc::FacebookSession::activeSession()->accessToken(),
+                                        completion);
+                                }));
 }
 
 void QVSAppManager::authorizeUserWithFacebookAccessToken(const std::string& accessToken,
                                                          ErrorCompletion completion) {
-    auto self = base::weakFrom(this);
     startUserAuthorizationWithBlock(
-        [self, accessToken] {
-            auto manager = self.lock();
-            if (!manager)
-                return base::Task<std::shared_ptr<QVSSession>>::fromError(
-                    QVSErrorWithType(QVSErrorNoCredentials));
-            return manager->authorizeUserTaskWithFacebookAccessToken(accessToken);
-        },
+        base::bindWeakOr(this, noCredentials,
+                         [accessToken](QVSAppManager& manager) {
+                             return manager.authorizeUserTaskWithFacebookAccessToken(accessToken);
+                         }),
         std::move(completion));
 }
 

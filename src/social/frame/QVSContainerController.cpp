@@ -192,13 +192,13 @@ void QVSContainerController::presentModalControllerAsChild(
             panel->setFrame(laidOut);
             shade->setAlpha(kShadowAlpha);
         },
-        [controller, weakHost = std::weak_ptr<ui::ViewController>(host)](bool) {
-            // Replaced before it arrived: it has already been told it left.
-            auto h = weakHost.lock();
-            if (!h || controller->parentViewController() != h) return;
-            controller->endAppearanceTransition();
-            controller->didMoveToParentViewController(h);
-        });
+        base::bindWeak(std::weak_ptr<ui::ViewController>(host),
+                       [controller](ui::ViewController& h) {
+                           // Replaced before it arrived: it has already been told it left.
+                           if (controller->parentViewController().get() != &h) return;
+                           controller->endAppearanceTransition();
+                           controller->didMoveToParentViewController(h.shared_from_this());
+                       }));
     showStatusBarFor(currentOrientation(),
                      animated ? ui::StatusBarAnimation::Slide : ui::StatusBarAnimation::None);
 }
@@ -228,17 +228,22 @@ void QVSContainerController::dismissModalControllerAsChild(bool animated) {
     leaving_ = controller;
     controller->willMoveToParentViewController(nullptr);
     controller->beginAppearanceTransition(false, animated);
-    auto finish = [weakSelf = weak_from_this(), controller, shade](bool) {
-        auto self = std::static_pointer_cast<QVSContainerController>(weakSelf.lock());
+    auto forget = base::bindWeak(this, [controller, shade](QVSContainerController& self) {
         // Only this panel's own shade: a new panel may have come up meanwhile.
-        if (shade) shade->removeFromSuperview();
-        if (self && self->shadowView_ == shade) self->shadowView_.reset();
+        if (self.shadowView_ == shade) self.shadowView_.reset();
         auto nav = std::dynamic_pointer_cast<ui::NavigationController>(controller);
-        if (nav && self && nav->delegate().get() == self.get()) nav->setDelegate(nullptr);
+        if (nav && nav->delegate().get() == &self) nav->setDelegate(nullptr);
+    });
+    auto letGo = base::bindWeak(this, [controller](QVSContainerController& self) {
+        if (self.child_ == controller) self.child_.reset();
+    });
+    auto finish = [forget, letGo, controller, shade](bool) {
+        if (shade) shade->removeFromSuperview();
+        forget();
         if (auto panel = controller->viewIfLoaded()) panel->removeFromSuperview();
         controller->endAppearanceTransition();
         controller->removeFromParentViewController();  // tells it that it moved
-        if (self && self->child_ == controller) self->child_.reset();
+        letGo();
     };
     if (animated) {
         auto panel = controller->view();

@@ -174,14 +174,18 @@ void QVSAddFriendsCell::tapFollowButton(const std::shared_ptr<ui::Control>&) {
     if (!person) return;
     bool wasFollowing = person.isFollow().value_or(false);
     followButton_->setEnabled(false);
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    auto done = [weak, person, wasFollowing](const std::optional<base::Error>& error) mutable {
-        auto cell = std::static_pointer_cast<QVSAddFriendsCell>(weak.lock());
-        if (cell) cell->followButton_->setEnabled(true);
+    auto enable =
+        base::bindWeak(this, [](QVSAddFriendsCell& cell) { cell.followButton_->setEnabled(true); });
+    auto select = base::bindWeak(this, [wasFollowing](QVSAddFriendsCell& cell, const QVSUser& p) {
+        if (cell.user_ == p) cell.followButton_->setSelected(!wasFollowing);
+    });
+    auto done = [enable, select, person,
+                 wasFollowing](const std::optional<base::Error>& error) mutable {
+        enable();
         // A refused request changes nothing and is not announced.
         if (error) return;
         person.setIsFollow(!wasFollowing);
-        if (cell && cell->user_ == person) cell->followButton_->setSelected(!wasFollowing);
+        select(person);
         base::NotificationCenter::defaultCenter().post(
             kQVSUpdatedObjectNotification, nullptr,
             base::Value::dictionary({{kQVSUpdatedObjectTypeKey, "following"},

@@ -358,18 +358,19 @@ void QVSAddFriendsViewController::followAllTapped(const std::shared_ptr<ui::Cont
     for (std::size_t i = 0; i < knownFriends_.size(); ++i) {
         QVSUser person = knownFriends_[i];
         if (person.isFollow().value_or(false)) continue;
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        auto reloadRow = base::bindWeak(this, [i](QVSAddFriendsViewController& screen) {
+            if (!screen.tableView_ || i >= screen.knownFriends_.size()) return;
+            screen.tableView_->beginUpdates();
+            screen.tableView_->reloadRowsAtIndexPaths({ui::IndexPath{0, int(i)}},
+                                                      ui::TableViewRowAnimation::None);
+            screen.tableView_->endUpdates();
+        });
         person.postFollowWithCompletion(
-            [weak, person, i](const std::optional<base::Error>& error) mutable {
+            [reloadRow, person](const std::optional<base::Error>& error) mutable {
                 // Only a follow the server accepted marks the person and the row.
                 if (error) return;
                 person.setIsFollow(true);
-                auto screen = std::static_pointer_cast<QVSAddFriendsViewController>(weak.lock());
-                if (!screen || !screen->tableView_ || i >= screen->knownFriends_.size()) return;
-                screen->tableView_->beginUpdates();
-                screen->tableView_->reloadRowsAtIndexPaths({ui::IndexPath{0, int(i)}},
-                                                           ui::TableViewRowAnimation::None);
-                screen->tableView_->endUpdates();
+                reloadRow();
             });
     }
 }

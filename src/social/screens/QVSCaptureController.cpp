@@ -205,11 +205,10 @@ void QVSCaptureController::imagePickerController(svc::ImagePickerController& pic
     base::Value metadata = media.metadata;
     auto processed = base::bindWeak(
         weak_from_this(),
-        [pickerRef = std::weak_ptr<ui::ViewController>(picker.shared_from_this())](
-            QVSCaptureController& self, std::shared_ptr<gfx::Image> image) {
-            if (auto shown =
-                    std::dynamic_pointer_cast<svc::ImagePickerController>(pickerRef.lock()))
-                shown->setDelegate({});
+        [release = base::bindWeak(base::weakFrom(&picker), [](svc::ImagePickerController& shown) {
+             shown.setDelegate({});
+         })](QVSCaptureController& self, std::shared_ptr<gfx::Image> image) {
+            release();
             self.deliver(std::move(image));
         });
     QVSAppManager::manager()->updateLocation();

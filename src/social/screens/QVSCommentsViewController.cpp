@@ -220,11 +220,10 @@ void QVSCommentsViewController::textViewDidChange(ui::TextView& textView) {
     addCommentView_->sendButton()->setEnabled(!addCommentView_->comment().empty());
     const std::string& text = textView.text();
     if (!text.empty() && text.back() == '\n') {
-        auto weak = std::weak_ptr<ui::View>(textView.shared_from_this());
-        base::postToMain(base::bindWeak(this, [weak](QVSCommentsViewController& s) {
-            if (auto v = std::static_pointer_cast<ui::TextView>(weak.lock()))
-                s.scrollToCaretInTextView(*v, false);
-        }));
+        auto scroll = base::bindWeak(this, [](QVSCommentsViewController& s, ui::TextView& v) {
+            s.scrollToCaretInTextView(v, false);
+        });
+        base::postToMain(base::bindWeak(base::weakFrom(&textView), scroll));
         return;
     }
     scrollToCaretInTextView(textView, false);

@@ -54,9 +54,8 @@ void QVSNotificationsViewController::didSelectPhoto(const QVSPhoto& photo) {
     detail->setPhotos({photo}, 0);
     pushControllerModalOnPad(detail);
     QVSPhoto fresh = photo;
-    std::weak_ptr<QVSPhotoDetailViewController> weak = detail;
-    fresh.getPhotoInfoWithCompletion([weak] {
-        auto shown = weak.lock();
-        if (shown && shown->isViewLoaded()) shown->reload();
-    });
+    fresh.getPhotoInfoWithCompletion(
+        base::bindWeak(detail, [](QVSPhotoDetailViewController& shown) {
+            if (shown.isViewLoaded()) shown.reload();
+        }));
 }

@@ -497,18 +497,14 @@ void QVSPhotoDetailViewControllerIpad::playLikeAnimation() {
     view()->addSubview(cover);
     ui::View::animate(
         kLikeCoverIn, [cover] { cover->setAlpha(1); },
-        [weak = std::weak_ptr(cover)](bool) {
-            auto shown = weak.lock();
-            if (!shown) return;
+        base::bindWeak(std::weak_ptr(cover), [](ui::ImageView& shown) {
             ui::View::animate(
-                kLikeCoverOut, [shown] { shown->setAlpha(0); },
-                [weak](bool) {
-                    if (auto gone = weak.lock()) {
-                        gone->setHidden(true);
-                        gone->removeFromSuperview();
-                    }
-                });
-        });
+                kLikeCoverOut, [&shown] { shown.setAlpha(0); },
+                base::bindWeak(base::weakFrom(&shown), [](ui::ImageView& gone) {
+                    gone.setHidden(true);
+                    gone.removeFromSuperview();
+                }));
+        }));
 }
 
 void QVSPhotoDetailViewControllerIpad::onReportButton() {

@@ -88,10 +88,8 @@ void QVSPhotoDetailViewControllerIphone::updateCommentFieldAnimated(bool animate
         target = 1;
     }
     if (target == alpha) return;
-    std::weak_ptr<QVSAddCommentView> weak = bar;
-    ui::View::animate(animated ? kFadeDuration : 0, [weak, target] {
-        if (auto b = weak.lock()) b->setAlpha(target);
-    });
+    ui::View::animate(animated ? kFadeDuration : 0,
+                      base::bindWeak(bar, [target](QVSAddCommentView& b) { b.setAlpha(target); }));
 }
 
 void QVSPhotoDetailViewControllerIphone::moveBar(double y, double duration,

@@ -341,17 +341,16 @@ void QVSPhotosCollectionCell::showImage(const std::string& path) {
     QVSPhoto shown = photo_;
     QVSSocialImage::backgroundLoad(
         path, photoView_->frame().size, false,
-        base::bindWeak(this,
-                       [shown](QVSPhotosCollectionCell& cell, std::shared_ptr<gfx::Image> image) {
-                           // A reused cell drops a late picture of its previous photo.
-                           if (!(cell.photo_ == shown)) return;
-                           cell.photoView_->setImage(std::move(image));
-                           if (cell.cellStyle_ != 2) return;
-                           cell.photoView_->setAlpha(0.1);
-                           ui::View::animate(0.15, [weak = std::weak_ptr(cell.photoView_)] {
-                               if (auto v = weak.lock()) v->setAlpha(1);
-                           });
-                       }));
+        base::bindWeak(
+            this, [shown](QVSPhotosCollectionCell& cell, std::shared_ptr<gfx::Image> image) {
+                // A reused cell drops a late picture of its previous photo.
+                if (!(cell.photo_ == shown)) return;
+                cell.photoView_->setImage(std::move(image));
+                if (cell.cellStyle_ != 2) return;
+                cell.photoView_->setAlpha(0.1);
+                ui::View::animate(
+                    0.15, base::bindWeak(cell.photoView_, [](ui::View& v) { v.setAlpha(1); }));
+            }));
 }
 
 void QVSPhotosCollectionCell::showAvatar(const std::string& path) {
@@ -511,11 +510,14 @@ void QVSPhotosCollectionCell::onLikeButton() {
     if (selected != liked) return;  // a request runs already: wait for its refetch
     QVSPhoto photo = photo_;
     auto weak = base::weakFrom(this);
-    auto refetched = [weak, photo, liked] {
-        if (auto cell = weak.lock(); cell && cell->cellDelegate()) {
-            auto d = cell->cellDelegate();
-            liked ? d->didUnlikedPhoto(photo) : d->didLikedPhoto(photo);
-        }
+    auto tellDelegate = base::bindWeak(weak, [photo, liked](QVSPhotosCollectionCell& cell) {
+        auto d = cell.cellDelegate();
+        if (!d) return;
+        liked ? d->didUnlikedPhoto(photo) : d->didLikedPhoto(photo);
+    });
+    auto refetched = [weak, tellDelegate, photo] {
+        tellDelegate();
+        // The sender is only compared, never called: an expired cell posts as nobody.
         base::NotificationCenter::defaultCenter().post(
             kQVSUpdatedObjectNotification, weak.lock().get(),
             base::Value(base::Dictionary{{kQVSUpdatedObjectTypeKey, "photo-like"},

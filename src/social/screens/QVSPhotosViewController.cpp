@@ -193,15 +193,15 @@ void QVSPhotosViewController::photoUpdated(const QVSPhoto& photo) {
         photosView_->cellForItemAtIndexPath({0, int(it - photos_.begin())}));
     if (!cell) return;
     QVSPhoto fetched = photo;
+    auto relayout = base::bindWeak(this, [](QVSPhotosViewController& self) {
+        if (self.photosView_ && isLongStyle(self.photoCellsStyle_))
+            self.photosView_->performBatchUpdates({});
+    });
     fetched.getPhotoInfoWithCompletion(
-        [weak = base::weakFrom(this), weakCell = std::weak_ptr(cell)] {
-            auto cell = weakCell.lock();
-            if (!cell) return;
-            cell->updatePhotoInfo();
-            auto self = weak.lock();
-            if (self && self->photosView_ && isLongStyle(self->photoCellsStyle_))
-                self->photosView_->performBatchUpdates({});
-        });
+        base::bindWeak(cell, [relayout](QVSPhotosCollectionCell& shown) {
+            shown.updatePhotoInfo();
+            relayout();
+        }));
 }
 
 void QVSPhotosViewController::didSelectUser(const QVSUser& user) {

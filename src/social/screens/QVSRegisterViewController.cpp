@@ -147,13 +147,16 @@ void QVSRegisterViewController::viewDidLoad() {
     tableView_->setDelegate(self);
     tableView_->setDataSource(self);
     tableView_->setRowHeight(kRowHeight);
-    std::weak_ptr<QVSRegisterViewController> weak = self;
-    tableView_->registerClass(kRowIdentifier, [weak] {
+    auto delegateTo = base::bindWeak(self, [](QVSRegisterViewController& form,
+                                              const std::shared_ptr<QVSRegisterViewCell>& cell) {
+        cell->setDelegate(base::sharedFrom(&form));
+    });
+    tableView_->registerClass(kRowIdentifier, [delegateTo] {
         auto cell = std::make_shared<QVSRegisterViewCell>(ui::TableViewCell::Style::Default,
                                                           kRowIdentifier);
         cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
         cell->textLabel()->setTextColor(gfx::Color::black());
-        if (auto form = weak.lock()) cell->setDelegate(form);
+        delegateTo(cell);
         return cell;
     });
     containerView_->addSubview(tableView_);

@@ -170,14 +170,14 @@ void QVSUserActionCell::onFollowButton(const std::shared_ptr<ui::Control>&) {
     if (!person) return;
     bool wasFollowing = person.isFollow().value_or(false);
     followButton_->setEnabled(false);
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    auto done = [weak, person, wasFollowing](const std::optional<base::Error>& error) mutable {
+    auto settle = base::bindWeak(this, [wasFollowing](QVSUserActionCell& cell, bool refused) {
+        cell.followButton_->setEnabled(true);
+        if (!refused) cell.followButton_->setSelected(!wasFollowing);
+    });
+    auto done = [settle, person, wasFollowing](const std::optional<base::Error>& error) mutable {
         // A refused request leaves the button and the stored state as they were.
         if (!error) person.setIsFollow(!wasFollowing);
-        auto cell = std::static_pointer_cast<QVSUserActionCell>(weak.lock());
-        if (!cell) return;
-        cell->followButton_->setEnabled(true);
-        if (!error) cell->followButton_->setSelected(!wasFollowing);
+        settle(error.has_value());
     };
     if (wasFollowing)
         person.postUnfollowWithCompletion(std::move(done));

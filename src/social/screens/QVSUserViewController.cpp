@@ -493,15 +493,14 @@ void QVSUserViewController::tapFollowButton() {
     userView_->updateControls();
     postFollowing();
 
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto done = [weak, person, wasFollow, wasCount,
+    auto didEnd = base::bindWeak(this, &QVSUserViewController::followDidEnd);
+    auto done = [didEnd, person, wasFollow, wasCount,
                  source](const std::optional<base::Error>& error) mutable {
         if (error) {
             person.setIsFollow(wasFollow);
             setFollowerCount(person, wasCount);
         }
-        auto self = std::static_pointer_cast<QVSUserViewController>(weak.lock());
-        if (self) self->followDidEnd(wasFollow, wasCount, source, error);
+        didEnd(wasFollow, wasCount, source, error);
     };
     if (following) {
         person.postUnfollowWithCompletion(std::move(done));

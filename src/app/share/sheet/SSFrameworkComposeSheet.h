@@ -7,6 +7,7 @@
 #include "platform/base/SharedSlot.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/Value.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/svc/ComposeViewController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
@@ -71,15 +72,15 @@ class SSFrameworkComposeSheet {
                 sheet->addImage(image);
         }
         if (auto url = SSFrameworkSocial::urlFromValue(d.find("url"))) sheet->addURL(*url);
-        std::weak_ptr<Self> weakObject = object;
-        sheet->completionHandler = [completion = std::move(completion), weakObject,
-                                    &slot](svc::ComposeViewControllerResult result) {
+        auto finish = base::bindWeak(object, [&slot](Self& self) {
+            if (auto vc = self.shareViewController()) vc->dismissViewControllerAnimated(false);
+            self.setShareViewController(nullptr);
+            if (slot.get() == &self) slot.reset();
+        });
+        sheet->completionHandler = [completion = std::move(completion),
+                                    finish](svc::ComposeViewControllerResult result) {
             if (completion) completion(result == svc::ComposeViewControllerResult::Done);
-            auto self = weakObject.lock();
-            if (!self) return;
-            if (auto vc = self->shareViewController()) vc->dismissViewControllerAnimated(false);
-            self->setShareViewController(nullptr);
-            if (slot == self) slot.reset();
+            finish();
         };
         if (viewController) viewController->presentViewController(sheet, false);
     }

@@ -108,10 +108,7 @@ void LeftMenuViewController::viewDidLoad() {
     }
     imageProfile_->setUserInteractionEnabled(true);
     auto tap = std::make_shared<ui::TapGestureRecognizer>();
-    tap->addTarget(shared_from_this(), [weak = weak_from_this()](ui::GestureRecognizer&) {
-        if (auto self = std::dynamic_pointer_cast<LeftMenuViewController>(weak.lock()))
-            self->didProfile();
-    });
+    tap->addTarget(shared_from_this(), base::bindWeak(this, &LeftMenuViewController::didProfile));
     imageProfile_->addGestureRecognizer(tap);
     imageNotifications_->setHighlightedImage(gfx::Image::named(kNotificationImage));
     lbNotificationsCount_->setTextAlignment(gfx::TextAlignment::Center);
@@ -370,11 +367,10 @@ void LeftMenuViewController::didRateApp() {
     }
     // The offer's prompt stays while its alert is up (the next rate route replaces it).
     offerRate_ = rate;
-    std::weak_ptr<QVCRateOffer> weakOffer = offer;
-    rate->promptForRatingIfPossibleWithMessage("", true, [weakOffer](bool shown) {
-        if (!shown) return;
-        if (auto o = weakOffer.lock()) o->markPresented();
-    });
+    rate->promptForRatingIfPossibleWithMessage(
+        "", true, base::bindWeak(offer, [](QVCRateOffer& o, bool shown) {
+            if (shown) o.markPresented();
+        }));
 }
 
 void LeftMenuViewController::didClickAchievements() {

@@ -6,6 +6,7 @@
 #include "app/shell/options/OptionsViewController.h"
 #include "app/workouts/DXMainViewController.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/WeakCallback.h"
 #include "social/core/QVSUser.h"
 #include "social/frame/QVSContainerController.h"
 #include "social/screens/QVSUserViewController.h"
@@ -56,8 +57,8 @@ void LeftViewController_iPad::showUserProfile() {
     auto feed = makeFeedFront();
     auto profile = std::make_shared<QVSUserViewController>();
     profile->setUser(QVSUser::currentUser());
-    std::weak_ptr<MyQVSFeedViewController> weakFeed = feed;
-    base::RunLoop::main().postDelayed(kProfileDelay, [weakFeed, profile] {
-        if (auto f = weakFeed.lock()) f->pushControllerModalOnPad(profile);
-    });
+    base::RunLoop::main().postDelayed(kProfileDelay,
+                                      base::bindWeak(feed, [profile](MyQVSFeedViewController& f) {
+                                          f.pushControllerModalOnPad(profile);
+                                      }));
 }

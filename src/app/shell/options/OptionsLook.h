@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/WeakCallbackOr.h"
 #include "platform/gfx/Color.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -30,11 +31,13 @@ class OptionsLook {
         table.setBackgroundColor(std::nullopt);
         table.setScrollEnabled(false);
         table.setSeparatorColor(std::nullopt);
-        table.registerClass(
-            identifier, [weak = std::weak_ptr<Owner>(owner), make]() -> std::shared_ptr<ui::View> {
-                auto alive = weak.lock();
-                if (!alive) return std::make_shared<ui::TableViewCell>();
-                return std::invoke(make, *alive);
-            });
+        auto plainCell = []() -> std::shared_ptr<ui::View> {
+            return std::make_shared<ui::TableViewCell>();
+        };
+        table.registerClass(identifier,
+                            base::bindWeakOr(std::weak_ptr<Owner>(owner), plainCell,
+                                             [make](Owner& alive) -> std::shared_ptr<ui::View> {
+                                                 return std::invoke(make, alive);
+                                             }));
     }
 };

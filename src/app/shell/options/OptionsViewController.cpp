@@ -92,23 +92,21 @@ void OptionsViewController::setupMenuControl() {
     auto swipe = [&](unsigned direction, bool right) {
         auto recognizer = std::make_shared<ui::SwipeGestureRecognizer>();
         recognizer->setDirection(direction);
-        recognizer->addTarget(shared_from_this(), [weakReveal, right](ui::GestureRecognizer&) {
-            auto r = weakReveal.lock();
-            if (!r) return;
-            if (right)
-                r->revealToggle(true);
-            else
-                r->rightRevealToggle(true);
-        });
+        recognizer->addTarget(shared_from_this(),
+                              base::bindWeak(weakReveal, [right](ui::SlideOutViewController& r) {
+                                  if (right)
+                                      r.revealToggle(true);
+                                  else
+                                      r.rightRevealToggle(true);
+                              }));
         view()->addGestureRecognizer(recognizer);
     };
     swipe(ui::SwipeGestureRecognizer::Direction::Right, true);
     swipe(ui::SwipeGestureRecognizer::Direction::Left, false);
 
     navigationItem()->setLeftBarButtonItem(MenuBarButton::make(
-        shared_from_this(), gfx::Color::white(), [weakReveal](const std::shared_ptr<ui::Control>&) {
-            if (auto r = weakReveal.lock()) r->revealToggle(true);
-        }));
+        shared_from_this(), gfx::Color::white(),
+        base::bindWeak(weakReveal, [](ui::SlideOutViewController& r) { r.revealToggle(true); })));
 }
 
 void OptionsViewController::languageChangeNotification() {
