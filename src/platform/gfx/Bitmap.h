@@ -23,6 +23,15 @@ struct Bitmap {
 // faults, a reused one a memset.
 std::shared_ptr<Bitmap> pooledBitmap(int width, int height);
 
+// Pictures decoded for a smaller place (ScaledDecode.cpp). A JPEG is decoded at the smallest of
+// the codec's DCT scales whose size still covers the target (none when the codec cannot read it);
+// any bitmap is halved (means of 2 × 2 pixels) while both halves still cover it.
+bool isJpeg(const std::uint8_t* bytes, std::size_t size);
+std::shared_ptr<Bitmap> decodeJpegToFill(const std::uint8_t* bytes, std::size_t size,
+                                         int targetWidth, int targetHeight);
+std::shared_ptr<Bitmap> halvedToFill(std::shared_ptr<Bitmap> bitmap, int targetWidth,
+                                     int targetHeight);
+
 // A premultiplied pixel as straight RGBA bytes.
 inline void unpremultiply(std::uint32_t px, std::uint8_t* out) {
     const std::uint32_t a = px >> 24;

@@ -288,6 +288,32 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path) {
     return image;
 }
 
+std::shared_ptr<Image> Image::fromFileToFill(const std::string& path, Size pixels) {
+    std::optional<base::Data> data = readFile(path);
+    if (!data) return nullptr;
+    std::optional<std::pair<int, int>> size = headerSize(*data);
+    if (!size) {
+        LOG_WARNING("image file {} is not a readable PNG or JPEG", path);
+        return nullptr;
+    }
+    const int targetWidth = int(std::ceil(std::max(pixels.width, 1.0)));
+    const int targetHeight = int(std::ceil(std::max(pixels.height, 1.0)));
+    std::shared_ptr<Bitmap> bitmap;
+    if (detail::isJpeg(data->data(), data->size()))
+        bitmap = detail::decodeJpegToFill(data->data(), data->size(), targetWidth, targetHeight);
+    if (!bitmap) bitmap = decode(*data);
+    if (!bitmap) {
+        LOG_WARNING("image file {} is not a readable PNG or JPEG", path);
+        return nullptr;
+    }
+    bitmap = detail::halvedToFill(std::move(bitmap), targetWidth, targetHeight);
+    // The same size in points as the whole file.
+    const double scale = scaleFromPath(path) * double(bitmap->width) / double(size->first);
+    auto image = fromBitmap(std::move(bitmap), scale);
+    if (image) image->name_ = std::filesystem::path(path).filename().string();
+    return image;
+}
+
 std::shared_ptr<Image> Image::fromData(const base::Data& data, double scale) {
     if (!headerSize(data)) return nullptr;
     return fromBitmap(decode(data), scale);

@@ -54,6 +54,10 @@ class Image {
 
     // A PNG or JPEG file; a name ending in "@2x" / "@3x" gives that scale.
     static std::shared_ptr<Image> fromFile(const std::string& path);
+    // A PNG or JPEG file for a place of `pixels` it is to fill: decoded at the smallest size that
+    // still covers it (a JPEG at a reduced scale of its codec, others halved after decoding),
+    // never above its own; the size in points stays the file's. None as for fromFile.
+    static std::shared_ptr<Image> fromFileToFill(const std::string& path, Size pixels);
     // PNG or JPEG bytes; none (and a log line) when they cannot be decoded.
     static std::shared_ptr<Image> fromData(const base::Data& data, double scale = 1);
     // Straight (not premultiplied) RGBA bytes, row by row; none when the size does not match.

@@ -14,8 +14,14 @@ int orientationNumber(gfx::Image::Orientation o) {
     return static_cast<int>(o);
 }
 
+// Two at once: a page of thumbnails decodes in a few milliseconds, and scrolling a grid fast
+// must not hold a decoded photo per core.
 std::shared_ptr<base::OperationQueue> loadQueue() {
-    static auto queue = std::make_shared<base::OperationQueue>();
+    static auto queue = [] {
+        auto q = std::make_shared<base::OperationQueue>();
+        q->setMaxConcurrentOperationCount(2);
+        return q;
+    }();
     return queue;
 }
 
@@ -43,25 +49,83 @@ std::shared_ptr<gfx::Image> QVSSocialImage::collageImageBefore(const gfx::Image&
     return context.takeImage();
 }
 
-void QVSSocialImage::backgroundLoad(const std::string& path, gfx::Size targetSize, bool rounded,
-                                    std::function<void(std::shared_ptr<gfx::Image>)> completion) {
+QVSSocialImage::Ticket QVSSocialImage::backgroundLoad(
+    const std::string& path, gfx::Size targetSize, bool rounded,
+    std::function<void(std::shared_ptr<gfx::Image>)> completion) {
     const double scale = ui::Device::current().scale();
-    loadQueue()->addOperation([path, targetSize, rounded, scale, completion] {
-        gfx::Size size{targetSize.width * scale, targetSize.height * scale};
-        std::shared_ptr<gfx::Image> image;
-        if (auto file = gfx::Image::fromFile(path)) image = gfx::resizeToSize(*file, size);
-        if (rounded) {
-            gfx::Context context(size, scale, false);
-            if (context.isValid()) {
-                double radius = std::min(size.width, size.height) / 2;
-                context.addRoundedRect({{0, 0}, size}, radius);
-                context.clip();
-                if (image) context.drawImage(*image, gfx::Rect{{0, 0}, size});
-                image = context.takeImage();
+    auto ticket = std::make_shared<LoadTicket>();
+    loadQueue()->addOperation(
+        [path, targetSize, rounded, scale, completion, wanted = std::weak_ptr(ticket)] {
+            if (wanted.expired()) return;
+            gfx::Size size{targetSize.width * scale, targetSize.height * scale};
+            std::shared_ptr<gfx::Image> image;
+            if (auto file = gfx::Image::fromFileToFill(path, size))
+                image = gfx::resizeToSize(*file, size);
+            if (rounded) {
+                gfx::Context context(size, scale, false);
+                if (context.isValid()) {
+                    double radius = std::min(size.width, size.height) / 2;
+                    context.addRoundedRect({{0, 0}, size}, radius);
+                    context.clip();
+                    if (image) context.drawImage(*image, gfx::Rect{{0, 0}, size});
+                    image = context.takeImage();
+                }
             }
-        }
-        base::postToMain([completion, image] {
-            if (completion) completion(image);
+            if (wanted.expired()) return;
+            base::postToMain([completion, image, wanted] {
+                if (completion && !wanted.expired()) completion(image);
+            });
         });
-    });
+    return ticket;
+}
+
+struct QVSCellPictureLoad::Pending {
+    std::string path;
+    gfx::Size targetSize;
+    bool rounded = false;
+    std::function<void(std::shared_ptr<gfx::Image>)> completion;
+    QVSSocialImage::Ticket ticket;
+};
+
+void QVSCellPictureLoad::start(const std::string& path, gfx::Size targetSize, bool rounded,
+                               std::function<void(std::shared_ptr<gfx::Image>)> completion) {
+    pending_ = std::make_shared<Pending>();
+    pending_->path = path;
+    pending_->targetSize = targetSize;
+    pending_->rounded = rounded;
+    pending_->completion = std::move(completion);
+    if (onScreen_) run();
+}
+
+void QVSCellPictureLoad::run() {
+    std::weak_ptr<Pending> weak = pending_;
+    pending_->ticket =
+        QVSSocialImage::backgroundLoad(pending_->path, pending_->targetSize, pending_->rounded,
+                                       [this, weak](std::shared_ptr<gfx::Image> image) {
+                                           // The owner outlives its loads only while they are its
+                                           // current one.
+                                           auto done = weak.lock();
+                                           if (!done || done != pending_) return;
+                                           auto completion = std::move(done->completion);
+                                           pending_.reset();
+                                           if (completion) completion(std::move(image));
+                                       });
+}
+
+void QVSCellPictureLoad::cancel() {
+    pending_.reset();
+}
+
+void QVSCellPictureLoad::setOnScreen(bool onScreen) {
+    if (onScreen_ == onScreen) return;
+    onScreen_ = onScreen;
+    if (!pending_) return;
+    if (onScreen)
+        run();
+    else
+        pending_->ticket.reset();
+}
+
+bool QVSCellPictureLoad::isPending() const {
+    return pending_ != nullptr;
 }

@@ -134,7 +134,7 @@ void QVSAddFriendsCell::updateAvatar() {
 }
 
 void QVSAddFriendsCell::showAvatar(const std::string& path) {
-    QVSSocialImage::backgroundLoad(
+    avatarLoad_ = QVSSocialImage::backgroundLoad(
         path, avatarView_->frame().size, true,
         base::bindWeak(
             this, [person = user_](QVSAddFriendsCell& cell, std::shared_ptr<gfx::Image> image) {

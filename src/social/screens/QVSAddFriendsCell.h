@@ -5,6 +5,7 @@
 
 #include "platform/ui/TableViewCell.h"
 #include "social/core/QVSPhoto.h"
+#include "social/core/QVSSocialImage.h"
 #include "social/core/QVSUser.h"
 #include "social/screens/QVSUserChangedProtocol.h"
 
@@ -67,4 +68,5 @@ class QVSAddFriendsCell : public ui::TableViewCell {
     std::shared_ptr<ui::Label> locationLabel_;
     std::shared_ptr<ui::Button> followButton_;
     std::shared_ptr<ui::View> bottomSeparator_;
+    QVSSocialImage::Ticket avatarLoad_;  // the picture being loaded
 };

@@ -91,7 +91,7 @@ void QVSCommentCell::loadAvatar() {
 void QVSCommentCell::showAvatar(const std::string& path) {
     layoutIfNeeded();
     QVSComment shown = comment_;
-    QVSSocialImage::backgroundLoad(
+    avatarLoad_ = QVSSocialImage::backgroundLoad(
         path, avatarView_->frame().size, true,
         base::bindWeak(this, [shown](QVSCommentCell& cell, std::shared_ptr<gfx::Image> image) {
             if (cell.showsAuthorOf(shown)) cell.avatarView_->setImage(std::move(image));

@@ -7,6 +7,7 @@
 
 #include "platform/ui/TableViewCell.h"
 #include "social/core/QVSComment.h"
+#include "social/core/QVSSocialImage.h"
 #include "social/screens/QVSUserChangedProtocol.h"
 
 namespace ui {
@@ -69,4 +70,5 @@ class QVSCommentCell : public ui::TableViewCell, public QVSUserChangedProtocol {
     std::shared_ptr<ui::View> bottomSeparator_;
     // One line of the name's font, by font (name, size).
     std::map<std::pair<std::string, double>, double> lineHeights_;
+    QVSSocialImage::Ticket avatarLoad_;  // the picture being loaded
 };

@@ -254,7 +254,7 @@ void fadeIn(const std::shared_ptr<ui::ImageView>& view, std::shared_ptr<gfx::Ima
 }  // namespace
 
 void QVSNotificationCell::showAvatar(const std::string& path) {
-    QVSSocialImage::backgroundLoad(
+    avatarLoad_ = QVSSocialImage::backgroundLoad(
         path, avatarView_->frame().size, true,
         base::bindWeak(
             this, [person = user()](QVSNotificationCell& cell, std::shared_ptr<gfx::Image> image) {
@@ -263,7 +263,7 @@ void QVSNotificationCell::showAvatar(const std::string& path) {
 }
 
 void QVSNotificationCell::showImage(const std::string& path) {
-    QVSSocialImage::backgroundLoad(
+    imageLoad_ = QVSSocialImage::backgroundLoad(
         path, rightView_->frame().size, false,
         base::bindWeak(
             this, [shown = photo()](QVSNotificationCell& cell, std::shared_ptr<gfx::Image> image) {

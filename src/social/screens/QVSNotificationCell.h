@@ -10,6 +10,7 @@
 #include "social/core/QVSImage.h"
 #include "social/core/QVSNotification.h"
 #include "social/core/QVSPhoto.h"
+#include "social/core/QVSSocialImage.h"
 #include "social/core/QVSUser.h"
 #include "social/screens/QVSUserChangedProtocol.h"
 
@@ -105,4 +106,6 @@ class QVSNotificationCell : public ui::TableViewCell, public ui::AttributedLabel
     std::shared_ptr<ui::AttributedLabel> attributedLabel_;
     std::shared_ptr<ui::Label> timeLabel_;
     std::shared_ptr<ui::View> bottomSeparator_;
+    QVSSocialImage::Ticket avatarLoad_;  // the avatar being loaded
+    QVSSocialImage::Ticket imageLoad_;   // the photo being loaded
 };

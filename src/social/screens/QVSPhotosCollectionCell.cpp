@@ -304,6 +304,13 @@ void QVSPhotosCollectionCell::layoutLongStyle() {
 
 // The photo ----------------------------------------------------------------------------------
 
+void QVSPhotosCollectionCell::didMoveToSuperview() {
+    ui::CollectionViewCell::didMoveToSuperview();
+    const bool onScreen = superview() != nullptr;
+    photoLoad_.setOnScreen(onScreen);
+    avatarLoad_.setOnScreen(onScreen);
+}
+
 QVSUser QVSPhotosCollectionCell::owner() const {
     return photo_.user();
 }
@@ -311,6 +318,8 @@ QVSUser QVSPhotosCollectionCell::owner() const {
 void QVSPhotosCollectionCell::setPhoto(const QVSPhoto& photo) {
     if (photo_ && photo == photo_) return;
     photo_ = photo;
+    photoLoad_.cancel();
+    avatarLoad_.cancel();
     photoView_->setImage(nullptr);
     // Names the picture for the terminal and the test driver, as the home strip names its own.
     photoView_->setAccessibilityLabel(photo_ ? "Photo " + std::to_string(photo_.photoId()) : "");
@@ -339,7 +348,7 @@ void QVSPhotosCollectionCell::setImage(QVSImage image) {
 void QVSPhotosCollectionCell::showImage(const std::string& path) {
     layoutIfNeeded();
     QVSPhoto shown = photo_;
-    QVSSocialImage::backgroundLoad(
+    photoLoad_.start(
         path, photoView_->frame().size, false,
         base::bindWeak(
             this, [shown](QVSPhotosCollectionCell& cell, std::shared_ptr<gfx::Image> image) {
@@ -356,12 +365,11 @@ void QVSPhotosCollectionCell::showImage(const std::string& path) {
 void QVSPhotosCollectionCell::showAvatar(const std::string& path) {
     layoutIfNeeded();
     QVSUser shown = owner();
-    QVSSocialImage::backgroundLoad(path, avatarView_->frame().size, true,
-                                   base::bindWeak(this, [shown](QVSPhotosCollectionCell& cell,
-                                                                std::shared_ptr<gfx::Image> image) {
-                                       if (cell.owner() == shown)
-                                           cell.avatarView_->setImage(std::move(image));
-                                   }));
+    avatarLoad_.start(path, avatarView_->frame().size, true,
+                      base::bindWeak(this, [shown](QVSPhotosCollectionCell& cell,
+                                                   std::shared_ptr<gfx::Image> image) {
+                          if (cell.owner() == shown) cell.avatarView_->setImage(std::move(image));
+                      }));
 }
 
 void QVSPhotosCollectionCell::updateUserView() {

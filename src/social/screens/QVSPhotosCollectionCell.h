@@ -7,6 +7,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/CollectionViewCell.h"
 #include "social/core/QVSPhoto.h"
+#include "social/core/QVSSocialImage.h"
 #include "social/core/QVSUser.h"
 #include "social/screens/QVSPhotosCollectionCellDelegate.h"
 #include "social/screens/QVSShortUsersList.h"
@@ -68,6 +69,8 @@ class QVSPhotosCollectionCell : public ui::CollectionViewCell,
     std::optional<std::string> appLinkUrl() const;
 
     void layoutSubviews() override;
+    // Off the screen (back in its list's pool) the cell drops the decodes not begun yet.
+    void didMoveToSuperview() override;
     void touchesBegan();
     bool handleTap(gfx::Point p) override;
 
@@ -156,5 +159,7 @@ class QVSPhotosCollectionCell : public ui::CollectionViewCell,
     std::shared_ptr<ui::TapGestureRecognizer> headerTap_;
     std::shared_ptr<ui::TapGestureRecognizer> bottomTap_;
     std::shared_ptr<ui::ActionSheet> moreSheet_;
+    QVSCellPictureLoad photoLoad_;
+    QVSCellPictureLoad avatarLoad_;
     base::Subscription updated_;
 };

@@ -125,7 +125,7 @@ void QVSUserActionCell::loadFollowing() {
 void QVSUserActionCell::showAvatar(const std::string& path) {
     QVSUser person = currentUser();
     layoutIfNeeded();
-    QVSSocialImage::backgroundLoad(
+    avatarLoad_ = QVSSocialImage::backgroundLoad(
         path, avatarView_->frame().size, true,
         base::bindWeak(this, [person](QVSUserActionCell& cell, std::shared_ptr<gfx::Image> image) {
             if (!(cell.currentUser() == person)) return;

@@ -5,6 +5,7 @@
 
 #include "platform/ui/TableViewCell.h"
 #include "social/core/QVSPhoto.h"
+#include "social/core/QVSSocialImage.h"
 #include "social/core/QVSUser.h"
 #include "social/core/QVSUserAction.h"
 #include "social/screens/QVSUserChangedProtocol.h"
@@ -79,4 +80,5 @@ class QVSUserActionCell : public ui::TableViewCell {
     std::shared_ptr<ui::Label> durationLabel_;
     std::shared_ptr<ui::Button> followButton_;
     std::shared_ptr<ui::View> bottomSeparator_;
+    QVSSocialImage::Ticket avatarLoad_;  // the picture being loaded
 };

@@ -126,6 +126,60 @@ TEST(Image, FilesCarryTheirScaleInTheName) {
     EXPECT_TRUE(log.contains("missing.png"));
 }
 
+TEST(Image, FilesDecodedToFillAPlaceComeAtTheSmallestSizeThatCoversIt) {
+    // Left half red, right half blue, so a scaled decode shows whether it kept the picture.
+    auto halves = [](int w, int h) {
+        std::vector<std::uint8_t> px;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool left = x < w / 2;
+                px.insert(px.end(),
+                          {std::uint8_t(left ? 255 : 0), 0, std::uint8_t(left ? 0 : 255), 255});
+            }
+        return Image::fromRgba(w, h, px);
+    };
+    auto photo = halves(640, 480);
+    const std::string jpeg = writeFile("photo.jpg", *photo->jpegData(0.9));
+    const std::string png = writeFile("photo.png", *photo->pngData());
+    const std::string retinaPng = writeFile("photo@2x.png", *photo->pngData());
+    struct Case {
+        const char* what;
+        std::string path;
+        Size pixels;
+        int width, height;  // the decoded bitmap
+    } cases[] = {
+        // The codec's scales go in eighths: 1/2 is the least that covers 210 × 210.
+        {"jpeg thumbnail", jpeg, {210, 210}, 320, 240},
+        {"jpeg, one side decides", jpeg, {100, 170}, 240, 180},
+        {"jpeg an eighth", jpeg, {60, 40}, 80, 60},
+        {"jpeg at its own size", jpeg, {640, 480}, 640, 480},
+        {"jpeg never larger", jpeg, {1000, 1000}, 640, 480},
+        {"png halved twice", png, {150, 110}, 160, 120},
+        {"png not halved below the place", png, {330, 100}, 640, 480},
+        {"retina png", retinaPng, {210, 210}, 320, 240},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto image = Image::fromFileToFill(c.path, c.pixels);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), c.width);
+        EXPECT_EQ(image->pixelHeight(), c.height);
+        // Points as the whole file has them.
+        auto whole = Image::fromFile(c.path);
+        EXPECT_NEAR(image->size().width, whole->size().width, 1e-9);
+        EXPECT_NEAR(image->size().height, whole->size().height, 1e-9);
+        const int y = c.height / 2;
+        EXPECT_TRUE(image->pixel(c.width / 4, y).isClose(Color::red(), 24.0 / 255));
+        EXPECT_TRUE(image->pixel(3 * c.width / 4, y).isClose(Color::blue(), 24.0 / 255));
+    }
+
+    gfxtest::LogCapture log;
+    EXPECT_FALSE(Image::fromFileToFill((home() / "missing.jpg").string(), {10, 10}));
+    EXPECT_FALSE(
+        Image::fromFileToFill(writeFile("cut.jpg", base::Data{0xFF, 0xD8, 0xFF, 0xE0}), {10, 10}));
+    EXPECT_TRUE(log.contains("missing.jpg"));
+}
+
 TEST(Image, WritePngReportsFailure) {
     auto image = Image::filled(Color::red(), {2, 2});
     EXPECT_TRUE(image->writePng((home() / "red.png").string()));

@@ -46,10 +46,18 @@ TEST(SocialText, ElapsedTimeTakesTheLargestWholeUnit) {
 
 std::shared_ptr<gfx::Image> loaded(const std::string& path, gfx::Size size, bool rounded) {
     std::optional<std::shared_ptr<gfx::Image>> result;
-    QVSSocialImage::backgroundLoad(path, size, rounded,
-                                   [&](std::shared_ptr<gfx::Image> image) { result = image; });
+    auto ticket = QVSSocialImage::backgroundLoad(
+        path, size, rounded, [&](std::shared_ptr<gfx::Image> image) { result = image; });
     EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return result.has_value(); }, 10));
     return result.value_or(nullptr);
+}
+
+std::string writtenPicture(const std::string& name, gfx::Color color, gfx::Size size) {
+    const std::string path = base::files::join(base::files::tmpPath(), name);
+    auto picture = gfx::Image::filled(color, size);
+    auto bytes = name.ends_with(".png") ? picture->pngData() : picture->jpegData(0.9);
+    EXPECT_TRUE(bytes && base::writeFileAtomically(path, *bytes).ok());
+    return path;
 }
 
 TEST(SocialImage, BackgroundLoadFillsTheTargetAtTheScreenScale) {
@@ -74,6 +82,41 @@ TEST(SocialImage, BackgroundLoadFillsTheTargetAtTheScreenScale) {
     ASSERT_TRUE(circle);
     EXPECT_EQ(circle->pixel(1, 1).a(), 0) << "corners are cut";
     EXPECT_GT(circle->pixel(circle->pixelWidth() / 2, circle->pixelHeight() / 2).a(), 0.9);
+}
+
+TEST(SocialImage, ALoadLetGoOfIsNeverDeliveredAndAPausedCellLoadWaitsForTheScreen) {
+    ui::Device::current().setPhone(568, 2);
+    const std::string path = writtenPicture("photo.jpg", gfx::Color(0, 0, 1), {640, 640});
+    bool dropped = false;
+    auto ticket = QVSSocialImage::backgroundLoad(
+        path, {105, 105}, false, [&](std::shared_ptr<gfx::Image>) { dropped = true; });
+    ticket.reset();
+    // A later load on the same queue has been delivered: the dropped one was passed over.
+    auto thumbnail = loaded(path, {105, 105}, false);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->pixelWidth(), 210);
+    EXPECT_GT(thumbnail->pixel(105, 105).b(), 0.9);
+    base::RunLoop::main().runUntil([] { return false; }, 0.2);
+    EXPECT_FALSE(dropped);
+
+    QVSCellPictureLoad load;
+    load.setOnScreen(false);
+    std::shared_ptr<gfx::Image> shown;
+    load.start(path, {40, 40}, true, [&](std::shared_ptr<gfx::Image> image) { shown = image; });
+    EXPECT_TRUE(load.isPending());
+    base::RunLoop::main().runUntil([] { return false; }, 0.2);
+    EXPECT_FALSE(shown) << "nothing is decoded off the screen";
+    load.setOnScreen(true);
+    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return shown != nullptr; }, 10));
+    EXPECT_FALSE(load.isPending());
+
+    // A new picture replaces the one not delivered yet.
+    int deliveries = 0;
+    load.start(path, {40, 40}, false, [&](std::shared_ptr<gfx::Image>) { deliveries += 10; });
+    load.start(path, {40, 40}, false, [&](std::shared_ptr<gfx::Image>) { deliveries += 1; });
+    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return !load.isPending(); }, 10));
+    base::RunLoop::main().runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(deliveries, 1);
 }
 
 TEST(SocialImage, CollagePutsBothHalvesUprightSideBySide) {

@@ -312,6 +312,24 @@ TEST_F(PhotoCell, AReusedCellDropsALatePictureAndShowsElapsedTime) {
     waitUntil([&] { return shown->photoView()->image() != nullptr; });
 }
 
+TEST_F(PhotoCell, ACellOffTheScreenDecodesNothingUntilItIsBack) {
+    QVSPhoto first = fetch(101);
+    QVSPhoto second = fetch(103);
+    auto cell = cellFor(first, 1, 105);
+    waitUntil([&] { return cell->photoView()->image() != nullptr; });
+    // A thumbnail of 105 points at the screen's scale, not the photo's own size.
+    EXPECT_EQ(cell->photoView()->image()->pixelWidth(), int(105 * ui::Device::current().scale()));
+
+    cell->removeFromSuperview();  // as its list takes it back when it scrolls away
+    cell->setPhoto(second);
+    drain();
+    base::RunLoop::main().runUntil([] { return false; }, 0.3);
+    settle();
+    EXPECT_EQ(cell->photoView()->image(), nullptr) << "no picture decoded off the screen";
+    window->addSubview(cell);
+    waitUntil([&] { return cell->photoView()->image() != nullptr; });
+}
+
 TEST_F(PhotoCell, ALikeInAListRefetchesAndGrowsTheLongCell) {
     ASSERT_TRUE(signIn());
     auto screen = std::make_shared<QVSPhotosViewController>();

@@ -1,0 +1,178 @@
+// Photo thumbnails on a phone (2x screen): 300 photos of 640 × 640 JPEG in the picture cache.
+// - 300 thumbnails of 105 points (210 pixels) through the cells' background loader, all CPU of
+//   the process counted (goal: at most 1 s of CPU), beside the same pictures decoded whole and
+//   then scaled, as each cell did before;
+// - a grid of 20 pages (15 thumbnails a page) scrolled from top to end a page a frame, then
+//   left until every picture on screen is in: the process's peak resident memory.
+#include <benchmark/benchmark.h>
+
+#include "ManualClockMain.h"
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Files.h"
+#include "platform/base/RunLoop.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/ImageAdditions.h"
+#include "platform/store/Context.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+#include "social/core/QVSAppManager.h"
+#include "social/core/QVSCoreData.h"
+#include "social/core/QVSSocialImage.h"
+#include "social/frame/QVSocialCustomization.h"
+#include "social/screens/QVSPhotosCollectionCell.h"
+#include "social/screens/QVSPhotosViewController.h"
+#include "social/screens/QVSocialScreens.h"
+
+namespace {
+
+constexpr int kPhotos = 300;
+
+double peakResidentMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// A photo-like picture: colour ramps, so the JPEG is not trivially small.
+base::Data photoJpeg() {
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < 640; ++y)
+        for (int x = 0; x < 640; ++x)
+            rgba.insert(rgba.end(), {std::uint8_t(x * 255 / 639), std::uint8_t(y * 255 / 639),
+                                     std::uint8_t((x ^ y) & 0xFF), 255});
+    return *gfx::Image::fromRgba(640, 640, rgba)->jpegData(0.8);
+}
+
+// The stored photos, each with its feed picture in the cache as a download leaves it.
+const std::vector<QVSPhoto>& photos() {
+    static const std::vector<QVSPhoto> list = [] {
+        auto home = std::filesystem::temp_directory_path() / "thumbnails_bench";
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home);
+        setenv("CORVANA_HOME", home.c_str(), 1);
+        setenv("CORVANA_SOCIAL_HOST", "127.0.0.1:9", 1);  // no server
+        ui::Device::current().setPhone(568, 2);
+        if (!QVSCoreData::setup().ok()) std::abort();
+        QVSocialScreens::registerMakers();
+        QVSocialCustomization::customization();
+        const base::Data jpeg = photoJpeg();
+        auto ctx = QVSCoreData::socialDefaultContext();
+        auto user = ctx->insert("QVSUser");
+        (void)user->set("userId", 7);
+        (void)user->set("name", "Gus Lind");
+        std::vector<QVSPhoto> out;
+        for (int p = 0; p < kPhotos; ++p) {
+            auto photo = ctx->insert("QVSPhoto");
+            (void)photo->set("photoId", 40000 + p);
+            (void)photo->set("createdAt", 1768470000 - p * 60);
+            (void)photo->setRelated("user", user);
+            auto image = ctx->insert("QVSImage");
+            const std::string url = "http://pictures.test/" + std::to_string(p) + ".jpg";
+            (void)image->set("type", 3);
+            (void)image->set("url", url);
+            (void)image->setRelated("photo", photo);
+            const std::string path = QVSAppManager::cachedImagePath(url);
+            (void)base::files::createDirectories(
+                std::filesystem::path(path).parent_path().string());
+            if (!base::writeFileAtomically(path, jpeg).ok()) std::abort();
+            out.emplace_back(photo);
+        }
+        if (!ctx->save().ok()) std::abort();
+        return out;
+    }();
+    return list;
+}
+
+std::vector<std::string> picturePaths() {
+    std::vector<std::string> paths;
+    for (const auto& photo : photos()) paths.push_back(*photo.feedImage().localImagePath());
+    return paths;
+}
+
+void BM_PhoneThumbnails300(benchmark::State& state) {
+    const auto paths = picturePaths();
+    for (auto _ : state) {
+        int done = 0;
+        std::vector<QVSSocialImage::Ticket> tickets;
+        for (const auto& path : paths)
+            tickets.push_back(QVSSocialImage::backgroundLoad(
+                path, {105, 105}, false, [&](std::shared_ptr<gfx::Image> image) {
+                    if (image) ++done;
+                }));
+        base::RunLoop::main().runUntil([&] { return done == kPhotos; }, 60);
+        if (done != kPhotos) state.SkipWithError("thumbnails missing");
+    }
+}
+BENCHMARK(BM_PhoneThumbnails300)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// Before: every picture decoded whole, then scaled.
+void BM_PhoneThumbnails300WholeDecode(benchmark::State& state) {
+    const auto paths = picturePaths();
+    for (auto _ : state) {
+        for (const auto& path : paths) {
+            auto file = gfx::Image::fromFile(path);
+            benchmark::DoNotOptimize(gfx::resizeToSize(*file, {210, 210}));
+        }
+    }
+}
+BENCHMARK(BM_PhoneThumbnails300WholeDecode)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// The list without server refreshes.
+class Grid : public QVSPhotosViewController {
+  public:
+    void photoUpdated(const QVSPhoto&) override {}
+};
+
+void BM_ThumbnailGrid20PagesScrolled(benchmark::State& state) {
+    const auto& list = photos();
+    const double before = peakResidentMegabytes();
+    for (auto _ : state) {
+        auto grid = std::make_shared<Grid>();
+        auto window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        window->setRootViewController(grid);
+        window->makeKeyAndVisible();
+        auto layout = grid->photosLayout();
+        layout.itemSize = {105, 105};
+        layout.minimumInteritemSpacing = 2;
+        layout.minimumLineSpacing = 2;
+        layout.sectionInset = {};
+        grid->setPhotosLayout(layout);
+        grid->mergePhotos(list, true);
+        base::RunLoop::main().advance(1);
+        ui::TestDriver driver(window);
+        auto view = grid->photosView();
+        // A page a frame: what a fast flick asks of the loader.
+        while (driver.scrollPage(view, ui::TestDriver::Direction::Down))
+            base::RunLoop::main().runUntil([] { return false; }, 1.0 / 60);
+        auto shown = [&] {
+            for (const auto& cell : view->visibleCells()) {
+                auto photo = std::dynamic_pointer_cast<QVSPhotosCollectionCell>(cell);
+                if (photo && !photo->photoView()->image()) return false;
+            }
+            return true;
+        };
+        if (!base::RunLoop::main().runUntil(shown, 60)) state.SkipWithError("pictures missing");
+    }
+    state.counters["peak_MB"] = peakResidentMegabytes();
+    state.counters["peak_growth_MB"] = peakResidentMegabytes() - before;
+}
+BENCHMARK(BM_ThumbnailGrid20PagesScrolled)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
