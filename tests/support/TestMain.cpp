@@ -56,7 +56,8 @@ class FreshState : public ::testing::EmptyTestEventListener {
         tzset();
     }
 
-    // The home, with the pasteboards inside it rather than in the user's data folder.
+    // The home, with the pasteboards inside it rather than in the user's data folder, and the
+    // keychain's key beside it (never in the user's own key folder).
     void makeHome() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "corvana-test-XXXXXX").string();
@@ -64,12 +65,15 @@ class FreshState : public ::testing::EmptyTestEventListener {
             home_ = dir;
             setenv("CORVANA_HOME", dir, 1);
             setenv("CORVANA_PASTEBOARD_DIR", (home_ + "/Pasteboards").c_str(), 1);
+            setenv("CORVANA_KEYCHAIN_DIR", (home_ + "-keys").c_str(), 1);
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");  // the user's Secret Service is not asked
         }
     }
 
     void removeHome() {
         std::error_code ec;
         if (!home_.empty()) std::filesystem::remove_all(home_, ec);
+        if (!home_.empty()) std::filesystem::remove_all(home_ + "-keys", ec);
         home_.clear();
     }
 

@@ -20,6 +20,8 @@ namespace base {
     X(EVP_sha256)                    \
     X(EVP_md5)                       \
     X(EVP_aes_256_cbc)               \
+    X(EVP_aes_256_gcm)               \
+    X(EVP_CIPHER_CTX_ctrl)           \
     X(EVP_CIPHER_CTX_new)            \
     X(EVP_CIPHER_CTX_free)           \
     X(EVP_CipherInit_ex)             \

@@ -6,12 +6,14 @@
 
 #include "platform/base/Value.h"
 
-// The application's private keychain: dictionaries by key in one binary property list that only
-// the owner may read (0600, in a 0700 folder under Library), written atomically. Nothing of it is
-// ever logged.
+// The application's keychain as the social client uses it: dictionaries by key in the device
+// keychain (svc::Keychain: encrypted at rest, its key kept apart from the home). A plain store
+// left by an earlier build (Library/QVSocial/secure-store.plist) is taken in on first use and
+// deleted. Nothing of it is ever logged.
 class QVSSecureStore {
   public:
-    static std::string path();  // Library/QVSocial/secure-store.plist
+    static std::string path();       // the keychain's file
+    static std::string plainPath();  // Library/QVSocial/secure-store.plist, of earlier builds
 
     static std::optional<base::Dictionary> dictionaryForKey(std::string_view key);
     static bool setDictionary(const base::Dictionary& value, std::string_view key);

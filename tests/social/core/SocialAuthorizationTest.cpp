@@ -5,8 +5,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "SocialPeerFixture.h"
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Files.h"
 #include "platform/base/Json.h"
 #include "platform/base/NotificationCenter.h"
@@ -526,3 +528,31 @@ TEST_F(SocialAuthorization, AppLaunchForgetsTheDeviceAndRestoresTheKeptSession) 
 }
 
 }  // namespace
+
+TEST(SocialSession, ASessionInAnEarlierPlainStoreIsKeptAndTheStoreEncrypted) {
+    base::Dictionary session{{"deviceId", "dev-9"},
+                             {"userId", 4},
+                             {"email", "ann@example.com"},
+                             {"password", "Plain-pw-42"}};
+    auto bytes =
+        base::toBinaryPlist(base::Value(base::Dictionary{{"QVSocialClientUser", session}}));
+    ASSERT_TRUE(bytes.ok());
+    ASSERT_TRUE(base::files::createDirectories(
+                    base::files::deletingLastPathComponent(QVSSecureStore::plainPath()))
+                    .ok());
+    ASSERT_TRUE(base::writeFileAtomically(QVSSecureStore::plainPath(), *bytes, 0600).ok());
+    ASSERT_TRUE(
+        base::UserDefaults::standard()
+            ->set(QVSSession::kRecentUsersKey, base::Value(base::Array{"QVSocialClientUser"}))
+            .ok());
+
+    auto restored = QVSSession::sessionWithSecureStoreKey("QVSocialClientUser");
+    EXPECT_EQ(restored.email, "ann@example.com");
+    EXPECT_EQ(restored.password, "Plain-pw-42");
+    EXPECT_EQ(restored.deviceId, "dev-9");
+    EXPECT_FALSE(base::files::exists(QVSSecureStore::plainPath()));
+    std::ifstream in(QVSSecureStore::path(), std::ios::binary);
+    std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(stored.empty());
+    EXPECT_EQ(stored.find("Plain-pw-42"), std::string::npos);
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include "platform/base/Json.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/gfx/Image.h"
 #include "platform/svc/RecordingFacebookSession.h"
 #include "platform/ui/AlertView.h"
@@ -25,6 +27,7 @@
 #include "social/core/QVSFeed.h"
 #include "social/core/QVSLocalizer.h"
 #include "social/core/QVSPhoto.h"
+#include "social/core/QVSSecureStore.h"
 #include "social/core/QVSSession.h"
 #include "social/core/QVSUser.h"
 #include "support/SocialPeerClient.h"
@@ -1286,3 +1289,53 @@ TEST_F(SocialPeerWorld, OnlyTheAuthorOrThePhotosOwnerDeletesAComment) {
 }
 
 }  // namespace
+
+namespace {
+
+// The files under `folder` whose bytes hold `secret`.
+std::vector<std::string> filesHolding(const std::string& folder, const std::string& secret) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.find(secret) != std::string::npos) found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST_F(SocialPeerWorld, NoFileUnderTheHomeHoldsAPasswordAfterSignInAndAccountChanges) {
+    ASSERT_FALSE(signIn("ann@halvio.test", peers::SocialPeer::kSeedPassword));
+    auto waitFor = [](const std::function<void(QVSUser::ErrorCompletion)>& start) {
+        bool done = false;
+        std::optional<base::Error> error;
+        start([&](const std::optional<base::Error>& e) {
+            done = true;
+            error = e;
+        });
+        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+        return error;
+    };
+    const std::string changed = "Kq7-fresh-passphrase";
+    ASSERT_FALSE(waitFor([](auto h) {
+        QVSUser::changeUserEmailWithEmail("ann.b@halvio.test", peers::SocialPeer::kSeedPassword, h);
+    }));
+    ASSERT_FALSE(waitFor([&](auto h) {
+        QVSUser::changeUserPasswordWithPassword(changed, peers::SocialPeer::kSeedPassword, h);
+    }));
+    ASSERT_TRUE(base::UserDefaults::standard()->synchronize().ok());
+
+    ASSERT_TRUE(base::files::exists(QVSSecureStore::path()));
+    for (const std::string& secret : {std::string(peers::SocialPeer::kSeedPassword), changed}) {
+        SCOPED_TRACE(secret);
+        EXPECT_EQ(filesHolding(base::files::home(), secret), std::vector<std::string>{});
+    }
+    // The keychain still gives the session back to the next launch.
+    auto restored = QVSSession::sessionWithSecureStoreKey(
+        QVSAppManager::manager()->session()->secureStoreKey());
+    EXPECT_EQ(restored.email, "ann.b@halvio.test");
+    EXPECT_EQ(restored.password, changed);
+}
