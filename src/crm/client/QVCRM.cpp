@@ -439,6 +439,22 @@ void QVCRM::setSettings(std::optional<Settings> settings) {
 
 // ---- queues
 
+void QVCRM::boundQueues() {
+    // Items in flight are removed by identity when their request ends, so dropping is safe.
+    if (events_.size() > kMaxQueuedEvents) {
+        auto drop = events_.size() - kMaxQueuedEvents;
+        events_.erase(events_.begin(), events_.begin() + std::ptrdiff_t(drop));
+        BASE_LOG(base::log::Level::Warning, kCRMLogContext,
+                 "CRM event queue full: dropped the oldest {} events", drop);
+    }
+    if (operations_.size() > kMaxQueuedOperations) {
+        auto drop = operations_.size() - kMaxQueuedOperations;
+        operations_.erase(operations_.begin(), operations_.begin() + std::ptrdiff_t(drop));
+        BASE_LOG(base::log::Level::Warning, kCRMLogContext,
+                 "CRM operation queue full: dropped the oldest {} operations", drop);
+    }
+}
+
 void QVCRM::trackEvent(std::uint64_t eventId, const std::optional<std::string>& settingId,
                        const base::Dictionary& params, const std::optional<std::string>& token) {
     auto event = RXRequest::request<QVCTrackEventRequest>();
@@ -450,6 +466,7 @@ void QVCRM::trackEvent(std::uint64_t eventId, const std::optional<std::string>& 
     for (const auto& [name, value] : params) list.push_back({name, value});
     event->setParams(std::move(list));
     events_.push_back(event);
+    boundQueues();
     scheduleArchive();
     chainWithContinuationBlock([](const Link& previous) { return previous; });
 }
@@ -465,6 +482,7 @@ void QVCRM::performUserAttributeOperations(std::vector<QVCUserAttributeOperation
                                            std::function<void()> completion) {
     for (auto& operation : operations)
         operations_.push_back({nextOperationSeq_++, std::move(operation)});
+    boundQueues();
     if (!operations.empty()) scheduleArchive();
     performUserAttributeOperationWithCompletion(std::move(completion));
 }

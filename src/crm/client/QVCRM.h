@@ -41,6 +41,9 @@ class QVCRM : public std::enable_shared_from_this<QVCRM> {
 
     static constexpr double kPingInterval = 60.0;
     static constexpr std::size_t kEventsPerRequest = 4;
+    // The most each saved queue keeps while the server cannot be reached: the oldest go first.
+    static constexpr std::size_t kMaxQueuedEvents = 500;
+    static constexpr std::size_t kMaxQueuedOperations = 500;
     static constexpr double kFirstRetryDelay = 5.0;
     static constexpr double kLongestRetryDelay = 300.0;
     // The error code of a sign-up or login reply that brings no session id.
@@ -138,6 +141,8 @@ class QVCRM : public std::enable_shared_from_this<QVCRM> {
     };
 
     std::optional<Link> sessionRequest(const std::shared_ptr<QVCRequest>& request);
+    // Drops the oldest items beyond the queues' limits, with a log line.
+    void boundQueues();
     Link authorizeLink(const std::string& mode, const std::string& login, bool signUp,
                        bool upgrade);
     void setAuthorizeBlock(std::string mode, std::string login, bool signUp, bool upgrade);

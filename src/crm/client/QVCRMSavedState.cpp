@@ -161,6 +161,7 @@ void QVCRM::unarchive() {
             }
         }
     }
+    boundQueues();  // a file written by a build without limits
     if (auto record = readPiece(root, "user", "user")) user_ = QVCUser::fromArchive(*record);
     if (auto record = readPiece(root, "platform", "platform"))
         platform_ = QVCPlatform::fromArchive(*record);

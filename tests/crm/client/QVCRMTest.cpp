@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "CrmFakeServer.h"
 #include "crm/client/QVCRM.h"
 #include "crm/client/QVCTrackEventRequest.h"
 #include "crm/wire/CRMError.h"
+#include "crm/wire/RXLog.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
@@ -367,6 +369,49 @@ TEST_F(QVCRMTest, DamagedUserFileGivesAFreshUserAndTheOthersLoad) {
     EXPECT_EQ(again->credentials().login, "dev-1");
     EXPECT_EQ(again->platform().pushToken(), "push-1");
     loop().advance(31);  // the unanswered requests time out and let go of the client
+}
+
+// The CRM client's log lines.
+class CrmClientLines : public base::log::Sink {
+  public:
+    void write(const base::log::Record& record) override {
+        if (record.context == kCRMLogContext) lines.push_back(record.message);
+    }
+    std::vector<std::string> lines;
+};
+
+TEST_F(QVCRMTest, QueuesKeepTheNewestWithinTheirLimitsWhileNoServerAnswers) {
+    auto sink = std::make_shared<CrmClientLines>();
+    base::log::addSink(sink);
+    const std::size_t over = 3;
+    // Never authorized: nothing leaves, as with the server out of reach.
+    for (std::size_t i = 1; i <= QVCRM::kMaxQueuedEvents + over; ++i) track(i);
+    std::vector<QVCUserAttributeOperation> operations;
+    for (std::size_t i = 1; i <= QVCRM::kMaxQueuedOperations + over; ++i)
+        operations.push_back(
+            *QVCUserAttributeOperation::setOperationWithName("a" + std::to_string(i), 1));
+    crm->performUserAttributeOperations(std::move(operations), {});
+    server.settle();
+    base::log::removeSink(sink);
+
+    ASSERT_EQ(crm->events().size(), QVCRM::kMaxQueuedEvents);
+    EXPECT_EQ(crm->events().front()->eventId(), 1 + over);
+    EXPECT_EQ(crm->events().back()->eventId(), QVCRM::kMaxQueuedEvents + over);
+    ASSERT_EQ(crm->operations().size(), QVCRM::kMaxQueuedOperations);
+    EXPECT_EQ(crm->operations().front().attribute->name, "a" + std::to_string(1 + over));
+    auto said = [&](const std::string& text) {
+        return std::count_if(sink->lines.begin(), sink->lines.end(), [&](const std::string& l) {
+            return l.find(text) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(said("event queue full: dropped the oldest 1 events"), long(over));
+    EXPECT_EQ(said("operation queue full: dropped the oldest 3 operations"), 1);
+
+    // What a later launch reads stays within the limits as well.
+    loop().runPending();
+    auto again = QVCRM::create();
+    EXPECT_EQ(again->events().size(), QVCRM::kMaxQueuedEvents);
+    EXPECT_EQ(again->operations().size(), QVCRM::kMaxQueuedOperations);
 }
 
 }  // namespace
