@@ -7,6 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
 
 namespace ui {
 
@@ -26,30 +27,42 @@ ActionSheet::ActionSheet(std::string title, std::shared_ptr<ActionSheetDelegate>
     }
 }
 
+namespace {
+
+// A sheet covers the window the view is in, whatever part of it the view takes (a cell of a
+// list, a bar); a view not in a window is covered itself.
+std::shared_ptr<View> sheetHost(const std::shared_ptr<View>& view) {
+    if (auto window = view->window()) return window;
+    return view;
+}
+
+}  // namespace
+
 void ActionSheet::showInView(const std::shared_ptr<View>& view) {
     if (visible_ || !view) return;
     fromRect_.reset();
-    present(view);
+    present(sheetHost(view));
 }
 
 void ActionSheet::showFromRect(const gfx::Rect& rect, const std::shared_ptr<View>& view,
                                bool /*animated*/) {
     if (visible_ || !view) return;
+    auto host = sheetHost(view);
     if (Device::current().isPad()) {
-        fromRect_ = rect;
+        fromRect_ = view->convertRectToView(rect, host.get());
     } else {
         fromRect_.reset();
     }
-    present(view);
+    present(host);
 }
 
-void ActionSheet::present(const std::shared_ptr<View>& view) {
+void ActionSheet::present(const std::shared_ptr<View>& host) {
     auto self = base::sharedFrom(this);
     keepAlive_ = self;
-    setFrame(view->bounds());
+    setFrame(host->bounds());
     buildPanel();
     if (auto d = delegate()) d->willPresentActionSheet(*this);
-    view->addSubview(self);
+    host->addSubview(self);
     visible_ = true;
 }
 

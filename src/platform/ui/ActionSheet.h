@@ -35,11 +35,12 @@ class ActionSheet : public ChoiceView<ActionSheet, ActionSheetDelegate> {
     void setCancelButtonIndex(int i) { cancelIndex_ = i; }
     int destructiveButtonIndex() const { return destructiveIndex_; }
 
+    // The sheet covers the window `view` is in (the view itself when it has no window).
     void showInView(const std::shared_ptr<View>& view);
     // On a tablet the choices appear next to `rect` (in `view`'s coordinates), as a popover
     // would; a tap outside them is the cancel button. On a phone: `showInView`.
     void showFromRect(const gfx::Rect& rect, const std::shared_ptr<View>& view, bool animated);
-    // The rectangle the sheet points at while shown from one.
+    // The rectangle the sheet points at while shown from one, in the window's coordinates.
     std::optional<gfx::Rect> presentationRect() const { return fromRect_; }
     // The choice buttons, in index order (empty until shown).
     const std::vector<std::shared_ptr<Button>>& buttonViews() const { return buttonViews_; }

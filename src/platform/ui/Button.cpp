@@ -139,12 +139,26 @@ std::shared_ptr<gfx::Image> Button::currentBackgroundImage() const {
     return backgroundImageForState(state());
 }
 
+namespace {
+
+// An image larger than the room it has is shrunk to fit it, keeping its proportions, as the
+// button's image view would be; a smaller one keeps its own size.
+gfx::Size buttonImageSize(gfx::Size image, gfx::Size room) {
+    if (image.width <= 0 || image.height <= 0) return {};
+    const double k = std::min(
+        {1.0, std::max(room.width, 0.0) / image.width, std::max(room.height, 0.0) / image.height});
+    return {image.width * k, image.height * k};
+}
+
+}  // namespace
+
 void Button::layoutContent(gfx::Rect& imageOut, gfx::Rect& titleOut) const {
     gfx::Rect content = bounds().inset(contentInsets_);
     if (content.isNull()) content = {bounds().origin, {0, 0}};
     auto image = currentImage();
     std::string title = currentTitle();
-    gfx::Size imageSize = image ? image->size() : gfx::Size{};
+    gfx::Size imageSize =
+        image ? buttonImageSize(image->size(), content.inset(imageInsets_).size) : gfx::Size{};
     gfx::Size titleSize = title.empty() ? gfx::Size{} : gfx::measure(title, titleLabel_->font());
     auto hAlign = contentHorizontalAlignment();
     auto vAlign = contentVerticalAlignment();
@@ -173,7 +187,9 @@ void Button::layoutContent(gfx::Rect& imageOut, gfx::Rect& titleOut) const {
         titleOut = place(content.inset(titleInsets_), titleSize, 0);
         return;
     }
-    // Image then title side by side as one block.
+    // Image then title side by side as one block; the image keeps its room and the title
+    // takes what is left.
+    titleSize.width = std::min(titleSize.width, std::max(content.width() - imageSize.width, 0.0));
     gfx::Size block{imageSize.width + titleSize.width,
                     std::max(imageSize.height, titleSize.height)};
     gfx::Rect b = place(content, block, 0);

@@ -198,3 +198,39 @@ TEST(ViewsDraw, EveryViewThatDescribesContentDrawsIt) {
         EXPECT_GT(drawnPixels(view), 20) << Renderer::describe(view);
     }
 }
+
+TEST(ViewsDraw, AButtonDrawsItsPictureWithinItsFrame) {
+    // A picture larger than its button (an icon file at its own size), and one smaller.
+    auto big = gfx::Image::filled(gfx::Color::red(), {160, 180});
+    auto small = gfx::Image::filled(gfx::Color::red(), {10, 10});
+    struct Case {
+        const char* what;
+        std::shared_ptr<gfx::Image> image;
+        std::string title;
+        gfx::Size shown;  // the picture's size on the button
+    } cases[] = {
+        {"larger: shrunk, proportions kept", big, "", {25.0 * 160 / 180, 25}},
+        {"smaller: its own size", small, "", {10, 10}},
+        {"larger beside a title", big, "Ann", {25.0 * 160 / 180, 25}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto button = std::make_shared<Button>(gfx::Rect{40, 40, 25, 25});
+        button->setImage(c.image, ControlState::Normal);
+        if (!c.title.empty()) button->setTitle(c.title, ControlState::Normal);
+        EXPECT_NEAR(button->imageRect().width(), c.shown.width, 1e-9);
+        EXPECT_NEAR(button->imageRect().height(), c.shown.height, 1e-9);
+        auto root = std::make_shared<View>(gfx::Rect{0, 0, 200, 200});
+        root->setBackgroundColor(gfx::Color::white());
+        root->addSubview(button);
+        auto drawn = Renderer::render(root, 1);
+        int outside = 0, inside = 0;
+        for (int y = 0; y < drawn->pixelHeight(); ++y)
+            for (int x = 0; x < drawn->pixelWidth(); ++x) {
+                if (!drawn->pixel(x, y).isClose(gfx::Color::red(), 0.1)) continue;
+                (gfx::Rect{40, 40, 25, 25}.contains({x + 0.5, y + 0.5}) ? inside : outside) += 1;
+            }
+        EXPECT_EQ(outside, 0);
+        EXPECT_GT(inside, 50);
+    }
+}

@@ -138,6 +138,31 @@ TEST(ActionSheetShow, FromARectangleOnATabletATapOutsideCancels) {
     }
 }
 
+TEST(ActionSheetShow, ASheetFromAViewInsideTheWindowCoversTheWindow) {
+    Device::current().setPhone(568);
+    auto window = std::make_shared<Window>(Device::current().screenBounds());
+    window->makeKeyAndVisible();
+    // A cell-sized view part way down the screen, as a photo cell's "more" button has.
+    auto cell = std::make_shared<View>(gfx::Rect{0, 300, 320, 120});
+    window->addSubview(cell);
+    auto journal = std::make_shared<SheetJournal>();
+    auto sheet =
+        std::make_shared<ActionSheet>("", journal, "Cancel", "Report", std::vector<std::string>{});
+    sheet->showInView(cell);
+    EXPECT_EQ(sheet->superview(), window);
+    EXPECT_EQ(sheet->frame(), window->bounds());
+    // Both choices lie on the screen, the cancel button at its foot.
+    for (const auto& button : sheet->buttonViews()) {
+        gfx::Rect onScreen = button->convertRectToView(button->bounds(), window.get());
+        EXPECT_TRUE(window->bounds().contains(onScreen.origin));
+        EXPECT_LE(onScreen.maxY(), window->bounds().maxY());
+    }
+    gfx::Rect cancel =
+        sheet->buttonViews()[1]->convertRectToView(sheet->buttonViews()[1]->bounds(), window.get());
+    EXPECT_EQ(cancel.maxY(), 568);
+    sheet->dismissWithClickedButtonIndex(1, false);
+}
+
 struct RotationProbe : ViewController {
     explicit RotationProbe(std::string name, std::vector<std::string>& log)
         : ViewController(std::string()), name_(std::move(name)), log_(log) {}
