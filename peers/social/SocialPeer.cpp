@@ -758,6 +758,8 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
                         ".png"}}.dump());
     }
     if (r.path.rfind("/content/", 0) == 0 && hostOf(r) == kAdsHost) return answerContent(r.path);
+    // The sign-in server hands out pictures of its own as well.
+    if (r.path.rfind("/images/", 0) == 0 && hostOf(r) == kSSOHost) return answerPicture(r.path);
     if (r.path.rfind(kApiPrefix, 0) != 0) return PeerReply::text("not found", 404);
     std::string path = r.path.substr(std::string(kApiPrefix).size());
     waitAtGate(path, r);

@@ -605,8 +605,8 @@ std::string QVSAppManager::cachedImagePath(const std::string& url) {
 
 void QVSAppManager::loadImageWithUrl(const std::string& url, ErrorCompletion completion) {
     BASE_DCHECK_MAIN_THREAD();
+    // The client's jar gives the sign-in server's cookies to that server alone, pictures included.
     net::HttpRequest request(url);
-    request.setHTTPShouldHandleCookies(false);
     request.setMaxReplyBytes(QVSHTTPClient::kMaxPictureBytes);
     httpClient_->send(std::move(request), [url, completion = std::move(completion)](
                                               const net::HttpResponse& response,

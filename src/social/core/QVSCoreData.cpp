@@ -315,8 +315,23 @@ store::Model QVSCoreData::model() {
 }
 
 std::string QVSCoreData::objectStoreDirectory() {
-    return base::files::join(base::files::libraryPath(), "QVSocial");
+    return base::files::cachesPath();
 }
+
+namespace {
+
+// Earlier builds kept the store in Library/QVSocial; what it held is fetched again.
+void removeEarlierSocialStore() {
+    std::string earlier =
+        base::files::join(base::files::join(base::files::libraryPath(), "QVSocial"),
+                          QVSCoreData::kObjectStoreFilename);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        std::string path = earlier + suffix;
+        if (base::files::exists(path)) (void)base::files::remove(path);
+    }
+}
+
+}  // namespace
 
 std::string QVSCoreData::objectStorePath() {
     return base::files::join(objectStoreDirectory(), kObjectStoreFilename);
@@ -328,7 +343,7 @@ base::Status QVSCoreData::setup() {
     if (s.setUp) return {};
     s.setUp = true;
     BASE_TRY(base::files::createDirectories(objectStoreDirectory()));
-    (void)::chmod(objectStoreDirectory().c_str(), 0700);
+    removeEarlierSocialStore();
     auto opened = store::Store::open(model(), objectStorePath());
     if (!opened.ok()) {
         LOG_ERROR("social: cannot open the social store: {}", opened.error().description());

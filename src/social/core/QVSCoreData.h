@@ -17,15 +17,15 @@ struct QVSListOptions {
     bool deleteOrphans = false;
 };
 
-// The social data store: the model of the social and ads entities, one SQLite file under Library
-// (never in Caches: complaint markers and seen flags live only here) and the mapper with the
+// The social data store: the model of the social and ads entities, one SQLite file in the caches
+// folder (everything in it can be fetched again) and the mapper with the
 // routes of the social servers. Everything runs on the main thread.
 class QVSCoreData {
   public:
     static constexpr const char* kObjectStoreFilename = "Social_v2.sqlite";
 
     static store::Model model();
-    static std::string objectStoreDirectory();  // Library/QVSocial
+    static std::string objectStoreDirectory();  // Library/Caches
     static std::string objectStorePath();
 
     // Opens the store and registers the mappings once; a store that cannot be opened is logged

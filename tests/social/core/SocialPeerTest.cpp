@@ -1339,3 +1339,27 @@ TEST_F(SocialPeerWorld, NoFileUnderTheHomeHoldsAPasswordAfterSignInAndAccountCha
     EXPECT_EQ(restored.email, "ann.b@halvio.test");
     EXPECT_EQ(restored.password, changed);
 }
+
+TEST_F(SocialPeerWorld, PicturesFromTheSignInServerCarryItsCookiesAndOthersNone) {
+    ASSERT_FALSE(signIn("ann@halvio.test", peers::SocialPeer::kSeedPassword));
+    auto fetch = [](const std::string& url) {
+        bool done = false;
+        std::optional<base::Error> error;
+        QVSAppManager::manager()->loadImageWithUrl(url, [&](const std::optional<base::Error>& e) {
+            done = true;
+            error = e;
+        });
+        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+        return error;
+    };
+    std::string sso = "https://" + peer->hostWithPort(peers::SocialPeer::kSSOHost);
+    ASSERT_FALSE(fetch(sso + "/images/user_1.jpg"));
+    std::string cookie;
+    for (const auto& r : peer->requests())
+        if (r.path == "/images/user_1.jpg") cookie = r.header("cookie");
+    EXPECT_NE(cookie.find("user_session_key="), std::string::npos) << cookie;
+
+    ASSERT_FALSE(
+        fetch("http://127.0.0.1:" + std::to_string(peer->imagesPort()) + "/images/photo_101.jpg"));
+    for (const auto& r : peer->imageRequests()) EXPECT_EQ(r.header("cookie"), "") << r.path;
+}

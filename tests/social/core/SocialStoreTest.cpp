@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Files.h"
 #include "platform/base/Json.h"
 #include "platform/base/Text.h"
@@ -50,9 +51,22 @@ class SocialStore : public ::testing::Test {
     std::shared_ptr<store::ObjectMapper> mapper;
 };
 
-TEST_F(SocialStore, LivesUnderLibraryNotCaches) {
-    EXPECT_TRUE(base::text::startsWith(QVSCoreData::objectStorePath(), base::files::libraryPath()));
-    EXPECT_FALSE(base::text::startsWith(QVSCoreData::objectStorePath(), base::files::cachesPath()));
+TEST_F(SocialStore, LivesInTheCachesFolder) {
+    EXPECT_EQ(QVSCoreData::objectStorePath(),
+              base::files::join(base::files::cachesPath(), "Social_v2.sqlite"));
+    EXPECT_TRUE(base::files::exists(QVSCoreData::objectStorePath()));
+}
+
+TEST(SocialStoreFolder, AStoreAnEarlierBuildKeptUnderLibraryGoes) {
+    std::string earlier =
+        base::files::join(base::files::libraryPath(), "QVSocial/Social_v2.sqlite");
+    ASSERT_TRUE(
+        base::files::createDirectories(base::files::deletingLastPathComponent(earlier)).ok());
+    for (const char* suffix : {"", "-wal"})
+        ASSERT_TRUE(base::writeFileAtomically(earlier + suffix, std::string("old")).ok());
+    ASSERT_TRUE(QVSCoreData::setup().ok());
+    EXPECT_FALSE(base::files::exists(earlier));
+    EXPECT_FALSE(base::files::exists(earlier + "-wal"));
     EXPECT_TRUE(base::files::exists(QVSCoreData::objectStorePath()));
 }
 
