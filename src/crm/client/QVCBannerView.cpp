@@ -26,6 +26,8 @@ void QVCBannerView::build() {
     closeButton_->setImage(gfx::Image::named("qvs_close_normal.png"));
     closeButton_->setImage(gfx::Image::named("qvs_close_highlighted.png"),
                            ui::ControlState::Highlighted);
+    // The button shows only a picture: its name is what a reader or the terminal finds it by.
+    closeButton_->setAccessibilityLabel(kCloseName);
     closeButton_->addAction(base::bindWeak(this, [](QVCBannerView& self) { self.cancel(); }),
                             ui::ControlEvent::TouchUpInside);
     webView_ = std::make_shared<ui::WebView>();

@@ -34,6 +34,7 @@ class QVCBannerView : public ui::View, public ui::WebViewDelegate {
     static constexpr double kPadWidth = 540;
     static constexpr double kPadHeight = 620;
     static constexpr const char* kPreviousLink = "banner:previous";
+    static constexpr const char* kCloseName = "Close";
     static constexpr const char* kDisableSelectionScript =
         "document.body.style.webkitTouchCallout='none'; "
         "document.body.style.KhtmlUserSelect='none'";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/TerminalFrontEnd.h"
 #include "platform/ui/TransitionQueue.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -134,6 +136,39 @@ TEST_F(Banners, ComeOverAScreenAskedForBeforeThemThatWaitsForATransition) {
     };
     ASSERT_EQ(screen->view()->window(), window);
     EXPECT_GT(at(banner), at(screen->view()));
+}
+
+// Over a screen with a close button of its own, the banner's picture-only close control is
+// found by its name, and the terminal's `back` leaves the banner as the close control does.
+TEST_F(Banners, TheCloseControlHasANameAndBackClosesTheBanner) {
+    for (const char* command : {"tap Close", "back"}) {
+        SCOPED_TRACE(command);
+        auto root = std::make_shared<ui::ViewController>();
+        auto beneath = ui::Button::create(ui::Button::Type::System, gfx::Rect(10, 40, 80, 30));
+        beneath->setTitle("Close", ui::ControlState::Normal);
+        int beneathTaps = 0;
+        beneath->addAction([&](const std::shared_ptr<ui::Control>&) { ++beneathTaps; },
+                           ui::ControlEvent::TouchUpInside);
+        root->view()->addSubview(beneath);
+        window->setRootViewController(root);
+        base::RunLoop::main().advance(1);
+        auto banner = QVCBannerView::create();
+        auto delegate = std::make_shared<RecordingDelegate>();
+        banner->setDelegate(delegate);
+        banner->loadHtml("<p>Ready?</p>", "file:///tmp/");
+        banner->show();
+        base::RunLoop::main().advance(1);
+        ASSERT_EQ(shownBanner(), banner);
+        EXPECT_EQ(banner->closeButton()->accessibilityLabel(), "Close");
+
+        std::ostringstream out;
+        ui::TerminalFrontEnd front(out);
+        EXPECT_TRUE(front.execute(command)) << out.str();
+        base::RunLoop::main().advance(1);
+        EXPECT_FALSE(shownBanner()) << out.str();
+        EXPECT_EQ(delegate->calls, (std::vector<std::string>{"show", "cancel", "close"}));
+        EXPECT_EQ(beneathTaps, 0);
+    }
 }
 
 TEST_F(Banners, ContainerKeysShapeTheBanner) {
