@@ -119,8 +119,12 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::appearanceChi
     return {stack_.back()};
 }
 
+// A stack still coming up counts: a screen pushed while it is presented appears with it, as the
+// screen it covers leaves.
 bool NavigationController::isOnScreen() const {
-    return isViewLoaded() && appearanceState() == AppearanceState::Appeared;
+    const auto state = appearanceState();
+    return isViewLoaded() &&
+           (state == AppearanceState::Appeared || state == AppearanceState::Appearing);
 }
 
 void NavigationController::transition(const std::shared_ptr<ViewController>& from,

@@ -9,6 +9,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PropertyTable.h"
+#include "platform/ui/ScrollView.h"
 
 namespace ui {
 
@@ -67,9 +68,19 @@ bool TextField::replace(gfx::TextRange range, const std::string& with) {
                             ? base::text::utf16Substring(text_, range.end(), len - range.end())
                             : std::string();
     text_ = before + with + after;
+    scrollToVisible();
     sendActionsForControlEvents(ControlEvent::EditingChanged);
     base::NotificationCenter::defaultCenter().post(kTextDidChangeNotification, this);
     return true;
+}
+
+void TextField::scrollToVisible() {
+    for (auto up = superview(); up; up = up->superview()) {
+        if (auto scroll = std::dynamic_pointer_cast<ScrollView>(up)) {
+            scroll->scrollRectToVisible(convertRectToView(bounds(), scroll.get()), false);
+            return;
+        }
+    }
 }
 
 bool TextField::insertText(const std::string& text) {

@@ -127,6 +127,8 @@ class TextField : public Control {
 
   private:
     bool replace(gfx::TextRange range, const std::string& with);
+    // Where typing goes stays in sight: the list the field lies in scrolls to it.
+    void scrollToVisible();
     bool showsSideView(const std::shared_ptr<View>& view, TextFieldViewMode mode) const;
     void placeSideView(const std::shared_ptr<View>& view, TextFieldViewMode mode, bool left);
     void setSideView(std::shared_ptr<View>& slot, std::shared_ptr<View> view);

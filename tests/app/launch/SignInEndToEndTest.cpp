@@ -1,6 +1,7 @@
 // End to end: the sign-in and account screens in the real corvana binary against the social and
 // CRM peers: registration with an avatar and a birthday, e-mail sign-in, e-mail change, password
 // reset and the Facebook sign-in with its account form; on a tablet, the birthday picker.
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,48 @@ TEST(SignInEndToEnd, TabletBirthdayPicker) {
     EXPECT_NE(transcript.find("DatePicker", tapped), std::string::npos) << tail(transcript, 8000);
     EXPECT_TRUE(testsupport::matchesReference(gfx::Image::fromFile(shot.string()),
                                               launchData() / "references", "tablet_birthday"));
+}
+
+// A new user registers from the side menu on each phone: the form's save button lies on the
+// screen, full width, and takes the tap.
+TEST(SignInEndToEnd, RegisterFromTheMenuOnEachPhone) {
+    const fs::path home = std::getenv("CORVANA_HOME");
+    for (const char* device : {"phone4", "phone35"}) {
+        SCOPED_TRACE(device);
+        const fs::path run = home.string() + "-" + device;
+        fs::create_directories(run);
+        testsupport::CrmPeers peers;
+        ASSERT_NO_FATAL_FAILURE(
+            peers.start(run, launchData() / "crm_settings.json", /*launchMessage=*/true));
+        const fs::path script = run.string() + "-register.script";
+        std::ofstream(script) << "device " << device
+                              << "\n"
+                                 "until 60 tappable Close\n"
+                                 "tap Close\n"
+                                 "until 20 tappable menu\n"
+                                 "tap menu\n"
+                                 "until 10 tappable Halvio\n"
+                                 "tap Halvio\n"
+                                 "until 20 tappable Register\n"
+                                 "tap Register\n"
+                                 "until 10 tappable Create account\n"
+                                 "type emailField new.runner@halvio.test\n"
+                                 "return emailField\n"
+                                 "type passwordField secret1\n"
+                                 "return passwordField\n"
+                                 "type nameField Eve Moss\n"
+                                 "return nameField\n"
+                                 "tap Create account\n"
+                                 "until 60 gone Create account\n"
+                                 "quit\n";
+        testsupport::ScriptRun app;
+        app.environment = peers.environment;
+        app.environment.push_back("CORVANA_HOME=" + run.string());
+        app.limit = std::chrono::seconds(120);
+        ASSERT_NO_FATAL_FAILURE(app.run(run, script));
+        EXPECT_NE(readFile(peers.socialLog).find("user/register"), std::string::npos)
+            << tail(app.transcript, 8000);
+    }
 }
 
 }  // namespace

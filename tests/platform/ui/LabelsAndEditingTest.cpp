@@ -5,6 +5,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/ui/AttributedLabel.h"
 #include "platform/ui/RichTextLabel.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/SpanLabel.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -411,4 +412,18 @@ TEST(TextField, AnAttributedPlaceholderIsAlsoThePlainOneUntilAPlainOneReplacesIt
     field.setPlaceholder("Name");
     EXPECT_FALSE(field.attributedPlaceholder());
     EXPECT_EQ(field.placeholder(), "Name");
+}
+
+// Typing keeps the field in sight: a list that shrank under it (a keyboard came up) scrolls to
+// the field being typed into.
+TEST(TextField, TypingScrollsTheListItLiesInToIt) {
+    auto scroll = std::make_shared<ScrollView>(gfx::Rect(0, 0, 320, 200));
+    scroll->setContentSize({320, 600});
+    auto field = std::make_shared<TextField>(gfx::Rect(10, 400, 300, 40));
+    scroll->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+    ASSERT_TRUE(field->insertText("Eve"));
+    EXPECT_EQ(scroll->contentOffset().y, 240);
+    EXPECT_EQ(field->text(), "Eve");
 }

@@ -127,6 +127,27 @@ TEST_F(ScreenFlow, PresentationAskedDuringAPushWaitsForIt) {
     EXPECT_TRUE(presented);
 }
 
+// A screen pushed while its stack is still being presented appears with it: it hears its
+// appearance calls, and the screen it covers the disappearing ones.
+TEST_F(ScreenFlow, APushWhileTheStackIsPresentedAppearsWithIt) {
+    auto home = screen("home");
+    show(home);
+    auto start = screen("start");
+    auto nav = NavigationController::create(start);
+    home->presentViewController(nav, true);
+    auto form = screen("form");
+    nav->pushViewController(form, true);
+    EXPECT_EQ(form->appearanceState(), AppearanceState::Appearing);
+    advance(ViewController::kModalTransitionDuration);
+    EXPECT_EQ(form->appearanceState(), AppearanceState::Appeared);
+    EXPECT_EQ(start->appearanceState(), AppearanceState::Disappeared);
+    EXPECT_EQ(std::count(journal->begin(), journal->end(), "form.willAppear"), 1);
+    EXPECT_EQ(std::count(journal->begin(), journal->end(), "form.didAppear"), 1);
+    EXPECT_EQ(std::count(journal->begin(), journal->end(), "start.didDisappear"), 1);
+    EXPECT_TRUE(form->isViewInWindow());
+    EXPECT_FALSE(start->isViewInWindow());
+}
+
 TEST_F(ScreenFlow, RootNeverPopsAndPopToRootCallsTheRightScreens) {
     auto root = screen("root");
     auto nav = NavigationController::create(root);

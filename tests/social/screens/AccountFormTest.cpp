@@ -503,3 +503,34 @@ TEST_F(AccountForm, APickedPictureBecomesACircleOfTheButtonsSize) {
 }
 
 }  // namespace
+
+// On each phone the registration form, pushed on the sign-in's stack while that is still coming
+// up (a quick tap on Register), fills the screen: the table above, the save button along the
+// bottom, whole and tappable.
+TEST_F(AccountForm, OnAPhoneTheSaveButtonLiesAlongTheBottom) {
+    for (double height : {568.0, 480.0}) {
+        SCOPED_TRACE(height);
+        ui::Device::current().setPhone(height);
+        rootScreen = std::make_shared<QVSViewController>();
+        window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        window->setRootViewController(rootScreen);
+        window->makeKeyAndVisible();
+        settle();
+        auto start = std::make_shared<QVSViewController>();
+        stack = QVSNavigationController::create(start);
+        rootScreen->presentViewController(stack, true);
+        form = std::dynamic_pointer_cast<Form>(
+            QVSocialCustomization::customization()->registerViewControllerWithMode(0));
+        form->setDelegate(delegate);
+        stack->pushViewController(form, true);
+        settle();
+        const auto area = form->contentView()->bounds().size;
+        const auto save = form->saveButton()->convertRectToView(form->saveButton()->bounds(),
+                                                                form->contentView().get());
+        EXPECT_EQ(save, gfx::Rect(0, area.height - 60, area.width, 60)) << driver.describe();
+        const auto table = form->tableView()->convertRectToView(form->tableView()->bounds(),
+                                                                form->contentView().get());
+        EXPECT_LE(table.maxY(), save.minY());
+        EXPECT_TRUE(driver.tap("Create account")) << driver.describe();
+    }
+}
