@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -179,8 +181,11 @@ struct SocialPeer::World {
     long long nextComment = 900;
     int imagesPort = 0;
 
+    // Seconds since 1970 now; the seeded world is dated back from the moment the peer starts.
+    std::function<double()> now;
+
     void seed() {
-        const double t = 1768470000;                                           // January 2026
+        const double t = now();
         users = {{1, "Ann Lee", "ann@halvio.test", "F", "Lisbon", 642470400},  // 1990-05-12
                  {2, "Bo Park", "bo@halvio.test", "M", "Berlin", 497059200},   // 1985-10-02
                  {3, "Cy Moreau", "cy@halvio.test", "M", "Lyon", std::nullopt, true},
@@ -490,10 +495,15 @@ PeerReply picture(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<SocialPeer> SocialPeer::start(std::shared_ptr<TestCertificateAuthority> ca) {
+std::unique_ptr<SocialPeer> SocialPeer::start(std::shared_ptr<TestCertificateAuthority> ca,
+                                              std::function<double()> now) {
     std::unique_ptr<SocialPeer> peer(new SocialPeer());
     peer->ca_ = ca ? std::move(ca) : TestCertificateAuthority::create("Corvana Social Peer CA");
     peer->world_ = std::make_unique<World>();
+    peer->world_->now = now ? std::move(now) : [] {
+        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
     peer->world_->seed();
     peer->images_ = HttpPeer::startHttp();
     peer->api_ = HttpPeer::startHttps(peer->ca_->issue({kSSOHost, kSocialHost, kAdsHost}));
@@ -873,7 +883,7 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
         for (const auto& u : w.users) id = std::max(id, u.id);
         ++id;
         w.users.push_back({id, body.value("name", ""), email, body.value("gender", ""),
-                           body.value("location", ""), birthdayOf(body), true});
+                           body.value("location", ""), birthdayOf(body), true, w.now()});
         w.passwords[id] = body.value("password", "");
         std::string token = "s" + std::to_string(std::random_device{}());
         w.sessions[token] = id;
@@ -960,7 +970,7 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
         if (follow == (at != w.follows.end()))
             return status(13, follow ? "already_following" : "not_following");
         if (follow)
-            w.follows.push_back({viewer, id, 1768490000});
+            w.follows.push_back({viewer, id, w.now()});
         else
             w.follows.erase(at);
         return status(0);
@@ -1025,7 +1035,7 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
         };
         if (post && seg.size() == 3 && action == "like") {
             if (liked() != p->likes.end()) return status(10, "already_liked");
-            p->likes.push_back({viewer, 1768470000.0 + double(p->likes.size())});
+            p->likes.push_back({viewer, w.now()});
             return status(0);
         }
         if (post && seg.size() == 3 && action == "unlike") {
@@ -1040,7 +1050,7 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
             return status(0);
         }
         if (post && seg.size() == 3 && action == "comment") {
-            p->comments.push_back({w.nextComment++, viewer, body.value("text", ""), 1768470000});
+            p->comments.push_back({w.nextComment++, viewer, body.value("text", ""), w.now()});
             return ok({{"id", w.nextComment - 1}});
         }
         if (post && seg.size() == 5 && action == "comment" && number(seg[3]) &&
@@ -1069,7 +1079,7 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
         if (upload == w.uploads.end()) return status(8, "unknown_upload");
         // The new photo shows the picture that was uploaded.
         w.uploadedPictures[w.nextPhoto] = upload->second;
-        w.photos.push_back({w.nextPhoto++, viewer, 1768480000, {}, {}});
+        w.photos.push_back({w.nextPhoto++, viewer, w.now(), {}, {}});
         auto lat = body.find("lat"), lng = body.find("lng");
         if (lat != body.end() && lat->is_number() && lng != body.end() && lng->is_number())
             w.photos.back().place = std::pair(lat->get<double>(), lng->get<double>());

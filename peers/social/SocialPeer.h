@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,8 +34,12 @@ class SocialPeer {
     // redirect faults point. Nothing the application sends should ever reach it.
     static constexpr const char* kElsewhereHost = "other.test";
 
-    // Starts both listeners; `ca` issues the server certificate (one is made when null).
-    static std::unique_ptr<SocialPeer> start(std::shared_ptr<TestCertificateAuthority> ca = {});
+    // Starts both listeners; `ca` issues the server certificate (one is made when null). `now`
+    // gives the time in seconds since 1970 (the system clock when empty): the seeded world is
+    // dated back from the start (the newest photo an hour old), and what the peer creates is
+    // dated when it is made.
+    static std::unique_ptr<SocialPeer> start(std::shared_ptr<TestCertificateAuthority> ca = {},
+                                             std::function<double()> now = {});
     ~SocialPeer();
 
     int port() const;        // the HTTPS servers

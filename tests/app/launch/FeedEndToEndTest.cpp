@@ -71,6 +71,11 @@ TEST(FeedEndToEnd, OwnFeedFiltersPullAndAddAPhoto) {
         EXPECT_NE(social.find(route), std::string::npos) << route << "\n" << tail(social, 4000);
     EXPECT_LT(social.find("object/upload"), social.find("object/add"));
 
+    // Times count from when the peer started: Ann's photo of an hour ago, not weeks ago.
+    EXPECT_NE(transcript.find("text=\"1h\""), std::string::npos);
+    for (const char* weeks : {"text=\"47w\"", "text=\"48w\""})
+        EXPECT_EQ(transcript.find(weeks), std::string::npos) << weeks;
+
     // The inline bar's comment on photo 102 reached the peer, the share's went to the new photo.
     EXPECT_NE(social.find("object/102/comment"), std::string::npos) << tail(social, 4000);
     EXPECT_NE(social.find("/comment", social.find("object/add")), std::string::npos);

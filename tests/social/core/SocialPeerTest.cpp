@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Files.h"
 #include "platform/base/Json.h"
 #include "platform/base/NotificationCenter.h"
@@ -52,7 +53,8 @@ class SocialPeerWorld : public ::testing::Test {
     void SetUp() override {
         base::RunLoop::main();
         static auto ca = peers::TestCertificateAuthority::create("Social Peer Test CA");
-        peer = peers::SocialPeer::start(ca);
+        // The peer keeps the test's clock: its world is dated back from the test's now.
+        peer = peers::SocialPeer::start(ca, [] { return base::Clock::current()->now().seconds(); });
         ASSERT_TRUE(peer);
         testsupport::useSocialPeer(*peer);
         ASSERT_TRUE(QVSCoreData::setup().ok());
@@ -1131,6 +1133,24 @@ TEST_F(SocialPeerWorld, PagesFollowTheCursorUntilNoneRemain) {
     EXPECT_TRUE(first.hasMorePhotos());
 }
 
+TEST_F(SocialPeerWorld, ACommentIsDatedWhenThePeerTakesIt) {
+    ASSERT_FALSE(signIn("ann@halvio.test", peers::SocialPeer::kSeedPassword));
+    base::RunLoop::main().advance(600);
+    const double posted = base::Clock::current()->now().seconds();
+    QVSPhoto photo = QVSPhoto::photoWithId(101);
+    bool sent = false;
+    QVSPhoto::postComment("Ten minutes later", 101,
+                          [&](const std::optional<base::Error>&) { sent = true; });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return sent; }, 20));
+    bool read = false;
+    photo.getPhotoCommentsWithCompletion([&] { read = true; });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return read; }, 20));
+    auto comments = QVSPhoto::photoWithId(101).sortedCommentsAscending(false);
+    ASSERT_FALSE(comments.empty());
+    EXPECT_EQ(comments.front().text(), "Ten minutes later");
+    EXPECT_DOUBLE_EQ(comments.front().createdAt(), posted);
+}
+
 TEST_F(SocialPeerWorld, APhotoCarriesTenLikersAndFiveCommentsOfMore) {
     ASSERT_FALSE(signIn("ann@halvio.test", peers::SocialPeer::kSeedPassword));
     QVSPhoto photo = QVSPhoto::photoWithId(102);
@@ -1140,7 +1160,7 @@ TEST_F(SocialPeerWorld, APhotoCarriesTenLikersAndFiveCommentsOfMore) {
     photo = QVSPhoto::photoWithId(102);
     EXPECT_EQ(photo.user().name(), "Bo Park");
     EXPECT_EQ(photo.fromId(), "102");
-    EXPECT_DOUBLE_EQ(photo.createdAt(), 1768470000 - 7200);
+    EXPECT_DOUBLE_EQ(photo.createdAt(), base::Clock::current()->now().seconds() - 7200);
     EXPECT_EQ(photo.likeCount(), 12);
     EXPECT_EQ(photo.sortedLikes().size(), 10u);
     EXPECT_TRUE(photo.hasMoreLikes());
