@@ -326,6 +326,61 @@ TEST_F(QVCRMTest, SettingsKeepTheLaterOfTwoIdsAndOnlyTextParameters) {
     EXPECT_EQ(crm->settings()->at("1")->name(), "second");
 }
 
+TEST_F(QVCRMTest, HostileSettingsRepliesAreRefusedWholeOrTakenSettingBySetting) {
+    authorizeDevice();
+    auto reply = [](std::vector<std::pair<std::string, std::string>> settings) {
+        api::GetUserOffersResponse offers;
+        for (const auto& [id, json] : settings) {
+            auto* s = offers.add_settings();
+            s->set_setting_id(id);
+            s->set_name(id);
+            s->set_settings(json);
+            s->set_param(1);
+            s->set_type("banner");
+        }
+        return offers.SerializePartialAsString();
+    };
+    auto ask = [&](const std::string& payload) {
+        server.script(kOffers, ScriptedReply::answer(200, payload));
+        std::optional<bool> ok;
+        crm->getUserSettingsWithParams(
+            {}, [&](const std::optional<base::Error>& error) { ok = !error; });
+        // A large reply is decoded off the main thread and comes back through the loop.
+        EXPECT_TRUE(loop().runUntil(
+            [&] {
+                server.settle();
+                return ok.has_value();
+            },
+            20));
+        return ok;
+    };
+    std::string deepObject;
+    for (int i = 0; i < 40000; ++i) deepObject += "{\"a\":";
+    deepObject += "1" + std::string(40000, '}');
+    auto taken = ask(reply({{"malformed", "{\"text\": [1, 2"},
+                            {"deep", std::string(200000, '[') + std::string(200000, ']')},
+                            {"deep-object", deepObject},
+                            {"plain", "{\"text\": \"hello\"}"}}));
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(*taken);
+    ASSERT_TRUE(crm->settings());
+    EXPECT_EQ(crm->settings()->count("plain"), 1u);
+
+    // Over the reply's size limit: refused whole, an error for the caller, nothing kept.
+    std::string huge = "{\"text\": \"" + std::string(2 << 20, 'x') + "\"}";
+    auto refused = ask(reply({{"huge", huge}, {"plain", "{}"}}));
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(*refused);
+    EXPECT_EQ(crm->settings()->count("huge"), 0u);
+
+    base::NotificationCenter::defaultCenter().post(
+        ui::Application::kDidEnterBackgroundNotification);
+    auto again = QVCRM::create();
+    ASSERT_TRUE(again->settings());
+    EXPECT_EQ(again->settings()->size(), crm->settings()->size());
+    EXPECT_EQ(again->settings()->count("plain"), 1u);
+}
+
 // ---- saved state
 
 TEST_F(QVCRMTest, StateComesBackAfterARestartWithoutBackgrounding) {
