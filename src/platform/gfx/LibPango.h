@@ -48,6 +48,7 @@ namespace gfx::engine {
     X(pango_layout_get_extents)                 \
     X(pango_layout_get_iter)                    \
     X(pango_layout_get_line_count)              \
+    X(pango_layout_get_unknown_glyphs_count)    \
     X(pango_layout_is_ellipsized)               \
     X(pango_layout_iter_free)                   \
     X(pango_layout_iter_get_line_extents)       \

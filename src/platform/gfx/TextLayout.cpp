@@ -366,6 +366,12 @@ int TextLayout::lineCount() const {
 bool TextLayout::isTruncated() const {
     return impl_->truncated;
 }
+int TextLayout::unknownGlyphCount() const {
+    int n = 0;
+    for (const auto& p : impl_->paragraphs)
+        n += engine::pango().pango_layout_get_unknown_glyphs_count(p.layout.get());
+    return n;
+}
 
 std::vector<Rect> TextLayout::lineRects() const {
     std::vector<Rect> out;

@@ -29,8 +29,10 @@ class TextLayout {
 
     // Width of the widest line shown and height of the lines shown, in points.
     Size size() const;
-    int lineCount() const;                // lines shown
-    bool isTruncated() const;             // some text is not shown, or an ellipsis stands for it
+    int lineCount() const;     // lines shown
+    bool isTruncated() const;  // some text is not shown, or an ellipsis stands for it
+    // Characters no installed font draws (each would show as a box).
+    int unknownGlyphCount() const;
     std::vector<Rect> lineRects() const;  // relative to the layout's top left
     // The UTF-16 index of the character under a point (relative to the top left), if any.
     std::optional<std::size_t> characterIndexAt(Point p) const;

@@ -201,3 +201,21 @@ TEST(TextMeasure, AlignmentPositionsLinesWithinTheWidth) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NEAR(lines[0].midX(), 100, 1);
 }
+
+TEST(TextMeasure, ScriptsTheStandInFontsLackFallBackToInstalledFonts) {
+    struct Case {
+        const char* what;
+        const char* text;
+    } cases[] = {
+        {"latin", "Plank"},
+        {"japanese", "腕立て伏せ 三十回"},
+        {"cyrillic", "Отжимания"},
+        {"emoji", "Nice shot \xF0\x9F\x92\xAA\xF0\x9F\x94\xA5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextLayout layout(AttributedString(c.text, withFont(neue(17))), 300, 0);
+        EXPECT_EQ(layout.unknownGlyphCount(), 0) << "drawn as boxes";
+        EXPECT_GT(layout.size().width, 0);
+    }
+}
