@@ -129,8 +129,10 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application& app,
         std::string language = systemLanguage();
         AppSettings::setCurrentLanguage(language);
         base::NotificationCenter::defaultCenter().post(kDXLanguageChangedNotification);
-        DXULocalizationManager::shared()->switchLanguage(
-            Model::instance()->localizatedDownloadedLink());
+        const std::string code = Model::instance()->localizatedDownloadedLink();
+        DXULocalizationManager::shared()->switchLanguage(code);
+        // The social texts (and the terms page's language) follow from the first launch on.
+        QVSLocalizer::localizer()->reloadBundleWithLanguage(code);
         AppSettings::setBUseVoiceInExercises(true);
         AppSettings::setUseMetricSystem(language == "ru_RU");
         AppSettings::setBIsBaseTrainingFirstLaunch(true);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/net/HttpClient.h"
 
 namespace QVCSettingFiles {
@@ -45,8 +47,34 @@ bool moveIntoPlace(const std::string& temporary, const std::string& path) {
     return true;
 }
 
-void finish(const Completion& completion, std::optional<std::string> path) {
-    if (completion) base::RunLoop::main().post([completion, path] { completion(path); });
+// Downloads under way, by the path they fill: a second ask for the same file waits for the first
+// instead of writing the same temporary file beside it.
+using DownloadsUnderWay = std::map<std::string, std::vector<Completion>>;
+DownloadsUnderWay& downloadsUnderWay() {
+    static base::SharedSlot<DownloadsUnderWay> slot;
+    return *slot.get();
+}
+
+void finish(const std::string& path, std::optional<std::string> stored) {
+    base::RunLoop::main().post([path, stored] {
+        auto& underWay = downloadsUnderWay();
+        auto it = underWay.find(path);
+        if (it == underWay.end()) return;
+        auto waiting = std::move(it->second);
+        underWay.erase(it);
+        for (const auto& completion : waiting)
+            if (completion) completion(stored);
+    });
+}
+
+std::string notStoredReason(const net::HttpResponse& response,
+                            const std::optional<base::Error>& error,
+                            const std::optional<std::uint64_t>& size) {
+    if (error) return error->localizedDescription();
+    if (!response.isSuccess()) return "status " + std::to_string(response.statusCode);
+    if (!size) return "nothing was written";
+    return std::to_string(*size) + " of " + std::to_string(response.expectedContentLength) +
+           " bytes arrived";
 }
 
 }  // namespace
@@ -106,6 +134,12 @@ std::optional<std::string> packageResourcePath(const std::string& name) {
 
 void downloadFile(const std::string& url, const std::string& path, std::uint64_t maxBytes,
                   Completion completion) {
+    auto& underWay = downloadsUnderWay();
+    if (auto it = underWay.find(path); it != underWay.end()) {
+        it->second.push_back(std::move(completion));
+        return;
+    }
+    underWay[path].push_back(std::move(completion));
     const std::string temporary = path + std::string(kPartSuffix);
     if (url.find("://") == std::string::npos) {
         // A package resource: copied through the same temporary file.
@@ -113,16 +147,15 @@ void downloadFile(const std::string& url, const std::string& path, std::uint64_t
         std::filesystem::copy_file(url, temporary,
                                    std::filesystem::copy_options::overwrite_existing, ec);
         if (ec) std::filesystem::remove(temporary, ec);
-        finish(completion,
-               !ec && moveIntoPlace(temporary, path) ? std::optional(path) : std::nullopt);
+        finish(path, !ec && moveIntoPlace(temporary, path) ? std::optional(path) : std::nullopt);
         return;
     }
     net::HttpRequest request(url);
     request.setDownloadPath(temporary);
     request.setMaxReplyBytes(maxBytes);
     net::HttpClient::shared()->send(
-        std::move(request), [completion, temporary, path](const net::HttpResponse& response,
-                                                          const std::optional<base::Error>& error) {
+        std::move(request), [temporary, path](const net::HttpResponse& response,
+                                              const std::optional<base::Error>& error) {
             const auto size = base::files::fileSize(temporary);
             const bool whole = !error && response.isSuccess() && size &&
                                (response.expectedContentLength < 0 ||
@@ -130,12 +163,13 @@ void downloadFile(const std::string& url, const std::string& path, std::uint64_t
             if (!whole) {
                 std::error_code ec;
                 std::filesystem::remove(temporary, ec);
-                LOG_WARNING("crm: setting file {} not stored (status {})",
-                            base::files::lastPathComponent(path), response.statusCode);
-                finish(completion, std::nullopt);
+                LOG_WARNING("crm: setting file {} not stored: {}",
+                            base::files::lastPathComponent(path),
+                            notStoredReason(response, error, size));
+                finish(path, std::nullopt);
                 return;
             }
-            finish(completion, moveIntoPlace(temporary, path) ? std::optional(path) : std::nullopt);
+            finish(path, moveIntoPlace(temporary, path) ? std::optional(path) : std::nullopt);
         });
 }
 

@@ -30,7 +30,8 @@ using Completion = std::function<void(const std::optional<std::string>& path)>;
 // Fetches the URL (http, https, or a local file path) into `path`: into a temporary file
 // ("<path>.download") first, moved into place only after a 2xx reply of its full length and at
 // most `maxBytes`. The completion gets the path, or none on any failure (the temporary file
-// removed), on the main thread.
+// removed), on the main thread. A second ask for the same path while one runs waits for it and
+// hears the same result; a failure is logged with its reason.
 void downloadFile(const std::string& url, const std::string& path, std::uint64_t maxBytes,
                   Completion completion);
 // Removes the temporary files of downloads that an ended process left in Caches/QVCRM.

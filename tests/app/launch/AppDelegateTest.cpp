@@ -52,6 +52,7 @@
 #include "social/core/QVSCoreData.h"
 #include "social/core/QVSLocalizer.h"
 #include "social/frame/QVSocialFlow.h"
+#include "social/screens/QVSDefaultLoginViewController.h"
 
 namespace {
 
@@ -217,6 +218,12 @@ TEST_P(FirstLaunchLanguage, StoresTheKeyOfTheSystemLanguage) {
     launch();
     EXPECT_EQ(AppSettings::currentLanguage(), GetParam().storedKey);
     EXPECT_EQ(AppSettings::useMetricSystem(), GetParam().metric);
+    // The social texts follow from the first launch on, and the terms page asks for them.
+    const std::string code = Model::instance()->localizatedDownloadedLink();
+    EXPECT_FALSE(code.empty());
+    EXPECT_EQ(QVSLocalizer::localizer()->language(), code);
+    const std::string terms = QVSDefaultLoginViewController::termsPageUrl();
+    EXPECT_EQ(terms.substr(terms.size() - code.size() - 6), "?lang=" + code) << terms;
 }
 
 INSTANTIATE_TEST_SUITE_P(SystemLanguages, FirstLaunchLanguage,

@@ -330,3 +330,21 @@ TEST(SocialBannerLocalLink, OnlyHttpsTheStoreAndThisApplicationsScheme) {
 }
 
 }  // namespace
+
+// Two asks for one file at once (two screens want the same banner picture): one request, and the
+// file is stored for both.
+TEST_F(IconDownload, TwoAsksForOneFileShareItsDownload) {
+    const std::string folder = base::files::join(base::files::cachesPath(), "QVCRM/social");
+    ASSERT_TRUE(base::files::createDirectories(folder).ok());
+    const std::string path = base::files::join(folder, "banner.jpg");
+    std::vector<std::optional<std::string>> results;
+    for (int i = 0; i < 2; ++i)
+        QVCSettingFiles::downloadFile(
+            peer->baseUrl() + "/img/banner.jpg", path, QVCSettingFiles::kMaxPictureBytes,
+            [&](const std::optional<std::string>& p) { results.push_back(p); });
+    ASSERT_TRUE(testsupport::runUntilMovingTheClock([&] { return results.size() == 2; }));
+    EXPECT_EQ(results, (std::vector<std::optional<std::string>>{path, path}));
+    EXPECT_EQ(base::readTextFile(path).value(), "JPG");
+    EXPECT_EQ(peer->requestCount(), 1u);
+    EXPECT_EQ(base::files::list(folder).size(), 1u);
+}
