@@ -54,7 +54,7 @@ void QVBaseViewController::viewWillAppear(bool animated) {
     layoutPortrait();
 }
 
-void QVBaseViewController::willRotateToInterfaceOrientation(unsigned orientation, double) {
+void QVBaseViewController::willAnimateRotationToInterfaceOrientation(unsigned orientation, double) {
     if (orientation & kPortraitOrientations)
         layoutPortrait();
     else

@@ -38,7 +38,7 @@ class QVBaseViewController : public ui::ViewController {
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     // `ui::InterfaceOrientation` bits: portrait ones lay out for portrait, others for landscape.
-    void willRotateToInterfaceOrientation(unsigned orientation, double duration) override;
+    void willAnimateRotationToInterfaceOrientation(unsigned orientation, double duration) override;
 
     // Hooks.
     virtual void layoutPortrait();

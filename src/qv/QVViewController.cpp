@@ -73,7 +73,7 @@ void QVViewController::viewDidAppear(bool animated) {
     showMessageControllerIfPossible();
 }
 
-void QVViewController::willRotateToInterfaceOrientation(unsigned orientation, double) {
+void QVViewController::willAnimateRotationToInterfaceOrientation(unsigned orientation, double) {
     if (!isViewLoaded()) return;
     if (orientation & kPortraitOrientations)
         layoutPortrait();

@@ -69,7 +69,7 @@ class QVViewController : public ui::ViewController {
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     // Orientation: `ui::InterfaceOrientation` bits.
-    void willRotateToInterfaceOrientation(unsigned orientation, double duration) override;
+    void willAnimateRotationToInterfaceOrientation(unsigned orientation, double duration) override;
     bool shouldAutorotateToInterfaceOrientation(unsigned) const override { return true; }
     std::shared_ptr<ui::ViewController> modalViewController();
 

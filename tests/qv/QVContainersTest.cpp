@@ -221,7 +221,7 @@ TEST(QVBaseViewControllerTest, BackgroundFollowsTheOrientationAndButtonsTheirTex
                    Case{ui::InterfaceOrientation::Portrait, true},
                    Case{ui::InterfaceOrientation::LandscapeRight, false}}) {
         SCOPED_TRACE(c.orientation);
-        vc->willRotateToInterfaceOrientation(c.orientation, 0.3);
+        vc->willAnimateRotationToInterfaceOrientation(c.orientation, 0.3);
         EXPECT_EQ(vc->backgroundImageView()->image(), c.portraitShown ? portrait : landscape);
     }
     EXPECT_EQ(vc->view(), vc->contentView());

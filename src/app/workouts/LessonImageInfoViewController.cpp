@@ -1,5 +1,7 @@
 #include "app/workouts/LessonImageInfoViewController.h"
 
+#include <algorithm>
+
 #include "app/core/CRFileUtils.h"
 #include "app/core/GeneralUtils.h"
 #include "app/core/Localization.h"
@@ -173,6 +175,25 @@ void LessonImageInfoViewController_iPad::bindOutlets(ui::OutletBinder& b) {
     LessonImageInfoViewController::bindOutlets(b);
     b.outlet("btnInfo", btnInfo);
     b.outlet("labelLessonTitle", labelLessonTitle);
+}
+
+void LessonImageInfoViewController_iPad::viewWillLayoutSubviews() {
+    LessonImageInfoViewController::viewWillLayoutSubviews();
+    if (!lessonImage || !lbTimer) return;
+    const gfx::Rect bounds = view()->bounds();
+    gfx::Rect picture = lessonImage->frame();
+    const double gap = lbTimer->frame().minY() - picture.maxY();
+    if (!uprightPictureHeight_) uprightPictureHeight_ = picture.height();
+    double height = *uprightPictureHeight_;
+    if (bounds.width() > bounds.height()) {
+        const double room = bounds.height() - lbTimer->frame().height() - gap - picture.minY();
+        height = std::max(0.0, std::min(height, room));
+    }
+    picture.size.height = height;
+    lessonImage->setFrame(picture);
+    gfx::Rect timer = lbTimer->frame();
+    timer.origin.y = picture.maxY() + gap;
+    lbTimer->setFrame(timer);
 }
 
 void LessonImageInfoViewController_iPad::viewDidLoad() {

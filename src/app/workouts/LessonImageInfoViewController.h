@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/core/FitnessLesson.h"
@@ -109,6 +110,8 @@ class LessonImageInfoViewController_iPad : public LessonImageInfoViewController 
 
     void bindOutlets(ui::OutletBinder& binder) override;
     void viewDidLoad() override;
+    // Wider than tall, the picture shortens so that the count keeps on the screen below it.
+    void viewWillLayoutSubviews() override;
     // Holds the count and shows the exercise screen as a popup over this one.
     void didInfo(const std::shared_ptr<ui::View>& sender) override;
     // The popup's close action: the count goes on, then the popup goes.
@@ -119,4 +122,7 @@ class LessonImageInfoViewController_iPad : public LessonImageInfoViewController 
     std::shared_ptr<ExerciseViewController_iPad> vc;
     std::shared_ptr<ui::Button> btnInfo;
     std::shared_ptr<ui::Label> labelLessonTitle;
+
+  private:
+    std::optional<double> uprightPictureHeight_;
 };

@@ -155,6 +155,26 @@ unsigned RealtimeLessonsGroupViewController::supportedInterfaceOrientations() co
 
 // ---- view ----
 
+void RealtimeLessonsGroupViewController::viewWillLayoutSubviews() {
+    BaseVideoViewController::viewWillLayoutSubviews();
+    const gfx::Rect bounds = view()->bounds();
+    if (!timeLeftLable) return;
+    gfx::Rect time = timeLeftLable->frame();
+    if (bounds.width() > bounds.height()) {
+        // The time sits just above the dots; the video keeps above it.
+        if (!upright_) upright_ = Upright{videoRect(), time.minY()};
+        const double dots = pageControl ? pageControl->frame().height() : 0;
+        time.origin.y = bounds.height() - dots - kTimeAboveDots - time.height();
+        timeLeftLable->setFrame(time);
+        setVideoRect({0, 0, bounds.width(), time.minY()});
+    } else if (upright_) {
+        time.origin.y = upright_->timeY;
+        timeLeftLable->setFrame(time);
+        setVideoRect(upright_->videoRect);
+        upright_.reset();
+    }
+}
+
 void RealtimeLessonsGroupViewController::bindOutlets(ui::OutletBinder& b) {
     b.outlet("lessonLesftLabel", lessonLesftLabel);
     b.outlet("timeLeftLable", timeLeftLable);

@@ -93,6 +93,8 @@ class RealtimeLessonsGroupViewController : public BaseVideoViewController,
     void bindOutlets(ui::OutletBinder& binder) override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // Wider than tall, the video keeps above the time left; upright both are as they were.
+    void viewWillLayoutSubviews() override;
     bool shouldAutorotate() const override { return true; }
     unsigned supportedInterfaceOrientations() const override;
     bool shouldAutorotateToInterfaceOrientation(unsigned) const override { return true; }
@@ -210,6 +212,13 @@ class RealtimeLessonsGroupViewController : public BaseVideoViewController,
     void presentPauseScreen(std::shared_ptr<LessonImageInfoViewController> pauseScreen);
 
   private:
+    // Where the video and the time were before the device turned on its side.
+    struct Upright {
+        gfx::Rect videoRect;
+        double timeY = 0;
+    };
+    static constexpr double kTimeAboveDots = 6;
+    std::optional<Upright> upright_;
     void scheduleTick();
     void buildPageMap();
     std::uint64_t pageOf(std::uint64_t position) const;

@@ -46,8 +46,10 @@ void PopoverController::presentPopoverFromRect(const gfx::Rect& rect,
     shade_ = std::make_shared<PopoverShade>(
         bounds, base::bindWeak(this, &PopoverController::dismissByUser));
     shade_->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
-    double width = std::min(size_.width, bounds.size.width);
-    double height = std::min(size_.height, bounds.size.height);
+    auto contentView = content_->view();
+    const gfx::Size size = popoverContentSize();
+    double width = std::min(size.width, bounds.size.width);
+    double height = std::min(size.height, bounds.size.height);
     double x = std::clamp(anchor.center().x - width / 2, 0.0, bounds.size.width - width);
     double y = std::clamp(anchor.maxY(), 0.0, bounds.size.height - height);
     // A content view with a clear background still shows as a panel over the screen.
@@ -57,7 +59,6 @@ void PopoverController::presentPopoverFromRect(const gfx::Rect& rect,
     container_->setClipsToBounds(true);
     container_->setBorderWidth(0.5);
     container_->setBorderColor(gfx::Color::whiteLevel(0.7));
-    auto contentView = content_->view();
     contentView->setFrame({{0, 0}, {width, height}});
     content_->beginAppearanceTransition(true, animated);
     container_->addSubview(contentView);
@@ -74,6 +75,16 @@ void PopoverController::dismissPopoverAnimated(bool animated) {
     shade_.reset();
     container_.reset();
     content_->endAppearanceTransition();
+}
+
+gfx::Size PopoverController::popoverContentSize() const {
+    if (size_) return *size_;
+    // A screen sets its preferred size when it loads.
+    if (content_ && content_->isViewLoaded()) {
+        auto preferred = content_->preferredContentSize();
+        if (preferred.width > 0 && preferred.height > 0) return preferred;
+    }
+    return {kDefaultWidth, kDefaultHeight};
 }
 
 gfx::Rect PopoverController::contentFrame() const {

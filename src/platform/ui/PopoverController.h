@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/gfx/Geometry.h"
 
@@ -24,7 +25,8 @@ class PopoverController : public std::enable_shared_from_this<PopoverController>
     PopoverController& operator=(const PopoverController&) = delete;
 
     const std::shared_ptr<ViewController>& contentViewController() const { return content_; }
-    gfx::Size popoverContentSize() const { return size_; }
+    // The content's preferred size unless one was set here; else 320 x 480.
+    gfx::Size popoverContentSize() const;
     void setPopoverContentSize(gfx::Size size) { size_ = size; }
 
     // Shows the content below `rect` (in `view`'s coordinates), kept inside the window.
@@ -45,7 +47,7 @@ class PopoverController : public std::enable_shared_from_this<PopoverController>
 
   private:
     std::shared_ptr<ViewController> content_;
-    gfx::Size size_{kDefaultWidth, kDefaultHeight};
+    std::optional<gfx::Size> size_;
     std::shared_ptr<View> shade_;
     std::shared_ptr<View> container_;  // the white rounded panel that holds the content
 };

@@ -62,6 +62,8 @@ class SlideOutViewController : public ViewController {
     void setDelegate(const std::shared_ptr<SlideOutViewControllerDelegate>& d) { delegate_ = d; }
 
     void loadView() override;
+    // The front follows the container's new size (a rotation).
+    void viewWillLayoutSubviews() override { place(); }
 
   protected:
     std::vector<std::shared_ptr<ViewController>> appearanceChildren() const override;

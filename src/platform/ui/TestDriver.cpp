@@ -9,9 +9,12 @@
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/Renderer.h"
@@ -440,6 +443,102 @@ bool TestDriver::scrollTableTo(const std::shared_ptr<View>& view, const IndexPat
     table->drag({0, dy});
     table->layoutIfNeeded();
     return true;
+}
+
+namespace {
+
+// How a fault names a view: its outlet, accessibility label, text, else its class.
+std::string faultName(const View& v) {
+    std::string name = v.className();
+    if (!v.outletName().empty()) return name + " '" + v.outletName() + "'";
+    if (!v.accessibilityLabel().empty()) return name + " '" + v.accessibilityLabel() + "'";
+    auto texts = v.visibleTexts();
+    if (!texts.empty()) return name + " '" + texts.front() + "'";
+    return name;
+}
+
+std::string faultRect(const gfx::Rect& r) {
+    auto n = [](double v) { return std::to_string(int(std::lround(v))); };
+    return n(r.x()) + "," + n(r.y()) + " " + n(r.width()) + "x" + n(r.height());
+}
+
+// Inside with a point of slack for rounding.
+bool liesWithin(const gfx::Rect& inner, const gfx::Rect& outer) {
+    return inner.minX() >= outer.minX() - 1 && inner.minY() >= outer.minY() - 1 &&
+           inner.maxX() <= outer.maxX() + 1 && inner.maxY() <= outer.maxY() + 1;
+}
+
+// Whether the view shows whole in every scroll view it lies in (else it counts as scrolled away).
+bool showsWholeInScrollViews(const View& v) {
+    for (auto sv = v.superview(); sv; sv = sv->superview()) {
+        if (!dynamic_cast<const ScrollView*>(sv.get())) continue;
+        if (!liesWithin(v.convertRectToView(v.bounds(), sv.get()), sv->bounds())) return false;
+    }
+    return true;
+}
+
+void collectVisible(const std::shared_ptr<View>& view, std::vector<std::shared_ptr<View>>& out) {
+    for (const auto& sub : view->subviews()) {
+        if (sub->isHidden() || sub->alpha() <= 0) continue;
+        out.push_back(sub);
+        collectVisible(sub, out);
+    }
+}
+
+}  // namespace
+
+bool TestDriver::cutsText(const Label& label) {
+    if (label.text().empty() || label.attributedText()) return false;
+    const gfx::Rect b = label.bounds();
+    const gfx::Font font = label.effectiveFont();
+    const int lines = label.numberOfLines();
+    if (lines == 1) {
+        const gfx::Size line = gfx::measure(label.text(), font);
+        return line.width > b.width() + 1 || line.height > b.height() + 1;
+    }
+    const gfx::Size whole = gfx::boundingSize(label.text(), font, b.width());
+    const gfx::Size shown =
+        gfx::boundingSize(label.text(), font, b.width(), gfx::LineBreakMode::WordWrap, lines);
+    return whole.height > shown.height + 1 || shown.height > b.height() + 1 ||
+           shown.width > b.width() + 1;
+}
+
+std::vector<std::string> TestDriver::layoutFaults(const std::shared_ptr<View>& screen) const {
+    std::vector<std::string> faults;
+    auto r = root();
+    if (!screen || !r || !screen->isDescendantOfView(r.get())) return {"the screen is not shown"};
+    r->layoutIfNeeded();
+    const gfx::Rect area = screen->convertRectToView(screen->bounds(), r.get());
+    if (!liesWithin(area, r->bounds()))
+        faults.push_back("screen " + faultName(*screen) + " at " + faultRect(area) +
+                         " outside the window");
+    std::vector<std::shared_ptr<View>> views;
+    collectVisible(screen, views);
+    for (const auto& v : views) {
+        if (!showsWholeInScrollViews(*v)) continue;
+        const gfx::Rect frame = v->convertRectToView(v->bounds(), r.get());
+        auto control = std::dynamic_pointer_cast<Control>(v);
+        if (control && control->isEnabled() && control->isUserInteractionEnabled()) {
+            const std::string name = faultName(*v);
+            if (frame.width() < 1 || frame.height() < 1) {
+                faults.push_back("control " + name + " is " + faultRect(frame));
+                continue;
+            }
+            if (!liesWithin(frame, area))
+                faults.push_back("control " + name + " at " + faultRect(frame) +
+                                 " outside the screen");
+            if (auto cover = coverOf(v))
+                faults.push_back("control " + name + " covered by " + faultName(*cover));
+        }
+        if (auto button = std::dynamic_pointer_cast<Button>(v);
+            button && !button->currentTitle().empty() &&
+            !liesWithin(button->titleRect(), button->bounds()))
+            faults.push_back("button " + faultName(*v) + " overflows with its title in " +
+                             faultRect(frame));
+        if (auto label = std::dynamic_pointer_cast<Label>(v); label && cutsText(*label))
+            faults.push_back("label " + faultName(*v) + " cuts its text in " + faultRect(frame));
+    }
+    return faults;
 }
 
 std::vector<std::string> TestDriver::texts() const {

@@ -15,6 +15,7 @@ class Image;
 
 namespace ui {
 
+class Label;
 class View;
 
 // Drives a screen as a person would: finds views by outlet name, text or accessibility label,
@@ -78,6 +79,14 @@ class TestDriver {
     // it. None when the view shows there, or when only clear views lie over it (a tile's button
     // over its title).
     std::shared_ptr<View> coverOf(const std::shared_ptr<View>& view) const;
+    // Whether a label shows its text only in part: wider than it on one line, or more lines or
+    // taller than it has room for.
+    static bool cutsText(const Label& label);
+    // What a person finds wrong on the screen whose view is given, one line each: the screen
+    // outside the root; an enabled control outside the screen, under 1 x 1 or covered; a button
+    // whose title runs past it; a label whose text is cut. Controls and labels a scroll view holds
+    // count where they show whole.
+    std::vector<std::string> layoutFaults(const std::shared_ptr<View>& screen) const;
     // Scrolls the scroll views the view lies in, innermost first, until a finger reaches it;
     // false when no offset brings it out.
     bool scrollIntoView(const std::shared_ptr<View>& view);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/Error.h"
+#include "platform/gfx/Geometry.h"
 #include "platform/ui/LayoutLoader.h"
 
 namespace base {
@@ -106,8 +107,11 @@ class ViewController : public std::enable_shared_from_this<ViewController>, publ
     void endAppearanceTransition();
 
     // Rotation answers, and the calls around a rotation (`Window::rotate`): before it, with the
-    // new orientation, and after it, with the old one.
+    // new orientation; once the window and the views have their new size, the place to lay out
+    // for it; and after it, with the old one.
     virtual void willRotateToInterfaceOrientation(unsigned /*orientation*/, double /*duration*/) {}
+    virtual void willAnimateRotationToInterfaceOrientation(unsigned /*orientation*/,
+                                                           double /*duration*/) {}
     virtual void didRotateFromInterfaceOrientation(unsigned /*fromOrientation*/) {}
     // The children a rotation reaches through this screen: those that appear with it.
     virtual std::vector<std::shared_ptr<ViewController>> rotationChildren() const {
@@ -121,6 +125,10 @@ class ViewController : public std::enable_shared_from_this<ViewController>, publ
 
     bool wantsFullScreenLayout() const { return wantsFullScreenLayout_; }
     void setWantsFullScreenLayout(bool on) { wantsFullScreenLayout_ = on; }
+
+    // The size a popover gives this screen when it is its content (none: the popover's own).
+    gfx::Size preferredContentSize() const { return preferredContentSize_; }
+    void setPreferredContentSize(gfx::Size size) { preferredContentSize_ = size; }
 
   protected:
     // The children that appear and disappear with this screen.
@@ -149,6 +157,7 @@ class ViewController : public std::enable_shared_from_this<ViewController>, publ
     AppearanceState appearance_ = AppearanceState::Disappeared;
     std::vector<std::weak_ptr<ViewController>> appearingChildren_;
     bool wantsFullScreenLayout_ = false;
+    gfx::Size preferredContentSize_;
     // Where the presenting screen's view was while a full-screen presentation covered it.
     std::weak_ptr<View> coveredSuperview_;
     std::size_t coveredIndex_ = 0;

@@ -73,12 +73,21 @@ void Window::rotate() {
     const unsigned to = ViewController::currentInterfaceOrientation();
     for (const auto& vc : screens) vc->willRotateToInterfaceOrientation(to, kRotationDuration);
     setFrame(device.screenBounds());
-    // Full-screen presentations follow the window.
+    // Full-screen presentations follow the window, and so do the full-screen views they cover
+    // (out of the window until the presentation ends).
     for (const auto& vc : screens) {
         auto view = vc->viewIfLoaded();
-        if (vc != root_ && view && view->superview().get() == this && view->frame().size == size)
+        if (!view || view->frame().size != size) continue;
+        if (vc != root_ && view->superview().get() == this) view->setFrame(bounds());
+        if (!view->superview()) {
             view->setFrame(bounds());
+            view->layoutIfNeeded();
+        }
     }
+    layoutIfNeeded();
+    // Screens lay out for the new size now that their views have it.
+    for (const auto& vc : screens)
+        vc->willAnimateRotationToInterfaceOrientation(to, kRotationDuration);
     layoutIfNeeded();
     for (const auto& vc : screens) vc->didRotateFromInterfaceOrientation(from);
 }

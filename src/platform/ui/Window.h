@@ -35,8 +35,8 @@ class Window : public View {
     void layoutSubviews() override;
 
     // Turns the device a quarter: the screen's sides swap and the window follows. Every screen
-    // of the root's tree (children and presented screens) hears will-rotate first and
-    // did-rotate after, in tree order.
+    // of the root's tree (children and presented screens) hears will-rotate first, then, with
+    // the views at their new size, will-animate-rotation, and did-rotate after, in tree order.
     static constexpr double kRotationDuration = 0.4;
     void rotate();
 

@@ -39,11 +39,6 @@ class QVSAddPhotoPopover : public ui::ViewController {
     std::shared_ptr<ui::TableView> tableView();
     void loadView() override;
 
-    // The size the popover should give the content.
-    gfx::Size preferredContentSize() const { return preferredContentSize_; }
-    void setPreferredContentSize(gfx::Size size) { preferredContentSize_ = size; }
-
   private:
     std::weak_ptr<QVSAddPhotoPopoverControllerDelegate> delegate_;
-    gfx::Size preferredContentSize_;
 };

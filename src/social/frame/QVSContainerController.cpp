@@ -107,15 +107,15 @@ void QVSContainerController::viewWillDisappear(bool animated) {
     if (child_) ui::Application::shared().setStatusBarHidden(false, ui::StatusBarAnimation::Fade);
 }
 
-void QVSContainerController::willRotateToInterfaceOrientation(unsigned orientation,
-                                                              double duration) {
+void QVSContainerController::willAnimateRotationToInterfaceOrientation(unsigned orientation,
+                                                                       double duration) {
     layoutModalController(orientation);
     // The panel's screen hears it too (the top one of a panel stack).
     auto screen = child_;
     if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(child_))
         screen = nav->topViewController();
     if (auto social = std::dynamic_pointer_cast<QVSViewController>(screen))
-        social->willRotateToInterfaceOrientation(orientation, duration);
+        social->willAnimateRotationToInterfaceOrientation(orientation, duration);
     if (child_) showStatusBarFor(orientation, ui::StatusBarAnimation::Slide);
 }
 

@@ -46,7 +46,7 @@ class QVSContainerController : public ui::ViewController,
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
-    void willRotateToInterfaceOrientation(unsigned orientation, double duration) override;
+    void willAnimateRotationToInterfaceOrientation(unsigned orientation, double duration) override;
     void didRotateFromInterfaceOrientation(unsigned fromOrientation) override;
     bool shouldAutorotate() const override;
     unsigned supportedInterfaceOrientations() const override;

@@ -167,7 +167,7 @@ void QVSViewController::viewWillDisappear(bool animated) {
     }
 }
 
-void QVSViewController::willRotateToInterfaceOrientation(unsigned orientation, double) {
+void QVSViewController::willAnimateRotationToInterfaceOrientation(unsigned orientation, double) {
     if (!isViewLoaded()) return;
     if (QVSContainerController::isPortrait(orientation)) {
         layoutPortrait();

@@ -40,7 +40,7 @@ class QVSViewController : public ui::ViewController {
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     // Orientation: a `ui::InterfaceOrientation` bit.
-    void willRotateToInterfaceOrientation(unsigned orientation, double duration) override;
+    void willAnimateRotationToInterfaceOrientation(unsigned orientation, double duration) override;
 
     // Rotation: any orientation on a tablet, portrait only on a phone.
     bool shouldAutorotate() const override;

@@ -234,6 +234,11 @@ void QVSCollageViewController::imagePickerController(svc::ImagePickerController&
 }
 
 void QVSCollageViewController::imagePickerControllerDidCancel(svc::ImagePickerController& picker) {
+    // The tablet's albums come in a popover, which the cancel closes as a pick would.
+    if (popover_ && popover_->contentViewController().get() == &picker) {
+        dismissPopover(true);
+        return;
+    }
     if (auto presenter = picker.presentingViewController())
         presenter->dismissViewControllerAnimated(true);
 }

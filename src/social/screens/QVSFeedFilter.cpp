@@ -1,5 +1,8 @@
 #include "social/screens/QVSFeedFilter.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "platform/base/ThreadCheck.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Image.h"
@@ -18,6 +21,26 @@ const std::string* itemString(const base::Value& item, std::string_view key) {
     const base::Value* value = item.find(key);
     return value ? value->getString() : nullptr;
 }
+
+// A row whose text starts `indent` points in, whatever the cell's own layout does.
+class QVSFeedFilterRow : public ui::TableViewCell {
+  public:
+    explicit QVSFeedFilterRow(const std::string& identifier)
+        : ui::TableViewCell(ui::TableViewCell::Style::Default, identifier) {}
+    void setIndent(std::optional<double> indent) {
+        indent_ = indent;
+        setNeedsLayout();
+    }
+    void layoutSubviews() override {
+        ui::TableViewCell::layoutSubviews();
+        if (!indent_) return;
+        const gfx::Rect b = contentView()->bounds();
+        textLabel()->setFrame({*indent_, 0, std::max(0.0, b.width() - *indent_), b.height()});
+    }
+
+  private:
+    std::optional<double> indent_;
+};
 
 }  // namespace
 
@@ -97,9 +120,7 @@ int QVSFeedFilter::numberOfRowsInSection(ui::TableView&, int) {
 std::shared_ptr<ui::TableViewCell> QVSFeedFilter::cellForRowAtIndexPath(ui::TableView& table,
                                                                         const ui::IndexPath& ip) {
     auto cell = table.dequeueReusableCellWithIdentifier(kCellIdentifier);
-    if (!cell)
-        cell =
-            std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kCellIdentifier);
+    if (!cell) cell = std::make_shared<QVSFeedFilterRow>(kCellIdentifier);
     if (!cell->contentView()->viewWithTag(kImageTag)) {
         cell->textLabel()->setFont(
             isPad() ? gfx::Font::named("HelveticaNeue", 17).value_or(gfx::Font::systemFont(17))
@@ -118,10 +139,12 @@ std::shared_ptr<ui::TableViewCell> QVSFeedFilter::cellForRowAtIndexPath(ui::Tabl
         auto& label = cell->textLabel();
         label->setText(*title);
         if (isPad()) {
-            // Every row's text starts just left of the middle.
+            // Every row's text starts just left of the middle, also after the row lays out.
             const double indent = cell->bounds().midX() - 30;
             label->setTextAlignment(gfx::TextAlignment::Left);
             label->setFrame({indent, 0, frame.width() - indent, frame.height()});
+            if (auto row = std::dynamic_pointer_cast<QVSFeedFilterRow>(cell))
+                row->setIndent(indent);
         } else {
             label->setTextAlignment(gfx::TextAlignment::Center);
             label->setFrame(frame);
@@ -143,7 +166,9 @@ void QVSFeedFilter::placeImage(ui::TableViewCell& cell, const base::Value& item)
     image->setFrame({image->frame().origin, picture->size()});
     const double midY = cell.contentView()->bounds().midY();
     if (isPad()) {
-        image->setCenter({cell.textLabel()->frame().minX() + cell.bounds().midX() - 71, midY});
+        // Left of the text: measured from the row's left edge, where its text starts before it
+        // lays out.
+        image->setCenter({cell.bounds().midX() - 71, midY});
     } else {
         image->setCenter({38, midY});
     }

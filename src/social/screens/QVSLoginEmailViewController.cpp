@@ -1,5 +1,7 @@
 #include "social/screens/QVSLoginEmailViewController.h"
 
+#include <algorithm>
+
 #include "platform/base/Text.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/WeakCallback.h"
@@ -62,12 +64,19 @@ void QVSLoginEmailViewController::layoutLandscape() {
     layoutViews();
 }
 
+void QVSLoginEmailViewController::viewWillLayoutSubviews() {
+    QVSLoginViewController::viewWillLayoutSubviews();
+    layoutViews();
+}
+
 void QVSLoginEmailViewController::layoutViews() {
     if (!emailField_) return;
     using qvslogin::placeCentred;
     auto area = contentView()->bounds().size;
     bool pad = ui::Device::current().isPad();
-    double top = pad ? std::trunc(std::trunc(area.height - 480) / 2) - 85 : 15;
+    // The tablet's top suits a full screen; a sheet is too short for it and takes the phone's.
+    double top = pad ? std::max(qvslogin::kTop, std::trunc(std::trunc(area.height - 480) / 2) - 85)
+                     : qvslogin::kTop;
     placeCentred(*emailField_, area.width, top);
     qvslogin::placeHairlineUnder(*fieldsDelimiter_, *emailField_);
     placeCentred(*passwordField_, area.width, fieldsDelimiter_->frame().maxY());

@@ -30,6 +30,8 @@ class QVSLoginEmailViewController : public QVSLoginViewController, public ui::Te
     std::string trackPageTitle() const override { return kPageTitle; }
     void layoutPortrait() override;
     void layoutLandscape() override;
+    // Again whenever the view's size changes (a sheet, a turn).
+    void viewWillLayoutSubviews() override;
 
     void onLoginButton(const std::shared_ptr<ui::Control>& sender);
     void onResetPaswordButton(const std::shared_ptr<ui::Control>& sender);

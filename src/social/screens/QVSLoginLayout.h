@@ -17,6 +17,9 @@
 // Placement helpers the sign-in screens share.
 namespace qvslogin {
 
+// The first field's top on a phone, and the least it gets on a tablet.
+inline constexpr double kTop = 15;
+
 // x that centres a view of `width` in `area`: the difference truncated, then halved toward zero.
 inline double centredX(double area, double width) {
     return std::trunc(std::trunc(area - width) / 2);

@@ -106,6 +106,9 @@ std::optional<FieldLook> lookOfField(int field) {
     }
 }
 
+// Room between the save button and the keyboard in a sheet.
+constexpr double kKeyboardGap = 10;
+
 double registerKeyboardDuration(const base::Notification& note) {
     return note.userInfo[ui::Keyboard::kAnimationDurationUserInfoKey].doubleValue();
 }
@@ -399,13 +402,20 @@ void QVSRegisterViewController::moveAboveKeyboard(double keyboardHeight) {
         tableView_->setFrame(table);
         return;
     }
+    // The screen's bounds turn with the device: its height is the base in both orientations.
     auto screen = ui::Device::current().screenBounds().size;
     bool portrait =
         QVSContainerController::isPortrait(QVSContainerController::currentOrientation());
-    double base = portrait ? screen.height : screen.width;
     double margin = !portrait && editMode_ == kModeEditProfile ? 20 : 100;
     auto save = saveButton_->frame();
-    save.origin.y = base - keyboardHeight - save.size.height - margin;
+    save.origin.y = screen.height - keyboardHeight - save.size.height - margin;
+    // In a sheet the form does not reach the screen's bottom: keep above the keyboard's top.
+    if (auto window = containerView_->window()) {
+        const double keyboardTop =
+            containerView_->convertPointFromView({0, screen.height - keyboardHeight}, window.get())
+                .y;
+        save.origin.y = std::min(save.origin.y, keyboardTop - save.size.height - kKeyboardGap);
+    }
     saveButton_->setFrame(save);
     table.size.height = (save.origin.y - 5) - table.origin.y;
     tableView_->setFrame(table);

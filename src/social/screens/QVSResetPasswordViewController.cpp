@@ -1,5 +1,7 @@
 #include "social/screens/QVSResetPasswordViewController.h"
 
+#include <algorithm>
+
 #include "platform/base/Format.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/WeakCallback.h"
@@ -45,11 +47,19 @@ void QVSResetPasswordViewController::layoutLandscape() {
     layoutViews();
 }
 
+void QVSResetPasswordViewController::viewWillLayoutSubviews() {
+    QVSViewController::viewWillLayoutSubviews();
+    layoutViews();
+}
+
 void QVSResetPasswordViewController::layoutViews() {
     if (!emailField_) return;
     auto area = contentView()->bounds().size;
     bool pad = ui::Device::current().isPad();
-    qvslogin::placeCentred(*emailField_, area.width, pad ? (area.height - 480) * 0.5 - 85 : 15);
+    // As on the e-mail form: a sheet too short for the tablet's top takes the phone's.
+    qvslogin::placeCentred(
+        *emailField_, area.width,
+        pad ? std::max(qvslogin::kTop, (area.height - 480) * 0.5 - 85) : qvslogin::kTop);
     qvslogin::placeHairlineUnder(*fieldsDelimiter_, *emailField_);
     qvslogin::placeCentred(*resetButton_, area.width,
                            fieldsDelimiter_->frame().maxY() + (pad ? 30 : 15));

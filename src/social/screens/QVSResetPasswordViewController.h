@@ -27,6 +27,8 @@ class QVSResetPasswordViewController : public QVSViewController {
     std::string trackPageTitle() const override { return kPageTitle; }
     void layoutPortrait() override;
     void layoutLandscape() override;
+    // Again whenever the view's size changes (a sheet, a turn).
+    void viewWillLayoutSubviews() override;
 
     void onResetPasswordButton(const std::shared_ptr<ui::Control>& sender);
 

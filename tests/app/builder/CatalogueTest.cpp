@@ -9,9 +9,12 @@
 #include "app/look/UIColorCustomColor.h"
 #include "app/workouts/ExerciseViewController.h"
 #include "platform/gfx/Image.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/SpanLabel.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -213,6 +216,41 @@ TEST_F(TabletCatalogue, FirstLessonShowsAndIsSelectedAtLoad) {
     EXPECT_NE(screen->exerciseView(), before);
     EXPECT_FALSE(before->view()->superview());
     EXPECT_EQ(*screen->exerciseView()->tableLesson(), screen->lessons().at(0));
+}
+
+// The detail sits right of the table down to the table's foot, in the view's final size and after
+// a turn: the chosen-list control stays free, and the detail's own views fit its width.
+TEST_F(TabletCatalogue, TheDetailLeavesTheChosenListFreeAndFitsItsRoom) {
+    auto screen = openTablet();
+    ui::TestDriver driver;
+    for (int turn = 0; turn < 3; ++turn) {
+        SCOPED_TRACE(turn == 1 ? "landscape" : "portrait");
+        if (turn > 0) window->rotate();
+        settle();
+        window->layoutIfNeeded();
+        ASSERT_TRUE(screen->exerciseView());
+        auto detail = screen->exerciseView()->view();
+        const gfx::Rect frame = detail->frame();
+        const gfx::Rect table = screen->tableView()->frame();
+        EXPECT_EQ(frame.x(), table.width());
+        EXPECT_EQ(frame.y(), 60);
+        EXPECT_EQ(frame.maxX(), screen->view()->bounds().width());
+        EXPECT_EQ(frame.maxY(), table.maxY());
+        auto chosen = driver.find("chosen list");
+        ASSERT_TRUE(chosen);
+        EXPECT_FALSE(driver.coverOf(chosen)) << driver.coverOf(chosen)->className();
+        std::vector<std::shared_ptr<ui::View>> pending = detail->subviews();
+        while (!pending.empty()) {
+            auto v = pending.back();
+            pending.pop_back();
+            if (!v->isVisibleOnScreen()) continue;
+            for (const auto& sub : v->subviews()) pending.push_back(sub);
+            const gfx::Rect inDetail = v->convertRectToView(v->bounds(), detail.get());
+            EXPECT_LE(inDetail.maxX(), frame.width() + 0.5) << v->outletName();
+            if (auto label = std::dynamic_pointer_cast<ui::Label>(v))
+                EXPECT_FALSE(ui::TestDriver::cutsText(*label)) << label->text();
+        }
+    }
 }
 
 TEST_F(TabletCatalogue, ZoneWithoutLessonsClearsTheDetail) {

@@ -12,9 +12,12 @@
 #include "app/look/UIColorCustomColor.h"
 #include "app/workouts/DownloadFileManager.h"
 #include "platform/base/Text.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/SpanLabel.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
 #include "support/Waiting.h"
 
 namespace {
@@ -337,6 +340,31 @@ TEST_F(ChosenList_, FailedDownloadOpensNoPlayerAndKeepsTheList) {
     EXPECT_FALSE(player());
     EXPECT_EQ(nav->topViewController(), list);
     EXPECT_EQ(list->lessons().size(), 1u);
+}
+
+// The tablet panel's start: one caption, on the button, with its icon just left of the button.
+TEST_F(ChosenList_, TabletPanelShowsOneStartCaptionWithItsIcon) {
+    ui::Device::current().setPad();
+    auto screen = BaseExercisesViewController_iPad::create("BaseExercisesViewController_iPad");
+    show(screen);
+    screen->onAddLessonAtIndex(0);
+    screen->didViewLessons();
+    settle();
+    auto panel = screen->viewAddedView();
+    ASSERT_TRUE(panel);
+    ui::TestDriver driver;
+    int shown = 0;
+    for (const auto& text : driver.texts()) shown += text == "Start Workout";
+    EXPECT_EQ(shown, 1) << driver.describe();
+    auto start = std::dynamic_pointer_cast<ui::Button>(driver.find("start"));
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->titleForState(ui::ControlState::Normal), "Start Workout");
+    EXPECT_FALSE(driver.coverOf(start));
+    EXPECT_EQ(start->superview()->subviews().back(), start) << "in front of its siblings";
+    auto icon = driver.findByOutlet("imageStart");
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->frame().maxX(), start->frame().minX() - 5);
+    EXPECT_LE(start->titleRect().maxX(), start->bounds().maxX()) << "the caption fits";
 }
 
 TEST_F(ChosenList_, TabletPanelHandsTheStepsToTheCatalogueWhichPushesThePlayer) {

@@ -498,3 +498,67 @@ TEST_F(WorkoutPlayer, ScreenshotsShowCountdownTitleAndDots) {
         ui::TestDriver::advance(1.0);
     }
 }
+
+namespace {
+std::string rectText(const gfx::Rect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
+           "x" + std::to_string(r.height());
+}
+}  // namespace
+
+// Turned on a tablet, the player and its pause screen lay out for the new size: the time left on
+// the screen below the video, the dots below both.
+TEST_F(WorkoutPlayer, ATurnedTabletKeepsTheTimeAndDotsOnScreenBelowTheVideo) {
+    ui::Device::current().setPad();
+    MyNavigationController::setup();
+    auto win = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+    auto nav = MyNavigationController::create(std::make_shared<ui::ViewController>());
+    win->setRootViewController(nav);
+    win->makeKeyAndVisible();
+    auto result =
+        RealtimeLessonsGroupViewController::playerForDevice({step("1", 30), step("9", 30)});
+    ASSERT_TRUE(result);
+    auto player = *result;
+    nav->pushViewController(player, false);
+    ui::TestDriver::advance(1.0);
+    ASSERT_TRUE(player->lessonInfoViewController());
+    auto pause = player->lessonInfoViewController()->view();
+
+    for (int turn = 0; turn < 2; ++turn) {
+        SCOPED_TRACE(turn == 0 ? "landscape" : "portrait again");
+        win->rotate();
+        const gfx::Rect screen = win->bounds();
+        for (const auto& sub : pause->subviews()) {
+            if (sub->isHidden()) continue;
+            auto frame = sub->convertRectToView(sub->bounds(), win.get());
+            EXPECT_TRUE(screen.contains(frame)) << sub->outletName() << " " << rectText(frame);
+            if (sub->outletName() != "btnInfo")
+                EXPECT_NEAR(frame.center().x, screen.width() / 2, 1) << sub->outletName();
+        }
+    }
+    player->lessonInfoViewController()->didClose();
+    ui::TestDriver::advance(2.0);
+    for (int turn = 0; turn < 2; ++turn) {
+        SCOPED_TRACE(turn == 0 ? "landscape" : "portrait again");
+        win->rotate();
+        ui::TestDriver::advance(0.5);
+        const gfx::Rect screen = win->bounds();
+        auto inWindow = [&](const std::shared_ptr<ui::View>& v) {
+            return v->convertRectToView(v->bounds(), win.get());
+        };
+        const gfx::Rect time = inWindow(player->timeLeftLable);
+        const gfx::Rect dots = inWindow(player->pageControl);
+        EXPECT_TRUE(screen.contains(time)) << rectText(time);
+        EXPECT_TRUE(screen.contains(dots)) << rectText(dots);
+        EXPECT_EQ(dots.width(), screen.width());
+        if (turn == 0) {
+            const gfx::Rect video =
+                player->view()->convertRectToView(player->videoRect(), win.get());
+            EXPECT_LE(video.maxY(), time.minY()) << rectText(video);
+        }
+        EXPECT_LE(time.maxY(), dots.minY() + 10) << "the time sits above the dots";
+        EXPECT_NEAR(time.center().x, screen.width() / 2, 1);
+    }
+    player->leftButtonPressed(nullptr);
+    ui::TestDriver::advance(1.0);
+}

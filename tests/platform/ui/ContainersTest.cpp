@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/AlertView.h"
@@ -192,6 +194,37 @@ TEST(Popover, ItsContentSitsOnAWhitePanel) {
     EXPECT_TRUE(image->pixel(int(panel.midX()), int(panel.midY())).isClose(gfx::Color::white()));
     EXPECT_TRUE(
         image->pixel(int(panel.midX()), int(panel.maxY()) + 10).isClose(gfx::Color::black()));
+}
+
+// The popover takes the size its content asks for when it loads, unless one was set on it.
+TEST(Popover, TakesItsContentsPreferredSize) {
+    struct Sized : ViewController {
+        Sized() : ViewController(std::string()) {}
+        void viewDidLoad() override { setPreferredContentSize({320, 119}); }
+    };
+    auto host = std::make_shared<Counting>();
+    auto window = std::make_shared<Window>(gfx::Rect{0, 0, 768, 1024});
+    window->setRootViewController(host);
+    window->makeKeyAndVisible();
+    struct Case {
+        const char* name;
+        bool preferred;
+        std::optional<gfx::Size> set;
+        gfx::Size shown;
+    };
+    for (const Case& c : {Case{"preferred", true, std::nullopt, {320, 119}},
+                          Case{"set on the popover", true, gfx::Size{200, 100}, {200, 100}},
+                          Case{"neither", false, std::nullopt, {320, 480}}}) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<ViewController> content = std::make_shared<Counting>();
+        if (c.preferred) content = std::make_shared<Sized>();
+        auto popover = std::make_shared<PopoverController>(content);
+        if (c.set) popover->setPopoverContentSize(*c.set);
+        popover->presentPopoverFromRect({100, 40, 40, 20}, host->view(), false);
+        EXPECT_EQ(popover->contentFrame().size, c.shown);
+        EXPECT_EQ(content->view()->frame().size, c.shown);
+        popover->dismissPopoverAnimated(false);
+    }
 }
 
 // `shouldDismiss` answering false keeps the popover up after a tap outside; true lets it go.

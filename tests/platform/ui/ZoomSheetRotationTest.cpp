@@ -11,6 +11,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SlideOutViewController.h"
 #include "platform/ui/TerminalFrontEnd.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/ViewController.h"
@@ -169,6 +170,11 @@ struct RotationProbe : ViewController {
     void willRotateToInterfaceOrientation(unsigned o, double) override {
         log_.push_back("will " + name_ + (o == InterfaceOrientation::Portrait ? " P" : " L"));
     }
+    // Lays out here: its view already has the new size.
+    void willAnimateRotationToInterfaceOrientation(unsigned, double) override {
+        auto size = view()->bounds().size;
+        log_.push_back("lay out " + name_ + (size.width > size.height ? " L" : " P"));
+    }
     void didRotateFromInterfaceOrientation(unsigned) override {
         auto size = Device::current().screenSize();
         log_.push_back("did " + name_ + (size.width > size.height ? " L" : " P"));
@@ -193,8 +199,8 @@ TEST(Rotation, EveryScreenOnShowHearsItAndTheWindowFollows) {
     TestDriver::advance(1);
 
     window->rotate();
-    EXPECT_EQ(log,
-              (std::vector<std::string>{"will top L", "will modal L", "did top L", "did modal L"}))
+    EXPECT_EQ(log, (std::vector<std::string>{"will top L", "will modal L", "lay out top L",
+                                             "lay out modal L", "did top L", "did modal L"}))
         << "a stack passes it to its top screen only";
     EXPECT_EQ(window->frame().size, (gfx::Size{1024, 768}));
     EXPECT_EQ(modal->view()->frame().size, (gfx::Size{1024, 768}));
@@ -203,6 +209,24 @@ TEST(Rotation, EveryScreenOnShowHearsItAndTheWindowFollows) {
     window->rotate();
     EXPECT_EQ(log.front(), "will top P");
     EXPECT_EQ(Device::current().screenSize(), (gfx::Size{768, 1024}));
+}
+
+TEST(Rotation, TheSlideOutFrontTakesTheNewWidth) {
+    Device::current().setPad();
+    auto front = std::make_shared<ViewController>(std::string());
+    auto rear = std::make_shared<ViewController>(std::string());
+    auto container = std::make_shared<SlideOutViewController>(rear, front);
+    auto window = std::make_shared<Window>(Device::current().screenBounds());
+    window->setRootViewController(container);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+
+    window->rotate();
+    EXPECT_EQ(front->view()->frame(), (gfx::Rect{0, 0, 1024, 768}));
+    container->revealToggle(false);
+    EXPECT_EQ(front->view()->frame(), (gfx::Rect{272, 0, 1024, 768}));
+    window->rotate();
+    EXPECT_EQ(front->view()->frame(), (gfx::Rect{272, 0, 768, 1024})) << "still moved aside";
 }
 
 TEST(Rotation, TheTerminalRotatesAndStartsATabletInLandscape) {

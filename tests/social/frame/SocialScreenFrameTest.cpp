@@ -252,12 +252,14 @@ TEST_F(SocialScreenFrame, RotationRulesByDevice) {
 
 TEST_F(SocialScreenFrame, LayoutHooksFollowTheOrientation) {
     auto screen = std::make_shared<ProbeScreen>();
-    screen->willRotateToInterfaceOrientation(ui::InterfaceOrientation::LandscapeLeft, 0.3);
+    screen->willAnimateRotationToInterfaceOrientation(ui::InterfaceOrientation::LandscapeLeft, 0.3);
     EXPECT_EQ(screen->landscapeLayouts, 0) << "nothing before the view is loaded";
     show(screen);
     EXPECT_EQ(screen->portraitLayouts, 1);
-    screen->willRotateToInterfaceOrientation(ui::InterfaceOrientation::LandscapeRight, 0.3);
-    screen->willRotateToInterfaceOrientation(ui::InterfaceOrientation::PortraitUpsideDown, 0.3);
+    screen->willAnimateRotationToInterfaceOrientation(ui::InterfaceOrientation::LandscapeRight,
+                                                      0.3);
+    screen->willAnimateRotationToInterfaceOrientation(ui::InterfaceOrientation::PortraitUpsideDown,
+                                                      0.3);
     EXPECT_EQ(screen->landscapeLayouts, 1);
     EXPECT_EQ(screen->portraitLayouts, 2);
 }
@@ -701,11 +703,12 @@ TEST_F(SocialContainer, RotationRelaysThePanelAndTheStatusBar) {
     container->presentModalControllerAsChild(QVSNavigationController::create(inner), false);
     settle();
     int landscapeBefore = inner->landscapeLayouts;
-    container->willRotateToInterfaceOrientation(ui::InterfaceOrientation::Portrait, 0.3);
+    container->willAnimateRotationToInterfaceOrientation(ui::InterfaceOrientation::Portrait, 0.3);
     EXPECT_EQ(panel()->frame().size, QVSContainerController::kPortraitPanelSize);
     EXPECT_EQ(inner->portraitLayouts, 1);
     EXPECT_TRUE(ui::Application::shared().isStatusBarHidden()) << "portrait hides it";
-    container->willRotateToInterfaceOrientation(ui::InterfaceOrientation::LandscapeRight, 0.3);
+    container->willAnimateRotationToInterfaceOrientation(ui::InterfaceOrientation::LandscapeRight,
+                                                         0.3);
     EXPECT_EQ(panel()->frame().size, QVSContainerController::kLandscapePanelSize);
     EXPECT_EQ(inner->landscapeLayouts, landscapeBefore + 1);
     EXPECT_FALSE(ui::Application::shared().isStatusBarHidden());

@@ -128,6 +128,25 @@ class AccountForm : public ::testing::Test {
         settle();
         return form;
     }
+    // Pushed on a stack in a sheet, as the social flow presents the sign-in on a tablet.
+    std::shared_ptr<Form> openInSheet(int mode) {
+        form = std::dynamic_pointer_cast<Form>(
+            QVSocialCustomization::customization()->registerViewControllerWithMode(mode));
+        auto start = std::make_shared<QVSViewController>();
+        stack = QVSNavigationController::create(start);
+        auto sheet = QVSContainerController::create(stack);
+        sheet->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+        rootScreen = std::make_shared<QVSViewController>();
+        window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        window->setRootViewController(rootScreen);
+        window->makeKeyAndVisible();
+        settle();
+        rootScreen->presentViewController(sheet, true);
+        settle();
+        stack->pushViewController(form, true);
+        settle();
+        return form;
+    }
     std::vector<int> rowTags(int section) {
         std::vector<int> tags;
         auto table = form->tableView();
@@ -204,22 +223,7 @@ TEST_F(AccountForm, OnATabletTheFormKeepsInsideItsPageSheet) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.sheet ? " in a sheet" : ""));
         if (c.sheet) {
-            // Pushed on a stack in a sheet, as the social flow presents the sign-in on a tablet.
-            form = std::dynamic_pointer_cast<Form>(
-                QVSocialCustomization::customization()->registerViewControllerWithMode(c.mode));
-            auto start = std::make_shared<QVSViewController>();
-            stack = QVSNavigationController::create(start);
-            auto sheet = QVSContainerController::create(stack);
-            sheet->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
-            rootScreen = std::make_shared<QVSViewController>();
-            window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
-            window->setRootViewController(rootScreen);
-            window->makeKeyAndVisible();
-            settle();
-            rootScreen->presentViewController(sheet, true);
-            settle();
-            stack->pushViewController(form, true);
-            settle();
+            openInSheet(c.mode);
         } else {
             open(c.mode);
         }
@@ -440,6 +444,42 @@ TEST_F(AccountForm, TheKeyboardMovesTheTableOverItsDurationAndTheSaveButtonKeeps
     EXPECT_FALSE(cell->editField()->isFirstResponder());
     ui::TestDriver::advance(ui::Keyboard::kAnimationDuration);
     EXPECT_EQ(table->frame().size.height, fullHeight);
+}
+
+// In a tablet's sheet, typing keeps the save button above the keyboard and inside the sheet,
+// upright and turned.
+TEST_F(AccountForm, InATabletSheetTheSaveButtonStaysAboveTheKeyboard) {
+    struct Case {
+        const char* name;
+        int mode;
+        bool landscape;
+    };
+    for (const Case& c : {Case{"register, portrait", Form::kModeRegister, false},
+                          Case{"register, landscape", Form::kModeRegister, true},
+                          Case{"password, landscape", Form::kModeChangePassword, true}}) {
+        SCOPED_TRACE(c.name);
+        ui::Device::current().setPad();
+        if (c.landscape) ui::Device::current().setScreenSize({1024, 768});
+        openInSheet(c.mode);
+        auto cell = std::dynamic_pointer_cast<QVSRegisterViewCell>(
+            form->tableView()->visibleCells().front());
+        ASSERT_TRUE(cell);
+        ASSERT_TRUE(driver.type(cell->editField(), "Dee"));
+        ui::TestDriver::advance(ui::Keyboard::kAnimationDuration);
+        ASSERT_TRUE(ui::Keyboard::isVisible());
+        auto save = form->saveButton();
+        const gfx::Rect button = save->convertRectToView(save->bounds(), window.get());
+        const gfx::Rect sheet =
+            form->view()->convertRectToView(form->view()->bounds(), window.get());
+        EXPECT_LE(button.maxY(), ui::Keyboard::frame().minY());
+        EXPECT_LE(button.maxY(), sheet.maxY());
+        EXPECT_GE(button.minY(), sheet.minY());
+        const auto table = form->tableView()->frame();
+        EXPECT_GT(table.size.height, 0);
+        EXPECT_LE(table.maxY(), save->frame().minY());
+        ui::Keyboard::resign(cell->editField().get());
+        ui::TestDriver::advance(1);
+    }
 }
 
 TEST_F(AccountForm, GenderRowTogglesFromTheDefault) {

@@ -90,6 +90,26 @@ TEST_F(FeedFilter, RowImagesFollowTheItemsAlsoInReusedCells) {
     EXPECT_TRUE(imageOf(1)->image());
 }
 
+// On a tablet every row's text starts just left of the middle, its icon to the left of it, also
+// once the rows have laid out and after a reload reuses them.
+TEST_F(FeedFilter, TabletRowsStartTheirTextLeftOfTheMiddleWithTheIconBeforeIt) {
+    ui::Device::current().setPad();
+    show({item("Feed", "socialImages/close"), item("Popular", "socialImages/close")});
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "first" : "reused");
+        window->layoutIfNeeded();
+        for (int row = 0; row < 2; ++row) {
+            SCOPED_TRACE(row);
+            const double middle = cell(row)->bounds().midX();
+            const auto label = cell(row)->textLabel();
+            EXPECT_EQ(label->frame().minX(), middle - 30);
+            EXPECT_EQ(imageOf(row)->center().x, middle - 71);
+            EXPECT_LT(imageOf(row)->frame().maxX(), label->frame().minX());
+        }
+        filter->reload();
+    }
+}
+
 TEST_F(FeedFilter, HidingSlidesTheListAboveAndShowingBringsItBack) {
     show({item("Feed"), item("New"), item("Popular")});
     filter->hideAnimated(false);

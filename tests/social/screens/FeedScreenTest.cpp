@@ -565,6 +565,7 @@ TEST_F(FeedScreen, TabletAddPhotoMenuLeadsToTheAlbumsOrTheCamera) {
                   std::dynamic_pointer_cast<QVSAddPhotoPopoverControllerDelegate>(feed));
         const gfx::Rect anchor = feed->popoverRect();
         const gfx::Rect menuFrame = menu->contentFrame();
+        EXPECT_EQ(menuFrame.size, (gfx::Size{320, 119})) << "the menu's own size";
         const double width = feed->view()->frame().width();
         EXPECT_EQ(anchor, (gfx::Rect{width - 14 - int(feed->addPhotoButton()->frame().width()) / 2,
                                      -10, 10, 10}));

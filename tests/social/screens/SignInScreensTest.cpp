@@ -18,6 +18,7 @@
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSSession.h"
 #include "social/core/QVSUser.h"
+#include "social/frame/QVSContainerController.h"
 #include "social/frame/QVSNavigationController.h"
 #include "social/frame/QVSocialCustomization.h"
 #include "social/frame/QVSocialFlow.h"
@@ -317,6 +318,58 @@ TEST_F(SignIn, ResetShowsTheAddressOfTheTapPopsAndTracksOnce) {
             EXPECT_NE(messages.back().find("ann@halvio.test"), std::string::npos)
                 << messages.back();
         }
+    }
+}
+
+// In a tablet's sheet the e-mail and reset forms keep their fields and buttons inside the sheet,
+// below its navigation bar, upright and turned; full screen they keep the tablet's top.
+TEST_F(SignIn, OnATabletTheEmailFormsFitTheirSheet) {
+    struct Case {
+        const char* name;
+        bool sheet;
+        bool landscape;
+    };
+    for (const Case& c :
+         {Case{"sheet, portrait", true, false}, Case{"sheet, landscape", true, true},
+          Case{"full screen", false, false}}) {
+        SCOPED_TRACE(c.name);
+        ui::Device::current().setPad();
+        if (c.landscape) ui::Device::current().setScreenSize({1024, 768});
+        auto email = std::make_shared<QVSLoginEmailViewController>();
+        email->setDelegate(delegate);
+        stack = QVSNavigationController::create(email);
+        window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        if (c.sheet) {
+            auto root = std::make_shared<QVSViewController>();
+            window->setRootViewController(root);
+            window->makeKeyAndVisible();
+            auto sheet = QVSContainerController::create(stack);
+            sheet->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+            root->presentViewController(sheet, false);
+        } else {
+            window->setRootViewController(stack);
+            window->makeKeyAndVisible();
+        }
+        settle();
+        ASSERT_TRUE(driver.tap("Forgot your password?"));
+        settle();
+        auto reset =
+            std::dynamic_pointer_cast<QVSResetPasswordViewController>(stack->topViewController());
+        ASSERT_TRUE(reset);
+        const std::pair<std::shared_ptr<QVSViewController>, std::vector<std::shared_ptr<ui::View>>>
+            forms[] = {{email,
+                        {email->emailField(), email->passwordField(), email->loginButton(),
+                         email->resetPasswordButton()}},
+                       {reset, {reset->emailField(), reset->resetButton()}}};
+        for (const auto& [form, views] : forms) {
+            const auto area = form->contentView()->bounds();
+            for (const auto& v : views) {
+                EXPECT_TRUE(area.contains(v->frame()))
+                    << form->className() << " " << v->frame().origin.y;
+            }
+            if (!c.sheet) EXPECT_EQ(views.front()->frame().origin.y, 155);
+        }
+        EXPECT_EQ(email->emailField()->frame().origin.y, reset->emailField()->frame().origin.y);
     }
 }
 

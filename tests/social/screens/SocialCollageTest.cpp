@@ -189,4 +189,31 @@ TEST_F(Collage, BeforeAndAfterPickFromTheLibraryIntoTheirSide) {
     EXPECT_FALSE(collage->beforeImage());
 }
 
+// On a tablet the albums come in a popover; its Cancel closes it and the collage stays.
+TEST(CollageOnATablet, CancelInTheAlbumsPopoverClosesIt) {
+    ui::Device::current().setPad();
+    QVSocialCustomization::customization();
+    testsupport::addLibraryPicture("beach.png", 768, 1024);
+    auto collage = std::make_shared<QVSCollageViewController>();
+    auto stack = std::make_shared<QVSNavigationController>(std::make_shared<QVSViewController>());
+    auto window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+    window->setRootViewController(stack);
+    window->makeKeyAndVisible();
+    stack->pushViewController(collage, false);
+    settleCollage();
+    ui::TestDriver driver;
+    ASSERT_TRUE(driver.tap("Before"));
+    settleCollage();
+    ASSERT_TRUE(driver.tap("Photo albums"));
+    settleCollage();
+    ASSERT_TRUE(collage->popover() && collage->popover()->isPopoverVisible());
+    EXPECT_FALSE(stack->presentedViewController()) << "a popover, not a presentation";
+    ASSERT_TRUE(driver.tap("Cancel"));
+    settleCollage();
+    EXPECT_FALSE(collage->popover());
+    EXPECT_FALSE(driver.shows("beach.png"));
+    EXPECT_EQ(stack->topViewController(), collage);
+    EXPECT_TRUE(collage->beforeScrollView()->isHidden());
+}
+
 }  // namespace

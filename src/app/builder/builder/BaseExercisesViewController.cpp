@@ -334,6 +334,12 @@ void BaseExercisesViewController_iPad::showTableLesson(const TableLesson& lesson
     clearDetail();
     exerciseView_ = ExerciseViewController_iPad::create("ExerciseViewController_iPad",
                                                         std::make_shared<TableLesson>(lesson));
+    view()->addSubview(exerciseView_->view());
+    placeDetail();
+}
+
+void BaseExercisesViewController_iPad::placeDetail() {
+    if (!exerciseView_ || !tableView_) return;
     auto detail = exerciseView_->view();
     gfx::Rect frame = detail->frame();
     frame.origin.x = tableView_->frame().width();
@@ -341,7 +347,12 @@ void BaseExercisesViewController_iPad::showTableLesson(const TableLesson& lesson
     frame.size.width = std::max(0.0, view()->bounds().width() - frame.origin.x);
     frame.size.height = std::max(0.0, tableView_->frame().maxY() - frame.origin.y);
     detail->setFrame(frame);
-    view()->addSubview(detail);
+}
+
+void BaseExercisesViewController_iPad::viewWillLayoutSubviews() {
+    BaseExercisesViewController::viewWillLayoutSubviews();
+    placeDetail();
+    if (viewAddedView_) viewAddedView_->view()->setFrame(view()->bounds());
 }
 
 void BaseExercisesViewController_iPad::updateLessonsWithCategory(std::uint32_t category) {

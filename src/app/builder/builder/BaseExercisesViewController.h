@@ -139,6 +139,8 @@ class BaseExercisesViewController_iPad : public BaseExercisesViewController {
     void didChangeCategory(const std::shared_ptr<ui::View>& sender) override;
     void showTableLesson(const TableLesson& lesson) override;
     void updateLessonsWithCategory(std::uint32_t category) override;
+    // The detail and the chosen list follow the view's final size (and each later one).
+    void viewWillLayoutSubviews() override;
     void viewAddedDidClose() override;
     void viewAddedDismissWithRealTimeLessons(
         const std::vector<RealtimeTimedLesson>& lessons) override;
@@ -152,6 +154,7 @@ class BaseExercisesViewController_iPad : public BaseExercisesViewController {
 
   private:
     void clearDetail();
+    void placeDetail();
 
     std::shared_ptr<ExerciseViewController_iPad> exerciseView_;
     std::shared_ptr<ViewAddedExercisesViewController_iPad> viewAddedView_;

@@ -330,6 +330,12 @@ void ViewAddedExercisesViewController_iPad::viewDidLoad() {
         btnStart_->superview()->bringSubviewToFront(btnStart_);
     }
     if (lbStart_) lbStart_->setText(start);
+    // The icon just left of the start button's caption.
+    if (btnStart_ && imageStart_) {
+        gfx::Rect icon = imageStart_->frame();
+        icon.origin.x = btnStart_->frame().minX() - 5 - icon.width();
+        imageStart_->setFrame(icon);
+    }
 }
 
 gfx::Font ViewAddedExercisesViewController_iPad::fontForLessonCount() const {

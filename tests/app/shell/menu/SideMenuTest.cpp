@@ -13,6 +13,7 @@
 #include "app/core/AppSettings.h"
 #include "app/core/DXEventTracker.h"
 #include "app/core/DXQVCManager.h"
+#include "app/core/DXULocalizationManager.h"
 #include "app/core/Model.h"
 #include "app/look/MyNavigationController.h"
 #include "app/shell/MyQVSFeedViewController.h"
@@ -74,6 +75,30 @@ TEST(SideMenu, LayoutFollowsTheDevice) {
         EXPECT_NE(menu->menuItemsTable(), nullptr);
         // The footer is the table's.
         EXPECT_EQ(menu->menuItemsTable()->tableFooterView().get(), menu->otherAppsFooter().get());
+    }
+}
+
+// Signed out, the profile area's invitation shows whole on every device, in every language.
+TEST(SideMenu, TheInvitationToCreateAProfileIsNotCut) {
+    auto phone = [] { return LeftViewController_iPhone::create("LeftViewController_iPhone"); };
+    auto pad = [] { return LeftViewController_iPad::create("LeftViewController_iPad"); };
+    for (const char* language : {"en", "de", "fr", "it", "ru", "es"}) {
+        DXULocalizationManager::shared()->switchLanguage(language);
+        for (double height : {480.0, 568.0, 1024.0}) {
+            SCOPED_TRACE(::testing::Message() << language << " " << height);
+            if (height == 1024)
+                ui::Device::current().setPad();
+            else
+                ui::Device::current().setPhone(height);
+            auto menu = height == 1024 ? std::shared_ptr<LeftMenuViewController>(pad())
+                                       : std::shared_ptr<LeftMenuViewController>(phone());
+            menu->view();
+            menu->configureProfileButton();
+            const auto label = menu->lblNickname();
+            ASSERT_FALSE(label->text().empty());
+            EXPECT_FALSE(ui::TestDriver::cutsText(*label)) << label->text();
+            EXPECT_LE(label->frame().maxX(), menu->btnProfile()->frame().maxX());
+        }
     }
 }
 
