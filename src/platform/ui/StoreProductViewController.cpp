@@ -31,8 +31,8 @@ void StoreProductViewController::loadView() {
     label_ = std::make_shared<Label>(gfx::Rect(20, 80, view->bounds().width() - 40, 30));
     label_->setOutletName("productLabel");
     view->addSubview(label_);
-    auto button = std::make_shared<Button>();
-    button->setFrame(gfx::Rect(20, 30, 80, 30));
+    // A system button: its title takes the tint colour, which shows on the white page.
+    auto button = std::make_shared<Button>(gfx::Rect(20, 30, 80, 30), Button::Type::System);
     button->setTitle("Done");
     button->addAction(base::bindWeak(this, [](StoreProductViewController& self,
                                               const std::shared_ptr<Control>&) { self.done(); }),

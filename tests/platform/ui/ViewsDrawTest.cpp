@@ -20,6 +20,7 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/SpanLabel.h"
+#include "platform/ui/StoreProductViewController.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
@@ -233,4 +234,18 @@ TEST(ViewsDraw, AButtonDrawsItsPictureWithinItsFrame) {
         EXPECT_EQ(outside, 0);
         EXPECT_GT(inside, 50);
     }
+}
+
+TEST(ViewsDraw, TheStorePageDrawsItsDoneButton) {
+    auto page = std::make_shared<StoreProductViewController>();
+    auto view = page->view();
+    auto done = view->subviews().back();
+    ASSERT_EQ(Renderer::describe(done).find("Done") != std::string::npos, true);
+    auto drawn = Renderer::render(view, 1);
+    const gfx::Rect f = done->frame();
+    int inked = 0;
+    for (int y = int(f.minY()); y < int(f.maxY()); ++y)
+        for (int x = int(f.minX()); x < int(f.maxX()); ++x)
+            inked += !drawn->pixel(x, y).isClose(gfx::Color::white(), 0.05);
+    EXPECT_GT(inked, 20) << "the title shows on the white page";
 }
