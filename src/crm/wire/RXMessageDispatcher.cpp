@@ -61,6 +61,7 @@ std::shared_ptr<RXMessage> decodeFrame(std::shared_ptr<RXMessage> plain, const b
 RXListenerInfo RXListenerInfo::infoWithListener(std::shared_ptr<RXMessagesListener> listener) {
     RXListenerInfo info;
     info.listener = std::move(listener);
+    info.inFlight = std::make_shared<base::WorkInFlight>();
     return info;
 }
 

@@ -16,6 +16,7 @@
 #include "crm/wire/RXResponseError.h"
 #include "crm/wire/RXTransportListener.h"
 #include "platform/base/Value.h"
+#include "platform/base/WorkInFlight.h"
 
 class RXTransport;
 
@@ -24,6 +25,7 @@ struct RXListenerInfo {
     std::shared_ptr<RXMessagesListener> listener;
     std::optional<double> timeout;
     std::string url;
+    std::shared_ptr<base::WorkInFlight> inFlight;  // until the reply (or its failure) is in
 
     static RXListenerInfo infoWithListener(std::shared_ptr<RXMessagesListener> listener);
     std::string description() const;

@@ -11,6 +11,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
+#include "platform/base/WorkInFlight.h"
 
 namespace base {
 
@@ -144,6 +145,8 @@ std::size_t OperationQueue::maxConcurrentOperationCount() const {
 void OperationQueue::addOperation(std::function<void()> op) {
     if (!op) return;
     auto impl = impl_;  // the operation may release this queue before we return
+    // In flight until the operation has run (its result posted) or been dropped.
+    if (!impl->main) op = [op = std::move(op), work = std::make_shared<WorkInFlight>()] { op(); };
     {
         std::lock_guard lock(impl->mutex);
         if (impl->stopping) return;

@@ -16,6 +16,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/base/ThreadCheck.h"
+#include "platform/base/WorkInFlight.h"
 
 namespace base {
 
@@ -26,6 +27,9 @@ constexpr double kForever = std::numeric_limits<double>::infinity();
 constexpr int kMaxPendingRounds = 10000;
 // runUntil re-checks its predicate at least this often: another thread may change what it reads.
 constexpr double kPredicatePollSeconds = 0.01;
+// While work is in flight, runUntilQuiet looks again at least this often (a worker that ends
+// without posting wakes nothing).
+constexpr double kQuietPollSeconds = 0.005;
 
 // Sources and turns of a loop belong to its thread (for the main loop, the main thread).
 #define DCHECK_LOOP_THREAD() BASE_DCHECK_THREAD(isMainThread(), "the run loop's thread")
@@ -210,15 +214,29 @@ void RunLoop::runPending() {
 
 void RunLoop::advance(double seconds) {
     DCHECK_LOOP_THREAD();
-    auto clock = Clock::current();
-    if (!clock->isManual()) {
+    if (!Clock::current()->isManual()) {
         runUntil(nullptr, seconds);
         return;
     }
+    advanceManual(seconds, nullptr);
+}
+
+void RunLoop::advanceWhenQuiet(double seconds, double holdSeconds) {
+    DCHECK_LOOP_THREAD();
+    if (!Clock::current()->isManual()) {
+        runUntil(nullptr, seconds);
+        return;
+    }
+    advanceManual(seconds, [this, holdSeconds] { runUntilQuiet(holdSeconds); });
+}
+
+void RunLoop::advanceManual(double seconds, const std::function<void()>& beforeEachMove) {
+    auto clock = Clock::current();
     auto& manual = static_cast<ManualClock&>(*clock);
     double target = manual.uptime() + std::max(0.0, seconds);
     runPending();
     while (true) {
+        if (beforeEachMove) beforeEachMove();
         double due = nextDueUptime();
         if (!(due <= target)) break;
         double now = manual.uptime();
@@ -229,6 +247,22 @@ void RunLoop::advance(double seconds) {
     double now = manual.uptime();
     if (target > now) manual.advanceBy(target - now);
     runPending();
+}
+
+bool RunLoop::runUntilQuiet(double holdSeconds) {
+    DCHECK_LOOP_THREAD();
+    using Steady = std::chrono::steady_clock;
+    auto deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(
+                                        std::chrono::duration<double>(std::max(0.0, holdSeconds)));
+    while (true) {
+        // Counted before the turn: work that posts its result and then ends is seen either way.
+        bool held = WorkInFlight::countStartedWithin(holdSeconds) > 0;
+        std::uint64_t callbacks = fdCallbacks_;
+        bool worked = turn(0) || fdCallbacks_ != callbacks;
+        if (!held && !worked) return true;
+        if (Steady::now() >= deadline) return false;
+        if (!worked) turn(kQuietPollSeconds);
+    }
 }
 
 double RunLoop::nextDueUptime() {
@@ -339,6 +373,7 @@ void RunLoop::pollFds(double waitSeconds) {
         auto it = sources_.find(id);
         if (it == sources_.end()) continue;  // removed by an earlier callback
         auto source = it->second;            // kept alive while its callback runs
+        ++fdCallbacks_;
         if (source->fn)
             log::runCatching("run loop: fd callback", [&source, e = events] { source->fn(e); });
     }

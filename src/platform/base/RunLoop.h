@@ -55,6 +55,12 @@ class RunLoop {
     // Manual clock: moves it forward by `seconds`, running every delayed task that falls due in
     // time order with the clock at its due time. Real clock: runs the loop for that long.
     void advance(double seconds);
+    // As advance(), but each move of a manual clock waits in real time until the loop is quiet
+    // (runUntilQuiet): the clock does not run ahead of replies and results on their way.
+    void advanceWhenQuiet(double seconds, double holdSeconds);
+    // Runs the loop in real time until nothing is posted or due, no fd is ready and no
+    // WorkInFlight younger than `holdSeconds` is left; false when `holdSeconds` pass first.
+    bool runUntilQuiet(double holdSeconds);
 
     bool isMainThread() const;  // true on this loop's thread
     std::size_t pendingDelayedCount() const;
@@ -72,6 +78,7 @@ class RunLoop {
     bool runDueDelayed(double uptime);
     bool runPosted();
     void pollFds(double waitSeconds);
+    void advanceManual(double seconds, const std::function<void()>& beforeEachMove);
     void wake();
     void drainWake();
     double nextDueUptime();
@@ -97,6 +104,7 @@ class RunLoop {
     SourceId nextSourceId_ = 1;
     std::vector<struct pollfd> pollFds_;
     std::vector<SourceId> pollIds_;
+    std::uint64_t fdCallbacks_ = 0;  // fd callbacks run so far: a quiet loop runs none
 };
 
 // Posts to the main run loop from any thread.

@@ -20,6 +20,7 @@
 #include "platform/base/Text.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/base/WorkInFlight.h"
 #include "platform/net/CookieStorage.h"
 #include "platform/net/LibCurl.h"
 #include "platform/net/NetworkSettings.h"
@@ -173,6 +174,7 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         HttpRequest current;
         HttpClient::Handlers handlers;
         int hops = 0;
+        base::WorkInFlight inFlight;  // until the completion runs
     };
 
     // Main thread only.
@@ -421,7 +423,7 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
     std::shared_ptr<HttpTask> send(HttpRequest request, HttpClient::Handlers handlers) {
         std::uint64_t id = nextId++;
         auto handle = std::shared_ptr<HttpTask>(new HttpTask(weak_from_this(), id));
-        tasks[id] = TaskState{std::move(request), std::move(handlers), 0};
+        tasks.emplace(id, TaskState{std::move(request), std::move(handlers), 0, {}});
         const HttpRequest& r = tasks[id].current;
         bool useCache = r.cachePolicy() == CachePolicy::ReturnCacheDataElseLoad ||
                         r.cachePolicy() == CachePolicy::ReturnCacheDataDontLoad;

@@ -89,6 +89,7 @@ bool SocketStreamPair::open() {
     BASE_DCHECK_MAIN_THREAD();
     if (phase_ != Phase::Idle && phase_ != Phase::Failed) return false;
     releaseConnection();
+    opening_.emplace();
     ++generation_;
     error_.reset();
     inBuffer_.clear();
@@ -340,6 +341,7 @@ void SocketStreamPair::handshake() {
 }
 
 void SocketStreamPair::opened() {
+    opening_.reset();
     phase_ = Phase::Open;
     readStatus_ = writeStatus_ = StreamStatus::Open;
     wantSpaceEvent_ = true;
@@ -612,6 +614,7 @@ void SocketStreamPair::emit(StreamSide side, StreamEvent event) {
 }
 
 void SocketStreamPair::releaseConnection() {
+    opening_.reset();
     if (source_) base::RunLoop::main().removeFd(source_);
     source_ = 0;
     interest_ = 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/base/Error.h"
+#include "platform/base/WorkInFlight.h"
 
 namespace net {
 
@@ -106,6 +107,7 @@ class SocketStreamPair : public std::enable_shared_from_this<SocketStreamPair> {
     StreamStatus writeStatus_ = StreamStatus::NotOpen;
     std::optional<base::Error> error_;
     std::uint64_t generation_ = 0;
+    std::optional<base::WorkInFlight> opening_;  // from open() until open or failed
 
     int fd_ = -1;
     void* ssl_ = nullptr;  // SSL*, kept out of this header

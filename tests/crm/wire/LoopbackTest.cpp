@@ -193,6 +193,26 @@ TEST_F(LoopbackTest, LateReplyBeforeTheDeadlineWins) {
     EXPECT_EQ(responses.all[0]->status(), 200u);
 }
 
+// A script's clock (moved only once nothing is in flight) waits for the connection and the
+// late reply; a reply that never comes holds it for the hold time, then the deadline passes.
+TEST_F(LoopbackTest, AClockThatWaitsForQuietGetsTheLateReplyAndStillTimesOutASilentServer) {
+    CrmReply late;
+    late.delaySeconds = 0.3;
+    peer->setReply(peers::crm_action::kPing, late);
+    queue(peers::crm_action::kPing);
+    base::RunLoop::main().advanceWhenQuiet(31, 5);
+    ASSERT_EQ(responses.all.size(), 1u);
+    EXPECT_EQ(responses.all[0]->status(), 200u);
+
+    CrmReply silent;
+    silent.fault = CrmReply::Fault::NeverAnswer;
+    peer->setReply(peers::crm_action::kPing, silent);
+    queue(peers::crm_action::kPing);
+    base::RunLoop::main().advanceWhenQuiet(31, 0.3);
+    ASSERT_EQ(responses.all.size(), 2u);
+    EXPECT_EQ(responses.all[1]->status(), 408u);
+}
+
 TEST_F(LoopbackTest, HalfCloseFailsQueuedAndWaitingRequestsOnce) {
     CrmReply silent;
     silent.fault = CrmReply::Fault::NeverAnswer;

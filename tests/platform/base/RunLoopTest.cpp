@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "platform/base/Clock.h"
+#include "platform/base/OperationQueue.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/base/WorkInFlight.h"
 
 namespace base {
 
@@ -244,6 +246,45 @@ TEST_F(RunLoopTest, RunUntilTimesOutInRealTimeEvenWithManualClock) {
     EXPECT_FALSE(loop.runUntil([] { return false; }, 0.05));
     EXPECT_EQ(clock->now(), before);
     EXPECT_TRUE(loop.runUntil([] { return true; }, 0));
+}
+
+// Work on a worker thread that takes real time, then hands a second piece to another worker:
+// both results arrive before the clock reaches a timer due at once after the start.
+TEST_F(RunLoopTest, AdvanceWhenQuietLetsWorkInFlightFinishBeforeTheClockMoves) {
+    OperationQueue queue;
+    Time start = clock->now();
+    std::vector<std::pair<std::string, double>> ran;
+    auto record = [&](const std::string& what) { ran.emplace_back(what, clock->now() - start); };
+    loop.postDelayed(0.5, [&] { record("timer"); });
+    queue.addOperation([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        postToMain([&] {
+            record("first");
+            queue.addOperation([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                postToMain([&] { record("second"); });
+            });
+        });
+    });
+    loop.advanceWhenQuiet(1, 5);
+    std::vector<std::pair<std::string, double>> expected{
+        {"first", 0.0}, {"second", 0.0}, {"timer", 0.5}};
+    EXPECT_EQ(ran, expected);
+    EXPECT_DOUBLE_EQ(clock->now() - start, 1.0);
+}
+
+// A piece of work that never ends holds the clock for the hold time only: the clock goes on,
+// and a later step no longer waits for it.
+TEST_F(RunLoopTest, HungWorkInFlightHoldsTheClockOnlyForTheHoldTime) {
+    WorkInFlight hung;
+    EXPECT_GE(WorkInFlight::countStartedWithin(60), 1u);
+    Time start = clock->now();
+    bool fired = false;
+    loop.postDelayed(2, [&] { fired = true; });
+    loop.advanceWhenQuiet(3, 0.05);
+    EXPECT_TRUE(fired);
+    EXPECT_DOUBLE_EQ(clock->now() - start, 3.0);
+    EXPECT_TRUE(loop.runUntilQuiet(0.05));
 }
 
 TEST_F(RunLoopTest, ThrowingTaskIsContainedAndLaterTasksStillRun) {

@@ -14,6 +14,7 @@
 #include "NetTestSupport.h"
 #include "platform/base/Files.h"
 #include "platform/base/Json.h"
+#include "platform/base/WorkInFlight.h"
 #include "platform/net/CookieStorage.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/MultipartFormData.h"
@@ -236,6 +237,25 @@ TEST_F(HttpClientTest, EveryLiveClientsTasksAreCountedTogether) {
     EXPECT_EQ(HttpClient::runningTaskCountOfAllClients(), before + 1);
     ASSERT_TRUE(waitFor([&] { return completions == 1; }));
     EXPECT_EQ(HttpClient::runningTaskCountOfAllClients(), before);
+}
+
+// A task is work in flight until its completion has run: a clock that waits for quiet does not
+// reach a timer due right after the request before the late reply is in.
+TEST_F(HttpClientTest, ARequestHoldsAClockThatWaitsForQuietUntilItsCompletionRan) {
+    peer_->route("GET", "/late", [](const peers::PeerRequest&) {
+        peers::PeerReply r = peers::PeerReply::text("late");
+        r.delaySeconds = 0.2;
+        return r;
+    });
+    std::vector<std::string> order;
+    client_->send(HttpRequest(url("/late")),
+                  [&](const HttpResponse& response, const std::optional<base::Error>& error) {
+                      order.push_back(error ? "error" : response.body);
+                  });
+    EXPECT_GE(base::WorkInFlight::count(), 1u);
+    base::RunLoop::main().postDelayed(0.01, [&] { order.push_back("timer"); });
+    base::RunLoop::main().advanceWhenQuiet(1, 5);
+    EXPECT_EQ(order, (std::vector<std::string>{"late", "timer"}));
 }
 
 TEST_F(HttpClientTest, RedirectsAreFollowedHopByHop) {
