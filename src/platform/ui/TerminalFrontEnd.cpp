@@ -225,17 +225,21 @@ base::Result<TerminalCommand> TerminalCommand::parse(const std::string& line) {
     if (word == "until") {
         auto [limit, text] = firstWord(rest);
         auto s = parseSeconds(limit);
-        // "tappable": on the screen and on top, not lying under another screen or a cover;
-        // "row": in a row of a list (not the text still typed in a field); "gone": nowhere.
+        // By default the text must lie on the screen with nothing over it, as a person sees it
+        // ("tappable" says the same); "anywhere": also under a cover, another screen or outside
+        // the window; "row": in a row of a list (not the text still typed in a field); "gone":
+        // nowhere.
         if (auto [first, query] = firstWord(text);
-            (first == "tappable" || first == "row" || first == "gone") && !query.empty()) {
-            c.text = first;
+            (first == "tappable" || first == "anywhere" || first == "row" || first == "gone") &&
+            !query.empty()) {
+            c.text = first == "tappable" ? std::string() : first;
             text = query;
         }
         c.target = unquote(text);
         if (!s || c.target.empty())
             return usage(
-                "usage: until <seconds> [tappable|row|gone] <text|outlet|accessibility label>");
+                "usage: until <seconds> [anywhere|row|gone] "
+                "<text|outlet|accessibility label>");
         c.kind = K::Until;
         c.seconds = *s;
         return c;
@@ -355,12 +359,13 @@ std::string TerminalFrontEnd::helpText() {
            "  return <field>                           the return key in a text field\n"
            "  wait <seconds>                           let time pass (--fast: on the manual "
            "clock)\n"
-           "  until <seconds> <text>                   wait until the screen shows it, or a "
-           "view\n"
-           "                                           of that class (fails after)\n"
-           "  until <seconds> tappable <text>          wait until it can be tapped: on the "
-           "screen,\n"
-           "                                           nothing over it\n"
+           "  until <seconds> <text>                   wait until a person sees it (or a view "
+           "of\n"
+           "                                           that class): in the window, nothing over "
+           "it\n"
+           "                                           (fails after; \"tappable\" says the same)\n"
+           "  until <seconds> anywhere <text>          the same, counting text under a cover or\n"
+           "                                           another screen, or outside the window\n"
            "  expect <text>                            fail unless the screen shows it\n"
            "  background | foreground                  leave / come back to the application\n"
            "  open <url>                               open an internal URL\n"
@@ -1031,9 +1036,9 @@ bool TerminalFrontEnd::pick(const TerminalCommand& c) {
 void TerminalFrontEnd::step(double seconds) {
     auto& loop = base::RunLoop::main();
     if (options_.fast) {
-        loop.advance(seconds);
-        // Downloads and media probes finish on other threads in real time.
-        loop.runUntil(nullptr, options_.fastSliceSeconds);
+        // Replies and results on their way arrive before the clock moves on, however busy the
+        // machine is.
+        loop.advanceWhenQuiet(seconds, options_.fastHoldSeconds);
     } else {
         loop.runUntil(nullptr, seconds);
     }
@@ -1055,10 +1060,10 @@ bool TerminalFrontEnd::waitUntilShown(const std::string& text, double seconds,
     double stepLength = options_.fast ? 1.0 : options_.pollSeconds;
     double left = seconds;
     auto shown = [&] {
-        if (how == "tappable") return showsUncovered(text);
+        if (how == "anywhere") return shows(text);
         if (how == "row") return showsInRow(text);
         if (how == "gone") return !shows(text);
-        return shows(text);
+        return showsUncovered(text);
     };
     while (!shown()) {
         if (left <= 1e-9 || quit_) {
@@ -1066,7 +1071,7 @@ bool TerminalFrontEnd::waitUntilShown(const std::string& text, double seconds,
                 fail("until: the screen still showed '" + text + "'");
                 return false;
             }
-            const char* where = how == "tappable" ? " uncovered" : how == "row" ? " in a row" : "";
+            const char* where = how == "anywhere" ? "" : how == "row" ? " in a row" : " uncovered";
             fail(std::string("until: the screen did not show '") + text + "'" + where + " in time");
             return false;
         }
@@ -1086,10 +1091,14 @@ bool TerminalFrontEnd::shows(const std::string& text) const {
 
 bool TerminalFrontEnd::showsUncovered(const std::string& text) const {
     TestDriver driver;
-    for (const auto& view : tapCandidates(text)) {
-        if (driver.isInsideRoot(view) && !driver.coverOf(view)) return true;
-    }
-    return false;
+    auto seen = [&](const std::shared_ptr<View>& view) {
+        return driver.isInsideRoot(view) && !driver.coverOf(view);
+    };
+    auto candidates = tapCandidates(text);
+    if (std::any_of(candidates.begin(), candidates.end(), seen)) return true;
+    // A class name as the screen prints it: for content that has no text, such as pictures.
+    auto ofClass = driver.findAll([&](const View& v) { return v.className() == text; });
+    return std::any_of(ofClass.begin(), ofClass.end(), seen);
 }
 
 bool TerminalFrontEnd::showsInRow(const std::string& text) const {

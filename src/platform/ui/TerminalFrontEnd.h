@@ -78,8 +78,10 @@ class TerminalFrontEnd {
     struct Options {
         // `wait` moves the manual clock in one-second steps instead of waiting in real time.
         bool fast = false;
-        // Real time given to other threads' work (downloads, media probes) after each fast step.
-        double fastSliceSeconds = 0.005;
+        // Fast steps move the clock only once the loop is quiet and no outside work (requests,
+        // connections, worker operations) is in flight; a piece of work holds the clock for at
+        // most this much real time, after which it counts as hung.
+        double fastHoldSeconds = 5;
         // How often the screen is looked at while waiting in real time.
         double pollSeconds = 0.1;
         // Script runs echo each command as "> command".

@@ -100,7 +100,7 @@ TEST(PagesEndToEnd, APageOfferAfterTheFirstWorkoutComesOverTheShareScreen) {
                              "wait 1\n"
                              "tap closeButton\n"
                              "wait 1\n"
-                             "until 10 7-MINUTE WORKOUT\n"
+                             "until 10 gone Share your result\n"
                              "quit\n";
     ASSERT_NO_FATAL_FAILURE(app.run(home, script));
     const std::string& transcript = app.transcript;

@@ -215,7 +215,6 @@ class FrontEnd : public ::testing::Test {
     void SetUp() override {
         Device::current().setPhone();
         options.fast = true;
-        options.fastSliceSeconds = 0;
     }
     void TearDown() override { Application::shared().reset(); }
 
@@ -286,7 +285,8 @@ TEST(TerminalCommandParse, ReadsEveryCommandAndRejectsMalformedOnes) {
         {"wait 2.5", K::Wait, "", "", 2.5},
         {"wait 0", K::Wait, "", "", 0},
         {"until 30 Well done!", K::Until, "Well done!", "", 30},
-        {"until 30 tappable Well done!", K::Until, "Well done!", "tappable", 30},
+        {"until 30 tappable Well done!", K::Until, "Well done!", "", 30},
+        {"until 30 anywhere Well done!", K::Until, "Well done!", "anywhere", 30},
         {"until 30 tappable", K::Until, "tappable", "", 30},
         {"until 30 row Nice one", K::Until, "Nice one", "row", 30},
         {"until 30 gone Nice one", K::Until, "Nice one", "gone", 30},
@@ -820,19 +820,37 @@ TEST_F(FrontEnd, TapTakesWhatAPersonSeesAndBackClosesChoices) {
          false,
          "error: tap: 'Start' is covered by View 'launchBanner'",
          {}},
-        {"text under a banner is shown but not tappable",
+        {"text under a banner counts only anywhere: until waits for what a person sees",
          [&] {
              auto banner = std::make_shared<View>(gfx::Rect{0, 0, 320, 568});
              banner->setBackgroundColor(gfx::Color::white());
              delegate->window->addSubview(banner);
          },
-         {"until 2 Start", "until 2 tappable Start"},
+         {"until 2 anywhere Start", "until 2 Start"},
          false,
          "error: until: the screen did not show 'Start' uncovered in time",
          {}},
-        {"with nothing over it, until tappable passes at once",
+        {"the same for a view named by its class",
+         [&] {
+             auto banner = std::make_shared<View>(gfx::Rect{0, 0, 320, 568});
+             banner->setBackgroundColor(gfx::Color::white());
+             delegate->window->addSubview(banner);
+         },
+         {"until 2 anywhere TextField", "until 2 TextField"},
+         false,
+         "error: until: the screen did not show 'TextField' uncovered in time",
+         {}},
+        {"text outside the window is not seen either",
+         [&] {
+             home()->view()->addSubview(journalButton("Later", {332, 100, 100, 44}, [] {}));
+         },
+         {"until 2 anywhere Later", "until 2 Later"},
+         false,
+         "error: until: the screen did not show 'Later' uncovered in time",
+         {}},
+        {"with nothing over it, until passes at once, and tappable says the same",
          [] {},
-         {"until 2 tappable Start"},
+         {"until 2 Start", "until 2 tappable Start", "until 2 TextField"},
          true,
          "",
          {}},

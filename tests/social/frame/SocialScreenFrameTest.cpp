@@ -838,7 +838,6 @@ TEST_F(SocialScreenFrame, TerminalBackPopsThenClosesASocialStack) {
     std::ostringstream out;
     ui::TerminalFrontEnd::Options options;
     options.fast = true;
-    options.fastSliceSeconds = 0;
     ui::TerminalFrontEnd front(out, options);
     EXPECT_TRUE(front.execute("expect \"Social pushed\""));
     EXPECT_TRUE(front.execute("back"));
