@@ -91,6 +91,10 @@ class SocialPeer {
     std::string contentUrl(const std::string& name) const;
 
     std::vector<PeerRequest> requests() const { return api_->requests(); }
+    // Each API request as it arrives, before its answer (HttpPeer::setRequestObserver).
+    void setRequestObserver(std::function<void(const PeerRequest&)> observer) {
+        api_->setRequestObserver(std::move(observer));
+    }
     std::vector<PeerRequest> imageRequests() const { return images_->requests(); }
 
   private:

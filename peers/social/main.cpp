@@ -65,12 +65,11 @@ int main(int argc, char** argv) {
         peer->hostWithPort(peers::SocialPeer::kAdsHost).c_str(), peer->resolveOverrides().c_str(),
         peer->caFile().c_str());
     std::fflush(stdout);
-    std::size_t shown = 0;
-    while (!gStop) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        auto log = peer->requests();
-        for (; shown < log.size(); ++shown) printRequest(log[shown]);
+    // Each request is in the log before its answer leaves: whoever has a reply finds its line.
+    peer->setRequestObserver([](const peers::PeerRequest& r) {
+        printRequest(r);
         std::fflush(stdout);
-    }
+    });
+    while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return 0;
 }

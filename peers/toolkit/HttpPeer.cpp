@@ -162,6 +162,7 @@ struct HttpPeer::Impl {
     mutable std::mutex mutex;
     std::vector<Route> routes;
     std::vector<PeerRequest> log;
+    std::function<void(const PeerRequest&)> observer;
 
     // Sleeps in small steps so that a stopping server never waits out a long delay.
     void pause(double seconds) {
@@ -187,6 +188,7 @@ struct HttpPeer::Impl {
         {
             std::lock_guard lock(mutex);
             log.push_back(r);
+            if (observer) observer(r);
             for (const auto& route : routes) {
                 if ((route.method == "*" || route.method == r.method) &&
                     globMatch(route.pattern, r.path)) {
@@ -324,6 +326,11 @@ std::vector<PeerRequest> HttpPeer::requests() const {
 std::size_t HttpPeer::requestCount() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->log.size();
+}
+
+void HttpPeer::setRequestObserver(std::function<void(const PeerRequest&)> observer) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->observer = std::move(observer);
 }
 
 void HttpPeer::clearRequests() {

@@ -101,6 +101,9 @@ class HttpPeer {
     std::vector<PeerRequest> requests() const;
     std::size_t requestCount() const;
     void clearRequests();
+    // Hears each request as it is logged, before it is answered (so a client that has the reply
+    // finds the request already heard), in log order, on the peer's threads.
+    void setRequestObserver(std::function<void(const PeerRequest&)> observer);
 
     void stop();
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -39,6 +40,14 @@ class FreshState : public ::testing::EmptyTestEventListener {
     }
 
     void OnTestStart(const ::testing::TestInfo&) override { start(); }
+
+    // The order of a shuffled run, to repeat it (the brief output leaves gtest's own note out).
+    void OnTestIterationStart(const ::testing::UnitTest& unitTest, int) override {
+        if (!GTEST_FLAG_GET(shuffle)) return;
+        std::printf("Shuffled: --gtest_shuffle --gtest_random_seed=%d repeats this order\n",
+                    unitTest.random_seed());
+        std::fflush(stdout);
+    }
 
     void OnTestProgramEnd(const ::testing::UnitTest&) override {
         base::resetSharedObjects();
