@@ -41,15 +41,20 @@ void EventEditViewController::loadView() {
     root->addSubview(titleField_);
     base::DateFormatter format("yyyy-MM-dd HH:mm");
     double y = 112;
-    for (const auto& line :
-         {"Starts " + format.format(event_.startDate), "Ends " + format.format(event_.endDate),
-          "Calendar " + event_.calendar}) {
+    for (const auto& line : {"Starts " + format.format(event_.startDate),
+                             "Ends " + format.format(event_.endDate), calendarLine()}) {
         auto label = std::make_shared<ui::Label>(gfx::Rect{8, y, width - 16, 28});
         label->setText(line);
         root->addSubview(label);
         y += 32;
     }
     setView(root);
+}
+
+// The default calendar is called "Calendar" itself: its line names it once.
+std::string EventEditViewController::calendarLine() const {
+    if (event_.calendar.empty() || event_.calendar == kCalendarCaption) return kCalendarCaption;
+    return std::string(kCalendarCaption) + " " + event_.calendar;
 }
 
 void EventEditViewController::save() {

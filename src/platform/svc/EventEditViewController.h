@@ -31,6 +31,7 @@ class EventEditViewController : public ui::ViewController {
   public:
     static constexpr const char* kSaveTitle = "Save";
     static constexpr const char* kCancelTitle = "Cancel";
+    static constexpr const char* kCalendarCaption = "Calendar";
 
     EventEditViewController(CalendarEvent event, std::shared_ptr<EventStore> store);
     std::string className() const override { return "EventEditViewController"; }
@@ -45,6 +46,7 @@ class EventEditViewController : public ui::ViewController {
     void cancel();
 
   private:
+    std::string calendarLine() const;
     void finish(EventEditViewAction action);
 
     CalendarEvent event_;

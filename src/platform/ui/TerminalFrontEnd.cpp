@@ -786,16 +786,22 @@ bool TerminalFrontEnd::back() {
     return false;
 }
 
+// A back or close button first; else a Cancel button, which leaves a sheet or a composer.
 bool TerminalFrontEnd::pressBackOrCloseButton() {
+    return pressButtonNamed({"back", "close"}) || pressButtonNamed({"cancel"});
+}
+
+bool TerminalFrontEnd::pressButtonNamed(std::initializer_list<std::string_view> wanted) {
     TestDriver driver;
     auto root = driver.root();
     if (!root) return false;
-    auto named = [](const View& v) {
+    auto named = [&wanted](const View& v) {
         std::vector<std::string> names = v.visibleTexts();
         names.push_back(v.accessibilityLabel());
         for (const auto& name : names) {
             std::string lower = base::text::lowercase(name);
-            if (lower == "back" || lower == "close") return true;
+            for (auto w : wanted)
+                if (lower == w) return true;
         }
         return false;
     };

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -143,6 +144,7 @@ class TerminalFrontEnd {
     bool back();
     std::optional<bool> closeFrontChoice();
     bool pressBackOrCloseButton();
+    bool pressButtonNamed(std::initializer_list<std::string_view> names);
     bool scroll(const std::string& direction, const std::string& query);
     bool swipe(const std::string& direction, const std::string& query);
     std::shared_ptr<View> rowNumbered(const std::string& query);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/svc/EventStore.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/SlideOutViewController.h"
+#include "platform/ui/TerminalFrontEnd.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -230,6 +232,21 @@ TEST(ReminderCalendar, TheWorkoutEventOpensInTheEditorOnlyWithAccess) {
     EXPECT_FALSE(front->presentedViewController());
     ASSERT_EQ(svc::EventStore::savedEvents().size(), 1u);
     EXPECT_EQ(svc::EventStore::savedEvents()[0].calendar, svc::EventStore::kDefaultCalendarTitle);
+
+    // Opened again, the default calendar's line names it once, and the terminal's `back`
+    // leaves the editor as its Cancel does: nothing more is saved.
+    ReminderManager::scheduleWorkout();
+    base::RunLoop::main().advance(1);
+    ASSERT_TRUE(front->presentedViewController());
+    std::ostringstream out;
+    ui::TerminalFrontEnd terminal(out);
+    EXPECT_TRUE(terminal.execute("expect Calendar"));
+    terminal.printScreenIfChanged();
+    EXPECT_EQ(out.str().find("Calendar Calendar"), std::string::npos) << out.str();
+    EXPECT_TRUE(terminal.execute("back")) << out.str();
+    base::RunLoop::main().advance(1);
+    EXPECT_FALSE(front->presentedViewController());
+    EXPECT_EQ(svc::EventStore::savedEvents().size(), 1u);
 }
 
 }  // namespace
