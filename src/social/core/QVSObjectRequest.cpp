@@ -6,12 +6,14 @@
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSCoreData.h"
 #include "social/core/QVSErrors.h"
+#include "social/core/QVSFollowChanges.h"
 #include "social/core/QVSOperation.h"
 
 namespace {
 
 void mapReply(const std::string& url, store::Method bit, int status, bool checkEnvelope,
-              const base::Value& reply, const QVSObjectRequest::MappingTarget& target,
+              QVSFollowChanges::Mark sent, const base::Value& reply,
+              const QVSObjectRequest::MappingTarget& target,
               const QVSObjectRequest::Completion& completion) {
     if (checkEnvelope) QVSObjectRequest::willDeserializeObject(reply);
     auto mapper = QVSCoreData::objectMapper();
@@ -31,6 +33,7 @@ void mapReply(const std::string& url, store::Method bit, int status, bool checkE
         completion(mapped.error(), {}, reply);
         return;
     }
+    QVSFollowChanges::replyMapped(sent, *mapper->context());
     auto saved = mapper->context()->save();
     if (!saved.ok()) {
         completion(saved.error(), *mapped, reply);
@@ -50,25 +53,26 @@ void QVSObjectRequest::send(const std::string& method, const std::string& path,
     auto request = client->requestWithMethod(method, path, parameters);
     std::string url = request.url();
     store::Method bit = store::methodFromName(method);
-    client->send(
-        std::move(request),
-        [url, bit, checkEnvelope, target = std::move(target), completion = std::move(completion)](
-            const net::HttpResponse& response, const std::optional<base::Error>& error) {
-            LOG_VERBOSE("social: {} answered {}", url, response.statusCode);
-            if (error) {
-                completion(*error, {}, {});
-                return;
-            }
-            QVSOperation::parseReplyThen(
-                response, [url, bit, checkEnvelope, status = response.statusCode, target,
-                           completion](base::Result<base::Value> reply) {
-                    if (!reply.ok()) {
-                        completion(reply.error(), {}, {});
-                        return;
-                    }
-                    mapReply(url, bit, status, checkEnvelope, *reply, target, completion);
-                });
-        });
+    QVSFollowChanges::Mark sent = QVSFollowChanges::mark();
+    client->send(std::move(request), [url, bit, checkEnvelope, sent, target = std::move(target),
+                                      completion = std::move(completion)](
+                                         const net::HttpResponse& response,
+                                         const std::optional<base::Error>& error) {
+        LOG_VERBOSE("social: {} answered {}", url, response.statusCode);
+        if (error) {
+            completion(*error, {}, {});
+            return;
+        }
+        QVSOperation::parseReplyThen(
+            response, [url, bit, checkEnvelope, sent, status = response.statusCode, target,
+                       completion](base::Result<base::Value> reply) {
+                if (!reply.ok()) {
+                    completion(reply.error(), {}, {});
+                    return;
+                }
+                mapReply(url, bit, status, checkEnvelope, sent, *reply, target, completion);
+            });
+    });
 }
 
 void QVSObjectRequest::sendRoute(const std::string& routeName, const base::Dictionary& object,

@@ -15,6 +15,7 @@
 #include "social/core/QVSComplaint.h"
 #include "social/core/QVSCoreData.h"
 #include "social/core/QVSErrors.h"
+#include "social/core/QVSFollowChanges.h"
 #include "social/core/QVSMappings.h"
 #include "social/core/QVSObjectRequest.h"
 #include "social/core/QVSOperation.h"
@@ -444,6 +445,13 @@ std::optional<bool> QVSUser::isFollow() const {
 }
 
 void QVSUser::setIsFollow(std::optional<bool> follows) {
+    put("isFollow", follows ? base::Value(*follows) : base::Value());
+    if (auto id = userId()) QVSFollowChanges::record(*id, follows);
+}
+
+void QVSUser::setIsFollowFromReply(std::optional<bool> follows, QVSFollowChanges::Mark sent) {
+    auto id = userId();
+    if (id && QVSFollowChanges::changedSince(*id, sent)) return;
     put("isFollow", follows ? base::Value(*follows) : base::Value());
 }
 

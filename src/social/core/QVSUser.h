@@ -10,6 +10,7 @@
 #include "platform/base/Error.h"
 #include "platform/base/Value.h"
 #include "platform/store/EntityObject.h"
+#include "social/core/QVSFollowChanges.h"
 #include "social/core/QVSNotification.h"
 
 // Posted on the default centre after the current user's info request ended with a reply.
@@ -51,8 +52,11 @@ class QVSUser : public store::EntityObject {
     void setBirthday(std::optional<double> seconds);
     void setAge(std::optional<std::int64_t> age);
     void setGender(std::optional<std::string> gender);
-    // What a follow or unfollow the server accepted leaves; none: unknown.
+    // A follow change made here (shown at once, or what a follow the server accepted leaves);
+    // none: unknown. Replies to requests sent before it leave it alone (QVSFollowChanges).
     void setIsFollow(std::optional<bool> follows);
+    // The state a reply to a request sent at `sent` gives, unless it changed here since.
+    void setIsFollowFromReply(std::optional<bool> follows, QVSFollowChanges::Mark sent);
 
     // Whether the picture is the service's placeholder of a user without one (a URL whose last
     // path component is "anonymous.jpg").

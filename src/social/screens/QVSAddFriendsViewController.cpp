@@ -197,13 +197,13 @@ void QVSAddFriendsViewController::viewWillDisappear(bool animated) {
 
 // MARK: loading
 
-void QVSAddFriendsViewController::listFriendships(bool skipSelf) {
+void QVSAddFriendsViewController::listFriendships(bool skipSelf, QVSFollowChanges::Mark sent) {
     QVSUser me = QVSUser::currentUser();
     auto myId = me.userId();
     for (const auto& row : store::EntityObject::wrap<QVSFriendship>(me.sortedFriending())) {
         QVSUser person = row.friendedUser();
         if (!person) continue;
-        if (auto follows = row.isFollow()) person.setIsFollow(*follows);
+        if (auto follows = row.isFollow()) person.setIsFollowFromReply(*follows, sent);
         if (skipSelf && myId && person.userId() == myId) continue;
         knownFriends_.push_back(person);
     }
@@ -217,7 +217,8 @@ void QVSAddFriendsViewController::loadFacebookFriends() {
         return;
     }
     me.getUserFacebookFriendsWithCompletion(base::bindWeak(
-        this, [](QVSAddFriendsViewController& screen, const std::optional<base::Error>& error) {
+        this, [sent = QVSFollowChanges::mark()](QVSAddFriendsViewController& screen,
+                                                const std::optional<base::Error>& error) {
             if (error) {
                 QVSAppManager::manager()->proccessError(*error);
                 screen.contentView()->setHidden(false);
@@ -225,7 +226,7 @@ void QVSAddFriendsViewController::loadFacebookFriends() {
                 return;
             }
             screen.friendsLoaded_ = true;
-            screen.listFriendships(false);
+            screen.listFriendships(false, sent);
             screen.processLoaded();
         }));
 }
@@ -235,13 +236,14 @@ void QVSAddFriendsViewController::searchUsers(const std::string& text) {
     if (!me) return;
     contentView()->setHidden(true);
     loader()->startAnimating();
-    me.searchUsers(text, base::bindWeak(this, [text](QVSAddFriendsViewController& screen,
-                                                     const std::optional<base::Error>&) {
+    me.searchUsers(text, base::bindWeak(this, [text, sent = QVSFollowChanges::mark()](
+                                                  QVSAddFriendsViewController& screen,
+                                                  const std::optional<base::Error>&) {
                        // A failed search still lists what the store holds.
                        sharedLastSearch() = text;
                        screen.friendsLoaded_ = true;
                        screen.knownFriends_.clear();
-                       screen.listFriendships(true);
+                       screen.listFriendships(true, sent);
                        screen.processLoaded();
                    }));
 }

@@ -90,7 +90,8 @@ class QVSAddFriendsViewController : public QVSViewController,
     void setUpSearchBar();
     void updateClearButtonMode();
     void processLoaded();
-    void listFriendships(bool skipSelf);
+    // The people of the user's friendships; `sent`: when their request left.
+    void listFriendships(bool skipSelf, QVSFollowChanges::Mark sent);
     void setKeyboardToBottom(bool on);
     void reloadRowsShowing(std::int64_t userId);
     void openProfile(const QVSUser& user);

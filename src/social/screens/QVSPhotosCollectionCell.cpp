@@ -557,7 +557,7 @@ void QVSPhotosCollectionCell::onFollowButton() {
             if (error || !(cell.owner() == user)) return cell.updateFollowButton();
             cell.applyFollowState(true);
             if (auto d = cell.cellDelegate()) d->didFollowUser(user);
-            if (user.object()) (void)user.object()->set("isFollow", base::Value(true));
+            user.setIsFollow(true);
             base::Dictionary info{{kQVSUpdatedObjectTypeKey, "following"}};
             if (auto id = user.userId()) info["userId"] = *id;
             base::NotificationCenter::defaultCenter().post(kQVSUpdatedObjectNotification, nullptr,

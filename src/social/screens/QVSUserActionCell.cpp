@@ -70,7 +70,13 @@ QVSUser QVSUserActionCell::followUser() const {
 
 void QVSUserActionCell::setUserAction(const QVSUserAction& action) {
     wire();
-    if (action == userAction_) return;
+    if (action == userAction_) {
+        // The same row shown again (a list's reload, a "following" change): the person's follow
+        // state may have changed elsewhere meanwhile.
+        updateFollowing();
+        setNeedsLayout();
+        return;
+    }
     userAction_ = action;
     QVSUser person = currentUser();
     nameLabel_->setText(person.name());
@@ -168,7 +174,8 @@ void QVSUserActionCell::layoutSubviews() {
 void QVSUserActionCell::onFollowButton(const std::shared_ptr<ui::Control>&) {
     QVSUser person = followUser();
     if (!person) return;
-    bool wasFollowing = person.isFollow().value_or(false);
+    // The button sends what its title says.
+    bool wasFollowing = followButton_->isSelected();
     followButton_->setEnabled(false);
     auto settle = base::bindWeak(this, [wasFollowing](QVSUserActionCell& cell, bool refused) {
         cell.followButton_->setEnabled(true);

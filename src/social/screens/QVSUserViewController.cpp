@@ -494,11 +494,14 @@ void QVSUserViewController::tapFollowButton() {
     postFollowing();
 
     auto didEnd = base::bindWeak(this, &QVSUserViewController::followDidEnd);
-    auto done = [didEnd, person, wasFollow, wasCount,
+    auto done = [didEnd, person, wasFollow, wasCount, following,
                  source](const std::optional<base::Error>& error) mutable {
         if (error) {
             person.setIsFollow(wasFollow);
             setFollowerCount(person, wasCount);
+        } else {
+            // Accepted: newer than any reply computed while it was on its way.
+            person.setIsFollow(!following);
         }
         didEnd(wasFollow, wasCount, source, error);
     };

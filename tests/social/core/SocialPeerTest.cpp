@@ -1248,6 +1248,36 @@ TEST_F(SocialPeerWorld, PeopleListsSayWhetherTheViewerFollows) {
     EXPECT_EQ(names(me.sortedFriending(), "friendedUser"), (std::vector<std::string>{"Bo Park"}));
 }
 
+TEST_F(SocialPeerWorld, AFollowChangeMadeAfterAnInfoRequestLeftWinsOverItsReply) {
+    ASSERT_FALSE(signIn("bo@halvio.test", peers::SocialPeer::kSeedPassword));
+    QVSUser cy = QVSUser::userWithId(3);
+    ASSERT_FALSE(waitFor([&](auto done) { cy.getUserInfoWithCompletion(done); }));
+    ASSERT_EQ(cy.isFollow(), std::optional<bool>(false)) << "Bo does not follow Cy";
+
+    // The reply was computed before the change: the change stands, in the store too.
+    peer->hold("user/3/info");
+    bool done = false;
+    cy.getUserInfoWithCompletion([&](const auto&) { done = true; });
+    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return peer->heldCount() == 1; }, 20));
+    cy.setIsFollow(true);
+    peer->release("user/3/info");
+    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+    EXPECT_EQ(cy.isFollow(), std::optional<bool>(true));
+    EXPECT_FALSE(cy.object()->hasChanges()) << "saved with the change";
+
+    // A request sent after the change says what the server holds now.
+    ASSERT_FALSE(waitFor([&](auto done) { cy.getUserInfoWithCompletion(done); }));
+    EXPECT_EQ(cy.isFollow(), std::optional<bool>(false));
+
+    // A find-friends list taken from a reply leaves a later change alone too.
+    const QVSFollowChanges::Mark sent = QVSFollowChanges::mark();
+    cy.setIsFollow(true);
+    cy.setIsFollowFromReply(false, sent);
+    EXPECT_EQ(cy.isFollow(), std::optional<bool>(true));
+    cy.setIsFollowFromReply(false, QVSFollowChanges::mark());
+    EXPECT_EQ(cy.isFollow(), std::optional<bool>(false));
+}
+
 TEST_F(SocialPeerWorld, AHeldRouteAnswersOnlyOnceReleased) {
     ASSERT_FALSE(signIn("cy@halvio.test", peers::SocialPeer::kSeedPassword));
     peer->hold("object/*/like");

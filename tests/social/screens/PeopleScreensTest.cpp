@@ -10,6 +10,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Image.h"
+#include "platform/net/HttpClient.h"
 #include "platform/store/Context.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
@@ -37,6 +38,7 @@
 #include "social/screens/QVSNotificationsViewController.h"
 #include "social/screens/QVSPhotoDetailViewController.h"
 #include "social/screens/QVSUserActionCell.h"
+#include "social/screens/QVSUserView.h"
 #include "social/screens/QVSUserViewController.h"
 #include "social/screens/QVSocialScreens.h"
 #include "support/ScreenWaits.h"
@@ -359,6 +361,61 @@ TEST_F(PeopleScreens, ARowsFollowChangesTheStateOnlyWhenTheServerAccepts) {
     }
 }
 
+TEST_F(PeopleScreens, AListRowShowsThePersonsFollowStateAfterItChangedElsewhere) {
+    ASSERT_TRUE(signIn("cy@halvio.test"));
+    auto list = std::make_shared<QVSFollowingViewController>();
+    list->setUser(QVSUser::userWithId(2));
+    show(list);
+    waitUntil([&] { return requestsTo("user/2/following") > 0; });
+    drain();
+    settle();
+    auto rows = visibleCells<QVSUserActionCell>(*list->tableView());
+    ASSERT_EQ(rows.size(), 1u) << "Bo follows Ann";
+    auto button = rows[0]->followButton();
+    // The row learns the state from Ann's info.
+    waitUntil([&] { return !button->isHidden() && button->isSelected(); });
+    ASSERT_TRUE(button->isSelected()) << "Cy follows Ann";
+
+    // Unfollowed on her profile: the row says Follow when the list shows again.
+    ASSERT_TRUE(driver.tap("Ann Lee"));
+    settle();
+    auto profile = std::dynamic_pointer_cast<QVSUserViewController>(stack->topViewController());
+    ASSERT_TRUE(profile);
+    drain();
+    settle();
+    ASSERT_TRUE(profile->userView()->followButton()->isSelected());
+    ASSERT_TRUE(driver.tap(profile->userView()->followButton()));
+    waitUntil([&] { return profile->userView()->followButton()->isEnabled(); });
+    drain();
+    stack->popViewControllerAnimated(false);
+    settle();
+    drain();
+    settle();
+    EXPECT_FALSE(button->isSelected());
+    // Its tap sends what it says.
+    ASSERT_TRUE(driver.tap(button));
+    waitUntil([&] { return button->isEnabled(); });
+    auto sent = [&](const std::string& end) {
+        int n = 0;
+        for (const auto& r : peer->requests())
+            if (r.path.size() >= end.size() &&
+                r.path.compare(r.path.size() - end.size(), end.size(), end) == 0)
+                ++n;
+        return n;
+    };
+    EXPECT_EQ(sent("user/1/follow"), 1);
+    EXPECT_EQ(sent("user/1/unfollow"), 1) << "the profile's only";
+    EXPECT_TRUE(button->isSelected());
+
+    // A "following" change redraws the rows of that person at once.
+    QVSUser::userWithId(1).setIsFollow(false);
+    base::NotificationCenter::defaultCenter().post(
+        kQVSUpdatedObjectNotification, nullptr,
+        base::Value::dictionary({{"type", "following"}, {"userId", 1}}));
+    settle();
+    EXPECT_FALSE(button->isSelected());
+}
+
 TEST_F(PeopleScreens, AReusedRowDropsALateAvatar) {
     std::string url = "http://127.0.0.1:1/late-avatar.png";
     std::string path = QVSAppManager::cachedImagePath(url);
@@ -485,6 +542,42 @@ TEST_F(PeopleScreens, SearchOnTheFacebookScreenOpensASearchWhoseTextComesBack) {
     EXPECT_EQ(stack->topViewController(), screen);
     EXPECT_EQ(screen->searchBar()->text(), "ann lee");
     EXPECT_EQ(screen->knownFriends().size(), 0u) << "cy has no Facebook friends on the peer";
+}
+
+TEST_F(PeopleScreens, AFriendsPlaceLookupNeverUndoesAFollowMadeMeanwhile) {
+    ASSERT_TRUE(signIn("ann@halvio.test"));
+    peer->script("user/search", peers::PeerReply::json(R"({"status": 0, "payload": {
+        "id": 1, "name": "Ann Lee", "users": [
+          {"is_follow": false, "user": {"id": 3, "name": "Cy Moreau"}}]}})"));
+    // The row asks for Cy's place: that reply was computed before the follow and comes after
+    // it, after the place asked again when the row was redrawn for the follow.
+    auto stale = peers::PeerReply::json(R"({"status": 0, "payload": {
+        "id": 3, "name": "Cy Moreau", "is_follow": false}})");
+    stale.delaySeconds = 2;
+    peer->script("user/3/info", stale, 1);
+    auto screen = show(std::make_shared<QVSAddFriendsViewController>());
+    ASSERT_TRUE(driver.type("searchBar", "cy"));
+    driver.pressReturn(screen->searchBar());
+    waitUntil([&] { return screen->friendsLoaded(); });
+    waitUntil([&] { return requestsTo("user/3/info") == 1; });
+    auto rows = visibleCells<QVSAddFriendsCell>(*screen->tableView());
+    ASSERT_EQ(rows.size(), 1u);
+    auto button = rows[0]->followButton();
+    ASSERT_FALSE(button->isSelected());
+    ASSERT_TRUE(driver.tap(button));
+    waitUntil([&] { return button->isEnabled() && button->isSelected(); });
+    ASSERT_TRUE(base::RunLoop::main().runUntil(
+        [] { return net::HttpClient::runningTaskCountOfAllClients() == 0; }, 20));
+    settle();
+    ASSERT_EQ(requestsTo("user/3/info"), 2);
+    QVSUser cy = QVSUser::userWithId(3);
+    EXPECT_EQ(cy.isFollow(), std::optional<bool>(true));
+    EXPECT_TRUE(button->isSelected());
+    // So the next tap unfollows.
+    ASSERT_TRUE(driver.tap(button));
+    waitUntil([&] { return button->isEnabled(); });
+    EXPECT_EQ(requestsTo("user/3/unfollow"), 1);
+    EXPECT_FALSE(button->isSelected());
 }
 
 TEST_F(PeopleScreens, AFriendsNameSitsSixPointsHigherOverAPlace) {

@@ -9,6 +9,7 @@
 #include "platform/svc/NetworkActivityIndicator.h"
 #include "platform/svc/RecordingGoogleAnalytics.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
@@ -307,6 +308,41 @@ TEST_F(Profile, FollowShowsTheChangeAtOnceAndARefusalPutsItBack) {
             drain();
         }
     }
+}
+
+TEST_F(Profile, AnInfoReplyComputedBeforeAFollowNeverUndoesIt) {
+    signIn("ann@halvio.test");
+    QVSUser cy = QVSUser::userWithId(3);
+    open(cy);
+    drain();
+    auto button = screen->userView()->followButton();
+    ASSERT_FALSE(button->isSelected()) << "Ann does not follow Cy";
+    // Shown again: its info request waits at the peer.
+    peer->hold("user/3/info");
+    stack->pushViewController(std::make_shared<QVSViewController>(), false);
+    settle();
+    stack->popViewControllerAnimated(false);
+    waitUntil([&] { return peer->heldCount() == 1; });
+    peer->hold("user/3/follow");
+    ASSERT_TRUE(driver.tap(button));
+    waitUntil([&] { return peer->heldCount() == 2; });
+    peer->release("user/3/info");
+    waitUntil([&] { return peer->heldCount() == 1; });
+    settle();
+    EXPECT_TRUE(button->isSelected()) << "the reply was computed before the follow";
+    EXPECT_EQ(cy.isFollow(), std::optional<bool>(true));
+    peer->release("user/3/follow");
+    waitUntil([&] { return button->isEnabled(); });
+    drain();
+    EXPECT_TRUE(button->isSelected());
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+    // The next tap unfollows, which the server takes.
+    ASSERT_TRUE(driver.tap(button));
+    waitUntil([&] { return button->isEnabled(); });
+    drain();
+    EXPECT_EQ(requestsTo("user/3/unfollow"), 1);
+    EXPECT_FALSE(button->isSelected());
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 }
 
 TEST_F(Profile, FollowWithAnUnknownCountCountsOne) {
