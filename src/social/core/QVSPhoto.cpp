@@ -292,7 +292,22 @@ void QVSPhoto::postUnlikeWithHandler(Handler handler) const {
 }
 
 void QVSPhoto::deletePhotoWithHandler(Handler handler) const {
-    QVSObjectRequest::sendRoute("DeletePhoto", {{"photoId", photoId()}}, {}, std::move(handler));
+    QVSPhoto photo = *this;
+    QVSObjectRequest::sendRoute(
+        "DeletePhoto", {{"photoId", photoId()}}, {},
+        [photo, handler = std::move(handler)](const std::optional<base::Error>& error) {
+            // Gone from the server: no stored page shows it again either.
+            if (!error) photo.removeFromStore();
+            if (handler) handler(error);
+        });
+}
+
+void QVSPhoto::removeFromStore() const {
+    auto context = QVSCoreData::socialDefaultContext();
+    if (!context || !object() || object()->isDeleted()) return;
+    context->deleteObject(object());
+    auto saved = context->save();
+    if (!saved.ok()) LOG_ERROR("social: deleted photo not saved: {}", saved.error().description());
 }
 
 void QVSPhoto::postComplaintWithHandler(Handler handler) const {

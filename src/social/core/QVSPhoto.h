@@ -81,7 +81,10 @@ class QVSPhoto : public store::EntityObject {
     void postComment(const std::string& text, Handler handler) const;
     void postLikeWithHandler(Handler handler) const;
     void postUnlikeWithHandler(Handler handler) const;
+    // Once the server deleted it, the photo leaves the store (its images, likes and comments
+    // with it), and so every stored page.
     void deletePhotoWithHandler(Handler handler) const;
+    void removeFromStore() const;
     // Reports the photo; the complaint marker is made only when the server accepted.
     void postComplaintWithHandler(Handler handler) const;
 

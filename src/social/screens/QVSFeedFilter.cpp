@@ -110,6 +110,7 @@ void QVSFeedFilter::hideAnimated(bool animated) {
 }
 
 void QVSFeedFilter::filterTouched() {
+    rowChosen_ = false;
     sendActionsForControlEvents(ui::ControlEvent::ValueChanged);
 }
 
@@ -177,6 +178,7 @@ void QVSFeedFilter::placeImage(ui::TableViewCell& cell, const base::Value& item)
 
 void QVSFeedFilter::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
     selectedIndex_ = ip.row;
+    rowChosen_ = true;
     table.deselectRowAtIndexPath(ip, false);
     sendActionsForControlEvents(ui::ControlEvent::ValueChanged);
 }

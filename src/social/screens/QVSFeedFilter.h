@@ -9,7 +9,8 @@
 #include "platform/ui/TableView.h"
 
 // The feed screen's drop-down: a list of rows over a see-through control. Choosing a row, or a
-// touch on the control outside the rows, sends ValueChanged; the owner reads `selectedIndex`.
+// touch on the control outside the rows, sends ValueChanged; the owner reads `selectedIndex`
+// and `rowChosen` (NO for a touch outside the rows, which chooses nothing).
 // Each item may hold "title" (already localized) and "image" (a picture name); other keys are
 // the owner's.
 class QVSFeedFilter : public ui::Control,
@@ -45,6 +46,8 @@ class QVSFeedFilter : public ui::Control,
     const std::vector<base::Value>& items() const { return items_; }
     void setItems(std::vector<base::Value> items) { items_ = std::move(items); }
     int selectedIndex() const { return selectedIndex_; }
+    // Whether the last ValueChanged came from a row.
+    bool rowChosen() const { return rowChosen_; }
     void setSelectedIndex(int index) { selectedIndex_ = index; }
 
   private:
@@ -54,4 +57,5 @@ class QVSFeedFilter : public ui::Control,
     std::shared_ptr<ui::TableView> tableView_;
     std::vector<base::Value> items_;
     int selectedIndex_ = 0;
+    bool rowChosen_ = false;
 };

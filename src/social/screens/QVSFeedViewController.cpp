@@ -595,7 +595,7 @@ void QVSFeedViewController::showFilterPopover(QVSFeedFilter& filter, gfx::Size s
     filter.showAnimated(false);
     auto popover = defaultPopoverWithContentController(content);
     const gfx::Size table = filter.tableView()->contentSize();
-    popover->setPopoverContentSize({size.width, table.height - 5});
+    popover->setPopoverContentSize({table.width, table.height - 5});
     currentPopoverType_ = popoverType;
     presentPopover(popover, animated);
 }
@@ -621,6 +621,8 @@ void QVSFeedViewController::hideGenderFilterAnimated(bool animated) {
 
 void QVSFeedViewController::feedFilterValueChanged() {
     hideFeedFilterAnimated(true);
+    // A touch outside the rows only closes the list (the row chosen last may be find friends).
+    if (!feedFilter_->rowChosen()) return;
     const int index = feedFilter_->selectedIndex();
     const int rows = int(feedFilter_->items().size());
     const bool profileOffered = QVSocialCustomization::customization()->showProfileInFeed();
@@ -653,6 +655,7 @@ void QVSFeedViewController::openFeedRow(const base::Value& item) {
 
 void QVSFeedViewController::genderFilterValueChanged() {
     hideGenderFilterAnimated(true);
+    if (!genderFilter_->rowChosen()) return;
     if (currentGender_ != selectedGender()) {
         const char* before =
             currentGender_ == 2 ? "female" : (currentGender_ == 1 ? "male" : "All");
@@ -783,16 +786,27 @@ void QVSFeedViewController::showNotificationsButton() {
 }
 
 void QVSFeedViewController::showNotifications() {
-    auto self = std::dynamic_pointer_cast<QVSNotificationsDelegate>(shared_from_this());
     if (!isPad()) return openScreen(QVSScreenMakers::shared()->makeNotifications(nullptr));
+    showNotificationsPopupAnimated(true);
+}
+
+void QVSFeedViewController::showNotificationsPopupAnimated(bool animated) {
+    if (!isPad()) return;
     if (feedOverlay_) feedOverlay_->setHidden(false);
+    auto self = std::dynamic_pointer_cast<QVSNotificationsDelegate>(shared_from_this());
     auto list = QVSScreenMakers::shared()->makeNotifications(self);
     if (!list) return;
     list->view()->setFrame({0, 0, 320, 570});
     auto popover = defaultPopoverWithContentController(list);
     popover->setPopoverContentSize({320, 565});
     currentPopoverType_ = kNotificationsPopover;
-    presentPopover(popover, true);
+    presentPopover(popover, animated);
+}
+
+void QVSFeedViewController::hideNotificationsPopupAnimated(bool animated) {
+    if (!isPad()) return;
+    if (feedOverlay_) feedOverlay_->setHidden(true);
+    hideDefaultPopoverAnimated(animated);
 }
 
 void QVSFeedViewController::didChangeNotifications() {
@@ -800,10 +814,7 @@ void QVSFeedViewController::didChangeNotifications() {
 }
 
 void QVSFeedViewController::didSelectPhotoFromNotifications(const QVSPhoto& photo) {
-    if (isPad()) {
-        if (feedOverlay_) feedOverlay_->setHidden(true);
-        hideDefaultPopoverAnimated(true);
-    }
+    hideNotificationsPopupAnimated(true);
     auto detail = QVSPhotoDetailViewController::photoController();
     detail->setPhotos({photo}, 0);
     openScreen(detail);
@@ -814,20 +825,14 @@ void QVSFeedViewController::didSelectPhotoFromNotifications(const QVSPhoto& phot
 }
 
 void QVSFeedViewController::didSelectUser(const QVSUser& user) {
-    if (isPad()) {
-        if (feedOverlay_) feedOverlay_->setHidden(true);
-        hideDefaultPopoverAnimated(true);
-    }
+    hideNotificationsPopupAnimated(true);
     auto profile = std::make_shared<QVSUserViewController>();
     profile->setUser(user);
     openScreen(profile);
 }
 
 void QVSFeedViewController::didSelectPhoto(const QVSPhoto& photo) {
-    if (isPad()) {
-        if (feedOverlay_) feedOverlay_->setHidden(true);
-        hideDefaultPopoverAnimated(true);
-    }
+    hideNotificationsPopupAnimated(true);
     QVSPhotosViewController::didSelectPhoto(photo);
 }
 
@@ -923,24 +928,29 @@ void QVSFeedViewController::photoUploadFailed() {
 
 void QVSFeedViewController::finishUpload() {
     waitingForFinishUpload_ = false;
-    ++uploadGeneration_;
-    animateProgress(
-        1.0f, kLastUploadStepSeconds,
-        base::bindWeak(this, [](QVSFeedViewController& self) { self.endUpload(true); }));
+    const int upload = ++uploadGeneration_;
+    animateProgress(1.0f, kLastUploadStepSeconds,
+                    base::bindWeak(this, [upload](QVSFeedViewController& self) {
+                        self.endUpload(upload, true);
+                    }));
 }
 
 void QVSFeedViewController::failUpload() {
     waitingForFinishUpload_ = false;
-    ++uploadGeneration_;
-    animateProgress(
-        0.0f, kLastUploadStepSeconds,
-        base::bindWeak(this, [](QVSFeedViewController& self) { self.endUpload(false); }));
+    const int upload = ++uploadGeneration_;
+    animateProgress(0.0f, kLastUploadStepSeconds,
+                    base::bindWeak(this, [upload](QVSFeedViewController& self) {
+                        self.endUpload(upload, false);
+                    }));
 }
 
-void QVSFeedViewController::endUpload(bool reload) {
-    progressView_->setHidden(true);
-    if (addPhotoView_) addPhotoView_->setHidden(false);
-    addPhotoButton_->setEnabled(true);
+void QVSFeedViewController::endUpload(int upload, bool reload) {
+    // An upload that started during the last step keeps its bar and the disabled button.
+    if (upload == uploadGeneration_) {
+        progressView_->setHidden(true);
+        if (addPhotoView_) addPhotoView_->setHidden(false);
+        addPhotoButton_->setEnabled(true);
+    }
     if (reload) reloadAnimated(false);
 }
 
@@ -1054,7 +1064,7 @@ void QVSFeedViewController::didSelectCommentButton(const QVSPhoto& photo) {
     isAutoScrolling_ = true;
     photosView()->scrollToItemAtIndexPath({0, index}, ui::CollectionViewScrollPosition::Bottom,
                                           true);
-    commentedPhoto_ = photo;
+    setCommentedPhoto(photo);
     // Covers a grid that did not need to move, so that no scroll animation ends.
     base::RunLoop::main().postDelayed(
         kCommentBarDelay, base::bindWeak(this, [](QVSFeedViewController& self) {
@@ -1062,6 +1072,26 @@ void QVSFeedViewController::didSelectCommentButton(const QVSPhoto& photo) {
             self.showView(self.addCommentView_, true);
             self.isAutoScrolling_ = false;
         }));
+}
+
+// The bar's text belongs to its photo: another photo's bar puts it aside and brings back what
+// was kept for the new one (a comment the server refused).
+void QVSFeedViewController::setCommentedPhoto(const QVSPhoto& photo) {
+    if (commentedPhoto_ == photo) return;
+    if (addCommentView_) {
+        const auto& textView = addCommentView_->textView();
+        if (commentedPhoto_) {
+            if (addCommentView_->comment().empty())
+                keptComments_.erase(commentedPhoto_.photoId());
+            else
+                keptComments_[commentedPhoto_.photoId()] = textView->text();
+        }
+        auto kept = keptComments_.find(photo.photoId());
+        textView->setText(kept == keptComments_.end() ? std::string() : kept->second);
+        if (kept != keptComments_.end()) keptComments_.erase(kept);
+        addCommentView_->sendButton()->setEnabled(!addCommentView_->comment().empty());
+    }
+    commentedPhoto_ = photo;
 }
 
 void QVSFeedViewController::didSelectComments(const QVSPhoto& photo) {
@@ -1121,14 +1151,21 @@ void QVSFeedViewController::sendComment() {
     endEditing();
     addCommentView_->sendButton()->setEnabled(false);
     const QVSPhoto photo = commentedPhoto_;
-    photo.postComment(text,
-                      base::bindWeak(this, [photo, text](QVSFeedViewController& self,
-                                                         const std::optional<base::Error>& error) {
-                          auto& bar = *self.addCommentView_;
-                          if (!error && bar.comment() == text) bar.textView()->setText("");
-                          bar.sendButton()->setEnabled(!bar.comment().empty());
-                          if (!error) self.commentPosted(photo);
-                      }));
+    photo.postComment(
+        text, base::bindWeak(this, [photo, text](QVSFeedViewController& self,
+                                                 const std::optional<base::Error>& error) {
+            auto& bar = *self.addCommentView_;
+            if (!error && !(self.commentedPhoto_ == photo)) {
+                // The bar moved on: the text put aside for the photo went out.
+                auto kept = self.keptComments_.find(photo.photoId());
+                if (kept != self.keptComments_.end() && base::text::trim(kept->second) == text)
+                    self.keptComments_.erase(kept);
+            } else if (!error && bar.comment() == text) {
+                bar.textView()->setText("");
+            }
+            bar.sendButton()->setEnabled(!bar.comment().empty());
+            if (!error) self.commentPosted(photo);
+        }));
 }
 
 void QVSFeedViewController::commentPosted(const QVSPhoto& photo) {

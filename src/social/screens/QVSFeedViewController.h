@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +102,10 @@ class QVSFeedViewController : public QVSPhotosViewController,
     // Notifications badge and list.
     void showNotificationsButton();
     void showNotifications();
+    // Tablets: the notifications in a popover under the title (elsewhere nothing). A host's
+    // screen may replace them.
+    virtual void showNotificationsPopupAnimated(bool animated);
+    virtual void hideNotificationsPopupAnimated(bool animated);
     void didChangeNotifications() override;
     void didSelectPhotoFromNotifications(const QVSPhoto& photo) override;
     void didSelectUser(const QVSUser& user) override;
@@ -184,6 +189,7 @@ class QVSFeedViewController : public QVSPhotosViewController,
     void buildCommentBar();
     void moveCommentBar(double y, double duration);
     void commentPosted(const QVSPhoto& photo);
+    void setCommentedPhoto(const QVSPhoto& photo);
     void attachScrolling();
     void observe();
     void chooseFirstFeed();
@@ -199,7 +205,7 @@ class QVSFeedViewController : public QVSPhotosViewController,
     void openScreen(const std::shared_ptr<ui::ViewController>& screen);
     void openCapture(int sourceType);
     void animateProgress(float to, double seconds, std::function<void()> done);
-    void endUpload(bool reload);
+    void endUpload(int upload, bool reload);
     void logEvent(const std::string& event, const std::string& action, const std::string& label);
     void reportPageTitle();
     int requestGender() const;
@@ -236,6 +242,8 @@ class QVSFeedViewController : public QVSPhotosViewController,
     std::shared_ptr<ui::View> hider_;
     std::shared_ptr<QVSAddCommentView> addCommentView_;
     QVSPhoto commentedPhoto_;
+    // Texts the comment bar put aside for other photos, by photo id.
+    std::map<std::int64_t, std::string> keptComments_;
 
     base::Subscription updatedObjectObserver_;
     base::Subscription locationUpdateObserver_;

@@ -341,6 +341,47 @@ TEST_F(FeedBars, ARefusedCommentKeepsItsText) {
     EXPECT_EQ(commentPosts(photo.photoId()).size(), 2u);
 }
 
+TEST_F(FeedBars, ARefusedCommentsTextStaysWithItsPhoto) {
+    openOwnFeed();
+    auto bar = openBar(0);
+    const QVSPhoto first = feed->photos()[0];
+    const QVSPhoto second = feed->photos()[1];
+    peer->script("object/" + std::to_string(first.photoId()) + "/comment",
+                 peers::PeerReply::json(R"({"status": 9})"), 1);
+    ASSERT_TRUE(driver.type(bar->textView(), "For the first"));
+    feed->sendComment();
+    ASSERT_TRUE(testsupport::advanceUntil([&] { return bar->sendButton()->isEnabled(); }));
+    drain();
+    ASSERT_EQ(bar->textView()->text(), "For the first");
+
+    // Another photo's bar starts empty and sends nothing of it.
+    ASSERT_EQ(openBar(1), bar);
+    EXPECT_EQ(bar->textView()->text(), "");
+    EXPECT_FALSE(bar->sendButton()->isEnabled());
+    feed->sendComment();
+    drain();
+    EXPECT_TRUE(commentPosts(second.photoId()).empty());
+    ASSERT_TRUE(driver.type(bar->textView(), "For the second"));
+    feed->sendComment();
+    ASSERT_TRUE(testsupport::advanceUntil([&] { return tracker->comments == 1; }));
+    drain();
+    auto posts = commentPosts(second.photoId());
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].body.find("For the first"), std::string::npos);
+
+    // Back on the first photo, its text is there to send again.
+    grid->setContentOffset({0, 0});
+    run(0.5);
+    openBar(0);
+    EXPECT_EQ(bar->textView()->text(), "For the first");
+    EXPECT_TRUE(bar->sendButton()->isEnabled());
+    feed->sendComment();
+    ASSERT_TRUE(testsupport::advanceUntil([&] { return tracker->comments == 2; }));
+    drain();
+    EXPECT_EQ(commentPosts(first.photoId()).size(), 2u);
+    EXPECT_EQ(bar->textView()->text(), "");
+}
+
 TEST_F(FeedBars, ViewAllCommentsPushesTheCommentsScreen) {
     openOwnFeed();
     feed->didSelectComments(feed->photos()[0]);

@@ -73,9 +73,11 @@ TEST_F(FeedFilter, ChoosingARowOrTouchingOutsideSendsValueChanged) {
     ASSERT_TRUE(driver.tap("Popular"));  // the chosen row again still tells
     EXPECT_EQ(filter->currentTitle(), "Popular");
     EXPECT_FALSE(cell(2)->isSelected()) << "no lasting highlight";
-    // Below the rows: the control itself, the choice unchanged.
+    EXPECT_TRUE(filter->rowChosen());
+    // Below the rows: the control itself, the choice unchanged, no row chosen.
     ASSERT_TRUE(driver.tapAt({160, 400}));
     EXPECT_EQ(changes, (std::vector<int>{2, 2, 2}));
+    EXPECT_FALSE(filter->rowChosen());
 }
 
 TEST_F(FeedFilter, RowImagesFollowTheItemsAlsoInReusedCells) {

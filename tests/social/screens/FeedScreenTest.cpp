@@ -215,6 +215,56 @@ TEST_F(FeedScreen, ChoosingPopularAndFemaleAsksForThemAndReportsThePage) {
     EXPECT_EQ(tracker->titles.back(), "Social Popular page for Female gender");
 }
 
+TEST_F(FeedScreen, ATouchOutsideADropDownsRowsClosesItWithoutAChoice) {
+    ASSERT_TRUE(signIn());
+    open();
+    waitUntil([&] { return !feed->photos().empty(); });
+    // Find friends, then back to the feed: the filter keeps that row as its choice.
+    ASSERT_TRUE(driver.tap("feedButton"));
+    settle();
+    ASSERT_TRUE(driver.tap(feed->localizedStringWithKey("_loc:AddFriendsTitle")));
+    settle();
+    ASSERT_NE(stack->topViewController(), feed);
+    EXPECT_EQ(eventLabels("Feed"), std::vector<std::string>{"Find Friends"});
+    stack->popViewControllerAnimated(false);
+    settle();
+    drain();
+    const std::size_t titles = tracker->titles.size();
+
+    struct Case {
+        const char* name;
+        const char* button;
+        std::shared_ptr<QVSFeedFilter> filter;
+    };
+    choose(*feed->feedFilter(), 2);  // Popular, so that the gender button shows
+    drain();
+    const int feedRequests = int(requestsTo("feed/top_week").size());
+    const std::size_t pages = tracker->titles.size();
+    for (const auto& c : {Case{"feed", "feedButton", feed->feedFilter()},
+                          Case{"gender", "genderButton", feed->genderFilter()}}) {
+        SCOPED_TRACE(c.name);
+        if (c.filter == feed->feedFilter()) {
+            // Back to the find-friends row as the last choice.
+            c.filter->setSelectedIndex(5);
+        }
+        ASSERT_TRUE(driver.tap(c.button));
+        settle();
+        ASSERT_EQ(c.filter->alpha(), 1);
+        ASSERT_TRUE(driver.tapAt({160, 500}));  // below the rows
+        settle();
+        EXPECT_EQ(c.filter->alpha(), 0) << "closed";
+        EXPECT_FALSE(feed->feedButton()->isSelected());
+        EXPECT_FALSE(feed->genderButton()->isSelected());
+        EXPECT_EQ(stack->topViewController(), feed) << "nothing opens";
+        EXPECT_EQ(eventLabels("Feed"), (std::vector<std::string>{"Find Friends", "Feed"}));
+        EXPECT_TRUE(eventLabels("Choose sex").empty());
+        EXPECT_EQ(tracker->titles.size(), pages) << "nothing reported";
+        drain();
+        EXPECT_EQ(int(requestsTo("feed/top_week").size()), feedRequests) << "nothing reloads";
+    }
+    EXPECT_GT(pages, titles);
+}
+
 TEST_F(FeedScreen, PagingAsksForTheNextPageAfterTheLastPhotoUntilNoMoreCome) {
     ASSERT_TRUE(signIn());
     open();
@@ -298,8 +348,7 @@ TEST_F(FeedScreen, NearbyWaitsForALocationAndOnlyItAlertsADenial) {
 TEST_F(FeedScreen, SignedOutTheOwnFeedEndsItsCoverWithoutAnAlert) {
     open();
     drain();
-    feed->feedFilter()->setSelectedIndex(0);
-    feed->feedFilterValueChanged();
+    choose(*feed->feedFilter(), 0);
     drain();
     EXPECT_FALSE(feed->hider() && feed->hider()->superview());
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
@@ -323,6 +372,48 @@ TEST_F(FeedScreen, RemovedPhotoLeavesTheList) {
         kQVSUpdatedObjectNotification, nullptr,
         base::Value(base::Dictionary{{"type", "photo-removed"}, {"photoId", 99999}}));
     EXPECT_EQ(feed->photos().size(), count - 1);
+}
+
+TEST_F(FeedScreen, ADeletedPhotoStaysGoneAfterAFeedSwitchOrAFailedReload) {
+    ASSERT_TRUE(signIn());
+    open();
+    waitUntil([&] { return !feed->photos().empty(); });
+    std::optional<QVSPhoto> own;
+    for (const auto& photo : feed->photos())
+        if (photo.user().isCurrentUser()) own = photo;
+    ASSERT_TRUE(own) << "Ann's own feed holds a photo of hers";
+    const std::int64_t removed = own->photoId();
+    // Deleted as the detail screen does it.
+    bool deleted = false;
+    own->deletePhotoWithHandler([&](const std::optional<base::Error>& error) {
+        EXPECT_FALSE(error);
+        deleted = true;
+        base::NotificationCenter::defaultCenter().post(
+            kQVSUpdatedObjectNotification, nullptr,
+            base::Value(base::Dictionary{{"type", "photo-removed"}, {"photoId", removed}}));
+    });
+    waitUntil([&] { return deleted; });
+    drain();
+    auto shows = [&] {
+        for (const auto& photo : feed->photos())
+            if (photo.photoId() == removed) return true;
+        return false;
+    };
+    ASSERT_FALSE(shows());
+
+    choose(*feed->feedFilter(), 2);  // Popular
+    drain();
+    choose(*feed->feedFilter(), 0);  // and back: the stored page shows at once
+    EXPECT_FALSE(shows());
+    drain();
+    EXPECT_FALSE(shows());
+
+    peer->script("user/feed", peers::PeerReply::text("down", 500));
+    feed->reloadAnimated(false);
+    drain();
+    closeAlerts();
+    EXPECT_FALSE(feed->photos().empty()) << "the stored page shows";
+    EXPECT_FALSE(shows());
 }
 
 TEST_F(FeedScreen, BadgeCountsTheUnreadNotifications) {
@@ -721,6 +812,27 @@ TEST_F(UploadBar, AFailureRunsTheBarBackWithoutReloading) {
         EXPECT_TRUE(feed->addPhotoButton()->isEnabled());
         drain();
         EXPECT_EQ(reloads(), before);
+    }
+}
+
+TEST_F(UploadBar, AnUploadStartedDuringTheLastStepKeepsItsBar) {
+    for (bool finished : {true, false}) {
+        SCOPED_TRACE(finished ? "after a finished upload" : "after a failed upload");
+        start();
+        run(1);
+        end(finished);
+        run(finished ? 1.6 : 0.2);  // into the last step
+        start();
+        run(1);  // past the end of the earlier last step
+        EXPECT_FALSE(bar->isHidden()) << "the new upload's bar";
+        EXPECT_FALSE(feed->addPhotoButton()->isEnabled());
+        EXPECT_TRUE(feed->addPhotoView()->isHidden());
+        end(true);
+        run(3);
+        EXPECT_TRUE(bar->isHidden());
+        EXPECT_TRUE(feed->addPhotoButton()->isEnabled());
+        EXPECT_FALSE(feed->addPhotoView()->isHidden());
+        drain();
     }
 }
 
