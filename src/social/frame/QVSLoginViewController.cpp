@@ -135,10 +135,9 @@ void QVSLoginViewController::currentUserDidLoad(const std::optional<base::Error>
         QVSAppManager::manager()->proccessNetworkError(*error, true);
         return;
     }
-    // A Facebook session holds no password: there is no last login to share, and the one another
-    // sign-in shared stays as it is.
-    if (auto session = QVSAppManager::manager()->session();
-        session && !session->email.empty() && !session->password.empty())
+    // Every sign-in shares its user; a Facebook session holds no password, so this removes a
+    // last login another account left.
+    if (auto session = QVSAppManager::manager()->session())
         session->saveUserLoginToSharedStore(
             QVSUserInfo::userInfoFromUser(QVSUser::currentUser()).userDictionary());
     auto form =

@@ -840,6 +840,19 @@ void QVSFeedViewController::didSelectPhoto(const QVSPhoto& photo) {
 
 void QVSFeedViewController::addPhotoButtonTouched() {
     QVEventsLogger::logger()->logEvent("Add photo", kEventCategory, "Add photo", "0", 1);
+    // Signed out, the photo could only go to an upload that refuses it: sign in first.
+    auto flow = QVSocialFlow::defaultFlow();
+    if (!flow->isAuthorized()) {
+        flow->showSocialLoginViewControllerWithCompletion(
+            base::bindWeak(this, [](QVSFeedViewController& self) {
+                if (QVSocialFlow::defaultFlow()->isAuthorized()) self.chooseNewPhoto();
+            }));
+        return;
+    }
+    chooseNewPhoto();
+}
+
+void QVSFeedViewController::chooseNewPhoto() {
     if (isPad()) return showAddPhotoPopupAnimated(true);
     addPhoto();
 }

@@ -224,7 +224,9 @@ void QVSUserView::layoutIphone() {
     const double r = profileImage_->frame().maxY() + 45;
     const double t = double(static_cast<long long>(bounds().width()) / 3);
     photoCountLabel_->setFrame({0, r, t, photoCountLabel_->frame().height()});
-    double captionTop = followersButton_->titleEdgeInsets().top;
+    // The caption sits on the line of the buttons' titles.
+    double captionTop =
+        followersButton_->titleEdgeInsets().top + followersButton_->contentEdgeInsets().top;
     photoCountDescription_->setFrame(
         {0, r + captionTop, t, photoCountDescription_->frame().height()});
     followersButton_->setFrame({t, r, t, 35});
@@ -234,7 +236,10 @@ void QVSUserView::layoutIphone() {
 void QVSUserView::placeAbuseButton(double nameTop) {
     const double w = frame().width();
     gfx::Rect f = profileAbuseButton_->frame();
-    double y = snapped(nameTop + nameLabel_->font().ascender() - f.height());
+    profileAbuseButton_->setFrame({w - f.width(), f.y(), f.width(), 30});
+    // The icon's bottom stands on the name's baseline.
+    const gfx::Rect icon = profileAbuseButton_->imageRect();
+    double y = snapped(nameTop + nameLabel_->font().ascender() - (icon.y() + icon.height()));
     profileAbuseButton_->setFrame({w - f.width(), y, f.width(), 30});
 }
 

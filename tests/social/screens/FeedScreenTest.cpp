@@ -24,7 +24,9 @@
 #include "social/core/QVSUser.h"
 #include "social/frame/QVSLoaderView.h"
 #include "social/frame/QVSNavigationController.h"
+#include "social/frame/QVSScreenMakers.h"
 #include "social/frame/QVSocialCustomization.h"
+#include "social/frame/QVSocialFlow.h"
 #include "social/screens/QVSFeedFilter.h"
 #include "social/screens/QVSFeedViewController.h"
 #include "social/screens/QVSUploadProgressView.h"
@@ -632,6 +634,38 @@ TEST_F(FeedScreen, EmptyFeedsAlertOnlyForTheOwnFeedAndNearby) {
         EXPECT_EQ(alerts[0]->numberOfButtons(), 1);
         EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "OK");
     }
+}
+
+TEST_F(FeedScreen, SignedOutAddingAPhotoSignsInFirst) {
+    int captures = 0;
+    QVSScreenMakers::shared()->captureStarter = [&](const std::shared_ptr<ui::ViewController>&,
+                                                    gfx::Size, bool, gfx::Rect,
+                                                    QVSScreenMakers::CaptureCompletion) {
+        ++captures;
+        return true;
+    };
+    open();
+    drain();
+    ASSERT_TRUE(driver.tap("addPhotoButton"));
+    settle();
+    EXPECT_EQ(captures, 0) << "no photo is taken for an upload that would be refused";
+    auto login = stack->presentedViewController();
+    ASSERT_TRUE(login) << "the sign-in shows";
+
+    // Signed in there, the photo is asked for.
+    ASSERT_TRUE(signIn());
+    QVSocialFlow::defaultFlow()->loginViewControllerDidFinish(nullptr);
+    waitUntil([&] { return captures == 1; });
+    EXPECT_FALSE(stack->presentedViewController());
+
+    // Closed without signing in: nothing more.
+    QVSAppManager::manager()->deauthorizeUser();
+    ASSERT_TRUE(driver.tap("addPhotoButton"));
+    settle();
+    ASSERT_TRUE(stack->presentedViewController());
+    QVSocialFlow::defaultFlow()->runLoginCompletion();
+    settle();
+    EXPECT_EQ(captures, 1);
 }
 
 // On a tablet the add-photo menu is a popover under the button; albums replace it with the

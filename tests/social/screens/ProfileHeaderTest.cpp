@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/RunLoop.h"
+#include "platform/gfx/Image.h"
 #include "platform/store/Context.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
@@ -171,6 +172,35 @@ TEST_F(Header, TabletCountTitlesAndColumns) {
     left->setFrame({0, 0, 245, 500});
     left->setViewStyle(QVSUserView::kStyleTabletCenter);
     EXPECT_EQ(left->profileImage()->frame(), (gfx::Rect{82, 29, 80, 80}));
+}
+
+TEST_F(Header, ThePhoneCaptionAndTheTabletReportIconSitOnTheirLines) {
+    signIn();
+    QVSUser bo = fetched(2);
+    // Phone: the photo caption starts where the count buttons' titles start.
+    auto phone = header(QVSUserView::kStylePhone, bo, 320);
+    phone->followersButton()->setContentEdgeInsets({7, 0, 0, 0});
+    phone->followersButton()->setTitleEdgeInsets({3, 0, 0, 0});
+    phone->layoutSubviews();
+    EXPECT_EQ(phone->photoCountDescription()->frame().minY(),
+              phone->photoCountLabel()->frame().minY() + 10);
+
+    // Tablet: the report icon's bottom stands on the name's baseline, to a device pixel.
+    ui::Device::current().setPad();
+    for (int style : {QVSUserView::kStyleTabletLeft, QVSUserView::kStyleTabletCenter}) {
+        SCOPED_TRACE(style);
+        auto pad = header(style, bo, style == QVSUserView::kStyleTabletLeft ? 282 : 245);
+        auto report = pad->profileAbuseButton();
+        ASSERT_FALSE(report->isHidden());
+        report->setImage(gfx::Image::filled(gfx::Color::black(), {18, 14}));
+        pad->layoutSubviews();
+        const gfx::Rect icon = report->imageRect();
+        const double baseline =
+            pad->nameLabel()->frame().minY() + pad->nameLabel()->font().ascender();
+        EXPECT_NEAR(report->frame().minY() + icon.maxY(), baseline,
+                    1 / ui::Device::current().scale());
+        EXPECT_EQ(report->frame().height(), 30);
+    }
 }
 
 TEST_F(Header, UnknownCountsShowNoNumber) {

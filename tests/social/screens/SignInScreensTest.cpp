@@ -209,9 +209,9 @@ TEST_F(SignIn, FacebookEndsOnTheAccountFormOnlyWhenBothSidesAccept) {
             EXPECT_EQ(form->delegate(), delegate);
         }
         EXPECT_TRUE(delegate->finished.empty()) << "the form tells the delegate when saved";
-        EXPECT_EQ(QVSSession::userInfoFromSharedSecureStore().value_or(base::Dictionary{})["name"],
-                  base::Value("Cy"))
-            << "the shared last login is left as it was";
+        // A Facebook sign-in hands the user to the shared last login too; holding no password,
+        // the session takes the other account's item away rather than greet the wrong person.
+        EXPECT_EQ(bool(QVSSession::userInfoFromSharedSecureStore()), !c.signedIn);
     }
 }
 
