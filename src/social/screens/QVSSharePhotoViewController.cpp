@@ -19,6 +19,7 @@
 #include "qv/QVEventsLogger.h"
 #include "qv/QVFacebook.h"
 #include "qv/QVTwitter.h"
+#include "social/core/QVFacebookSocial.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSLocalizer.h"
 #include "social/core/QVSPhoto.h"
@@ -347,20 +348,26 @@ void QVSSharePhotoViewController::onShareTap() {
     (void)defaults->set(kTwitterSharingKey, base::Value(isTwitterSharing_));
     (void)defaults->set(kFBSharingKey, base::Value(isFBSharing_));
     std::optional<base::Data> jpeg = image_ ? image_->jpegData(kJpegQuality) : std::nullopt;
-    const std::optional<std::string> text = comment();
-    if (jpeg) {
-        // The upload's completion keeps the screen until the upload ends.
-        auto self = std::static_pointer_cast<QVSSharePhotoViewController>(shared_from_this());
-        QVSPhoto::uploadWithData(
-            *jpeg, text,
-            [self, message = text.value_or("")](const std::optional<base::Error>& error,
-                                                const std::string& uniqueName) {
-                self->uploadDidEnd(error, uniqueName, message);
-            });
-    } else {
+    if (!jpeg) {
+        // The screen stays, with the picture and the comment, rather than close on nothing.
         LOG_WARNING("social: the photo to share cannot be encoded");
         shareButton_->setEnabled(true);
+        std::make_shared<ui::AlertView>(localizedStringWithKey("_loc:AlertTitleError"),
+                                        localizedStringWithKey(kNotEncodedMessageKey), nullptr,
+                                        localizedStringWithKey("_loc:ButtonOK"),
+                                        std::vector<std::string>{})
+            ->show();
+        return;
     }
+    const std::optional<std::string> text = comment();
+    // The upload's completion keeps the screen until the upload ends.
+    auto self = std::static_pointer_cast<QVSSharePhotoViewController>(shared_from_this());
+    QVSPhoto::uploadWithData(
+        *jpeg, text,
+        [self, message = text.value_or("")](const std::optional<base::Error>& error,
+                                            const std::string& uniqueName) {
+            self->uploadDidEnd(error, uniqueName, message);
+        });
     dismissViewControllerAnimated(true, onCompletion_);
 }
 
@@ -381,15 +388,14 @@ void QVSSharePhotoViewController::crossPost(const std::string& uniqueName,
                                             const std::string& message) {
     auto logger = QVEventsLogger::logger();
     logger->logEvent("Add photo", kEventCategory, "Add photo", "1", gaValue_);
-    bool facebookSent = false;
-    if (isFBSharing_ && image_) {
-        QVFacebook::defaultFacebook()->uploadPhoto(*image_, message);
-        LOG_INFO("social: photo {}_3 sent to Facebook with its comment", uniqueName);
-        facebookSent = true;
-    }
+    // The library's Facebook post publishes nothing: the screen has closed, so nothing may
+    // ask the user anything now, and a host that wants the post publishes it itself.
+    if (isFBSharing_)
+        QVFacebookSocial::publishPostWithImageId(*QVFacebook::defaultFacebook(), uniqueName + "_3",
+                                                 QVSUser::currentUser().name(), message, true);
     if (isTwitterSharing_ && image_) QVTwitter::defaultTwitter()->postImage(*image_, message);
     logger->logEvent("Share photo", kEventCategory, "Share photo",
-                     shareLabel(facebookSent, isTwitterSharing_ && image_), 0);
+                     shareLabel(isFBSharing_, isTwitterSharing_), 0);
     if (auto tracker = QVSAppManager::manager()->tracker()) tracker->trackPhoto();
     base::Dictionary info{{kQVSUpdatedObjectTypeKey, "photo-added"}};
     if (auto id = QVSUser::currentUser().userId()) info["userId"] = *id;

@@ -35,6 +35,8 @@ class QVSSharePhotoViewController : public QVSViewController, public ui::TextVie
     static constexpr const char* kCloseButtonClass = "closeControlForWhiteBackground";
     static constexpr const char* kEventCategory = "inspire";
     static constexpr double kJpegQuality = 0.61;
+    // Told when the picture cannot be encoded; the screen stays.
+    static constexpr const char* kNotEncodedMessageKey = "_loc:AlertMessagePhotoNotEncoded";
     static constexpr std::size_t kMaxCommentLength = 255;
     static constexpr int kPlaceholderTag = 0;
     static constexpr int kUserTextTag = 1;

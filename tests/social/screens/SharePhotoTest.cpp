@@ -242,6 +242,28 @@ TEST_F(SharePhoto, ShareUploadsOnceClosesAndReportsTheSuccess) {
     EXPECT_EQ(addedUsers[0], *QVSUser::currentUser().userId());
 }
 
+TEST_F(SharePhoto, APictureThatCannotBeEncodedKeepsTheScreenWithItsComment) {
+    ASSERT_TRUE(signIn());
+    share = std::make_shared<QVSSharePhotoViewController>(
+        gfx::Image::filled(gfx::Color::white(), {0, 0}));
+    share->setOnCompletion([this] { ++completions; });
+    host->presentViewController(share, true);
+    settle();
+    driver = ui::TestDriver(share->view());
+    ASSERT_TRUE(driver.type(share->commentView(), "Keep this"));
+    ASSERT_TRUE(driver.tap(share->shareButton()));
+    settle();
+    ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(ui::AlertView::visibleAlerts().front()->message(),
+              share->localizedStringWithKey(QVSSharePhotoViewController::kNotEncodedMessageKey));
+    EXPECT_EQ(host->presentedViewController(), share) << "the screen stays";
+    EXPECT_EQ(completions, 0);
+    EXPECT_TRUE(share->shareButton()->isEnabled());
+    EXPECT_EQ(share->commentView()->text(), "Keep this");
+    drain();
+    EXPECT_TRUE(requestsTo("object/upload").empty());
+}
+
 TEST_F(SharePhoto, UntouchedCommentUploadsWithoutOne) {
     ASSERT_TRUE(signIn());
     open();
@@ -273,7 +295,15 @@ TEST_F(SharePhoto, TogglesAskForWhatTheyNeedAndChoicesAreStoredOnlyAtShare) {
     EXPECT_TRUE(share->facebookButton()->isSelected());
     EXPECT_FALSE(defaults->boolForKey(QVSSharePhotoViewController::kTwitterSharingKey));
 
+    // The Facebook post is the library's empty one: nothing reaches Facebook, and no dialog
+    // opens over whatever shows once the screen has closed.
+    facebook->setShareDialogAvailable(true);
+    facebook->clearCalls();
     shareAndWait();
+    drain();
+    for (const char* call : {"uploadPhoto", "graph", "shareDialog", "feedDialog", "linkDialog"})
+        EXPECT_TRUE(facebook->calls(call).empty()) << call;
+    EXPECT_FALSE(host->presentedViewController());
     EXPECT_EQ(defaults->boolForKey(QVSSharePhotoViewController::kTwitterSharingKey), true);
     EXPECT_EQ(defaults->boolForKey(QVSSharePhotoViewController::kFBSharingKey), true);
     ASSERT_EQ(events().size(), 2u);
