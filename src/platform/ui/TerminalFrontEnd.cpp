@@ -117,6 +117,51 @@ std::shared_ptr<ViewController> frontScreen(std::shared_ptr<NavigationController
     return vc;
 }
 
+// The view `check` looks at: what lies over the key window's root (a popover, a sheet of
+// choices, a popup), else the screen in front, down to the last child screen it shows on top
+// (a panel over it).
+std::shared_ptr<View> checkedView() {
+    auto window = Application::shared().keyWindow();
+    if (!window) return nullptr;
+    const auto& subviews = window->subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+        if ((*it)->isHidden() || (*it)->alpha() <= 0) continue;
+        auto root = window->rootViewController();
+        if (root && root->viewIfLoaded() == *it) break;
+        if ((*it)->viewController()) break;  // a presented screen: found below
+        return *it;
+    }
+    // An open slide-out menu is what a person looks at.
+    if (auto slide =
+            std::dynamic_pointer_cast<SlideOutViewController>(window->rootViewController());
+        slide && !slide->presentedViewController() && slide->rearViewController() &&
+        slide->frontViewPosition() > FrontViewPosition::Left)
+        return slide->rearViewController()->viewIfLoaded();
+    std::shared_ptr<NavigationController> nav;
+    auto screen = frontScreen(nav);
+    for (int depth = 0; screen && depth < 16; ++depth) {
+        std::shared_ptr<ViewController> next;
+        for (const auto& child : screen->childViewControllers()) {
+            auto view = child->viewIfLoaded();
+            if (view && view->isVisibleOnScreen() && view->window()) next = child;
+        }
+        if (!next) break;
+        if (auto stack = std::dynamic_pointer_cast<NavigationController>(next);
+            stack && stack->topViewController())
+            next = stack->topViewController();
+        screen = next;
+    }
+    if (!screen || !screen->viewIfLoaded()) return window;
+    // A panel a screen lays over the whole of itself (a dimmed backdrop and its content).
+    auto view = screen->viewIfLoaded();
+    for (int depth = 0; depth < 8 && view->subviews().size() > 1; ++depth) {
+        const auto& top = view->subviews().back();
+        if (top->isHidden() || top->alpha() <= 0 || top->frame() != view->bounds()) break;
+        view = top;
+    }
+    return view;
+}
+
 // "yyyy-mm-dd" with a month of 1 to 12 and a day of 1 to 31.
 bool parseDay(const std::string& s, int& year, int& month, int& day) {
     if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
@@ -264,6 +309,7 @@ base::Result<TerminalCommand> TerminalCommand::parse(const std::string& line) {
         return c;
     }
     if (word == "screenshot") return oneArg(K::Screenshot, "usage: screenshot <file.png>");
+    if (word == "check") return oneArg(K::Check, "usage: check <name of the screen>");
     if (word == "device") {
         c.kind = K::Device;
         c.target = unquote(rest);
@@ -375,6 +421,9 @@ std::string TerminalFrontEnd::helpText() {
            "                                           its \"custom\" member is the push's data)\n"
            "  push <text>                              a push whose custom data is the text\n"
            "  screenshot <file.png>                    write the screen as a PNG\n"
+           "  check <name>                             what is wrong with the screen in front, a\n"
+           "                                           line each, or 'ok' (controls out, covered,\n"
+           "                                           texts cut)\n"
            "  device <phone4|phone35|tablet>           only before the first screen (--device)\n"
            "  pick <yyyy-mm-dd> [<view>]               turn the date picker in front (or the one\n"
            "                                           <view> names) to that day\n"
@@ -592,6 +641,12 @@ bool TerminalFrontEnd::perform(const TerminalCommand& c) {
                 return false;
             }
             out_ << "wrote " << c.target << "\n";
+            return true;
+        }
+        case K::Check: {
+            auto faults = TestDriver().layoutFaults(checkedView());
+            if (faults.empty()) out_ << "check " << c.target << ": ok\n";
+            for (const auto& fault : faults) out_ << "check " << c.target << ": " << fault << "\n";
             return true;
         }
         case K::Device:

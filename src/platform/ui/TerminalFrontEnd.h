@@ -45,6 +45,7 @@ struct TerminalCommand {
         Open,
         Push,
         Screenshot,
+        Check,
         Device,
         Pick,
         Notifications,
@@ -57,7 +58,7 @@ struct TerminalCommand {
     Kind kind = Kind::None;
     std::string target;  // tap/type/return/until/expect/scroll/swipe: the view or text (scroll and
                          // swipe: may be empty); open: the URL; push: the payload as JSON;
-                         // screenshot: the file; device: its name
+                         // screenshot: the file; device: its name; check: the screen's name
     std::string text;    // type: what is typed; scroll/swipe: the direction (up|down|left|right);
                          // pick: the day, yyyy-mm-dd
     double seconds = 0;  // wait / until

@@ -1,0 +1,199 @@
+// End to end: a walk over every screen a person reaches, on every device: the screen links and
+// the screens the other scripts reach by taps, each checked by the terminal's `check` (the screen
+// inside the window or its sheet; enabled controls inside it, at least 1 x 1 and uncovered; no
+// label's text cut) and written as a picture to <build>/screen-walk/<device>/<screen>.png.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CrmPeers.h"
+#include "ScriptRuns.h"
+#include "support/ChildProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum Devices : unsigned {
+    kPhone4 = 1,
+    kPhone35 = 2,
+    kPortrait = 4,
+    kLandscape = 8,
+    kPhones = kPhone4 | kPhone35,
+    kTablets = kPortrait | kLandscape,
+    kEvery = kPhones | kTablets,
+};
+
+struct WalkDevice {
+    const char* name;     // the picture folder's name
+    const char* command;  // the script's first line
+    Devices bit;
+};
+
+const WalkDevice kWalkDevices[] = {
+    {"phone4", "device phone4", kPhone4},
+    {"phone35", "device phone35", kPhone35},
+    {"tablet", "device tablet", kPortrait},
+    {"tablet-landscape", "device tablet landscape", kLandscape},
+};
+
+// One stop of the walk: how to get there from the stop before, and how to leave.
+struct Stop {
+    const char* screen;
+    std::vector<const char*> reach;
+    std::vector<const char*> leave;
+    unsigned devices = kEvery;
+};
+
+// Signed out first, then signed in as ann; every stop ends where the next one starts.
+const std::vector<Stop>& walk() {
+    static const std::vector<Stop> stops = {
+        {"home", {"until 120 tappable 7-MINUTE WORKOUT", "wait 3"}, {}},
+        {"side menu", {"tap menu", "wait 1"}, {}},
+        {"options", {"tap Options", "wait 1"}, {}},
+        {"language", {"tap Language", "wait 1"}, {"back", "wait 1"}},
+        {"measure system", {"open corvana://app/open/measure", "wait 1"}, {"back", "wait 1"}},
+        {"achievements", {"tap menu", "wait 1", "tap My achievements", "wait 1"}, {}},
+        {"builder", {"open corvana://app/open/builder", "wait 1"}, {}},
+        {"exercise", {"tap Push-Ups", "wait 1"}, {"back", "wait 1"}, kPhones},
+        {"chosen list",
+         {"tap add Push-Ups", "tap chosen list", "wait 1"},
+         {"back", "wait 1"},
+         kPhones},
+        {"chosen list panel",
+         {"tap add Push-Ups", "tap chosen list", "wait 1"},
+         {"tap ✕", "wait 1"},
+         kTablets},
+        {"ready workout",
+         {"back", "wait 1", "open corvana://app/open/readyworkout?workout_id=1", "wait 1"},
+         {"back", "wait 1"}},
+        {"download all", {"open corvana://app/open/download", "wait 1"}, {"back", "wait 1"}},
+        {"collage", {"open corvana://social/collage", "wait 1"}, {"back", "wait 1"}},
+        {"last user",
+         {"open corvana://social/lastuser", "until 120 tappable Not you?"},
+         {"back", "wait 1"}},
+        {"sign-in start", {"tap menu", "wait 1", "tap Halvio", "wait 1"}, {}},
+        {"registration", {"tap Register", "wait 1"}, {"back", "wait 1"}},
+        {"e-mail sign-in", {"tap Sign in with e-mail", "until 60 tappable emailField"}, {}},
+        {"reset password", {"tap Forgot your password?", "wait 1"}, {"back", "wait 1"}},
+        {"feed",
+         {"type emailField ann@halvio.test", "type passwordField corvana-peer", "tap loginButton",
+          "until 120 tappable feedButton", "until 120 Photo 101", "wait 2"},
+         {}},
+        {"feed filter",
+         {"tap feedButton", "until 60 tappable Popular"},
+         {"tap Popular", "until 120 tappable Photo 102"}},
+        {"photo detail", {"tap Photo 102", "until 120 tappable 12 likes"}, {}},
+        {"likers", {"tap 12 likes", "until 120 QVSUserActionCell"}, {"back", "wait 1"}, kPhones},
+        {"find friends",
+         {"back", "wait 1", "tap feedButton", "until 60 tappable Find friends", "tap Find friends",
+          "until 120 tappable searchBar"},
+         {"back", "wait 1"}},
+    };
+    return stops;
+}
+
+// A fault the walk finds that another change mends, by screen, device and a part of its line.
+struct KnownFault {
+    const char* screen;
+    unsigned devices;
+    const char* fault;
+    const char* why;
+};
+
+const std::vector<KnownFault>& knownFaults() {
+    static const std::vector<KnownFault> faults = {
+        {"feed", kPhones, "notificationsButton", "the feed's bars are being reworked elsewhere"},
+        {"feed", kPhone35, "covered by View", "the feed's bars are being reworked elsewhere"},
+        {"collage", kPhone35 | kLandscape, "'Share'", "its areas are laid out for a taller screen"},
+        {"chosen list panel", kLandscape, "'btnStart'", "the panel is taller than a turned tablet"},
+        {"last user", kLandscape, "outside the screen", "laid out for an upright tablet"},
+        {"ready workout", kTablets, "'topViewButton' covered", "the detail's back sits under it"},
+    };
+    return faults;
+}
+
+std::string scriptFor(const WalkDevice& device, const fs::path& pictures) {
+    std::ostringstream script;
+    script << device.command << "\n";
+    for (const auto& stop : walk()) {
+        if (!(stop.devices & device.bit)) continue;
+        for (const char* line : stop.reach) script << line << "\n";
+        script << "check " << stop.screen << "\n";
+        script << "screenshot " << (pictures / (std::string(stop.screen) + ".png")).string()
+               << "\n";
+        for (const char* line : stop.leave) script << line << "\n";
+    }
+    script << "quit\n";
+    return script.str();
+}
+
+// The `check` lines of a transcript: screen -> its faults ("ok" alone when none).
+std::vector<std::pair<std::string, std::string>> checks(const std::string& transcript) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::istringstream lines(transcript);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("check ", 0) != 0) continue;
+        const auto colon = line.find(": ");
+        if (colon == std::string::npos) continue;
+        out.emplace_back(line.substr(6, colon - 6), line.substr(colon + 2));
+    }
+    return out;
+}
+
+bool isKnown(const std::string& screen, const WalkDevice& device, const std::string& fault) {
+    return std::any_of(knownFaults().begin(), knownFaults().end(), [&](const KnownFault& k) {
+        return screen == k.screen && (k.devices & device.bit) &&
+               fault.find(k.fault) != std::string::npos;
+    });
+}
+
+class ScreenWalkEndToEnd : public ::testing::TestWithParam<WalkDevice> {};
+
+TEST_P(ScreenWalkEndToEnd, EveryScreenLiesInsideItsWindowWithItsControlsFreeAndItsTextsWhole) {
+    const WalkDevice& device = GetParam();
+    const fs::path home = std::getenv("CORVANA_HOME");
+    const fs::path pictures = testsupport::buildDir() / "screen-walk" / device.name;
+    fs::remove_all(pictures);
+    fs::create_directories(pictures);
+    const fs::path script = home.string() + "-walk.script";
+    std::ofstream(script) << scriptFor(device, pictures);
+
+    testsupport::CrmPeers peers;
+    ASSERT_NO_FATAL_FAILURE(peers.start(home, testsupport::launchData() / "crm_settings.json"));
+    testsupport::ContentPeer content;
+    ASSERT_NO_FATAL_FAILURE(content.start(home));
+    testsupport::ScriptRun app;
+    app.environment = peers.environment;
+    app.environment.push_back(content.environment());
+    app.limit = std::chrono::seconds(280);
+    ASSERT_NO_FATAL_FAILURE(app.run(home, script));
+
+    const auto found = checks(app.transcript);
+    std::set<std::string> reached;
+    for (const auto& [screen, fault] : found) {
+        reached.insert(screen);
+        if (fault == "ok") continue;
+        EXPECT_TRUE(isKnown(screen, device, fault)) << screen << ": " << fault;
+    }
+    for (const auto& stop : walk()) {
+        if (!(stop.devices & device.bit)) continue;
+        EXPECT_TRUE(reached.count(stop.screen)) << stop.screen << " was not checked";
+        EXPECT_TRUE(fs::exists(pictures / (std::string(stop.screen) + ".png"))) << stop.screen;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ScreenWalkEndToEnd, ::testing::ValuesIn(kWalkDevices),
+                         [](const ::testing::TestParamInfo<WalkDevice>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+}  // namespace
