@@ -1,6 +1,7 @@
 #include "app/shell/menu/LeftMenuViewController.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/achievements/AchivementManager.h"
 #include "app/achievements/AchivementsViewController.h"
@@ -101,7 +102,7 @@ void LeftMenuViewController::viewDidLoad() {
     });
     menuItemsTable_->reloadData();
     setupAppsList();
-    selectedIdx_ = 0;
+    selectRow(0);
     if (btnProfile_) {
         if (auto font = UIFontMyFont::HelveticaNeueLight(profileFontSize()))
             btnProfile_->setFont(*font);
@@ -128,24 +129,31 @@ void LeftMenuViewController::viewWillAppear(bool animated) {
 // ---- rows
 
 void LeftMenuViewController::fillItemsArray() {
-    // The highlight stays on its item when the rate row comes or goes.
-    std::string selected =
-        selectedIdx_ < menuItems_.size() ? menuItems_[selectedIdx_].selector : std::string();
     menuItems_ = {
-        {"G", "didHome", "txt_home", 11},
-        {"H", "didShare", "txt_Halvio", 15},
-        {"I", "didOptions", "txt_options", 12},
+        {"G", "didHome", "txt_home"},
+        {"H", "didShare", "txt_Halvio"},
+        {"I", "didOptions", "txt_options"},
     };
     auto offer = DXQVCManager::defaultManager()->menuRateOffer();
     if (offer && !QVRate::sharedInstance()->ratedThisVersion())
-        menuItems_.push_back({"J", "didRateApp", "txtAppRateRate", 13});
-    menuItems_.push_back({"T", "didClickAchievements", "txt_main_results", 14});
-    if (selected.empty()) return;
+        menuItems_.push_back({"J", "didRateApp", "txtAppRateRate"});
+    menuItems_.push_back({"T", "didClickAchievements", "txt_main_results"});
+    if (selectedItem_.empty()) return;
     auto it = std::find_if(menuItems_.begin(), menuItems_.end(),
-                           [&](const MenuItem& item) { return item.selector == selected; });
-    // An item that went takes the highlight with it.
-    selectedIdx_ =
-        it == menuItems_.end() ? menuItems_.size() : std::size_t(it - menuItems_.begin());
+                           [&](const MenuItem& item) { return item.selector == selectedItem_; });
+    // While the chosen item is gone no row shows the highlight; it comes back with the item.
+    selectedIdx_ = std::size_t(it - menuItems_.begin());
+}
+
+void LeftMenuViewController::selectRow(std::size_t row) {
+    selectedIdx_ = row;
+    selectedItem_ = row < menuItems_.size() ? menuItems_[row].selector : std::string();
+}
+
+std::optional<unsigned> LeftMenuViewController::rowEvent(std::size_t row) {
+    static constexpr unsigned kEvents[] = {11, 15, 12, 13, 14};
+    if (row >= std::size(kEvents)) return std::nullopt;
+    return kEvents[row];
 }
 
 gfx::AttributedString LeftMenuViewController::buttonTitleAtIndex(std::size_t index) const {
@@ -193,12 +201,11 @@ void LeftMenuViewController::didSelectRowAtIndexPath(ui::TableView& table,
                                                      const ui::IndexPath& ip) {
     if (btnProfile_) btnProfile_->setSelected(false);
     if (ip.row < 0 || std::size_t(ip.row) >= menuItems_.size()) return;
-    selectedIdx_ = std::size_t(ip.row);
+    selectRow(std::size_t(ip.row));
     table.reloadData();
-    // Reported by the item, so that a missing rate row shifts no event.
-    const MenuItem item = menuItems_[selectedIdx_];
-    DXEventTracker::trackAction(item.eventId);
-    performSelector(item.selector);
+    if (auto event = rowEvent(selectedIdx_)) DXEventTracker::trackAction(*event);
+    const std::string selector = menuItems_[selectedIdx_].selector;
+    performSelector(selector);
 }
 
 void LeftMenuViewController::didHighlightRowAtIndexPath(ui::TableView& table,
@@ -239,7 +246,7 @@ void LeftMenuViewController::checkIfSocialOn() {
     auto reveal = revealViewController();
     if (reveal &&
         std::dynamic_pointer_cast<MyQVSNavigationController>(reveal->frontViewController()))
-        selectedIdx_ = 1;
+        selectRow(1);
     if (menuItemsTable_) menuItemsTable_->reloadData();
 }
 
@@ -352,7 +359,8 @@ void LeftMenuViewController::didProfileButton() {
     }
     QVSocialFlow::defaultFlow()->showSocialLoginViewControllerWithCompletion(
         base::bindWeak(this, [](LeftMenuViewController& self) {
-            if (QVSocialFlow::defaultFlow()->isAuthorized()) self.showUserProfile();
+            if (!QVSocialFlow::defaultFlow()->isAuthorized()) return;
+            if (MyQVSocialFlow::hasProfileElseAlert()) self.showUserProfile();
         }));
 }
 
@@ -360,11 +368,13 @@ void LeftMenuViewController::didRateApp() {
     didHome();
     if (!AppSettings::checkInternetConnection(true)) return;
     auto offer = DXQVCManager::defaultManager()->menuRateOffer();
-    auto rate = offer ? offer->rate() : nullptr;
-    if (!rate) {
+    if (!offer) {
         QVRate::sharedInstance()->promptForRatingIfPossibleWithMessage("", true, nullptr);
         return;
     }
+    // An offer without a link or store id gives no prompt: nothing to ask.
+    auto rate = offer->rate();
+    if (!rate) return;
     // The offer's prompt stays while its alert is up (the next rate route replaces it).
     offerRate_ = rate;
     rate->promptForRatingIfPossibleWithMessage(

@@ -56,14 +56,15 @@ class LeftMenuViewController : public ui::ViewController,
     static constexpr unsigned kDXCRMSideMenuEventId = 303;
     static constexpr unsigned kProfileEvent = 10;
 
-    // One row: its icon-font glyph, the operation it performs, its title key and the analytics
-    // event it reports.
+    // One row: its icon-font glyph, the operation it performs and its title key.
     struct MenuItem {
         std::string fontIcon;
         std::string selector;
         std::string titleKey;
-        unsigned eventId = 0;
     };
+    // The analytics event a tap on a row reports, by the row's position (the reports read
+    // them so): home, Halvio, options, rate, achievements; none past the fifth row.
+    static std::optional<unsigned> rowEvent(std::size_t row);
 
     explicit LeftMenuViewController(const std::string& nibName);
     std::string className() const override { return "LeftMenuViewController"; }
@@ -132,10 +133,15 @@ class LeftMenuViewController : public ui::ViewController,
 
   private:
     void performSelector(const std::string& selector);
+    // Highlights the row and remembers its item, so that rows coming or going never move the
+    // highlight onto another item.
+    void selectRow(std::size_t row);
     void setCell(ui::TableViewCell& cell, std::size_t index, bool highlighted) const;
     void makeRoundedImage(const std::shared_ptr<gfx::Image>& image);
 
     std::size_t selectedIdx_ = 0;
+    // The item chosen last (its operation); empty before the first choice.
+    std::string selectedItem_;
     std::vector<MenuItem> menuItems_;
     std::shared_ptr<ui::Button> btnProfile_;
     std::shared_ptr<ui::ImageView> imageProfile_;

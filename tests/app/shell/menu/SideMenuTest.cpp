@@ -16,6 +16,7 @@
 #include "app/core/DXULocalizationManager.h"
 #include "app/core/Model.h"
 #include "app/look/MyNavigationController.h"
+#include "app/look/UIColorCustomColor.h"
 #include "app/shell/MyQVSFeedViewController.h"
 #include "app/shell/MyQVSNavigationController.h"
 #include "app/shell/MyQVSocialFlow.h"
@@ -23,6 +24,7 @@
 #include "app/shell/menu/LeftViewController_iPad.h"
 #include "app/shell/menu/LeftViewController_iPhone.h"
 #include "app/workouts/DXMainViewController.h"
+#include "crm/client/QVCRateOffer.h"
 #include "crm/client/QVCSetting.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Json.h"
@@ -30,6 +32,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/svc/RecordingGoogleAnalytics.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -245,7 +248,7 @@ TEST_F(MenuRoutes, RowsFollowTheRateOfferAndTheRating) {
     EXPECT_EQ(menu->selectedIdx(), 3u);
 }
 
-TEST_F(MenuRoutes, EachRowReportsItsOwnItem) {
+TEST_F(MenuRoutes, EachRowReportsItsPosition) {
     QVSAppManager::manager()->httpClient()->setNetworkReachabilityStatus(0);  // rate stops early
     struct Case {
         bool offer;
@@ -258,11 +261,11 @@ TEST_F(MenuRoutes, EachRowReportsItsOwnItem) {
         {true, "Options", "menu/select/setting"},
         {true, "Rate the app", "menu/select/rate"},
         {true, "My achievements", "menu/select/achievements"},
-        // Without the rate row achievements sits on row 3 and still reports itself.
-        {false, "My achievements", "menu/select/achievements"},
+        // Without the rate row achievements sits on row 3 and reports what row 3 reports.
+        {false, "My achievements", "menu/select/rate"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.title);
+        SCOPED_TRACE(std::string(c.title) + (c.offer ? " with the rate row" : ""));
         rateOffer(c.offer);
         show();
         mark = ga->hits().size();
@@ -273,9 +276,81 @@ TEST_F(MenuRoutes, EachRowReportsItsOwnItem) {
         auto sent = events();
         ASSERT_FALSE(sent.empty());
         EXPECT_EQ(sent.front(), c.event);
-        EXPECT_EQ(std::count(sent.begin(), sent.end(), "menu/select/rate"),
-                  std::string(c.event) == "menu/select/rate" ? 1 : 0);
+        if (!c.offer)
+            EXPECT_EQ(std::count(sent.begin(), sent.end(), "menu/select/achievements"), 0);
     }
+}
+
+TEST_F(MenuRoutes, TheHighlightStaysWithTheChosenRow) {
+    QVRate::sharedInstance()->setRatedThisVersion(false);
+    QVSAppManager::manager()->httpClient()->setNetworkReachabilityStatus(0);
+    rateOffer(true);
+    show();
+    container->revealToggle(false);
+    settle();
+    ASSERT_TRUE(tapRow("Rate the app"));
+    settle();
+    ASSERT_EQ(menu->selectedIdx(), 3u);
+    // The offer goes: no row is highlighted.
+    rateOffer(false);
+    settle();
+    ASSERT_EQ(glyphs(), "GHIT");
+    EXPECT_GE(menu->selectedIdx(), menu->menuItems().size());
+    // It comes back: the rate row again, not achievements in its old place.
+    rateOffer(true);
+    settle();
+    ASSERT_EQ(glyphs(), "GHIJT");
+    EXPECT_EQ(menu->selectedIdx(), 3u);
+    auto red = UIColorCustomColor::textRedColor();
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(row);
+        auto cell = menu->menuItemsTable()->cellForRowAtIndexPath(ui::IndexPath::forRow(row, 0));
+        ASSERT_TRUE(cell);
+        const auto& title = cell->textLabel()->attributedText();
+        ASSERT_TRUE(title);
+        const bool highlighted = title->runs().back().attributes.foregroundColor == red;
+        EXPECT_EQ(highlighted, row == 3);
+    }
+}
+
+TEST_F(MenuRoutes, APressedRowTurnsLightGreyThenWhite) {
+    show();
+    container->revealToggle(false);
+    settle();
+    auto& table = *menu->menuItemsTable();
+    const auto ip = ui::IndexPath::forRow(2, 0);
+    auto cell = table.cellForRowAtIndexPath(ip);
+    ASSERT_TRUE(cell);
+    auto colours = [&] {
+        std::vector<gfx::Color> out;
+        for (const auto& run : cell->textLabel()->attributedText()->runs())
+            out.push_back(run.attributes.foregroundColor.value_or(gfx::Color::black()));
+        return out;
+    };
+    menu->didHighlightRowAtIndexPath(table, ip);
+    for (const auto& c : colours()) EXPECT_EQ(c, gfx::Color::lightGray());
+    menu->didUnhighlightRowAtIndexPath(table, ip);
+    for (const auto& c : colours()) EXPECT_EQ(c, gfx::Color::white());
+}
+
+TEST_F(MenuRoutes, ARateOfferWithoutAPromptAsksNothing) {
+    QVRate::sharedInstance()->setRatedThisVersion(false);
+    // An offer with neither link nor store id.
+    auto manager = DXQVCManager::defaultManager();
+    manager->setSettings(
+        {{"menu", std::make_shared<QVCSetting>(
+                      "menu", base::parseJson(R"({"type":"rate_offer","priority":3})").value())}});
+    manager->processSettings();
+    ASSERT_TRUE(manager->menuRateOffer());
+    ASSERT_FALSE(manager->menuRateOffer()->rate());
+    show();
+    container->revealToggle(false);
+    settle();
+    ASSERT_TRUE(tapRow("Rate the app"));
+    settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<DXMainViewController>(frontTop()));
+    EXPECT_FALSE(QVRate::sharedInstance()->alertView());
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 }
 
 TEST_F(MenuRoutes, ARouteToTheScreenOnTopOnlyClosesTheMenu) {
