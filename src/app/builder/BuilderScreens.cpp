@@ -1,7 +1,15 @@
 #include "app/builder/BuilderScreens.h"
 
+#include "app/look/UIColorCustomColor.h"
 #include "app/workouts/RealtimeLessonsGroupViewController.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TableViewCell.h"
+
+void setSelectedBackgroundColor(ui::TableViewCell& cell, const char* hex) {
+    auto background = std::make_shared<ui::View>();
+    background->setBackgroundColor(UIColorCustomColor::colorWithHex(hex));
+    cell.setSelectedBackgroundView(background);
+}
 
 void pushBuiltWorkoutPlayer(const std::shared_ptr<ui::NavigationController>& stack,
                             const std::vector<RealtimeTimedLesson>& lessons) {

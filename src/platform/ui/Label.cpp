@@ -27,6 +27,14 @@ void Label::setAttributedText(std::optional<gfx::AttributedString> text) {
     if (attributed_) text_ = attributed_->string();
 }
 
+void Label::setTextColor(gfx::Color c) {
+    textColor_ = c;
+    if (!attributed_) return;
+    gfx::TextAttributes colour;
+    colour.foregroundColor = c;
+    attributed_->addAttributes(colour, {0, attributed_->length()});
+}
+
 gfx::Size Label::textSize(double width, const gfx::Font& font) const {
     if (attributed_) return attributed_->boundingSize(width, lines_);
     if (text_.empty()) return {0, 0};

@@ -25,7 +25,8 @@ class Label : public View {
     const gfx::Font& font() const { return font_; }
     void setFont(const gfx::Font& font) { font_ = font; }
     gfx::Color textColor() const { return textColor_; }
-    void setTextColor(gfx::Color c) { textColor_ = c; }
+    // Recolours attributed text too, all of it.
+    void setTextColor(gfx::Color c);
     std::optional<gfx::Color> highlightedTextColor() const { return highlightedTextColor_; }
     void setHighlightedTextColor(std::optional<gfx::Color> c) { highlightedTextColor_ = c; }
     bool isHighlighted() const { return highlighted_; }

@@ -18,12 +18,17 @@ TableViewCell::TableViewCell(Style style, std::string reuseIdentifier)
 }
 
 void TableViewCell::didMoveToSuperview() {
+    attachContent();
+}
+
+void TableViewCell::attachContent() {
     // The content view joins lazily: shared_from_this is not available in the constructor.
-    if (!contentView_->superview()) insertSubview(contentView_, 0);
+    if (contentView_->superview()) return;
+    insertSubview(contentView_, selectedBackground_ && selectedBackground_->superview() ? 1 : 0);
 }
 
 void TableViewCell::addToContent(const std::shared_ptr<View>& view) {
-    if (!contentView_->superview()) insertSubview(contentView_, 0);
+    attachContent();
     contentView_->addSubview(view);
     setNeedsLayout();
 }
@@ -66,15 +71,40 @@ const std::shared_ptr<ImageView>& TableViewCell::imageView() {
 void TableViewCell::setSelected(bool selected, bool) {
     selected_ = selected;
     if (textLabel_) textLabel_->setHighlighted(selected || highlighted_);
+    updateSelectedBackground();
 }
 
 void TableViewCell::setHighlighted(bool highlighted, bool) {
     highlighted_ = highlighted;
     if (textLabel_) textLabel_->setHighlighted(selected_ || highlighted);
+    updateSelectedBackground();
+}
+
+void TableViewCell::setSelectedBackgroundView(std::shared_ptr<View> view) {
+    if (selectedBackground_ == view) return;
+    if (selectedBackground_) selectedBackground_->removeFromSuperview();
+    selectedBackground_ = std::move(view);
+    updateSelectedBackground();
+}
+
+bool TableViewCell::showsSelection() const {
+    return (selected_ || highlighted_) && selectionStyle_ != SelectionStyle::None;
+}
+
+void TableViewCell::updateSelectedBackground() {
+    if (!selectedBackground_) return;
+    if (!showsSelection()) {
+        selectedBackground_->removeFromSuperview();
+        return;
+    }
+    selectedBackground_->setFrame(bounds());
+    if (selectedBackground_->superview().get() != this) insertSubview(selectedBackground_, 0);
 }
 
 void TableViewCell::layoutSubviews() {
     contentView_->setFrame(bounds());
+    if (selectedBackground_ && selectedBackground_->superview().get() == this)
+        selectedBackground_->setFrame(bounds());
     gfx::Rect b = contentView_->bounds();
     double x = 15;
     if (imageView_ && imageView_->image()) {
@@ -97,7 +127,7 @@ void TableViewCell::layoutSubviews() {
 }
 
 void TableViewCell::drawContent(gfx::Context& ctx) const {
-    if ((selected_ || highlighted_) && selectionStyle_ != SelectionStyle::None) {
+    if (showsSelection() && !selectedBackground_) {
         ctx.setFillColor(selectionStyle_ == SelectionStyle::Blue ? gfx::Color::from8Bit(0, 122, 255)
                                                                  : gfx::Color::whiteLevel(0.85));
         ctx.fillRect(bounds());

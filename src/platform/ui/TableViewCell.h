@@ -38,6 +38,10 @@ class TableViewCell : public View, public LayoutOwner {
     virtual void setSelected(bool selected, bool animated = false);
     bool isHighlighted() const { return highlighted_; }
     virtual void setHighlighted(bool highlighted, bool animated = false);
+    // Shown behind the content while the row is selected or pressed, in place of the style's
+    // fill (a selection style of none shows neither).
+    const std::shared_ptr<View>& selectedBackgroundView() const { return selectedBackground_; }
+    void setSelectedBackgroundView(std::shared_ptr<View> view);
     SelectionStyle selectionStyle() const { return selectionStyle_; }
     void setSelectionStyle(SelectionStyle s) { selectionStyle_ = s; }
     Accessory accessoryType() const { return accessory_; }
@@ -64,12 +68,17 @@ class TableViewCell : public View, public LayoutOwner {
   private:
     // A label or image made on first use joins the content view.
     void addToContent(const std::shared_ptr<View>& view);
+    void attachContent();
+    bool showsSelection() const;
+    // Puts the selected background behind the content while the selection shows.
+    void updateSelectedBackground();
 
     std::string reuseIdentifier_;
     std::shared_ptr<View> contentView_;
     std::shared_ptr<Label> textLabel_;
     std::shared_ptr<Label> detailTextLabel_;
     std::shared_ptr<ImageView> imageView_;
+    std::shared_ptr<View> selectedBackground_;
     bool selected_ = false;
     bool highlighted_ = false;
     bool editing_ = false;

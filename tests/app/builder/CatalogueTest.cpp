@@ -174,6 +174,36 @@ TEST_F(Catalogue, PhoneMenuPickClosesWithTheArrowClosedAndCancelLeavesItOpen) {
     EXPECT_EQ(screen->currentCategory(), 1u);
 }
 
+TEST_F(Catalogue, TheOpenMenuLeavesWithTheScreen) {
+    auto home = std::make_shared<ui::ViewController>();
+    show(home);
+    auto screen = BaseExercisesViewController_iPhone::create("BaseExercisesViewController_iPhone");
+    nav->pushViewController(screen, false);
+    settle();
+    screen->didChangeCategory(nullptr);
+    settle();
+    ASSERT_TRUE(JOVMenu::isActivated());
+    nav->popViewControllerAnimated(true);
+    settle();
+    EXPECT_EQ(nav->topViewController(), home);
+    EXPECT_FALSE(JOVMenu::isActivated());
+    EXPECT_FALSE(JOVMenu::sharedView()->superview());
+    EXPECT_EQ(screen->imageArrow()->image(),
+              gfx::Image::named(BaseExercisesViewController_iPhone::kArrowClosed));
+}
+
+TEST_F(Catalogue, APressedRowShowsTheLightSelectedBackground) {
+    auto screen = openPhone();
+    auto cell = row(*screen, 0);
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(cell->selectedBackgroundView());
+    EXPECT_EQ(cell->selectedBackgroundView()->backgroundColor(),
+              UIColorCustomColor::colorWithHex("#e9e9ec"));
+    cell->setHighlighted(true);
+    EXPECT_EQ(cell->selectedBackgroundView()->superview(), cell);
+    cell->setHighlighted(false);
+}
+
 TEST_F(Catalogue, PhonePushesTheDetailAndTheChosenListOnlyWhenItHoldsEntries) {
     auto screen = openPhone();
     screen->didViewLessons();

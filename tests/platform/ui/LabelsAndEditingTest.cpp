@@ -4,6 +4,7 @@
 
 #include "platform/base/RunLoop.h"
 #include "platform/ui/AttributedLabel.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/RichTextLabel.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SpanLabel.h"
@@ -184,6 +185,70 @@ TEST(AttributedLabel, SizeThatFitsGrowsWithTheTextAtAWidth) {
     EXPECT_EQ(
         ui::AttributedLabel::sizeThatFitsAttributedString(gfx::AttributedString(), {200, 0}, 0),
         (gfx::Size{0, 0}));
+}
+
+TEST(Label, ATextColourRecoloursAttributedTextWhole) {
+    gfx::AttributedString title;
+    gfx::TextAttributes grey;
+    grey.foregroundColor = gfx::Color::gray();
+    title.append("G", grey);
+    gfx::TextAttributes white;
+    white.foregroundColor = gfx::Color::white();
+    title.append("  Home", white);
+    ui::Label label;
+    label.setAttributedText(title);
+    label.setTextColor(gfx::Color::red());
+    ASSERT_TRUE(label.attributedText());
+    EXPECT_EQ(label.attributedText()->string(), "G  Home");
+    for (const auto& run : label.attributedText()->runs())
+        EXPECT_EQ(run.attributes.foregroundColor, gfx::Color::red());
+    EXPECT_EQ(label.textColor(), gfx::Color::red());
+}
+
+TEST(TableViewCell, TheSelectedBackgroundShowsWhileSelectedOrPressed) {
+    const auto pink = gfx::Color::from8Bit(233, 233, 236);
+    struct Case {
+        const char* name;
+        ui::TableViewCell::SelectionStyle style;
+        bool withView;
+        bool selected;
+        bool pressed;
+        gfx::Color expected;
+    };
+    const auto grey = gfx::Color::whiteLevel(0.85);
+    const auto white = gfx::Color::white();
+    const Case cases[] = {
+        {"own view, selected", ui::TableViewCell::SelectionStyle::Default, true, true, false, pink},
+        {"own view, pressed", ui::TableViewCell::SelectionStyle::Default, true, false, true, pink},
+        {"own view, idle", ui::TableViewCell::SelectionStyle::Default, true, false, false, white},
+        {"own view, style none", ui::TableViewCell::SelectionStyle::None, true, true, false, white},
+        {"no view, selected", ui::TableViewCell::SelectionStyle::Default, false, true, false, grey},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, "row");
+        cell->setSelectionStyle(c.style);
+        if (c.withView) {
+            auto background = std::make_shared<ui::View>();
+            background->setBackgroundColor(pink);
+            cell->setSelectedBackgroundView(background);
+        }
+        // Selected before it is on screen, as a table may hand it out.
+        cell->setSelected(c.selected);
+        cell->setHighlighted(c.pressed);
+        auto holder = std::make_shared<ui::View>(gfx::Rect{0, 0, 320, 44});
+        holder->addSubview(cell);
+        cell->textLabel()->setText("Row");
+        cell->layoutIfNeeded();
+        auto image = ui::Renderer::render(holder, 1);
+        EXPECT_TRUE(image->pixel(300, 20).isClose(c.expected))
+            << image->pixel(300, 20).r() << " " << image->pixel(300, 20).b();
+        // The content stays in front of the background.
+        int dark = 0;
+        for (int x = 15; x < 60; ++x)
+            for (int y = 10; y < 34; ++y) dark += image->pixel(x, y).r() < 0.5;
+        EXPECT_GT(dark, 0);
+    }
 }
 
 // Rows that remember the edit states the table gave them.

@@ -141,6 +141,7 @@ std::shared_ptr<ui::TableViewCell> BaseExercisesViewController::cellForRowAtInde
         cell = loadBuilderCell<BaseExercisesCell>(cellNibName());
         cell->setDelegate(std::dynamic_pointer_cast<BaseExercisesCellDelegate>(shared_from_this()));
         cell->setAccessoryType(ui::TableViewCell::Accessory::None);
+        setSelectedBackgroundColor(*cell, kCellLineColor);
         addColoredBottomLine(*cell, kCellLineColor);
     }
     if (ip.row >= 0 && static_cast<std::size_t>(ip.row) < lessons_.size())
@@ -217,6 +218,13 @@ void BaseExercisesViewController_iPhone::updateLessonsWithCategory(std::uint32_t
     imageArrow_->setFrame({x - 1.5 * arrow.width, button.y() + (button.height() - arrow.height) / 2,
                            arrow.width, arrow.height});
     imageArrow_->setImage(gfx::Image::named(kArrowClosed));
+}
+
+void BaseExercisesViewController_iPhone::viewWillDisappear(bool animated) {
+    BaseExercisesViewController::viewWillDisappear(animated);
+    if (!JOVMenu::isActivated()) return;
+    if (imageArrow_) imageArrow_->setImage(gfx::Image::named(kArrowClosed));
+    JOVMenu::dismiss();
 }
 
 void BaseExercisesViewController_iPhone::didChangeCategory(const std::shared_ptr<ui::View>&) {

@@ -104,6 +104,8 @@ class BaseExercisesViewController_iPhone : public BaseExercisesViewController,
     std::string className() const override { return kClassName; }
 
     void viewDidLoad() override;
+    // The shared menu leaves with the screen: it would stay over whatever comes next.
+    void viewWillDisappear(bool animated) override;
     void updateLessonsWithCategory(std::uint32_t category) override;
     double lessonCategoryFontSize() const override { return 18; }
     void didChangeCategory(const std::shared_ptr<ui::View>& sender) override;

@@ -193,6 +193,7 @@ std::shared_ptr<ui::TableViewCell> ViewAddedExercisesViewController::cellForRowA
         cell = loadBuilderCell<ViewAddedCell>(cellNibName());
         cell->setDelegate(std::dynamic_pointer_cast<ViewAddedCellDelegate>(shared_from_this()));
         cell->setAccessoryType(ui::TableViewCell::Accessory::None);
+        setSelectedBackgroundColor(*cell, kCellLineColor);
         addBottomLine(*cell);
     }
     if (ip.row >= 0 && static_cast<std::size_t>(ip.row) < lessons_.size())

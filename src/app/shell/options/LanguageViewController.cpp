@@ -43,6 +43,7 @@ std::shared_ptr<ui::TableViewCell> LanguageViewController::makeCell() const {
     auto row = std::dynamic_pointer_cast<ChangeLangCell>(cell);
     if (!row) return cell;
     row->setSelectionStyle(ui::TableViewCell::SelectionStyle::Default);
+    OptionsLook::addSelectedBackground(*row);
     row->cellTitle()->setTextAlignment(gfx::TextAlignment::Left);
     row->cellTitle()->setUserInteractionEnabled(true);  // a finger on the text lands on the row
     row->cellTitle()->setTextColor(UIColorCustomColor::textLikeBlackColor());

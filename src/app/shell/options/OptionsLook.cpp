@@ -17,6 +17,12 @@ std::shared_ptr<ui::TableViewCell> OptionsLook::loadCell(const std::string& layo
     return cell ? cell : std::make_shared<ui::TableViewCell>();
 }
 
+void OptionsLook::addSelectedBackground(ui::TableViewCell& cell) {
+    auto background = std::make_shared<ui::View>();
+    background->setBackgroundColor(UIColorCustomColor::colorWithHex(kSeparatorColor));
+    cell.setSelectedBackgroundView(background);
+}
+
 void OptionsLook::addSeparator(ui::TableViewCell& cell, double left) {
     const auto size = cell.contentView()->bounds().size;
     const double height = ui::Device::current().scale() == 2 ? 0.5 : 1;

@@ -20,6 +20,8 @@ class OptionsLook {
     // A line from `left` to the right edge along the bottom: 0.5 point high on a 2x screen,
     // 1 point otherwise.
     static void addSeparator(ui::TableViewCell& cell, double left);
+    // A plain view of "#e9e9ec" behind the row's content while it is selected or pressed.
+    static void addSelectedBackground(ui::TableViewCell& cell);
 
     // A fixed list on the screen's background, answered by `owner`, whose member `make` makes
     // the rows of `identifier` while it lives.

@@ -34,8 +34,6 @@
 
 namespace {
 
-constexpr const char* kSelectedBackground = "#e9e9ec";
-
 std::string capitalizedText(const std::string& key) {
     return base::text::capitalized(DXULocalizationManager::shared()->localizedStringForKey(key));
 }
@@ -138,6 +136,7 @@ std::shared_ptr<ui::TableViewCell> OptionsViewController::makeCell() {
     if (!options) return cell;
     const double size = ui::Device::current().isPad() ? 18 : 17;
     options->setSelectionStyle(ui::TableViewCell::SelectionStyle::Default);
+    OptionsLook::addSelectedBackground(*options);
     options->cellTitle()->setTextAlignment(gfx::TextAlignment::Left);
     options->cellTitle()->setTextColor(UIColorCustomColor::textLikeBlackColor());
     options->cellSubTitle()->setTextAlignment(gfx::TextAlignment::Right);

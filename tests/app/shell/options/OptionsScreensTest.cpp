@@ -124,6 +124,26 @@ TEST_F(Options, FourRowsWithTheLanguageAndTheReminderSwitch) {
     EXPECT_TRUE(cell(2)->cellSwitch()->isOn());
 }
 
+TEST_F(Options, APressedRowShowsTheLightSelectedBackground) {
+    show();
+    auto options = cell(1);
+    ASSERT_TRUE(options);
+    auto language = LanguageViewController_iPhone::create();
+    nav->pushViewController(language, false);
+    settle();
+    auto languageRow = language->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0));
+    ASSERT_TRUE(languageRow);
+    for (const auto& row : std::vector<std::shared_ptr<ui::TableViewCell>>{options, languageRow}) {
+        const auto& background = row->selectedBackgroundView();
+        ASSERT_TRUE(background);
+        EXPECT_EQ(background->backgroundColor(), gfx::Color::from8Bit(233, 233, 236));
+        row->setHighlighted(true);
+        EXPECT_EQ(background->superview(), row);
+        row->setHighlighted(false);
+        EXPECT_FALSE(background->superview());
+    }
+}
+
 TEST_F(Options, TheSwitchStoresArmsOrCancelsAndReports) {
     show();
     for (bool on : {false, true}) {
