@@ -83,13 +83,10 @@ std::shared_ptr<ui::ViewController> MyQVSocialFlow::generateLoginController() {
 void MyQVSocialFlow::loginViewControllerDidFinish(
     const std::shared_ptr<QVSLoginViewController>& controller) {
     std::weak_ptr<QVSLoginViewController> weakLogin = controller;
+    // The sign-in holds whether or not the profile could be read: the completion runs either
+    // way, and only a route that shows the profile needs it (`hasProfileElseAlert`).
     fetchCurrentUserThenShare(base::bindWeak(this, [weakLogin](MyQVSocialFlow& self, bool ok) {
-        if (!ok) {
-            // Signed in without a profile to show: say so and open nothing.
-            self.setLoginCompletion(nullptr);
-            QVSAppManager::manager()->proccessNetworkError(
-                base::Error(net::kURLErrorDomain, net::kURLErrorCannotConnectToHost), true);
-        }
+        if (!ok) LOG_WARNING("social: signed in, but the profile could not be read");
         auto done = base::bindWeak(&self, &QVSocialFlow::runLoginCompletion);
         // Only the sign-in screens close: a screen under them (the share result) stays.
         auto presenter = loginPresenter(weakLogin.lock());
@@ -143,7 +140,15 @@ void MyQVSocialFlow::presentFeedViewController() {
     runFeedCompletion(feed);
 }
 
+bool MyQVSocialFlow::hasProfileElseAlert() {
+    if (QVSUser::currentUser()) return true;
+    QVSAppManager::manager()->proccessNetworkError(
+        base::Error(net::kURLErrorDomain, net::kURLErrorCannotConnectToHost), true);
+    return false;
+}
+
 void MyQVSocialFlow::presentProfileViewController() {
+    if (!hasProfileElseAlert()) return;
     auto profile = std::make_shared<QVSUserViewController>();
     profile->setUser(QVSUser::currentUser());
     if (ui::Device::current().isPad()) {

@@ -24,8 +24,7 @@ class MyQVSocialFlow : public QVSocialFlow {
     // in a navigation stack (in a social container on a tablet).
     std::shared_ptr<ui::ViewController> generateLoginController();
     // A finished sign-in: the user's profile is read first; then the sign-in screens (only
-    // those) close and the login completion runs. When the profile cannot be read the network
-    // alert shows and nothing opens.
+    // those) close and the login completion runs, even when the profile could not be read.
     void loginViewControllerDidFinish(
         const std::shared_ptr<QVSLoginViewController>& controller) override;
     void showFeedViewController() override;
@@ -35,8 +34,10 @@ class MyQVSocialFlow : public QVSocialFlow {
     void presentFeedViewController() override;
     void showProfileViewController() override;
     // The library's profile of the signed-in user: over the feed on a tablet, presented in its
-    // own stack on a phone.
+    // own stack on a phone. Without a profile read, the network alert instead.
     void presentProfileViewController() override;
+    // Whether the signed-in user's profile is at hand; when it is not, shows the network alert.
+    static bool hasProfileElseAlert();
 
   private:
     // Signs in first when needed; a sign-in that ends signed in posts the login notice.

@@ -145,28 +145,6 @@ TEST_F(ApplicationFlow, SignedInRunsTheCompletionAtOnce) {
     EXPECT_EQ(shownLogin(), nullptr);
 }
 
-TEST_F(ApplicationFlow, ASignInWhoseProfileCannotBeReadOpensNothing) {
-    flow->showSocialLoginViewControllerWithCompletion([&] { runs += 10; });
-    // A second request replaces the pending completion.
-    flow->showSocialLoginViewControllerWithCompletion([&] { ++runs; });
-    settle();
-    ASSERT_NE(shownLogin(), nullptr);
-    EXPECT_EQ(runs, 0);
-    QVSAppManager::manager()->setSessionUserId(8);
-    shownLogin()->finishLogin();
-    // The profile is read first (here it cannot be: no server): the network alert, the sign-in
-    // screens close, and the completion does not run.
-    for (int i = 0; i < 100 && !ui::AlertView::visibleAlerts().size(); ++i) {
-        (void)base::RunLoop::main().runUntil(
-            [&] { return !ui::AlertView::visibleAlerts().empty(); }, 0.1);
-        settle();
-    }
-    settle();
-    ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
-    EXPECT_EQ(runs, 0);
-    EXPECT_EQ(shownLogin(), nullptr);
-}
-
 TEST_F(ApplicationFlow, ASignInOverAPresentedScreenClosesOnlyItsOwnScreens) {
     // The share result screen is presented by the root and asks for the sign-in over itself.
     auto share = std::make_shared<ui::ViewController>();
@@ -315,6 +293,68 @@ TEST_F(FlowInContainer, TheFeedComesAfterASignInThatWorked) {
     settle();
     EXPECT_EQ(posted, 1);
     EXPECT_TRUE(frontFeed());
+}
+
+// The application's own flow in the container; no social server answers, so a finished sign-in
+// cannot read the profile.
+class UnreadableProfile : public FlowInContainer {
+  protected:
+    void SetUp() override {
+        QVSAppManager::resetManager();
+        ui::Device::current().setPhone(480);
+        FlowInContainer::SetUp();
+        QVSocialFlow::setDefaultFlow(realFlow);
+    }
+    std::shared_ptr<QVSLoginViewController> shownLogin() const {
+        auto stack = std::dynamic_pointer_cast<ui::NavigationController>(
+            container->presentedViewController());
+        return stack ? std::dynamic_pointer_cast<QVSLoginViewController>(stack->topViewController())
+                     : nullptr;
+    }
+    // Signs in on the shown login and waits until its screens have closed.
+    void signInWithoutProfile() {
+        ASSERT_TRUE(shownLogin());
+        QVSAppManager::manager()->setSessionUserId(8);
+        shownLogin()->finishLogin();
+        for (int i = 0; i < 100 && container->presentedViewController(); ++i) {
+            (void)base::RunLoop::main().runUntil(
+                [&] { return !container->presentedViewController(); }, 0.1);
+            settle();
+        }
+        settle();
+        ASSERT_FALSE(shownLogin());
+    }
+    std::shared_ptr<MyQVSocialFlow> realFlow = std::make_shared<MyQVSocialFlow>();
+};
+
+TEST_F(UnreadableProfile, TheFeedAndCaptureRoutesGoOnAndOnlyTheProfileAlerts) {
+    // The home screen's capture route: a plain completion.
+    int runs = 0;
+    realFlow->showSocialLoginViewControllerWithCompletion([&] {
+        if (realFlow->isAuthorized()) ++runs;
+    });
+    settle();
+    signInWithoutProfile();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+
+    // The feed route.
+    QVSAppManager::manager()->setSessionUserId(std::nullopt);
+    realFlow->showFeedViewController();
+    settle();
+    signInWithoutProfile();
+    EXPECT_EQ(posted, 1);
+    EXPECT_TRUE(frontFeed());
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+
+    // The profile route needs the profile: the network alert, and no profile screen.
+    QVSAppManager::manager()->setSessionUserId(std::nullopt);
+    realFlow->showProfileViewController();
+    settle();
+    signInWithoutProfile();
+    EXPECT_EQ(posted, 2);
+    EXPECT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+    EXPECT_FALSE(container->presentedViewController());
 }
 
 TEST_F(FlowInContainer, ATabletBuildsAFeedEachTimeAPhoneOnlyToggles) {
