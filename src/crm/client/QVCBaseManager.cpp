@@ -416,9 +416,18 @@ std::vector<QVCSettingPtr> QVCBaseManager::settingRecords() const {
     return out;
 }
 
+std::vector<std::pair<std::string, base::Value>> QVCBaseManager::appsShown() const {
+    std::vector<std::pair<std::string, base::Value>> out;
+    out.reserve(apps_.size());
+    for (const auto& app : apps_) out.emplace_back(app->settingId(), app->dictionary());
+    return out;
+}
+
 void QVCBaseManager::processSettings() {
     BASE_DCHECK_MAIN_THREAD();
     const base::Dictionary tagsBefore = customTags_;
+    // Taken before the handlers run: they update the application records in place.
+    if (!appsBeforePass_) appsBeforePass_ = appsShown();
     auto records = settingRecords();
     auto handlers = handlers_;  // a handler may change the list
     for (const auto& h : handlers)
@@ -441,14 +450,15 @@ void QVCBaseManager::processSettings() {
         return;
     }
     tagRerequests_ = 0;
-    postSettingsNotifications();
+    const bool appsChanged = appsShown() != *appsBeforePass_;
+    appsBeforePass_.reset();
+    postSettingsNotifications(appsChanged);
 }
 
-void QVCBaseManager::postSettingsNotifications() {
-    const bool haveApps = !apps_.empty();
-    base::RunLoop::main().post([haveApps] {
+void QVCBaseManager::postSettingsNotifications(bool appsChanged) {
+    base::RunLoop::main().post([appsChanged] {
         auto& center = base::NotificationCenter::defaultCenter();
-        if (haveApps) center.post(QVCAppsDidUpdateNotification);
+        if (appsChanged) center.post(QVCAppsDidUpdateNotification);
         center.post(QVCSettingsDidUpdateNotification);
     });
 }

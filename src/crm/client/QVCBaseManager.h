@@ -302,7 +302,10 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     // Banner kinds; nothing for other offers.
     void processBannerOffer(const std::shared_ptr<QVCOffer>& offer);
     void requestSettings(std::function<void(bool)> completion);
-    void postSettingsNotifications();
+    // The apps notice only when the list of applications changed in the pass.
+    void postSettingsNotifications(bool appsChanged);
+    // The applications listed now, by setting id and record.
+    std::vector<std::pair<std::string, base::Value>> appsShown() const;
 
     std::string appId_;
     std::vector<std::shared_ptr<QVCSettingHandler>> handlers_;
@@ -318,6 +321,8 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     std::optional<std::string> logDirectory_;
     std::shared_ptr<QVRate> currentRatePrompt_;
     std::vector<std::shared_ptr<QVCAppSetting>> apps_;
+    // The list as the last announced pass left it, while a pass (and its tag re-requests) runs.
+    std::optional<std::vector<std::pair<std::string, base::Value>>> appsBeforePass_;
     std::optional<std::vector<std::string>> appSettingIds_;
     base::Value appButtons_;
     std::vector<std::string> redirectPatterns_;

@@ -123,10 +123,10 @@ TEST_F(ManagerSettings, PassOverOneReply) {
          {"a2", "a1"},
          {"apps", "settings"},
          true},
-        {"empty patterns give the defaults",
+        {"empty patterns give the defaults; the apps of the case before go",
          {{"r", R"({"type":"redirects","patterns":[]})"}},
          {},
-         {"settings"},
+         {"apps", "settings"},
          true},
         {"patterns that are no list give the defaults",
          {{"r", R"({"type":"redirects","patterns":"^http"})"}},
@@ -152,6 +152,37 @@ TEST_F(ManagerSettings, PassOverOneReply) {
         EXPECT_EQ(notices, c.notices);
         EXPECT_EQ(manager->redirectPatterns() == QVCURLHandler::defaultRedirectPatterns(),
                   c.defaultPatterns);
+    }
+}
+
+TEST_F(ManagerSettings, TheAppsNoticeComesOnlyWhenTheListChanged) {
+    const Record list{"list", R"({"type":"apps","apps":["a1","a2"]})"};
+    const Record one{"a1", R"({"type":"app","title":"One"})"};
+    const Record two{"a2", R"({"type":"app","title":"Two"})"};
+    struct Case {
+        const char* name;
+        std::vector<Record> records;
+        std::vector<std::string> notices;
+    };
+    const std::vector<Case> cases = {
+        {"first list", {one, two, list}, {"apps", "settings"}},
+        {"the same again", {one, two, list}, {"settings"}},
+        {"a record changed",
+         {one, {"a2", R"({"type":"app","title":"Deux"})"}, list},
+         {"apps", "settings"}},
+        {"the order changed",
+         {one,
+          {"a2", R"({"type":"app","title":"Deux"})"},
+          {"list", R"({"type":"apps","apps":["a2","a1"]})"}},
+         {"apps", "settings"}},
+        {"the list went", {}, {"apps", "settings"}},
+        {"still none", {}, {"settings"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notices.clear();
+        sync(c.records);
+        EXPECT_EQ(notices, c.notices);
     }
 }
 

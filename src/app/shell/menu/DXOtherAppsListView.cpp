@@ -78,6 +78,7 @@ void DXOtherAppsListView::configureView() {
     label->setText(headerText());
     label->setTextColor(gfx::Color::from8Bit(96, 101, 111));
     header->addSubview(label);
+    headerLabel_ = label;
     table->setTableHeaderView(header);
     table->setTableFooterView(std::make_shared<ui::View>(gfx::Rect{0, 0, width, 0}));
 
@@ -171,6 +172,9 @@ void DXOtherAppsListView::didTapCellButtonWothSetting(
 }
 
 void DXOtherAppsListView::applicationLanguageChanged() {
+    // The texts of the package follow at once, whether or not the CRM server answers.
+    if (headerLabel_) headerLabel_->setText(headerText());
+    if (appsTableView_) appsTableView_->reloadData();
     DXQVCManager::defaultManager()->updateSettingsWithCompletion();
 }
 

@@ -11,6 +11,9 @@
 #include "platform/ui/View.h"
 
 class QVCAppSetting;
+namespace ui {
+class Label;
+}
 
 // The maker's other applications under a header, for the side menu's foot: on sale first, then
 // installed, then to download, then to buy. A row opens the application when it is installed,
@@ -54,6 +57,7 @@ class DXOtherAppsListView : public ui::View,
     void observe();
 
     std::shared_ptr<ui::TableView> appsTableView_;
+    std::shared_ptr<ui::Label> headerLabel_;
     std::vector<std::shared_ptr<QVCAppSetting>> appsArray_;
     std::optional<gfx::Color> bgColor_;
 

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/core/AppSettings.h"
 #include "app/core/DXQVCManager.h"
+#include "app/core/Model.h"
 #include "app/shell/menu/DXOtherAppsItemCell.h"
 #include "app/shell/menu/DXOtherAppsListView.h"
 #include "app/shell/menu/LeftViewController_iPhone.h"
@@ -85,6 +87,26 @@ TEST_F(OtherApps, RowsGoSaleInstalledDownloadBuyAndTheHeightFollows) {
     useApps({});
     base::RunLoop::main().runPending();
     EXPECT_EQ(titles(*plain), std::vector<std::string>{"Yoga"});
+}
+
+TEST_F(OtherApps, TheHeaderFollowsTheLanguageWithoutTheCrmServer) {
+    Model::instance();  // switches the texts on a language change
+    AppSettings::setCurrentLanguage("en_US");
+    base::NotificationCenter::defaultCenter().post(kDXLanguageChangedNotification);
+    useApps({{"a1", R"({"title": "Yoga", "state": "download"})"}});
+    auto footer = DXOtherAppsListView::create(gfx::Rect{0, 0, 272, 400});
+    auto header = footer->appsTableView()->tableHeaderView();
+    ASSERT_TRUE(header);
+    ASSERT_FALSE(header->subviews().empty());
+    auto label = std::dynamic_pointer_cast<ui::Label>(header->subviews().front());
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), "Nevoria Apps");
+    // No CRM server answers here: the settings notice never comes.
+    AppSettings::setCurrentLanguage("de_DE");
+    base::NotificationCenter::defaultCenter().post(kDXLanguageChangedNotification);
+    EXPECT_EQ(label->text(), "Nevoria-Apps");
+    AppSettings::setCurrentLanguage("en_US");
+    base::NotificationCenter::defaultCenter().post(kDXLanguageChangedNotification);
 }
 
 TEST_F(OtherApps, EveryRowShowsItsAppWithOneButtonWidth) {
