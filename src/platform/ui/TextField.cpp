@@ -6,6 +6,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/Context.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PropertyTable.h"
@@ -192,6 +193,21 @@ gfx::Rect TextField::textRect() const {
     return {{area.x() + left, area.y()}, {width, area.height()}};
 }
 
+gfx::Font TextField::effectiveFont() const {
+    if (!adjustsToFit_ || text_.empty() || secure_) return font_;
+    const double width = textRect().width();
+    if (width <= 0 || gfx::measure(text_, font_).width <= width) return font_;
+    const double size = font_.pointSize();
+    const double floor = std::min(size, minimumFontSize_ > 0 ? minimumFontSize_ : size / 2);
+    gfx::Font f = font_;
+    for (double s = size; s > floor;) {
+        s = std::max(floor, s - 0.5);
+        f = font_.withSize(s);
+        if (gfx::measure(text_, f).width <= width) break;
+    }
+    return f;
+}
+
 void TextField::drawContent(gfx::Context& ctx) const {
     gfx::Rect b = bounds();
     if (borderStyle_ == BorderStyle::RoundedRect) {
@@ -220,9 +236,10 @@ void TextField::drawContent(gfx::Context& ctx) const {
                                {area.x(), area.midY() - h / 2, area.width(), h}, 1);
         return;
     }
-    double h = font_.lineHeight();
+    const gfx::Font font = placeholder ? font_ : effectiveFont();
+    double h = font.lineHeight();
     gfx::Rect line{area.x(), area.midY() - h / 2, area.width(), h};
-    ctx.drawText(shown, line, font_, placeholder ? gfx::Color::whiteLevel(0.7) : textColor_,
+    ctx.drawText(shown, line, font, placeholder ? gfx::Color::whiteLevel(0.7) : textColor_,
                  alignment_, gfx::LineBreakMode::Clip, 1);
 }
 
@@ -257,6 +274,7 @@ const PropertyTable& TextField::propertyTable() {
             .string("text", &TextField::setText)
             .string("placeholder", &TextField::setPlaceholder)
             .font("font", &TextField::setFont)
+            .boolean("adjustsFontSizeToFitWidth", &TextField::setAdjustsFontSizeToFitWidth)
             .color("textColor", &TextField::setTextColor)
             .alignment("textAlignment", &TextField::setTextAlignment)
             .boolean("secureTextEntry", &TextField::setSecureTextEntry)

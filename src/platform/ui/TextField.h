@@ -81,6 +81,14 @@ class TextField : public Control {
     gfx::Rect textRect() const;
     const gfx::Font& font() const { return font_; }
     void setFont(const gfx::Font& f) { font_ = f; }
+    // A text wider than the text area is drawn smaller, down to the minimum font size (half
+    // the font's size when none is set).
+    bool adjustsFontSizeToFitWidth() const { return adjustsToFit_; }
+    void setAdjustsFontSizeToFitWidth(bool on) { adjustsToFit_ = on; }
+    double minimumFontSize() const { return minimumFontSize_; }
+    void setMinimumFontSize(double size) { minimumFontSize_ = size; }
+    // The font the text is drawn in.
+    gfx::Font effectiveFont() const;
     gfx::Color textColor() const { return textColor_; }
     void setTextColor(gfx::Color c) { textColor_ = c; }
     gfx::TextAlignment textAlignment() const { return alignment_; }
@@ -142,6 +150,8 @@ class TextField : public Control {
     TextFieldViewMode leftMode_ = TextFieldViewMode::Never;
     TextFieldViewMode rightMode_ = TextFieldViewMode::Never;
     gfx::Font font_ = gfx::Font::systemFont(17);
+    bool adjustsToFit_ = false;
+    double minimumFontSize_ = 0;
     gfx::Color textColor_ = gfx::Color::black();
     gfx::TextAlignment alignment_ = gfx::TextAlignment::Left;
     BorderStyle borderStyle_ = BorderStyle::None;

@@ -72,30 +72,39 @@ class MinutesField : public BuilderFixture, public ViewAddedCellDelegate {
 };
 
 TEST_F(MinutesField, EditsReportSecondsAndShowTheUnit) {
+    enum class Clear { None, Delete, Field };
     struct Case {
         std::uint64_t seconds;
         std::string shown;
-        bool clear;
+        Clear clear;
         std::string typed;
         std::uint64_t reported;
         std::string after;
     };
     const Case cases[] = {
-        {300, "5 min", true, "12", 720, "12 min"}, {300, "5 min", true, "", 60, " min"},
-        {30, "1 min", false, "", 30, "1 min"},  // untouched: the entry keeps its seconds
-        {45, "1 min", false, "", 45, "1 min"},     {5400, "90 min", false, "", 5400, "90 min"},
-        {90, "1 min", true, "2", 120, "2 min"},
+        {300, "5 min", Clear::Delete, "12", 720, "12 min"},
+        {300, "5 min", Clear::Delete, "", 60, " min"},
+        {30, "1 min", Clear::None, "", 30, "1 min"},  // untouched: the entry keeps its seconds
+        {45, "1 min", Clear::None, "", 45, "1 min"},
+        {5400, "90 min", Clear::None, "", 5400, "90 min"},
+        {90, "1 min", Clear::Delete, "2", 120, "2 min"},
+        // Typing the number shown sets whole minutes all the same.
+        {30, "1 min", Clear::Delete, "1", 60, "1 min"},
+        {30, "1 min", Clear::Field, "1", 60, "1 min"},
+        {300, "5 min", Clear::Field, "5", 300, "5 min"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.seconds);
+        SCOPED_TRACE(std::to_string(c.seconds) + " then '" + c.typed + "'");
         reported.clear();
         fill(c.seconds);
         auto field = cell->lessonTime();
         EXPECT_EQ(field->text(), c.shown);
         ASSERT_TRUE(field->becomeFirstResponder());
         EXPECT_EQ(field->text(), c.shown.substr(0, c.shown.find(' ')));
-        if (c.clear) {
+        if (c.clear == Clear::Delete) {
             while (!field->text().empty()) field->deleteBackward();
+        } else if (c.clear == Clear::Field) {
+            ASSERT_TRUE(field->clear());
         }
         if (!c.typed.empty()) field->insertText(c.typed);
         field->pressReturn();

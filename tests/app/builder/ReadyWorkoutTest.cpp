@@ -9,12 +9,16 @@
 #include "app/core/RealtimeTableLesson.h"
 #include "app/core/WorkoutDatabase.h"
 #include "app/look/CRTextView.h"
+#include "app/look/UIColorCustomColor.h"
 #include "app/workouts/DownloadFileManager.h"
 #include "app/workouts/LessonVideoView.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
 
 namespace {
 
@@ -99,6 +103,36 @@ TEST_F(ReadyWorkout, ShowsTheWorkoutWithItsTablesByLessonIndex) {
     EXPECT_EQ(screen->tableData()[2], tables.at(0).tableLesson());
     // The stored time as it stands and the number of tables, not of slots.
     EXPECT_EQ(screen->lbInfo()->text(), "7 min      3 exercises");
+}
+
+TEST_F(ReadyWorkout, ALongTitleShrinksToTheFieldsWidth) {
+    auto group = makeWorkout({{0, 30}}, {0});
+    group.setTitle("an uncommonly long title for a short workout of the legs");
+    auto screen = openPhone(group);
+    const auto& field = *screen->grouptTitle();
+    EXPECT_TRUE(field.adjustsFontSizeToFitWidth());
+    const gfx::Font shown = field.effectiveFont();
+    EXPECT_LT(shown.pointSize(), field.font().pointSize());
+    EXPECT_LE(gfx::measure(field.text(), shown).width, field.textRect().width() + 0.5);
+    // A short title keeps its size.
+    auto shortOne = openPhone(makeWorkout({{0, 30}}, {0}));
+    EXPECT_EQ(shortOne->grouptTitle()->effectiveFont().pointSize(),
+              shortOne->grouptTitle()->font().pointSize());
+}
+
+TEST_F(ReadyWorkout, EveryPackagedWorkoutShowsItsPictureAndRowsHaveTheLightSelection) {
+    for (const auto& group : RealtimeLessonsGroup::allObjects()) {
+        SCOPED_TRACE(group.previewImageId());
+        auto screen = openPhone(group);
+        ASSERT_TRUE(screen->groupImage());
+        EXPECT_TRUE(screen->groupImage()->image());
+        if (screen->tableData().empty()) continue;
+        auto cell = screen->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0));
+        ASSERT_TRUE(cell);
+        ASSERT_TRUE(cell->selectedBackgroundView());
+        EXPECT_EQ(cell->selectedBackgroundView()->backgroundColor(),
+                  UIColorCustomColor::colorWithHex("#e9e9ec"));
+    }
 }
 
 TEST_F(ReadyWorkout, SlotsPlayByIndexAndAnUnknownExerciseRefusesTheStart) {

@@ -164,14 +164,14 @@ void ViewAddedCell::textFieldDidBeginEditing(ui::TextField& field) {
          at = text.find(suffix))
         text.erase(at, suffix.size());
     field.setText(text);
-    textAtBegin_ = text;
+    typed_ = false;
     if (auto d = delegate_.lock()) d->addedLessonCelliPhoneDidBeginEditing(*this);
 }
 
 void ViewAddedCell::textFieldDidEndEditing(ui::TextField& field) {
     std::string text = field.text();
     std::uint64_t seconds = 60;
-    if (text == textAtBegin_ && !text.empty())
+    if (!typed_ && !text.empty())
         seconds = seconds_;  // untouched: the entry keeps its own seconds
     else if (!text.empty())
         seconds = static_cast<std::uint64_t>(base::text::leadingInteger(text).value_or(0)) * 60;
@@ -189,8 +189,18 @@ bool ViewAddedCell::shouldChangeCharactersInRange(ui::TextField& field, gfx::Tex
                                                   const std::string& replacement) {
     if (replacement.find_first_not_of(kDigits) != std::string::npos) return false;
     const std::size_t length = base::text::utf16Length(field.text());
-    if (replacement.empty()) return true;  // deletions always pass
+    if (replacement.empty()) {  // deletions always pass
+        typed_ = true;
+        return true;
+    }
     if (length + replacement.size() - std::min(range.length, length) > kMaxDigits) return false;
     // A leading 0 would make 0-second steps.
-    return !(range.location == 0 && replacement[0] == '0');
+    if (range.location == 0 && replacement[0] == '0') return false;
+    typed_ = true;
+    return true;
+}
+
+bool ViewAddedCell::textFieldShouldClear(ui::TextField&) {
+    typed_ = true;
+    return true;
 }

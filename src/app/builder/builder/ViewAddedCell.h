@@ -59,6 +59,7 @@ class ViewAddedCell : public ui::TableViewCell, public ui::TextFieldDelegate {
     bool textFieldShouldReturn(ui::TextField& field) override;
     bool shouldChangeCharactersInRange(ui::TextField& field, gfx::TextRange range,
                                        const std::string& replacement) override;
+    bool textFieldShouldClear(ui::TextField& field) override;
 
     unsigned currentState() const { return currentState_; }
     unsigned previousState() const { return previousState_; }
@@ -80,5 +81,6 @@ class ViewAddedCell : public ui::TableViewCell, public ui::TextFieldDelegate {
     unsigned currentState_ = kNormal;
     unsigned previousState_ = kNormal;
     std::uint64_t seconds_ = 0;
-    std::string textAtBegin_;
+    // Whether the person changed the field since its editing began.
+    bool typed_ = false;
 };

@@ -105,6 +105,7 @@ void WorkoutViewController::viewDidLoad() {
     grouptTitle_->setText(base::text::capitalized(groupTitleString_));
     grouptTitle_->setTextColor(black);
     grouptTitle_->setTextAlignment(gfx::TextAlignment::Left);
+    grouptTitle_->setAdjustsFontSizeToFitWidth(true);
     grouptTitle_->setUserInteractionEnabled(false);
     grouptTitle_->setDelegate(self);
     btnStart_->setBackgroundColor(UIColorCustomColor::startButtonColor());
@@ -253,6 +254,7 @@ std::shared_ptr<ui::TableViewCell> WorkoutViewController::cellForRowAtIndexPath(
         cell->fitnessTitle()->setTextColor(UIColorCustomColor::textLikeBlackColor());
         cell->fitnessTitle()->setHighlightedTextColor(UIColorCustomColor::textLikeBlackColor());
         cell->setAccessoryType(ui::TableViewCell::Accessory::None);
+        setSelectedBackgroundColor(*cell, kCellLineColor);
         const double hairline = ui::Device::current().scale() == 2 ? 0.5 : 1;
         const gfx::Rect b = cell->bounds();
         const double left = cell->fitnessImage()->frame().x();

@@ -87,6 +87,7 @@ class WorkoutViewController : public BaseViewController,
     const std::shared_ptr<ui::Label>& lbInfo() const { return lbInfo_; }
     const std::shared_ptr<ui::Label>& lbStart() const { return lbStart_; }
     const std::shared_ptr<ui::TextField>& grouptTitle() const { return grouptTitle_; }
+    const std::shared_ptr<ui::ImageView>& groupImage() const { return groupImage_; }
     const std::shared_ptr<ui::TextView>& groupDescription() const { return groupDescription_; }
     const std::string& groupTitleString() const { return groupTitleString_; }
     const std::string& groupDescriptionString() const { return groupDescriptionString_; }
