@@ -1,6 +1,7 @@
 #include "platform/base/Text.h"
 #include "platform/base/TextPlural.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/numfmt.h>
 #include <unicode/plurrule.h>
@@ -140,6 +141,22 @@ std::size_t utf16Length(std::string_view utf8) {
 
 std::string utf16Prefix(std::string_view utf8, std::size_t units) {
     return utf16Substring(utf8, 0, units);
+}
+
+std::string graphemePrefix(std::string_view utf8, std::size_t units) {
+    const std::u16string text = toUtf16(utf8);
+    if (text.size() <= units) return fromUtf16(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> clusters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !clusters) return utf16Prefix(utf8, units);
+    const icu::UnicodeString unicode(false, text.data(), int32_t(text.size()));
+    clusters->setText(unicode);
+    std::size_t end = 0;
+    for (int32_t at = clusters->next(); at != icu::BreakIterator::DONE && std::size_t(at) <= units;
+         at = clusters->next())
+        end = std::size_t(at);
+    return fromUtf16(std::u16string_view(text).substr(0, end));
 }
 
 std::string utf16Substring(std::string_view utf8, std::size_t from, std::size_t length) {

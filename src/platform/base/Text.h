@@ -19,6 +19,9 @@ constexpr std::size_t npos = static_cast<std::size_t>(-1);
 std::size_t utf16Length(std::string_view utf8);
 // The longest prefix of at most `units` UTF-16 units; a pair that would be cut in half is dropped.
 std::string utf16Prefix(std::string_view utf8, std::size_t units);
+// The longest prefix of whole characters as a reader sees them (grapheme clusters: a flag, a
+// letter with its accents) of at most `units` UTF-16 units.
+std::string graphemePrefix(std::string_view utf8, std::size_t units);
 // Units [from, from + length); a surrogate pair cut at either end is dropped, never halved.
 std::string utf16Substring(std::string_view utf8, std::size_t from, std::size_t length = npos);
 std::u16string toUtf16(std::string_view utf8);

@@ -99,6 +99,13 @@ TEST(TextPreparation, BudgetFooterPlaceholdersAndCustomEntries) {
         {"an emoji at the cut stays whole",
          Value::dictionary({{"text", letters(114) + emoji + letters(10)}, {"maxlength", 140}}),
          custom, letters(114) + ".."},
+        {"a flag at the cut stays whole",
+         Value::dictionary(
+             {{"text", letters(113) + "\U0001F1EB\U0001F1F7" + letters(10)}, {"maxlength", 140}}),
+         custom, letters(113) + ".."},
+        {"an accent at the cut stays on its letter",
+         Value::dictionary({{"text", letters(114) + "e\u0301" + letters(10)}, {"maxlength", 140}}),
+         custom, letters(114) + ".."},
         {"budget 1", Value::dictionary({{"text", "long text"}, {"maxlength", 24}}), custom, "."},
         {"budget 0", Value::dictionary({{"text", "long text"}, {"maxlength", 23}}), custom, ""},
         {"footer without text: the footer alone",

@@ -76,6 +76,35 @@ TEST(TextUtf16, CutsNeverSplitAPairOrASequence) {
     EXPECT_EQ(utf16Prefix("привет", 0), "");
 }
 
+TEST(TextUtf16, GraphemePrefixKeepsWhatAReaderSeesAsOneCharacterWhole) {
+    const std::string flag = "\U0001F1EB\U0001F1F7";          // two regional indicators, four units
+    const std::string accent = "e\u0301";                     // e and a combining acute, two units
+    const std::string family = "\U0001F469\u200D\U0001F467";  // joined by a zero-width joiner
+    struct Case {
+        std::string text;
+        std::size_t units;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"ab" + flag + "c", 2, "ab"},
+        {"ab" + flag + "c", 3, "ab"},  // never a lone regional indicator
+        {"ab" + flag + "c", 4, "ab"},
+        {"ab" + flag + "c", 5, "ab"},
+        {"ab" + flag + "c", 6, "ab" + flag},
+        {"caf" + accent + "s", 4, "caf"},  // the accent is not stripped from its letter
+        {"caf" + accent + "s", 5, "caf" + accent},
+        {"a" + family, 4, "a"},
+        {"a" + family, 6, "a" + family},
+        {"привет", 3, "при"},
+        {"short", 10, "short"},
+        {"x", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.text << " to " << c.units);
+        EXPECT_EQ(graphemePrefix(c.text, c.units), c.expected);
+    }
+}
+
 TEST(TextUtf16, ConversionsRoundTripAndRepairBadInput) {
     for (const std::string s : {"", "hello", "привет мир", "Crème brûlée", "a😀b👍🏽"}) {
         SCOPED_TRACE(s);

@@ -54,11 +54,11 @@ std::optional<std::int64_t> maxLength(const base::Value* value) {
     return std::clamp<std::int64_t>(n, INT_MIN, INT_MAX);
 }
 
-// The first (budget - 2) units and "..", cut at a character boundary; a budget of 0 or 1 keeps
-// that much of "..".
+// At most (budget - 2) units of whole characters (a flag or an accented letter stays whole) and
+// ".."; a budget of 0 or 1 keeps that much of "..".
 std::string cutToBudget(const std::string& text, std::int64_t budget) {
     if (budget < 2) return std::string("..").substr(0, std::size_t(budget));
-    return base::text::utf16Prefix(text, std::size_t(budget - 2)) + "..";
+    return base::text::graphemePrefix(text, std::size_t(budget - 2)) + "..";
 }
 
 void replacePlaceholders(base::Dictionary& dict, const base::Dictionary& params) {
