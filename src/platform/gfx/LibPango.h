@@ -19,6 +19,7 @@ namespace gfx::engine {
     X(pango_attr_font_desc_new)                 \
     X(pango_attr_foreground_alpha_new)          \
     X(pango_attr_foreground_new)                \
+    X(pango_attr_insert_hyphens_new)            \
     X(pango_attr_letter_spacing_new)            \
     X(pango_attr_list_insert)                   \
     X(pango_attr_list_new)                      \

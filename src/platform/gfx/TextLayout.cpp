@@ -96,6 +96,8 @@ void addIconShapes(PangoAttrList* list, const std::string& text, std::size_t beg
 PangoAttrList* attributesFor(const AttributedString& text, const std::string& local,
                              ParagraphRange pr) {
     PangoAttrList* list = engine::pango().pango_attr_list_new();
+    // A word broken across lines gets no hyphen (a link would read as another address).
+    insert(list, engine::pango().pango_attr_insert_hyphens_new(FALSE), 0, local.size());
     for (const auto& span : text.spans()) {
         std::size_t b = std::max(span.begin, pr.begin), e = std::min(span.end, pr.end);
         if (b >= e) continue;
