@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "app/core/AppSettings.h"
 #include "app/core/DXQVCManager.h"
+#include "app/core/Model.h"
 #include "app/share/sheet/SSFramework.h"
 #include "app/share/sheet/SSFrameworkSocial.h"
 #include "app/share/sheet/SSFrameworkViewController.h"
 #include "platform/base/Bundle.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Image.h"
 #include "platform/svc/InstalledApplications.h"
@@ -17,6 +20,7 @@
 #include "platform/svc/StatusHUD.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
@@ -133,6 +137,57 @@ TEST_F(Sheet, TilesAndPanelsFollowTheReachableDestinations) {
         ASSERT_TRUE(sheet->imageForSharing()) << "the screenshot after the fade-in";
         EXPECT_EQ(sheet->imageForSharing()->size(), panel.size);
     }
+}
+
+TEST_F(Sheet, TilesSpeakTheLanguageAndEachShowsItsOwnPicture) {
+    Model::instance();
+    ui::Device::current().setPhone();
+    start();
+    for (const auto& app : {"fb", "twitter", "instagram", "whatsapp"})
+        svc::InstalledApplications::install(app);
+    struct Case {
+        const char* language;
+        std::vector<std::string> tiles;
+        const char* cancel;
+    };
+    const std::vector<Case> cases = {
+        {"en_US", {"SMS", "Mail", "Copy"}, "Cancel"},
+        {"de_DE", {"SMS", "E-Mail", "Kopieren"}, "Abbrechen"},
+        {"sp_SP", {"SMS", "Correo", "Copiar"}, "Cancelar"},
+        {"fr_FR", {"SMS", "E-mail", "Copier"}, "Annuler"},
+        {"it_IT", {"SMS", "Mail", "Copia"}, "Annulla"},
+        {"ru_RU", {"СМС", "Почта", "Копировать"}, "Отмена"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        AppSettings::setCurrentLanguage(c.language);
+        base::NotificationCenter::defaultCenter().post(kDXLanguageChangedNotification);
+        auto sheet = open(params);
+        ASSERT_TRUE(sheet);
+        auto names = tileNames(*sheet);
+        ASSERT_EQ(names.size(), 7u);
+        EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
+                  (std::vector<std::string>{"Facebook", "Twitter", "Instagram", "WhatsApp"}));
+        EXPECT_EQ(std::vector<std::string>(names.begin() + 4, names.end()), c.tiles);
+        ASSERT_TRUE(sheet->cancelButton());
+        EXPECT_EQ(sheet->cancelButton()->titleForState(ui::ControlState::Normal), c.cancel);
+        sheet->onCancel();
+        base::RunLoop::main().advance(1);
+    }
+    // Seven pictures, each in a colour of its own.
+    auto sheet = open(params);
+    std::vector<gfx::Color> marks;
+    for (const auto& tile : sheet->socialNetworks()) {
+        auto image = SSFrameworkSocial::imageFromValue(tile.find("image"));
+        ASSERT_TRUE(image) << tile["name"].stringValue();
+        EXPECT_EQ(image->size(), (gfx::Size{50, 50}));
+        marks.push_back(image->pixel(12, 50));
+    }
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        for (std::size_t j = i + 1; j < marks.size(); ++j)
+            EXPECT_FALSE(marks[i].isClose(marks[j], 0.02)) << i << " and " << j;
+    AppSettings::setCurrentLanguage("en_US");
+    base::NotificationCenter::defaultCenter().post(kDXLanguageChangedNotification);
 }
 
 TEST_F(Sheet, ATapDispatchesTheScreenshotAndCloses) {

@@ -1,5 +1,6 @@
 #include "app/share/sheet/SSFrameworkViewController.h"
 
+#include "app/core/Localization.h"
 #include "app/share/sheet/SSFrameworkScreen.h"
 #include "app/share/sheet/SSFrameworkSocial.h"
 #include "platform/base/RunLoop.h"
@@ -8,6 +9,7 @@
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Image.h"
 #include "platform/svc/StatusHUD.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
@@ -20,18 +22,25 @@ struct Tile {
     SSFrameworkSocialType type;
     const char* name;
     const char* icon;
+    // Names other than a service's own are translated.
+    bool translated;
 };
 
 // The sheet's order.
 constexpr Tile kTiles[] = {
-    {SSFrameworkSocialTypeFacebook, "Facebook", "ssframework-social-facebook.png"},
-    {SSFrameworkSocialTypeTwitter, "Twitter", "ssframework-social-twitter.png"},
-    {SSFrameworkSocialTypeInstagram, "Instagram", "ssframework-social-instagram.png"},
-    {SSFrameworkSocialTypeWhatsapp, "WhatsApp", "ssframework-social-whatsapp.png"},
-    {SSFrameworkSocialTypeSMS, "SMS", "ssframework-social-sms.png"},
-    {SSFrameworkSocialTypeMail, "Mail", "ssframework-social-mail.png"},
-    {SSFrameworkSocialTypeCopy, "Copy", "ssframework-social-copy.png"},
+    {SSFrameworkSocialTypeFacebook, "Facebook", "ssframework-social-facebook.png", false},
+    {SSFrameworkSocialTypeTwitter, "Twitter", "ssframework-social-twitter.png", false},
+    {SSFrameworkSocialTypeInstagram, "Instagram", "ssframework-social-instagram.png", false},
+    {SSFrameworkSocialTypeWhatsapp, "WhatsApp", "ssframework-social-whatsapp.png", false},
+    {SSFrameworkSocialTypeSMS, "SMS", "ssframework-social-sms.png", true},
+    {SSFrameworkSocialTypeMail, "Mail", "ssframework-social-mail.png", true},
+    {SSFrameworkSocialTypeCopy, "Copy", "ssframework-social-copy.png", true},
 };
+
+std::string tileName(const Tile& tile) {
+    if (!tile.translated) return tile.name;
+    return Localization::instance()->stringWithKey(std::string("_loc:") + tile.name);
+}
 
 // A mutable copy of a dictionary entry, made when missing or not a dictionary.
 base::Value& dictionaryEntry(base::Value& parent, const char* key) {
@@ -53,6 +62,7 @@ void SSFrameworkViewController::bindOutlets(ui::OutletBinder& b) {
     b.outlet("controlsView", controlsView_, false);
     b.outlet("socialCollectionView", socialCollectionView_, false);
     b.outlet("scanScreenView", scanScreenView_, false);
+    b.outlet("cancelButton", cancelButton_, false);
     b.action("onCancel", this, &SSFrameworkViewController::onCancel);
 }
 
@@ -77,7 +87,7 @@ base::Array SSFrameworkViewController::generateSocialNetworksList() {
         if (!SSFrameworkSocial::isAvailableWithSocial(tile.type)) continue;
         list.push_back(base::Value::dictionary(
             {{"type", tile.type},
-             {"name", tile.name},
+             {"name", tileName(tile)},
              {"image", SSFrameworkSocial::imageValue(gfx::Image::named(tile.icon))}}));
     }
     return list;
@@ -101,6 +111,10 @@ void SSFrameworkViewController::showWithView(
 void SSFrameworkViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
     socialNetworks_ = generateSocialNetworksList();
+    // The screen is made once and shown again: its texts follow the language at every showing.
+    if (cancelButton_)
+        cancelButton_->setTitle(Localization::instance()->stringWithKey(kCancelKey),
+                                ui::ControlState::Normal);
     if (socialCollectionView_) socialCollectionView_->reloadData();
     layoutPanels();
 }

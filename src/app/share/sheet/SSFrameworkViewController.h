@@ -11,8 +11,9 @@ namespace gfx {
 class Image;
 }
 namespace ui {
+class Button;
 class ImageView;
-}
+}  // namespace ui
 
 // The share sheet: the picture panel above a grid of the destinations this device can reach.
 // It is shown as a popup over the caller's screen; once it is on screen it takes a picture of
@@ -25,6 +26,7 @@ class SSFrameworkViewController : public ui::ViewController,
     static constexpr const char* kStoryboardIdentifier = "SSFrameworkViewController";
     static constexpr const char* kCellIdentifier = "ssframeworkCollectionCell";
     static constexpr const char* kDefaultPlace = "app";
+    static constexpr const char* kCancelKey = "txt_cancel";
     static constexpr double kRowHeight = 85;
     static constexpr double kControlsExtraHeight = 65;
     static constexpr int kTilesPerRowPhone = 4;
@@ -62,6 +64,7 @@ class SSFrameworkViewController : public ui::ViewController,
     const std::shared_ptr<ui::View>& imageView() const { return imageView_; }
     const std::shared_ptr<ui::ImageView>& sharingImageView() const { return sharingImageView_; }
     const std::shared_ptr<ui::View>& controlsView() const { return controlsView_; }
+    const std::shared_ptr<ui::Button>& cancelButton() const { return cancelButton_; }
     const std::shared_ptr<ui::CollectionView>& socialCollectionView() const {
         return socialCollectionView_;
     }
@@ -93,4 +96,5 @@ class SSFrameworkViewController : public ui::ViewController,
     std::shared_ptr<ui::View> controlsView_;
     std::shared_ptr<ui::CollectionView> socialCollectionView_;
     std::shared_ptr<ui::View> scanScreenView_;
+    std::shared_ptr<ui::Button> cancelButton_;
 };
