@@ -1,10 +1,18 @@
 #include "platform/svc/ActivityViewController.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <map>
 
+#include "platform/base/Bundle.h"
 #include "platform/base/Log.h"
 #include "platform/base/ThreadCheck.h"
-#include "platform/svc/StandInScreen.h"
+#include "platform/gfx/Context.h"
+#include "platform/svc/ActivityIconView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Label.h"
 
 namespace svc {
 
@@ -19,6 +27,29 @@ const std::vector<std::pair<std::string, std::string>>& ActivityViewController::
         {kActivityTypeAirDrop, "AirDrop"},
     };
     return list;
+}
+
+std::string ActivityViewController::activityText(const std::string& english) {
+    // en, de, es, fr, it, ru.
+    static const std::map<std::string, std::array<const char*, 6>> texts = {
+        {"Message", {"Message", "Nachricht", "Mensaje", "Message", "Messaggio", "Сообщение"}},
+        {"Mail", {"Mail", "Mail", "Mail", "Mail", "Mail", "Почта"}},
+        {"Copy", {"Copy", "Kopieren", "Copiar", "Copier", "Copia", "Скопировать"}},
+        {"Add to Reading List",
+         {"Add to Reading List", "Zur Leseliste", "Añadir a la lista de lectura",
+          "Ajouter à la liste de lecture", "Aggiungi a Elenco lettura",
+          "Добавить в список для чтения"}},
+        {"Cancel", {"Cancel", "Abbrechen", "Cancelar", "Annuler", "Annulla", "Отменить"}},
+    };
+    static const char* const languages[] = {"en", "de", "es", "fr", "it", "ru"};
+    auto found = texts.find(english);
+    if (found == texts.end()) return english;
+    const auto preferred = base::Bundle::main()->preferredLocalizations();
+    if (preferred.empty()) return english;
+    const std::string language = preferred.front().substr(0, 2);
+    for (std::size_t i = 0; i < std::size(languages); ++i)
+        if (language == languages[i]) return found->second[i];
+    return english;
 }
 
 ActivityViewController::ActivityViewController(base::Array items)
@@ -38,21 +69,110 @@ std::vector<std::string> ActivityViewController::offeredActivityTypes() const {
 }
 
 void ActivityViewController::loadView() {
-    using Self = ActivityViewController;
-    StandInScreen screen(*this);
-    screen.button<Self>(kCancelTitle, StandInScreen::Left, [](Self& c) { c.cancel(); });
-    for (const auto& item : items_) {
-        if (const auto* s = item.getString()) screen.text("Item", *s);
+    auto root = std::make_shared<ui::View>(ui::Device::current().screenBounds());
+    root->setBackgroundColor(gfx::Color(0, 0, 0, 0.4));
+    const double width = root->bounds().width();
+    const double inner = width - 2 * kSheetMargin;
+
+    // The sheet grows upwards from the bottom: Cancel, then the activities, then what is shared.
+    double bottom = root->bounds().height() - kSheetMargin;
+    auto cancel = ui::Button::create(ui::Button::Type::System,
+                                     {kSheetMargin, bottom - 44, inner, 44});
+    cancel->setTitle(activityText(kCancelTitle), ui::ControlState::Normal);
+    cancel->setFont(gfx::Font::boldSystemFont(20));
+    cancel->setBackgroundColor(gfx::Color::white());
+    cancel->setCornerRadius(kCornerRadius);
+    addAction(*cancel, [](ActivityViewController& c) { c.cancel(); });
+    root->addSubview(cancel);
+    bottom -= 44 + kSheetMargin;
+
+    auto panel = std::make_shared<ui::View>();
+    panel->setBackgroundColor(gfx::Color::whiteLevel(0.97));
+    panel->setCornerRadius(kCornerRadius);
+    panel->setClipsToBounds(true);
+    double y = 0;
+    if (auto preview = itemsPreview(inner)) {
+        panel->addSubview(preview);
+        y = preview->frame().maxY();
     }
+    const auto offered = offeredActivityTypes();
+    const int perRow = std::max(1, int(inner / kTileWidth));
+    const double gap = (inner - perRow * kTileWidth) / (perRow + 1);
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+        const double x = gap + double(int(i) % perRow) * (kTileWidth + gap);
+        const double top = y + double(int(i) / perRow) * kTileHeight + 10;
+        panel->addSubview(activityTile(offered[i], {x, top, kTileWidth, kTileHeight}));
+    }
+    const int rows = (int(offered.size()) + perRow - 1) / perRow;
+    const double height = y + rows * kTileHeight + 20;
+    panel->setFrame({kSheetMargin, bottom - height, inner, height});
+    root->addSubview(panel);
+    setView(root);
+}
+
+std::shared_ptr<ui::View> ActivityViewController::itemsPreview(double width) const {
+    // The subject as a title, then each text; a link in the link colour, wrapped between letters.
+    std::vector<std::pair<std::string, bool>> lines;
     if (const auto* subject = values_.find("subject"); subject && subject->getString())
-        screen.line("Subject", *subject->getString());
-    for (const auto& type : offeredActivityTypes()) {
-        for (const auto& [t, title] : deviceActivities()) {
-            if (t != type) continue;
-            screen.choice<Self>(title, [type](Self& c) { c.performActivity(type); });
-        }
+        lines.emplace_back(*subject->getString(), true);
+    for (const auto& item : items_)
+        if (const auto* s = item.getString()) lines.emplace_back(*s, false);
+    if (lines.empty()) return nullptr;
+    auto box = std::make_shared<ui::View>();
+    double y = 12;
+    for (const auto& [text, title] : lines) {
+        const bool link = !title && text.find("://") != std::string::npos;
+        auto label = std::make_shared<ui::Label>(gfx::Rect{16, y, width - 32, 20});
+        label->setNumberOfLines(0);
+        label->setFont(title ? gfx::Font::boldSystemFont(15) : gfx::Font::systemFont(13));
+        label->setTextColor(link ? gfx::Color::from8Bit(0, 122, 255) : gfx::Color::darkGray());
+        label->setLineBreakMode(link ? gfx::LineBreakMode::CharWrap : gfx::LineBreakMode::WordWrap);
+        label->setText(text);
+        const auto fit = label->sizeThatFits({width - 32, 10000});
+        label->setFrame({16, y, width - 32, std::max(18.0, fit.height)});
+        box->addSubview(label);
+        y = label->frame().maxY() + 4;
     }
-    setView(screen.take());
+    auto line = std::make_shared<ui::View>(gfx::Rect{0, y + 8, width, 0.5});
+    line->setBackgroundColor(gfx::Color::whiteLevel(0.8));
+    box->addSubview(line);
+    box->setFrame({0, 0, width, y + 8.5});
+    return box;
+}
+
+std::shared_ptr<ui::View> ActivityViewController::activityTile(const std::string& type,
+                                                               gfx::Rect frame) {
+    std::string title = type;
+    for (const auto& [t, name] : deviceActivities())
+        if (t == type) title = activityText(name);
+    auto tile = ui::Button::create(ui::Button::Type::Custom, frame);
+    tile->setAccessibilityLabel(title);
+    auto icon = std::make_shared<ActivityIconView>(
+        type, gfx::Rect{(frame.width() - kIconSide) / 2, 0, kIconSide, kIconSide});
+    icon->setUserInteractionEnabled(false);
+    tile->addSubview(icon);
+    auto label =
+        std::make_shared<ui::Label>(gfx::Rect{0, kIconSide + 4, frame.width(), frame.height() - kIconSide - 4});
+    label->setNumberOfLines(2);
+    label->setFont(gfx::Font::systemFont(11));
+    label->setTextColor(gfx::Color::darkGray());
+    label->setTextAlignment(gfx::TextAlignment::Center);
+    label->setText(title);
+    tile->addSubview(label);
+    addAction(*tile, [type](ActivityViewController& c) { c.performActivity(type); });
+    return tile;
+}
+
+void ActivityViewController::addAction(ui::Button& button,
+                                       std::function<void(ActivityViewController&)> action) {
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    button.addTarget(
+        shared_from_this(),
+        [weak, action = std::move(action)](const std::shared_ptr<ui::Control>&) {
+            if (auto self = std::dynamic_pointer_cast<ActivityViewController>(weak.lock()))
+                action(*self);
+        },
+        ui::ControlEvent::TouchUpInside);
 }
 
 void ActivityViewController::performActivity(const std::string& type) {

@@ -8,10 +8,14 @@
 #include "platform/base/Value.h"
 #include "platform/ui/ViewController.h"
 
+namespace ui {
+class Button;
+}
+
 namespace svc {
 
-// The device's activity sheet: the items to share (texts and links), one button per activity the
-// caller did not exclude, and Cancel. Choosing an activity or cancelling closes the sheet (when it
+// The device's activity sheet, in the device's language: what is shared (the subject, texts and
+// links) over one tile per activity the caller did not exclude, and Cancel. Choosing an activity or cancelling closes the sheet (when it
 // was presented modally) and calls the completion, always, once. Main thread.
 class ActivityViewController : public ui::ViewController {
   public:
@@ -26,6 +30,8 @@ class ActivityViewController : public ui::ViewController {
 
     // The activities the device offers, in order, with their button titles.
     static const std::vector<std::pair<std::string, std::string>>& deviceActivities();
+    // A title of the sheet ("Mail", "Cancel"...) in the device's language.
+    static std::string activityText(const std::string& english);
 
     explicit ActivityViewController(base::Array items);
     std::string className() const override { return "ActivityViewController"; }
@@ -47,7 +53,16 @@ class ActivityViewController : public ui::ViewController {
     void cancel();
 
   private:
+    static constexpr double kSheetMargin = 8;
+    static constexpr double kCornerRadius = 12;
+    static constexpr double kTileWidth = 76;
+    static constexpr double kTileHeight = 92;
+    static constexpr double kIconSide = 60;
+
     void finish(const std::string& type, bool completed);
+    std::shared_ptr<ui::View> itemsPreview(double width) const;
+    std::shared_ptr<ui::View> activityTile(const std::string& type, gfx::Rect frame);
+    void addAction(ui::Button& button, std::function<void(ActivityViewController&)> action);
 
     base::Array items_;
     std::vector<std::string> excluded_;

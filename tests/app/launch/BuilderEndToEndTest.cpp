@@ -52,6 +52,13 @@ TEST(BuilderEndToEnd, BuiltWorkoutDownloadAllAndAReadyWorkout) {
     EXPECT_NE(transcript.find("All exercise files are on your device."), std::string::npos);
     EXPECT_NE(std::find(rotation, titles.end(), "GET READY"), titles.end());
     EXPECT_NE(readFile(content.log).find("GET /corvana/video/"), std::string::npos);
+    // The ready workout shows its picture from the package.
+    EXPECT_NE(transcript.find("iPhone_train_1@2x.png"), std::string::npos);
+    for (auto at = transcript.find("cannot open image file"); at != std::string::npos;
+         at = transcript.find("cannot open image file", at + 1)) {
+        const std::string line = transcript.substr(at, transcript.find('\n', at) - at);
+        EXPECT_EQ(line.find("_train_"), std::string::npos) << line;
+    }
 }
 
 }  // namespace

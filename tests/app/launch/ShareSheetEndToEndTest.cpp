@@ -52,6 +52,14 @@ TEST(ShareSheetEndToEnd, CopyMailWhatsappAndTheActivitySheet) {
         << "the CRM's redirect link in the shared text";
     for (const char* excluded : {"Add to Reading List", "AirDrop"})
         EXPECT_EQ(transcript.find(excluded), std::string::npos) << excluded;
+    // Each tile its own picture; the activity sheet shows its activities' pictures and what is
+    // shared as the device does, without labels of its own.
+    for (const char* tile : {"whatsapp", "sms", "mail", "copy"})
+        EXPECT_NE(transcript.find(std::string("ssframework-social-") + tile + "@2x.png"),
+                  std::string::npos)
+            << tile;
+    EXPECT_NE(transcript.find("activity=activity.mail"), std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find("Item: "), std::string::npos);
 
     const std::string crm = readFile(peers.crmLog);
     EXPECT_EQ(shareEvents(crm),
