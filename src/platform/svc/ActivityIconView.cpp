@@ -75,8 +75,7 @@ void ActivityIconView::drawMark(gfx::Context& ctx, const gfx::Rect& b) const {
         ctx.strokeEllipse(box(0.56, 0.38, 0.28, 0.28));
         ctx.strokeLine(at(0.44, 0.5), at(0.56, 0.5));
     } else if (type_ == Sheet::kActivityTypeAirDrop) {
-        for (double r : {0.12, 0.22, 0.32})
-            ctx.strokeEllipse(box(0.5 - r, 0.5 - r, 2 * r, 2 * r));
+        for (double r : {0.12, 0.22, 0.32}) ctx.strokeEllipse(box(0.5 - r, 0.5 - r, 2 * r, 2 * r));
     }
 }
 

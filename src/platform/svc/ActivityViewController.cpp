@@ -76,8 +76,8 @@ void ActivityViewController::loadView() {
 
     // The sheet grows upwards from the bottom: Cancel, then the activities, then what is shared.
     double bottom = root->bounds().height() - kSheetMargin;
-    auto cancel = ui::Button::create(ui::Button::Type::System,
-                                     {kSheetMargin, bottom - 44, inner, 44});
+    auto cancel =
+        ui::Button::create(ui::Button::Type::System, {kSheetMargin, bottom - 44, inner, 44});
     cancel->setTitle(activityText(kCancelTitle), ui::ControlState::Normal);
     cancel->setFont(gfx::Font::boldSystemFont(20));
     cancel->setBackgroundColor(gfx::Color::white());
@@ -151,8 +151,8 @@ std::shared_ptr<ui::View> ActivityViewController::activityTile(const std::string
         type, gfx::Rect{(frame.width() - kIconSide) / 2, 0, kIconSide, kIconSide});
     icon->setUserInteractionEnabled(false);
     tile->addSubview(icon);
-    auto label =
-        std::make_shared<ui::Label>(gfx::Rect{0, kIconSide + 4, frame.width(), frame.height() - kIconSide - 4});
+    auto label = std::make_shared<ui::Label>(
+        gfx::Rect{0, kIconSide + 4, frame.width(), frame.height() - kIconSide - 4});
     label->setNumberOfLines(2);
     label->setFont(gfx::Font::systemFont(11));
     label->setTextColor(gfx::Color::darkGray());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/Value.h"
+#include "platform/gfx/Geometry.h"
 #include "platform/ui/ViewController.h"
 
 namespace ui {
@@ -15,8 +16,9 @@ class Button;
 namespace svc {
 
 // The device's activity sheet, in the device's language: what is shared (the subject, texts and
-// links) over one tile per activity the caller did not exclude, and Cancel. Choosing an activity or cancelling closes the sheet (when it
-// was presented modally) and calls the completion, always, once. Main thread.
+// links) over one tile per activity the caller did not exclude, and Cancel. Choosing an activity or
+// cancelling closes the sheet (when it was presented modally) and calls the completion, always,
+// once. Main thread.
 class ActivityViewController : public ui::ViewController {
   public:
     static constexpr const char* kActivityTypeMail = "activity.mail";

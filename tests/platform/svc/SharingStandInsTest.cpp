@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/RunLoop.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/svc/ActivityViewController.h"
 #include "platform/svc/DocumentInteractionController.h"
 #include "platform/svc/InstalledApplications.h"
@@ -102,6 +103,40 @@ TEST(ActivitySheet, OffersWhatIsNotExcludedAndAlwaysCompletes) {
         EXPECT_EQ(calls, (std::vector<std::pair<std::string, bool>>{{c.type, c.completed}}));
         EXPECT_FALSE(host->presentedViewController());
     }
+}
+
+TEST(ActivitySheet, ShowsWhatIsSharedAndItsTilesInTheDevicesLanguage) {
+    struct Case {
+        const char* language;
+        const char* message;
+        const char* cancel;
+    };
+    for (const Case& c : {Case{"en", "Message", "Cancel"}, Case{"de", "Nachricht", "Abbrechen"},
+                          Case{"ru", "Сообщение", "Отменить"}}) {
+        SCOPED_TRACE(c.language);
+        (void)base::UserDefaults::standard()->set(base::UserDefaults::kAppleLanguagesKey,
+                                                  base::Value::array({c.language}));
+        const std::string link = "https://example.com/corvana/a-rather-long-link-to-share";
+        auto sheet =
+            std::make_shared<svc::ActivityViewController>(base::Array{"Work out with me", link});
+        sheet->setValueForKey("Corvana", "subject");
+        ui::TestDriver driver(sheet->view());
+        EXPECT_TRUE(driver.find(c.message)) << c.message;
+        EXPECT_TRUE(driver.find(c.cancel)) << c.cancel;
+        EXPECT_TRUE(driver.find("Corvana"));
+        EXPECT_TRUE(driver.find(link)) << "the link whole, in its own line";
+        EXPECT_FALSE(driver.find("Item: Work out with me"));
+        int icons = 0;
+        std::function<void(const std::shared_ptr<ui::View>&)> walk =
+            [&](const std::shared_ptr<ui::View>& v) {
+                icons += v->className() == "ActivityIconView";
+                for (const auto& sub : v->subviews()) walk(sub);
+            };
+        walk(sheet->view());
+        EXPECT_EQ(icons, int(sheet->offeredActivityTypes().size()));
+    }
+    (void)base::UserDefaults::standard()->set(base::UserDefaults::kAppleLanguagesKey,
+                                              base::Value::array({"en"}));
 }
 
 TEST(StatusHUD, BlackMaskOverTheWindow) {
