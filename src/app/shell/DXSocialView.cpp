@@ -10,7 +10,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewRegistry.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSImage.h"
@@ -20,19 +19,56 @@
 namespace {
 constexpr double kButtonRadiusPhone = 25;
 constexpr double kButtonRadiusPad = 45;
-constexpr double kCellSpacing = 6;
-gfx::Color cellBackground() {
-    return gfx::Color::rgba(245 / 255.0, 245 / 255.0, 245 / 255.0);
+
+gfx::Color thumbnailBackground() {
+    return gfx::Color::from8Bit(245, 245, 245);
 }
 
-// Shows the thumbnail file in the image view, when it is there.
-void showThumbnail(ui::ImageView& view, const QVSImage& thumb) {
+// The thumbnail file, when it is there.
+std::shared_ptr<gfx::Image> thumbnailFile(const QVSImage& thumb) {
     auto path = thumb.localImagePath();
-    view.setImage(path ? gfx::Image::fromFile(*path) : nullptr);
-    view.setNeedsLayout();
+    return path ? gfx::Image::fromFile(*path) : nullptr;
 }
 
 }  // namespace
+
+// ---- cell
+
+DXSocialViewCell::DXSocialViewCell() : thumbnaiView_(std::make_shared<ui::ImageView>()) {
+    thumbnaiView_->setContentMode(ui::ContentMode::ScaleAspectFit);
+    thumbnaiView_->setUserInteractionEnabled(false);
+}
+
+void DXSocialViewCell::setPhoto(std::shared_ptr<QVSPhoto> photo) {
+    photo_ = std::move(photo);
+    if (!thumbnaiView_->superview()) addSubview(thumbnaiView_);
+    thumbnaiView_->setImage(nullptr);
+    setAccessibilityLabel(photo_ ? "Photo " + std::to_string(photo_->photoId()) : std::string());
+    QVSImage thumb = photo_ ? photo_->thumbImage() : QVSImage();
+    if (thumb && thumb.localImagePath()) {
+        thumbnaiView_->setImage(thumbnailFile(thumb));
+    } else if (thumb) {
+        std::weak_ptr<QVSPhoto> asked = photo_;
+        thumb.loadImageWithCompletion(base::bindWeak(
+            this, [asked, thumb](DXSocialViewCell& self, const std::optional<base::Error>& error) {
+                // A cell reused for another photo meanwhile keeps that photo's picture.
+                if (error || self.photo_ != asked.lock()) return;
+                self.thumbnaiView_->setImage(thumbnailFile(thumb));
+                self.setNeedsLayout();
+            }));
+    }
+    setNeedsLayout();
+}
+
+void DXSocialViewCell::layoutSubviews() {
+    ui::CollectionViewCell::layoutSubviews();
+    if (!thumbnaiView_->superview()) addSubview(thumbnaiView_);
+    const double side = bounds().width();
+    thumbnaiView_->setFrame({0, 0, side, side});
+    thumbnaiView_->setBackgroundColor(thumbnailBackground());
+}
+
+// ---- strip
 
 DXSocialView::DXSocialView() = default;
 
@@ -66,25 +102,45 @@ std::shared_ptr<DXSocialView> DXSocialView::create(gfx::Rect /*frame*/) {
 }
 
 void DXSocialView::bindOutlets(ui::OutletBinder& binder) {
-    binder.outlet("photosView", photosView_, false);
+    binder.outlet("photoCollection", photoCollection_);
     binder.outlet("takePhotoButton", takePhotoButton_);
-    binder.action("takePhoto", [this](const std::shared_ptr<ui::View>&) { takePhoto(); });
+    binder.action("onTakePhotoButton",
+                  [this](const std::shared_ptr<ui::View>&) { onTakePhotoButton(); });
 }
 
 void DXSocialView::didLoad() {
+    if (photoCollection_) {
+        photoCollection_->setBackgroundColor(gfx::Color::clear());
+        auto self = std::static_pointer_cast<DXSocialView>(shared_from_this());
+        photoCollection_->setDataSource(self);
+        photoCollection_->setDelegate(self);
+        photoCollection_->registerClass(DXSocialViewCell::kCellIdentifier,
+                                        [] { return std::make_shared<DXSocialViewCell>(); });
+        photoCollection_->setShowsHorizontalScrollIndicator(false);
+    }
     if (takePhotoButton_) {
         takePhotoButton_->setCornerRadius(ui::Device::current().isPad() ? kButtonRadiusPad
                                                                         : kButtonRadiusPhone);
     }
     auto& center = base::NotificationCenter::defaultCenter();
-    authorized_ =
-        center.addObserver(kQVSUserDidAuthorize, base::bindWeak(this, &DXSocialView::reload));
+    auto changed = [](DXSocialView& self, const base::Notification& n) {
+        self.authorizationStateChanged(n);
+    };
+    authorized_ = center.addObserver(kQVSUserDidAuthorize, base::bindWeak(this, changed));
     failedToAuthorize_ =
-        center.addObserver(kQVSUserDidFailToAuthorize, base::bindWeak(this, &DXSocialView::reload));
-    reload();
+        center.addObserver(kQVSUserDidFailToAuthorize, base::bindWeak(this, changed));
+    updateContent(true);
 }
 
-void DXSocialView::reload() {
+void DXSocialView::authorizationStateChanged(const base::Notification&) {
+    updateContent(true);
+}
+
+void DXSocialView::updateContent(bool reload) {
+    if (!reload) {
+        updateCells();
+        return;
+    }
     ++reloadCount_;
     // Later, once the home screen has set the delegate and added the strip.
     base::postToMain(base::bindWeak(this, &DXSocialView::loadFeed));
@@ -120,45 +176,28 @@ void DXSocialView::updateCells() {
     if (currentFeed_)
         for (const auto& object : currentFeed_.sortedPhotos())
             photos_.push_back(std::make_shared<QVSPhoto>(object));
-    if (!photosView_) return;
-    for (const auto& cell : std::vector(photosView_->subviews())) cell->removeFromSuperview();
-    double side = photosView_->frame().height() - 2 * kCellSpacing;
-    if (side <= 0) return;
-    for (std::size_t i = 0; i < photos_.size(); ++i) {
-        double x = kCellSpacing + double(i) * (side + kCellSpacing);
-        photosView_->addSubview(makeCell(photos_[i], {{x, kCellSpacing}, {side, side}}));
-    }
-    if (auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(photosView_))
-        scroll->setContentSize(
-            {kCellSpacing + double(photos_.size()) * (side + kCellSpacing), side});
+    if (photoCollection_) photoCollection_->reloadData();
 }
 
-std::shared_ptr<ui::View> DXSocialView::makeCell(const std::shared_ptr<QVSPhoto>& photo,
-                                                 gfx::Rect frame) {
-    auto cell = ui::Button::create(ui::Button::Type::Custom, frame);
-    cell->setAccessibilityLabel("Photo " + std::to_string(photo->photoId()));
-    cell->setBackgroundColor(cellBackground());
-    std::weak_ptr<QVSPhoto> weakPhoto = photo;
-    cell->addAction(base::bindWeak(this,
-                                   [weakPhoto](DXSocialView& self) {
-                                       if (auto p = weakPhoto.lock()) self.selectPhoto(p);
-                                   }),
-                    ui::ControlEvent::TouchUpInside);
-    auto thumbView = std::make_shared<ui::ImageView>(gfx::Rect{{0, 0}, frame.size});
-    thumbView->setContentMode(ui::ContentMode::ScaleAspectFit);
-    thumbView->setUserInteractionEnabled(false);
-    cell->addSubview(thumbView);
-    QVSImage thumb = photo->thumbImage();
-    if (!thumb) return cell;
-    if (thumb.localImagePath()) {
-        showThumbnail(*thumbView, thumb);
-        return cell;
-    }
-    thumb.loadImageWithCompletion(base::bindWeak(
-        thumbView, [thumb](ui::ImageView& view, const std::optional<base::Error>& error) {
-            if (!error) showThumbnail(view, thumb);
-        }));
+int DXSocialView::numberOfItemsInSection(ui::CollectionView&, int) {
+    return int(photos_.size());
+}
+
+std::shared_ptr<ui::CollectionViewCell> DXSocialView::cellForItemAtIndexPath(
+    ui::CollectionView& collection, const ui::IndexPath& ip) {
+    auto cell = collection.dequeueReusableCellWithReuseIdentifier(
+        DXSocialViewCell::kCellIdentifier, ip);
+    auto photoCell = std::dynamic_pointer_cast<DXSocialViewCell>(cell);
+    if (photoCell && ip.row >= 0 && std::size_t(ip.row) < photos_.size())
+        photoCell->setPhoto(photos_[std::size_t(ip.row)]);
     return cell;
+}
+
+void DXSocialView::didSelectItemAtIndexPath(ui::CollectionView& collection,
+                                            const ui::IndexPath& ip) {
+    auto cell = std::dynamic_pointer_cast<DXSocialViewCell>(collection.cellForItemAtIndexPath(ip));
+    collection.deselectItemAtIndexPath(ip, false);
+    selectPhoto(cell ? cell->photo() : nullptr);
 }
 
 void DXSocialView::selectPhoto(const std::shared_ptr<QVSPhoto>& photo) {
@@ -167,7 +206,7 @@ void DXSocialView::selectPhoto(const std::shared_ptr<QVSPhoto>& photo) {
     if (auto delegate = delegate_.lock()) delegate->didSelectPhoto(photo);
 }
 
-void DXSocialView::takePhoto() {
+void DXSocialView::onTakePhotoButton() {
     DXEventTracker::trackAction(kSocialSourceEvent);
     if (auto delegate = delegate_.lock()) delegate->didSelectTakePhotoButton();
 }

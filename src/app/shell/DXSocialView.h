@@ -6,14 +6,20 @@
 
 #include "platform/base/Subscription.h"
 #include "platform/gfx/Geometry.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/LayoutLoader.h"
 #include "platform/ui/View.h"
 #include "social/core/QVSFeed.h"
 #include "social/core/QVSPhoto.h"
 
+namespace base {
+struct Notification;
+}
 namespace ui {
 class Button;
-}
+class ImageView;
+}  // namespace ui
 
 // What the photo strip tells the home screen.
 class DXSocialViewDelegate {
@@ -23,11 +29,34 @@ class DXSocialViewDelegate {
     virtual void didSelectTakePhotoButton() = 0;
 };
 
+// One photo of the strip: its thumbnail, a square of the cell's width.
+class DXSocialViewCell : public ui::CollectionViewCell {
+  public:
+    static constexpr const char* kCellIdentifier = "socialViewCell";
+    static const char* cellIdentifier() { return kCellIdentifier; }
+
+    DXSocialViewCell();
+    std::string className() const override { return "DXSocialViewCell"; }
+
+    const std::shared_ptr<QVSPhoto>& photo() const { return photo_; }
+    // Shows the cached thumbnail at once, else downloads it and shows it when it arrives.
+    void setPhoto(std::shared_ptr<QVSPhoto> photo);
+    const std::shared_ptr<ui::ImageView>& thumbnaiView() const { return thumbnaiView_; }
+    void layoutSubviews() override;
+
+  private:
+    std::shared_ptr<QVSPhoto> photo_;
+    std::shared_ptr<ui::ImageView> thumbnaiView_;
+};
+
 // The home screen's social photo strip, built from its layout file "DXSocialView": thumbnails of
-// a feed page and a take-photo button. Signed in as someone who follows people it shows the
-// user's own feed, else the week's top photos, 12 at most. Reloads when the social
+// a feed page in a row and a take-photo button. Signed in as someone who follows people it shows
+// the user's own feed, else the week's top photos, 12 at most. Reloads when the social
 // authorization changes.
-class DXSocialView : public ui::View, public ui::LayoutOwner {
+class DXSocialView : public ui::View,
+                     public ui::LayoutOwner,
+                     public ui::CollectionViewDataSource,
+                     public ui::CollectionViewDelegate {
   public:
     static constexpr const char* kLayoutName = "DXSocialView";
     static constexpr int kPhotosCount = 12;
@@ -45,36 +74,48 @@ class DXSocialView : public ui::View, public ui::LayoutOwner {
         delegate_ = std::move(delegate);
     }
 
-    // Loads the strip again on a later turn of the main loop.
-    void reload();
+    // With `reload`, loads the feed on a later turn of the main loop; without, shows the current
+    // page again at once.
+    void updateContent(bool reload);
+    void authorizationStateChanged(const base::Notification& notification);
     // Shows the cached page at once, then loads a fresh one; nothing without social servers.
     void loadFeed();
+    // The photos of the current page, one cell each.
+    void updateCells();
     // Makes the layout file's root view of this class; the application calls it once.
     static void registerClass();
     const std::vector<std::shared_ptr<QVSPhoto>>& photos() const { return photos_; }
+    // How often a reload was asked for.
     int reloadCount() const { return reloadCount_; }
     // Tells the delegate about a tap on one of the strip's photos.
     void selectPhoto(const std::shared_ptr<QVSPhoto>& photo);
+    void onTakePhotoButton();
 
     const std::shared_ptr<ui::Button>& takePhotoButton() const { return takePhotoButton_; }
-    const std::shared_ptr<ui::View>& photosView() const { return photosView_; }
+    const std::shared_ptr<ui::CollectionView>& photoCollection() const { return photoCollection_; }
+    // The row's flow layout: item size and spacing from the layout file.
+    ui::CollectionViewFlowLayout& photoCollectionLayout() {
+        return photoCollection_->collectionViewLayout();
+    }
+
+    int numberOfItemsInSection(ui::CollectionView&, int section) override;
+    std::shared_ptr<ui::CollectionViewCell> cellForItemAtIndexPath(ui::CollectionView&,
+                                                                   const ui::IndexPath&) override;
+    void didSelectItemAtIndexPath(ui::CollectionView&, const ui::IndexPath&) override;
 
     void bindOutlets(ui::OutletBinder& binder) override;
     std::weak_ptr<const void> layoutLifetime() const override { return weak_from_this(); }
 
   private:
     DXSocialView();
-    // Set-up after loading: button look, authorization observers, first reload.
+    // Set-up after loading: the row, the button's look, the authorization observers, the first
+    // load.
     void didLoad();
-    void takePhoto();
-    // The photos of the current page, one cell each.
-    void updateCells();
-    std::shared_ptr<ui::View> makeCell(const std::shared_ptr<QVSPhoto>& photo, gfx::Rect frame);
 
     std::weak_ptr<DXSocialViewDelegate> delegate_;
     QVSFeed currentFeed_;
     std::vector<std::shared_ptr<QVSPhoto>> photos_;
-    std::shared_ptr<ui::View> photosView_;
+    std::shared_ptr<ui::CollectionView> photoCollection_;
     std::shared_ptr<ui::Button> takePhotoButton_;
     int reloadCount_ = 0;
     base::Subscription authorized_;

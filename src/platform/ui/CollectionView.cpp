@@ -412,6 +412,15 @@ const PropertyTable& CollectionView::propertyTable() {
                         layout.minimumLineSpacing = d;
                         v.setCollectionViewLayout(layout);
                     })
+            .enumeration<CollectionViewFlowLayout::ScrollDirection>(
+                "scrollDirection",
+                {{"vertical", CollectionViewFlowLayout::ScrollDirection::Vertical},
+                 {"horizontal", CollectionViewFlowLayout::ScrollDirection::Horizontal}},
+                [](CollectionView& v, CollectionViewFlowLayout::ScrollDirection d) {
+                    auto layout = v.collectionViewLayout();
+                    layout.scrollDirection = d;
+                    v.setCollectionViewLayout(layout);
+                })
             .insets("sectionInset",
                     [](CollectionView& v, gfx::EdgeInsets i) {
                         auto layout = v.collectionViewLayout();

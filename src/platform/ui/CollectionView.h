@@ -73,8 +73,8 @@ class CollectionView : public ScrollView, public CellRegistrations<CollectionVie
     CollectionView();
     explicit CollectionView(gfx::Rect frame);
     std::string className() const override { return "CollectionView"; }
-    // Layout files may set the flow layout's "itemSize", "minimumInteritemSpacing",
-    // "minimumLineSpacing" and "sectionInset".
+    // Layout files may set the flow layout's "scrollDirection" ("vertical", "horizontal"),
+    // "itemSize", "minimumInteritemSpacing", "minimumLineSpacing" and "sectionInset".
     static const PropertyTable& propertyTable();
     const PropertyTable& properties() const override { return propertyTable(); }
 

@@ -14,6 +14,7 @@
 #include "social/SocialPeer.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSCoreData.h"
+#include "social/core/QVSSession.h"
 #include "support/SocialPeerClient.h"
 
 namespace {
@@ -49,10 +50,9 @@ class PhotoStripFeed : public ::testing::Test {
     // Cells whose thumbnail is shown.
     int shownThumbnails() const {
         int shown = 0;
-        for (const auto& cell : strip->photosView()->subviews())
-            for (const auto& sub : cell->subviews())
-                if (auto image = std::dynamic_pointer_cast<ui::ImageView>(sub))
-                    shown += image->image() != nullptr;
+        for (const auto& cell : strip->photoCollection()->visibleCells())
+            if (auto photo = std::dynamic_pointer_cast<DXSocialViewCell>(cell))
+                shown += photo->thumbnaiView()->image() != nullptr;
         return shown;
     }
     bool wait(const std::function<bool()>& done) {
@@ -93,7 +93,44 @@ TEST_F(PhotoStripFeed, AFailedLoadLeavesTheStripEmpty) {
     }));
     base::RunLoop::main().runUntil([] { return false; }, 0.5);
     EXPECT_TRUE(strip->photos().empty());
-    EXPECT_TRUE(strip->photosView()->subviews().empty());
+    EXPECT_TRUE(strip->photoCollection()->visibleCells().empty());
+}
+
+TEST_F(PhotoStripFeed, SignedInAsSomeoneWhoFollowsPeopleItShowsTheirOwnFeed) {
+    ASSERT_TRUE(wait([&] { return shownThumbnails() > 0; }));
+    // The row as built: a clear background, no sideways scroll bar, cells of their own.
+    const auto& row = *strip->photoCollection();
+    EXPECT_EQ(row.backgroundColor(), gfx::Color::clear());
+    EXPECT_FALSE(row.showsHorizontalScrollIndicator());
+    EXPECT_EQ(strip->photoCollectionLayout().scrollDirection,
+              ui::CollectionViewFlowLayout::ScrollDirection::Horizontal);
+    ASSERT_FALSE(strip->photoCollection()->visibleCells().empty());
+    EXPECT_EQ(strip->photoCollection()->visibleCells().front()->reuseIdentifier(),
+              DXSocialViewCell::cellIdentifier());
+
+    QVSSession kept(QVSAppManager::kDefaultSecureStoreKey);
+    kept.email = "ann@halvio.test";
+    kept.password = peers::SocialPeer::kSeedPassword;
+    kept.deviceId = "strip-device";
+    kept.saveToSecureStore();
+    bool done = false;
+    QVSAppManager::manager()->authorizeWithSecureStoreKey(
+        QVSAppManager::kDefaultSecureStoreKey,
+        [&](const std::optional<base::Error>&) { done = true; });
+    ASSERT_TRUE(wait([&] { return done; }));
+    ASSERT_TRUE(QVSAppManager::manager()->isUserAuthorized());
+    ASSERT_TRUE(wait([&] {
+        for (const auto& r : peer->requests())
+            if (r.path == "/api/v2/user/feed") return true;
+        return false;
+    }));
+    ASSERT_TRUE(wait([&] {
+        return !strip->photos().empty() && shownThumbnails() == int(strip->photos().size());
+    }));
+    // Her own feed: the photos of ann and of the people she follows, newest first.
+    const auto first = strip->photos().front()->photoId();
+    ASSERT_TRUE(driver.tap("Photo " + std::to_string(first)));
+    EXPECT_EQ(recorder->photoIds, std::vector<int64_t>{first});
 }
 
 }  // namespace
