@@ -185,8 +185,8 @@ int DXSocialView::numberOfItemsInSection(ui::CollectionView&, int) {
 
 std::shared_ptr<ui::CollectionViewCell> DXSocialView::cellForItemAtIndexPath(
     ui::CollectionView& collection, const ui::IndexPath& ip) {
-    auto cell = collection.dequeueReusableCellWithReuseIdentifier(
-        DXSocialViewCell::kCellIdentifier, ip);
+    auto cell =
+        collection.dequeueReusableCellWithReuseIdentifier(DXSocialViewCell::kCellIdentifier, ip);
     auto photoCell = std::dynamic_pointer_cast<DXSocialViewCell>(cell);
     if (photoCell && ip.row >= 0 && std::size_t(ip.row) < photos_.size())
         photoCell->setPhoto(photos_[std::size_t(ip.row)]);
