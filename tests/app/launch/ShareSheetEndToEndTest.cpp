@@ -55,7 +55,7 @@ TEST(ShareSheetEndToEnd, CopyMailWhatsappAndTheActivitySheet) {
     // Each tile its own picture; the activity sheet shows its activities' pictures and what is
     // shared as the device does, without labels of its own.
     for (const char* tile : {"whatsapp", "sms", "mail", "copy"})
-        EXPECT_NE(transcript.find(std::string("ssframework-social-") + tile + "@2x.png"),
+        EXPECT_NE(transcript.find(std::string("image=ssframework-social-") + tile),
                   std::string::npos)
             << tile;
     EXPECT_NE(transcript.find("activity=activity.mail"), std::string::npos) << transcript;

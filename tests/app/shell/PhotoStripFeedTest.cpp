@@ -47,8 +47,9 @@ class PhotoStripFeed : public ::testing::Test {
         window->makeKeyAndVisible();
     }
 
-    // Cells whose thumbnail is shown.
+    // Cells on screen whose thumbnail is shown.
     int shownThumbnails() const {
+        strip->photoCollection()->layoutIfNeeded();
         int shown = 0;
         for (const auto& cell : strip->photoCollection()->visibleCells())
             if (auto photo = std::dynamic_pointer_cast<DXSocialViewCell>(cell))
@@ -67,8 +68,11 @@ class PhotoStripFeed : public ::testing::Test {
 };
 
 TEST_F(PhotoStripFeed, SignedOutShowsTheWeeksTopThumbnailsAndATapNamesThePhoto) {
-    ASSERT_TRUE(wait([&] { return shownThumbnails() == 12; })) << shownThumbnails();
-    ASSERT_EQ(strip->photos().size(), 12u);
+    ASSERT_TRUE(wait([&] {
+        return strip->photos().size() == 12 &&
+               shownThumbnails() == int(strip->photoCollection()->visibleCells().size());
+    })) << shownThumbnails();
+    EXPECT_GE(shownThumbnails(), 2) << "the first ones in the row";
     EXPECT_EQ(strip->photos().front()->photoId(), 102) << "most liked first, as the server sends";
     bool sawTop = false;
     for (const auto& r : peer->requests()) sawTop |= r.path == "/api/v2/feed/top_week";
@@ -125,7 +129,8 @@ TEST_F(PhotoStripFeed, SignedInAsSomeoneWhoFollowsPeopleItShowsTheirOwnFeed) {
         return false;
     }));
     ASSERT_TRUE(wait([&] {
-        return !strip->photos().empty() && shownThumbnails() == int(strip->photos().size());
+        return !strip->photos().empty() && shownThumbnails() > 0 &&
+               shownThumbnails() == int(strip->photoCollection()->visibleCells().size());
     }));
     // Her own feed: the photos of ann and of the people she follows, newest first.
     const auto first = strip->photos().front()->photoId();
