@@ -70,29 +70,41 @@ std::vector<std::string> ActivityViewController::offeredActivityTypes() const {
 
 void ActivityViewController::loadView() {
     auto root = std::make_shared<ui::View>(ui::Device::current().screenBounds());
-    root->setBackgroundColor(gfx::Color(0, 0, 0, 0.4));
-    const double width = root->bounds().width();
-    const double inner = width - 2 * kSheetMargin;
+    cancel_ = ui::Button::create(ui::Button::Type::System);
+    cancel_->setTitle(activityText(kCancelTitle), ui::ControlState::Normal);
+    cancel_->setFont(gfx::Font::boldSystemFont(20));
+    cancel_->setBackgroundColor(gfx::Color::white());
+    cancel_->setCornerRadius(kCornerRadius);
+    addAction(*cancel_, [](ActivityViewController& c) { c.cancel(); });
+    root->addSubview(cancel_);
+    panel_ = std::make_shared<ui::View>();
+    panel_->setBackgroundColor(gfx::Color::whiteLevel(0.97));
+    panel_->setCornerRadius(kCornerRadius);
+    panel_->setClipsToBounds(true);
+    root->addSubview(panel_);
+    setView(root);
+    layoutSheet();
+}
 
-    // The sheet grows upwards from the bottom: Cancel, then the activities, then what is shared.
-    double bottom = root->bounds().height() - kSheetMargin;
-    auto cancel =
-        ui::Button::create(ui::Button::Type::System, {kSheetMargin, bottom - 44, inner, 44});
-    cancel->setTitle(activityText(kCancelTitle), ui::ControlState::Normal);
-    cancel->setFont(gfx::Font::boldSystemFont(20));
-    cancel->setBackgroundColor(gfx::Color::white());
-    cancel->setCornerRadius(kCornerRadius);
-    addAction(*cancel, [](ActivityViewController& c) { c.cancel(); });
-    root->addSubview(cancel);
-    bottom -= 44 + kSheetMargin;
+void ActivityViewController::viewWillLayoutSubviews() {
+    ui::ViewController::viewWillLayoutSubviews();
+    layoutSheet();
+}
 
-    auto panel = std::make_shared<ui::View>();
-    panel->setBackgroundColor(gfx::Color::whiteLevel(0.97));
-    panel->setCornerRadius(kCornerRadius);
-    panel->setClipsToBounds(true);
+void ActivityViewController::layoutSheet() {
+    const gfx::Size size = view()->bounds().size;
+    if (size == laidOut_) return;
+    laidOut_ = size;
+    // Over the whole screen the sheet dims it and rises from the bottom with Cancel under it; in
+    // a popover (a tablet) it fills the popover, which a tap outside closes.
+    const bool fullScreen = size == ui::Device::current().screenBounds().size;
+    view()->setBackgroundColor(fullScreen ? gfx::Color(0, 0, 0, 0.4) : gfx::Color::white());
+    cancel_->setHidden(!fullScreen);
+    const double inner = size.width - 2 * kSheetMargin;
+    for (const auto& old : std::vector(panel_->subviews())) old->removeFromSuperview();
     double y = 0;
     if (auto preview = itemsPreview(inner)) {
-        panel->addSubview(preview);
+        panel_->addSubview(preview);
         y = preview->frame().maxY();
     }
     const auto offered = offeredActivityTypes();
@@ -101,13 +113,17 @@ void ActivityViewController::loadView() {
     for (std::size_t i = 0; i < offered.size(); ++i) {
         const double x = gap + double(int(i) % perRow) * (kTileWidth + gap);
         const double top = y + double(int(i) / perRow) * kTileHeight + 10;
-        panel->addSubview(activityTile(offered[i], {x, top, kTileWidth, kTileHeight}));
+        panel_->addSubview(activityTile(offered[i], {x, top, kTileWidth, kTileHeight}));
     }
     const int rows = (int(offered.size()) + perRow - 1) / perRow;
     const double height = y + rows * kTileHeight + 20;
-    panel->setFrame({kSheetMargin, bottom - height, inner, height});
-    root->addSubview(panel);
-    setView(root);
+    if (!fullScreen) {
+        panel_->setFrame({kSheetMargin, kSheetMargin, inner, height});
+        return;
+    }
+    const double bottom = size.height - kSheetMargin;
+    cancel_->setFrame({kSheetMargin, bottom - 44, inner, 44});
+    panel_->setFrame({kSheetMargin, bottom - 44 - kSheetMargin - height, inner, height});
 }
 
 std::shared_ptr<ui::View> ActivityViewController::itemsPreview(double width) const {

@@ -38,6 +38,7 @@ class ActivityViewController : public ui::ViewController {
     explicit ActivityViewController(base::Array items);
     std::string className() const override { return "ActivityViewController"; }
     void loadView() override;
+    void viewWillLayoutSubviews() override;
 
     const base::Array& activityItems() const { return items_; }
     void setExcludedActivityTypes(std::vector<std::string> types) { excluded_ = std::move(types); }
@@ -62,6 +63,8 @@ class ActivityViewController : public ui::ViewController {
     static constexpr double kIconSide = 60;
 
     void finish(const std::string& type, bool completed);
+    // Places the sheet for the view's size: rebuilt when the size changed.
+    void layoutSheet();
     std::shared_ptr<ui::View> itemsPreview(double width) const;
     std::shared_ptr<ui::View> activityTile(const std::string& type, gfx::Rect frame);
     void addAction(ui::Button& button, std::function<void(ActivityViewController&)> action);
@@ -70,6 +73,9 @@ class ActivityViewController : public ui::ViewController {
     std::vector<std::string> excluded_;
     base::Value values_;
     bool finished_ = false;
+    std::shared_ptr<ui::Button> cancel_;
+    std::shared_ptr<ui::View> panel_;
+    gfx::Size laidOut_;
 };
 
 }  // namespace svc
