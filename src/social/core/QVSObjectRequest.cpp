@@ -1,5 +1,7 @@
 #include "social/core/QVSObjectRequest.h"
 
+#include <algorithm>
+
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/ThreadCheck.h"
@@ -42,7 +44,34 @@ void mapReply(const std::string& url, store::Method bit, int status, bool checkE
     completion(std::nullopt, *mapped, reply);
 }
 
+std::size_t trimList(base::Value& value, std::size_t limit, std::size_t pageSize, int depth) {
+    std::size_t dropped = 0;
+    if (auto* list = value.getArray()) {
+        // A page's own list: the payload itself or one of its members.
+        if (pageSize > 0 && depth <= 2) limit = std::min(limit, pageSize);
+        if (list->size() > limit) {
+            dropped += list->size() - limit;
+            list->resize(limit);
+        }
+        for (auto& item : *list) dropped += trimList(item, QVSObjectRequest::kMaxListItems, 0, 3);
+    } else if (auto* dict = value.getDictionary()) {
+        for (auto& [key, member] : *dict)
+            dropped +=
+                trimList(member, limit, depth == 0 && key != "payload" ? 0 : pageSize, depth + 1);
+    }
+    return dropped;
+}
+
+std::size_t pageSizeOf(const base::Value& parameters) {
+    auto count = parameters.isDictionary() ? parameters["count"].getInteger() : std::nullopt;
+    return count && *count > 0 ? std::size_t(*count) : 0;
+}
+
 }  // namespace
+
+std::size_t QVSObjectRequest::trimLists(base::Value& reply, std::size_t pageSize) {
+    return trimList(reply, kMaxListItems, pageSize, 0);
+}
 
 void QVSObjectRequest::send(const std::string& method, const std::string& path,
                             const base::Value& parameters, bool checkEnvelope,
@@ -54,7 +83,9 @@ void QVSObjectRequest::send(const std::string& method, const std::string& path,
     std::string url = request.url();
     store::Method bit = store::methodFromName(method);
     QVSFollowChanges::Mark sent = QVSFollowChanges::mark();
-    client->send(std::move(request), [url, bit, checkEnvelope, sent, target = std::move(target),
+    std::size_t pageSize = pageSizeOf(parameters);
+    client->send(std::move(request), [url, bit, checkEnvelope, sent, pageSize,
+                                      target = std::move(target),
                                       completion = std::move(completion)](
                                          const net::HttpResponse& response,
                                          const std::optional<base::Error>& error) {
@@ -63,15 +94,17 @@ void QVSObjectRequest::send(const std::string& method, const std::string& path,
             completion(*error, {}, {});
             return;
         }
-        QVSOperation::parseReplyThen(
-            response, [url, bit, checkEnvelope, sent, status = response.statusCode, target,
-                       completion](base::Result<base::Value> reply) {
-                if (!reply.ok()) {
-                    completion(reply.error(), {}, {});
-                    return;
-                }
-                mapReply(url, bit, status, checkEnvelope, sent, *reply, target, completion);
-            });
+        QVSOperation::parseReplyThen(response, [url, bit, checkEnvelope, sent, pageSize,
+                                                status = response.statusCode, target,
+                                                completion](base::Result<base::Value> reply) {
+            if (!reply.ok()) {
+                completion(reply.error(), {}, {});
+                return;
+            }
+            if (std::size_t dropped = trimLists(*reply, pageSize))
+                LOG_WARNING("social: {} list entries of the reply from {} dropped", dropped, url);
+            mapReply(url, bit, status, checkEnvelope, sent, *reply, target, completion);
+        });
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +15,9 @@ class QVSObjectRequest {
   public:
     // The "message" of a status 3 reply about a banned user.
     static constexpr const char* kUserBannedMessage = "user_banned";
+    // No list of a reply keeps more entries than this, and a page's list (the lists right under
+    // "payload") no more than the "count" it asked for; the rest is dropped before mapping.
+    static constexpr std::size_t kMaxListItems = 500;
 
     // The mapped objects, the reply and the error of the exchange or of the mapping (the status
     // is left to `processMappingResult`).
@@ -45,4 +49,6 @@ class QVSObjectRequest {
     static std::optional<base::Error> processMappingResult(const base::Value& reply);
     // What a reply with a numeric status says about the session, before mapping.
     static void willDeserializeObject(const base::Value& reply);
+    // Cuts the reply's lists to the bounds above (`pageSize` 0: none asked); the entries dropped.
+    static std::size_t trimLists(base::Value& reply, std::size_t pageSize);
 };

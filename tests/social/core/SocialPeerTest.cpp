@@ -27,6 +27,7 @@
 #include "social/core/QVSErrors.h"
 #include "social/core/QVSFeed.h"
 #include "social/core/QVSLocalizer.h"
+#include "social/core/QVSObjectRequest.h"
 #include "social/core/QVSPhoto.h"
 #include "social/core/QVSSecureStore.h"
 #include "social/core/QVSSession.h"
@@ -654,6 +655,44 @@ TEST_F(SocialPeerWorld, PeopleRequestsFillTheListsAndReportRefusals) {
     EXPECT_FALSE(waitFor([&](auto done) { cy.postComplaintWithHandler(done); }));
     EXPECT_TRUE(QVSComplaint::complaintWithUser(cy));
     EXPECT_FALSE(QVSComplaint::complaintWithUser(ann));
+}
+
+// A server that answers a page with far more than it was asked for: the page keeps what it
+// asked for, every other list at most the bound, and the rest never reaches the store.
+TEST_F(SocialPeerWorld, ListPagesKeepNoMoreThanTheyAskedFor) {
+    ASSERT_FALSE(signIn("bo@halvio.test", peers::SocialPeer::kSeedPassword));
+    auto flood = [](const char* member, int count, const std::function<std::string(int)>& item) {
+        std::string body = R"({"status": 0, "payload": {"has_more_objects": true, ")" +
+                           std::string(member) + R"(": [)";
+        for (int i = 0; i < count; ++i) body += (i ? "," : "") + item(i);
+        return peers::PeerReply::json(body + "]}}");
+    };
+    auto photo = [](int i) {
+        return R"({"id": )" + std::to_string(900000 + i) + R"(, "user": {"id": 1}})";
+    };
+    peer->script("feed/random", flood("objects", 2000, photo), 1);
+    auto [error, page] = load("feed/random");
+    ASSERT_FALSE(error) << error->description();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page.sortedPhotos().size(), 20u) << "the page asked for 20";
+    EXPECT_EQ(stored("QVSPhoto", store::Predicate::ge("photoId", std::int64_t(900000))), 20u);
+
+    auto person = [](int i) {
+        return R"({"id": )" + std::to_string(800000 + i) + R"(, "name": "P)" + std::to_string(i) +
+               R"("})";
+    };
+    std::string followers = R"({"status": 0, "payload": {"id": 1, "users": [)";
+    for (int i = 0; i < 600; ++i) followers += (i ? "," : "") + person(i);
+    peer->script("user/1/followers", peers::PeerReply::json(followers + "]}}"), 1);
+    QVSUser ann = QVSUser::userWithId(1);
+    EXPECT_FALSE(waitFor([&](auto done) { ann.getUserFollowersWithCompletion(done); }));
+    EXPECT_EQ(ann.sortedFollowers().size(), QVSObjectRequest::kMaxListItems);
+
+    base::Value nested = base::parseJson(R"({"status": 0, "payload": {"objects": [
+        {"id": 1, "comments": [1, 2, 3, 4]}, {"id": 2}, {"id": 3}]}, "extra": [1, 2, 3]})")
+                             .value();
+    EXPECT_EQ(QVSObjectRequest::trimLists(nested, 2), 1u) << "only the page's own list is cut";
+    EXPECT_EQ(nested["payload"]["objects"].getArray()->size(), 2u);
 }
 
 TEST_F(SocialPeerWorld, NotificationsComeNewestFirstAndStaySeen) {
