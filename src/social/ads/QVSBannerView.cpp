@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Files.h"
@@ -51,18 +52,65 @@ std::vector<std::string> pageTexts(const std::string& html) {
     return out;
 }
 
-// The deepest nesting of sections: "{{#" and "{{^" open one, "{{/" closes one.
-int sectionDepth(const std::string& text) {
-    int depth = 0, deepest = 0;
-    for (auto at = text.find("{{"); at != std::string::npos; at = text.find("{{", at + 2)) {
-        auto tag = text.find_first_not_of(" \t", at + 2);
-        if (tag == std::string::npos) break;
-        if (text[tag] == '#' || text[tag] == '^')
-            deepest = std::max(deepest, ++depth);
-        else if (text[tag] == '/')
-            depth = std::max(0, depth - 1);
+// A page as the template engine reads it: "{{" opens a tag, "{{{" a raw one closed by "}}}",
+// the tag's text trimmed of any white space; every white-space character ("\r\n" as one) and
+// every run of other text is one more part of the tree it builds.
+struct TemplateShape {
+    std::size_t tags = 0;
+    std::size_t parts = 0;
+    int deepest = 0;
+    bool unescaped = false;  // raw insertion or a change of delimiters: never rendered
+};
+
+bool isTemplateSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view trimmedTag(std::string_view tag) {
+    while (!tag.empty() && isTemplateSpace(tag.front())) tag.remove_prefix(1);
+    while (!tag.empty() && isTemplateSpace(tag.back())) tag.remove_suffix(1);
+    return tag;
+}
+
+// Stops where the engine stops reading: an unclosed tag or a section closed before it opened.
+TemplateShape templateShape(std::string_view text) {
+    TemplateShape shape;
+    int depth = 0;
+    bool inRun = false;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text.compare(at, 2, "{{") != 0) {
+            std::size_t unit = text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
+            bool space =
+                text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r';
+            if (space || !inRun) ++shape.parts;
+            inRun = !space;
+            at += unit;
+            continue;
+        }
+        inRun = false;
+        ++shape.parts;
+        ++shape.tags;
+        bool raw = at + 2 < text.size() && text[at + 2] == '{';
+        std::string_view close = raw ? "}}}" : "}}";
+        std::size_t open = at + (raw ? 3 : 2);
+        std::size_t end = text.find(close, open);
+        if (end == std::string_view::npos) break;
+        std::string_view tag = trimmedTag(text.substr(open, end - open));
+        char kind = tag.empty() ? ' ' : tag.front();
+        if (raw || kind == '&' || kind == '=') {
+            shape.unescaped = true;
+            break;
+        }
+        if (kind == '#' || kind == '^') {
+            shape.deepest = std::max(shape.deepest, ++depth);
+        } else if (kind == '/') {
+            if (depth == 0) break;
+            --depth;
+        }
+        at = end + close.size();
     }
-    return deepest;
+    return shape;
 }
 
 struct PageTooLong {};
@@ -88,16 +136,27 @@ std::shared_ptr<QVSBannerView> QVSBannerView::create() {
 
 std::optional<std::string> QVSBannerView::renderPage(const std::string& text,
                                                      const std::string& targetUrl) {
-    // Bounded before the template engine sees it: deep sections cost it memory out of all
-    // proportion to the page.
-    if (text.size() > kMaxPageBytes || sectionDepth(text) > kMaxSectionDepth) return std::nullopt;
+    if (text.size() > kMaxPageBytes) return std::nullopt;
+    // Bounded before the template engine sees it: its tree costs it memory out of all proportion
+    // to the page, and deep sections copy their text once a level.
+    TemplateShape shape = templateShape(text);
+    if (shape.tags == 0) return text;
     // Only "{{ }}" fields, which escape what they insert: a page that asks for raw insertion or
     // changes the delimiters is shown as it stands.
-    for (const char* raw : {"{{{", "{{&", "{{="})
-        if (text.find(raw) != std::string::npos) return text;
+    if (shape.unescaped) return text;
+    if (shape.deepest > kMaxSectionDepth || shape.parts > kMaxTemplateParts) return std::nullopt;
     try {
         kainjow::mustache::mustache page(text);
         if (!page.is_valid()) return text;
+        // Text is rendered at most once (there are no lists), so the inserted fields are what
+        // can grow: the engine buffers a whole line before handing it on.
+        std::size_t inserted = 0;
+        page.set_custom_escape([&inserted](const std::string& value) {
+            std::string escaped = kainjow::mustache::html_escape(value);
+            inserted += escaped.size();
+            if (inserted > kMaxRenderedBytes) throw PageTooLong{};
+            return escaped;
+        });
         kainjow::mustache::data values;
         values.set("target_url", targetUrl);
         std::string rendered;

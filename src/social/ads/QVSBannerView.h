@@ -30,9 +30,11 @@ class QVSBannerView : public ui::View, public QVSWebViewDelegate {
     static std::shared_ptr<QVSBannerView> bannerWithMessage(const QVSMessage& message);
     std::string className() const override { return "QVSBannerView"; }
 
-    // Pages beyond these show nothing: the page's size, its sections' nesting, the rendered text.
+    // Pages beyond these show nothing: the page's size, its sections' nesting, the parts the
+    // template engine would make of it (each costs it about 150 bytes), the rendered text.
     static constexpr std::size_t kMaxPageBytes = 1 << 20;
     static constexpr int kMaxSectionDepth = 16;
+    static constexpr std::size_t kMaxTemplateParts = 100000;
     static constexpr std::size_t kMaxRenderedBytes = 4 << 20;
 
     // The page text with the message's target URL in place of its "{{target_url}}" fields; the

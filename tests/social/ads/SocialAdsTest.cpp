@@ -531,6 +531,11 @@ TEST_F(SocialAds, BannerPagesUseOnlyTheEscapedField) {
         {"<a href=\"{{{target_url}}}\">", "<a href=\"{{{target_url}}}\">"},
         {"<a href=\"{{& target_url}}\">", "<a href=\"{{& target_url}}\">"},
         {"{{=<% %>=}}<%{target_url}%>", "{{=<% %>=}}<%{target_url}%>"},
+        // The engine trims any white space around a tag's text.
+        {"<a href=\"{{\n&target_url}}\">", "<a href=\"{{\n&target_url}}\">"},
+        {"{{ =<% %>= }}<%#target_url%><%&target_url%><%/target_url%>",
+         "{{ =<% %>= }}<%#target_url%><%&target_url%><%/target_url%>"},
+        {"{{\r\n=<% %>=\t}}<%target_url%>", "{{\r\n=<% %>=\t}}<%target_url%>"},
         {"{{#broken}}", "{{#broken}}"},
         {"plain", "plain"},
     };
@@ -540,11 +545,11 @@ TEST_F(SocialAds, BannerPagesUseOnlyTheEscapedField) {
     }
 }
 
-std::string nestedSections(int depth) {
+std::string nestedSections(int depth, const std::string& space = " ") {
     std::string page;
-    for (int i = 0; i < depth; ++i) page += "{{# target_url}}<b>";
+    for (int i = 0; i < depth; ++i) page += "{{" + space + "#target_url}}<b>";
     page += "{{target_url}}";
-    for (int i = 0; i < depth; ++i) page += "</b>{{/target_url}}";
+    for (int i = 0; i < depth; ++i) page += "</b>{{" + space + "/target_url}}";
     return page;
 }
 
@@ -566,6 +571,16 @@ TEST_F(SocialAds, BannerPagesBeyondTheLimitsShowNothing) {
         {"16 sections deep", nestedSections(16), true},
         {"17 sections deep", nestedSections(17), false},
         {"8000 sections deep", nestedSections(8000), false},
+        {"17 deep, opened after a new line", nestedSections(17, "\n"), false},
+        {"17 deep, opened after a vertical tab", nestedSections(17, "\v"), false},
+        {"17 deep, opened after a form feed", nestedSections(17, "\f\r\n"), false},
+        {"17 deep, inverted", repeated("{{^missing}}", 17) + repeated("{{/missing}}", 17), false},
+        {"spaces beyond the parts the engine may build",
+         std::string(QVSBannerView::kMaxTemplateParts, ' ') + "{{target_url}}", false},
+        {"words beyond the parts the engine may build",
+         repeated("a\n", QVSBannerView::kMaxTemplateParts / 2) + "{{target_url}}", false},
+        {"as many spaces without a field", std::string(QVSBannerView::kMaxTemplateParts, ' '),
+         true},
         {"over 1 MB", std::string(QVSBannerView::kMaxPageBytes + 1, 'p'), false},
         {"output over 4 MB", repeated("{{target_url}}", 60000), false},
         {"output under 4 MB", repeated("{{target_url}}", 20000), true},
