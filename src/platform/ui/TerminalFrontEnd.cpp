@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -376,6 +377,28 @@ TerminalFrontEnd::~TerminalFrontEnd() {
     if (inputSource_) base::RunLoop::main().removeFd(inputSource_);
 }
 
+std::string TerminalFrontEnd::printable(std::string_view text, bool keepLineBreaks) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t c = base::text::nextCodePoint(text, at);
+        bool control = c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F);
+        if (!control || (c == '\n' && keepLineBreaks)) {
+            base::text::appendUtf8(out, c);
+            continue;
+        }
+        char escape[8];
+        if (c == '\n' || c == '\r' || c == '\t')
+            std::snprintf(escape, sizeof escape, "\\%c", c == '\n' ? 'n' : c == '\r' ? 'r' : 't');
+        else if (c < 0x80)
+            std::snprintf(escape, sizeof escape, "\\x%02x", unsigned(c));
+        else
+            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
+        out += escape;
+    }
+    return out;
+}
+
 std::string TerminalFrontEnd::helpText() {
     return "commands:\n"
            "  tap <text|outlet|accessibility label>   tap the view in front that shows it; a list\n"
@@ -478,7 +501,7 @@ base::Status TerminalFrontEnd::applyLeadingDevice() {
         if (command->kind == TerminalCommand::Kind::None) continue;
         if (command->kind != TerminalCommand::Kind::Device) return {};
         applyDevice(command->target);
-        if (options_.echoCommands) out_ << "> " << trim(*it) << "\n";
+        if (options_.echoCommands) out_ << "> " << printable(trim(*it)) << "\n";
         script_->erase(it);
         return {};
     }
@@ -498,7 +521,7 @@ int TerminalFrontEnd::runScript() {
             if (quit_) break;
             if (trim(line).empty() || trim(line)[0] == '#') continue;
             printLogLines();
-            if (options_.echoCommands) out_ << "> " << trim(line) << "\n";
+            if (options_.echoCommands) out_ << "> " << printable(trim(line)) << "\n";
             execute(line);
         }
     }
@@ -640,7 +663,7 @@ bool TerminalFrontEnd::perform(const TerminalCommand& c) {
                 fail("screenshot: " + written.error().localizedDescription());
                 return false;
             }
-            out_ << "wrote " << c.target << "\n";
+            out_ << "wrote " << printable(c.target) << "\n";
             return true;
         }
         case K::Check: {
@@ -694,8 +717,8 @@ void TerminalFrontEnd::listNotifications() {
     out_ << pending.size() << " pending notification" << (pending.size() == 1 ? "" : "s") << "\n";
     base::DateFormatter format("yyyy-MM-dd HH:mm:ss");
     for (std::size_t i = 0; i < pending.size(); ++i)
-        out_ << (i + 1) << ". " << format.format(pending[i].fireDate) << " " << pending[i].alertBody
-             << "\n";
+        out_ << (i + 1) << ". " << format.format(pending[i].fireDate) << " "
+             << printable(pending[i].alertBody) << "\n";
 }
 
 bool TerminalFrontEnd::notify(int index) {
@@ -1183,7 +1206,7 @@ void TerminalFrontEnd::printScreenIfChanged() {
     double at = base::Clock::current()->uptime() - startUptime_;
     char header[64];
     std::snprintf(header, sizeof header, "--- screen at %.1f s ---\n", at);
-    out_ << header << screen;
+    out_ << header << printable(screen, true);
     out_.flush();
 }
 
@@ -1194,19 +1217,19 @@ std::shared_ptr<base::log::Sink> TerminalFrontEnd::logSink() {
 
 void TerminalFrontEnd::printLogLines() {
     if (!logLines_) return;
-    for (const auto& line : logLines_->take()) out_ << line << "\n";
+    for (const auto& line : logLines_->take()) out_ << printable(line) << "\n";
 }
 
 void TerminalFrontEnd::note(const std::string& line) {
     printLogLines();
-    out_ << line << "\n";
+    out_ << printable(line) << "\n";
     out_.flush();
 }
 
 void TerminalFrontEnd::fail(const std::string& message) {
     printLogLines();
     ++failures_;
-    out_ << "error: " << message << "\n";
+    out_ << "error: " << printable(message) << "\n";
     out_.flush();
 }
 

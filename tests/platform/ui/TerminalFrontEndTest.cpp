@@ -964,3 +964,67 @@ TEST_F(FrontEnd, ListsArePrintedTopToBottom) {
     EXPECT_LT(one, two);
     EXPECT_LT(two, nine);
 }
+
+TEST(TerminalText, ControlCharactersAreShownAsEscapes) {
+    struct Case {
+        std::string text;
+        bool keepLineBreaks;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"\x1b[2J\x1b]0;PWNED\x07"
+         "Evil\x1b[31mRed",
+         false, "\\x1b[2J\\x1b]0;PWNED\\x07Evil\\x1b[31mRed"},
+        {"\x1b]52;c;aGk=\x1b\\", false, "\\x1b]52;c;aGk=\\x1b\\"},
+        {"a\nb\r\tc\x7f", false, "a\\nb\\r\\tc\\x7f"},
+        {"a\nb\r", true, "a\nb\\r"},
+        {"\xc2\x9b"
+         "2J \xc2\x9d"
+         "0;x\xc2\x9c",
+         false, "\\u009b2J \\u009d0;x\\u009c"},
+        {"\x9b"
+         "2J",
+         false,
+         "\xef\xbf\xbd"
+         "2J"},  // a lone C1 byte is not UTF-8
+        {"Zoë 日本 \xc2\xa0✓", false, "Zoë 日本 \xc2\xa0✓"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(TerminalFrontEnd::printable(c.text, c.keepLineBreaks), c.shown);
+    }
+}
+
+// Names, comments and messages come from servers: none of them may speak to the terminal.
+TEST_F(FrontEnd, TextFromOutsideNeverReachesTheTerminalRaw) {
+    const std::string hostile =
+        "\x1b[2J\x1b]0;PWNED\x07"
+        "Evil\x1b[31mRed\x1b]52;c;aGk=\x07\xc2\x9b"
+        "1m";
+    front = std::make_unique<TerminalFrontEnd>(out, options);
+    base::log::addSink(front->logSink());
+    launch();
+    auto label = std::make_shared<Label>(gfx::Rect{20, 260, 280, 30});
+    label->setText(hostile);
+    home()->view()->addSubview(label);
+    home()->field->setText(hostile);
+    auto alert =
+        std::make_shared<AlertView>(hostile, hostile, nullptr, "OK", std::vector<std::string>{});
+    alert->show();
+    base::RunLoop::main().runPending();
+    LOG_WARNING("social: a reply named {}", hostile);
+    front->printScreenIfChanged();
+    front->execute("tap \x1b[5mMissing");
+    front->note(hostile);
+    base::log::removeSink(front->logSink());
+
+    const std::string s = out.str();
+    for (const char* raw : {"\x1b", "\x07", "\xc2\x9b"}) {
+        SCOPED_TRACE(int(static_cast<unsigned char>(raw[0])));
+        EXPECT_EQ(s.find(raw), std::string::npos) << s;
+    }
+    EXPECT_TRUE(printed("\\x1b[2J\\x1b]0;PWNED\\x07Evil")) << s;
+    EXPECT_TRUE(printed("[warning] social: a reply named \\x1b[2J")) << s;
+    EXPECT_TRUE(printed("error: tap: no view shows '\\x1b[5mMissing'")) << s;
+    alert->clickButtonAtIndex(0);
+}
