@@ -22,7 +22,7 @@ namespace {
 constexpr std::size_t kQueryChunk = 500;
 
 base::Error mapperError(std::string message) {
-    return base::Error::withDescription("store.mapper", 1, std::move(message));
+    return base::Error::withDescription(kMapperErrorDomain, 1, std::move(message));
 }
 
 const std::vector<ObjectPtr>& noObjects() {

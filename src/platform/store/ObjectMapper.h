@@ -16,6 +16,9 @@
 
 namespace store {
 
+// The domain of the mapper's own errors: a reply it cannot map.
+constexpr const char* kMapperErrorDomain = "store.mapper";
+
 class Context;
 
 // What one reply mapped to: the objects under each descriptor's key path ("" for the whole

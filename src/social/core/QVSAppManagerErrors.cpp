@@ -114,6 +114,12 @@ void QVSAppManager::proccessNetworkError(const base::Error& error, bool forced) 
         return;
     }
     if (!forced) return;
+    // A sign-in or account form that forces this alert would otherwise show nothing for a reply
+    // it cannot use: that is a failed exchange as much as a reply that is not JSON.
+    if (QVSIsMalformedReply(error)) {
+        showAlert(text("_loc:AlertMessageNetworkError"), false);
+        return;
+    }
     int status = httpClient_->networkReachabilityStatus();
     if (status == QVSHTTPClient::ReachableViaWWAN || status == QVSHTTPClient::ReachableViaWiFi)
         return;

@@ -1,6 +1,7 @@
 #include "social/core/QVSErrors.h"
 
 #include "platform/net/URLError.h"
+#include "platform/store/ObjectMapper.h"
 
 base::Error QVSErrorWithType(std::int64_t code) {
     return base::Error(kQVSocialErrorDomain, code);
@@ -21,4 +22,10 @@ bool QVSIsNetworkError(const base::Error& error) {
         default:
             return false;
     }
+}
+
+bool QVSIsMalformedReply(const base::Error& error) {
+    if (error.domain() == kQVSocialErrorDomain)
+        return error.code() == QVSErrorNoStatus || error.code() == QVSErrorNoUserId;
+    return error.domain() == store::kMapperErrorDomain;
 }

@@ -31,3 +31,6 @@ base::Error QVSErrorWithType(std::int64_t code);
 base::Error QVSErrorWithStatusCode(std::int64_t code, base::Value userInfo);
 // Time-out, refused connection, no internet or a bad reply, in the URL-loading domain.
 bool QVSIsNetworkError(const base::Error& error);
+// A reply that was JSON but said nothing usable: no status (609), no user id (602), or a shape
+// the store's mapper could not read.
+bool QVSIsMalformedReply(const base::Error& error);

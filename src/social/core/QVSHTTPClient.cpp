@@ -9,6 +9,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
 #include "platform/net/CookieStorage.h"
+#include "platform/net/URLError.h"
 #include "social/core/QVSocialConfiguration.h"
 
 namespace {
@@ -89,6 +90,22 @@ void addQueryPairs(const std::string& key, const base::Value& value,
 
 bool takesQuery(std::string_view method) {
     return method == "GET" || method == "HEAD" || method == "DELETE";
+}
+
+// A reply over the cap cannot be used, like one that is not JSON: a bad server response, which
+// the user hears about as a network failure.
+net::HttpClient::Completion refusingOversizedReplies(net::HttpClient::Completion completion) {
+    return [completion = std::move(completion)](const net::HttpResponse& response,
+                                                const std::optional<base::Error>& error) {
+        if (error && error->domain() == net::kURLErrorDomain &&
+            error->code() == net::kURLErrorDataLengthExceedsMaximum) {
+            completion(response,
+                       net::urlError(net::kURLErrorBadServerResponse,
+                                     "The reply is larger than the client takes.", response.url));
+            return;
+        }
+        completion(response, error);
+    };
 }
 
 }  // namespace
@@ -234,6 +251,8 @@ std::shared_ptr<net::HttpTask> QVSHTTPClient::send(net::HttpRequest request,
     if (service) request.setFollowsRedirects(false);
     if (service && request.downloadPath().empty() && request.maxReplyBytes() == 0)
         request.setMaxReplyBytes(kMaxReplyBytes);
+    if (service && handlers.completion)
+        handlers.completion = refusingOversizedReplies(handlers.completion);
     return http_->send(std::move(request), std::move(handlers));
 }
 

@@ -454,9 +454,10 @@ void QVSFeedViewController::reloadAnimated(bool animated) {
     }
     if (photos().empty() || type == kRandomFeed || animated) showCover();
     auto self = std::static_pointer_cast<QVSFeedViewController>(shared_from_this());
-    QVSFeed::loadFeedWithType(
-        type, gender, std::nullopt, photosCount_,
-        [self, type](const std::optional<base::Error>&) { self->feedDidLoad(type); });
+    QVSFeed::loadFeedWithType(type, gender, std::nullopt, photosCount_,
+                              [self, type](const std::optional<base::Error>& error) {
+                                  self->feedDidLoad(type, error.has_value());
+                              });
     QVSUser::getCurrentUserNotificationsWithCompletion(
         base::bindWeak(this, [](QVSFeedViewController& self, const std::optional<base::Error>&) {
             self.showNotificationsButton();
@@ -464,13 +465,14 @@ void QVSFeedViewController::reloadAnimated(bool animated) {
 }
 
 // Signed out, the core answers the feeds it does not serve with an error: the cover goes and
-// nothing is alerted, since there is no feed to show.
-void QVSFeedViewController::feedDidLoad(int type) {
+// nothing is alerted, since there is no feed to show. A failed load was reported by the core;
+// its stored page shows without the empty-feed alert, which would tell the person otherwise.
+void QVSFeedViewController::feedDidLoad(int type, bool failed) {
     if (currentFeedIndex_ != type) return;
     if (loader()) loader()->stopAnimating();
     takeCoverOff();
     if (!QVSUser::currentUser() && type != kPopularFeed && type != kRandomFeed) return;
-    showFeedPhotos(type == kRandomFeed);
+    showFeedPhotos(type == kRandomFeed || failed);
     logScreenOpen();
 }
 

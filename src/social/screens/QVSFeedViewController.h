@@ -197,7 +197,7 @@ class QVSFeedViewController : public QVSPhotosViewController,
     void switchToOwnFeed();
     void showCover();
     void takeCoverOff();
-    void feedDidLoad(int type);
+    void feedDidLoad(int type, bool failed);
     void loadNextPage();
     void pageDidLoad(int type, const std::string& fromId, int count, int gender);
     void showFilterPopover(QVSFeedFilter& filter, gfx::Size size, int popoverType, bool animated);

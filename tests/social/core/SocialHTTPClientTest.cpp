@@ -252,8 +252,9 @@ TEST_F(SocialServersTest, CookiesStayWithTheSSOServer) {
     EXPECT_TRUE(net::CookieStorage::sharedHTTPCookieStorage()->cookies().empty());
 }
 
-// A reply over the cap fails as it arrives; a large one within it parses off the main loop and
-// arrives like a small one.
+// A reply over the cap fails as it arrives, as a bad server response that the user hears about
+// as a network failure; a large one within it parses off the main loop and arrives like a small
+// one.
 TEST_F(SocialServersTest, RepliesAreCappedAndLargeOnesParseAside) {
     std::string large = R"({"status": 0, "payload": [)";
     while (large.size() < 2 * QVSOperation::kParseInPlaceBytes) large += R"("item",)";
@@ -270,7 +271,8 @@ TEST_F(SocialServersTest, RepliesAreCappedAndLargeOnesParseAside) {
         SCOPED_TRACE(path);
         auto refused = run("GET", path);
         ASSERT_TRUE(refused.error);
-        EXPECT_EQ(refused.error->code(), net::kURLErrorDataLengthExceedsMaximum);
+        EXPECT_EQ(refused.error->code(), net::kURLErrorBadServerResponse);
+        EXPECT_TRUE(QVSIsNetworkError(*refused.error));
     }
 }
 

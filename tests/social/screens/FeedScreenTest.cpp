@@ -21,6 +21,7 @@
 #include "platform/ui/Window.h"
 #include "qv/QVEventsLogger.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSHTTPClient.h"
 #include "social/core/QVSUser.h"
 #include "social/frame/QVSLoaderView.h"
 #include "social/frame/QVSNavigationController.h"
@@ -666,6 +667,22 @@ TEST_F(FeedScreen, SignedOutAddingAPhotoSignsInFirst) {
     QVSocialFlow::defaultFlow()->runLoginCompletion();
     settle();
     EXPECT_EQ(captures, 1);
+}
+
+// A reply the client refuses for its size is a failure the person hears about, not an empty
+// feed.
+TEST_F(FeedScreen, AnOversizedFeedReplyShowsTheNetworkError) {
+    peer->script("user/feed", peers::PeerReply::generated(QVSHTTPClient::kMaxReplyBytes + 1));
+    ASSERT_TRUE(signIn());
+    open();
+    drain();
+    choose(*feed->feedFilter(), 0);
+    drain();
+    ASSERT_TRUE(feed->photos().empty());
+    std::vector<std::string> messages;
+    for (const auto& alert : ui::AlertView::visibleAlerts()) messages.push_back(alert->message());
+    EXPECT_EQ(messages, std::vector<std::string>{
+                            feed->localizedStringWithKey("_loc:AlertMessageNetworkError")});
 }
 
 // On a tablet the add-photo menu is a popover under the button; albums replace it with the

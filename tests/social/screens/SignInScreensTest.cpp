@@ -16,6 +16,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSHTTPClient.h"
 #include "social/core/QVSSession.h"
 #include "social/core/QVSUser.h"
 #include "social/frame/QVSContainerController.h"
@@ -286,6 +287,44 @@ TEST_F(SignIn, EmailSuccessTellsTheDelegateBeforeTheAuthEvent) {
     EXPECT_FALSE(tracker->events.back().failed);
     for (const auto& e : tracker->events)
         EXPECT_EQ(e.name.find(peers::SocialPeer::kSeedPassword), std::string::npos);
+}
+
+// A sign-in reply the client cannot use says so, as a failed exchange does; the form stays.
+TEST_F(SignIn, AnUnusableSignInReplyShowsTheFailure) {
+    QVSAppManager::manager()->httpClient()->setNetworkReachabilityStatus(
+        QVSHTTPClient::ReachableViaWiFi);
+    const std::string network =
+        "The network is not available. Please check your connection and "
+        "try again.";
+    struct Case {
+        const char* name;
+        peers::PeerReply reply;
+    };
+    const Case cases[] = {
+        {"no user id", peers::PeerReply::json(R"({"status": 0, "payload": {"name": "Ann"}})")},
+        {"an id of the wrong type",
+         peers::PeerReply::json(R"({"status": 0, "payload": {"id": "one", "name": "Ann"}})")},
+        {"a payload of the wrong type", peers::PeerReply::json(R"({"status": 0, "payload": 7})")},
+        {"a status in text", peers::PeerReply::json(R"({"status": "0", "payload": {"id": 1}})")},
+        {"over the size the client takes",
+         peers::PeerReply::generated(QVSHTTPClient::kMaxReplyBytes + 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& alert : ui::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        if (auto session = QVSAppManager::manager()->session()) session->isNetworkError = false;
+        peer->script("user/login", c.reply, 1);
+        auto form = show(std::make_shared<QVSLoginEmailViewController>());
+        form->emailField()->setText("ann@halvio.test");
+        form->passwordField()->setText(peers::SocialPeer::kSeedPassword);
+        int before = requestsTo("user/login");
+        ASSERT_TRUE(driver.tap("loginButton"));
+        waitUntil(
+            [&] { return requestsTo("user/login") > before && !form->contentView()->isHidden(); });
+        EXPECT_EQ(alertMessages(), std::vector<std::string>{network});
+        EXPECT_TRUE(delegate->finished.empty());
+    }
 }
 
 TEST_F(SignIn, ResetShowsTheAddressOfTheTapPopsAndTracksOnce) {
