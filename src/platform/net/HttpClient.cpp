@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -161,6 +162,12 @@ struct Transfer {
     std::optional<base::Error> abortError;
     CURLcode result = CURLE_OK;
 
+    // The time-out: the longest stretch in which no byte went out or came in.
+    double timeout = 0;
+    std::uint64_t arrived = 0;  // header and body bytes, also of bodies not kept
+    std::uint64_t lastMoved = 0;
+    std::chrono::steady_clock::time_point lastMoveAt;
+
     ~Transfer() {
         if (easy) detail::curl().curl_easy_cleanup(easy);
         if (headers) detail::curl().curl_slist_free_all(headers);
@@ -269,6 +276,7 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
                 cancels.swap(toCancel);
             }
             for (auto& t : adds) {
+                t->lastMoveAt = std::chrono::steady_clock::now();
                 active[t->easy] = t;
                 activeById[t->id] = t->easy;
                 detail::curl().curl_multi_add_handle(multi, t->easy);
@@ -286,8 +294,36 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
             while (CURLMsg* m = detail::curl().curl_multi_info_read(multi, &left)) {
                 if (m->msg == CURLMSG_DONE) finish(m->easy_handle, m->data.result);
             }
-            detail::curl().curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            int waitMs = endStalledTransfers();
+            detail::curl().curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
         }
+    }
+
+    // Ends the transfers that moved no byte for their whole time-out; the milliseconds until
+    // the next one may run out (at most a second).
+    int endStalledTransfers() {
+        using namespace std::chrono;
+        auto now = steady_clock::now();
+        auto next = milliseconds(1000);
+        std::vector<CURL*> stalled;
+        for (auto& [easy, t] : active) {
+            if (t->timeout <= 0) continue;
+            curl_off_t sent = 0;
+            detail::curl().curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+            std::uint64_t moved = t->arrived + std::uint64_t(std::max<curl_off_t>(sent, 0));
+            if (moved != t->lastMoved) {
+                t->lastMoved = moved;
+                t->lastMoveAt = now;
+            }
+            auto left =
+                duration_cast<milliseconds>(t->lastMoveAt + duration<double>(t->timeout) - now);
+            if (left.count() <= 0)
+                stalled.push_back(easy);
+            else
+                next = std::min(next, left + milliseconds(1));
+        }
+        for (CURL* easy : stalled) finish(easy, CURLE_OPERATION_TIMEDOUT);
+        return int(next.count());
     }
 
     void finish(CURL* easy, CURLcode code) {
@@ -326,6 +362,7 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
     static size_t onHeader(char* data, size_t size, size_t count, void* user) {
         auto& t = *static_cast<Transfer*>(user);
         std::string_view line(data, size * count);
+        t.arrived += line.size();
         if (line.starts_with("HTTP/")) {
             t.replyHeaders.clear();
             t.discardBody = false;
@@ -361,6 +398,7 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
     static size_t onBody(char* data, size_t size, size_t count, void* user) {
         auto& t = *static_cast<Transfer*>(user);
         std::size_t n = size * count;
+        t.arrived += n;
         if (t.discardBody) return n;
         t.received += n;
         if (t.received > t.maxBytes) {
@@ -544,12 +582,12 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         }
         if (t->resolve) lib.curl_easy_setopt(e, CURLOPT_RESOLVE, t->resolve);
 
-        // The time-out is the longest stretch without progress, as on the device.
+        // The time-out is the longest stretch without progress, as on the device: the network
+        // thread watches it (libcurl's low-speed check averages over seconds and ends late).
         double timeout = r.timeoutInterval();
         if (timeout > 0) {
+            t->timeout = timeout;
             lib.curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(timeout * 1000));
-            lib.curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-            lib.curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, long(std::ceil(timeout))));
         }
 
         const std::string& method = r.method();

@@ -41,7 +41,13 @@ void endUpload(bool finished) {
 // A failed upload or add step: the user hears why, then the delegate and the caller.
 void failUpload(const base::Error& error, const QVSPhoto::UploadCompletion& completion) {
     LOG_ERROR("social: photo upload failed: {} {}", error.domain(), error.code());
-    QVSAppManager::manager()->proccessError(error);
+    auto manager = QVSAppManager::manager();
+    manager->proccessError(error);
+    // A refusal in the reply's envelope has no alert of its own: the person hears of it as of a
+    // reply the server got wrong, or the bar would go with no word of why.
+    if (error.domain() == kQVSocialErrorDomain)
+        manager->proccessNetworkError(
+            net::urlError(net::kURLErrorBadServerResponse, "The upload was refused.", ""), false);
     endUpload(false);
     completion(error, {});
 }

@@ -633,6 +633,22 @@ TEST_F(HttpClientTest, SilentServerTimesOut) {
     EXPECT_EQ(out.error->code(), kURLErrorTimedOut);
 }
 
+// The time-out counts from the last byte that moved, the upload's too: a server that takes a
+// body and then stays silent for three times the time-out is given up on, not heard.
+TEST_F(HttpClientTest, AServerSilentAfterTheUploadTimesOut) {
+    const std::string body(64 * 1024, 'j');
+    auto raw = peers::RawPeer::startTcp({peers::RawAction::readBytes(body.size()),
+                                         peers::RawAction::delay(3),
+                                         peers::RawAction::send("HTTP/1.1 200 OK\r\n"
+                                                                "Content-Length: 2\r\n\r\nok")});
+    HttpRequest request("http://127.0.0.1:" + std::to_string(raw->port()) + "/", "POST");
+    request.setHTTPBody(body);
+    request.setTimeoutInterval(1);
+    Outcome out = run(request);
+    ASSERT_TRUE(out.error) << "answered " << out.response.statusCode;
+    EXPECT_EQ(out.error->code(), kURLErrorTimedOut);
+}
+
 TEST_F(HttpClientTest, OnlyHttpAndHttpsAreFetched) {
     Outcome out = run(HttpRequest("file:///etc/passwd"));
     ASSERT_TRUE(out.error);

@@ -507,6 +507,17 @@ TEST_F(SocialPeerWorld, FailuresReachTheUser) {
     const Case cases[] = {
         {"upload", "object/upload", peers::PeerReply::text("<html>"), upload, {network}},
         {"add", "object/add", peers::PeerReply::text("<html>"), upload, {network}},
+        // Refused in the envelope of a 200 reply, as a 500 would be.
+        {"upload refused",
+         "object/upload",
+         peers::PeerReply::json(R"({"status": 3})"),
+         upload,
+         {network}},
+        {"add refused",
+         "object/add",
+         peers::PeerReply::json(R"({"status": 1})"),
+         upload,
+         {network}},
         {"photo details",
          "object/103",
          peers::PeerReply::text("<html>"),
