@@ -625,6 +625,12 @@ void SocialPeer::addPhotos(long long userId, int count) {
         world_->photos.push_back({world_->nextPhoto++, userId, oldest - 60.0 * (i + 1), {}, {}});
 }
 
+void SocialPeer::renameUser(long long userId, const std::string& name) {
+    std::lock_guard lock(world_->mutex);
+    for (auto& u : world_->users)
+        if (u.id == userId) u.name = name;
+}
+
 bool SocialPeer::removePhoto(long long photoId) {
     std::lock_guard lock(world_->mutex);
     auto& photos = world_->photos;

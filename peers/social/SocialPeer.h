@@ -77,6 +77,8 @@ class SocialPeer {
     // Feed and photo lists page by "count" and "from_id" (the id of the last photo shown).
     void addPhotos(long long userId, int count);
     bool removePhoto(long long photoId);
+    // A seeded user's display name from now on (hostile runs put terminal controls in it).
+    void renameUser(long long userId, const std::string& name);
 
     // The ads server's world: the marketplace (id and version), its screens and the message
     // list, as JSON texts of the reply payloads' values. Seeded with marketplace 1 of one offer

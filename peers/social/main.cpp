@@ -30,6 +30,10 @@ int main(int argc, char** argv) {
     bool noMessages = false;
     app.flag("--no-messages", noMessages,
              "serve no in-app messages (the seeded launch message covers the home screen)");
+    bool hostileNames = false;
+    app.flag("--hostile-names", hostileNames,
+             "fault: Bo's name carries terminal control sequences (clear screen, window title, "
+             "clipboard, C1 CSI)");
     std::vector<std::string> redirects;
     app.option("--redirect-elsewhere", redirects,
                "fault: PATTERN=STATUS:http|https answers the API paths matching PATTERN "
@@ -48,6 +52,11 @@ int main(int argc, char** argv) {
     auto peer = peers::SocialPeer::start();
     if (!peer) return 1;
     if (noMessages) peer->setMessages("[]");
+    if (hostileNames)
+        peer->renameUser(2,
+                         "Bo \x1b[2J\x1b]0;PWNED\x07"
+                         "Evil\x1b[31mRed\x1b]52;c;aGk=\x07\xc2\x9b"
+                         "1m");
     for (const auto& fault : redirects) {
         auto eq = fault.find('='), colon = fault.rfind(':');
         int status = std::atoi(fault.substr(eq + 1, colon - eq - 1).c_str());

@@ -20,12 +20,14 @@ struct CrmPeers {
     // Starts both; their logs go beside `home`. Check with ASSERT_NO_FATAL_FAILURE. The ads
     // server's launch message stays off unless asked for; `crmOptions` go to the CRM peer.
     void start(const std::filesystem::path& home, const std::filesystem::path& settings,
-               bool launchMessage = false, const std::vector<std::string>& crmOptions = {}) {
+               bool launchMessage = false, const std::vector<std::string>& crmOptions = {},
+               const std::vector<std::string>& socialOptions = {}) {
         const std::filesystem::path build = buildDir();
         socialLog = home.string() + "-social.log";
         crmLog = home.string() + "-crm.log";
         std::vector<std::string> socialArgs{(build / "peers/social/social_peer").string()};
         if (!launchMessage) socialArgs.push_back("--no-messages");
+        socialArgs.insert(socialArgs.end(), socialOptions.begin(), socialOptions.end());
         social = std::make_unique<Child>(socialArgs, std::vector<std::string>{}, socialLog);
         std::vector<std::string> crmArgs{(build / "peers/crm/crm_peer").string(),
                                          "--tls-port",
