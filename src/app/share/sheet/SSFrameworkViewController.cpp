@@ -22,24 +22,24 @@ struct Tile {
     SSFrameworkSocialType type;
     const char* name;
     const char* icon;
-    // Names other than a service's own are translated.
-    bool translated;
+    // The text key of a name that is translated; a service's own name has none.
+    const char* textKey;
 };
 
 // The sheet's order.
 constexpr Tile kTiles[] = {
-    {SSFrameworkSocialTypeFacebook, "Facebook", "ssframework-social-facebook.png", false},
-    {SSFrameworkSocialTypeTwitter, "Twitter", "ssframework-social-twitter.png", false},
-    {SSFrameworkSocialTypeInstagram, "Instagram", "ssframework-social-instagram.png", false},
-    {SSFrameworkSocialTypeWhatsapp, "WhatsApp", "ssframework-social-whatsapp.png", false},
-    {SSFrameworkSocialTypeSMS, "SMS", "ssframework-social-sms.png", true},
-    {SSFrameworkSocialTypeMail, "Mail", "ssframework-social-mail.png", true},
-    {SSFrameworkSocialTypeCopy, "Copy", "ssframework-social-copy.png", true},
+    {SSFrameworkSocialTypeFacebook, "Facebook", "ssframework-social-facebook.png", nullptr},
+    {SSFrameworkSocialTypeTwitter, "Twitter", "ssframework-social-twitter.png", nullptr},
+    {SSFrameworkSocialTypeInstagram, "Instagram", "ssframework-social-instagram.png", nullptr},
+    {SSFrameworkSocialTypeWhatsapp, "WhatsApp", "ssframework-social-whatsapp.png", nullptr},
+    {SSFrameworkSocialTypeSMS, "SMS", "ssframework-social-sms.png", "_loc:SMS"},
+    {SSFrameworkSocialTypeMail, "Mail", "ssframework-social-mail.png", "_loc:Mail"},
+    {SSFrameworkSocialTypeCopy, "Copy", "ssframework-social-copy.png", "_loc:Copy"},
 };
 
 std::string tileName(const Tile& tile) {
-    if (!tile.translated) return tile.name;
-    return Localization::instance()->stringWithKey(std::string("_loc:") + tile.name);
+    if (!tile.textKey) return tile.name;
+    return Localization::instance()->stringWithKey(tile.textKey);
 }
 
 // A mutable copy of a dictionary entry, made when missing or not a dictionary.
