@@ -10,6 +10,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SlideOutViewController.h"
+#include "platform/ui/TransitionQueue.h"
 #include "platform/ui/ViewController.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSLocalizer.h"
@@ -21,21 +22,48 @@
 
 namespace {
 
-// The screen that presents the sign-in stack holding `login`.
-std::shared_ptr<ui::ViewController> loginPresenter(
-    const std::shared_ptr<ui::ViewController>& login) {
-    std::shared_ptr<ui::ViewController> top = login;
-    while (top && !top->presentingViewController()) top = top->parentViewController();
-    return top ? top->presentingViewController() : nullptr;
+// The presented stack that holds `screen`, if it is in one.
+std::shared_ptr<ui::ViewController> presentedStackOf(std::shared_ptr<ui::ViewController> screen) {
+    while (screen && screen->parentViewController()) screen = screen->parentViewController();
+    return screen && screen->presentingViewController() ? screen : nullptr;
 }
 
-// The screen that presents the front-most presentation over `root`: the sign-in's presenter when
-// the screen that finished has already left its stack (the Facebook account form pops itself).
-std::shared_ptr<ui::ViewController> frontPresenter(
+bool holdsSignInScreen(const ui::ViewController& screen) {
+    if (dynamic_cast<const QVSLoginViewController*>(&screen)) return true;
+    for (const auto& child : screen.childViewControllers())
+        if (child && holdsSignInScreen(*child)) return true;
+    return false;
+}
+
+// The sign-in stack to close after `finished` signed in: the presented stack holding it or, when
+// it has left its stack (the Facebook account form pops itself first), the front-most
+// presentation over `root` if that is a sign-in stack. Never a screen under them.
+std::shared_ptr<ui::ViewController> signInStackOf(
+    const std::shared_ptr<ui::ViewController>& finished,
     const std::shared_ptr<ui::ViewController>& root) {
+    if (auto stack = presentedStackOf(finished)) return stack;
     auto top = root;
     while (top && top->presentedViewController()) top = top->presentedViewController();
-    return top == root || !top ? nullptr : top->presentingViewController();
+    return top && top != root && holdsSignInScreen(*top) ? top : nullptr;
+}
+
+// Closes the sign-in stack `screens` if it is still presented once the transitions under way have
+// ended; `done` runs either way. Nothing else closes: a screen under the stack (the share result)
+// stays even when the stack went first.
+void closeSignInScreens(const std::weak_ptr<ui::ViewController>& screens,
+                        std::function<void()> done) {
+    if (ui::TransitionQueue::isBusy()) {
+        ui::TransitionQueue::enqueue([screens, done = std::move(done)]() mutable {
+            closeSignInScreens(screens, std::move(done));
+        });
+        return;
+    }
+    auto stack = screens.lock();
+    auto presenter = stack ? stack->presentingViewController() : nullptr;
+    if (presenter)
+        presenter->dismissViewControllerAnimated(true, std::move(done));
+    else
+        done();
 }
 
 }  // namespace
@@ -82,19 +110,12 @@ std::shared_ptr<ui::ViewController> MyQVSocialFlow::generateLoginController() {
 
 void MyQVSocialFlow::loginViewControllerDidFinish(
     const std::shared_ptr<QVSLoginViewController>& controller) {
-    std::weak_ptr<QVSLoginViewController> weakLogin = controller;
+    std::weak_ptr<ui::ViewController> screens = signInStackOf(controller, rootController());
     // The sign-in holds whether or not the profile could be read: the completion runs either
     // way, and only a route that shows the profile needs it (`hasProfileElseAlert`).
-    fetchCurrentUserThenShare(base::bindWeak(this, [weakLogin](MyQVSocialFlow& self, bool ok) {
+    fetchCurrentUserThenShare(base::bindWeak(this, [screens](MyQVSocialFlow& self, bool ok) {
         if (!ok) LOG_WARNING("social: signed in, but the profile could not be read");
-        auto done = base::bindWeak(&self, &QVSocialFlow::runLoginCompletion);
-        // Only the sign-in screens close: a screen under them (the share result) stays.
-        auto presenter = loginPresenter(weakLogin.lock());
-        if (!presenter) presenter = frontPresenter(self.rootController());
-        if (presenter)
-            presenter->dismissViewControllerAnimated(true, done);
-        else
-            done();
+        closeSignInScreens(screens, base::bindWeak(&self, &QVSocialFlow::runLoginCompletion));
     }));
 }
 

@@ -23,8 +23,9 @@ class MyQVSocialFlow : public QVSocialFlow {
     // The sign-in this application shows: always the default sign-in screen with a close button,
     // in a navigation stack (in a social container on a tablet).
     std::shared_ptr<ui::ViewController> generateLoginController();
-    // A finished sign-in: the user's profile is read first; then the sign-in screens (only
-    // those) close and the login completion runs, even when the profile could not be read.
+    // A finished sign-in: the user's profile is read first; then the sign-in stack that held
+    // `controller` closes if it is still up (only that stack: a screen under it stays) and the
+    // login completion runs, even when the profile could not be read.
     void loginViewControllerDidFinish(
         const std::shared_ptr<QVSLoginViewController>& controller) override;
     void showFeedViewController() override;

@@ -24,9 +24,11 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "social/SocialPeer.h"
 #include "social/core/QVSAppManager.h"
 #include "social/frame/QVSContainerController.h"
 #include "social/frame/QVSLoginViewController.h"
+#include "support/SocialPeerClient.h"
 
 namespace {
 
@@ -166,6 +168,124 @@ TEST_F(ApplicationFlow, ASignInOverAPresentedScreenClosesOnlyItsOwnScreens) {
     }
     EXPECT_FALSE(share->presentedViewController());
     EXPECT_EQ(root->presentedViewController(), share);
+}
+
+// A sign-in over the share result screen against the social servers peer, whose profile reply
+// waits at a gate until the case lets it go.
+class SignInOverTheShareScreen : public ApplicationFlow {
+  protected:
+    void SetUp() override {
+        base::RunLoop::main();
+        static auto ca = peers::TestCertificateAuthority::create("Share Sign-in Test CA");
+        peer = peers::SocialPeer::start(ca);
+        ASSERT_TRUE(peer);
+        testsupport::useSocialPeer(*peer);
+        ApplicationFlow::SetUp();
+    }
+    // Signs in by e-mail as the peer's seeded user, as the sign-in screens do before they finish.
+    void signIn() {
+        bool answered = false;
+        QVSAppManager::manager()->authorizeUserWithEmail(
+            "ann@halvio.test", peers::SocialPeer::kSeedPassword,
+            [&](const std::optional<base::Error>& error) {
+                EXPECT_FALSE(error);
+                answered = true;
+            });
+        ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return answered; }, 20));
+        ASSERT_TRUE(flow->isAuthorized());
+    }
+    // Until the read has got its reply and the main loop has handled it; the virtual clock
+    // stands still meanwhile, so a transition under way stays under way.
+    void letTheProfileReadEnd() {
+        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return peer->heldCount() == 1; }, 20));
+        peer->release("user/info");
+        EXPECT_TRUE(base::RunLoop::main().runUntilQuiet(20));
+    }
+    std::unique_ptr<peers::SocialPeer> peer;
+};
+
+// A finished sign-in reads the profile before its screens close; here those screens go another
+// way meanwhile, or leave in the middle of it. The share screen under them stays each time, and
+// the completion runs once.
+TEST_F(SignInOverTheShareScreen, OnlyTheSignInScreensCloseWhateverComesFirst) {
+    struct Case {
+        const char* name;
+        // Ends the sign-in shown in `stack` over the share screen.
+        std::function<void(ui::NavigationController& stack, QVSLoginViewController& login)> end;
+    };
+    const Case cases[] = {
+        {"the read ends, then its screens close",
+         [&](ui::NavigationController&, QVSLoginViewController& login) {
+             login.finishLogin();
+             letTheProfileReadEnd();
+         }},
+        {"closed by its button, then the read ends",
+         [&](ui::NavigationController&, QVSLoginViewController& login) {
+             login.finishLogin();
+             login.leftBarButtonTouched();
+             settle();
+             letTheProfileReadEnd();
+         }},
+        {"the read ends while its close button's close is under way",
+         [&](ui::NavigationController&, QVSLoginViewController& login) {
+             login.finishLogin();
+             login.leftBarButtonTouched();
+             letTheProfileReadEnd();
+         }},
+        {"dismissed from elsewhere, then the read ends",
+         [&](ui::NavigationController& stack, QVSLoginViewController& login) {
+             login.finishLogin();
+             stack.dismissViewControllerAnimated(false);
+             letTheProfileReadEnd();
+         }},
+        // The Facebook account form pops itself before it finishes.
+        {"the finishing screen left its stack first",
+         [&](ui::NavigationController& stack, QVSLoginViewController& login) {
+             auto form = std::make_shared<QVSLoginViewController>();
+             form->setDelegate(login.delegate());
+             stack.pushViewController(form, false);
+             stack.popViewControllerAnimated(false);
+             form->finishLogin();
+             letTheProfileReadEnd();
+         }},
+        {"the finishing screen left its stack, which closed, then it finished",
+         [&](ui::NavigationController& stack, QVSLoginViewController& login) {
+             auto form = std::make_shared<QVSLoginViewController>();
+             form->setDelegate(login.delegate());
+             stack.pushViewController(form, false);
+             stack.popViewControllerAnimated(false);
+             login.leftBarButtonTouched();
+             settle();
+             form->finishLogin();
+             letTheProfileReadEnd();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVSAppManager::manager()->deauthorizeUser();
+        peer->hold("user/info");
+        auto share = std::make_shared<ui::ViewController>();
+        root->presentViewController(share, false);
+        settle();
+        int signedIn = 0;
+        flow->showSocialLoginViewControllerWithCompletion([&] {
+            if (flow->isAuthorized()) ++signedIn;
+        });
+        settle();
+        auto stack =
+            std::dynamic_pointer_cast<ui::NavigationController>(share->presentedViewController());
+        ASSERT_TRUE(stack);
+        auto login = std::dynamic_pointer_cast<QVSLoginViewController>(stack->topViewController());
+        ASSERT_TRUE(login);
+        ASSERT_NO_FATAL_FAILURE(signIn());
+        c.end(*stack, *login);
+        for (int i = 0; i < 5; ++i) settle();
+        EXPECT_EQ(signedIn, 1);
+        EXPECT_EQ(root->presentedViewController(), share) << "the share screen closed";
+        EXPECT_EQ(share->presentedViewController(), nullptr) << "the sign-in stayed";
+        root->dismissViewControllerAnimated(false);
+        settle();
+    }
 }
 
 TEST_F(ApplicationFlow, HomeScreenAutoLoginNeverShowsTheLoginScreen) {
