@@ -550,19 +550,25 @@ void QVSPhotosCollectionCell::onLikeButton() {
 void QVSPhotosCollectionCell::onFollowButton() {
     QVSUser user = owner();
     if (!user || user.isFollow().value_or(false)) return;
-    user.postFollowWithCompletion(base::bindWeak(
-        this,
-        [user](QVSPhotosCollectionCell& cell, const std::optional<base::Error>& error) mutable {
+    // The follow belongs to the person tapped, whatever the cell shows (or whether it is still
+    // there) when the server answers: only the button waits for a cell showing that person.
+    auto button = base::bindWeak(this, [user](QVSPhotosCollectionCell& cell, bool followed) {
+        if (!(cell.owner() == user)) return;
+        followed ? cell.applyFollowState(true) : cell.updateFollowButton();
+    });
+    std::weak_ptr<QVSPhotosCollectionCellDelegate> delegate = cellDelegate_;
+    user.postFollowWithCompletion(
+        [user, button, delegate](const std::optional<base::Error>& error) mutable {
             // A failed follow leaves the button and the user as they were.
-            if (error || !(cell.owner() == user)) return cell.updateFollowButton();
-            cell.applyFollowState(true);
-            if (auto d = cell.cellDelegate()) d->didFollowUser(user);
+            button(!error);
+            if (error) return;
+            if (auto d = delegate.lock()) d->didFollowUser(user);
             user.setIsFollow(true);
             base::Dictionary info{{kQVSUpdatedObjectTypeKey, "following"}};
             if (auto id = user.userId()) info["userId"] = *id;
             base::NotificationCenter::defaultCenter().post(kQVSUpdatedObjectNotification, nullptr,
                                                            base::Value(std::move(info)));
-        }));
+        });
 }
 
 void QVSPhotosCollectionCell::onCommentButton() {

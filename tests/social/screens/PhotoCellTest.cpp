@@ -267,6 +267,47 @@ TEST_F(PhotoCell, AFollowShowsFollowingAndAFailedOneChangesNothing) {
     EXPECT_EQ(requestsTo("user/3/follow"), 2);
 }
 
+// The reply of a follow finds its cell showing Bo's photo 102, or gone: the follow is still the
+// tapped person's, recorded and announced; the button shows whom the cell shows.
+TEST_F(PhotoCell, AFollowEndingAfterTheCellMovedOnIsStillRecorded) {
+    ASSERT_TRUE(signIn());
+    const QVSPhoto bo = fetch(102);
+    const struct {
+        const char* name;
+        int64_t photo, user;
+        bool released;
+    } cases[] = {{"reused for Bo's photo", 103, 3, false}, {"released", 106, 5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        posted.clear();
+        delegate->heard.clear();
+        QVSUser person = QVSUser::userWithId(c.user);
+        QVSPhoto photo = fetch(c.photo);
+        (void)person.object()->set("isFollow", base::Value(false));
+        peer->hold("user/" + std::to_string(c.user) + "/follow");
+        auto cell = cellFor(photo, 4);
+        cell->onFollowButton();
+        EXPECT_TRUE(testsupport::advanceUntil([&] { return peer->heldCount() == 1; }));
+        if (c.released) {
+            cell->removeFromSuperview();
+            cell.reset();
+        } else {
+            cell->setPhoto(bo);
+        }
+        peer->release("user/" + std::to_string(c.user) + "/follow");
+        drain();
+        EXPECT_EQ(person.isFollow(), std::optional<bool>(true));
+        EXPECT_EQ(posted, std::vector<std::string>{"following"});
+        EXPECT_EQ(delegate->heard, std::vector<std::string>{"follow " + person.name()});
+        EXPECT_EQ(requestsTo("user/" + std::to_string(c.user) + "/follow"), 1);
+        if (cell) {
+            // Ann follows Bo.
+            EXPECT_TRUE(cell->followButton()->isSelected());
+            EXPECT_EQ(cell->photo().photoId(), 102);
+        }
+    }
+}
+
 TEST_F(PhotoCell, TheAppButtonOpensOtherApplicationsOverHttpsOnly) {
     ASSERT_TRUE(signIn());
     QVSPhoto photo = fetch(103);
