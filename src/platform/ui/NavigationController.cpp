@@ -157,7 +157,10 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
     if (from && from != to) from->beginAppearanceTransition(false, animated);
     if (to && from != to) to->beginAppearanceTransition(true, animated);
     auto finish = [self, from, to, removed, animated, completion] {
-        if (from && from != to && from->viewIfLoaded()) from->viewIfLoaded()->removeFromSuperview();
+        // A screen left by this transition may be on top again by now (a pop asked for while
+        // the push that covered it still ran): its view stays.
+        if (from && from != to && from->viewIfLoaded() && from != self->topViewController())
+            from->viewIfLoaded()->removeFromSuperview();
         if (from && from != to) from->endAppearanceTransition();
         if (to && from != to) to->endAppearanceTransition();
         for (auto& r : removed) r->removeFromParentViewController();

@@ -148,6 +148,25 @@ TEST_F(ScreenFlow, APushWhileTheStackIsPresentedAppearsWithIt) {
     EXPECT_FALSE(start->isViewInWindow());
 }
 
+// Two pushes and a pop asked for within one transition's time (taps quicker than the slides):
+// the screen on top at the end shows, and it has appeared.
+TEST_F(ScreenFlow, APopDuringTheTransitionsOfTwoPushesShowsTheScreenOnTop) {
+    auto root = screen("root");
+    auto nav = NavigationController::create(root);
+    show(nav);
+    auto list = screen("list"), profile = screen("profile");
+    nav->pushViewController(list, true);
+    nav->pushViewController(profile, true);
+    nav->popViewControllerAnimated(true);
+    advance(NavigationController::kTransitionDuration);
+    EXPECT_EQ(nav->topViewController(), list);
+    EXPECT_TRUE(list->isViewInWindow());
+    EXPECT_FALSE(profile->isViewInWindow());
+    EXPECT_FALSE(root->isViewInWindow());
+    EXPECT_EQ(list->appearanceState(), AppearanceState::Appeared);
+    EXPECT_EQ(profile->appearanceState(), AppearanceState::Disappeared);
+}
+
 TEST_F(ScreenFlow, RootNeverPopsAndPopToRootCallsTheRightScreens) {
     auto root = screen("root");
     auto nav = NavigationController::create(root);
