@@ -1,8 +1,9 @@
 // End to end: the social feed in the real corvana binary against the social and CRM peers:
 // signing in, the own feed, Popular and Female, a pull, adding a photo with a comment and the
 // upload bar that ends with the new photo in the feed, and a comment written in the feed's
-// inline bar; Popular paged to its end; the feed on a tablet with Popular and a photo's likers;
-// the home screen's photo strip opening the feed.
+// inline bar; a deleted photo that stays gone after a feed switch; Popular paged to its end; the
+// feed on a tablet with Popular and a photo's likers; the home screen's photo strip opening the
+// feed.
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -79,6 +80,24 @@ TEST(FeedEndToEnd, OwnFeedFiltersPullAndAddAPhoto) {
     // The inline bar's comment on photo 102 reached the peer, the share's went to the new photo.
     EXPECT_NE(social.find("object/102/comment"), std::string::npos) << tail(social, 4000);
     EXPECT_NE(social.find("/comment", social.find("object/add")), std::string::npos);
+}
+
+TEST(FeedEndToEnd, ADeletedPhotoStaysGoneAfterAFeedSwitch) {
+    FeedRun feed;
+    ASSERT_NO_FATAL_FAILURE(feed.run("feed_delete.script"));
+    const std::string& transcript = feed.app.transcript;
+    // Once gone from the feed, photo 101 is shown by neither Popular nor the own feed's stored
+    // page, which shows at once on the way back.
+    const auto gone = transcript.find("> until 120 gone Photo 101");
+    ASSERT_NE(gone, std::string::npos);
+    const auto back = transcript.find("> tap Feed", gone);
+    ASSERT_NE(back, std::string::npos);
+    EXPECT_EQ(transcript.find("[Photo 101]", gone), std::string::npos) << tail(transcript, 6000);
+    EXPECT_NE(transcript.find("[Photo 102]", back), std::string::npos);
+    const auto deleted = feed.social.find("object/101/delete");
+    ASSERT_NE(deleted, std::string::npos) << tail(feed.social, 4000);
+    EXPECT_NE(feed.social.find("user/feed count=10", deleted), std::string::npos)
+        << tail(feed.social, 4000);
 }
 
 TEST(FeedEndToEnd, PopularPagesToItsEnd) {

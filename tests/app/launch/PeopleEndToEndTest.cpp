@@ -1,6 +1,7 @@
-// End to end: people in the real corvana binary against the social and CRM peers: find friends
-// and the notifications, and a comment written and then deleted by a swipe. (A Popular photo's
-// author followed from the detail is DetailEndToEnd's.)
+// End to end: people in the real corvana binary against the social and CRM peers: find friends,
+// the feed's filter closed without a choice, and the notifications; a people list's row after an
+// unfollow on a profile; a comment written and then deleted by a swipe. (A Popular photo's author
+// followed from the detail is DetailEndToEnd's.)
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
@@ -57,6 +58,32 @@ TEST_F(PeopleEndToEnd, FindFriendsUnfollowAndNotificationsRead) {
     const std::string line = transcript.substr(badge, transcript.find('\n', badge) - badge);
     EXPECT_EQ(line.find("title="), std::string::npos) << line;
     expectInOrder({"user/notifications", "user/search", "user/2/unfollow", "user/2/info"});
+
+    // A touch outside the filter's rows closed it: find friends, the row chosen last, did not
+    // open again.
+    const auto outside = transcript.find("> tap addPhotoButton");
+    ASSERT_NE(outside, std::string::npos);
+    const auto next = transcript.find("> tap notificationsButton", outside);
+    ASSERT_NE(next, std::string::npos);
+    EXPECT_EQ(transcript.substr(outside, next - outside).find("searchBar"), std::string::npos)
+        << transcript.substr(outside, next - outside);
+}
+
+TEST_F(PeopleEndToEnd, ListRowFollowsAnUnfollowOnTheProfile) {
+    ASSERT_NO_FATAL_FAILURE(run("people_following.script"));
+    const std::string& transcript = app.transcript;
+    // Back on the list, Ann's row never showed the unfollow it had before.
+    const auto back = transcript.rfind("> back");
+    ASSERT_NE(back, std::string::npos);
+    const auto tapped = transcript.find("> tap Follow", back);
+    ASSERT_NE(tapped, std::string::npos);
+    const std::string shown = transcript.substr(back, tapped - back);
+    EXPECT_EQ(shown.find("'followButton' (228,0 84x54) title=\"Unfollow\""), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("'followButton' (228,0 84x54) title=\"Follow\""), std::string::npos)
+        << shown;
+    // The row's tap followed her again.
+    expectInOrder({"user/2/following", "user/1/unfollow", "user/1/follow"});
 }
 
 TEST_F(PeopleEndToEnd, CommentWrittenAndDeletedBySwipe) {
