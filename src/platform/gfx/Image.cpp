@@ -117,6 +117,24 @@ std::optional<std::pair<int, int>> headerSize(const base::Data& data) {
     return std::pair{w, h};
 }
 
+// A file's bytes with the pixel size its header gives.
+struct ImageFile {
+    base::Data data;
+    int width = 0, height = 0;
+};
+
+// None, with a log line, when the file cannot be read or its header is not an acceptable image.
+std::optional<ImageFile> readImageFile(const std::string& path) {
+    std::optional<base::Data> data = readFile(path);
+    if (!data) return std::nullopt;
+    std::optional<std::pair<int, int>> size = headerSize(*data);
+    if (!size) {
+        LOG_WARNING("image file {} is not a readable PNG or JPEG", path);
+        return std::nullopt;
+    }
+    return ImageFile{std::move(*data), size->first, size->second};
+}
+
 std::shared_ptr<Bitmap> decode(const base::Data& data) {
     int w = 0, h = 0, channels = 0;
     stbi_uc* pixels = stbi_load_from_memory(data.data(), int(data.size()), &w, &h, &channels, 4);
@@ -184,15 +202,10 @@ std::shared_ptr<Image> Image::deferred(
 }
 
 std::shared_ptr<Image> Image::deferredFromFile(const std::string& path) {
-    std::optional<base::Data> data = readFile(path);
-    if (!data) return nullptr;
-    std::optional<std::pair<int, int>> size = headerSize(*data);
-    if (!size) {
-        LOG_WARNING("image file {} is not a readable PNG or JPEG", path);
-        return nullptr;
-    }
-    const int width = size->first, height = size->second;
-    auto decodeOnce = [encoded = std::move(*data), path, width, height] {
+    std::optional<ImageFile> file = readImageFile(path);
+    if (!file) return nullptr;
+    const int width = file->width, height = file->height;
+    auto decodeOnce = [encoded = std::move(file->data), path, width, height] {
         std::shared_ptr<Bitmap> bitmap = decode(encoded);
         if (!bitmap || bitmap->width != width || bitmap->height != height) {
             // The header was readable but the rest is not: draw nothing of the promised size.
@@ -289,26 +302,22 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path) {
 }
 
 std::shared_ptr<Image> Image::fromFileToFill(const std::string& path, Size pixels) {
-    std::optional<base::Data> data = readFile(path);
-    if (!data) return nullptr;
-    std::optional<std::pair<int, int>> size = headerSize(*data);
-    if (!size) {
-        LOG_WARNING("image file {} is not a readable PNG or JPEG", path);
-        return nullptr;
-    }
+    std::optional<ImageFile> file = readImageFile(path);
+    if (!file) return nullptr;
+    const base::Data& data = file->data;
     const int targetWidth = int(std::ceil(std::max(pixels.width, 1.0)));
     const int targetHeight = int(std::ceil(std::max(pixels.height, 1.0)));
     std::shared_ptr<Bitmap> bitmap;
-    if (detail::isJpeg(data->data(), data->size()))
-        bitmap = detail::decodeJpegToFill(data->data(), data->size(), targetWidth, targetHeight);
-    if (!bitmap) bitmap = decode(*data);
+    if (detail::isJpeg(data.data(), data.size()))
+        bitmap = detail::decodeJpegToFill(data.data(), data.size(), targetWidth, targetHeight);
+    if (!bitmap) bitmap = decode(data);
     if (!bitmap) {
         LOG_WARNING("image file {} is not a readable PNG or JPEG", path);
         return nullptr;
     }
     bitmap = detail::halvedToFill(std::move(bitmap), targetWidth, targetHeight);
     // The same size in points as the whole file.
-    const double scale = scaleFromPath(path) * double(bitmap->width) / double(size->first);
+    const double scale = scaleFromPath(path) * double(bitmap->width) / double(file->width);
     auto image = fromBitmap(std::move(bitmap), scale);
     if (image) image->name_ = std::filesystem::path(path).filename().string();
     return image;
