@@ -153,7 +153,10 @@ void DXULocalizationManager::updateBundle() {
         if (copyMadeHere_) checkedCopy_ = target;
         checkedWhole_ = copyMadeHere_;
     }
-    if (auto b = base::Bundle::atPath(target)) {
+    // No copy could be made (a full disk): the package's own texts serve, rather than none.
+    auto b = base::Bundle::atPath(target);
+    if (!b) b = base::Bundle::atPath(source);
+    if (b) {
         bundle_ = b;
         selection_ = Selection::Root;
     } else {

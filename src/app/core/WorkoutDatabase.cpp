@@ -40,6 +40,7 @@ std::string WorkoutDatabase::storePath() const {
 
 void WorkoutDatabase::openStore() {
     storeTried_ = true;
+    writesFailing_ = true;  // until a store opens
     std::string path = storePath();
     if (path.empty()) {
         LOG_ERROR("Unresolved error {}, {}", "no hidden documents folder for the store", path);
@@ -57,6 +58,7 @@ void WorkoutDatabase::openStore() {
         return;
     }
     store_ = opened.value();
+    writesFailing_ = false;
 }
 
 // Keeps the damaged store's files for inspection under a name no earlier move took.
@@ -98,6 +100,7 @@ bool WorkoutDatabase::saveContext() {
     if (!context->hasChanges()) return true;
     auto saved = context->save();
     if (!saved) logUnresolved(saved.error());
+    writesFailing_ = !saved.ok();
     return saved.ok();
 }
 

@@ -28,9 +28,12 @@ class WorkoutDatabase {
     // Null when there is no store.
     std::shared_ptr<store::Context> managedObjectContext();
 
-    // Saves when there are changes; a failure is logged and the changes stay.
-    // Saves pending changes; false when there is no store or the save failed.
+    // Saves pending changes; false when there is no store or the save failed. A failure is
+    // logged and the changes stay.
     bool saveContext();
+    // True while nothing can be written: no store could be opened, or the last save failed (a
+    // full disk). A later save that succeeds has written what was pending.
+    bool writesFailing() const { return writesFailing_; }
     // Replaces the store file with an empty store. The context forgets its objects too, since
     // the empty store hands out identities afresh.
     void clearAllData();
@@ -46,4 +49,5 @@ class WorkoutDatabase {
     std::shared_ptr<store::Store> store_;
     std::shared_ptr<store::Context> context_;
     bool storeTried_ = false;
+    bool writesFailing_ = false;
 };

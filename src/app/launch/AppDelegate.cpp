@@ -9,6 +9,7 @@
 #include "app/core/DXQVCManager.h"
 #include "app/core/DXQVCURLHandler.h"
 #include "app/core/DXULocalizationManager.h"
+#include "app/core/Localization.h"
 #include "app/core/Model.h"
 #include "app/core/WorkoutDatabase.h"
 #include "app/launch/DXScreenLinks.h"
@@ -42,6 +43,7 @@
 #include "platform/svc/FacebookAppEvents.h"
 #include "platform/svc/FacebookSession.h"
 #include "platform/svc/FacebookSettings.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Window.h"
@@ -159,12 +161,23 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application& app,
     processApplicationRun();
     DXWorkoutsManager::shared()->updateWorkoutsToShow();
     setupUI();
+    warnWhenTheStoreCannotBeWritten();
 
     net::URLCache::setSharedURLCache(std::make_shared<net::URLCache>(
         net::URLCache::kDefaultMemoryCapacity, net::URLCache::kDefaultDiskCapacity,
         net::URLCache::kDefaultDiskPath));
     DXEventTracker::trackAction(kAppStartedEvent);
     return true;
+}
+
+void AppDelegate::warnWhenTheStoreCannotBeWritten() {
+    if (!WorkoutDatabase::shared()->writesFailing()) return;
+    LOG_ERROR("start-up: the workout database cannot be written");
+    auto loc = Localization::instance();
+    auto alert = std::make_shared<ui::AlertView>(
+        loc->stringWithKey(kStorageFullTitleKey), loc->stringWithKey(kStorageFullMessageKey),
+        nullptr, loc->stringWithKey("OK"), std::vector<std::string>{});
+    alert->show();
 }
 
 std::string AppDelegate::systemLanguage() {

@@ -37,6 +37,9 @@ class AppDelegate : public ui::ApplicationDelegate,
     static constexpr double kRearViewRevealWidth = 272;
     // Records of this logging context are dropped from the console and the system log.
     static constexpr int kIgnoredLogContext = 1501;
+    // The alert of a launch whose workout database cannot be written.
+    static constexpr const char* kStorageFullTitleKey = "txt_storage_full_title";
+    static constexpr const char* kStorageFullMessageKey = "txt_storage_full_message";
 
     // Registers the factory under "AppDelegate" with ui::Application, and the view classes that
     // layout files place.
@@ -92,6 +95,9 @@ class AppDelegate : public ui::ApplicationDelegate,
     void setupAnalyticsWithLaunchOptions(const base::Value& options);
     void processApplicationRun();
     void setupUI();
+    // When the workout database could not be written at launch (a full disk), an alert says so:
+    // the catalogue may be missing and nothing done now is kept.
+    void warnWhenTheStoreCannotBeWritten();
 
   private:
     std::shared_ptr<ui::Window> window_;

@@ -11,6 +11,7 @@
 #include "app/core/Localization.h"
 #include "app/core/Model.h"
 #include "platform/base/Files.h"
+#include "support/FileSizeLimit.h"
 
 TEST(LanguageTable, CodesMapToKeysAndBack) {
     struct Case {
@@ -67,6 +68,22 @@ TEST(TextLookup, UnknownCodeFallsBackToThePackageButIsStillCurrent) {
     manager->switchLanguage("xx");
     EXPECT_EQ(manager->selectionKind(), "package");
     EXPECT_EQ(manager->currentLanguage(), "xx");
+}
+
+// A full disk leaves no room for the copy of the texts: the package's own serve, not the keys.
+TEST(TextLookup, WithNoRoomForTheCopyTheTextsComeFromThePackage) {
+    {
+        testsupport::FileSizeLimit full(1024);
+        auto manager = DXULocalizationManager::shared();
+        manager->switchLanguage("de");
+        EXPECT_EQ(manager->selectionKind(), "folder");
+    }
+    EXPECT_FALSE(
+        base::files::exists(DXULocalizationManager::baseFolder() + "/Localization.bundle"));
+    EXPECT_EQ(Localization::instance()->stringWithKey("txt_Coming soon"), "Demnächst");
+    EXPECT_EQ(
+        DXULocalizationManager::shared()->localizedStringForKey("workout_4_title", "Realtime"),
+        "Beine und Po");
 }
 
 TEST(TextLookup, FindingTheCopyDeletesStrayEntries) {

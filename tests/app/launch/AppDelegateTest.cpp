@@ -14,6 +14,7 @@
 #include "app/core/DXQVCURLHandler.h"
 #include "app/core/DXULocalizationManager.h"
 #include "app/core/Model.h"
+#include "app/core/PlannedFitnessLesson.h"
 #include "app/core/RealtimeLessonsGroup.h"
 #include "app/core/WorkoutDatabase.h"
 #include "app/launch/LaunchConfiguration.h"
@@ -28,6 +29,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/net/URLCache.h"
 #include "platform/store/Context.h"
@@ -53,6 +55,7 @@
 #include "social/core/QVSLocalizer.h"
 #include "social/frame/QVSocialFlow.h"
 #include "social/screens/QVSDefaultLoginViewController.h"
+#include "support/FileSizeLimit.h"
 
 namespace {
 
@@ -110,6 +113,15 @@ class Launch : public ::testing::Test {
         Application::shared().setDelegate(delegate);
         Application::shared().launch();
         return delegate;
+    }
+
+    // The next start of the process on the same home, once this one has written what it queued.
+    void nextProcess() {
+        base::RunLoop::main().runPending();
+        observers.clear();
+        Application::shared().reset();
+        base::resetSharedObjects();
+        SetUp();
     }
 
     static std::shared_ptr<DXQVCManager> crm() { return DXQVCManager::defaultManager(); }
@@ -568,4 +580,62 @@ TEST_F(Launch, TheOfflineAlertShowsOnTheScreenAfterTheLaunch) {
     EXPECT_NE(alerts.front()->title(), "_loc:No internet connection message");
     EXPECT_FALSE(AppSettings::checkInternetConnection(false));
     EXPECT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+}
+
+// Room for the small files of a launch, not for the workout database's catalogue.
+constexpr rlim_t kNearlyFullDisk = 64 * 1024;
+
+// A disk too full for the workout database: the catalogue cannot be stored, and an alert says
+// so in the person's language instead of leaving an empty or unsaved home screen silent. The next
+// launch with room fills the catalogue as a first one would.
+TEST_F(Launch, AStoreThatCannotBeWrittenIsToldAndTheNextLaunchWithRoomIsNormal) {
+    {
+        testsupport::FileSizeLimit full(kNearlyFullDisk);
+        launch();
+    }
+    EXPECT_TRUE(WorkoutDatabase::shared()->writesFailing());
+    auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts.front()->title(), "Nicht genug Speicherplatz");
+    EXPECT_EQ(alerts.front()->message(), DXULocalizationManager::shared()->localizedStringForKey(
+                                             AppDelegate::kStorageFullMessageKey));
+    EXPECT_NE(alerts.front()->message().find("Speicherplatz frei"), std::string::npos);
+
+    nextProcess();
+    launch();
+    EXPECT_FALSE(WorkoutDatabase::shared()->writesFailing());
+    EXPECT_FALSE(RealtimeLessonsGroup::allObjects().empty());
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+}
+
+// What the database held before a launch on a full disk is still there after it, even when the
+// launch meant to rebuild the catalogue for a new version.
+TEST_F(Launch, ALaunchOnAFullDiskLosesNothingSavedBefore) {
+    launch();
+    const std::size_t workouts = RealtimeLessonsGroup::allObjects().size();
+    ASSERT_GT(workouts, 0u);
+    auto planned = PlannedFitnessLesson::createObject();
+    planned.setIndex(7);
+    planned.setDuration(45);
+    ASSERT_TRUE(WorkoutDatabase::shared()->saveContext());
+
+    nextProcess();
+    // An earlier version was the last to run: this launch rebuilds the catalogue.
+    ASSERT_TRUE(base::UserDefaults::standard()->set(AppSettings::kAppVersionKey, "0.1").ok());
+    ASSERT_TRUE(base::UserDefaults::standard()->synchronize().ok());
+    {
+        testsupport::FileSizeLimit full(kNearlyFullDisk);
+        launch();
+        base::RunLoop::main().runPending();
+        EXPECT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+    }
+
+    nextProcess();
+    launch();
+    auto kept = PlannedFitnessLesson::allObjects();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.front().index(), 7);
+    EXPECT_EQ(kept.front().duration(), 45);
+    EXPECT_EQ(RealtimeLessonsGroup::allObjects().size(), workouts);
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 }

@@ -1,5 +1,5 @@
 // End to end: corvana refuses a home it cannot use, with a message and a failing status, and
-// leaves its files to the user alone.
+// leaves its files to the user alone; on a disk too full for its database it says so.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ScriptRuns.h"
 #include "support/ChildProcess.h"
+#include "support/FileSizeLimit.h"
 
 namespace {
 
@@ -77,6 +79,27 @@ TEST(HomeEndToEnd, AHomeThatCannotBeWrittenStopsWithAMessage) {
     EXPECT_NE(readFile(out).find("Cannot write to the home folder /proc/corvana-home"),
               std::string::npos)
         << readFile(out);
+}
+
+// A disk with room for a few small files only: the workout database cannot be filled, and an
+// alert says so over the home screen. The next launch, with room, shows the catalogue and no
+// alert.
+TEST(HomeEndToEnd, AFullDiskAtLaunchIsToldAndTheNextLaunchWithRoomIsNormal) {
+    testsupport::ScriptRun full;
+    {
+        testsupport::FileSizeLimit nearlyFull(64 * 1024);
+        ASSERT_NO_FATAL_FAILURE(full.run(homeDir(), writeScript("full.script",
+                                                                "until 30 Not enough storage\n"
+                                                                "tap OK\n"
+                                                                "until 10 gone Not enough storage\n"
+                                                                "quit\n")));
+    }
+    EXPECT_EQ(full.transcript.find("7-MINUTE WORKOUT"), std::string::npos);
+
+    testsupport::ScriptRun roomy;
+    ASSERT_NO_FATAL_FAILURE(
+        roomy.run(homeDir(), writeScript("roomy.script", "until 120 7-MINUTE WORKOUT\nquit\n")));
+    EXPECT_EQ(roomy.transcript.find("Not enough storage"), std::string::npos);
 }
 
 }  // namespace
