@@ -49,8 +49,12 @@ void MailComposeViewController::loadView() {
     const double width = bounds.size.width;
     auto root = std::make_shared<ui::View>(bounds);
     root->setBackgroundColor(gfx::Color::white());
-    auto button = [&](const char* title, double x, void (MailComposeViewController::*action)()) {
+    // Laid out for the screen; the views follow the size it is shown at (a sheet on a tablet).
+    using ui::Autoresizing;
+    auto button = [&](const char* title, double x, unsigned resizing,
+                      void (MailComposeViewController::*action)()) {
         auto b = ui::Button::create(ui::Button::Type::System, {x, 20, 80, 44});
+        b->setAutoresizingMask(resizing);
         b->setTitle(title, ui::ControlState::Normal);
         b->addTarget(
             shared_from_this(),
@@ -61,14 +65,18 @@ void MailComposeViewController::loadView() {
             ui::ControlEvent::TouchUpInside);
         root->addSubview(b);
     };
-    button(kCancelTitle, 8, &MailComposeViewController::cancel);
-    button(kSaveTitle, width / 2 - 40, &MailComposeViewController::save);
-    button(kSendTitle, width - 88, &MailComposeViewController::send);
+    button(kCancelTitle, 8, Autoresizing::None, &MailComposeViewController::cancel);
+    button(kSaveTitle, width / 2 - 40,
+           Autoresizing::FlexibleLeftMargin | Autoresizing::FlexibleRightMargin,
+           &MailComposeViewController::save);
+    button(kSendTitle, width - 88, Autoresizing::FlexibleLeftMargin,
+           &MailComposeViewController::send);
     auto row = [&](const char* label, const char* outlet, double y) {
         auto l = std::make_shared<ui::Label>(gfx::Rect{8, y, 70, 32});
         l->setText(label);
         root->addSubview(l);
         auto field = std::make_shared<ui::TextField>(gfx::Rect{80, y, width - 88, 32});
+        field->setAutoresizingMask(Autoresizing::FlexibleWidth);
         field->setAccessibilityLabel(label);
         field->setOutletName(outlet);
         root->addSubview(field);
@@ -81,12 +89,14 @@ void MailComposeViewController::loadView() {
     double bodyTop = 148;
     for (const auto& attachment : attachments_) {
         auto l = std::make_shared<ui::Label>(gfx::Rect{8, bodyTop, width - 16, 28});
+        l->setAutoresizingMask(Autoresizing::FlexibleWidth);
         l->setText("Attachment: " + attachment.fileName + " (" + attachment.mimeType + ")");
         root->addSubview(l);
         bodyTop += 32;
     }
     bodyView_ = std::make_shared<ui::TextView>();
     bodyView_->setFrame({8, bodyTop, width - 16, bounds.size.height - bodyTop - 8});
+    bodyView_->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
     bodyView_->setAccessibilityLabel("Body");
     bodyView_->setText(body_);
     root->addSubview(bodyView_);

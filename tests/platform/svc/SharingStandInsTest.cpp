@@ -12,9 +12,11 @@
 #include "platform/svc/ActivityViewController.h"
 #include "platform/svc/DocumentInteractionController.h"
 #include "platform/svc/InstalledApplications.h"
+#include "platform/svc/MailComposeViewController.h"
 #include "platform/svc/Pasteboard.h"
 #include "platform/svc/StatusHUD.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -137,6 +139,28 @@ TEST(ActivitySheet, ShowsWhatIsSharedAndItsTilesInTheDevicesLanguage) {
     }
     (void)base::UserDefaults::standard()->set(base::UserDefaults::kAppleLanguagesKey,
                                               base::Value::array({"en"}));
+}
+
+// On a tablet the composer shows in a sheet narrower than the screen: its buttons and fields
+// stay inside it.
+TEST(MailComposer, FitsTheSheetItIsShownIn) {
+    auto& device = ui::Device::current();
+    device.setPad();
+    auto window = std::make_shared<ui::Window>();
+    auto host = std::make_shared<ui::ViewController>();
+    window->setRootViewController(host);
+    window->makeKeyAndVisible();
+    auto composer = std::make_shared<svc::MailComposeViewController>();
+    composer->setToRecipients({"support@example.com"});
+    composer->setSubject("A subject");
+    composer->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+    host->presentViewController(composer, false);
+    base::RunLoop::main().advance(1);
+    ASSERT_EQ(composer->view()->bounds().size, (gfx::Size{540, 620}));
+    EXPECT_EQ(ui::TestDriver().layoutFaults(composer->view()), std::vector<std::string>{});
+    host->dismissViewControllerAnimated(false);
+    ui::Application::shared().reset();
+    device.setPhone();
 }
 
 TEST(StatusHUD, BlackMaskOverTheWindow) {
