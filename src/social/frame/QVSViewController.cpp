@@ -141,7 +141,7 @@ void QVSViewController::viewWillAppear(bool animated) {
 }
 
 void QVSViewController::layoutForOrientation() {
-    laidOutSize_ = view()->bounds().size;
+    laidOutSize_ = contentSize();
     if (QVSContainerController::isPortrait(QVSContainerController::currentOrientation())) {
         layoutPortrait();
     } else {
@@ -152,10 +152,19 @@ void QVSViewController::layoutForOrientation() {
 void QVSViewController::viewDidAppear(bool animated) {
     ui::ViewController::viewDidAppear(animated);
     // A tablet sheet takes its size after it began to appear: lay out again for that size.
-    if (view()->bounds().size != laidOutSize_) layoutForOrientation();
+    if (contentSize() != laidOutSize_) layoutForOrientation();
     auto title = trackPageTitle();
     if (title.empty()) return;
     if (auto tracker = QVSAppManager::manager()->tracker()) tracker->trackPageWithTitle(title);
+}
+
+void QVSViewController::viewWillLayoutSubviews() {
+    ui::ViewController::viewWillLayoutSubviews();
+    if (laidOutSize_ != gfx::Size{} && contentSize() != laidOutSize_) layoutForOrientation();
+}
+
+gfx::Size QVSViewController::contentSize() const {
+    return contentView_ ? contentView_->bounds().size : viewIfLoaded()->bounds().size;
 }
 
 void QVSViewController::viewWillDisappear(bool animated) {

@@ -39,6 +39,8 @@ class QVSViewController : public ui::ViewController {
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    // Once laid out, a new size of the content (a tablet panel or sheet) lays it out again.
+    void viewWillLayoutSubviews() override;
     // Orientation: a `ui::InterfaceOrientation` bit.
     void willAnimateRotationToInterfaceOrientation(unsigned orientation, double duration) override;
 
@@ -121,6 +123,7 @@ class QVSViewController : public ui::ViewController {
 
   private:
     void layoutForOrientation();
+    gfx::Size contentSize() const;
     void installNavigationButton();
     void installLoader();
     void installGestures();

@@ -264,6 +264,20 @@ TEST_F(SocialScreenFrame, LayoutHooksFollowTheOrientation) {
     EXPECT_EQ(screen->portraitLayouts, 2);
 }
 
+// A panel or sheet that takes its size after the screen appeared has it laid out again, once per
+// new size; a layout pass at the same size does not.
+TEST_F(SocialScreenFrame, ANewSizeAfterAppearingLaysTheScreenOutAgain) {
+    auto screen = std::make_shared<ProbeScreen>();
+    show(screen);
+    ASSERT_EQ(screen->portraitLayouts, 1);
+    screen->view()->setFrame({0, 0, 300, 400});
+    screen->view()->layoutIfNeeded();
+    EXPECT_EQ(screen->portraitLayouts, 2);
+    screen->view()->setNeedsLayout();
+    screen->view()->layoutIfNeeded();
+    EXPECT_EQ(screen->portraitLayouts, 2);
+}
+
 // The style in force before a social stack came up returns when the whole stack goes, not when
 // a screen is merely popped.
 TEST_F(SocialScreenFrame, StatusBarStyleComesBackWhenTheStackCloses) {
