@@ -30,6 +30,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PopupPresenter.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/SlideOutViewController.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
@@ -119,8 +120,8 @@ std::shared_ptr<ViewController> frontScreen(std::shared_ptr<NavigationController
 }
 
 // The view `check` looks at: what lies over the key window's root (a popover, a sheet of
-// choices, a popup), else the screen in front, down to the last child screen it shows on top
-// (a panel over it).
+// choices), else the screen in front, down to the last child screen it shows on top, then a
+// popup over it or a panel it lays over the whole of itself.
 std::shared_ptr<View> checkedView() {
     auto window = Application::shared().keyWindow();
     if (!window) return nullptr;
@@ -153,6 +154,12 @@ std::shared_ptr<View> checkedView() {
         screen = next;
     }
     if (!screen || !screen->viewIfLoaded()) return window;
+    // A popup over the screen or a screen holding it lies over all of them.
+    for (auto host = screen; host; host = host->parentViewController()) {
+        auto popup = PopupPresenter::popupViewController(host);
+        if (auto view = popup ? popup->viewIfLoaded() : nullptr; view && view->window())
+            return view;
+    }
     // A panel a screen lays over the whole of itself (a dimmed backdrop and its content).
     auto view = screen->viewIfLoaded();
     for (int depth = 0; depth < 8 && view->subviews().size() > 1; ++depth) {
@@ -161,6 +168,31 @@ std::shared_ptr<View> checkedView() {
         view = top;
     }
     return view;
+}
+
+// A popover in front of everything closes as a tap outside it would.
+bool closeFrontPopover() {
+    auto window = Application::shared().keyWindow();
+    if (!window) return false;
+    const auto& subviews = window->subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+        if ((*it)->isHidden() || (*it)->alpha() <= 0) continue;
+        return (*it)->className() == "PopoverShade" && (*it)->handleTap({0, 0});
+    }
+    return false;
+}
+
+// A popup over the screen or a screen holding it closes as a tap on its dimmed backdrop would.
+bool closeFrontPopup(const std::shared_ptr<ViewController>& screen) {
+    for (auto host = screen; host; host = host->parentViewController()) {
+        auto overlay = PopupPresenter::overlayView(host);
+        if (!overlay || !overlay->window() || overlay->subviews().empty()) continue;
+        auto backdrop = std::dynamic_pointer_cast<Control>(overlay->subviews().front());
+        if (!backdrop) return false;
+        backdrop->sendActionsForControlEvents(ControlEvent::TouchUpInside);
+        return true;
+    }
+    return false;
 }
 
 // "yyyy-mm-dd" with a month of 1 to 12 and a day of 1 to 31.
@@ -833,13 +865,14 @@ std::optional<bool> TerminalFrontEnd::closeFrontChoice() {
 
 bool TerminalFrontEnd::back() {
     if (auto handled = closeFrontChoice()) return *handled;
+    if (closeFrontPopover()) return true;
     std::shared_ptr<NavigationController> nav;
     auto screen = frontScreen(nav);
     if (!screen) {
         fail("back: no screen");
         return false;
     }
-    if (pressBackOrCloseButton()) return true;
+    if (pressBackOrCloseButton() || closeFrontPopup(screen)) return true;
     // The root of a stack has nothing behind it (its left button is something else: a menu).
     if (nav && nav->viewControllers().size() <= 1) {
         fail("back: nothing to go back from");

@@ -24,6 +24,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PopoverController.h"
+#include "platform/ui/PopupPresenter.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -800,6 +802,14 @@ std::shared_ptr<Button> journalButton(const std::string& title, gfx::Rect frame,
 
 TEST_F(FrontEnd, TapTakesWhatAPersonSeesAndBackClosesChoices) {
     auto choices = std::make_shared<ChoiceJournal>(journal);
+    // A small screen with a button of its own, shown as a popup or a popover over the home.
+    auto panel = [&] {
+        auto screen = std::make_shared<ViewController>();
+        screen->view()->setFrame({0, 0, 200, 120});
+        screen->view()->addSubview(journalButton("Inside", {20, 40, 160, 40}, [] {}));
+        return screen;
+    };
+    std::shared_ptr<PopoverController> popover;
     struct Case {
         const char* name;
         std::function<void()> arrange;  // on the home screen
@@ -904,6 +914,34 @@ TEST_F(FrontEnd, TapTakesWhatAPersonSeesAndBackClosesChoices) {
          true,
          "",
          {"alert 0"}},
+        {"check looks at a popup over the screen, not at the screen under its backdrop",
+         [&] { PopupPresenter::presentPopupViewController(home(), panel(), PopupAnimation::Fade); },
+         {"wait 1", "check popup", "back", "wait 1"},
+         true,
+         "check popup: ok",
+         {}},
+        {"back closes a popup as a tap on its dimmed backdrop would",
+         [&] {
+             PopupPresenter::presentPopupViewController(home(), panel(), PopupAnimation::Fade,
+                                                        [j = journal] { j->push_back("popup"); });
+         },
+         {"wait 1", "back", "wait 1", "tap Start"},
+         true,
+         "",
+         {"popup"}},
+        {"back closes a popover as a tap outside it would",
+         [&] {
+             popover = std::make_shared<PopoverController>(panel());
+             popover->setPopoverContentSize({200, 120});
+             popover->didDismiss = [j = journal](const std::shared_ptr<PopoverController>&) {
+                 j->push_back("popover");
+             };
+             popover->presentPopoverFromRect({100, 40, 40, 20}, home()->view(), false);
+         },
+         {"back", "wait 1", "tap Start"},
+         true,
+         "",
+         {"popover"}},
         {"a warning shows after the command that caused it",
          [&] {
              home()->view()->addSubview(journalButton(
