@@ -51,12 +51,21 @@ struct Stop {
     unsigned devices = kEvery;
 };
 
-// Signed out first, then signed in as ann; every stop ends where the next one starts.
+// Signed out first, then signed in as ann; every stop ends where the next one starts. A screen
+// reached differently on phones and tablets has a stop for each.
 const std::vector<Stop>& walk() {
     static const std::vector<Stop> stops = {
         {"home", {"until 120 tappable 7-MINUTE WORKOUT", "wait 3"}, {}},
+        {"workout info", {"tap 7-MINUTE WORKOUT", "wait 1"}, {}},
+        {"workout exercise", {"tap lessonIcon", "wait 1"}, {"back", "wait 1"}},
+        {"pause", {"tap Start Workout", "until 600 GET READY"}, {}},
+        {"pause info", {"tap lbLessonTitle", "wait 1"}, {"back", "wait 1"}, kPhones},
+        {"pause info", {"tap btnInfo", "wait 1"}, {"back", "wait 1"}, kTablets},
+        {"player", {"until 600 gone GET READY"}, {}},
+        {"player paused", {"tap backgroundPause", "wait 1"}, {"back", "wait 1"}},
         {"side menu", {"tap menu", "wait 1"}, {}},
         {"options", {"tap Options", "wait 1"}, {}},
+        {"support mail", {"tap Support", "wait 1"}, {"back", "wait 1"}},
         {"language", {"tap Language", "wait 1"}, {"back", "wait 1"}},
         {"measure system", {"open corvana://app/open/measure", "wait 1"}, {"back", "wait 1"}},
         {"achievements", {"tap menu", "wait 1", "tap My achievements", "wait 1"}, {}},
@@ -74,12 +83,32 @@ const std::vector<Stop>& walk() {
          {"back", "wait 1", "open corvana://app/open/readyworkout?workout_id=1", "wait 1"},
          {"back", "wait 1"}},
         {"download all", {"open corvana://app/open/download", "wait 1"}, {"back", "wait 1"}},
-        {"collage", {"open corvana://social/collage", "wait 1"}, {"back", "wait 1"}},
+        {"share sheet", {"open corvana://app/open/share", "wait 1"}, {}},
+        {"mail composer", {"tap Mail", "until 60 tappable Send"}, {"back", "wait 1"}},
+        {"activity share", {"open corvana://app/open/shareactivity", "wait 2"}, {"back", "wait 1"}},
+        {"calendar event",
+         {"open corvana://app/open/calendar", "until 120 tappable Save"},
+         {"back", "wait 1"}},
+        {"rate prompt",
+         {"open corvana://qv/rate?force=1", "until 120 Tell Us What You Think"},
+         {"tap Not Now", "wait 1"}},
+        {"store page",
+         {"tap menu", "until 120 tappable Other app", "tap Other app", "wait 1"},
+         {"tap Done", "wait 1", "tap menu", "wait 1"}},
+        {"choice list",
+         {"open corvana://qv/select?items=One,Two,Three", "wait 1"},
+         {"back", "wait 1"}},
+        {"date choice", {"open corvana://qv/date", "wait 1"}, {"back", "wait 1"}},
+        {"library screens", {"open corvana://qv/screens", "wait 1"}, {"back", "wait 1"}},
+        {"collage", {"open corvana://social/collage", "wait 1"}, {}},
+        {"collage albums", {"tap Before", "wait 1"}, {"back", "wait 1", "back", "wait 1"}},
         {"last user",
          {"open corvana://social/lastuser", "until 120 tappable Not you?"},
          {"back", "wait 1"}},
         {"sign-in start", {"tap menu", "wait 1", "tap Halvio", "wait 1"}, {}},
-        {"registration", {"tap Register", "wait 1"}, {"back", "wait 1"}},
+        {"registration", {"tap Register", "wait 1"}, {}},
+        {"birthday", {"tap Birthday", "wait 1"}, {"tap Done", "wait 1", "back", "wait 1"}, kPhones},
+        {"birthday", {"tap Birthday", "wait 1"}, {"back", "wait 1", "back", "wait 1"}, kTablets},
         {"e-mail sign-in", {"tap Sign in with e-mail", "until 60 tappable emailField"}, {}},
         {"reset password", {"tap Forgot your password?", "wait 1"}, {"back", "wait 1"}},
         {"feed",
@@ -90,11 +119,35 @@ const std::vector<Stop>& walk() {
          {"tap feedButton", "until 60 tappable Popular"},
          {"tap Popular", "until 120 tappable Photo 102"}},
         {"photo detail", {"tap Photo 102", "until 120 tappable 12 likes"}, {}},
-        {"likers", {"tap 12 likes", "until 120 QVSUserActionCell"}, {"back", "wait 1"}, kPhones},
+        {"comments", {"tap comment", "until 120 commentTextView"}, {"back", "wait 1"}, kPhones},
+        {"likers",
+         {"tap Photo 102", "until 120 tappable 12 likes", "tap 12 likes",
+          "until 120 QVSUserActionCell"},
+         {"back", "wait 1"},
+         kPhones},
+        {"likers", {"tap 12 likes", "until 120 QVSUserActionCell"}, {}, kTablets},
         {"find friends",
          {"back", "wait 1", "tap feedButton", "until 60 tappable Find friends", "tap Find friends",
           "until 120 tappable searchBar"},
          {"back", "wait 1"}},
+        {"notifications",
+         {"until 120 tappable notificationsButton", "tap notificationsButton",
+          "until 120 QVSNotificationCell"},
+         {"back", "wait 1"}},
+        {"add photo", {"until 120 tappable addPhotoButton", "tap addPhotoButton", "wait 1"}, {}},
+        {"photo upload",
+         {"tap Photo albums", "wait 1", "tap beach.png", "until 120 shareButton", "wait 1"},
+         {"back", "wait 1"}},
+        {"profile", {"tap menu", "wait 1", "tap btnProfile", "until 120 Lisbon", "wait 2"}, {}},
+        {"profile editor", {"until 120 tappable Edit", "tap Edit", "wait 1"}, {}},
+        {"e-mail change", {"tap Change e-mail", "wait 1"}, {"back", "wait 1", "back", "wait 1"}},
+        {"followers", {"wait 30", "tap followers", "until 120 row Cy Moreau"}, {}, kPhones},
+        {"followers", {"wait 30", "tap 2 followers", "until 120 row Cy Moreau"}, {}, kTablets},
+        {"user profile",
+         {"tap Cy Moreau", "until 120 Lyon"},
+         {"back", "wait 1", "back", "wait 1"},
+         kPhones},
+        {"user profile", {"tap Cy Moreau", "until 120 Lyon"}, {"back", "wait 1"}, kTablets},
     };
     return stops;
 }
@@ -113,8 +166,13 @@ const std::vector<KnownFault>& knownFaults() {
         {"feed", kPhone35, "covered by View", "the feed's bars are being reworked elsewhere"},
         {"collage", kPhone35 | kLandscape, "'Share'", "its areas are laid out for a taller screen"},
         {"chosen list panel", kLandscape, "'btnStart'", "the panel is taller than a turned tablet"},
-        {"last user", kLandscape, "outside the screen", "laid out for an upright tablet"},
         {"ready workout", kTablets, "'topViewButton' covered", "the detail's back sits under it"},
+        {"activity share", kTablets, "cuts its text", "the sheet shows a long link's start"},
+        {"profile editor", kEvery, "'addAvatarButton' overflows", "its title is wider"},
+        {"player", kPhones, "'backgroundPause'", "the pause area is the screen's height"},
+        {"player paused", kPhones, "'backgroundPause'", "the pause area is the screen's height"},
+        {"share sheet", kPhone35 | kLandscape, "outside the window", "placed for a taller screen"},
+        {"photo upload", kLandscape, "'twitterButton'", "its row's layout ends it past the row"},
     };
     return faults;
 }
@@ -166,12 +224,24 @@ TEST_P(ScreenWalkEndToEnd, EveryScreenLiesInsideItsWindowWithItsControlsFreeAndI
     std::ofstream(script) << scriptFor(device, pictures);
 
     testsupport::CrmPeers peers;
-    ASSERT_NO_FATAL_FAILURE(peers.start(home, testsupport::launchData() / "crm_settings.json"));
+    ASSERT_NO_FATAL_FAILURE(peers.start(home, testsupport::launchData() / "walk_settings.json"));
     testsupport::ContentPeer content;
     ASSERT_NO_FATAL_FAILURE(content.start(home));
+    const fs::path storeLog = home.string() + "-store.log";
+    testsupport::Child store({(testsupport::buildDir() / "peers/store/store_peer").string()}, {},
+                             storeLog);
+    ASSERT_TRUE(store.started());
+    const std::string lookup = testsupport::announced(storeLog, "CORVANA_STORE_LOOKUP_URL=");
+    ASSERT_FALSE(lookup.empty()) << testsupport::readFile(storeLog);
     testsupport::ScriptRun app;
     app.environment = peers.environment;
     app.environment.push_back(content.environment());
+    app.environment.push_back("CORVANA_STORE_LOOKUP_URL=" + lookup);
+    app.environment.push_back("CORVANA_MAIL_ACCOUNT=1");
+    app.environment.push_back("CORVANA_INSTALLED_APPS=whatsapp");
+    app.environment.push_back(testsupport::photoLibrary(
+        home,
+        {{"beach.png", {900, 600}}, {"before.png", {900, 1200}}, {"after.png", {1200, 900}}}));
     app.limit = std::chrono::seconds(280);
     ASSERT_NO_FATAL_FAILURE(app.run(home, script));
 
@@ -181,6 +251,16 @@ TEST_P(ScreenWalkEndToEnd, EveryScreenLiesInsideItsWindowWithItsControlsFreeAndI
         reached.insert(screen);
         if (fault == "ok") continue;
         EXPECT_TRUE(isKnown(screen, device, fault)) << screen << ": " << fault;
+    }
+    // A fault mended elsewhere leaves the list.
+    for (const auto& known : knownFaults()) {
+        if (!(known.devices & device.bit)) continue;
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(),
+                                [&](const auto& check) {
+                                    return check.first == known.screen &&
+                                           check.second.find(known.fault) != std::string::npos;
+                                }))
+            << known.screen << ": '" << known.fault << "' is no longer found";
     }
     for (const auto& stop : walk()) {
         if (!(stop.devices & device.bit)) continue;
