@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "StoreFixture.h"
 
@@ -153,6 +155,39 @@ TEST_F(StoreTest, CorruptFileIsItsOwnErrorAndWipingRecovers) {
     EXPECT_EQ(*c->count(FetchRequest("FitnessLesson")), 0u);
     c->insert("FitnessLesson");
     EXPECT_TRUE(c->save().ok());
+}
+
+// Another connection holding the write lock: a save waits for it; past the wait it fails,
+// keeps its changes, and the next save writes them all. Nothing is reported saved that was not.
+TEST_F(StoreTest, ASaveWhileAnotherConnectionWritesWaitsOrFailsAndKeepsItsChanges) {
+    insert("RealtimeLessonsGroup", {{"groupId", 1}});
+    ASSERT_TRUE(ctx->save().ok());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(storePath().c_str(), &other), SQLITE_OK);
+
+    // Released soon after the save starts: the save waits for it and goes through.
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread releaser([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    insert("RealtimeLessonsGroup", {{"groupId", 2}});
+    EXPECT_TRUE(ctx->save().ok());
+    releaser.join();
+
+    // Held past the wait: the save fails and its changes stay for the next one.
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    insert("RealtimeLessonsGroup", {{"groupId", 3}});
+    auto saved = ctx->save();
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().code(), store::Store::SaveFailed);
+    EXPECT_TRUE(ctx->hasChanges());
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_TRUE(ctx->save().ok());
+
+    open();
+    EXPECT_EQ(fetch(FetchRequest("RealtimeLessonsGroup")).size(), 3u);
 }
 
 TEST_F(StoreTest, MissingFolderIsAnError) {
