@@ -7,6 +7,7 @@
 #include "app/look/MenuBarButton.h"
 #include "app/workouts/DXWorkoutInfoViewController.h"
 #include "crm/client/QVCBaseManager.h"
+#include "crm/client/QVCOffer.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/WeakCallback.h"
@@ -213,24 +214,34 @@ void DXMainViewController::onButtonClickedWithState(std::int32_t state,
 
 void DXMainViewController::trackFinishingWorkout(const RealtimeLessonsGroup& workout) {
     auto manager = DXQVCManager::defaultManager();
-    manager->processCheckpoint(kWorkoutFinishedCheckpoint);
+    std::weak_ptr<DXMainViewController> weak = self();
+    manager->processCheckpoint(kWorkoutFinishedCheckpoint, {},
+                               QVCBaseManager::checkpointOfferTypes(),
+                               [weak](const std::shared_ptr<QVCOffer>& offer) {
+                                   if (auto home = weak.lock())
+                                       home->finishedWorkoutOfferChosen(offer);
+                                   else if (offer)
+                                       DXQVCManager::defaultManager()->processOffer(offer);
+                               });
     manager->increaseDoubleCounter(kFinishedWorkoutsCounter);
     DXQVCManager::trackEvent("workout", kDXCRMWorkoutEventId, "finished", workout.title(),
                              std::nullopt, std::nullopt);
 }
 
 void DXMainViewController::showShareViewController() {
+    shareScreenOpen_ = true;
     if (ui::Device::current().isPad()) {
         auto share = DXShareViewController_iPad::create(DXShareViewController::kIPadNibName);
         share->setDelegate(self());
         share->setPopupHost(shared_from_this());
         ui::PopupPresenter::presentPopupViewController(
             shared_from_this(), share, ui::PopupAnimation::Fade,
-            base::bindWeak(this, &DXMainViewController::showPendingAchievement));
+            base::bindWeak(this, &DXMainViewController::shareScreenGone));
         return;
     }
     auto share = DXShareViewController_iPhone::create(DXShareViewController::kIPhoneNibName);
     share->setDelegate(self());
+    // The presentation may wait for the player's pop to end.
     presentViewController(share, true);
 }
 
@@ -245,8 +256,9 @@ void DXMainViewController::showCompleteAchievement(
             NewAchivementViewController::kIPhoneNibName, achivement);
     popup->setDelegate(self());
     popup->setPopupHost(shared_from_this());
-    ui::PopupPresenter::presentPopupViewController(shared_from_this(), popup,
-                                                   ui::PopupAnimation::Fade);
+    ui::PopupPresenter::presentPopupViewController(
+        shared_from_this(), popup, ui::PopupAnimation::Fade,
+        base::bindWeak(this, &DXMainViewController::achievementPopupGone));
 }
 
 void DXMainViewController::runAchievementCheck(const RealtimeLessonsGroup& workout) {
@@ -265,24 +277,54 @@ void DXMainViewController::onEndedWorkout(const RealtimeLessonsGroup& workout, s
 }
 
 void DXMainViewController::shareViewControllerDidClose() {
-    if (presentedViewController()) dismissViewControllerAnimated(true);
+    auto gone = base::bindWeak(this, &DXMainViewController::shareScreenGone);
+    if (presentedViewController())
+        dismissViewControllerAnimated(true, gone);
+    else
+        gone();
+}
+
+void DXMainViewController::shareScreenGone() {
+    shareScreenOpen_ = false;
+    showPendingAchievement();
 }
 
 void DXMainViewController::achivementChecked(const base::Notification& notification) {
     const base::Value* value = notification.userInfo.find(kAchivementKey);
     auto achivement = value ? value->getObject<AchivementDO>() : nullptr;
     if (!achivement) return;
-    if (ui::PopupPresenter::popupViewController(shared_from_this())) {
-        pendingAchivement_ = achivement;
+    if (ui::PopupPresenter::popupViewController(shared_from_this()) || shareScreenOpen_) {
+        pendingAchivements_.push_back(achivement);
         return;
     }
     showCompleteAchievement(achivement);
 }
 
 void DXMainViewController::showPendingAchievement() {
-    auto achivement = std::move(pendingAchivement_);
-    pendingAchivement_.reset();
-    if (achivement) showCompleteAchievement(achivement);
+    if (pendingAchivements_.empty()) return;
+    auto achivement = std::move(pendingAchivements_.front());
+    pendingAchivements_.pop_front();
+    showCompleteAchievement(achivement);
+}
+
+void DXMainViewController::finishedWorkoutOfferChosen(const std::shared_ptr<QVCOffer>& offer) {
+    if (!offer) return;
+    auto shown = ui::PopupPresenter::popupViewController(shared_from_this());
+    if (std::dynamic_pointer_cast<NewAchivementViewController>(shown)) {
+        heldOffer_ = offer;
+        return;
+    }
+    DXQVCManager::defaultManager()->processOffer(offer);
+}
+
+void DXMainViewController::achievementPopupGone() {
+    if (!pendingAchivements_.empty()) {
+        showPendingAchievement();
+        return;
+    }
+    auto offer = std::move(heldOffer_);
+    heldOffer_.reset();
+    if (offer) DXQVCManager::defaultManager()->processOffer(offer);
 }
 
 void DXMainViewController::newAchivementViewControllerDidClose() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "platform/ui/SlideOutViewController.h"
 
 class AchivementDO;
+class QVCOffer;
 namespace base {
 struct Notification;
 }
@@ -97,6 +99,9 @@ class DXMainViewController : public BaseViewController,
     // NewAchivementViewControllerDelegate
     void newAchivementViewControllerDidClose() override;
     void onCRMSettingsUpdated();
+    // The offer the finished workout's checkpoint chose: shown at once, or once the achievement
+    // popup in front has gone, so that it does not hide the popup.
+    void finishedWorkoutOfferChosen(const std::shared_ptr<QVCOffer>& offer);
 
     // Outlets and state.
     const std::shared_ptr<ui::View>& socialView() const { return socialView_; }
@@ -115,15 +120,21 @@ class DXMainViewController : public BaseViewController,
   private:
     std::shared_ptr<ui::SlideOutViewController> revealViewController() const;
     std::shared_ptr<DXMainViewController> self();
-    // An announcement that came while another popup (the tablet's share screen) showed waits
-    // for that popup to go: the presenter shows one popup at a time.
+    // An announcement that came while the share screen (a popup on the tablet, a presented
+    // screen over this one on the phone) or another announcement showed waits for it to go;
+    // announcements show one at a time in their order, then the held offer.
     void showPendingAchievement();
+    void shareScreenGone();
+    void achievementPopupGone();
 
     bool isLeftActive_ = false;
+    // From the finished workout's share screen being asked for until it has gone.
+    bool shareScreenOpen_ = false;
     std::shared_ptr<ui::View> socialView_;
     std::shared_ptr<ui::CollectionView> workoutsCollectionView_;
     std::shared_ptr<DXSocialView> socialStrip_;
-    std::shared_ptr<AchivementDO> pendingAchivement_;
+    std::deque<std::shared_ptr<AchivementDO>> pendingAchivements_;
+    std::shared_ptr<QVCOffer> heldOffer_;
     base::Subscription settingsUpdated_;
     base::Subscription achivementChecked_;
 };

@@ -575,13 +575,17 @@ void QVCBaseManager::updateUserLanguage(const std::optional<std::string>& langua
     crm->updateProfileTask();
 }
 
+const std::vector<std::string>& QVCBaseManager::checkpointOfferTypes() {
+    static const std::vector<std::string> kinds = {"alert_offer", "banner_offer", "rate_offer",
+                                                   "healthkit_offer", "notifications_offer"};
+    return kinds;
+}
+
 void QVCBaseManager::processCheckpoint(const std::string& checkpoint,
                                        std::vector<QVCUserAttributeOperation> operations) {
     BASE_DCHECK_MAIN_THREAD();
-    static const std::vector<std::string> kinds = {"alert_offer", "banner_offer", "rate_offer",
-                                                   "healthkit_offer", "notifications_offer"};
     processCheckpoint(
-        checkpoint, std::move(operations), kinds,
+        checkpoint, std::move(operations), checkpointOfferTypes(),
         base::bindWeak(this, [](QVCBaseManager& self, const std::shared_ptr<QVCOffer>& offer) {
             if (offer) self.processOffer(offer);
         }));

@@ -181,9 +181,10 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
 
     // A new, present language becomes the CRM user's and is sent in a profile update.
     void updateUserLanguage(const std::optional<std::string>& language);
-    // A checkpoint with the offer kinds "alert_offer", "banner_offer", "rate_offer",
-    // "healthkit_offer" and "notifications_offer", after the operations are queued and sent;
-    // the chosen offer is shown.
+    // The offer kinds a checkpoint shows, in this order.
+    static const std::vector<std::string>& checkpointOfferTypes();
+    // A checkpoint with the offer kinds of checkpointOfferTypes(), after the operations are
+    // queued and sent; the chosen offer is shown.
     void processCheckpoint(const std::string& checkpoint,
                            std::vector<QVCUserAttributeOperation> operations = {});
 

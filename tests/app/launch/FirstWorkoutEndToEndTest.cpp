@@ -204,8 +204,9 @@ TEST(LaunchFootprint, LaterLaunchDoesNotLoadOpenSsl) {
     }
 }
 
-// The first workout on a fresh home reaches the first achievement: its popup, the share screen,
-// then the achievements list from the side menu with the chain item reached.
+// The first workout on a fresh home reaches the first achievement: the share screen, its popup
+// once the share screen has closed, then the achievements list from the side menu with the
+// chain item reached.
 TEST(AchievementsEndToEnd, FirstWorkoutReachesTheFirstAchievement) {
     auto run = runScript("first_workout_achievements.script", std::chrono::seconds(100));
     const std::string& transcript = run.transcript;
@@ -222,6 +223,11 @@ TEST(AchievementsEndToEnd, FirstWorkoutReachesTheFirstAchievement) {
     ASSERT_NE(popup, std::string::npos);
     ASSERT_NE(list, std::string::npos);
     EXPECT_LT(popup, list);
+    // The popup was nowhere on the screen until the share screen closed.
+    const auto closed = transcript.find("> tap close");
+    ASSERT_NE(closed, std::string::npos);
+    EXPECT_LT(share, closed);
+    EXPECT_LT(closed, popup);
     EXPECT_NE(transcript.find("image=iPhone_ach_circle_big.png"), std::string::npos);
     EXPECT_NE(transcript.find("text=\"My Achievements\""), std::string::npos);
     // The chain section counts one reached item, shown with its badge.

@@ -74,6 +74,7 @@ TEST(PagesEndToEnd, TheLaunchMessageShowsItsPageAndHandsOnItsLink) {
 
 // The run settings' banner page offer comes at the end of the first workout, after the share
 // screen: it covers that screen, its link is followed, and the share screen is there beneath it.
+// The first achievement's popup waits for the share screen and shows once it has closed.
 TEST(PagesEndToEnd, APageOfferAfterTheFirstWorkoutComesOverTheShareScreen) {
     const fs::path home = std::getenv("CORVANA_HOME");
     testsupport::ContentPeer content;
@@ -101,6 +102,9 @@ TEST(PagesEndToEnd, APageOfferAfterTheFirstWorkoutComesOverTheShareScreen) {
                              "tap closeButton\n"
                              "wait 1\n"
                              "until 10 gone Share your result\n"
+                             "until 10 You finished your first workout!\n"
+                             "tap close\n"
+                             "until 10 gone You finished your first workout!\n"
                              "quit\n";
     ASSERT_NO_FATAL_FAILURE(app.run(home, script));
     const std::string& transcript = app.transcript;
@@ -114,6 +118,8 @@ TEST(PagesEndToEnd, APageOfferAfterTheFirstWorkoutComesOverTheShareScreen) {
     ASSERT_NE(banner, std::string::npos) << offered;
     EXPECT_LT(share, banner) << offered;
     EXPECT_NE(offered.find("link=\"See the plans\""), std::string::npos) << offered;
+    // Nothing of the popup yet, not even under the share screen.
+    EXPECT_EQ(offered.find("You finished your first workout!"), std::string::npos) << offered;
     // Its link opened, the banner went, and the share screen beneath it closes with its button.
     const auto tapped = transcript.find("> tap See the plans");
     ASSERT_NE(tapped, std::string::npos) << transcript;

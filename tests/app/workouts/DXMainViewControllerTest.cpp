@@ -9,6 +9,7 @@
 #include "app/core/RealtimeLessonsGroup.h"
 #include "app/workouts/DXWorkoutButtonView.h"
 #include "app/workouts/DXWorkoutInfoViewController.h"
+#include "crm/client/QVCOffer.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
@@ -252,27 +253,56 @@ TEST_F(HomeScreen, LeftEarlyChangesNothing) {
     EXPECT_EQ(crmEvents(), eventsBefore);
 }
 
-TEST_F(HomeScreen, AnnouncedAchievementShowsItsPopupOnTheHomeScreen) {
+// The phone's share screen comes first, over the home screen; the popup waits for it to close,
+// so that nothing covers the popup before it was seen.
+TEST_F(HomeScreen, AnnouncedAchievementShowsItsPopupOnceTheShareScreenClosed) {
     packages({"1"});
     auto screen = std::make_shared<RecordingHome>();
     auto items = AchivementDO::allObjects();
     ASSERT_FALSE(items.empty());
     screen->announce = items.front();
     showHome(screen);
-    screen->onEndedWorkout(workout(1), 0);
+    // As the player ends: its pop back to the home screen is still running.
+    nav->pushViewController(std::make_shared<ui::ViewController>(), false);
     settle();
+    nav->popToRootViewControllerAnimated(true);
+    screen->onEndedWorkout(workout(1), 0);
+    EXPECT_FALSE(ui::PopupPresenter::popupViewController(screen));
+    settle();
+    auto share =
+        std::dynamic_pointer_cast<DXShareViewController_iPhone>(screen->presentedViewController());
+    ASSERT_TRUE(share);
+    EXPECT_FALSE(ui::PopupPresenter::popupViewController(screen));
+
+    share->didClose();
+    settle();
+    EXPECT_FALSE(screen->presentedViewController());
     auto popup = std::dynamic_pointer_cast<NewAchivementViewController_iPhone>(
         ui::PopupPresenter::popupViewController(screen));
     ASSERT_TRUE(popup);
     EXPECT_TRUE(*popup->achivement() == items.front());
     EXPECT_EQ(popup->delegate().get(),
               static_cast<NewAchivementViewControllerDelegate*>(screen.get()));
+
+    // The rules' own announcement of the same workout follows once that popup has gone.
+    popup->didDismiss(nullptr);
+    settle();
+    auto next = std::dynamic_pointer_cast<NewAchivementViewController_iPhone>(
+        ui::PopupPresenter::popupViewController(screen));
+    ASSERT_TRUE(next);
+    EXPECT_NE(next, popup);
+    EXPECT_EQ(next->achivement()->achivementSectionType(), 1);
+    next->didDismiss(nullptr);
+    settle();
+    EXPECT_FALSE(ui::PopupPresenter::popupViewController(screen));
 }
 
 TEST_F(HomeScreen, SettingsAreStillFollowedAfterAFinishedWorkout) {
     packages({"1"});
     auto screen = showRecordingHome();
     screen->onEndedWorkout(workout(1), 0);
+    settle();
+    screen->shareViewControllerDidClose();
     settle();
     // The first workout reached an achievement: its popup closes as a person would close it.
     auto popup = std::dynamic_pointer_cast<NewAchivementViewController>(
@@ -343,7 +373,7 @@ TEST_F(HomeScreen, GridKeepsTheSidesFreeOnlyOnTheTablet) {
 }
 
 // The real rules run for a finished workout: the first one reaches the first chain item, whose
-// popup shows on each device (on the tablet once its share popup has gone).
+// popup shows on each device once the share screen has gone.
 TEST_F(HomeScreen, FirstFinishedWorkoutShowsTheFirstAchievementOnEachDevice) {
     for (const bool pad : {false, true}) {
         SCOPED_TRACE(pad ? "tablet" : "phone");
@@ -370,8 +400,11 @@ TEST_F(HomeScreen, FirstFinishedWorkoutShowsTheFirstAchievementOnEachDevice) {
             share->didClose();
             settle();
         } else {
-            EXPECT_TRUE(std::dynamic_pointer_cast<DXShareViewController_iPhone>(
-                home->presentedViewController()));
+            auto share = std::dynamic_pointer_cast<DXShareViewController_iPhone>(
+                home->presentedViewController());
+            ASSERT_TRUE(share);
+            share->didClose();
+            settle();
         }
         auto popup = std::dynamic_pointer_cast<NewAchivementViewController>(
             ui::PopupPresenter::popupViewController(home));
@@ -381,7 +414,68 @@ TEST_F(HomeScreen, FirstFinishedWorkoutShowsTheFirstAchievementOnEachDevice) {
         EXPECT_EQ(popup->achivement()->achivementID(), 0);
         EXPECT_TRUE(popup->achivement()->achivementIsComplite());
         ui::PopupPresenter::dismissPopupViewController(home, ui::PopupAnimation::Fade);
-        if (home->presentedViewController()) home->dismissViewControllerAnimated(false);
         settle();
+    }
+}
+
+namespace {
+
+// A CRM manager that only records the offers it is asked to show.
+class OfferRecordingManager : public DXQVCManager {
+  public:
+    void processOffer(const std::shared_ptr<QVCOffer>& offer) override { shown.push_back(offer); }
+    std::vector<std::shared_ptr<QVCOffer>> shown;
+};
+
+std::shared_ptr<QVCOffer> bannerOffer() {
+    return QVCBaseSetting::setting<QVCOffer>(QVCSetting(
+        "after_workout",
+        base::parseJson(R"({"type":"banner_offer","checkpoint":"workout_finished"})").value()));
+}
+
+}  // namespace
+
+// The finished workout's offer comes over the share screen, but waits while the achievement
+// popup is in front and shows once the popup has gone, however it was closed.
+TEST_F(HomeScreen, FinishedWorkoutOfferWaitsForTheAchievementPopup) {
+    auto manager = std::make_shared<OfferRecordingManager>();
+    QVCBaseManager::setDefaultManager(manager);
+    packages({"1"});
+    auto screen = showRecordingHome();
+    screen->onEndedWorkout(workout(1), 0);
+    settle();
+
+    // Over the share screen: shown at once.
+    auto first = bannerOffer();
+    screen->finishedWorkoutOfferChosen(first);
+    ASSERT_EQ(manager->shown.size(), 1u);
+    EXPECT_EQ(manager->shown[0], first);
+    screen->finishedWorkoutOfferChosen(nullptr);
+    EXPECT_EQ(manager->shown.size(), 1u);
+
+    screen->shareViewControllerDidClose();
+    settle();
+    for (const bool byOverlay : {false, true}) {
+        SCOPED_TRACE(byOverlay ? "overlay tapped" : "popup closed");
+        if (!ui::PopupPresenter::popupViewController(screen))
+            screen->showCompleteAchievement(
+                std::make_shared<AchivementDO>(AchivementDO::allObjects().front()));
+        auto popup = std::dynamic_pointer_cast<NewAchivementViewController>(
+            ui::PopupPresenter::popupViewController(screen));
+        ASSERT_TRUE(popup);
+        manager->shown.clear();
+        auto offer = bannerOffer();
+        screen->finishedWorkoutOfferChosen(offer);
+        settle();
+        EXPECT_TRUE(manager->shown.empty());
+        if (byOverlay)
+            driver.find<ui::Button>("popupBackground")
+                ->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+        else
+            popup->didDismiss(nullptr);
+        settle();
+        EXPECT_FALSE(ui::PopupPresenter::popupViewController(screen));
+        ASSERT_EQ(manager->shown.size(), 1u);
+        EXPECT_EQ(manager->shown[0], offer);
     }
 }
