@@ -193,7 +193,7 @@ void RealtimeLessonsGroupViewController::viewDidLoad() {
         backgroundPause->addTarget(
             shared_from_this(), base::bindWeak(this, &RealtimeLessonsGroupViewController::didPause),
             ui::ControlEvent::TouchUpInside);
-    isPaused_ = false;
+    setPaused(false);
     if (timeLeftLable) {
         view()->bringSubviewToFront(timeLeftLable);
         timeLeftLable->setAlpha(0);
@@ -357,7 +357,7 @@ void RealtimeLessonsGroupViewController::updateInfo() {
     releaseTimer();
     dialogsHandlerVideoRate();
     if (isPaused_) {
-        isPaused_ = false;
+        setPaused(false);
         if (backgroundPause) view()->bringSubviewToFront(backgroundPause);
     }
     if (backgroundPause) backgroundPause->setUserInteractionEnabled(true);
@@ -448,7 +448,7 @@ void RealtimeLessonsGroupViewController::lessonInfoBackButtonPressed() {
 
 void RealtimeLessonsGroupViewController::imagePauseDidStop() {
     if (closed_) return;
-    isPaused_ = false;
+    setPaused(false);
     if (player()) player()->resume();
     dialogsHandlerVideoRate();
     continue_();
@@ -495,15 +495,21 @@ void RealtimeLessonsGroupViewController::onPause() {
     bringDialogControlsToFront();
 }
 
+void RealtimeLessonsGroupViewController::setPaused(bool paused) {
+    isPaused_ = paused;
+    // The pause button's selected look shows a paused workout.
+    if (backgroundPause) backgroundPause->setSelected(paused);
+}
+
 void RealtimeLessonsGroupViewController::dialogsHandlerPause() {
     releaseTimer();
     if (player()) player()->pause();
-    isPaused_ = true;
+    setPaused(true);
 }
 
 void RealtimeLessonsGroupViewController::dialogsHandlerContinue() {
     continue_();
-    isPaused_ = false;
+    setPaused(false);
     if (!manualPause_) {
         if (player()) player()->resume();
         dialogsHandlerVideoRate();
@@ -735,7 +741,7 @@ namespace {
 constexpr double kControlMargin = 10;
 constexpr double kTempoButtonWidth = 90;
 constexpr double kTempoButtonHeight = 30;
-constexpr double kRoundTimerSize = 76;
+constexpr double kRoundTimerSize = 100;
 constexpr double kDotsHeight = 50;
 constexpr const char* kTempoButtonLabel = "tempo";
 
@@ -794,13 +800,20 @@ void RealtimeLessonsGroupViewController::didTempo() {
         tempoPicker_.reset();
         return;
     }
-    const gfx::Rect bounds = view()->bounds();
-    const double width = std::min(bounds.width() - 2 * kControlMargin, 300.0);
     tempoPicker_ =
-        makeChangeTempoView({bounds.width() - width - kControlMargin,
-                             kControlMargin * 2 + kTempoButtonHeight, width, 50},
-                            std::dynamic_pointer_cast<ChangeTempDelegate>(shared_from_this()));
+        makeChangeTempoView({}, std::dynamic_pointer_cast<ChangeTempDelegate>(shared_from_this()));
     if (!tempoPicker_) return;
+    // The size of its layout file, at the right edge under the tempo button, and under the round
+    // countdown where the two would meet.
+    const gfx::Rect bounds = view()->bounds();
+    gfx::Size size = tempoPicker_->view() ? tempoPicker_->view()->frame().size : gfx::Size{};
+    size.width = std::min(size.width, bounds.width() - 2 * kControlMargin);
+    const double x = bounds.width() - size.width - kControlMargin;
+    double y = kControlMargin * 2 + kTempoButtonHeight;
+    if (roundTimer_ && x < roundTimer_->frame().maxX() + kControlMargin)
+        y = std::max(y, roundTimer_->frame().maxY() + kControlMargin);
+    tempoPicker_->setFrame({{x, y}, size});
+    tempoPicker_->setAutoresizingMask(ui::Autoresizing::FlexibleLeftMargin);
     tempoPicker_->setCurrentMode(handleTempoMode_);
     view()->addSubview(tempoPicker_);
 }

@@ -212,6 +212,8 @@ class RealtimeLessonsGroupViewController : public BaseVideoViewController,
     void presentPauseScreen(std::shared_ptr<LessonImageInfoViewController> pauseScreen);
 
   private:
+    // The user's pause, shown by the pause button (selected while paused).
+    void setPaused(bool paused);
     // Where the video and the time were before the device turned on its side.
     struct Upright {
         gfx::Rect videoRect;

@@ -2,6 +2,7 @@
 // overlay and the round countdown.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "app/core/CRFileUtils.h"
@@ -9,6 +10,7 @@
 #include "app/core/RealtimeLesson.h"
 #include "app/core/RealtimeLessonVideo.h"
 #include "app/look/MyNavigationController.h"
+#include "app/look/WLMSpinnerView.h"
 #include "app/workouts/RealtimeLessonsGroupViewController.h"
 #include "app/workouts/dialogs/RoundTimerView.h"
 #include "content/ContentPeer.h"
@@ -18,6 +20,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TerminalFrontEnd.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 
@@ -192,6 +195,43 @@ TEST_F(WorkoutDialogs, TheRoundCountdownFollowsTheTick) {
     ASSERT_TRUE(player->roundTimer());
     ui::TestDriver::advance(10.0);
     EXPECT_EQ(player->roundTimer()->timerLabel()->text(), "00:30");
+}
+
+// On every device the countdown's text lies inside its ring, and the tempo picker shows whole and
+// leaves the countdown uncovered.
+TEST_F(WorkoutDialogs, TheRoundCountdownFitsItsRingAndThePickerLeavesItUncovered) {
+    for (const char* device : {"phone4", "phone35", "tablet", "tablet landscape"}) {
+        SCOPED_TRACE(device);
+        ASSERT_TRUE(ui::TerminalFrontEnd::applyDevice(device));
+        window_ = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        nav_ = MyNavigationController::create(std::make_shared<ui::ViewController>());
+        window_->setRootViewController(nav_);
+        window_->makeKeyAndVisible();
+        auto player = start({step("1", 40), step("9", 10)});
+        passPauseScreen(player);
+        auto timer = player->roundTimer();
+        ASSERT_TRUE(timer);
+        const gfx::Rect ring = timer->spinnerView()->frame();
+        const gfx::Size text = timer->timerLabel()->sizeThatFits(ring.size);
+        const double inner =
+            std::min(ring.width(), ring.height()) / 2 - timer->spinnerView()->wellThickness();
+        // The text's corners lie within the ring's inner circle.
+        EXPECT_LE(std::hypot(text.width / 2, text.height / 2), inner)
+            << timer->timerLabel()->text() << " " << text.width << "x" << text.height;
+
+        ui::TestDriver driver;
+        ASSERT_TRUE(driver.tap("tempo"));
+        ASSERT_TRUE(player->tempoPicker());
+        const gfx::Rect picker = player->tempoPicker()->frame();
+        EXPECT_FALSE(picker.intersects(timer->frame()));
+        EXPECT_TRUE(player->view()->bounds().contains(picker));
+        // The whole picker shows: its frame holds its layout's choices.
+        ASSERT_TRUE(player->tempoPicker()->view());
+        EXPECT_LE(player->tempoPicker()->view()->frame().width(), picker.width());
+        EXPECT_LE(player->tempoPicker()->view()->frame().height(), picker.height());
+        player->leftButtonPressed(nullptr);
+        ui::TestDriver::advance(1.0);
+    }
 }
 
 TEST_F(WorkoutDialogs, ThePauseButtonResumesAfterAQuestionChainSwitchedTheTempo) {

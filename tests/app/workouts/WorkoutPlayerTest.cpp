@@ -494,6 +494,13 @@ TEST_F(WorkoutPlayer, ScreenshotsShowCountdownTitleAndDots) {
         EXPECT_EQ((*result)->pageControl->numberOfPages(), 2);
         EXPECT_EQ((*result)->title(), "Exercise 1");
         EXPECT_TRUE(matchesReference(driver, "player_" + c.name));
+        // Paused, the pause button shows it over the video; resumed, the screen is as before.
+        ASSERT_TRUE(driver.tap((*result)->backgroundPause));
+        ASSERT_TRUE((*result)->isPaused());
+        EXPECT_FALSE(matchesReference(driver, "player_" + c.name));
+        EXPECT_TRUE(matchesReference(driver, "player_paused_" + c.name));
+        ASSERT_TRUE(driver.tap((*result)->backgroundPause));
+        EXPECT_TRUE(matchesReference(driver, "player_" + c.name));
         (*result)->leftButtonPressed(nullptr);
         ui::TestDriver::advance(1.0);
     }
