@@ -180,5 +180,12 @@ void handle(const ui::TerminalLinks::Link& link) {
 }  // namespace
 
 void QVLibraryLinks::registerTerminalLinks(const std::string& scheme) {
-    ui::TerminalLinks::registerHandler(scheme, kHost, handle);
+    ui::TerminalLinks::registerHandler(
+        scheme, kHost, handle,
+        {{"rate[?force=1]", "the rate prompt (force=1: whatever the counts say)"},
+         {"mail?email=<to>&subject=<s>&text=<t>", "one mail through the web host's relay"},
+         {"screens", "the library's own screens"},
+         {"log[?context=<n>]", "the log viewer"},
+         {"select?items=a,b,c&index=<n>", "a selection list"},
+         {"date?start=<seconds>[&mode=time]", "a date screen"}});
 }

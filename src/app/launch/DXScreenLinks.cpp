@@ -217,5 +217,14 @@ void handle(const ui::TerminalLinks::Link& link) {
 }  // namespace
 
 void DXScreenLinks::registerTerminalLinks(const std::string& scheme) {
-    ui::TerminalLinks::registerHandler(scheme, kHost, handle);
+    ui::TerminalLinks::registerHandler(
+        scheme, kHost, handle,
+        {{"open/measure", "the measure-system screen"},
+         {"open/builder", "the workout builder"},
+         {"open/readyworkout?workout_id=<id>", "a ready workout of the builder"},
+         {"open/download", "download all exercise files"},
+         {"open/calendar", "a workout reminder in the calendar editor"},
+         {"open/share", "the share sheet"},
+         {"open/shareactivity", "the activity share popup and its sheet"},
+         {"open/dialogs?workout_id=<id>", "a workout with its timed questions"}});
 }

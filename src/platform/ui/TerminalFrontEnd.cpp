@@ -229,6 +229,18 @@ std::map<std::string, RegisteredServiceCommand>& serviceCommands() {
     return *slot.get();
 }
 
+// The screen links the libraries registered, as `open` takes them.
+std::string linksHelp() {
+    auto links = TerminalLinks::listed();
+    if (links.empty()) return {};
+    std::size_t width = 0;
+    for (const auto& link : links) width = std::max(width, link.path.size());
+    std::string out = "screen links (open <link>):\n";
+    for (const auto& link : links)
+        out += "  " + link.path + std::string(width - link.path.size() + 2, ' ') + link.what + "\n";
+    return out;
+}
+
 std::string serviceHelp() {
     std::string out;
     for (const auto& [word, command] : serviceCommands()) out += "  " + command.help + "\n";
@@ -479,14 +491,19 @@ std::string TerminalFrontEnd::helpText() {
            "  check <name>                             what is wrong with the screen in front, a\n"
            "                                           line each, or 'ok' (controls out, covered,\n"
            "                                           texts cut)\n"
-           "  device <phone4|phone35|tablet>           only before the first screen (--device)\n"
+           "  device <phone4|phone35|tablet|tablet landscape>\n"
+           "                                           only before the first screen (--device)\n"
            "  pick <yyyy-mm-dd> [<view>]               turn the date picker in front (or the one\n"
            "                                           <view> names) to that day\n"
            "  notifications                            list the pending local notifications\n"
            "  notify [n]                               tap the n-th pending one (default 1)\n"
            "  rotate                                   turn the device a quarter (portrait <->\n"
            "                                           landscape)\n" +
-           serviceHelp() + "  help | quit\n";
+           serviceHelp() +
+           "  help | quit\n"
+           "tap, expect and until match a view's whole text (or outlet or accessibility label),\n"
+           "never a part of it: \"tap Start Workout\", not \"tap Start\".\n" +
+           linksHelp();
 }
 
 void TerminalFrontEnd::registerServiceCommand(const std::string& word, const std::string& help,

@@ -13,8 +13,13 @@ namespace {
 
 using Key = std::pair<std::string, std::string>;  // scheme, host; lower case
 
+struct Registration {
+    TerminalLinks::Handler handler;
+    std::vector<TerminalLinks::Entry> entries;
+};
+
 struct LinkRegistry {
-    std::map<Key, TerminalLinks::Handler> handlers;
+    std::map<Key, Registration> handlers;
 };
 
 std::shared_ptr<LinkRegistry> linkRegistry() {
@@ -61,13 +66,21 @@ std::map<std::string, std::string> TerminalLinks::Link::parameters() const {
 }
 
 void TerminalLinks::registerHandler(const std::string& scheme, const std::string& host,
-                                    Handler handler) {
+                                    Handler handler, std::vector<Entry> entries) {
     BASE_DCHECK_MAIN_THREAD();
     auto& handlers = linkRegistry()->handlers;
     if (handler)
-        handlers[keyOf(scheme, host)] = std::move(handler);
+        handlers[keyOf(scheme, host)] = {std::move(handler), std::move(entries)};
     else
         handlers.erase(keyOf(scheme, host));
+}
+
+std::vector<TerminalLinks::Entry> TerminalLinks::listed() {
+    std::vector<Entry> out;
+    for (const auto& [key, registration] : linkRegistry()->handlers)
+        for (const auto& entry : registration.entries)
+            out.push_back({key.first + "://" + key.second + "/" + entry.path, entry.what});
+    return out;
 }
 
 bool TerminalLinks::isRegistered(const std::string& scheme, const std::string& host) {
@@ -81,7 +94,7 @@ bool TerminalLinks::open(const std::string& url) {
     auto registered = linkRegistry();
     auto it = registered->handlers.find({link->scheme, link->host});
     if (it == registered->handlers.end()) return false;
-    auto handler = it->second;  // a handler may register or remove handlers
+    auto handler = it->second.handler;  // a handler may register or remove handlers
     handler(*link);
     return true;
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -30,14 +31,23 @@ class TerminalLinks {
         std::map<std::string, std::string> parameters() const;
     };
     using Handler = std::function<void(const Link&)>;
+    // One link a registration takes, for `help`: the path after the host with the fields it
+    // reads ("open/dialogs?workout_id=<id>"), and what it opens.
+    struct Entry {
+        std::string path;
+        std::string what;
+    };
 
     // "<scheme>://<host>[/<path>][?query]"; none for anything else.
     static std::optional<Link> parse(const std::string& url);
 
     // Every link of the scheme and host goes to the handler (any case); a later registration
-    // replaces it, an empty handler removes it.
-    static void registerHandler(const std::string& scheme, const std::string& host,
-                                Handler handler);
+    // replaces it, an empty handler removes it. `entries` names the links it takes.
+    static void registerHandler(const std::string& scheme, const std::string& host, Handler handler,
+                                std::vector<Entry> entries = {});
+    // The named links of every registration, "<scheme>://<host>/<path>" and what each opens,
+    // by scheme and host, in each registration's order.
+    static std::vector<Entry> listed();
     static bool isRegistered(const std::string& scheme, const std::string& host);
 
     // The terminal's `open`: true when the link is of a registered scheme and host (its handler

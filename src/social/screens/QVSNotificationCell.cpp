@@ -219,6 +219,9 @@ void QVSNotificationCell::updateAvatar(const QVSUser& person) {
 }
 
 void QVSNotificationCell::updateRightView() {
+    QVSPhoto shown = photo();
+    // Named as the feed names its photos, so that the terminal can tap it.
+    rightView_->setAccessibilityLabel(shown ? "Photo " + std::to_string(shown.photoId()) : "");
     if (isPersonType(notification_.type())) {
         rightView_->setHidden(true);
         return;
@@ -226,7 +229,7 @@ void QVSNotificationCell::updateRightView() {
     rightView_->setHidden(false);
     rightView_->setFrame({{bounds().size.width - kPictureSide - kInsetLeft, kInsetTop},
                           {kPictureSide, kPictureSide}});
-    if (QVSPhoto shown = photo()) setQVSImage(shown.thumbImage());
+    if (shown) setQVSImage(shown.thumbImage());
 }
 
 void QVSNotificationCell::setQVSImage(QVSImage image) {

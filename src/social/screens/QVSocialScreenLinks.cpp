@@ -59,18 +59,21 @@ void presentCollage() {
 }  // namespace
 
 void QVSocialScreenLinks::registerTerminalLinks(const std::string& scheme) {
-    ui::TerminalLinks::registerHandler(scheme, kHost, [](const ui::TerminalLinks::Link& link) {
-        BASE_DCHECK_MAIN_THREAD();
-        if (link.path == kCollagePath) {
-            presentCollage();
-            return;
-        }
-        if (link.path == kLastUserPath) {
-            openLastUserLogin();
-            return;
-        }
-        LOG_WARNING("social link: no screen named '{}'", link.path);
-    });
+    ui::TerminalLinks::registerHandler(
+        scheme, kHost,
+        [](const ui::TerminalLinks::Link& link) {
+            BASE_DCHECK_MAIN_THREAD();
+            if (link.path == kCollagePath) {
+                presentCollage();
+                return;
+            }
+            if (link.path == kLastUserPath) {
+                openLastUserLogin();
+                return;
+            }
+            LOG_WARNING("social link: no screen named '{}'", link.path);
+        },
+        {{kCollagePath, "the before/after collage"}, {kLastUserPath, "the last user's sign-in"}});
 }
 
 void QVSocialScreenLinks::openLastUserLogin() {

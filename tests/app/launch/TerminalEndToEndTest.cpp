@@ -1,6 +1,7 @@
 // End to end: what a person meets at the terminal, with the real corvana binary against the
-// content server peer: the home list in Spanish read top to bottom with whole titles, and on the
-// share screen a tap under the photo sheet that names the sheet, and back that closes it.
+// content server peer: the home list in Spanish read top to bottom with whole titles, on the
+// share screen a tap under the photo sheet that names the sheet, and back that closes it, as it
+// closes the share sheet, the mail composer, the calendar editor and the activity sheet.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -28,7 +29,8 @@ struct TerminalScriptRun {
 };
 
 // Runs corvana --fast with the script from data/ in a language, against a content peer.
-TerminalScriptRun runScript(const std::string& scriptName, const std::string& language) {
+TerminalScriptRun runScript(const std::string& scriptName, const std::string& language,
+                            const std::vector<std::string>& environment = {}) {
     TerminalScriptRun run;
     const fs::path build = buildDir();
     const fs::path corvana = build / "corvana";
@@ -52,10 +54,11 @@ TerminalScriptRun runScript(const std::string& scriptName, const std::string& la
     EXPECT_FALSE(url.empty()) << readFile(contentLog);
     if (url.empty()) return run;
     const fs::path script = fs::path(__FILE__).parent_path() / "data" / scriptName;
-    Child app({corvana.string(), "--fast", "--script", script.string()},
-              {"CORVANA_CONTENT_URL=" + url, "LANGUAGE=" + language, "CORVANA_LOG_SYSLOG=0",
-               "CORVANA_PHOTO_LIBRARY_DIR=" + photos.string()},
-              transcriptPath);
+    std::vector<std::string> env = {"CORVANA_CONTENT_URL=" + url, "LANGUAGE=" + language,
+                                    "CORVANA_LOG_SYSLOG=0",
+                                    "CORVANA_PHOTO_LIBRARY_DIR=" + photos.string()};
+    env.insert(env.end(), environment.begin(), environment.end());
+    Child app({corvana.string(), "--fast", "--script", script.string()}, env, transcriptPath);
     EXPECT_TRUE(app.started());
     run.status = app.waitFor(std::chrono::seconds(120));
     run.transcript = readFile(transcriptPath);
@@ -114,4 +117,29 @@ TEST(TerminalEndToEnd, ATapUnderTheShareSheetNamesItAndBackClosesIt) {
     auto titles = tileTitles(transcript);
     ASSERT_FALSE(titles.empty());
     EXPECT_EQ(titles.front(), "7-MINUTE WORKOUT");
+}
+
+// `help` lists the screen links; each `back` leaves what is in front as its Cancel would: the
+// script waits for each to go and for the home screen to come back uncovered.
+TEST(TerminalEndToEnd, HelpListsTheLinksAndBackClosesTheSheetsAndComposers) {
+    // A mail account on the device, so that the sheet's Mail opens the composer.
+    auto run = runScript("back_closes.script", "en", {"CORVANA_MAIL_ACCOUNT=1"});
+    const std::string& transcript = run.transcript;
+    ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n"
+                                        << testsupport::tail(transcript, 4000);
+    EXPECT_EQ(*run.status, 0) << testsupport::tail(transcript, 8000);
+    EXPECT_EQ(testsupport::commandError(transcript), std::string::npos)
+        << testsupport::tail(transcript, 8000);
+    EXPECT_EQ(transcript.find("nothing to go back from"), std::string::npos);
+    // help listed the links of the application and of both libraries that register some.
+    for (const char* link : {"corvana://app/open/dialogs?workout_id=<id>", "corvana://qv/rate",
+                             "corvana://social/collage"}) {
+        SCOPED_TRACE(link);
+        EXPECT_NE(transcript.find(std::string("  ") + link), std::string::npos);
+    }
+    // Each of the four was in front when back was typed.
+    for (const char* shown : {"Mail", "Send", "Save", "Cancel"}) {
+        SCOPED_TRACE(shown);
+        EXPECT_NE(transcript.find(std::string("\"") + shown + "\""), std::string::npos);
+    }
 }

@@ -772,6 +772,36 @@ TEST_F(FrontEnd, NotificationsAreListedAndTappedAndLinksGoToTheHandler) {
     EXPECT_EQ(std::count(journal->begin(), journal->end(), "open corvana://app/open/measure"), 0);
 }
 
+// `help` lists the screen links as their owners registered them, says how texts are matched
+// and names every device; a replaced registration lists its own links only.
+TEST_F(FrontEnd, HelpListsTheRegisteredScreenLinks) {
+    auto nothing = [](const TerminalLinks::Link&) {};
+    TerminalLinks::registerHandler("corvana", "qv", nothing, {{"rate[?force=1]", "the prompt"}});
+    TerminalLinks::registerHandler(
+        "corvana", "app", nothing,
+        {{"open/measure", "the measure screen"}, {"open/dialogs?workout_id=<id>", "questions"}});
+    TerminalLinks::registerHandler("corvana", "old", nothing, {{"gone", "replaced"}});
+    TerminalLinks::registerHandler("corvana", "old", nothing);
+    front = std::make_unique<TerminalFrontEnd>(out, options);
+    front->setScript({"help", "quit"});
+    launch();
+    EXPECT_EQ(front->runScript(), 0);
+    const std::string text = out.str();
+    const auto listed = text.find("screen links (open <link>):\n");
+    ASSERT_NE(listed, std::string::npos) << text;
+    const auto measure =
+        text.find("  corvana://app/open/measure                  the measure screen\n");
+    const auto dialogs = text.find("  corvana://app/open/dialogs?workout_id=<id>  questions\n");
+    const auto rate = text.find("  corvana://qv/rate[?force=1]                 the prompt\n");
+    EXPECT_LT(listed, measure) << text;
+    EXPECT_LT(measure, dialogs) << text;
+    EXPECT_LT(dialogs, rate) << text;
+    EXPECT_NE(rate, std::string::npos) << text;
+    EXPECT_EQ(text.find("corvana://old/gone"), std::string::npos);
+    EXPECT_NE(text.find("tap, expect and until match a view's whole text"), std::string::npos);
+    EXPECT_NE(text.find("device <phone4|phone35|tablet|tablet landscape>"), std::string::npos);
+}
+
 namespace {
 
 // Records what a choice view reports, as "<what> <index>".

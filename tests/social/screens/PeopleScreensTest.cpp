@@ -685,7 +685,13 @@ TEST_F(Notifications, LinksAndPicturesOpenTheRightThing) {
         SCOPED_TRACE(std::string(c.type) + (c.photo ? " with a photo" : " without one"));
         selections->photos.clear();
         row->setNotification(notice(c.type, "", 60, bo, c.photo));
-        row->onRightViewSelected();
+        // The picture is named as the feed names a photo; a tap by that name opens it.
+        EXPECT_EQ(row->rightView()->accessibilityLabel(), c.photo ? "Photo 101" : "");
+        ui::TestDriver driver(row);
+        if (c.photo)
+            EXPECT_TRUE(driver.tap("Photo 101"));
+        else
+            row->onRightViewSelected();
         EXPECT_EQ(selections->photos.size(), c.opens ? 1u : 0u);
     }
 }
