@@ -4,6 +4,9 @@
 //                            80 ms;
 //   its data grown 100x (scripts/grow_package, 505 listed workouts): later launch under 150 ms,
 //                            first launch under 1 s.
+// A later launch with the CRM's saved queues full (as after many launches without its server)
+// and a signed-in social session in the keychain costs a bounded share more than one without
+// (under 1.5x).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -17,6 +20,12 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "crm/client/QVCRM.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/svc/Keychain.h"
+#include "social/core/QVSAppManager.h"
+#include "social/core/QVSSession.h"
 
 extern char** environ;
 
@@ -44,10 +53,14 @@ double launch(const fs::path& home, const fs::path& script, bool versionOnly = f
     for (char** e = environ; *e; ++e) {
         std::string s = *e;
         if (s.rfind("CORVANA_HOME=", 0) != 0 && s.rfind("CORVANA_RESOURCES=", 0) != 0 &&
-            s.rfind("CORVANA_PASTEBOARD_DIR=", 0) != 0)
+            s.rfind("CORVANA_PASTEBOARD_DIR=", 0) != 0 &&
+            s.rfind("CORVANA_KEYCHAIN_DIR=", 0) != 0 &&
+            s.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0)
             env.push_back(s);
     }
     env.push_back("CORVANA_HOME=" + home.string());
+    // The keychain's key beside the home, never in the user's own key folder.
+    env.push_back("CORVANA_KEYCHAIN_DIR=" + (home.string() + "-keys"));
     // The pasteboards outlive a home: each benchmark home keeps its own, beside it.
     env.push_back("CORVANA_PASTEBOARD_DIR=" + (home.string() + "-pasteboards"));
     if (!resources.empty()) env.push_back("CORVANA_RESOURCES=" + resources.string());
@@ -172,6 +185,77 @@ double median(std::vector<double> values) {
     const std::size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
+
+// What many launches without the CRM's server leave in a home: both saved queues at their bound;
+// and a signed-in social session in the keychain, which every launch reads and writes again.
+void fillQueuesAndKeychain(const fs::path& home) {
+    setenv("CORVANA_HOME", home.c_str(), 1);
+    setenv("CORVANA_KEYCHAIN_DIR", (home.string() + "-keys").c_str(), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    auto client = QVCRM::create();
+    std::vector<QVCUserAttributeOperation> operations;
+    for (std::size_t i = 0; i < 2 * QVCRM::kMaxQueuedEvents; ++i) {
+        client->trackEvent(std::uint64_t(300 + i % 40),
+                           std::string("setting-") + std::to_string(i % 7),
+                           base::Dictionary{{"screen", base::Value("home")},
+                                            {"count", base::Value(std::int64_t(i))}});
+        if (auto op = QVCUserAttributeOperation::setOperationWithName(
+                "attribute_" + std::to_string(i % 60), std::int64_t(i)))
+            operations.push_back(*op);
+    }
+    client->performUserAttributeOperations(std::move(operations));
+    client->archive();
+
+    QVSSession session(QVSAppManager::kDefaultSecureStoreKey);
+    session.deviceId = "3f1c0c52-device";
+    session.userId = 4711;
+    session.email = "ann@example.com";
+    session.password = "Zq-4-secret-pw";
+    session.userInfo.name = "Ann";
+    (void)svc::Keychain::setDictionary(session.sessionDictionary(), session.secureStoreKey());
+    base::UserDefaults defaults((home / "Library/Preferences/com.nevoria.corvana.plist").string());
+    (void)defaults.set(QVSSession::kRecentUsersKey,
+                       base::Value(base::Array{base::Value(session.secureStoreKey())}));
+    (void)defaults.synchronize();
+}
+
+// Later launches of a home with full queues and a keychain, in turn with those of a plain home,
+// the order swapped each time: the ratio is the median of the pairs' ratios.
+void BM_LaterLaunchWithFullQueuesAndKeychain(benchmark::State& state) {
+    Folder folder;
+    fs::path script = quitScript(folder);
+    fs::path plain = folder.path / "plain", full = folder.path / "full";
+    fs::create_directories(plain);
+    fs::create_directories(full);
+    if (launch(plain, script) < 0 || launch(full, script) < 0) {
+        state.SkipWithError("corvana failed");
+        return;
+    }
+    fillQueuesAndKeychain(full);
+    std::vector<double> plainTimes, fullTimes, ratios;
+    for (auto _ : state) {
+        const bool fullFirst = fullTimes.size() % 2 == 1;
+        double withQueues = fullFirst ? launch(full, script) : 0;
+        const double without = launch(plain, script);
+        if (!fullFirst) withQueues = launch(full, script);
+        if (withQueues < 0 || without < 0) {
+            state.SkipWithError("corvana failed");
+            return;
+        }
+        fullTimes.push_back(withQueues);
+        plainTimes.push_back(without);
+        ratios.push_back(withQueues / without);
+        state.SetIterationTime(withQueues);
+    }
+    state.counters["median_us"] = median(fullTimes) * 1e6;
+    state.counters["reference_median_us"] = median(plainTimes) * 1e6;
+    state.counters["ratio"] = median(ratios);
+    state.SetLabel("goal: under 1.5 x a plain later launch");
+}
+BENCHMARK(BM_LaterLaunchWithFullQueuesAndKeychain)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 // A later launch and `corvana --version` in turn, in the order swapped each time, so that the
 // machine's drift during the run moves both alike: the ratio is the median of the pairs' ratios.
