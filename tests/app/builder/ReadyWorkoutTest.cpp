@@ -18,6 +18,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/TextField.h"
 
 namespace {
@@ -208,6 +209,8 @@ TEST_F(ReadyWorkout, TabletShowsTheFirstTableAndHandsTheStepsToItsDelegate) {
     EXPECT_EQ(detail->lessonDescription->font().pointSize(), 18);
     EXPECT_EQ(detail->view()->frame().x(),
               screen->tableView()->frame().x() + screen->tableView()->frame().width());
+    // Its title bar's one button is the back arrow, free to tap.
+    EXPECT_EQ(ui::TestDriver().layoutFaults(detail->view()), std::vector<std::string>{});
 
     putAllFiles();
     screen->didBegin();
@@ -236,7 +239,7 @@ TEST_F(ReadyWorkout, TabletDetailStopsItsSoundOnLeavingAndDropsItsVideoOnBack) {
     settle(0.5);
     ASSERT_TRUE(detail->videoView);
     ASSERT_TRUE(detail->videoView->superview());
-    detail->didBack();
+    ASSERT_TRUE(ui::TestDriver().tap("topViewButton"));
     EXPECT_FALSE(detail->videoView->superview());
     EXPECT_TRUE(detail->view()->superview());
 }
