@@ -69,14 +69,28 @@ void QVSCollageViewController::buildAreas() {
         root->addSubview(b);
         return b;
     };
-    auto before = button(localizedStringWithKey(QVSCaptureController::kBeforeTitleKey),
-                         kButtonStyle, kBeforeAction);
-    auto after = button(localizedStringWithKey(QVSCaptureController::kAfterTitleKey), kButtonStyle,
-                        kAfterAction);
-    auto share = button(localizedStringWithKey(kShareTitleKey), kShareButtonStyle, kShareAction);
+    beforeButton_ = button(localizedStringWithKey(QVSCaptureController::kBeforeTitleKey),
+                           kButtonStyle, kBeforeAction);
+    afterButton_ = button(localizedStringWithKey(QVSCaptureController::kAfterTitleKey),
+                          kButtonStyle, kAfterAction);
+    shareButton_ = button(localizedStringWithKey(kShareTitleKey), kShareButtonStyle, kShareAction);
+    layoutAreas();
+}
 
-    // The areas keep the halves' proportions, as large as the view allows.
-    gfx::Rect b = root->bounds();
+void QVSCollageViewController::layoutPortrait() {
+    QVSViewController::layoutPortrait();
+    layoutAreas();
+}
+
+void QVSCollageViewController::layoutLandscape() {
+    QVSViewController::layoutLandscape();
+    layoutAreas();
+}
+
+// The areas keep the halves' proportions, as large as the view allows, the buttons below them.
+void QVSCollageViewController::layoutAreas() {
+    if (!shareButton_) return;
+    gfx::Rect b = view()->bounds();
     double scale = std::min((b.width() - 2 * kMargin) / kCollageSide,
                             (b.height() - 4 * kMargin - 2 * kButtonHeight) / kHalfHeight);
     scale = std::max(scale, 0.1);
@@ -87,12 +101,10 @@ void QVSCollageViewController::buildAreas() {
     beforeScrollView_->setFrame({{x, kMargin}, area});
     afterScrollView_->setFrame({{afterX, kMargin}, area});
     double y = kMargin + area.height + kMargin;
-    before->setFrame({x, y, area.width, kButtonHeight});
-    after->setFrame({afterX, y, area.width, kButtonHeight});
-    share->setFrame({x, y + kButtonHeight + kMargin, afterX + area.width - x, kButtonHeight});
-    for (const auto& v : root->subviews())
-        if (v != beforeScrollView_ && v != afterScrollView_)
-            v->setAutoresizingMask(ui::Autoresizing::FlexibleRightMargin);
+    beforeButton_->setFrame({x, y, area.width, kButtonHeight});
+    afterButton_->setFrame({afterX, y, area.width, kButtonHeight});
+    shareButton_->setFrame(
+        {x, y + kButtonHeight + kMargin, afterX + area.width - x, kButtonHeight});
 }
 
 std::shared_ptr<ui::ScrollView> QVSCollageViewController::photoScrollView() {

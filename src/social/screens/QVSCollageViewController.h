@@ -48,6 +48,9 @@ class QVSCollageViewController : public QVSViewController,
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
     std::string trackPageTitle() const override { return kPageTitle; }
+    // The areas and buttons fill the view's size in either orientation.
+    void layoutPortrait() override;
+    void layoutLandscape() override;
 
     // One photo area: zoom 0.1 to 2, no bounce, no indicators, hidden until it shows a photo.
     std::shared_ptr<ui::ScrollView> photoScrollView();
@@ -84,6 +87,7 @@ class QVSCollageViewController : public QVSViewController,
 
   private:
     void buildAreas();
+    void layoutAreas();
     void share();
     void close();
     void dismissPopover(bool animated);
@@ -93,6 +97,9 @@ class QVSCollageViewController : public QVSViewController,
     std::shared_ptr<ui::ImageView> afterImageView_;
     std::shared_ptr<ui::ScrollView> beforeScrollView_;
     std::shared_ptr<ui::ScrollView> afterScrollView_;
+    std::shared_ptr<ui::Button> beforeButton_;
+    std::shared_ptr<ui::Button> afterButton_;
+    std::shared_ptr<ui::Button> shareButton_;
     std::shared_ptr<gfx::Image> beforeImage_;
     std::shared_ptr<gfx::Image> afterImage_;
     Completion completion_;

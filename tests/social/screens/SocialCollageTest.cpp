@@ -216,4 +216,35 @@ TEST(CollageOnATablet, CancelInTheAlbumsPopoverClosesIt) {
     EXPECT_TRUE(collage->beforeScrollView()->isHidden());
 }
 
+// On every screen size its areas and buttons lie inside the screen, free to tap.
+TEST(CollageOnEveryDevice, ItsControlsLieInsideTheScreen) {
+    struct Case {
+        const char* name;
+        bool pad;
+        gfx::Size screen;
+    };
+    for (const Case& c :
+         {Case{"phone", false, {320, 568}}, Case{"short phone", false, {320, 480}},
+          Case{"tablet", true, {768, 1024}}, Case{"turned tablet", true, {1024, 768}}}) {
+        SCOPED_TRACE(c.name);
+        auto& device = ui::Device::current();
+        if (c.pad)
+            device.setPad();
+        else
+            device.setPhone(c.screen.height);
+        device.setScreenSize(c.screen);
+        QVSocialCustomization::customization();
+        auto collage = std::make_shared<QVSCollageViewController>();
+        auto stack =
+            std::make_shared<QVSNavigationController>(std::make_shared<QVSViewController>());
+        auto window = std::make_shared<ui::Window>(device.screenBounds());
+        window->setRootViewController(stack);
+        window->makeKeyAndVisible();
+        stack->pushViewController(collage, false);
+        settleCollage();
+        EXPECT_EQ(ui::TestDriver().layoutFaults(collage->view()), std::vector<std::string>{});
+    }
+    ui::Device::current().setPhone();
+}
+
 }  // namespace
