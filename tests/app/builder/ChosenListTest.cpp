@@ -376,6 +376,24 @@ TEST_F(ChosenList_, TabletPanelShowsOneStartCaptionWithItsIcon) {
     EXPECT_LE(start->titleRect().maxX(), start->bounds().maxX()) << "the caption fits";
 }
 
+// Upright or turned, the panel and its start lie inside the screen, free to tap.
+TEST_F(ChosenList_, TabletPanelFitsAnUprightAndATurnedTablet) {
+    for (gfx::Size screenSize : {gfx::Size{768, 1024}, gfx::Size{1024, 768}}) {
+        SCOPED_TRACE(screenSize.height);
+        ui::Device::current().setPad();
+        ui::Device::current().setScreenSize(screenSize);
+        auto screen = BaseExercisesViewController_iPad::create("BaseExercisesViewController_iPad");
+        show(screen);
+        screen->onAddLessonAtIndex(0);
+        screen->didViewLessons();
+        settle();
+        auto panel = screen->viewAddedView();
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(ui::TestDriver().layoutFaults(panel->view()), std::vector<std::string>{});
+    }
+    ui::Device::current().setScreenSize({768, 1024});
+}
+
 TEST_F(ChosenList_, TabletPanelHandsTheStepsToTheCatalogueWhichPushesThePlayer) {
     ui::Device::current().setPad();
     auto screen = BaseExercisesViewController_iPad::create("BaseExercisesViewController_iPad");
