@@ -164,9 +164,6 @@ const std::vector<KnownFault>& knownFaults() {
     static const std::vector<KnownFault> faults = {
         {"feed", kPhones, "notificationsButton", "the feed's bars are being reworked elsewhere"},
         {"feed", kPhone35, "covered by View", "the feed's bars are being reworked elsewhere"},
-        {"collage", kPhone35 | kLandscape, "'Share'", "its areas are laid out for a taller screen"},
-        {"chosen list panel", kLandscape, "'btnStart'", "the panel is taller than a turned tablet"},
-        {"ready workout", kTablets, "'topViewButton' covered", "the detail's back sits under it"},
         {"activity share", kTablets, "cuts its text", "the sheet shows a long link's start"},
         {"profile editor", kEvery, "'addAvatarButton' overflows", "its title is wider"},
         {"player", kPhones, "'backgroundPause'", "the pause area is the screen's height"},
