@@ -168,7 +168,6 @@ const std::vector<KnownFault>& knownFaults() {
         {"profile editor", kEvery, "'addAvatarButton' overflows", "its title is wider"},
         {"player", kPhones, "'backgroundPause'", "the pause area is the screen's height"},
         {"player paused", kPhones, "'backgroundPause'", "the pause area is the screen's height"},
-        {"share sheet", kPhone35 | kLandscape, "outside the window", "placed for a taller screen"},
         {"photo upload", kLandscape, "'twitterButton'", "its row's layout ends it past the row"},
     };
     return faults;

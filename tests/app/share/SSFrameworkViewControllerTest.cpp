@@ -139,6 +139,37 @@ TEST_F(Sheet, TilesAndPanelsFollowTheReachableDestinations) {
     }
 }
 
+// Made once and shown again, the sheet covers the screen it opens on: a short phone, a tablet
+// upright or turned, each with its tiles and Cancel inside.
+TEST_F(Sheet, EachOpeningFitsTheScreenAsItIsThen) {
+    struct Case {
+        const char* name;
+        bool tablet;
+        gfx::Size screen;
+    };
+    SSFramework::instance()->setViewController(nullptr);
+    for (const Case& c :
+         {Case{"tablet", true, {768, 1024}}, Case{"turned", true, {1024, 768}},
+          Case{"phone", false, {320, 568}}, Case{"short phone", false, {320, 480}}}) {
+        SCOPED_TRACE(c.name);
+        auto& device = ui::Device::current();
+        if (c.tablet != device.isPad()) SSFramework::instance()->setViewController(nullptr);
+        if (c.tablet)
+            device.setPad();
+        else
+            device.setPhone(c.screen.height);
+        device.setScreenSize(c.screen);
+        start();
+        auto sheet = open(params);
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->view()->frame(), window->bounds());
+        EXPECT_EQ(ui::TestDriver().layoutFaults(sheet->view()), std::vector<std::string>{});
+        sheet->onCancel();
+        base::RunLoop::main().advance(1);
+    }
+    ui::Device::current().setPhone();
+}
+
 TEST_F(Sheet, TilesSpeakTheLanguageAndEachShowsItsOwnPicture) {
     Model::instance();
     ui::Device::current().setPhone();

@@ -9,12 +9,14 @@
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Image.h"
 #include "platform/svc/StatusHUD.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PopupPresenter.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -102,6 +104,9 @@ void SSFrameworkViewController::showWithView(
         socialSharingParams.isDictionary() ? socialSharingParams : base::Value::dictionary();
     socialSharingPlace_ = place;
     externalViewController_ = viewController;
+    // Made once, shown again: it covers the screen as it is now (a shorter phone, a turned
+    // tablet).
+    if (auto window = ui::Application::shared().keyWindow()) view()->setFrame(window->bounds());
     view()->setAlpha(1.0);
     ui::PopupPresenter::presentPopupViewController(viewController, base::sharedFrom(this),
                                                    ui::PopupAnimation::Fade, {},
