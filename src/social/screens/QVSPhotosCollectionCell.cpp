@@ -1,6 +1,8 @@
 #include "social/screens/QVSPhotosCollectionCell.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "platform/base/Bundle.h"
 #include "platform/base/Files.h"
@@ -205,6 +207,8 @@ void QVSPhotosCollectionCell::layoutSubviews() {
         layoutIpadFeedStyle();
     else if (cellStyle_ == 1)
         layoutThumbStyle();
+    if (!unplacedPicture_.empty() && !photoView_->frame().isEmpty())
+        loadPhotoPicture(std::exchange(unplacedPicture_, {}));
 }
 
 double QVSPhotosCollectionCell::optimalHeight() {
@@ -319,6 +323,7 @@ void QVSPhotosCollectionCell::setPhoto(const QVSPhoto& photo) {
     if (photo_ && photo == photo_) return;
     photo_ = photo;
     photoLoad_.cancel();
+    unplacedPicture_.clear();
     avatarLoad_.cancel();
     photoView_->setImage(nullptr);
     // Names the picture for the terminal and the test driver, as the home strip names its own.
@@ -347,6 +352,15 @@ void QVSPhotosCollectionCell::setImage(QVSImage image) {
 
 void QVSPhotosCollectionCell::showImage(const std::string& path) {
     layoutIfNeeded();
+    // A list sets the photo of a new cell before it gives the cell its size.
+    if (photoView_->frame().isEmpty()) {
+        unplacedPicture_ = path;
+        return;
+    }
+    loadPhotoPicture(path);
+}
+
+void QVSPhotosCollectionCell::loadPhotoPicture(const std::string& path) {
     QVSPhoto shown = photo_;
     photoLoad_.start(
         path, photoView_->frame().size, false,

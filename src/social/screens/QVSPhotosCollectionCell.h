@@ -122,6 +122,7 @@ class QVSPhotosCollectionCell : public ui::CollectionViewCell,
     void layoutLongStyle();
     void setImage(QVSImage image);
     void showImage(const std::string& path);
+    void loadPhotoPicture(const std::string& path);
     void showAvatar(const std::string& path);
     void updateUserView();
     void updateFollowButton();
@@ -160,6 +161,8 @@ class QVSPhotosCollectionCell : public ui::CollectionViewCell,
     std::shared_ptr<ui::TapGestureRecognizer> bottomTap_;
     std::shared_ptr<ui::ActionSheet> moreSheet_;
     QVSCellPictureLoad photoLoad_;
+    // A stored picture waiting for the cell's first layout, which gives the size to decode at.
+    std::string unplacedPicture_;
     QVSCellPictureLoad avatarLoad_;
     base::Subscription updated_;
 };

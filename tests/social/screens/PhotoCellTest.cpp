@@ -371,6 +371,30 @@ TEST_F(PhotoCell, ACellOffTheScreenDecodesNothingUntilItIsBack) {
     waitUntil([&] { return cell->photoView()->image() != nullptr; });
 }
 
+// A picture already on the disk (shown before in a long cell) fills a grid's new cell too, at
+// the size that cell is laid out at.
+TEST_F(PhotoCell, AStoredPictureFillsANewGridCell) {
+    QVSPhoto photo = fetch(101);
+    auto shown = cellFor(photo, 3);
+    waitUntil([&] { return shown->photoView()->image() != nullptr; });
+    ASSERT_TRUE(photo.feedImage().localImagePath());
+
+    auto screen = std::make_shared<QVSPhotosViewController>();
+    screen->setPhotoCellsStyle(1);
+    window->setRootViewController(screen);
+    auto layout = screen->photosLayout();
+    layout.itemSize = {105, 105};
+    screen->setPhotosLayout(layout);
+    screen->mergePhotos({photo}, false);
+    settle();
+    auto cell = std::dynamic_pointer_cast<QVSPhotosCollectionCell>(
+        screen->photosView()->cellForItemAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell);
+    waitUntil([&] { return cell->photoView()->image() != nullptr; });
+    ASSERT_TRUE(cell->photoView()->image());
+    EXPECT_EQ(cell->photoView()->image()->pixelWidth(), int(105 * ui::Device::current().scale()));
+}
+
 TEST_F(PhotoCell, ALikeInAListRefetchesAndGrowsTheLongCell) {
     ASSERT_TRUE(signIn());
     auto screen = std::make_shared<QVSPhotosViewController>();
