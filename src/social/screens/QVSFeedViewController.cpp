@@ -596,6 +596,7 @@ void QVSFeedViewController::showFilterPopover(QVSFeedFilter& filter, gfx::Size s
     content->view()->addSubview(filter.shared_from_this());
     filter.showAnimated(false);
     auto popover = defaultPopoverWithContentController(content);
+    (void)filter.tableView()->numberOfSections();  // measures the rows at the popover's width
     const gfx::Size table = filter.tableView()->contentSize();
     popover->setPopoverContentSize({table.width, table.height - 5});
     currentPopoverType_ = popoverType;

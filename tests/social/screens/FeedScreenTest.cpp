@@ -474,6 +474,31 @@ TEST_F(FeedScreen, TabletTitleViewLeavesTheFeedButtonUncovered) {
     }
 }
 
+// On a tablet each drop-down is a popover as wide as its list laid out in it (350 and 300
+// points), not the screen the list was first measured at.
+TEST_F(FeedScreen, TabletDropDownPopoversAreAsWideAsTheirLists) {
+    ASSERT_TRUE(signIn());
+    ui::Device::current().setPad();
+    open();
+    drain();
+    const struct {
+        const char* name;
+        void (QVSFeedViewController::*touch)();
+        double width;
+    } cases[] = {{"feeds", &QVSFeedViewController::feedButtonTouched, 350},
+                 {"gender", &QVSFeedViewController::genderButtonTouched, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ((*feed).*c.touch)();
+        settle();
+        auto popover = feed->defaultPopover();
+        ASSERT_TRUE(popover && popover->isPopoverVisible());
+        EXPECT_EQ(popover->popoverContentSize().width, c.width);
+        ((*feed).*c.touch)();
+        settle();
+    }
+}
+
 // The stored user decides the first feed; a fresh info that shows someone followed switches to
 // the own feed with its title and layout.
 TEST_F(FeedScreen, FirstFeedFollowsTheStoredUserAndSwitchesOnFreshInfo) {
