@@ -84,7 +84,8 @@ commentCell_comment { font-name: HelveticaNeue-Light; font-size: 14; text-color:
    tablet's follow list under it. */
 userProfile-avatar { corner-radius: 8; }
 userProfile-nameLabel { font-name: HelveticaNeue-Medium; font-size: 20; text-color: #333333; }
-userProfile-complaintUser { font-name: HelveticaNeue-Light; font-size: 13; title-color: @socialRed;
+userProfile-complaintUser { image: socialImages/photosCell-more; font-name: HelveticaNeue-Light; font-size: 13;
+                            title-color: @socialRed;
                             width: 60; height: 30; }
 userProfile-ageLabel { font-name: HelveticaNeue-Light; font-size: 14; text-color: #6d6d72; }
 userProfile-locationLabel { font-name: HelveticaNeue-Light; font-size: 14; text-color: #6d6d72; }

@@ -192,6 +192,7 @@ TEST_F(Header, ThePhoneCaptionAndTheTabletReportIconSitOnTheirLines) {
         auto pad = header(style, bo, style == QVSUserView::kStyleTabletLeft ? 282 : 245);
         auto report = pad->profileAbuseButton();
         ASSERT_FALSE(report->isHidden());
+        EXPECT_TRUE(report->currentImage()) << "its style gives the Report button its icon";
         report->setImage(gfx::Image::filled(gfx::Color::black(), {18, 14}));
         pad->layoutSubviews();
         const gfx::Rect icon = report->imageRect();
