@@ -1,6 +1,11 @@
 # Compiles through ccache when it is installed (-DCORVANA_CCACHE=OFF to do without).
 #
-# The same commit built from another clone path hits the cache:
+# The same commit built from another clone path hits the cache, as long as the build folder lies
+# at the same place relative to the source (inside it, as build-test and build do, under any
+# name). A build folder elsewhere (/tmp/b) compiles for itself: the paths ccache hashes are then
+# relative ones that hold the clone's own path ("../../work/clone/src/x.cpp"), or absolute
+# (the build folder's own files), so it only meets builds laid out the same way.
+# What makes the in-tree case hit:
 # - CCACHE_BASEDIR=<source root>: ccache turns absolute paths under the source root (-I, the
 #   source file, -include of a precompiled header) into paths relative to the build folder, both
 #   in what it hashes and in what the compiler sees. __FILE__ is then relative to the build
