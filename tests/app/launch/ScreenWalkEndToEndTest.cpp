@@ -165,10 +165,11 @@ const std::vector<KnownFault>& knownFaults() {
         {"feed", kPhones, "notificationsButton", "the feed's bars are being reworked elsewhere"},
         {"feed", kPhone35, "covered by View", "the feed's bars are being reworked elsewhere"},
         {"activity share", kTablets, "cuts its text", "the sheet shows a long link's start"},
-        {"profile editor", kEvery, "'addAvatarButton' overflows", "its title is wider"},
-        {"player", kPhones, "'backgroundPause'", "the pause area is the screen's height"},
-        {"player paused", kPhones, "'backgroundPause'", "the pause area is the screen's height"},
+        {"profile editor", kEvery, "'addAvatarButton' overflows",
+         "its title stacks under its picture"},
         {"photo upload", kLandscape, "'twitterButton'", "its row's layout ends it past the row"},
+        {"player", kPhones, "'backgroundPause'", "the display's height centres its symbol"},
+        {"player paused", kPhones, "'backgroundPause'", "the display's height centres its symbol"},
     };
     return faults;
 }
