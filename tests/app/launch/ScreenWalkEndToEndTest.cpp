@@ -152,7 +152,8 @@ const std::vector<Stop>& walk() {
     return stops;
 }
 
-// A fault the walk finds that another change mends, by screen, device and a part of its line.
+// A fault the walk finds and accepts, by screen, device and a part of its line: one another
+// change mends, or a look the screen is meant to have; each with its reason.
 struct KnownFault {
     const char* screen;
     unsigned devices;
