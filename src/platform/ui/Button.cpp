@@ -228,8 +228,29 @@ gfx::Size Button::sizeThatFits(gfx::Size) const {
     return {std::ceil(w), std::ceil(h)};
 }
 
-void Button::drawContent(gfx::Context& ctx) const {
+void Button::insertSubviewBelowTitle(const std::shared_ptr<View>& view) {
+    if (!view) return;
+    insertSubview(view, 0);
+    belowTitle_.push_back(view);
+}
+
+std::size_t Button::subviewsBelowContent() const {
+    // The leading subviews that went in below the title and are still there.
+    std::size_t n = 0;
+    for (const auto& sub : subviews()) {
+        const bool below = std::any_of(belowTitle_.begin(), belowTitle_.end(),
+                                       [&](const auto& weak) { return weak.lock() == sub; });
+        if (!below) break;
+        ++n;
+    }
+    return n;
+}
+
+void Button::drawBackContent(gfx::Context& ctx) const {
     if (auto bg = currentBackgroundImage()) ctx.drawImage(*bg, bounds());
+}
+
+void Button::drawContent(gfx::Context& ctx) const {
     gfx::Rect imageR, titleR;
     layoutContent(imageR, titleR);
     if (auto image = currentImage()) {

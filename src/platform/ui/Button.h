@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/Font.h"
 #include "platform/ui/Control.h"
@@ -68,8 +69,14 @@ class Button : public Control {
     gfx::Rect titleRect() const;
     gfx::Rect imageRect() const;
 
+    // Adds a view under the title and the image (over the background image): a badge behind
+    // the title.
+    void insertSubviewBelowTitle(const std::shared_ptr<View>& view);
+
     gfx::Size sizeThatFits(gfx::Size size) const override;
+    void drawBackContent(gfx::Context& ctx) const override;
     void drawContent(gfx::Context& ctx) const override;
+    std::size_t subviewsBelowContent() const override;
     void describeState(std::vector<std::string>& parts) const override;
     std::vector<std::string> visibleTexts() const override;
     static const PropertyTable& propertyTable();
@@ -94,6 +101,7 @@ class Button : public Control {
     gfx::EdgeInsets imageInsets_;
     bool adjustsWhenHighlighted_ = true;
     bool showsTouch_ = false;
+    std::vector<std::weak_ptr<View>> belowTitle_;
 };
 
 }  // namespace ui

@@ -48,12 +48,19 @@ void drawView(gfx::Context& ctx, const View& v, double parentAlpha, bool isRoot)
     // Content and subviews are drawn in bounds coordinates.
     ctx.save();
     ctx.translate(-v.bounds().x(), -v.bounds().y());
-    try {
-        v.drawContent(ctx);
-    } catch (const std::exception& e) {
-        LOG_ERROR("ui: drawing a {} threw: {}", v.className(), e.what());
-    }
-    for (const auto& sub : v.subviews()) drawView(ctx, *sub, alpha, false);
+    auto draw = [&](void (View::*part)(gfx::Context&) const) {
+        try {
+            (v.*part)(ctx);
+        } catch (const std::exception& e) {
+            LOG_ERROR("ui: drawing a {} threw: {}", v.className(), e.what());
+        }
+    };
+    draw(&View::drawBackContent);
+    const auto& subviews = v.subviews();
+    const std::size_t below = std::min(v.subviewsBelowContent(), subviews.size());
+    for (std::size_t i = 0; i < below; ++i) drawView(ctx, *subviews[i], alpha, false);
+    draw(&View::drawContent);
+    for (std::size_t i = below; i < subviews.size(); ++i) drawView(ctx, *subviews[i], alpha, false);
     ctx.restore();
     if (v.borderWidth() > 0) {
         ctx.setAlpha(alpha);

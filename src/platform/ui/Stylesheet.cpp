@@ -8,6 +8,7 @@
 #include "platform/base/Text.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PropertyValues.h"
@@ -153,8 +154,15 @@ base::Status Stylesheet::parseFile(const std::string& path) const {
 
 Stylesheet::Properties Stylesheet::propertiesFor(const std::string& styleClass) const {
     loadPending();
+    Properties out;
     auto it = classes_.find(styleClass);
-    return it == classes_.end() ? Properties{} : it->second;
+    if (it != classes_.end()) out = it->second;
+    // The device's own rule of the class adds to it and wins.
+    const char* device = Device::current().isPad() ? "~pad" : "~phone";
+    auto own = classes_.find(styleClass + device);
+    if (own != classes_.end())
+        for (const auto& [k, v] : own->second) out.insert_or_assign(k, v);
+    return out;
 }
 
 bool Stylesheet::hasClass(const std::string& styleClass) const {
@@ -227,6 +235,17 @@ void Stylesheet::apply(View& view, const std::string& styleClass) const {
                 button->setImage(image, ControlState::Selected);
             else
                 button->setBackgroundImage(image, ControlState::Selected);
+        } else if (key == "title-insets" || key == "content-insets") {
+            // top left bottom right, in points
+            auto parts = base::text::split(base::text::trim(value), " ");
+            parts.erase(std::remove(parts.begin(), parts.end(), std::string()), parts.end());
+            if (parts.size() != 4 || !button) continue;
+            const gfx::EdgeInsets insets{number(parts[0]), number(parts[1]), number(parts[2]),
+                                         number(parts[3])};
+            if (key == "title-insets")
+                button->setTitleEdgeInsets(insets);
+            else
+                button->setContentEdgeInsets(insets);
         } else if (key == "selected-title-color") {
             if (auto c = colorOf(value); c && button)
                 button->setTitleColor(*c, ControlState::Selected);

@@ -15,11 +15,12 @@ class View;
 //   @primary: #fd7166;
 //   /* comments */ Title, Subtitle { font-name: HelveticaNeue-Medium; font-size: 19;
 //                                    font-color: @primary; text-align: center; }
-// Later rules and later files override earlier ones. Properties: font-name, font-size,
-// font-color (text-color), background-color, border-width, border-color, corner-radius,
-// text-align, height, width, alpha, title-color, image (buttons and image views) and, for buttons,
-// background-image (a package image name) and the selected state's selected-image,
-// selected-background-image and selected-title-color.
+// Later rules and later files override earlier ones; a rule for "Name~phone" or "Name~pad" adds
+// to class Name on that device and wins. Properties: font-name, font-size, font-color
+// (text-color), background-color, border-width, border-color, corner-radius, text-align, height,
+// width, alpha, title-color, image (buttons and image views) and, for buttons, background-image
+// (a package image name), title-insets and content-insets ("top left bottom right") and the
+// selected state's selected-image, selected-background-image and selected-title-color.
 class Stylesheet {
   public:
     using Properties = std::map<std::string, std::string>;

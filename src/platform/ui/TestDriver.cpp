@@ -469,10 +469,14 @@ bool liesWithin(const gfx::Rect& inner, const gfx::Rect& outer) {
 }
 
 // Whether the view shows whole in every scroll view it lies in (else it counts as scrolled away).
+// A scroll view's content inset is the band its owner covers (a bar over the list's end): what
+// lies there is scrolled clear of it, as a person would scroll it.
 bool showsWholeInScrollViews(const View& v) {
     for (auto sv = v.superview(); sv; sv = sv->superview()) {
-        if (!dynamic_cast<const ScrollView*>(sv.get())) continue;
-        if (!liesWithin(v.convertRectToView(v.bounds(), sv.get()), sv->bounds())) return false;
+        auto scroll = dynamic_cast<const ScrollView*>(sv.get());
+        if (!scroll) continue;
+        const gfx::Rect shown = scroll->bounds().inset(scroll->contentInset());
+        if (!liesWithin(v.convertRectToView(v.bounds(), sv.get()), shown)) return false;
     }
     return true;
 }

@@ -142,8 +142,12 @@ class View : public std::enable_shared_from_this<View> {
     // True when this view and all its ancestors are shown.
     bool isVisibleOnScreen() const;
 
-    // Drawing of the view's own content in its bounds (after the background, before subviews).
+    // Drawing of the view's own content in its bounds: the back part after the background
+    // colour, then the first `subviewsBelowContent()` subviews, then the content, then the other
+    // subviews.
+    virtual void drawBackContent(gfx::Context& /*ctx*/) const {}
     virtual void drawContent(gfx::Context& /*ctx*/) const {}
+    virtual std::size_t subviewsBelowContent() const { return 0; }
     // What `describe` prints after the frame: text, title, state.
     virtual void describeState(std::vector<std::string>& /*parts*/) const {}
     // Texts a person reads on this view (for the test driver).

@@ -27,10 +27,12 @@
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/PopupPresenter.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TerminalFrontEnd.h"
 #include "platform/ui/TerminalLinks.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -1095,4 +1097,42 @@ TEST_F(FrontEnd, TextFromOutsideNeverReachesTheTerminalRaw) {
     EXPECT_TRUE(printed("[warning] social: a reply named \\x1b[2J")) << s;
     EXPECT_TRUE(printed("error: tap: no view shows '\\x1b[5mMissing'")) << s;
     alert->clickButtonAtIndex(0);
+}
+
+// `check`: a control under a bar is covered, unless it lies in the band its list leaves for the
+// bar (the content inset), from where a person scrolls it clear.
+TEST(ScreenCheck, AControlInTheListsInsetBandIsScrolledNotCovered) {
+    struct Case {
+        const char* name;
+        double controlY;
+        double bottomInset;
+        bool covered;
+    };
+    for (const Case& c : {Case{"under the bar, no inset", 370, 0, true},
+                          Case{"under the bar, in the inset band", 370, 50, false},
+                          Case{"under a bar over the list's middle", 200, 50, true},
+                          Case{"clear of the bar", 100, 50, false}}) {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_shared<ui::Window>(gfx::Rect{0, 0, 320, 416});
+        auto screen = std::make_shared<ui::ViewController>();
+        window->setRootViewController(screen);
+        window->makeKeyAndVisible();
+        auto list = std::make_shared<ui::ScrollView>(gfx::Rect{0, 0, 320, 416});
+        list->setContentSize({320, 900});
+        list->setContentInset({0, 0, c.bottomInset, 0});
+        screen->view()->addSubview(list);
+        auto like = ui::Button::create();
+        like->setFrame({70, c.controlY, 80, 35});
+        like->setTitle("Like");
+        list->addSubview(like);
+        auto bar =
+            std::make_shared<ui::View>(gfx::Rect{0, c.controlY == 200 ? 190.0 : 366.0, 320, 50});
+        bar->setBackgroundColor(gfx::Color::white());
+        screen->view()->addSubview(bar);
+        const auto faults = ui::TestDriver(window).layoutFaults(screen->view());
+        const bool covered = std::any_of(faults.begin(), faults.end(), [](const std::string& f) {
+            return f.find("covered by") != std::string::npos;
+        });
+        EXPECT_EQ(covered, c.covered) << ::testing::PrintToString(faults);
+    }
 }
