@@ -12,6 +12,7 @@
 #include "app/share/DXActivitySharingViewController.h"
 #include "app/share/DXShareUtil.h"
 #include "app/shell/ReminderManager.h"
+#include "app/shell/menu/LeftMenuViewController.h"
 #include "app/shell/options/MeasureChangeViewController.h"
 #include "app/workouts/DXWorkoutInfoViewController.h"
 #include "app/workouts/DownloadFileManager.h"
@@ -26,16 +27,38 @@
 #include "platform/ui/SlideOutViewController.h"
 #include "platform/ui/TerminalLinks.h"
 #include "platform/ui/Window.h"
+#include "social/frame/QVSNavigationController.h"
 
 namespace {
 
-// The navigation stack in the container's front, where pushed screens go.
-std::shared_ptr<ui::NavigationController> frontStack() {
+std::shared_ptr<ui::SlideOutViewController> slideOut() {
+    auto window = ui::Application::shared().keyWindow();
+    return std::dynamic_pointer_cast<ui::SlideOutViewController>(
+        window ? window->rootViewController() : nullptr);
+}
+
+// The navigation stack in the container's front.
+std::shared_ptr<ui::NavigationController> shownStack() {
     auto window = ui::Application::shared().keyWindow();
     auto root = window ? window->rootViewController() : nullptr;
     auto reveal = std::dynamic_pointer_cast<ui::SlideOutViewController>(root);
     auto front = reveal ? reveal->frontViewController() : root;
     return std::dynamic_pointer_cast<ui::NavigationController>(front);
+}
+
+// The application stack where the linked screens are pushed. Over the social screens (their
+// stack has the social bars, or the front is a container) the menu's home route runs first, so
+// the social look ends with the social screens.
+std::shared_ptr<ui::NavigationController> frontStack() {
+    auto stack = shownStack();
+    if (stack && !std::dynamic_pointer_cast<QVSNavigationController>(stack)) return stack;
+    auto reveal = slideOut();
+    auto menu =
+        reveal ? std::dynamic_pointer_cast<LeftMenuViewController>(reveal->rearViewController())
+               : nullptr;
+    if (!menu) return stack;
+    menu->didHome();
+    return shownStack();
 }
 
 void openMeasure() {
@@ -115,7 +138,7 @@ void openDownload() {
 
 // The screen on top of the front stack, else the window's root screen.
 std::shared_ptr<ui::ViewController> topScreen() {
-    if (auto stack = frontStack(); stack && stack->topViewController())
+    if (auto stack = shownStack(); stack && stack->topViewController())
         return stack->topViewController();
     auto window = ui::Application::shared().keyWindow();
     return window ? window->rootViewController() : nullptr;

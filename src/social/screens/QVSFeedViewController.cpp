@@ -249,7 +249,8 @@ void QVSFeedViewController::buildButtons() {
     gfx::Rect frame = notificationsButton_->frame();
     frame.size.width = 100;
     notificationsButton_->setFrame(frame);
-    notificationsButton_->insertSubview(feedBage_, 0);
+    // The count is drawn over the badge.
+    notificationsButton_->insertSubviewBelowTitle(feedBage_);
 
     genderButton_ = QVSStyleRenderer::buildCustomButtonWithClass("feed-genderButton");
     genderButton_->setOutletName("genderButton");
@@ -783,8 +784,9 @@ void QVSFeedViewController::showNotificationsButton() {
         notificationsButton_->setFrame({{0, 0}, frame.size});
         return;
     }
+    // The right edge on the bar's, so the whole button lies on the screen.
     const gfx::Rect bar = addPhotoView_->bounds();
-    notificationsButton_->setCenter({bar.maxX() + 18 - notificationsButton_->frame().width() / 2,
+    notificationsButton_->setCenter({bar.maxX() - notificationsButton_->frame().width() / 2,
                                      double(int(std::trunc(bar.height())) / 2 + 4)});
 }
 

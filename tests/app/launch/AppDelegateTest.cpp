@@ -1,6 +1,7 @@
 #include "app/launch/AppDelegate.h"
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "app/achievements/AchivementSection.h"
+#include "app/builder/builder/BaseExercisesViewController.h"
 #include "app/core/AppSettings.h"
 #include "app/core/CRFileUtils.h"
 #include "app/core/DXQVCManager.h"
@@ -20,6 +22,7 @@
 #include "app/launch/LaunchConfiguration.h"
 #include "app/look/MyNavigationController.h"
 #include "app/shell/DXSocialTracker.h"
+#include "app/shell/MyQVSNavigationController.h"
 #include "app/shell/MyQVSocialFlow.h"
 #include "app/shell/ReminderManager.h"
 #include "app/shell/menu/LeftViewController_iPhone.h"
@@ -53,6 +56,9 @@
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSCoreData.h"
 #include "social/core/QVSLocalizer.h"
+#include "social/frame/QVSContainerController.h"
+#include "social/frame/QVSNavigationController.h"
+#include "social/frame/QVSViewController.h"
 #include "social/frame/QVSocialFlow.h"
 #include "social/screens/QVSDefaultLoginViewController.h"
 #include "support/FileSizeLimit.h"
@@ -497,6 +503,47 @@ TEST_F(Launch, TheDialogsLinkStartsOnlyAWorkoutItNames) {
     EXPECT_TRUE(ui::TerminalLinks::open("corvana://app/open/dialogs?workout_id=1"));
     loop.advance(1);
     EXPECT_TRUE(leftTheHomeScreen()) << "the download of its files, then the player";
+}
+
+// A linked application screen opened while the social screens are in front goes on an
+// application stack with the application's bars, never on the social stack with its look.
+TEST_F(Launch, LinkedScreensLeaveTheSocialStackAndItsLook) {
+    launch();
+    auto& loop = base::RunLoop::main();
+    loop.advance(1);
+    auto reveal = std::dynamic_pointer_cast<ui::SlideOutViewController>(
+        Application::shared().keyWindow()->rootViewController());
+    ASSERT_TRUE(reveal);
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<ui::ViewController>()> front;
+    };
+    const Case cases[] = {
+        {"a social stack",
+         [] { return MyQVSNavigationController::create(std::make_shared<QVSViewController>()); }},
+        {"a container",
+         [] {
+             return QVSContainerController::create(
+                 MyQVSNavigationController::create(std::make_shared<QVSViewController>()));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reveal->pushFrontViewController(c.front(), false);
+        loop.advance(1);
+        EXPECT_TRUE(ui::TerminalLinks::open("corvana://app/open/builder"));
+        loop.advance(1);
+        auto stack =
+            std::dynamic_pointer_cast<ui::NavigationController>(reveal->frontViewController());
+        ASSERT_TRUE(stack);
+        EXPECT_FALSE(std::dynamic_pointer_cast<QVSNavigationController>(stack));
+        ASSERT_EQ(stack->viewControllers().size(), 2u) << "pushed over a new home screen";
+        EXPECT_TRUE(std::dynamic_pointer_cast<DXMainViewController>(stack->viewControllers()[0]));
+        EXPECT_TRUE(
+            std::dynamic_pointer_cast<BaseExercisesViewController>(stack->topViewController()));
+        EXPECT_EQ(stack->navigationBar()->titleColor(), gfx::Color::white())
+            << "the application's bar";
+    }
 }
 
 TEST_F(Launch, LifeCycleEventsReachTheirOwners) {

@@ -163,8 +163,6 @@ struct KnownFault {
 
 const std::vector<KnownFault>& knownFaults() {
     static const std::vector<KnownFault> faults = {
-        {"feed", kPhones, "notificationsButton", "the feed's bars are being reworked elsewhere"},
-        {"feed", kPhone35, "covered by View", "the feed's bars are being reworked elsewhere"},
         {"activity share", kTablets, "cuts its text", "the sheet shows a long link's start"},
         {"profile editor", kEvery, "'addAvatarButton' overflows",
          "its title stacks under its picture"},

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/core/DXEventTracker.h"
 #include "app/core/DXQVCManager.h"
 #include "app/shell/DXSocialTracker.h"
@@ -15,11 +18,14 @@
 #include "platform/svc/RecordingGoogleAnalytics.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/SlideOutViewController.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/ViewController.h"
@@ -28,6 +34,8 @@
 #include "social/core/QVSAppManager.h"
 #include "social/frame/QVSContainerController.h"
 #include "social/frame/QVSLoginViewController.h"
+#include "social/frame/QVSViewController.h"
+#include "social/frame/QVSocialCustomization.h"
 #include "support/SocialPeerClient.h"
 
 namespace {
@@ -312,6 +320,59 @@ TEST(SocialSubclasses, InstalledObjectsCarryTheApplicationsLook) {
     EXPECT_EQ(look.titleFont->fontName(), MyQVSNavigationController::kTitleFontName);
     EXPECT_EQ(look.titleColor, gfx::Color::black());
     EXPECT_EQ(ui::Application::shared().statusBarStyle(), ui::StatusBarStyle::LightContent);
+}
+
+// WCAG's contrast of two colours (1 to 21).
+double contrastOf(gfx::Color a, gfx::Color b) {
+    auto luminance = [](gfx::Color c) {
+        auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.r()) + 0.7152 * channel(c.g()) + 0.0722 * channel(c.b());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The social stacks keep the library's light bar with black titles: their close title and back
+// chevron read on it (white ones did not).
+TEST(SocialSubclasses, TheSocialBarsButtonsReadOnTheirBars) {
+    ui::Device::current().setPhone(568);
+    QVSocialCustomization::setCustomization(std::make_shared<MyQVSocialCustomization>());
+    auto flow = std::make_shared<MyQVSocialFlow>();
+    auto stack =
+        std::dynamic_pointer_cast<ui::NavigationController>(flow->generateLoginController());
+    ASSERT_TRUE(stack);
+    auto window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+    window->setRootViewController(stack);
+    window->makeKeyAndVisible();
+    settle();
+    auto login = stack->topViewController();
+    auto close = std::dynamic_pointer_cast<ui::Button>(
+        login->navigationItem()->leftBarButtonItem()->customView());
+    ASSERT_TRUE(close);
+    stack->pushViewController(std::make_shared<QVSViewController>(), false);
+    settle();
+    auto back = stack->topViewController()->navigationItem()->leftBarButtonItem()->customView();
+    ASSERT_TRUE(back);
+    window->layoutIfNeeded();
+
+    const double scale = 2;
+    auto picture = ui::Renderer::render(window, scale);
+    ASSERT_TRUE(picture);
+    auto at = [&](gfx::Point p) { return picture->pixel(int(p.x * scale), int(p.y * scale)); };
+    // The close title against its button's face just left of it.
+    const gfx::Rect title = close->convertRectToView(close->titleRect(), window.get());
+    EXPECT_GE(contrastOf(close->currentTitleColor(), at({title.minX() - 2, title.midY()})), 4.5)
+        << close->currentTitle();
+    // The chevron's strongest ink against the bar beside it.
+    const gfx::Rect chevron = back->convertRectToView(back->bounds(), window.get());
+    const gfx::Color bar = at({chevron.maxX() + 4, chevron.midY()});
+    double strongest = 1;
+    for (double y = chevron.minY(); y < chevron.maxY(); y += 0.5)
+        for (double x = chevron.minX(); x < chevron.maxX(); x += 0.5)
+            strongest = std::max(strongest, contrastOf(at({x, y}), bar));
+    EXPECT_GE(strongest, 3);
 }
 
 TEST(SocialSubclasses, TrackerSendsPagesRegistrationsAndCounters) {

@@ -3,6 +3,8 @@
 // events.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "crm/client/QVCBaseManager.h"
 #include "crm/client/QVCSetting.h"
 #include "platform/base/NotificationCenter.h"
@@ -16,6 +18,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PopoverController.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollLoadingView.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
@@ -433,11 +436,31 @@ TEST_F(FeedScreen, BadgeCountsTheUnreadNotifications) {
     EXPECT_FALSE(feed->feedBage()->isHidden());
     EXPECT_EQ(feed->feedBage()->frame().width(), 22) << "a title up to 10 points wide";
     EXPECT_EQ(button->frame().width(), 83);
-    EXPECT_EQ(button->frame().maxX(), feed->addPhotoView()->bounds().maxX() + 18);
+    // The whole button lies within the screen's width, its right edge on the bar's.
+    EXPECT_EQ(button->frame().maxX(), feed->addPhotoView()->bounds().maxX());
+    window->layoutIfNeeded();
+    const gfx::Rect onScreen = button->convertRectToView(button->bounds(), window.get());
+    EXPECT_GE(onScreen.minX(), 0);
+    EXPECT_LE(onScreen.maxX(), window->bounds().width());
     // Behind the count, where the button draws its title.
     const gfx::Point count = button->titleRect().center();
     EXPECT_NEAR(feed->feedBage()->frame().midX(), count.x, 1);
     EXPECT_NEAR(feed->feedBage()->frame().midY(), count.y, 1);
+    // The count is drawn over the badge in its title colour (the badge's inside is all red).
+    const auto picture = ui::Renderer::render(window, 2);
+    ASSERT_TRUE(picture);
+    const gfx::Rect inside =
+        feed->feedBage()->convertRectToView(feed->feedBage()->bounds(), window.get()).insetBy(4, 4);
+    const gfx::Color ink = button->currentTitleColor();
+    int inked = 0;
+    for (int y = int(inside.minY() * 2); y < int(inside.maxY() * 2); ++y)
+        for (int x = int(inside.minX() * 2); x < int(inside.maxX() * 2); ++x) {
+            const gfx::Color c = picture->pixel(x, y);
+            inked +=
+                std::abs(c.r() - ink.r()) + std::abs(c.g() - ink.g()) + std::abs(c.b() - ink.b()) <
+                0.3;
+        }
+    EXPECT_GT(inked, 8) << "the count shows on the badge";
 
     for (auto note : QVSUser::currentUser().sortedNotifications()) note.setIsOld(true);
     feed->showNotificationsButton();
