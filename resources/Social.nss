@@ -98,11 +98,13 @@ userProfile-editButton { font-name: HelveticaNeue-Light; font-size: 14; title-co
 userProfile-photoCountLabel { font-name: HelveticaNeue-Medium; font-size: 16;
                               text-color: #333333; height: 20; }
 userProfile-photoCountDescription { font-name: HelveticaNeue-Light; font-size: 12;
-                                    text-color: #6d6d72; height: 35; }
+                                    text-color: #6d6d72; text-align: center; height: 15; }
 userProfile-followersButton { font-name: HelveticaNeue-Light; font-size: 12; title-color: #6d6d72; }
 userProfile-followersCountLabel { font-name: HelveticaNeue-Medium; font-size: 16;
                                   text-color: #333333; text-align: center; height: 20; }
 userProfile-followingsButton { font-name: HelveticaNeue-Light; font-size: 12; title-color: #6d6d72; }
+/* On phones the count stands in the button's top 20 points and its word under it. */
+userProfile-followersButton~phone, userProfile-followingsButton~phone { title-insets: 20 0 0 0; }
 userProfile-followingCountLabel { font-name: HelveticaNeue-Medium; font-size: 16;
                                   text-color: #333333; text-align: center; height: 20; }
 followTable { background-color: #ffffff; }

@@ -162,7 +162,11 @@ void QVSUserView::updateControls() {
                            localizedStringWithKey("_loc:ProfileAge"));
     }
     locationLabel_->setText(user_.location().value_or(""));
-    photoCountLabel_->setText(std::to_string(user_.photoCount().value_or(0)));
+    const std::int64_t photos = user_.photoCount().value_or(0);
+    photoCountLabel_->setText(std::to_string(photos));
+    // One photo takes the word for one.
+    photoCountDescription_->setText(
+        localizedStringWithKey(photos == 1 ? "_loc:ProfileOnePhoto" : "_loc:Photo"));
 
     auto followers = user_.followerCount();
     auto following = user_.followingCount();

@@ -204,6 +204,47 @@ TEST_F(Header, ThePhoneCaptionAndTheTabletReportIconSitOnTheirLines) {
     }
 }
 
+// Phone: each count stands above its word, the photos' word is centred in its column on the
+// words' line; one photo takes the singular word on every device and in every language.
+TEST_F(Header, PhoneCountsStandAboveTheirWordsAndOnePhotoIsSingular) {
+    auto person = storePerson(8, 2, 3, 0, 0);
+    (void)person.user.object()->set("photoCount", base::Value(std::int64_t(2)));
+    auto phone = header(QVSUserView::kStylePhone, person.user, 320);
+    for (const auto& [button, count] :
+         {std::pair{phone->followersButton(), phone->followersCountLabel()},
+          std::pair{phone->followingButton(), phone->followingCountLabel()}}) {
+        SCOPED_TRACE(button->currentTitle());
+        const gfx::Rect word = button->titleRect();
+        EXPECT_LE(count->frame().maxY(), word.minY()) << "the number is not drawn on its word";
+        EXPECT_TRUE(button->bounds().contains(word));
+        EXPECT_NEAR(phone->photoCountDescription()->frame().midY(),
+                    button->frame().minY() + word.midY(), 1)
+            << "the photos' word on the line of the others";
+    }
+    auto caption = phone->photoCountDescription();
+    EXPECT_EQ(caption->text(), text("_loc:Photo"));
+    EXPECT_EQ(caption->textAlignment(), gfx::TextAlignment::Center);
+    EXPECT_FALSE(ui::TestDriver::cutsText(*caption));
+    EXPECT_GE(caption->frame().minX(), 0);
+
+    (void)person.user.object()->set("photoCount", base::Value(std::int64_t(1)));
+    for (const char* language : {"en", "de", "es", "fr", "it", "ru"}) {
+        SCOPED_TRACE(language);
+        QVSLocalizer::localizer()->reloadBundleWithLanguage(language);
+        const std::string one = text("_loc:ProfileOnePhoto");
+        EXPECT_NE(one, "_loc:ProfileOnePhoto") << "every table has the word for one photo";
+        ui::Device::current().setPhone(568);
+        EXPECT_EQ(
+            header(QVSUserView::kStylePhone, person.user, 320)->photoCountDescription()->text(),
+            one);
+        ui::Device::current().setPad();
+        EXPECT_EQ(header(QVSUserView::kStyleTabletLeft, person.user, 282)
+                      ->photoCountDescription()
+                      ->text(),
+                  one);
+    }
+}
+
 TEST_F(Header, UnknownCountsShowNoNumber) {
     ui::Device::current().setPad();
     auto person = storePerson(7, std::nullopt, std::nullopt, 0, 0);

@@ -52,7 +52,9 @@ bool signedIn() {
 void DXLeftMenuTableViewCell::layoutSubviews() {
     ui::TableViewCell::layoutSubviews();
     const auto size = bounds().size;
-    textLabel()->setFrame({10, -10, size.width, size.height});
+    // The label spans its row: the icon font's glyphs fill their line, so a label lifted above
+    // the row would draw them over the lines between the rows.
+    textLabel()->setFrame({10, 0, size.width, size.height});
     textLabel()->setContentMode(ui::ContentMode::ScaleAspectFit);
 }
 

@@ -210,6 +210,36 @@ class MenuRoutes : public ::testing::Test {
     std::shared_ptr<ui::Window> window;
 };
 
+// Each row draws its glyph and title inside its own row, never over the lines between rows.
+TEST_F(MenuRoutes, EachRowsIconAndTitleStayInsideTheRow) {
+    for (double height : {568.0, 480.0, 1024.0}) {
+        SCOPED_TRACE(height);
+        if (height == 1024)
+            ui::Device::current().setPad();
+        else
+            ui::Device::current().setPhone(height);
+        std::shared_ptr<LeftMenuViewController> menu =
+            height == 1024 ? std::shared_ptr<LeftMenuViewController>(
+                                 LeftViewController_iPad::create("LeftViewController_iPad"))
+                           : LeftViewController_iPhone::create("LeftViewController_iPhone");
+        window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        window->setRootViewController(std::make_shared<ui::SlideOutViewController>(
+            menu, ui::NavigationController::create(std::make_shared<ui::ViewController>())));
+        window->makeKeyAndVisible();
+        settle();
+        window->layoutIfNeeded();
+        const auto cells = menu->menuItemsTable()->visibleCells();
+        ASSERT_GE(cells.size(), 4u);
+        for (const auto& cell : cells) {
+            SCOPED_TRACE(cell->accessibilityLabel());
+            auto label = cell->textLabel();
+            const gfx::Rect drawn = label->convertRectToView(label->textRect(), cell.get());
+            EXPECT_GE(drawn.minY(), 0);
+            EXPECT_LE(drawn.maxY(), cell->bounds().height());
+        }
+    }
+}
+
 TEST_F(MenuRoutes, RowsFollowTheRateOfferAndTheRating) {
     struct Case {
         const char* name;
