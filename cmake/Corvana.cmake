@@ -105,11 +105,22 @@ set(CORVANA_TEST_PCH_HEADERS <gtest/gtest.h> <functional> <memory> <string> <vec
 option(CORVANA_TEST_UNITY "Compile the test executables marked UNITY in batches of sources" ON)
 set(CORVANA_TEST_UNITY_BATCH 24 CACHE STRING "Test sources compiled together (CORVANA_TEST_UNITY)")
 
-# AddressSanitizer options of every test entry (and the programs it starts). The runtime's
-# __tls_get_addr hook can take a dynamic TLS block of a recent glibc for an old one's header, and
-# the leak checker's exit scan then crashes now and then ("Tracer caught signal 11").
-set(CORVANA_ASAN_OPTIONS "intercept_tls_get_addr=0")
-set(_corvana_asan_env "ASAN_OPTIONS=path_list_append:${CORVANA_ASAN_OPTIONS}")
+# corvana_sanitizer_options(<folder>)
+# Adds cmake/SanitizerOptions.cpp (the AddressSanitizer runtime's default options) to every
+# executable made in the folder and below it: the top folder calls it once all targets exist.
+function(corvana_sanitizer_options dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "EXECUTABLE")
+            target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/SanitizerOptions.cpp)
+        endif()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(subdir ${subdirs})
+        corvana_sanitizer_options(${subdir})
+    endforeach()
+endfunction()
 
 # corvana_test(<target> [UNITY] [DEPS ...])
 # One test executable per library from every .cpp of the calling folder; each test runs in its
@@ -149,7 +160,7 @@ function(corvana_test target)
     set(each_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
     set(each_test_properties ENVIRONMENT "LSAN_OPTIONS=detect_leaks=0"
-        ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=path_list_append:report_globals=0:${CORVANA_ASAN_OPTIONS}")
+        ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=path_list_append:report_globals=0")
     # End-to-end tests (processes of the real programs, each for tens of seconds) start before
     # the others in a parallel run from a clean build, which has no timings of its own yet; on a
     # loaded machine they take minutes.
@@ -173,8 +184,7 @@ function(corvana_test target)
         WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
     # The whole-binary runs are the longest entries: a high cost starts them first, so that a
     # parallel run does not end waiting on one of them (ctest's own figures take over later).
-    set_tests_properties(${target}.whole PROPERTIES TIMEOUT 900 LABELS whole COST 1000
-        ENVIRONMENT_MODIFICATION "${_corvana_asan_env}")
+    set_tests_properties(${target}.whole PROPERTIES TIMEOUT 900 LABELS whole COST 1000)
 endfunction()
 
 # corvana_fuzzer(<name> <source> [DEPS ...])
@@ -197,8 +207,7 @@ function(corvana_fuzzer name source)
         add_executable(${name}_replay ${source} ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
         target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS})
         add_test(NAME Fuzz.${name} COMMAND ${name}_replay ${source_dir}/corpus/${name})
-        set_tests_properties(Fuzz.${name} PROPERTIES TIMEOUT 300 LABELS fuzz
-            ENVIRONMENT_MODIFICATION "${_corvana_asan_env}")
+        set_tests_properties(Fuzz.${name} PROPERTIES TIMEOUT 300 LABELS fuzz)
     endif()
 endfunction()
 
