@@ -33,6 +33,10 @@ namespace net {
 
 namespace {
 
+// Seconds a kept connection may have been idle and still carry a request (below the idle
+// time-out of common servers).
+constexpr long kMaxIdleConnectionSeconds = 4;
+
 bool isRedirectStatus(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -567,6 +571,10 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         lib.curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
         lib.curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
         lib.curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+        // A kept connection idle this long is not used again: servers close idle ones after a
+        // few seconds (5 is common), and libcurl takes a TLS connection whose close has arrived
+        // for a live one; a body sent into it fails ("Broken pipe") and is not sent again.
+        lib.curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, kMaxIdleConnectionSeconds);
         lib.curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
         // TLS: always verified, at least 1.2.
         lib.curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
