@@ -8,6 +8,8 @@ Keys used are
     except prefixes that code completes ("..._"),
   - literal first arguments of the lookups (stringWithKey("OK"), localizedStringForKey("...")),
   - string values of that form in resources/layouts/*.json.
+Keys of src/crm (the CRM library looks them up in the package's own Localizable table) are
+checked against resources/<language>.lproj/Localizable.strings alone.
 The tables are resources/Localization.bundle/<language>.lproj/*.strings and the social library's
 resources/<language>.lproj/QVSLocalizable.strings. A used key must be in one of each language's
 tables, and each table must hold the same keys in every language. The forms of
@@ -32,6 +34,9 @@ SOURCE_SUFFIXES = (".h", ".cpp")
 SOURCE_FOLDERS = ("app", "social")
 # The social library's own table, one per language beside the bundle.
 SOCIAL_TABLE = "QVSLocalizable"
+# The CRM library's keys, looked up in the package's own table.
+CRM_FOLDER = "crm"
+PACKAGE_TABLE = "Localizable"
 
 
 def is_key(text):
@@ -58,10 +63,10 @@ def strings_in_json(value):
             yield from strings_in_json(v)
 
 
-def used_keys(root):
-    """{key: first file that uses it}"""
+def keys_in_folders(root, parts):
+    """{key: first file that uses it} of the sources under src/<part>"""
     used = {}
-    for part in SOURCE_FOLDERS:
+    for part in parts:
         for folder, _, files in sorted(os.walk(os.path.join(root, "src", part))):
             for name in sorted(files):
                 if not name.endswith(SOURCE_SUFFIXES):
@@ -69,6 +74,12 @@ def used_keys(root):
                 path = os.path.join(folder, name)
                 for key in keys_in_source(path):
                     used.setdefault(key, os.path.relpath(path, root))
+    return used
+
+
+def used_keys(root):
+    """{key: first file that uses it}"""
+    used = keys_in_folders(root, SOURCE_FOLDERS)
     layouts = os.path.join(root, "resources", "layouts")
     if os.path.isdir(layouts):
         for name in sorted(os.listdir(layouts)):
@@ -128,12 +139,26 @@ def problems(root):
         for language, by_table in sorted(tables.items()):
             if not any(key in keys for keys in by_table.values()):
                 out.append(f"{where}: '{key}' has no text in {language}")
+    out += crm_problems(root, sorted(tables))
     names = sorted({t for by_table in tables.values() for t in by_table})
     for name in names:
         every = set().union(*(by_table.get(name, set()) for by_table in tables.values()))
         for language, by_table in sorted(tables.items()):
             for key in sorted(every - by_table.get(name, set())):
                 out.append(f"{language}.lproj/{name}.strings: '{key}' is missing")
+    return out
+
+
+def crm_problems(root, languages):
+    used = keys_in_folders(root, (CRM_FOLDER,))
+    out = []
+    for language in languages:
+        path = os.path.join(root, "resources", f"{language}.lproj", PACKAGE_TABLE + ".strings")
+        keys = read_table(path) if os.path.isfile(path) else set()
+        for key, where in sorted(used.items()):
+            if key not in keys:
+                table = f"{language}.lproj/{PACKAGE_TABLE}.strings"
+                out.append(f"{where}: '{key}' has no text in {table}")
     return out
 
 

@@ -21,12 +21,16 @@ FULL = '"txt_title" = "Title";\n"OK" = "OK";\n"txt_layout" = "Layout";\n'
 
 
 class CheckTextKeys(unittest.TestCase):
-    def plant(self, tables):
+    def plant(self, tables, package_tables=None):
         root = tempfile.mkdtemp(prefix="text-keys-")
         self.addCleanup(shutil.rmtree, root, ignore_errors=True)
         files = {"src/app/core/Screen.cpp": SOURCE, "resources/layouts/Screen.json": LAYOUT}
         for language, text in tables.items():
             files[f"resources/Localization.bundle/{language}.lproj/Localizable.strings"] = text
+        if package_tables is not None:
+            files["src/crm/client/Buttons.cpp"] = 'auto t = title("_loc:OPEN");\n'
+            for language, text in package_tables.items():
+                files[f"resources/{language}.lproj/Localizable.strings"] = text
         for path, text in files.items():
             full = os.path.join(root, path)
             os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -57,6 +61,17 @@ class CheckTextKeys(unittest.TestCase):
                 self.assertIn(expected, result.stdout)
                 self.assertNotIn("txt_in_a_comment", result.stdout)
                 self.assertNotIn("txt_step_", result.stdout)
+
+    def test_crm_keys_need_the_packages_own_table(self):
+        both = {"en": FULL, "de": FULL}
+        own = '"_loc:OPEN" = "OPEN";\n'
+        result = self.run_checker(self.plant(both, {"en": own, "de": own}))
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        # The application's tables do not serve the CRM library.
+        result = self.run_checker(
+            self.plant({"en": FULL + own, "de": FULL + own}, {"en": own}))
+        self.assertEqual(result.returncode, 1, result.stdout)
+        self.assertIn("'_loc:OPEN' has no text in de.lproj/Localizable.strings", result.stdout)
 
     def test_a_malformed_table_line_stops_the_check(self):
         result = self.run_checker(self.plant({"en": FULL, "de": FULL + '"txt_broken" = \n'}))

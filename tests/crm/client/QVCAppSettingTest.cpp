@@ -122,6 +122,9 @@ TEST_F(AppSetting, ClicksAreTrackedAsEvents102And7) {
 TEST_F(AppSetting, ButtonLookFromTheServerElseBuiltIn) {
     auto a = app(R"({"type":"app","state":"sale"})");
     EXPECT_EQ(a->buttonColor(), UIColorQVCRM::colorWithString("ef4a4a"));
+    // The built-in titles are texts of the package, never their keys.
+    for (const auto& title : QVCAppSetting::possibleTitlesList())
+        EXPECT_FALSE(title.starts_with("_loc:")) << title;
     auto buttons = std::make_shared<QVCSetting>(
         "b", base::parseJson(R"({"type":"app_buttons","sale":{"title":"Cheap"}})").value());
     QVCRM::sharedInstance()->setSettings(QVCRM::Settings{{"b", buttons}});
