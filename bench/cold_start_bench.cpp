@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -219,8 +220,34 @@ void fillQueuesAndKeychain(const fs::path& home) {
     (void)defaults.synchronize();
 }
 
-// Later launches of a home with full queues and a keychain, in turn with those of a plain home,
-// the order swapped each time: the ratio is the median of the pairs' ratios.
+// Times `measured` and `reference` in turn, the order swapped each time, so that the machine's
+// drift during the run moves both alike: the ratio is the median of the pairs' ratios. Each
+// returns its seconds, or a negative number when corvana failed.
+void timeInPairs(benchmark::State& state, const std::function<double()>& measured,
+                 const std::function<double()>& reference, const char* referenceCounter,
+                 const char* goal) {
+    std::vector<double> measuredTimes, referenceTimes, ratios;
+    for (auto _ : state) {
+        const bool measuredFirst = measuredTimes.size() % 2 == 1;
+        double first = measuredFirst ? measured() : 0;
+        const double other = reference();
+        if (!measuredFirst) first = measured();
+        if (first < 0 || other < 0) {
+            state.SkipWithError("corvana failed");
+            return;
+        }
+        measuredTimes.push_back(first);
+        referenceTimes.push_back(other);
+        ratios.push_back(first / other);
+        state.SetIterationTime(first);
+    }
+    state.counters["median_us"] = median(measuredTimes) * 1e6;
+    state.counters[referenceCounter] = median(referenceTimes) * 1e6;
+    state.counters["ratio"] = median(ratios);
+    state.SetLabel(goal);
+}
+
+// Later launches of a home with full queues and a keychain beside those of a plain home.
 void BM_LaterLaunchWithFullQueuesAndKeychain(benchmark::State& state) {
     Folder folder;
     fs::path script = quitScript(folder);
@@ -232,33 +259,16 @@ void BM_LaterLaunchWithFullQueuesAndKeychain(benchmark::State& state) {
         return;
     }
     fillQueuesAndKeychain(full);
-    std::vector<double> plainTimes, fullTimes, ratios;
-    for (auto _ : state) {
-        const bool fullFirst = fullTimes.size() % 2 == 1;
-        double withQueues = fullFirst ? launch(full, script) : 0;
-        const double without = launch(plain, script);
-        if (!fullFirst) withQueues = launch(full, script);
-        if (withQueues < 0 || without < 0) {
-            state.SkipWithError("corvana failed");
-            return;
-        }
-        fullTimes.push_back(withQueues);
-        plainTimes.push_back(without);
-        ratios.push_back(withQueues / without);
-        state.SetIterationTime(withQueues);
-    }
-    state.counters["median_us"] = median(fullTimes) * 1e6;
-    state.counters["reference_median_us"] = median(plainTimes) * 1e6;
-    state.counters["ratio"] = median(ratios);
-    state.SetLabel("goal: under 1.5 x a plain later launch");
+    timeInPairs(
+        state, [&] { return launch(full, script); }, [&] { return launch(plain, script); },
+        "reference_median_us", "goal: under 1.5 x a plain later launch");
 }
 BENCHMARK(BM_LaterLaunchWithFullQueuesAndKeychain)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
 
-// A later launch and `corvana --version` in turn, in the order swapped each time, so that the
-// machine's drift during the run moves both alike: the ratio is the median of the pairs' ratios.
+// A later launch beside `corvana --version`.
 void BM_LaterLaunchBesideVersion(benchmark::State& state) {
     Folder folder;
     fs::path script = quitScript(folder);
@@ -268,25 +278,9 @@ void BM_LaterLaunchBesideVersion(benchmark::State& state) {
         state.SkipWithError("corvana failed");
         return;
     }
-    std::vector<double> launches, versions, ratios;
-    for (auto _ : state) {
-        const bool versionFirst = launches.size() % 2 == 1;
-        double version = versionFirst ? launch(folder.path, {}, true) : 0;
-        const double later = launch(home, script);
-        if (!versionFirst) version = launch(folder.path, {}, true);
-        if (later < 0 || version < 0) {
-            state.SkipWithError("corvana failed");
-            return;
-        }
-        launches.push_back(later);
-        versions.push_back(version);
-        ratios.push_back(later / version);
-        state.SetIterationTime(later);
-    }
-    state.counters["median_us"] = median(launches) * 1e6;
-    state.counters["version_median_us"] = median(versions) * 1e6;
-    state.counters["ratio"] = median(ratios);
-    state.SetLabel("goal: under 2.5 x corvana --version");
+    timeInPairs(
+        state, [&] { return launch(home, script); }, [&] { return launch(folder.path, {}, true); },
+        "version_median_us", "goal: under 2.5 x corvana --version");
 }
 BENCHMARK(BM_LaterLaunchBesideVersion)
     ->UseManualTime()
