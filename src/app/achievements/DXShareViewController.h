@@ -150,6 +150,7 @@ class DXShareViewController : public BaseViewController,
     const std::shared_ptr<ui::ImageView>& addPhotoImageView() const { return addPhotoImageView_; }
     const std::shared_ptr<ui::Label>& addPhotoLabel() const { return addPhotoLabel_; }
     const std::shared_ptr<ui::ImageView>& titleImageView() const { return titleImageView_; }
+    const std::shared_ptr<ui::ImageView>& topImageView() const { return topImageView_; }
     const std::shared_ptr<QVSUploadProgressView>& progressView() const { return progressView_; }
 
   protected:

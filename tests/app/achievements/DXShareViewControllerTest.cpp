@@ -371,6 +371,29 @@ TEST_F(ShareScreen, TabletSuccessClosesItsPopup) {
     EXPECT_EQ(host->closes, 0);
 }
 
+// The logo is taller than the title and hangs below it, so each layout's band leaves it room.
+TEST_F(ShareScreen, TitleAndLogoSitInsideTheTopBand) {
+    const std::pair<std::function<void()>, const char*> devices[] = {
+        {[] { ui::Device::current().setPhone(480); }, "phone 480"},
+        {[] { ui::Device::current().setPhone(568); }, "phone 568"},
+        {[] { ui::Device::current().setPad(); }, "tablet"}};
+    for (const auto& [setDevice, name] : devices) {
+        SCOPED_TRACE(name);
+        setDevice();
+        std::shared_ptr<DXShareViewController> screen;
+        if (ui::Device::current().isPad())
+            screen = DXShareViewController_iPad::create(DXShareViewController::kIPadNibName);
+        else
+            screen = DXShareViewController_iPhone::create(DXShareViewController::kIPhoneNibName);
+        screen->view();
+        ASSERT_FALSE(screen->loadError());
+        const gfx::Rect band = screen->topImageView()->frame();
+        for (const auto& part : {screen->titleLabel()->frame(), screen->titleImageView()->frame()})
+            EXPECT_TRUE(band.contains(part)) << part.description() << " in " << band.description();
+        EXPECT_LE(band.maxY(), screen->addPhotoButton()->frame().origin.y);
+    }
+}
+
 TEST_F(ShareScreen, PhoneLayoutByScreenHeight) {
     const std::pair<gfx::Size, const char*> phones[] = {
         {{320, 480}, "_4"}, {{320, 568}, "_5"}, {{375, 667}, "_4"}};

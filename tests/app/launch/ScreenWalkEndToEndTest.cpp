@@ -43,6 +43,9 @@ const WalkDevice kWalkDevices[] = {
     {"tablet-landscape", "device tablet landscape", kLandscape},
 };
 
+// Names the device in the test's listing (and so in ctest's entry name).
+void PrintTo(const WalkDevice& device, std::ostream* out) { *out << device.name; }
+
 // One stop of the walk: how to get there from the stop before, and how to leave.
 struct Stop {
     const char* screen;
@@ -62,7 +65,12 @@ const std::vector<Stop>& walk() {
         {"pause info", {"tap lbLessonTitle", "wait 1"}, {"back", "wait 1"}, kPhones},
         {"pause info", {"tap btnInfo", "wait 1"}, {"back", "wait 1"}, kTablets},
         {"player", {"until 600 gone GET READY"}, {}},
-        {"player paused", {"tap backgroundPause", "wait 1"}, {"back", "wait 1"}},
+        {"player paused", {"tap backgroundPause", "wait 1"}, {"tap backgroundPause", "wait 1"}},
+        // The workout plays to its end: the share screen, then the first achievement's popup.
+        {"share result", {"until 900 Share your result", "wait 1"}, {"tap close", "wait 1"}},
+        {"achievement detail",
+         {"until 120 tappable You finished your first workout!"},
+         {"tap close", "wait 1"}},
         {"side menu", {"tap menu", "wait 1"}, {}},
         {"options", {"tap Options", "wait 1"}, {}},
         {"support mail", {"tap Support", "wait 1"}, {"back", "wait 1"}},
@@ -238,7 +246,7 @@ TEST_P(ScreenWalkEndToEnd, EveryScreenLiesInsideItsWindowWithItsControlsFreeAndI
     app.environment.push_back(testsupport::photoLibrary(
         home,
         {{"beach.png", {900, 600}}, {"before.png", {900, 1200}}, {"after.png", {1200, 900}}}));
-    app.limit = std::chrono::seconds(280);
+    app.limit = std::chrono::seconds(480);
     ASSERT_NO_FATAL_FAILURE(app.run(home, script));
 
     const auto found = checks(app.transcript);
