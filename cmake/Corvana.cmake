@@ -157,7 +157,9 @@ function(corvana_test target)
     # check site's data as a global, two thirds). The whole-binary run checks every test's
     # accesses to globals. The programs a test starts inherit both
     # (tests/support/ChildProcess.h): the whole-binary run checks them fully.
-    set(each_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    # Entries of value-parameterized tests keep their case names alone (NO_PRETTY_VALUES): a value
+    # printed as bytes carries addresses, which would rename the entry with every build.
+    set(each_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
         WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
     set(each_test_properties ENVIRONMENT "LSAN_OPTIONS=detect_leaks=0"
         ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=path_list_append:report_globals=0")
