@@ -44,7 +44,9 @@ const WalkDevice kWalkDevices[] = {
 };
 
 // Names the device in the test's listing (and so in ctest's entry name).
-void PrintTo(const WalkDevice& device, std::ostream* out) { *out << device.name; }
+void PrintTo(const WalkDevice& device, std::ostream* out) {
+    *out << device.name;
+}
 
 // One stop of the walk: how to get there from the stop before, and how to leave.
 struct Stop {
