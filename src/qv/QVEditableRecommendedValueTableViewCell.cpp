@@ -8,8 +8,9 @@
 
 namespace {
 
-std::shared_ptr<ui::Label> clearLabel() {
-    auto label = std::make_shared<ui::Label>();
+// As tall as the content view, so that it grows with the cell's height from the start.
+std::shared_ptr<ui::Label> clearLabel(const ui::View& content) {
+    auto label = std::make_shared<ui::Label>(gfx::Rect{0, 0, 0, content.bounds().height()});
     label->setBackgroundColor(gfx::Color::clear());
     label->setAutoresizingMask(ui::Autoresizing::FlexibleHeight);
     return label;
@@ -38,9 +39,9 @@ QVEditableRecommendedValueTableViewCell::create(
     cell->fieldDelegate_ = std::make_shared<FieldDelegate>(cell.get());
     cell->field_->setDelegate(cell->fieldDelegate_);
     cell->contentView()->addSubview(cell->field_);
-    cell->dimension_ = clearLabel();
+    cell->dimension_ = clearLabel(*cell->contentView());
     cell->contentView()->addSubview(cell->dimension_);
-    cell->recommended_ = clearLabel();
+    cell->recommended_ = clearLabel(*cell->contentView());
     cell->contentView()->addSubview(cell->recommended_);
     return cell;
 }

@@ -115,7 +115,9 @@ void QVEditableValueTableViewCell::didEndEditing() {
 
 double QVEditableValueTableViewCell::textWidth(const std::string& text,
                                                const gfx::Font& font) const {
-    return gfx::measure(text, font).width;
+    // Whole points, rounded up: the layout cuts its widths to whole points, and a label cut
+    // below its text's width shows an ellipsis.
+    return std::ceil(gfx::measure(text, font).width);
 }
 
 void QVEditableValueTableViewCell::adjustSizes(bool balance) {

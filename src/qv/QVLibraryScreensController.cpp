@@ -73,6 +73,7 @@ class ValueRows : public ui::TableViewDataSource {
         auto value = QVValueTableViewCell::create("value");
         value->textLabel()->setText("Height");
         value->detailTextLabel()->setText("180 cm");
+        value->setAutoSize(true);
         auto editable = QVEditableValueTableViewCell::create({}, "editable");
         editable->textLabel()->setText("Weight");
         editable->valueTextField()->setText("72.00");

@@ -2,6 +2,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -110,6 +111,23 @@ TEST(QVEditableValueTableViewCellTest, AutomaticWidthsShareTheRow) {
     }
 }
 
+// Widths cut to whole points still hold the measured texts, which would otherwise end in "…".
+TEST(QVEditableValueTableViewCellTest, AutomaticWidthsHoldTheirTexts) {
+    auto cell = QVEditableValueTableViewCell::create({}, "x");
+    cell->setFrame({0, 0, 320, 44});
+    cell->contentView()->setFrame({0, 0, 320, 44});
+    for (const char* caption : {"Weight", "Height", "Waist"}) {
+        for (const char* unit : {"kg", "cm", "in"}) {
+            SCOPED_TRACE(std::string(caption) + " " + unit);
+            cell->textLabel()->setText(caption);
+            cell->dimensionLabel()->setText(unit);
+            cell->adjustSizes(true);
+            for (const auto& label : {cell->textLabel(), cell->dimensionLabel()})
+                EXPECT_GE(label->frame().width(), gfx::measure(label->text(), label->font()).width);
+        }
+    }
+}
+
 TEST(QVEditableRecommendedValueTableViewCellTest, EditingEmptiesAndCutsOnlyDecimalPoints) {
     const std::pair<const char*, const char*> cases[] = {
         {"12.00", "12"}, {"12.05", "12.05"}, {"5'00", "5'00"}, {"0", "0"}, {"0.0", ""},
@@ -143,6 +161,14 @@ TEST(QVEditableRecommendedValueTableViewCellTest, FixedWidthsSideBySide) {
     EXPECT_EQ(cell->dimensionLabel()->frame().x(), captionRight + 110);
     EXPECT_EQ(cell->dimensionLabel()->frame().width(), 21);
     EXPECT_EQ(cell->recommendedLabel()->frame().x(), captionRight + 136);
+    // The unit and the recommended value fill the cell's height and grow with it.
+    for (int height : {44, 60}) {
+        cell->setFrame({0, 0, 320, double(height)});
+        cell->contentView()->setFrame({0, 0, 320, double(height)});
+        cell->layoutSubviews();
+        EXPECT_EQ(cell->dimensionLabel()->frame().height(), height);
+        EXPECT_EQ(cell->recommendedLabel()->frame().height(), height);
+    }
 }
 
 TEST(QVValueTableViewCellTest, CaptionAndValueWidths) {
