@@ -498,7 +498,8 @@ bool TestDriver::cutsText(const Label& label) {
     const int lines = label.numberOfLines();
     if (lines == 1) {
         const gfx::Size line = gfx::measure(label.text(), font);
-        return line.width > b.width() + 1 || line.height > b.height() + 1;
+        // The drawing ends a line with an ellipsis once it is 0.01 points too wide.
+        return line.width > b.width() + 0.01 || line.height > b.height() + 1;
     }
     const gfx::Size whole = gfx::boundingSize(label.text(), font, b.width());
     const gfx::Size shown =

@@ -13,6 +13,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/Timer.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -1097,6 +1098,26 @@ TEST_F(FrontEnd, TextFromOutsideNeverReachesTheTerminalRaw) {
     EXPECT_TRUE(printed("[warning] social: a reply named \\x1b[2J")) << s;
     EXPECT_TRUE(printed("error: tap: no view shows '\\x1b[5mMissing'")) << s;
     alert->clickButtonAtIndex(0);
+}
+
+// `check`: a one-line label narrower than its text by any part of a point is cut, as the
+// drawing ends it with an ellipsis.
+TEST(ScreenCheck, ALabelShortOfItsTextByLessThanAPointIsCut) {
+    auto window = std::make_shared<ui::Window>(gfx::Rect{0, 0, 320, 480});
+    auto screen = std::make_shared<ui::ViewController>();
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    auto label = std::make_shared<ui::Label>();
+    label->setFont(gfx::Font::boldSystemFont(17));
+    label->setText("Weight");
+    const gfx::Size text = gfx::measure(label->text(), label->font());
+    screen->view()->addSubview(label);
+    for (double width : {std::ceil(text.width), text.width - 0.5}) {
+        label->setFrame({10, 100, width, 44});
+        const bool cut = width < text.width;
+        SCOPED_TRACE(width);
+        EXPECT_EQ(ui::TestDriver(window).layoutFaults(screen->view()).size(), cut ? 1u : 0u);
+    }
 }
 
 // `check`: a control under a bar is covered, unless it lies in the band its list leaves for the
