@@ -56,6 +56,16 @@ struct Stop {
     unsigned devices = kEvery;
 };
 
+constexpr const char* kNextExercise =
+    "until 120 Go on to the next exercise? Choose No to repeat this one.";
+
+// `count` next-exercise questions, each answered yes as it comes.
+std::vector<const char*> yesToNextExercise(int count) {
+    std::vector<const char*> lines;
+    for (int i = 0; i < count; ++i) lines.insert(lines.end(), {kNextExercise, "tap Yes", "wait 1"});
+    return lines;
+}
+
 // Signed out first, then signed in as ann; every stop ends where the next one starts. A screen
 // reached differently on phones and tablets has a stop for each.
 const std::vector<Stop>& walk() {
@@ -73,12 +83,22 @@ const std::vector<Stop>& walk() {
         {"achievement detail",
          {"until 120 tappable You finished your first workout!"},
          {"tap close", "wait 1"}},
+        // The workout with its timed questions: each exercise ends with one, the seventh asks
+        // more, and the tempo picker follows a yes.
+        {"next exercise question",
+         {"open corvana://app/open/dialogs?workout_id=1", "until 600 GET READY", kNextExercise},
+         yesToNextExercise(6)},
+        {"tired question", {"until 120 Are you tired?"}, {"tap No", "wait 1"}},
+        {"tempo question", {"until 120 Shall we speed the tempo up?"}, {"tap Yes", "wait 1"}},
+        {"tempo picker", {"tap tempo", "wait 1"}, {"tap tempo fast", "wait 1", "back", "wait 1"}},
         {"side menu", {"tap menu", "wait 1"}, {}},
         {"options", {"tap Options", "wait 1"}, {}},
         {"support mail", {"tap Support", "wait 1"}, {"back", "wait 1"}},
         {"language", {"tap Language", "wait 1"}, {"back", "wait 1"}},
         {"measure system", {"open corvana://app/open/measure", "wait 1"}, {"back", "wait 1"}},
         {"achievements", {"tap menu", "wait 1", "tap My achievements", "wait 1"}, {}},
+        // The log panel lies over the lower half of the screen it is opened on: here only rows.
+        {"log viewer", {"open corvana://qv/log", "wait 1"}, {"tap Close", "wait 1"}},
         {"builder", {"open corvana://app/open/builder", "wait 1"}, {}},
         {"exercise", {"tap Push-Ups", "wait 1"}, {"back", "wait 1"}, kPhones},
         {"chosen list",
@@ -109,7 +129,9 @@ const std::vector<Stop>& walk() {
          {"open corvana://qv/select?items=One,Two,Three", "wait 1"},
          {"back", "wait 1"}},
         {"date choice", {"open corvana://qv/date", "wait 1"}, {"back", "wait 1"}},
-        {"library screens", {"open corvana://qv/screens", "wait 1"}, {"back", "wait 1"}},
+        {"library screens", {"open corvana://qv/screens", "wait 1"}, {}},
+        {"library base tab", {"tap Base", "wait 1"}, {}},
+        {"library value cells", {"tap Orientation", "wait 1"}, {"back", "wait 1"}},
         {"collage", {"open corvana://social/collage", "wait 1"}, {}},
         {"collage albums", {"tap Before", "wait 1"}, {"back", "wait 1", "back", "wait 1"}},
         {"last user",
@@ -179,6 +201,7 @@ const std::vector<KnownFault>& knownFaults() {
         {"photo upload", kLandscape, "'twitterButton'", "its row's layout ends it past the row"},
         {"player", kPhones, "'backgroundPause'", "the display's height centres its symbol"},
         {"player paused", kPhones, "'backgroundPause'", "the display's height centres its symbol"},
+        {"tempo picker", kPhones, "'backgroundPause'", "the display's height centres its symbol"},
     };
     return faults;
 }
