@@ -241,13 +241,24 @@ bool isKnown(const std::string& screen, const WalkDevice& device, const std::str
     });
 }
 
+// Puts a walk's pictures in `folder` for a person to look at, in place of the last ones. When
+// another walk puts its own there at the same moment, one of the two sets stays.
+void publish(const fs::path& pictures, const fs::path& folder) {
+    std::error_code ignored;
+    fs::create_directories(folder.parent_path(), ignored);
+    fs::remove_all(folder, ignored);
+    fs::rename(pictures, folder, ignored);
+    fs::remove_all(pictures, ignored);
+}
+
 class ScreenWalkEndToEnd : public ::testing::TestWithParam<WalkDevice> {};
 
 TEST_P(ScreenWalkEndToEnd, EveryScreenLiesInsideItsWindowWithItsControlsFreeAndItsTextsWhole) {
     const WalkDevice& device = GetParam();
     const fs::path home = std::getenv("CORVANA_HOME");
-    const fs::path pictures = testsupport::buildDir() / "screen-walk" / device.name;
-    fs::remove_all(pictures);
+    // Taken beside the home, then put in place: another run of the walk (the whole binary's, or
+    // a second build's test run) may be writing or reading the build's folder meanwhile.
+    const fs::path pictures = home.string() + "-pictures-" + device.name;
     fs::create_directories(pictures);
     const fs::path script = home.string() + "-walk.script";
     std::ofstream(script) << scriptFor(device, pictures);
@@ -296,6 +307,7 @@ TEST_P(ScreenWalkEndToEnd, EveryScreenLiesInsideItsWindowWithItsControlsFreeAndI
         EXPECT_TRUE(reached.count(stop.screen)) << stop.screen << " was not checked";
         EXPECT_TRUE(fs::exists(pictures / (std::string(stop.screen) + ".png"))) << stop.screen;
     }
+    publish(pictures, testsupport::buildDir() / "screen-walk" / device.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ScreenWalkEndToEnd, ::testing::ValuesIn(kWalkDevices),
