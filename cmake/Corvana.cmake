@@ -122,13 +122,16 @@ function(corvana_sanitizer_options dir)
     endforeach()
 endfunction()
 
-# corvana_test(<target> [UNITY] [DEPS ...])
+# corvana_test(<target> [UNITY] [WHOLE_TIMEOUT <seconds>] [DEPS ...])
 # One test executable per library from every .cpp of the calling folder; each test runs in its
 # own process with a fresh application home, and the whole binary once more in one process
 # (tests/support gives every test a fresh start). Tests run in the build folder: with ccache's
 # base folder (cmake/Ccache.cmake) __FILE__ is a path relative to it.
 function(corvana_test target)
-    cmake_parse_arguments(ARG "UNITY" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "UNITY" "WHOLE_TIMEOUT" "DEPS" ${ARGN})
+    if(NOT ARG_WHOLE_TIMEOUT)
+        set(ARG_WHOLE_TIMEOUT 900)
+    endif()
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT sources)
         return()
@@ -186,7 +189,8 @@ function(corvana_test target)
         WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
     # The whole-binary runs are the longest entries: a high cost starts them first, so that a
     # parallel run does not end waiting on one of them (ctest's own figures take over later).
-    set_tests_properties(${target}.whole PROPERTIES TIMEOUT 900 LABELS whole COST 1000)
+    set_tests_properties(${target}.whole PROPERTIES TIMEOUT ${ARG_WHOLE_TIMEOUT} LABELS whole
+        COST 1000)
 endfunction()
 
 # corvana_fuzzer(<name> <source> [DEPS ...])
