@@ -78,8 +78,12 @@ const std::vector<Stop>& walk() {
         {"pause info", {"tap btnInfo", "wait 1"}, {"back", "wait 1"}, kTablets},
         {"player", {"until 600 gone GET READY"}, {}},
         {"player paused", {"tap backgroundPause", "wait 1"}, {"tap backgroundPause", "wait 1"}},
-        // The workout plays to its end: the share screen, then the first achievement's popup.
-        {"share result", {"until 900 Share your result", "wait 1"}, {"tap close", "wait 1"}},
+        // The workout plays to its end: the CRM server's page offer over the share screen, then
+        // the share screen, then the first achievement's popup.
+        {"page offer", {"until 900 Ready for the next one?", "wait 2"}, {"tap See the plans"}},
+        {"share result",
+         {"until 120 tappable Share your result", "wait 1"},
+         {"tap close", "wait 1"}},
         {"achievement detail",
          {"until 120 tappable You finished your first workout!"},
          {"tap close", "wait 1"}},
