@@ -46,8 +46,7 @@ std::shared_ptr<QVNavigationController> tab(const std::string& title,
     // Plain buttons without the pictures an application gives its tabs: dark on the light page,
     // the current tab in the system's blue.
     item->setTitleColor(gfx::Color::darkGray());
-    item->setTitleColor(item->tintColor().value_or(gfx::Color::from8Bit(0, 122, 255)),
-                        ui::ControlState::Selected);
+    item->setTitleColor(gfx::Color::systemBlue(), ui::ControlState::Selected);
     nav->setQvTabBarItem(item);
     return nav;
 }

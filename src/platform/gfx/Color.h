@@ -62,6 +62,8 @@ class Color {
     static constexpr Color systemGray5() { return from8Bit(229, 229, 234); }
     static constexpr Color systemGray6() { return from8Bit(242, 242, 247); }
     static constexpr Color groupTableViewBackground() { return from8Bit(239, 239, 244); }
+    // The system's tint: links, selections and controls with no tint of their own.
+    static constexpr Color systemBlue() { return from8Bit(0, 122, 255); }
 
     constexpr double r() const { return r_; }
     constexpr double g() const { return g_; }

@@ -141,7 +141,7 @@ std::shared_ptr<ui::View> ActivityViewController::itemsPreview(double width) con
         auto label = std::make_shared<ui::Label>(gfx::Rect{16, y, width - 32, 20});
         label->setNumberOfLines(0);
         label->setFont(title ? gfx::Font::boldSystemFont(15) : gfx::Font::systemFont(13));
-        label->setTextColor(link ? gfx::Color::from8Bit(0, 122, 255) : gfx::Color::darkGray());
+        label->setTextColor(link ? gfx::Color::systemBlue() : gfx::Color::darkGray());
         label->setLineBreakMode(link ? gfx::LineBreakMode::CharWrap : gfx::LineBreakMode::WordWrap);
         label->setText(text);
         const auto fit = label->sizeThatFits({width - 32, 10000});

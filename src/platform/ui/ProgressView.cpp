@@ -24,8 +24,7 @@ void ProgressView::drawContent(gfx::Context& ctx) const {
     gfx::Rect b = bounds();
     ctx.setFillColor(trackTint_.value_or(gfx::Color::whiteLevel(0.72)));
     ctx.fillRect(b);
-    ctx.setFillColor(
-        progressTint_.value_or(tintColor().value_or(gfx::Color::from8Bit(0, 122, 255))));
+    ctx.setFillColor(progressTint_.value_or(tintColor().value_or(gfx::Color::systemBlue())));
     ctx.fillRect({b.x(), b.y(), b.width() * progress_, b.height()});
 }
 

@@ -92,7 +92,7 @@ void SegmentedControl::tapped(gfx::Point p) {
 }
 
 void SegmentedControl::drawContent(gfx::Context& ctx) const {
-    gfx::Color tint = tintColor().value_or(gfx::Color::from8Bit(0, 122, 255));
+    gfx::Color tint = tintColor().value_or(gfx::Color::systemBlue());
     ctx.setStrokeColor(tint);
     ctx.setLineWidth(1);
     ctx.strokeRoundedRect(bounds().insetBy(0.5, 0.5), 4);

@@ -50,7 +50,7 @@ void Slider::drawContent(gfx::Context& ctx) const {
     if (minTrack_)
         ctx.drawImage(*minTrack_, left);
     else {
-        ctx.setFillColor(tintColor().value_or(gfx::Color::from8Bit(0, 122, 255)));
+        ctx.setFillColor(tintColor().value_or(gfx::Color::systemBlue()));
         ctx.fillRect(left);
     }
     if (maxTrack_)

@@ -128,7 +128,7 @@ void TableViewCell::layoutSubviews() {
 
 void TableViewCell::drawContent(gfx::Context& ctx) const {
     if (showsSelection() && !selectedBackground_) {
-        ctx.setFillColor(selectionStyle_ == SelectionStyle::Blue ? gfx::Color::from8Bit(0, 122, 255)
+        ctx.setFillColor(selectionStyle_ == SelectionStyle::Blue ? gfx::Color::systemBlue()
                                                                  : gfx::Color::whiteLevel(0.85));
         ctx.fillRect(bounds());
     }
