@@ -49,7 +49,10 @@ class FreshState : public ::testing::EmptyTestEventListener {
         std::fflush(stdout);
     }
 
-    void OnTestProgramEnd(const ::testing::UnitTest&) override {
+    void OnTestProgramEnd(const ::testing::UnitTest&) override { finish(); }
+
+    // Also after a run that ran no test (a listing), which ends without the event above.
+    void finish() {
         base::resetSharedObjects();
         removeHome();
     }
@@ -66,13 +69,23 @@ class FreshState : public ::testing::EmptyTestEventListener {
     }
 
     // The home, with the pasteboards inside it rather than in the user's data folder, and the
-    // keychain's key beside it (never in the user's own key folder).
+    // keychain's key beside it (never in the user's own key folder). The home and what a test
+    // writes beside it (`<home>-<name>`: peer logs, transcripts, scripts) share a folder of the
+    // test's own, removed as a whole. A death test's child makes its folder inside the parent's,
+    // since it ends without cleaning up.
     void makeHome() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "corvana-test-XXXXXX").string();
+        const char* parentHome = std::getenv("CORVANA_HOME");
+        const std::filesystem::path base =
+            !GTEST_FLAG_GET(internal_run_death_test).empty() && parentHome
+                ? std::filesystem::path(parentHome).parent_path()
+                : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "corvana-test-XXXXXX").string();
         if (char* dir = mkdtemp(pattern.data())) {
-            home_ = dir;
-            setenv("CORVANA_HOME", dir, 1);
+            root_ = dir;
+            home_ = root_ + "/home";
+            std::error_code ec;
+            std::filesystem::create_directory(home_, ec);
+            setenv("CORVANA_HOME", home_.c_str(), 1);
             setenv("CORVANA_PASTEBOARD_DIR", (home_ + "/Pasteboards").c_str(), 1);
             setenv("CORVANA_KEYCHAIN_DIR", (home_ + "-keys").c_str(), 1);
             unsetenv("DBUS_SESSION_BUS_ADDRESS");  // the user's Secret Service is not asked
@@ -81,12 +94,13 @@ class FreshState : public ::testing::EmptyTestEventListener {
 
     void removeHome() {
         std::error_code ec;
-        if (!home_.empty()) std::filesystem::remove_all(home_, ec);
-        if (!home_.empty()) std::filesystem::remove_all(home_ + "-keys", ec);
+        if (!root_.empty()) std::filesystem::remove_all(root_, ec);
+        root_.clear();
         home_.clear();
     }
 
     std::vector<std::string> environment_;
+    std::string root_;
     std::string home_;
 };
 
@@ -99,5 +113,7 @@ int main(int argc, char** argv) {
     auto* fresh = new FreshState;          // owned by the listener list
     fresh->start();
     ::testing::UnitTest::GetInstance()->listeners().Append(fresh);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    fresh->finish();
+    return status;
 }
