@@ -66,9 +66,7 @@ TEST(RatePromptEndToEnd, StarsFeedbackRatingLinkAndMailAgainstThePeers) {
     ASSERT_TRUE(app.started());
     auto status = app.waitFor(std::chrono::seconds(120));
     std::string transcript = readFile(transcriptPath);
-    ASSERT_TRUE(status.has_value()) << "corvana did not finish:\n" << transcript;
-    EXPECT_EQ(*status, 0) << transcript;
-    EXPECT_EQ(testsupport::commandError(transcript), std::string::npos) << transcript;
+    ASSERT_TRUE(testsupport::ranCleanly(status, transcript));
 
     // Five stars went straight to the store's rating page.
     EXPECT_EQ(count(transcript, "asked to open itms-apps://"), 1u) << transcript;
@@ -121,9 +119,7 @@ TEST(MailRelayEndToEnd, WithoutAPasswordNoMailReachesThePeer) {
     ASSERT_TRUE(app.started());
     auto status = app.waitFor(std::chrono::seconds(60));
     std::string transcript = readFile(transcriptPath);
-    ASSERT_TRUE(status.has_value()) << "corvana did not finish:\n" << transcript;
-    EXPECT_EQ(*status, 0) << transcript;
-    EXPECT_EQ(testsupport::commandError(transcript), std::string::npos) << transcript;
+    ASSERT_TRUE(testsupport::ranCleanly(status, transcript));
 
     (void)web.killWith(SIGTERM);
     std::string requests = readFile(webLog);

@@ -100,9 +100,7 @@ WorkoutScriptRun runScript(const std::string& scriptName, std::chrono::seconds l
 TEST(FirstWorkoutEndToEnd, ScriptPlaysTheFirstWorkoutAgainstTheContentPeer) {
     auto run = runScript("first_workout.script", std::chrono::seconds(100));
     const std::string& transcript = run.transcript;
-    ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n"
-                                        << testsupport::tail(transcript, 4000);
-    EXPECT_EQ(*run.status, 0) << testsupport::tail(transcript, 8000);
+    ASSERT_TRUE(testsupport::ranCleanly(run.status, transcript));
 
     // Screens capitalize the titles their own way: compare without case.
     std::string lowered = lowercase(transcript);
@@ -122,11 +120,7 @@ TEST(FirstWorkoutEndToEnd, ScriptPlaysTheFirstWorkoutAgainstTheContentPeer) {
 TEST(HomeTilesEndToEnd, EveryTileAndRowIsReachedFromTheTerminal) {
     auto run = runScript("home_tiles.script", std::chrono::seconds(100));
     const std::string& transcript = run.transcript;
-    ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n"
-                                        << testsupport::tail(transcript, 4000);
-    EXPECT_EQ(*run.status, 0) << testsupport::tail(transcript, 8000);
-    EXPECT_EQ(testsupport::commandError(transcript), std::string::npos)
-        << testsupport::tail(transcript, 8000);
+    ASSERT_TRUE(testsupport::ranCleanly(run.status, transcript));
     // Each workout's own screen opened, by its title in the bar.
     for (const char* title : {"Core And Abs", "Legs And Glutes", "Cardio Blast",
                               "7-Minute Workout: Light", "7-Minute Workout"}) {
@@ -210,11 +204,7 @@ TEST(LaunchFootprint, LaterLaunchDoesNotLoadOpenSsl) {
 TEST(AchievementsEndToEnd, FirstWorkoutReachesTheFirstAchievement) {
     auto run = runScript("first_workout_achievements.script", std::chrono::seconds(100));
     const std::string& transcript = run.transcript;
-    ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n"
-                                        << testsupport::tail(transcript, 4000);
-    EXPECT_EQ(*run.status, 0) << testsupport::tail(transcript, 8000);
-    EXPECT_EQ(testsupport::commandError(transcript), std::string::npos)
-        << testsupport::tail(transcript, 8000);
+    ASSERT_TRUE(testsupport::ranCleanly(run.status, transcript));
 
     const auto share = transcript.find("text=\"Share your result\"");
     const auto popup = transcript.find("text=\"You finished your first workout!\"");

@@ -24,17 +24,6 @@ inline std::filesystem::path launchData() {
     return std::filesystem::path(__FILE__).parent_path() / "data";
 }
 
-// Each failed command with the screen printed before it; the transcript's end when none failed.
-inline std::string failures(const std::string& transcript) {
-    std::string out;
-    for (auto at = commandError(transcript); at != std::string::npos;
-         at = commandError(transcript, at + 1)) {
-        auto from = at > 3000 ? at - 3000 : 0;
-        out += transcript.substr(from, transcript.find('\n', at) - from) + "\n----\n";
-    }
-    return out.empty() ? tail(transcript) : out;
-}
-
 // The content peer on a port of its own; check with ASSERT_NO_FATAL_FAILURE.
 struct ContentPeer {
     void start(const std::filesystem::path& home) {
@@ -76,7 +65,7 @@ struct ScriptRun {
 
     // Runs the script (a path, or a name in launchData()) with the transcript in
     // `<home>-<name>.txt`. Check with ASSERT_NO_FATAL_FAILURE: fails unless corvana ended with
-    // status 0, with the failed commands in the message.
+    // status 0 and no failed command, with the failed commands in the message.
     void run(const std::filesystem::path& home, const std::filesystem::path& script) {
         const std::filesystem::path path = script.is_absolute() || std::filesystem::exists(script)
                                                ? script
@@ -99,8 +88,7 @@ struct ScriptRun {
         ASSERT_TRUE(app.started());
         status = app.waitFor(limit);
         transcript = readFile(transcriptPath);
-        ASSERT_TRUE(status.has_value()) << "corvana did not finish:\n" << tail(transcript, 4000);
-        EXPECT_EQ(*status, 0) << failures(transcript);
+        ASSERT_TRUE(ranCleanly(status, transcript));
     }
 
     std::filesystem::path transcriptPath;

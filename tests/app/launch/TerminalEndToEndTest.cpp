@@ -84,9 +84,7 @@ std::vector<std::string> tileTitles(const std::string& transcript) {
 
 TEST(TerminalEndToEnd, TheHomeListInSpanishReadsTopToBottomWithWholeTitles) {
     auto run = runScript("home_spanish.script", "es");
-    ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n"
-                                        << testsupport::tail(run.transcript, 4000);
-    EXPECT_EQ(*run.status, 0) << testsupport::tail(run.transcript, 8000);
+    ASSERT_TRUE(testsupport::ranCleanly(run.status, run.transcript));
     auto titles = tileTitles(run.transcript);
     ASSERT_GE(titles.size(), 2u) << testsupport::tail(run.transcript, 4000);
     EXPECT_EQ(titles[0], "ENTRENAMIENTO DE 7 MINUTOS");
@@ -125,11 +123,7 @@ TEST(TerminalEndToEnd, HelpListsTheLinksAndBackClosesTheSheetsAndComposers) {
     // A mail account on the device, so that the sheet's Mail opens the composer.
     auto run = runScript("back_closes.script", "en", {"CORVANA_MAIL_ACCOUNT=1"});
     const std::string& transcript = run.transcript;
-    ASSERT_TRUE(run.status.has_value()) << "corvana did not finish:\n"
-                                        << testsupport::tail(transcript, 4000);
-    EXPECT_EQ(*run.status, 0) << testsupport::tail(transcript, 8000);
-    EXPECT_EQ(testsupport::commandError(transcript), std::string::npos)
-        << testsupport::tail(transcript, 8000);
+    ASSERT_TRUE(testsupport::ranCleanly(run.status, transcript));
     EXPECT_EQ(transcript.find("nothing to go back from"), std::string::npos);
     // help listed the links of the application and of both libraries that register some.
     for (const char* link : {"corvana://app/open/dialogs?workout_id=<id>", "corvana://qv/rate",
