@@ -129,6 +129,11 @@ class Downloads : public ::testing::Test {
     static bool waitFor(const std::function<bool()>& done) {
         return testsupport::runUntilMovingTheClock(done);
     }
+    // As waitFor, but it looks after every turn of the loop and never moves the clock: for
+    // readings of the dialog, which a move of the clock can carry past several files at once.
+    static bool watch(const std::function<bool()>& done) {
+        return base::RunLoop::main().runUntil(done, 30);
+    }
     static void settle() { base::RunLoop::main().advance(1); }
     std::shared_ptr<ui::ViewController> presentedOverHome() const {
         return window->rootViewController()->presentedViewController();
@@ -155,7 +160,7 @@ TEST_F(Downloads, SoundsComeFirstAndTheDialogCountsWholeFiles) {
     EXPECT_EQ(presentedOverHome(), manager->downloadingAlertContainer());
 
     std::vector<std::string> readings = {dialogText()};
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(watch([&] {
         if (dialogText() != readings.back()) readings.push_back(dialogText());
         return ended();
     }));
@@ -414,7 +419,7 @@ TEST_F(Downloads, AOneFileRunShowsItsBytes) {
     manager->downloadSoundForFitnessLesson(l, countSuccess(), countFailure());
     settle();
     std::vector<std::string> readings = {dialogText()};
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(watch([&] {
         if (dialogText() != readings.back()) readings.push_back(dialogText());
         return ended();
     }));
