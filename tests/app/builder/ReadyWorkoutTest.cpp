@@ -18,6 +18,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TerminalFrontEnd.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TextField.h"
 
@@ -182,6 +183,36 @@ TEST_F(ReadyWorkout, RowSelectionRecordsTheViewOnceAndTheAccessoryNothing) {
     EXPECT_EQ(exerciseInfoEvents(), 1);
     EXPECT_EQ(viewedCounter(), 1);
     EXPECT_TRUE(std::dynamic_pointer_cast<ExerciseViewController_iPhone>(nav->topViewController()));
+}
+
+// On every device the list ends above the start control: its last row, scrolled to, can be
+// tapped.
+TEST_F(ReadyWorkout, TheLastRowScrollsClearOfTheStartControl) {
+    const auto group = RealtimeLessonsGroup::lessonsGroupByGroupId(1);
+    for (const char* device : {"phone4", "phone35", "tablet", "tablet landscape"}) {
+        SCOPED_TRACE(device);
+        ASSERT_TRUE(ui::TerminalFrontEnd::applyDevice(device));
+        std::shared_ptr<WorkoutViewController> screen;
+        if (ui::Device::current().isPad())
+            screen = WorkoutViewController_iPad::create(
+                "WorkoutViewController_iPad", std::make_shared<RealtimeLessonsGroup>(group));
+        else
+            screen = WorkoutViewController_iPhone::create(
+                "WorkoutViewController_iPhone", std::make_shared<RealtimeLessonsGroup>(group));
+        show(screen);
+        const auto& table = screen->tableView();
+        ASSERT_FALSE(screen->tableData().empty());
+        const auto last = ui::IndexPath::forRow(int(screen->tableData().size()) - 1, 0);
+        ASSERT_TRUE(driver.scrollTableTo(table, last));
+        settle();
+        auto cell = table->cellForRowAtIndexPath(last);
+        ASSERT_TRUE(cell);
+        EXPECT_FALSE(driver.coverOf(cell));
+        const auto start = driver.find("btnStart");
+        ASSERT_TRUE(start);
+        EXPECT_LE(table->convertRectToView(table->bounds(), nullptr).maxY(),
+                  start->convertRectToView(start->bounds(), nullptr).y());
+    }
 }
 
 class Recorder : public WorkoutDelegate {

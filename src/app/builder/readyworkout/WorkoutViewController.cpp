@@ -153,6 +153,13 @@ void WorkoutViewController::styleForDevice(const std::optional<gfx::Font>& title
     updateTableViewFrame();
 }
 
+void WorkoutViewController::placeList(double top) {
+    double bottom = view()->bounds().height();
+    if (btnStart_ && btnStart_->frame().y() > top)
+        bottom = std::min(bottom, btnStart_->frame().y());
+    tableView_->setFrame({tableView_->frame().x(), top, tableView_->frame().width(), bottom - top});
+}
+
 void WorkoutViewController::viewDidAppear(bool animated) {
     BaseViewController::viewDidAppear(animated);
     if (lessonGroup_ && *lessonGroup_)
@@ -321,9 +328,7 @@ void WorkoutViewController_iPhone::updateTableViewFrame() {
     auto separator = std::make_shared<ui::Label>(gfx::Rect{0, description.maxY(), width, 0.5});
     separator->setBackgroundColor(UIColorCustomColor::baseExercisesCurrentCategoryColor());
     view()->addSubview(separator);
-    const double top = separator->frame().maxY() + 0.5;
-    tableView_->setFrame({tableView_->frame().x(), top, tableView_->frame().width(),
-                          view()->bounds().height() - top});
+    placeList(separator->frame().maxY() + 0.5);
 }
 
 void WorkoutViewController_iPhone::showTableLesson(const TableLesson& lesson) {
@@ -371,9 +376,7 @@ void WorkoutViewController_iPad::updateTableViewFrame() {
     auto separator = std::make_shared<ui::Label>(gfx::Rect{0, description.maxY() + 10, width, 1});
     separator->setBackgroundColor(UIColorCustomColor::colorWithHex(kCellLineColor));
     view()->addSubview(separator);
-    const double top = separator->frame().maxY();
-    tableView_->setFrame({tableView_->frame().x(), top, tableView_->frame().width(),
-                          view()->bounds().height() - top});
+    placeList(separator->frame().maxY());
 }
 
 void WorkoutViewController_iPad::didClose() {

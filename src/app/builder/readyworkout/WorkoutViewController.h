@@ -95,6 +95,8 @@ class WorkoutViewController : public BaseViewController,
   protected:
     void styleForDevice(const std::optional<gfx::Font>& titleFont,
                         const std::optional<gfx::Font>& descriptionFont);
+    // Places the list from top down to the start control, so that no row ends under it.
+    void placeList(double top);
 
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<ui::Button> btnStart_;
