@@ -23,7 +23,7 @@ class AddPhotoCell : public ui::TableViewCell {
         : ui::TableViewCell(Style::Default, QVSDefaultAddPhotoPopover::kCellIdentifier) {}
     std::string className() const override { return "QVSAddPhotoPopoverCell"; }
 
-    void show(const QVSAddPhotoPopoverItem& item, double height) {
+    void show(const base::Value& item, double height) {
         if (!icon_) {
             icon_ = std::make_shared<ui::ImageView>();
             title_ = std::make_shared<ui::Label>();
@@ -31,10 +31,11 @@ class AddPhotoCell : public ui::TableViewCell {
             contentView()->addSubview(icon_);
             contentView()->addSubview(title_);
         }
-        gfx::Size size = item.image ? item.image->size() : gfx::Size{};
-        icon_->setImage(item.image);
+        auto image = item[kQVSAddPhotoPopoverControllerItemImage].getObject<gfx::Image>();
+        gfx::Size size = image ? image->size() : gfx::Size{};
+        icon_->setImage(image);
         icon_->setFrame({{kIconX, (height - size.height) / 2}, size});
-        title_->setText(item.title);
+        title_->setText(item[kQVSAddPhotoPopoverControllerItemTitle].stringValue());
         title_->setFrame({{icon_->frame().maxX() + kTitleGap, (height - kTitleHeight) / 2},
                           {kTitleWidth, kTitleHeight}});
     }
@@ -63,19 +64,26 @@ void QVSDefaultAddPhotoPopover::viewDidLoad() {
     auto localizer = QVSLocalizer::localizer();
     items_.clear();
     if (svc::ImagePickerController::isSourceTypeAvailable(Source::Camera))
-        items_.push_back({localizer->localizedStringWithKey(kCameraTitleKey),
-                          gfx::Image::named(kCameraImageName),
-                          QVSAddPhotoPopoverControllerDelegate::kItemCamera});
+        items_.push_back(item(localizer->localizedStringWithKey(kCameraTitleKey),
+                              gfx::Image::named(kCameraImageName),
+                              QVSAddPhotoPopoverControllerDelegate::kItemCamera));
     if (svc::ImagePickerController::isSourceTypeAvailable(Source::PhotoLibrary))
-        items_.push_back({localizer->localizedStringWithKey(kAlbumsTitleKey),
-                          gfx::Image::named(kAlbumsImageName),
-                          QVSAddPhotoPopoverControllerDelegate::kItemAlbums});
+        items_.push_back(item(localizer->localizedStringWithKey(kAlbumsTitleKey),
+                              gfx::Image::named(kAlbumsImageName),
+                              QVSAddPhotoPopoverControllerDelegate::kItemAlbums));
     setPreferredContentSize({kContentWidth, double(items_.size()) * kRowHeight - 1});
 
     auto self = base::sharedFrom(this);
     table->setDataSource(self);
     table->setDelegate(self);
     table->reloadData();
+}
+
+base::Value QVSDefaultAddPhotoPopover::item(const std::string& title,
+                                            std::shared_ptr<gfx::Image> image, int type) {
+    return base::Dictionary{{kQVSAddPhotoPopoverControllerItemTitle, title},
+                            {kQVSAddPhotoPopoverControllerItemImage, base::Value::object(image)},
+                            {kQVSAddPhotoPopoverControllerItemType, type}};
 }
 
 int QVSDefaultAddPhotoPopover::numberOfRowsInSection(ui::TableView&, int) {
@@ -94,8 +102,10 @@ void QVSDefaultAddPhotoPopover::didSelectRowAtIndexPath(ui::TableView& tableView
                                                         const ui::IndexPath& ip) {
     tableView.deselectRowAtIndexPath(ip, true);
     if (ip.row < 0 || ip.row >= int(items_.size())) return;
+    const base::Value& chosen = items_[ip.row];
     if (auto delegate = this->delegate())
-        delegate->addPhotoPopoverControllerDidSelectItem(items_[ip.row].type);
+        delegate->addPhotoPopoverControllerDidSelectItem(
+            int(chosen[kQVSAddPhotoPopoverControllerItemType].intValue()));
 }
 
 std::optional<double> QVSDefaultAddPhotoPopover::heightForRowAtIndexPath(ui::TableView&,

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Value.h"
 #include "platform/ui/TableView.h"
 #include "social/frame/QVSAddPhotoPopover.h"
 
@@ -11,12 +12,15 @@ namespace gfx {
 class Image;
 }
 
-// One photo source the popover lists.
-struct QVSAddPhotoPopoverItem {
-    std::string title;
-    std::shared_ptr<gfx::Image> image;
-    int type = QVSAddPhotoPopoverControllerDelegate::kItemCamera;
-};
+// The keys of one item, a dictionary per listed photo source: its title (text), its icon (a
+// gfx::Image object) and its type (QVSAddPhotoPopoverControllerDelegate's item types). A host's
+// own popover builds its items with them.
+inline constexpr const char* kQVSAddPhotoPopoverControllerItemTitle =
+    "kQVSAddPhotoPopoverControllerItemTitle";
+inline constexpr const char* kQVSAddPhotoPopoverControllerItemImage =
+    "kQVSAddPhotoPopoverControllerItemImage";
+inline constexpr const char* kQVSAddPhotoPopoverControllerItemType =
+    "kQVSAddPhotoPopoverControllerItemType";
 
 // The library's add-photo popover: camera and albums rows, 60 points each; a tap reports the
 // row's type to the delegate.
@@ -44,9 +48,12 @@ class QVSDefaultAddPhotoPopover : public QVSAddPhotoPopover,
     std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView,
                                                   const ui::IndexPath& ip) override;
 
-    const std::vector<QVSAddPhotoPopoverItem>& items() const { return items_; }
-    void setItems(std::vector<QVSAddPhotoPopoverItem> items) { items_ = std::move(items); }
+    // An item with the keys above.
+    static base::Value item(const std::string& title, std::shared_ptr<gfx::Image> image, int type);
+
+    const base::Array& items() const { return items_; }
+    void setItems(base::Array items) { items_ = std::move(items); }
 
   private:
-    std::vector<QVSAddPhotoPopoverItem> items_;
+    base::Array items_;
 };

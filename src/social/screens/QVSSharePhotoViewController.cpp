@@ -87,6 +87,7 @@ void QVSSharePhotoViewController::viewDidLoad() {
     commentView_->setTextColor(kPlaceholderColor);
     commentView_->setText(commentPlaceholder_);
     commentView_->setTag(kPlaceholderTag);
+    commentView_->setTextContainerInset({10, 10, 10, 10});
     commentView_->setOutletName("commentView");
     commentView_->setDelegate(std::dynamic_pointer_cast<ui::TextViewDelegate>(shared_from_this()));
     root->addSubview(commentView_);
@@ -189,6 +190,7 @@ void QVSSharePhotoViewController::layoutPadPortrait() {
     const double h = shareButton_->frame().height();
     const gfx::Rect photo = photoView_->frame();
     commentView_->setFrame({9, photo.maxY(), size.width - 18, 157});
+    commentView_->setTextContainerInset({45, 75, 0, 0});
     underSocial_->setFrame({0, commentView_->frame().maxY(), size.width, 44});
     const double toggleWidth = std::trunc((size.width - 100) / 2);
     facebookButton_->setFrame({90, 0, toggleWidth, 44});
@@ -202,6 +204,7 @@ void QVSSharePhotoViewController::layoutPadLandscape() {
     const gfx::Rect photo = photoView_->frame();
     const double rest = size.width - photo.maxX();
     commentView_->setFrame({photo.maxX() + 9, 50, rest - 18, 150});
+    commentView_->setTextContainerInset({10, 9, 0, 0});
     underSocial_->setFrame({photo.maxX(), commentView_->frame().maxY(), rest, 44});
     facebookButton_->setFrame({24, 0, (rest - 18) * 0.5, 44});
     twitterButton_->setFrame({std::trunc(rest / 2) + 15, 0, (rest - 18) * 0.5, 44});

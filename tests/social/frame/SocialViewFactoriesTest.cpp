@@ -78,11 +78,14 @@ TEST_F(AddPhotoPopover, EachTapReportsItsRowsTypeAndThePopoverStaysUp) {
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->frame().size.height, QVSDefaultAddPhotoPopover::kRowHeight);
     // Icon at x 20, centred; the title 30 points after it, 200 x 22, centred.
-    for (const auto& item : popover->items()) ASSERT_TRUE(item.image) << item.title;
+    for (const auto& item : popover->items())
+        ASSERT_TRUE(item[kQVSAddPhotoPopoverControllerItemImage].getObject<gfx::Image>())
+            << item[kQVSAddPhotoPopoverControllerItemTitle].stringValue();
     auto icon = std::dynamic_pointer_cast<ui::ImageView>(cell->contentView()->subviews().at(0));
     auto title = std::dynamic_pointer_cast<ui::Label>(cell->contentView()->subviews().at(1));
     ASSERT_TRUE(icon && title);
-    auto side = popover->items()[1].image->size();
+    auto side =
+        popover->items()[1][kQVSAddPhotoPopoverControllerItemImage].getObject<gfx::Image>()->size();
     EXPECT_EQ(icon->frame(), (gfx::Rect{{20, (60 - side.height) / 2}, side}));
     EXPECT_EQ(title->frame(), (gfx::Rect{{20 + side.width + 30, 19}, {200, 22}}));
     EXPECT_EQ(title->text(), "Photo albums");
@@ -111,20 +114,27 @@ TEST(AddPhotoPopoverSources, ListsTheAvailableSourcesOnly) {
         auto popover = std::make_shared<QVSDefaultAddPhotoPopover>();
         popover->view();
         std::vector<int> types;
-        for (const auto& item : popover->items()) types.push_back(item.type);
+        for (const auto& item : popover->items())
+            types.push_back(int(item[kQVSAddPhotoPopoverControllerItemType].intValue()));
         EXPECT_EQ(types, c.types);
         EXPECT_EQ(popover->preferredContentSize(), (gfx::Size{320, c.height}));
     }
 }
 
-TEST_F(AddPhotoPopover, AReusedRowShowsTheNewItemWithoutAddingViews) {
+// Items a host builds with the exported keys; the rows' cells are reused for them.
+TEST_F(AddPhotoPopover, HostItemsReuseTheRowsWithoutAddingViews) {
     auto table = popover->tableView();
     auto cell = table->cellForRowAtIndexPath({0, 0});
     ASSERT_TRUE(cell);
     auto views = cell->contentView()->subviews().size();
     int made = table->createdCellCount();
-    popover->setItems({{"Gallery", nullptr, QVSAddPhotoPopoverControllerDelegate::kItemAlbums},
-                       {"Shoot", nullptr, QVSAddPhotoPopoverControllerDelegate::kItemCamera}});
+    auto icon = gfx::Image::named(QVSDefaultAddPhotoPopover::kAlbumsImageName);
+    popover->setItems(
+        {base::Dictionary{{kQVSAddPhotoPopoverControllerItemTitle, "Gallery"},
+                          {kQVSAddPhotoPopoverControllerItemImage, base::Value::object(icon)},
+                          {kQVSAddPhotoPopoverControllerItemType, 1}},
+         base::Dictionary{{"kQVSAddPhotoPopoverControllerItemTitle", "Shoot"},
+                          {"kQVSAddPhotoPopoverControllerItemType", 0}}});
     table->reloadData();
     settle();
     EXPECT_EQ(table->createdCellCount(), made) << "the rows' cells are reused";
@@ -132,8 +142,13 @@ TEST_F(AddPhotoPopover, AReusedRowShowsTheNewItemWithoutAddingViews) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->contentView()->subviews().size(), views);
     EXPECT_FALSE(driver.findByText("Camera"));
+    auto galleryIcon =
+        std::dynamic_pointer_cast<ui::ImageView>(shown->contentView()->subviews().at(0));
+    ASSERT_TRUE(galleryIcon);
+    EXPECT_EQ(galleryIcon->image(), icon);
     ASSERT_TRUE(driver.tap("Gallery"));
-    EXPECT_EQ(recorder->types, (std::vector<int>{1}));
+    ASSERT_TRUE(driver.tap("Shoot"));
+    EXPECT_EQ(recorder->types, (std::vector<int>{1, 0}));
 }
 
 }  // namespace

@@ -159,6 +159,7 @@ TEST_F(SharePhoto, PhoneScreenShowsThePhotoTheCommentAndTheTogglesRow) {
     EXPECT_EQ(share->underSocial()->frame().maxY(), share->shareButton()->frame().minY());
     EXPECT_EQ(share->commentView()->frame().minY(), 370);
     EXPECT_EQ(share->commentView()->frame().maxY(), share->underSocial()->frame().minY());
+    EXPECT_EQ(share->commentView()->textContainerInset(), (gfx::EdgeInsets{10, 10, 10, 10}));
     EXPECT_TRUE(driver.find("closeButton"));
 }
 
@@ -172,6 +173,7 @@ TEST_F(SharePhoto, TabletLayoutsFollowTheOrientation) {
     EXPECT_EQ(share->underSocial()->frame(), (gfx::Rect{0, 769, 768, 44}));
     EXPECT_EQ(share->facebookButton()->frame(), (gfx::Rect{90, 0, 334, 44}));
     EXPECT_EQ(share->twitterButton()->frame(), (gfx::Rect{384, 0, 334, 44}));
+    EXPECT_EQ(share->commentView()->textContainerInset(), (gfx::EdgeInsets{45, 75, 0, 0}));
 
     share->view()->setFrame({0, 0, 1024, 768});
     share->layoutLandscape();
@@ -179,6 +181,7 @@ TEST_F(SharePhoto, TabletLayoutsFollowTheOrientation) {
     EXPECT_EQ(share->underSocial()->frame(), (gfx::Rect{612, 200, 412, 44}));
     EXPECT_EQ(share->facebookButton()->frame(), (gfx::Rect{24, 0, 197, 44}));
     EXPECT_EQ(share->twitterButton()->frame(), (gfx::Rect{221, 0, 197, 44}));
+    EXPECT_EQ(share->commentView()->textContainerInset(), (gfx::EdgeInsets{10, 9, 0, 0}));
 
     // The keyboard's shift of the view is undone when it hides.
     const double shareY = share->shareButton()->frame().minY();
