@@ -651,6 +651,7 @@ void QVSFeedViewController::openFeedRow(const base::Value& item) {
     const int type = int(item["type"].intValue());
     logEvent("Change feed", "Feed", logScreenName().value_or(""));
     if (type == currentFeedIndex_) return;
+    closeCommentBar();
     currentFeedIndex_ = type;
     updatePhotosLayout();
     showFeedPhotos(true);
@@ -1043,7 +1044,8 @@ void QVSFeedViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
 void QVSFeedViewController::scrollViewDidEndScrollingAnimation(ui::ScrollView& scrollView) {
     QVSPhotosViewController::scrollViewDidEndScrollingAnimation(scrollView);
     if (&scrollView != photosView().get()) return;
-    showView(addCommentView_, true);
+    // A feed switch meanwhile closed the bar for good.
+    if (commentedPhoto_) showView(addCommentView_, true);
     isAutoScrolling_ = false;
 }
 
@@ -1086,7 +1088,8 @@ void QVSFeedViewController::didSelectCommentButton(const QVSPhoto& photo) {
     // Covers a grid that did not need to move, so that no scroll animation ends.
     base::RunLoop::main().postDelayed(
         kCommentBarDelay, base::bindWeak(this, [](QVSFeedViewController& self) {
-            if (!self.addCommentView_ || !self.addCommentView_->isHidden()) return;
+            if (!self.addCommentView_ || !self.addCommentView_->isHidden() || !self.commentedPhoto_)
+                return;
             self.showView(self.addCommentView_, true);
             self.isAutoScrolling_ = false;
         }));
@@ -1110,6 +1113,18 @@ void QVSFeedViewController::setCommentedPhoto(const QVSPhoto& photo) {
         addCommentView_->sendButton()->setEnabled(!addCommentView_->comment().empty());
     }
     commentedPhoto_ = photo;
+}
+
+// Another feed no longer shows the bar's photo: the bar closes, its text kept with the photo,
+// and the add-photo bar comes back (unless an upload holds its place).
+void QVSFeedViewController::closeCommentBar() {
+    if (!addCommentView_ || (addCommentView_->isHidden() && !commentedPhoto_)) return;
+    endEditing();
+    hideView(addCommentView_, true);
+    setCommentedPhoto(QVSPhoto());
+    isAutoScrolling_ = false;
+    hideView(bannerView_, true);
+    if (progressView_->isHidden()) showView(addPhotoView_, true);
 }
 
 void QVSFeedViewController::didSelectComments(const QVSPhoto& photo) {

@@ -190,6 +190,7 @@ class QVSFeedViewController : public QVSPhotosViewController,
     void moveCommentBar(double y, double duration);
     void commentPosted(const QVSPhoto& photo);
     void setCommentedPhoto(const QVSPhoto& photo);
+    void closeCommentBar();
     void chooseNewPhoto();
     void attachScrolling();
     void observe();

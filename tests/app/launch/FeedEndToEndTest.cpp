@@ -1,9 +1,9 @@
 // End to end: the social feed in the real corvana binary against the social and CRM peers:
 // signing in, the own feed, Popular and Female, a pull, adding a photo with a comment and the
 // upload bar that ends with the new photo in the feed, and a comment written in the feed's
-// inline bar; a deleted photo that stays gone after a feed switch; Popular paged to its end; the
-// feed on a tablet with Popular and a photo's likers; the home screen's photo strip opening the
-// feed.
+// inline bar; a deleted photo that stays gone after a feed switch; a comment bar that a feed
+// switch closes; Popular paged to its end; the feed on a tablet with Popular and a photo's likers;
+// the home screen's photo strip opening the feed.
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -98,6 +98,20 @@ TEST(FeedEndToEnd, ADeletedPhotoStaysGoneAfterAFeedSwitch) {
     ASSERT_NE(deleted, std::string::npos) << tail(feed.social, 4000);
     EXPECT_NE(feed.social.find("user/feed count=10", deleted), std::string::npos)
         << tail(feed.social, 4000);
+}
+
+TEST(FeedEndToEnd, AFeedSwitchClosesTheCommentBarAndKeepsItsTextWithItsPhoto) {
+    FeedRun feed;
+    ASSERT_NO_FATAL_FAILURE(feed.run("feed_switch_comment.script"));
+    // The one comment went to photo 101, once back in the feed that shows it.
+    std::vector<std::string> posts;
+    for (const auto& line : requestsOf(feed.social, "/comment"))
+        if (line.rfind("POST ", 0) == 0) posts.push_back(line);
+    ASSERT_EQ(posts.size(), 1u) << tail(feed.social, 4000);
+    EXPECT_NE(posts[0].find("object/101/comment"), std::string::npos) << posts[0];
+    EXPECT_NE(feed.app.transcript.find("text=\"Ann Lee Later\\nBo Park Strong finish!\""),
+              std::string::npos)
+        << tail(feed.app.transcript, 6000);
 }
 
 TEST(FeedEndToEnd, PopularPagesToItsEnd) {
