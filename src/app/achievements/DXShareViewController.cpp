@@ -35,6 +35,8 @@ namespace {
 using ErrorOpt = std::optional<base::Error>;
 
 constexpr double kTextAnimationDuration = 0.1;
+// The least room between the phone's title group and the band's left edge or the close button.
+constexpr double kTitleSideMargin = 8;
 
 std::string shareText(const std::string& key) {
     return DXULocalizationManager::shared()->localizedStringForKey(key);
@@ -445,6 +447,7 @@ DXShareViewController_iPhone::DXShareViewController_iPhone(const std::string& ni
 
 void DXShareViewController_iPhone::viewDidLoad() {
     DXShareViewController::viewDidLoad();
+    fitTitleBesideCloseButton();
     const std::string suffix = "_5";
     const std::string& nib = nibName();
     if (nib.size() < suffix.size() || nib.compare(nib.size() - suffix.size(), 2, suffix) != 0)
@@ -454,6 +457,26 @@ void DXShareViewController_iPhone::viewDidLoad() {
     textView()->setClipsToBounds(true);
     textView()->setBorderColor(UIColorCustomColor::baseExercisesCurrentCategoryColor());
     textView()->setBorderWidth(1);
+}
+
+// A title and logo that the band's centre would put under the close button are centred in the
+// room left of it instead, the title shrinking where the two do not fit; the button stays on top.
+void DXShareViewController_iPhone::fitTitleBesideCloseButton() {
+    const auto& close = closeButton();
+    if (!close) return;
+    view()->bringSubviewToFront(close);
+    gfx::Rect title = titleLabel()->frame();
+    gfx::Rect logo = titleImageView()->frame();
+    const double right = close->frame().x();
+    if (title.x() >= 0 && logo.maxX() <= right) return;
+    const double gap = logo.x() - title.maxX();
+    const double room = right - 2 * kTitleSideMargin;
+    title.size.width = std::max(0.0, std::min(title.width(), room - gap - logo.width()));
+    title.origin.x = (right - (title.width() + gap + logo.width())) / 2;
+    logo.origin.x = title.maxX() + gap;
+    titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    titleLabel()->setFrame(title);
+    titleImageView()->setFrame(logo);
 }
 
 void DXShareViewController_iPhone::didClose() {

@@ -196,6 +196,9 @@ class DXShareViewController_iPhone : public DXShareViewController {
     void viewDidLoad() override;
     void didClose() override;
     void keyboardWillShown(const base::Notification& notification) override;
+
+  private:
+    void fitTitleBesideCloseButton();
 };
 
 // The tablet's screen, shown as a popup over its host. Closing removes that popup; the

@@ -394,6 +394,32 @@ TEST_F(ShareScreen, TitleAndLogoSitInsideTheTopBand) {
     }
 }
 
+// On phones, in every language, the title and the logo lie between the band's left edge and the
+// close button, which shows on top; a title too long for that room shrinks, whole.
+TEST_F(ShareScreen, PhoneTitleAndLogoLeaveTheCloseButtonFreeInEveryLanguage) {
+    for (double height : {480.0, 568.0}) {
+        ui::Device::current().setPhone(height);
+        for (const auto& language : Model::availableLanguages()) {
+            SCOPED_TRACE(language.code + " " + std::to_string(int(height)));
+            DXULocalizationManager::shared()->switchLanguage(language.code);
+            auto screen = open();
+            const gfx::Rect title = screen->titleLabel()->frame();
+            const gfx::Rect logo = screen->titleImageView()->frame();
+            const gfx::Rect close = screen->closeButton()->frame();
+            if (language.code == "ru")
+                EXPECT_EQ(screen->titleLabel()->text(), "Поделитесь результатом");
+            EXPECT_GE(title.x(), 0);
+            EXPECT_LE(title.maxX(), logo.x());
+            EXPECT_LE(logo.maxX(), close.x()) << logo.description();
+            EXPECT_FALSE(ui::TestDriver::cutsText(*screen->titleLabel()));
+            ui::TestDriver driver;
+            EXPECT_FALSE(driver.coverOf(screen->closeButton()));
+            screen->didClose();
+            settle();
+        }
+    }
+}
+
 TEST_F(ShareScreen, PhoneLayoutByScreenHeight) {
     const std::pair<gfx::Size, const char*> phones[] = {
         {{320, 480}, "_4"}, {{320, 568}, "_5"}, {{375, 667}, "_4"}};
