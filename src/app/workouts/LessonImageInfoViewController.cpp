@@ -10,6 +10,7 @@
 #include "platform/base/Timer.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/media/SystemSound.h"
 #include "platform/ui/Application.h"
@@ -129,6 +130,23 @@ LessonImageInfoViewController_iPhone::LessonImageInfoViewController_iPhone(
     const std::string& nibName)
     : LessonImageInfoViewController(
           ui::Device::current().layoutName(nibName, ui::Device::TabletLayout::Tall)) {}
+
+void LessonImageInfoViewController_iPhone::viewDidLoad() {
+    LessonImageInfoViewController::viewDidLoad();
+    fitLessonTitle();
+}
+
+// The name takes a smaller font, half a point at a time, until it fits the title's width.
+void LessonImageInfoViewController_iPhone::fitLessonTitle() {
+    if (!lbLessonTitle) return;
+    const std::string title = lbLessonTitle->currentTitle();
+    const double room = lbLessonTitle->bounds().width();
+    gfx::Font font = lbLessonTitle->titleLabel()->font();
+    while (!title.empty() && font.pointSize() > kMinimumTitleSize &&
+           gfx::measure(title, font).width > room)
+        font = font.withSize(std::max(kMinimumTitleSize, font.pointSize() - 0.5));
+    lbLessonTitle->titleLabel()->setFont(font);
+}
 
 namespace {
 // The table of the coming exercise, for the exercise screen opened from the pause screen.

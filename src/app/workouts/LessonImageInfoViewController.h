@@ -94,11 +94,18 @@ class LessonImageInfoViewController_iPhone : public LessonImageInfoViewControlle
   public:
     static constexpr const char* kClassName = "LessonImageInfoViewController_iPhone";
     // Adds "_5" on a 568-point phone and on any other idiom, "_4" on other phones.
+    // A long exercise name shrinks down to this size to show whole.
+    static constexpr double kMinimumTitleSize = 14;
+
     explicit LessonImageInfoViewController_iPhone(const std::string& nibName = kClassName);
     std::string className() const override { return kClassName; }
+    void viewDidLoad() override;
     // Pushes the exercise screen on this screen's stack; leaving and coming back stops and
     // restarts the count.
     void didInfo(const std::shared_ptr<ui::View>& sender) override;
+
+  private:
+    void fitLessonTitle();
 };
 
 class LessonImageInfoViewController_iPad : public LessonImageInfoViewController {

@@ -8,10 +8,12 @@
 #include "app/core/AppSettings.h"
 #include "app/core/CRFileUtils.h"
 #include "app/core/DXULocalizationManager.h"
+#include "app/core/Model.h"
 #include "app/core/RealtimeLesson.h"
 #include "app/core/RealtimeLessonVideo.h"
 #include "app/core/TableLesson.h"
 #include "app/look/MyNavigationController.h"
+#include "app/workouts/LessonImageInfoViewController.h"
 #include "app/workouts/RealtimeLessonsGroupViewController.h"
 #include "content/ContentPeer.h"
 #include "platform/base/BaseTestSupport.h"
@@ -426,6 +428,49 @@ TEST_F(WorkoutPlayer, LayoutFilesFollowTheDevice) {
         EXPECT_EQ(pause->nibName(), c.pause);
         pause->view();
         EXPECT_FALSE(pause->loadError()) << c.pause;
+    }
+}
+
+// Answers the pause screen with one table of the catalogue.
+class TableAnswer : public LessonImageInfoDelegate {
+  public:
+    FitnessLesson lessonInfoCurrentFitness() override { return {}; }
+    TableLesson lessonInfoCurrentTableLesson() override { return table; }
+    std::uint64_t lessonInfoCurrentIndex() override { return 1; }
+    void lessonInfoDidClose() override {}
+    void lessonInfoBackButtonPressed() override {}
+    TableLesson table;
+};
+
+// On both phones, every exercise name of the catalogue shows whole on the pause screen, in every
+// language: a long one takes a smaller font.
+TEST_F(WorkoutPlayer, EveryExerciseNameShowsWholeOnThePhonePauseScreen) {
+    Model::instance();
+    auto answer = std::make_shared<TableAnswer>();
+    for (double height : {480.0, 568.0}) {
+        ui::Device::current().setPhone(height);
+        for (const auto& language : Model::availableLanguages()) {
+            AppSettings::setCurrentLanguage(language.key);
+            base::NotificationCenter::defaultCenter().post(kDXLanguageChangedNotification);
+            const auto tables = TableLesson::allObjects();
+            ASSERT_FALSE(tables.empty());
+            for (const auto& table : tables) {
+                SCOPED_TRACE(table.lessonTitle() + " " + std::to_string(int(height)));
+                answer->table = table;
+                auto pause = std::make_shared<LessonImageInfoViewController_iPhone>();
+                pause->setDelegate(answer);
+                auto window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+                window->setRootViewController(MyNavigationController::create(pause));
+                window->makeKeyAndVisible();
+                const auto& title = *pause->lbLessonTitle;
+                ASSERT_EQ(title.currentTitle(), table.lessonTitle());
+                EXPECT_TRUE(title.bounds().contains(title.titleRect()))
+                    << title.titleRect().description();
+                EXPECT_TRUE(pause->view()->bounds().contains(title.frame()));
+                EXPECT_GE(title.titleLabel()->font().pointSize(),
+                          LessonImageInfoViewController_iPhone::kMinimumTitleSize);
+            }
+        }
     }
 }
 
