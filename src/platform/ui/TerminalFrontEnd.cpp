@@ -421,13 +421,24 @@ TerminalFrontEnd::~TerminalFrontEnd() {
     if (inputSource_) base::RunLoop::main().removeFd(inputSource_);
 }
 
+namespace {
+
+// C0, DEL and C1, and the invisible characters that reorder or hide what follows them on a line:
+// zero-width and direction marks, bidirectional embeddings and isolates, line and paragraph
+// separators, the byte-order mark.
+bool isControl(char32_t c) {
+    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+}
+
+}  // namespace
+
 std::string TerminalFrontEnd::printable(std::string_view text, bool keepLineBreaks) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
         char32_t c = base::text::nextCodePoint(text, at);
-        bool control = c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F);
-        if (!control || (c == '\n' && keepLineBreaks)) {
+        if (!isControl(c) || (c == '\n' && keepLineBreaks)) {
             base::text::appendUtf8(out, c);
             continue;
         }
@@ -717,8 +728,9 @@ bool TerminalFrontEnd::perform(const TerminalCommand& c) {
         }
         case K::Check: {
             auto faults = TestDriver().layoutFaults(checkedView());
-            if (faults.empty()) out_ << "check " << c.target << ": ok\n";
-            for (const auto& fault : faults) out_ << "check " << c.target << ": " << fault << "\n";
+            if (faults.empty()) out_ << "check " << printable(c.target) << ": ok\n";
+            for (const auto& fault : faults)
+                out_ << "check " << printable(c.target) << ": " << printable(fault) << "\n";
             return true;
         }
         case K::Device:

@@ -1059,6 +1059,14 @@ TEST(TerminalText, ControlCharactersAreShownAsEscapes) {
          "\xef\xbf\xbd"
          "2J"},  // a lone C1 byte is not UTF-8
         {"Zoë 日本 \xc2\xa0✓", false, "Zoë 日本 \xc2\xa0✓"},
+        // Invisible characters that reorder or hide the rest of the line.
+        {"evil\u202egnp.exe", false, "evil\\u202egnp.exe"},
+        {"\u202a\u202b\u202c\u202d \u2066\u2067\u2068\u2069", false,
+         "\\u202a\\u202b\\u202c\\u202d \\u2066\\u2067\\u2068\\u2069"},
+        {"a\u200bb\u200c\u200d\u200e\u200f", false, "a\\u200bb\\u200c\\u200d\\u200e\\u200f"},
+        {"a\u2028b\u2029c\ufeff", true, "a\\u2028b\\u2029c\\ufeff"},
+        {"\u2010\u2027\u2030\u2065\u206a\ufeff", false,
+         "\u2010\u2027\u2030\u2065\u206a\\ufeff"},  // their neighbours stay
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -1079,6 +1087,11 @@ TEST_F(FrontEnd, TextFromOutsideNeverReachesTheTerminalRaw) {
     label->setText(hostile);
     home()->view()->addSubview(label);
     home()->field->setText(hostile);
+    // A label cut short names its text in `check`'s fault line.
+    auto cut = std::make_shared<Label>(gfx::Rect{20, 300, 10, 30});
+    cut->setText(hostile);
+    home()->view()->addSubview(cut);
+    front->execute("check \x1b]0;home");
     auto alert =
         std::make_shared<AlertView>(hostile, hostile, nullptr, "OK", std::vector<std::string>{});
     alert->show();
@@ -1097,6 +1110,7 @@ TEST_F(FrontEnd, TextFromOutsideNeverReachesTheTerminalRaw) {
     EXPECT_TRUE(printed("\\x1b[2J\\x1b]0;PWNED\\x07Evil")) << s;
     EXPECT_TRUE(printed("[warning] social: a reply named \\x1b[2J")) << s;
     EXPECT_TRUE(printed("error: tap: no view shows '\\x1b[5mMissing'")) << s;
+    EXPECT_TRUE(printed("check \\x1b]0;home: label")) << s;
     alert->clickButtonAtIndex(0);
 }
 
