@@ -6,14 +6,18 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Digest.h"
 #include "platform/base/Environment.h"
 #include "platform/base/Files.h"
 #include "platform/base/LibCrypto.h"
 #include "platform/base/Log.h"
 #include "platform/base/Plist.h"
+#include "platform/base/SharedSlot.h"
+#include "platform/base/Text.h"
 #include "platform/svc/SecretService.h"
 
 namespace svc {
@@ -24,6 +28,8 @@ constexpr std::string_view kSealMagic = "CVK1";  // also the authenticated data
 constexpr std::size_t kKeyBytes = 32;
 constexpr std::size_t kNonceBytes = 12;
 constexpr std::size_t kTagBytes = 16;
+constexpr std::string_view kServiceLabel = "Corvana keychain";
+constexpr std::string_view kUnreadableSuffix = ".unreadable";
 
 using Key = std::array<std::uint8_t, kKeyBytes>;
 
@@ -63,12 +69,17 @@ void ownerOnlyFolder(const std::string& folder) {
     if (base::files::createDirectories(folder).ok()) (void)::chmod(folder.c_str(), 0700);
 }
 
-std::optional<Key> keyFromFile() {
-    auto text = base::readTextFile(Keychain::keyFilePath());
-    if (!text.ok()) return std::nullopt;
-    auto key = keyFromHex(*text);
-    if (!key) LOG_WARNING("keychain: the key file is damaged");
-    return key;
+// A key file or key folder open to group or others is closed to them (and it is said); false
+// when it stays open, and then it is not used.
+bool ownerOnly(const std::string& path, mode_t mode) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & 077) == 0) return true;
+    if (::chmod(path.c_str(), mode) != 0) {
+        LOG_ERROR("keychain: {} is open to other users and cannot be closed; it is not used", path);
+        return false;
+    }
+    LOG_WARNING("keychain: {} was open to other users; now only its owner may read it", path);
+    return true;
 }
 
 std::optional<Key> newKey() {
@@ -77,26 +88,104 @@ std::optional<Key> newKey() {
     return key;
 }
 
-// The key: the key file's when there is one (a key once written there stays there), else the
-// Secret Service's. With `create`, a missing key is made and kept, in the service when it takes
-// it, else in the key file.
-std::optional<Key> keychainKey(bool create) {
-    if (base::files::exists(Keychain::keyFilePath())) return keyFromFile();
-    auto account = keychainAccount();
-    if (auto stored = SecretService::lookup(account)) {
-        if (auto key = keyFromHex(*stored)) return key;
-        LOG_WARNING("keychain: the secret service holds a damaged key");
+// What this process knows of the keychain's key. The key file and the Secret Service are each
+// read once (a service that failed is asked again at most once a `kServiceRetrySeconds`): a
+// keyring that hangs costs one short wait, not one per read or write.
+struct KeyState {
+    using Outcome = SecretService::Lookup::Outcome;
+
+    std::string keyFile;  // the key file this is for: it names the home and the key folder
+    bool fileRead = false;
+    std::optional<Key> fileKey;
+    bool fileUnusable = false;  // a key file is there but holds no key
+    bool serviceAsked = false;
+    double serviceAskedAt = 0;
+    Outcome service = Outcome::NoService;
+    std::optional<Key> serviceKey;
+    bool serviceKeyUnusable = false;
+    std::optional<Key> key;   // the key that opened the keychain on disk or sealed it last
+    bool unreadable = false;  // the keychain on disk opens with none of the keys known
+    // Items saved while no key could be had: kept for this process, written once one can.
+    std::optional<base::Dictionary> unsaved;
+    bool reportedUnreadable = false;
+    bool reportedUnsaved = false;
+};
+
+constexpr double kServiceRetrySeconds = 60;
+
+base::SharedSlot<KeyState>& keyStateSlot() {
+    static base::SharedSlot<KeyState> slot;
+    return slot;
+}
+
+std::shared_ptr<KeyState> keyState() {
+    auto state = keyStateSlot().get();
+    if (auto file = Keychain::keyFilePath(); state->keyFile != file) {
+        *state = KeyState{};
+        state->keyFile = file;
     }
-    if (!create) return std::nullopt;
+    return state;
+}
+
+void readKeyFile(KeyState& state) {
+    if (state.fileRead) return;
+    state.fileRead = true;
+    if (!base::files::exists(state.keyFile)) return;
+    std::optional<Key> key;
+    if (ownerOnly(Keychain::keyFolder(), 0700) && ownerOnly(state.keyFile, 0600)) {
+        auto text = base::readTextFile(state.keyFile);
+        if (text.ok()) key = keyFromHex(base::text::trim(*text));  // an editor's line break
+    }
+    if (key) {
+        state.fileKey = key;
+        return;
+    }
+    state.fileUnusable = true;
+    LOG_ERROR(
+        "keychain: its key file {} holds no usable key, so the keychain stays closed; to "
+        "start a new one without its items, move the key file away",
+        state.keyFile);
+}
+
+void askService(KeyState& state) {
+    double now = base::Clock::current()->uptime();
+    bool retry = state.service == KeyState::Outcome::Failed && !state.serviceKeyUnusable &&
+                 now - state.serviceAskedAt >= kServiceRetrySeconds;
+    if (state.serviceAsked && !retry) return;
+    state.serviceAsked = true;
+    state.serviceAskedAt = now;
+    auto found = SecretService::lookup(keychainAccount());
+    state.service = found.outcome;
+    if (found.outcome != KeyState::Outcome::Found) return;
+    state.serviceKey = keyFromHex(base::text::trim(found.secret));
+    if (state.serviceKey) return;
+    state.service = KeyState::Outcome::Failed;
+    state.serviceKeyUnusable = true;
+    LOG_ERROR(
+        "keychain: the secret service holds no usable key for it, so the keychain stays "
+        "closed; to start a new one without its items, delete the item \"{}\" from the "
+        "keyring",
+        kServiceLabel);
+}
+
+// A new key, kept in the Secret Service when it has none for this home and takes it, else in
+// the key file.
+std::optional<Key> newKeptKey(KeyState& state) {
     auto key = newKey();
     if (!key) return std::nullopt;
     auto hex = hexOf(*key);
-    if (SecretService::store(account, "Corvana keychain", hex)) return key;
+    if (state.service == KeyState::Outcome::NotStored &&
+        SecretService::store(keychainAccount(), std::string(kServiceLabel), hex)) {
+        state.service = KeyState::Outcome::Found;
+        state.serviceKey = key;
+        return key;
+    }
     ownerOnlyFolder(Keychain::keyFolder());
-    if (!base::writeFileAtomically(Keychain::keyFilePath(), hex, 0600).ok()) {
-        LOG_ERROR("keychain: cannot write its key file");
+    if (!base::writeFileAtomically(state.keyFile, hex, 0600).ok()) {
+        LOG_ERROR("keychain: cannot write its key file {}", state.keyFile);
         return std::nullopt;
     }
+    state.fileKey = key;
     return key;
 }
 
@@ -162,35 +251,107 @@ std::optional<base::Data> unseal(const Key& key, const base::Data& sealed) {
     return plain;
 }
 
-base::Dictionary readAll() {
-    auto sealed = base::readFile(Keychain::path());
-    if (!sealed.ok()) return {};
-    auto key = keychainKey(false);
-    auto plain = key ? unseal(*key, *sealed) : std::nullopt;
-    if (!plain) {
-        LOG_WARNING("keychain: unreadable (damaged, or its key is gone); starting empty");
-        return {};
-    }
+std::optional<base::Dictionary> openWith(const std::optional<Key>& key, const base::Data& sealed) {
+    if (!key) return std::nullopt;
+    auto plain = unseal(*key, sealed);
+    if (!plain) return std::nullopt;
     auto parsed = base::parsePlist(*plain);
-    if (!parsed.ok() || !parsed->isDictionary()) {
-        LOG_WARNING("keychain: unreadable; starting empty");
-        return {};
-    }
+    if (!parsed.ok() || !parsed->isDictionary()) return std::nullopt;
     return *parsed->getDictionary();
 }
 
-bool writeAll(const base::Dictionary& items) {
+// The items on disk, opened with the key that opened them before, else the key file's, else
+// the Secret Service's; none when there is no keychain or none of them opens it (`unreadable`).
+std::optional<base::Dictionary> openStored(KeyState& state) {
+    auto sealed = base::readFile(Keychain::path());
+    if (!sealed.ok()) return std::nullopt;
+    if (auto items = openWith(state.key, *sealed)) return items;
+    readKeyFile(state);
+    auto items = openWith(state.fileKey, *sealed);
+    if (items) {
+        state.key = state.fileKey;
+    } else {
+        askService(state);
+        if ((items = openWith(state.serviceKey, *sealed))) state.key = state.serviceKey;
+    }
+    state.unreadable = !items;
+    if (items) return items;
+    state.key.reset();
+    if (!std::exchange(state.reportedUnreadable, true))
+        LOG_WARNING("keychain: {}",
+                    state.service == KeyState::Outcome::Failed || state.fileUnusable
+                        ? "its key cannot be had now; it stays closed and untouched"
+                        : "unreadable (damaged, or its key is gone); starting empty");
+    return std::nullopt;
+}
+
+// The key to seal with: the one that opened the keychain; else, when none did or there is
+// none, the key file's or the Secret Service's, or a new one. None while the service that may
+// hold the keychain's key fails, or a key file is there that cannot be used: then no key is
+// made and the keychain is left as it is.
+std::optional<Key> keyForWriting(KeyState& state, bool keychainExists) {
+    if (state.key) return state.key;
+    readKeyFile(state);
+    if (state.fileUnusable) return std::nullopt;
+    if (keychainExists || !state.fileKey) askService(state);
+    if (state.service == KeyState::Outcome::Failed) return std::nullopt;
+    if (state.fileKey) return state.fileKey;
+    if (state.serviceKey) return state.serviceKey;
+    return newKeptKey(state);
+}
+
+// One copy of a keychain that no key opens stays beside it, so a key found later still opens it.
+void setAside(const std::string& path) {
+    std::string aside = path + std::string(kUnreadableSuffix);
+    std::error_code error;
+    std::filesystem::rename(path, aside, error);
+    if (error)
+        LOG_ERROR("keychain: cannot set the unreadable keychain aside");
+    else
+        LOG_WARNING("keychain: the unreadable keychain is kept as {}", aside);
+}
+
+base::Dictionary readAll() {
+    auto state = keyState();
+    if (state->unsaved) return *state->unsaved;
+    return openStored(*state).value_or(base::Dictionary{});
+}
+
+bool writeAll(base::Dictionary items) {
+    auto state = keyState();
     ownerOnlyFolder(base::files::deletingLastPathComponent(Keychain::path()));
+    bool exists = base::files::exists(Keychain::path());
+    auto stored = exists ? openStored(*state) : std::nullopt;
+    auto key = keyForWriting(*state, exists);
+    if (!key) {
+        state->unsaved = items;
+        if (!std::exchange(state->reportedUnsaved, true))
+            LOG_ERROR(
+                "keychain: cannot write it, as its key cannot be had; what is saved now "
+                "is kept only until the application quits");
+        return false;
+    }
+    if (state->unsaved) {
+        // What was saved while the key could not be had goes over what the keychain held.
+        if (stored)
+            for (auto& [name, value] : *stored) items.emplace(name, value);
+        state->unsaved.reset();
+    }
     auto plain = base::toBinaryPlist(base::Value(items));
-    auto key = keychainKey(true);
-    if (!plain.ok() || !key) return false;
-    auto sealed = seal(*key, *plain);
-    if (!sealed || !base::writeFileAtomically(Keychain::path(), *sealed, 0600).ok()) {
+    auto sealed = plain.ok() ? seal(*key, *plain) : std::nullopt;
+    if (!sealed) {
+        LOG_ERROR("keychain: cannot seal it");
+        return false;
+    }
+    if (state->unreadable && base::files::exists(Keychain::path())) setAside(Keychain::path());
+    if (!base::writeFileAtomically(Keychain::path(), *sealed, 0600).ok()) {
         LOG_ERROR("keychain: cannot write it");
         return false;
     }
     // A file made before by someone else keeps its bits on replacement: tighten them.
     (void)::chmod(Keychain::path().c_str(), 0600);
+    state->key = key;
+    state->unreadable = false;
     return true;
 }
 
@@ -231,6 +392,10 @@ bool Keychain::removeKey(std::string_view key) {
     auto items = readAll();
     if (items.erase(std::string(key)) == 0) return true;
     return writeAll(items);
+}
+
+void Keychain::resetForTesting() {
+    keyStateSlot().reset();
 }
 
 void Keychain::adoptPlainStore(const std::string& plistPath) {

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <libsecret/secret.h>
 
+#include <utility>
+
 #include "platform/base/Environment.h"
 #include "platform/base/Log.h"
 
@@ -10,83 +12,234 @@ namespace svc {
 
 namespace {
 
-// Entry points of libsecret and the one of GLib it needs, resolved on first use.
+// Entry points of libsecret and of the GLib libraries it brings, resolved on first use.
 struct LibSecret {
-    decltype(&::secret_password_lookup_sync) lookup = nullptr;
-    decltype(&::secret_password_store_sync) store = nullptr;
-    decltype(&::secret_password_free) free = nullptr;
-    decltype(&::g_error_free) errorFree = nullptr;
-    bool loaded() const { return lookup && store && free && errorFree; }
+#define CORVANA_SECRET_ENTRY(name) decltype(&::name) name = nullptr;
+#define CORVANA_SECRET_ENTRIES(X)                                                               \
+    X(secret_service_get_type)                                                                  \
+    X(secret_service_open)                                                                      \
+    X(secret_service_open_finish)                                                               \
+    X(secret_service_search)                                                                    \
+    X(secret_service_search_finish)                                                             \
+    X(secret_service_store)                                                                     \
+    X(secret_service_store_finish)                                                              \
+    X(secret_item_get_locked) X(secret_item_get_secret) X(secret_value_new)                     \
+        X(secret_value_get_text) X(secret_value_unref) X(secret_attributes_build)               \
+            X(g_main_context_new) X(g_main_context_unref) X(g_main_context_push_thread_default) \
+                X(g_main_context_pop_thread_default) X(g_main_context_iteration)                \
+                    X(g_timeout_source_new) X(g_source_set_callback) X(g_source_attach)         \
+                        X(g_source_destroy) X(g_source_unref) X(g_cancellable_new)              \
+                            X(g_cancellable_cancel) X(g_object_ref) X(g_object_unref)           \
+                                X(g_hash_table_unref) X(g_list_free_full) X(g_error_free)       \
+                                    X(g_dbus_error_quark) X(g_io_error_quark)
+    CORVANA_SECRET_ENTRIES(CORVANA_SECRET_ENTRY)
+#undef CORVANA_SECRET_ENTRY
+    bool loaded = false;
 };
 
 const LibSecret& libsecret() {
     static const LibSecret lib = [] {
         LibSecret l;
+        // libsecret's handle also finds the entry points of the GLib libraries it depends on.
         void* secret = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
-        void* glib = ::dlopen("libglib-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!secret || !glib) return l;
-        l.lookup =
-            reinterpret_cast<decltype(l.lookup)>(::dlsym(secret, "secret_password_lookup_sync"));
-        l.store =
-            reinterpret_cast<decltype(l.store)>(::dlsym(secret, "secret_password_store_sync"));
-        l.free = reinterpret_cast<decltype(l.free)>(::dlsym(secret, "secret_password_free"));
-        l.errorFree = reinterpret_cast<decltype(l.errorFree)>(::dlsym(glib, "g_error_free"));
+        if (!secret) return l;
+        l.loaded = true;
+#define CORVANA_SECRET_RESOLVE(name)                                     \
+    l.name = reinterpret_cast<decltype(l.name)>(::dlsym(secret, #name)); \
+    l.loaded = l.loaded && l.name;
+        CORVANA_SECRET_ENTRIES(CORVANA_SECRET_RESOLVE)
+#undef CORVANA_SECRET_RESOLVE
         return l;
     }();
     return lib;
 }
 
-const SecretSchema* keychainSchema() {
-    static const SecretSchema schema = {
-        "org.corvana.Keychain",
-        SECRET_SCHEMA_NONE,
-        {{"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SecretSchemaAttributeType(0)}},
-        0,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr};
-    return &schema;
+#undef CORVANA_SECRET_ENTRIES
+
+// Items are stored with the schema's name among their attributes and looked up by the account
+// alone: a keyring loaded locked finds its items by the account but not by the schema's name.
+const SecretSchema* keychainSchema(bool matchName) {
+    static const auto make = [](SecretSchemaFlags flags) {
+        return SecretSchema{
+            "org.corvana.Keychain",
+            flags,
+            {{"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SecretSchemaAttributeType(0)}},
+            0,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr};
+    };
+    static const SecretSchema stored = make(SECRET_SCHEMA_NONE);
+    static const SecretSchema searched = make(SECRET_SCHEMA_DONT_MATCH_NAME);
+    return matchName ? &stored : &searched;
 }
 
-void dropError(GError* error, const char* what) {
-    if (!error) return;
-    LOG_WARNING("keychain: the secret service did not {}", what);  // its message may name items
-    libsecret().errorFree(error);
+// One exchange with the service on a main context of its own, given up (cancelled) once
+// `kAnswerSeconds` have passed, so a service that hangs holds nobody up for long.
+class Exchange {
+  public:
+    Exchange()
+        : context_(lib().g_main_context_new()),
+          cancellable_(lib().g_cancellable_new()),
+          timer_(lib().g_timeout_source_new(guint(SecretService::kAnswerSeconds * 1000))) {
+        lib().g_main_context_push_thread_default(context_);
+        lib().g_source_set_callback(timer_, &Exchange::timeIsUp, this, nullptr);
+        lib().g_source_attach(timer_, context_);
+    }
+    ~Exchange() {
+        lib().g_source_destroy(timer_);
+        lib().g_source_unref(timer_);
+        // GDBus frees what a closed proxy held in idle callbacks on this context: run them.
+        for (int turn = 0; turn < 100 && lib().g_main_context_iteration(context_, FALSE); ++turn) {
+        }
+        lib().g_object_unref(cancellable_);
+        lib().g_main_context_pop_thread_default(context_);
+        lib().g_main_context_unref(context_);
+    }
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
+
+    GCancellable* cancellable() const { return cancellable_; }
+    static void answered(GObject*, GAsyncResult* result, gpointer self) {
+        static_cast<Exchange*>(self)->result_ =
+            static_cast<GAsyncResult*>((lib().g_object_ref)(result));  // not GLib's macro
+    }
+    // The answer to the question just asked (with `answered` as its callback); the caller
+    // gives it to the question's finish function, then to `release`.
+    GAsyncResult* answer() {
+        while (!result_) lib().g_main_context_iteration(context_, TRUE);
+        return std::exchange(result_, nullptr);
+    }
+    static void release(GAsyncResult* result) { lib().g_object_unref(result); }
+    bool timedOut() const { return timedOut_; }
+
+  private:
+    static const LibSecret& lib() { return libsecret(); }
+    static gboolean timeIsUp(gpointer self) {
+        auto* exchange = static_cast<Exchange*>(self);
+        exchange->timedOut_ = true;
+        lib().g_cancellable_cancel(exchange->cancellable_);
+        return FALSE;
+    }
+
+    GMainContext* context_;
+    GCancellable* cancellable_;
+    GSource* timer_;
+    GAsyncResult* result_ = nullptr;
+    bool timedOut_ = false;
+};
+
+// No service on the bus, or no bus where one was announced.
+bool meansNoService(const GError& error) {
+    const auto& lib = libsecret();
+    if (error.domain == lib.g_dbus_error_quark())
+        return error.code == G_DBUS_ERROR_SERVICE_UNKNOWN ||
+               error.code == G_DBUS_ERROR_NAME_HAS_NO_OWNER;
+    return error.domain == lib.g_io_error_quark() &&
+           (error.code == G_IO_ERROR_NOT_FOUND || error.code == G_IO_ERROR_CONNECTION_REFUSED);
+}
+
+// Logs what went wrong (never the error's message: it may name items) and drops the error.
+SecretService::Lookup::Outcome dropError(GError* error, const Exchange& exchange,
+                                         const char* what) {
+    using Outcome = SecretService::Lookup::Outcome;
+    Outcome outcome = Outcome::Failed;
+    if (exchange.timedOut())
+        LOG_WARNING("keychain: the secret service did not {} within {} s", what,
+                    SecretService::kAnswerSeconds);
+    else if (error && meansNoService(*error))
+        outcome = Outcome::NoService;
+    else
+        LOG_WARNING("keychain: the secret service did not {} (error {})", what,
+                    error ? error->code : 0);
+    if (error) libsecret().g_error_free(error);
+    return outcome;
+}
+
+::SecretService* openService(Exchange& exchange, GError** error) {
+    const auto& lib = libsecret();
+    lib.secret_service_open(lib.secret_service_get_type(), nullptr, SECRET_SERVICE_NONE,
+                            exchange.cancellable(), &Exchange::answered, &exchange);
+    GAsyncResult* result = exchange.answer();
+    ::SecretService* service = lib.secret_service_open_finish(result, error);
+    Exchange::release(result);
+    return service;
 }
 
 }  // namespace
 
 bool SecretService::isAvailable() {
     if (base::environmentValue("DBUS_SESSION_BUS_ADDRESS", "").empty()) return false;
-    return libsecret().loaded();
+    return libsecret().loaded;
 }
 
-std::optional<std::string> SecretService::lookup(const std::string& account) {
-    if (!isAvailable()) return std::nullopt;
+SecretService::Lookup SecretService::lookup(const std::string& account) {
+    if (!isAvailable()) return {};
+    const auto& lib = libsecret();
+    Exchange exchange;
     GError* error = nullptr;
-    gchar* found =
-        libsecret().lookup(keychainSchema(), nullptr, &error, "account", account.c_str(), nullptr);
-    dropError(error, "answer");
-    if (!found) return std::nullopt;
-    std::string secret(found);
-    libsecret().free(found);
-    return secret;
+    ::SecretService* service = openService(exchange, &error);
+    if (!service) return {dropError(error, exchange, "answer"), {}};
+    GHashTable* attributes =
+        lib.secret_attributes_build(keychainSchema(false), "account", account.c_str(), nullptr);
+    lib.secret_service_search(service, keychainSchema(false), attributes,
+                              SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
+                              exchange.cancellable(), &Exchange::answered, &exchange);
+    GAsyncResult* result = exchange.answer();
+    GList* items = lib.secret_service_search_finish(service, result, &error);
+    Exchange::release(result);
+    lib.g_hash_table_unref(attributes);
+    lib.g_object_unref(service);
+    if (error) return {dropError(error, exchange, "answer"), {}};
+
+    Lookup found{Lookup::Outcome::NotStored, {}};
+    for (GList* at = items; at && found.outcome != Lookup::Outcome::Found; at = at->next) {
+        auto* item = static_cast<SecretItem*>(at->data);
+        SecretValue* value = lib.secret_item_get_secret(item);
+        if (lib.secret_item_get_locked(item) || !value) {
+            found.outcome = Lookup::Outcome::Failed;
+        } else {
+            const gchar* text = lib.secret_value_get_text(value);
+            found =
+                text ? Lookup{Lookup::Outcome::Found, text} : Lookup{Lookup::Outcome::Failed, {}};
+        }
+        if (value) lib.secret_value_unref(value);
+    }
+    lib.g_list_free_full(items, lib.g_object_unref);
+    if (found.outcome == Lookup::Outcome::Failed)
+        LOG_WARNING("keychain: the secret service holds the key in a locked keyring");
+    return found;
 }
 
 bool SecretService::store(const std::string& account, const std::string& label,
                           const std::string& secret) {
     if (!isAvailable()) return false;
+    const auto& lib = libsecret();
+    Exchange exchange;
     GError* error = nullptr;
-    gboolean stored =
-        libsecret().store(keychainSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                          secret.c_str(), nullptr, &error, "account", account.c_str(), nullptr);
-    bool ok = stored && !error;
-    dropError(error, "store the key");
-    return ok;
+    ::SecretService* service = openService(exchange, &error);
+    if (!service) {
+        (void)dropError(error, exchange, "store the key");
+        return false;
+    }
+    GHashTable* attributes =
+        lib.secret_attributes_build(keychainSchema(true), "account", account.c_str(), nullptr);
+    SecretValue* value = lib.secret_value_new(secret.c_str(), -1, "text/plain");
+    lib.secret_service_store(service, keychainSchema(true), attributes, SECRET_COLLECTION_DEFAULT,
+                             label.c_str(), value, exchange.cancellable(), &Exchange::answered,
+                             &exchange);
+    GAsyncResult* result = exchange.answer();
+    bool stored = lib.secret_service_store_finish(service, result, &error) && !error;
+    Exchange::release(result);
+    lib.secret_value_unref(value);
+    lib.g_hash_table_unref(attributes);
+    lib.g_object_unref(service);
+    if (!stored) (void)dropError(error, exchange, "store the key");
+    return stored;
 }
 
 }  // namespace svc

@@ -5,9 +5,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Files.h"
+#include "platform/base/Log.h"
 #include "platform/base/Plist.h"
 #include "platform/svc/Keychain.h"
 
@@ -24,6 +27,32 @@ unsigned modeOf(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
 }
+
+// The keychain's log lines while it lives.
+class KeychainLog : public base::log::Sink {
+  public:
+    KeychainLog() = default;
+    void write(const base::log::Record& record) override {
+        if (record.message.rfind("keychain:", 0) == 0) lines.push_back(record.message);
+    }
+    std::string all() const {
+        std::string out;
+        for (const auto& line : lines) out += line + "\n";
+        return out;
+    }
+    std::size_t count(std::string_view part) const {
+        std::size_t n = 0;
+        for (const auto& line : lines) n += line.find(part) != std::string::npos;
+        return n;
+    }
+    std::vector<std::string> lines;
+};
+
+struct ListeningToTheKeychain {
+    ListeningToTheKeychain() { base::log::addSink(log); }
+    ~ListeningToTheKeychain() { base::log::removeSink(log); }
+    std::shared_ptr<KeychainLog> log = std::make_shared<KeychainLog>();
+};
 
 }  // namespace
 
@@ -64,6 +93,96 @@ TEST(Keychain, ACopiedHomeRevealsNothingAndADamagedFileCountsAsEmpty) {
     EXPECT_EQ(svc::Keychain::dictionaryForKey("other"), kItem);
 }
 
+// A keychain no key opens (a flipped byte, cut short, sealed with another key) is replaced at
+// the next write, and kept beside it first: a key put back later still opens it.
+TEST(Keychain, AnUnreadableKeychainIsKeptAsideWhenReplaced) {
+    const std::string aside = svc::Keychain::path() + ".unreadable";
+    const struct {
+        const char* name;
+        void (*spoil)(std::string& bytes);
+    } cases[] = {
+        {"flipped byte", [](std::string& bytes) { bytes[bytes.size() / 2] ^= 1; }},
+        {"cut short", [](std::string& bytes) { bytes.resize(bytes.size() - 20); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        svc::Keychain::resetForTesting();
+        ASSERT_TRUE(svc::Keychain::setDictionary(kItem, "user"));
+        auto bytes = fileBytes(svc::Keychain::path());
+        c.spoil(bytes);
+        ASSERT_TRUE(base::writeFileAtomically(svc::Keychain::path(), bytes, 0600).ok());
+        svc::Keychain::resetForTesting();
+
+        EXPECT_FALSE(svc::Keychain::dictionaryForKey("user"));
+        ASSERT_TRUE(svc::Keychain::setDictionary(base::Dictionary{{"n", 1}}, "other"));
+        EXPECT_EQ(fileBytes(aside), bytes);
+        EXPECT_EQ(modeOf(aside), 0600u);
+        EXPECT_EQ(svc::Keychain::dictionaryForKey("other"), (base::Dictionary{{"n", 1}}));
+        // A readable keychain is replaced as it is: the copy aside stays the unreadable one.
+        ASSERT_TRUE(svc::Keychain::setDictionary(base::Dictionary{{"n", 2}}, "other"));
+        EXPECT_EQ(fileBytes(aside), bytes);
+    }
+
+    // Its key gone (a home copied elsewhere): the key put back opens the copy aside.
+    svc::Keychain::resetForTesting();
+    ASSERT_TRUE(svc::Keychain::setDictionary(kItem, "user"));
+    const std::string key = fileBytes(svc::Keychain::keyFilePath());
+    ASSERT_TRUE(base::files::remove(svc::Keychain::keyFilePath()).ok());
+    svc::Keychain::resetForTesting();
+    ASSERT_TRUE(svc::Keychain::setDictionary(base::Dictionary{{"n", 3}}, "other"));
+    EXPECT_FALSE(svc::Keychain::dictionaryForKey("user"));
+
+    ASSERT_TRUE(base::writeFileAtomically(svc::Keychain::keyFilePath(), key, 0600).ok());
+    ASSERT_TRUE(base::files::remove(svc::Keychain::path()).ok());
+    ASSERT_TRUE(base::files::moveItem(aside, svc::Keychain::path()).ok());
+    svc::Keychain::resetForTesting();
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kItem);
+}
+
+// A key file touched by hand: white space around the key is no damage; a key file that holds
+// no key is said once, with the way out, and the keychain it may have sealed is left as it is.
+TEST(Keychain, AKeyFileWithWhiteSpaceOpensAndADamagedOneIsSaidOnce) {
+    ListeningToTheKeychain listening;
+    ASSERT_TRUE(svc::Keychain::setDictionary(kItem, "user"));
+    const std::string key = fileBytes(svc::Keychain::keyFilePath());
+    ASSERT_TRUE(
+        base::writeFileAtomically(svc::Keychain::keyFilePath(), " " + key + "\n", 0600).ok());
+    svc::Keychain::resetForTesting();
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kItem);
+    ASSERT_TRUE(svc::Keychain::setDictionary(kItem, "session"));
+    svc::Keychain::resetForTesting();
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("session"), kItem);
+    EXPECT_EQ(listening.log->all(), "");
+
+    ASSERT_TRUE(base::writeFileAtomically(svc::Keychain::keyFilePath(), key.substr(1), 0600).ok());
+    const std::string sealed = fileBytes(svc::Keychain::path());
+    svc::Keychain::resetForTesting();
+    EXPECT_FALSE(svc::Keychain::dictionaryForKey("user"));
+    EXPECT_FALSE(svc::Keychain::setDictionary(kItem, "session"));
+    EXPECT_FALSE(svc::Keychain::setDictionary(kItem, "other"));
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("other"), kItem) << "kept while the process lives";
+    EXPECT_EQ(fileBytes(svc::Keychain::path()), sealed);
+    EXPECT_EQ(fileBytes(svc::Keychain::keyFilePath()), key.substr(1));
+    EXPECT_EQ(listening.log->count("holds no usable key"), 1u) << listening.log->all();
+    EXPECT_EQ(listening.log->count("move the key file away"), 1u) << listening.log->all();
+    EXPECT_EQ(listening.log->count("cannot write it"), 1u) << listening.log->all();
+    EXPECT_EQ(listening.log->all().find(key.substr(1, 16)), std::string::npos);
+}
+
+// A key file or key folder that others may read is closed to them before it is used, and it is
+// said.
+TEST(Keychain, AKeyFileOpenToOthersIsClosedAndSaid) {
+    ASSERT_TRUE(svc::Keychain::setDictionary(kItem, "user"));
+    ASSERT_EQ(::chmod(svc::Keychain::keyFilePath().c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(svc::Keychain::keyFolder().c_str(), 0755), 0);
+    svc::Keychain::resetForTesting();
+    ListeningToTheKeychain listening;
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kItem);
+    EXPECT_EQ(modeOf(svc::Keychain::keyFilePath()), 0600u);
+    EXPECT_EQ(modeOf(svc::Keychain::keyFolder()), 0700u);
+    EXPECT_EQ(listening.log->count("was open to other users"), 2u) << listening.log->all();
+}
+
 TEST(Keychain, APlainStoreIsTakenInAndDeleted) {
     ASSERT_TRUE(svc::Keychain::setDictionary(base::Dictionary{{"kept", 1}}, "user"));
     std::string plain = base::files::join(base::files::libraryPath(), "plain.plist");
@@ -78,4 +197,16 @@ TEST(Keychain, APlainStoreIsTakenInAndDeleted) {
     EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), (base::Dictionary{{"kept", 1}}))
         << "the keychain's own item wins";
     EXPECT_EQ(fileBytes(svc::Keychain::path()).find("Zq-4-secret-pw"), std::string::npos);
+}
+
+// A session bus is announced but nobody listens there: no Secret Service, so the key goes to
+// the key file at once (that is no failure of a service that may hold the key).
+TEST(Keychain, AnAnnouncedBusWithNobodyThereMeansTheKeyFile) {
+    const std::string nowhere = "unix:path=" + base::files::home() + "-no-bus";
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", nowhere.c_str(), 1);
+    ASSERT_TRUE(svc::Keychain::setDictionary(kItem, "user"));
+    EXPECT_TRUE(base::files::exists(svc::Keychain::keyFilePath()));
+    svc::Keychain::resetForTesting();
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kItem);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
