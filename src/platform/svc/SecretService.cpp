@@ -15,23 +15,41 @@ namespace {
 // Entry points of libsecret and of the GLib libraries it brings, resolved on first use.
 struct LibSecret {
 #define CORVANA_SECRET_ENTRY(name) decltype(&::name) name = nullptr;
-#define CORVANA_SECRET_ENTRIES(X)                                                               \
-    X(secret_service_get_type)                                                                  \
-    X(secret_service_open)                                                                      \
-    X(secret_service_open_finish)                                                               \
-    X(secret_service_search)                                                                    \
-    X(secret_service_search_finish)                                                             \
-    X(secret_service_store)                                                                     \
-    X(secret_service_store_finish)                                                              \
-    X(secret_item_get_locked) X(secret_item_get_secret) X(secret_value_new)                     \
-        X(secret_value_get_text) X(secret_value_unref) X(secret_attributes_build)               \
-            X(g_main_context_new) X(g_main_context_unref) X(g_main_context_push_thread_default) \
-                X(g_main_context_pop_thread_default) X(g_main_context_iteration)                \
-                    X(g_timeout_source_new) X(g_source_set_callback) X(g_source_attach)         \
-                        X(g_source_destroy) X(g_source_unref) X(g_cancellable_new)              \
-                            X(g_cancellable_cancel) X(g_object_ref) X(g_object_unref)           \
-                                X(g_hash_table_unref) X(g_list_free_full) X(g_error_free)       \
-                                    X(g_dbus_error_quark) X(g_io_error_quark)
+// clang-format off
+#define CORVANA_SECRET_ENTRIES(X) \
+    X(secret_service_get_type) \
+    X(secret_service_open) \
+    X(secret_service_open_finish) \
+    X(secret_service_search) \
+    X(secret_service_search_finish) \
+    X(secret_service_store) \
+    X(secret_service_store_finish) \
+    X(secret_item_get_locked) \
+    X(secret_item_get_secret) \
+    X(secret_value_new) \
+    X(secret_value_get_text) \
+    X(secret_value_unref) \
+    X(secret_attributes_build) \
+    X(g_main_context_new) \
+    X(g_main_context_unref) \
+    X(g_main_context_push_thread_default) \
+    X(g_main_context_pop_thread_default) \
+    X(g_main_context_iteration) \
+    X(g_timeout_source_new) \
+    X(g_source_set_callback) \
+    X(g_source_attach) \
+    X(g_source_destroy) \
+    X(g_source_unref) \
+    X(g_cancellable_new) \
+    X(g_cancellable_cancel) \
+    X(g_object_ref) \
+    X(g_object_unref) \
+    X(g_hash_table_unref) \
+    X(g_list_free_full) \
+    X(g_error_free) \
+    X(g_dbus_error_quark) \
+    X(g_io_error_quark)
+    // clang-format on
     CORVANA_SECRET_ENTRIES(CORVANA_SECRET_ENTRY)
 #undef CORVANA_SECRET_ENTRY
     bool loaded = false;
