@@ -180,7 +180,11 @@ std::optional<Key> newKeptKey(KeyState& state) {
         state.serviceKey = key;
         return key;
     }
-    ownerOnlyFolder(Keychain::keyFolder());
+    const std::string folder = Keychain::keyFolder();
+    if (!base::files::exists(folder))
+        ownerOnlyFolder(folder);
+    else if (!ownerOnly(folder, 0700))
+        return std::nullopt;
     if (!base::writeFileAtomically(state.keyFile, hex, 0600).ok()) {
         LOG_ERROR("keychain: cannot write its key file {}", state.keyFile);
         return std::nullopt;

@@ -181,6 +181,15 @@ TEST(Keychain, AKeyFileOpenToOthersIsClosedAndSaid) {
     EXPECT_EQ(modeOf(svc::Keychain::keyFilePath()), 0600u);
     EXPECT_EQ(modeOf(svc::Keychain::keyFolder()), 0700u);
     EXPECT_EQ(listening.log->count("was open to other users"), 2u) << listening.log->all();
+
+    // A key folder left open, where a new key file goes.
+    ASSERT_TRUE(base::files::remove(svc::Keychain::keyFilePath()).ok());
+    ASSERT_TRUE(base::files::remove(svc::Keychain::path()).ok());
+    ASSERT_EQ(::chmod(svc::Keychain::keyFolder().c_str(), 0750), 0);
+    svc::Keychain::resetForTesting();
+    ASSERT_TRUE(svc::Keychain::setDictionary(kItem, "user"));
+    EXPECT_EQ(modeOf(svc::Keychain::keyFolder()), 0700u);
+    EXPECT_EQ(listening.log->count("was open to other users"), 3u) << listening.log->all();
 }
 
 TEST(Keychain, APlainStoreIsTakenInAndDeleted) {
