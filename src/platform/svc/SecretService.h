@@ -11,7 +11,7 @@ namespace svc {
 // thread in practice.
 class SecretService {
   public:
-    static constexpr double kAnswerSeconds = 1.0;
+    static constexpr double kAnswerSeconds = 0.8;
 
     // What a look-up found. `NoService`: no session bus, or no Secret Service on it. `Failed`:
     // the service answered with an error, holds the secret in a locked keyring, or did not
