@@ -94,11 +94,9 @@ void TableView::ensureGeometry() {
         Section sec;
         sec.top = y;
         sec.rows = std::max(0, ds->numberOfRowsInSection(*this, s));
-        bool hasHeader = (dg && dg->viewForHeaderInSection(*this, s)) ||
-                         ds->titleForHeaderInSection(*this, s).has_value();
         std::optional<double> hh = dg ? dg->heightForHeaderInSection(*this, s) : std::nullopt;
-        sec.headerHeight =
-            hh ? std::max(0.0, *hh) : (hasHeader || style_ == Style::Grouped ? headerHeight_ : 0);
+        sec.headerHeight = hh ? std::max(0.0, *hh)
+                              : (hasHeaderView(s) || style_ == Style::Grouped ? headerHeight_ : 0);
         std::optional<double> fh = dg ? dg->heightForFooterInSection(*this, s) : std::nullopt;
         sec.footerHeight = fh ? std::max(0.0, *fh) : (style_ == Style::Grouped ? footerHeight_ : 0);
         y += sec.headerHeight;
@@ -186,6 +184,16 @@ std::shared_ptr<TableViewCell> TableView::makeCell(const IndexPath& ip) {
         cell = std::make_shared<TableViewCell>();
     }
     return cell;
+}
+
+bool TableView::hasHeaderView(int section) {
+    // A header view the delegate makes is kept for the layout that shows it: a delegate may hand
+    // out the same subviews every time, and a view made only to be counted would take them away.
+    if (auto found = headers_.find(section); found != headers_.end() && found->second) return true;
+    auto view = headerView(section);
+    if (!view) return false;
+    headers_[section] = std::move(view);
+    return true;
 }
 
 std::shared_ptr<View> TableView::headerView(int section) {

@@ -206,6 +206,8 @@ class TableView : public ScrollView, public CellRegistrations<TableViewCell> {
     std::shared_ptr<TableViewCell> makeCell(const IndexPath& ip);
     void enqueue(const std::shared_ptr<TableViewCell>& cell);
     std::shared_ptr<View> headerView(int section);
+    // Whether a section has a header view, asked of the delegate only when none is kept.
+    bool hasHeaderView(int section);
     bool validIndexPath(const IndexPath& ip);
 
     Style style_ = Style::Plain;

@@ -127,4 +127,53 @@ TEST(SignInEndToEnd, RegisterFromTheMenuOnEachPhone) {
     }
 }
 
+// On a phone the photo button sits in the form's header: a tap on the Gender row reloads that row
+// and leaves the button where it was, on the registration form and on the profile editor.
+TEST(SignInEndToEnd, GenderRowKeepsThePhotoButton) {
+    const fs::path home = std::getenv("CORVANA_HOME");
+    testsupport::CrmPeers peers;
+    ASSERT_NO_FATAL_FAILURE(
+        peers.start(home, launchData() / "crm_settings.json", /*launchMessage=*/true));
+    const fs::path script = home.string() + "-gender.script";
+    std::ofstream(script) << "until 60 tappable Close\n"
+                             "tap Close\n"
+                             "until 20 tappable menu\n"
+                             "tap menu\n"
+                             "until 10 tappable Halvio\n"
+                             "tap Halvio\n"
+                             "until 20 tappable Register\n"
+                             "tap Register\n"
+                             "until 10 tappable Create account\n"
+                             "tap Gender\n"
+                             "wait 1\n"
+                             "tap Add photo\n"
+                             "until 10 tappable Photo albums\n"
+                             "tap Cancel\n"
+                             "wait 1\n"
+                             "back\n"
+                             "until 10 tappable Sign in with e-mail\n"
+                             "tap Sign in with e-mail\n"
+                             "wait 1\n"
+                             "type emailField ann@halvio.test\n"
+                             "type passwordField corvana-peer\n"
+                             "tap loginButton\n"
+                             "until 120 tappable menu\n"
+                             "tap menu\n"
+                             "wait 1\n"
+                             "tap btnProfile\n"
+                             "until 120 tappable Edit\n"
+                             "tap Edit\n"
+                             "until 10 tappable Gender\n"
+                             "tap Gender\n"
+                             "wait 1\n"
+                             "tap Change photo\n"
+                             "until 10 tappable Photo albums\n"
+                             "quit\n";
+    testsupport::ScriptRun app;
+    app.environment = peers.environment;
+    app.environment.push_back(testsupport::photoLibrary(home, {{"avatar.png", {400, 300}}}));
+    app.limit = std::chrono::seconds(180);
+    ASSERT_NO_FATAL_FAILURE(app.run(home, script));
+}
+
 }  // namespace
