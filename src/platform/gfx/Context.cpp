@@ -795,7 +795,7 @@ void Context::drawTextLayout(const TextLayout& layout, const Rect& rect) {
                                                 p.visibleHeight + above);
                 engine::cairo().cairo_clip(cr);
             }
-            engine::cairo().cairo_move_to(cr, origin.x, origin.y + p.top);
+            engine::cairo().cairo_move_to(cr, origin.x + p.left, origin.y + p.top);
             engine::pango().pango_cairo_show_layout(cr, p.layout.get());
             engine::cairo().cairo_restore(cr);
         }

@@ -42,6 +42,7 @@ struct TextLayout::Impl {
     struct Paragraph {
         engine::LayoutPtr layout;
         double top = 0;        // points from the top of the text
+        double left = 0;       // points from the left: an unwrapped line placed by its alignment
         int visibleLines = 0;  // lines drawn from this paragraph
         double visibleHeight = 0;
         std::size_t byteStart = 0;  // offset of the paragraph in the full text

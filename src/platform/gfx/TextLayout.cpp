@@ -268,6 +268,14 @@ const ParagraphMetrics& cachedMetrics(const AttributedString& text, ParagraphRan
     return cache.emplace(std::move(key), metricsOf(layout.get())).first->second;
 }
 
+// Where a line with `free` points to spare starts, by its alignment.
+double alignedOffset(TextAlignment alignment, double free) {
+    if (free <= 0) return 0;
+    if (alignment == TextAlignment::Center) return free / 2;
+    if (alignment == TextAlignment::Right) return free;
+    return 0;
+}
+
 // Bottom of line `count` (1-based) in layout units, and the widest of those lines.
 void linesExtent(PangoLayout* layout, int count, int* bottom, int* widest) {
     *bottom = 0;
@@ -338,6 +346,9 @@ TextLayout::TextLayout(const AttributedString& text, double width, int maxLines,
 
         int bottom = 0, lineWidest = 0;
         linesExtent(l, keep, &bottom, &lineWidest);
+        // Pango aligns a line without a wrap width within itself: the rest of the width is ours.
+        if (!wrap && std::isfinite(width) && !clipped)
+            p.left = alignedOffset(style.alignment, width - points(lineWidest));
         p.visibleLines = keep;
         p.visibleHeight = points(bottom);
         // A clipped line takes the whole width and no more.
@@ -384,7 +395,8 @@ std::vector<Rect> TextLayout::lineRects() const {
             if (n++ >= p.visibleLines) break;
             PangoRectangle r;
             engine::pango().pango_layout_iter_get_line_extents(it, nullptr, &r);
-            out.emplace_back(points(r.x), p.top + points(r.y), points(r.width), points(r.height));
+            out.emplace_back(p.left + points(r.x), p.top + points(r.y), points(r.width),
+                             points(r.height));
         } while (engine::pango().pango_layout_iter_next_line(it));
         engine::pango().pango_layout_iter_free(it);
     }
@@ -395,7 +407,7 @@ std::optional<std::size_t> TextLayout::characterIndexAt(Point pt) const {
     for (const auto& p : impl_->paragraphs) {
         if (pt.y < p.top || pt.y >= p.top + p.visibleHeight) continue;
         int index = 0, trailing = 0;
-        if (!engine::pango().pango_layout_xy_to_index(p.layout.get(), units(pt.x),
+        if (!engine::pango().pango_layout_xy_to_index(p.layout.get(), units(pt.x - p.left),
                                                       units(pt.y - p.top), &index, &trailing)) {
             return std::nullopt;
         }

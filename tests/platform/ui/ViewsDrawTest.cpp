@@ -249,3 +249,57 @@ TEST(ViewsDraw, TheStorePageDrawsItsDoneButton) {
             inked += !drawn->pixel(x, y).isClose(gfx::Color::white(), 0.05);
     EXPECT_GT(inked, 20) << "the title shows on the white page";
 }
+
+namespace {
+
+// The leftmost and rightmost columns with dark ink, in pixels.
+std::pair<int, int> inkColumns(const gfx::Image& image) {
+    int first = image.pixelWidth(), last = -1;
+    for (int y = 0; y < image.pixelHeight(); ++y)
+        for (int x = 0; x < image.pixelWidth(); ++x) {
+            if (image.pixel(x, y).r() > 0.5) continue;
+            first = std::min(first, x);
+            last = std::max(last, x);
+        }
+    return {first, last};
+}
+
+}  // namespace
+
+TEST(ViewsDraw, OneLineTextsLieWhereTheirAlignmentSaysInTheirWholeWidth) {
+    struct Case {
+        const char* what;
+        bool field;
+        gfx::TextAlignment alignment;
+    } cases[] = {
+        {"field, left", true, gfx::TextAlignment::Left},
+        {"field, right", true, gfx::TextAlignment::Right},
+        {"field, centred", true, gfx::TextAlignment::Center},
+        {"clipped label, right", false, gfx::TextAlignment::Right},
+        {"clipped label, centred", false, gfx::TextAlignment::Center},
+    };
+    const double width = 240;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<View> text;
+        if (c.field) {
+            auto field = std::make_shared<TextField>(gfx::Rect{0, 0, width, 30});
+            field->setText("Female");
+            field->setTextAlignment(c.alignment);
+            text = field;
+        } else {
+            auto label = std::make_shared<Label>(gfx::Rect{0, 0, width, 30});
+            label->setText("Female");
+            label->setLineBreakMode(gfx::LineBreakMode::Clip);
+            label->setTextAlignment(c.alignment);
+            text = label;
+        }
+        text->setBackgroundColor(gfx::Color::white());
+        auto [first, last] = inkColumns(*Renderer::render(text, 1));
+        ASSERT_LE(first, last);
+        const double free = first + (width - 1 - last);
+        if (c.alignment == gfx::TextAlignment::Left) EXPECT_LT(first, 10);
+        if (c.alignment == gfx::TextAlignment::Right) EXPECT_GT(last, width - 12);
+        if (c.alignment == gfx::TextAlignment::Center) EXPECT_NEAR(first, free / 2, 3);
+    }
+}
