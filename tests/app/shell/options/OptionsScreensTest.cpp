@@ -314,4 +314,37 @@ TEST_F(Options, MeasureKeepsOneCheckAndPostsEveryChoice) {
     }
 }
 
+// The measure screen's rows are 50 points high: the title and its check fill and centre in them,
+// on a phone and on a tablet.
+TEST_F(Options, MeasureRowTitlesFitTheirRows) {
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        if (pad)
+            ui::Device::current().setPad();
+        else
+            ui::Device::current().setPhone(568);
+        show();
+        std::shared_ptr<MeasureChangeViewController> measure;
+        if (pad)
+            measure = MeasureChangeViewController_iPad::create();
+        else
+            measure = MeasureChangeViewController_iPhone::create();
+        nav->pushViewController(measure, false);
+        settle();
+        for (int row = 0; row < 2; ++row) {
+            SCOPED_TRACE(row);
+            auto c = std::dynamic_pointer_cast<ChangeLangCell>(
+                measure->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(row, 0)));
+            ASSERT_TRUE(c);
+            c->layoutIfNeeded();
+            const double height = c->bounds().height();
+            EXPECT_EQ(height, 50);
+            gfx::Rect title = c->cellTitle()->frame();
+            EXPECT_EQ(title.y(), 0);
+            EXPECT_EQ(title.height(), height);
+            EXPECT_EQ(c->cellArrowImage()->frame().midY(), height / 2);
+        }
+    }
+}
+
 }  // namespace
