@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "platform/gfx/Image.h"
 #include "platform/ui/DatePicker.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/Window.h"
 #include "qv/QVDateController.h"
 #include "qv/QVSingleSelectController.h"
 
@@ -68,6 +73,35 @@ TEST(QVSingleSelectControllerTest, ATapMovesTheMarkAndReportsNothing) {
     // Without a delegate the buttons do nothing.
     picker->setDelegate(nullptr);
     picker->rightNavigationButtonTapped();
+}
+
+// On screen, the marked row shows its blue check at its right end, and the others none.
+TEST(QVSingleSelectControllerTest, TheMarkIsDrawnOnItsRow) {
+    auto picker = QVSingleSelectController::create();
+    picker->setList({"Kilograms", "Pounds", "Stones"});
+    picker->setSelectedIndex(1);
+    auto window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+    window->setRootViewController(ui::NavigationController::create(picker));
+    window->makeKeyAndVisible();
+    auto& table = *picker->tableView();
+    // Blue pixels at the right end of each row, in the window.
+    auto checks = [&] {
+        auto drawn = ui::Renderer::render(window, 1);
+        std::vector<int> rows;
+        for (int r = 0; r < 3; ++r) {
+            gfx::Rect row =
+                table.convertRectToView(table.rectForRowAtIndexPath({0, r}), window.get());
+            int blue = 0;
+            for (int y = int(row.y()); y < int(row.maxY()); ++y)
+                for (int x = int(row.maxX()) - 40; x < int(row.maxX()); ++x)
+                    if (drawn->pixel(x, y).isClose(gfx::Color::systemBlue(), 0.25)) ++blue;
+            if (blue > 10) rows.push_back(r);
+        }
+        return rows;
+    };
+    EXPECT_EQ(checks(), std::vector<int>{1});
+    table.tapRow({0, 2});
+    EXPECT_EQ(checks(), std::vector<int>{2});
 }
 
 TEST(QVDateControllerTest, DoneReportsThePickedDate) {

@@ -4,8 +4,75 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PropertyTable.h"
+#include "platform/ui/TableView.h"
 
 namespace ui {
+
+namespace {
+
+// The room an accessory takes at the right of a row, out of the content view's width.
+double accessoryWidth(TableViewCell::Accessory a) {
+    switch (a) {
+        case TableViewCell::Accessory::DisclosureIndicator:
+            return 33;
+        case TableViewCell::Accessory::Checkmark:
+            return 39;
+        case TableViewCell::Accessory::DetailDisclosureButton:
+            return 67;
+        default:
+            return 0;
+    }
+}
+
+const char* accessoryName(TableViewCell::Accessory a) {
+    switch (a) {
+        case TableViewCell::Accessory::DisclosureIndicator:
+            return "disclosure";
+        case TableViewCell::Accessory::Checkmark:
+            return "checkmark";
+        case TableViewCell::Accessory::DetailDisclosureButton:
+            return "detail";
+        default:
+            return "";
+    }
+}
+
+// A chevron pointing right, 8 x 13, its tip at `tip`.
+void drawChevron(gfx::Context& ctx, gfx::Point tip) {
+    ctx.setStrokeColor(gfx::Color::from8Bit(199, 199, 204));
+    ctx.setLineWidth(2);
+    ctx.setLineCap(gfx::LineCap::Square);
+    ctx.setLineJoin(gfx::LineJoin::Miter);
+    ctx.beginPath();
+    ctx.moveTo({tip.x - 6.5, tip.y - 6.5});
+    ctx.lineTo(tip);
+    ctx.lineTo({tip.x - 6.5, tip.y + 6.5});
+    ctx.strokePath();
+}
+
+void drawCheckmark(gfx::Context& ctx, const gfx::Rect& box) {
+    ctx.setStrokeColor(gfx::Color::systemBlue());
+    ctx.setLineWidth(2);
+    ctx.setLineCap(gfx::LineCap::Round);
+    ctx.setLineJoin(gfx::LineJoin::Round);
+    ctx.beginPath();
+    ctx.moveTo({box.x() + 1, box.midY()});
+    ctx.lineTo({box.x() + box.width() * 0.38, box.maxY() - 1});
+    ctx.lineTo({box.maxX() - 1, box.y() + 1});
+    ctx.strokePath();
+}
+
+// The round blue "i" of a detail button, 22 points across, centred on `centre`.
+void drawInfoButton(gfx::Context& ctx, gfx::Point centre) {
+    ctx.setStrokeColor(gfx::Color::systemBlue());
+    ctx.setLineWidth(1);
+    ctx.strokeEllipse({centre.x - 10.5, centre.y - 10.5, 21, 21});
+    ctx.setFillColor(gfx::Color::systemBlue());
+    ctx.fillEllipse({centre.x - 1.25, centre.y - 6.5, 2.5, 2.5});
+    ctx.fillRect({centre.x - 1, centre.y - 2.5, 2, 9});
+}
+
+}  // namespace
 
 TableViewCell::TableViewCell() : TableViewCell(Style::Default) {}
 
@@ -101,8 +168,16 @@ void TableViewCell::updateSelectedBackground() {
     if (selectedBackground_->superview().get() != this) insertSubview(selectedBackground_, 0);
 }
 
+void TableViewCell::setAccessoryType(Accessory a) {
+    if (accessory_ == a) return;
+    accessory_ = a;
+    setNeedsLayout();
+}
+
 void TableViewCell::layoutSubviews() {
-    contentView_->setFrame(bounds());
+    gfx::Rect content = bounds();
+    content.size.width = std::max(0.0, content.width() - accessoryWidth(accessory_));
+    contentView_->setFrame(content);
     if (selectedBackground_ && selectedBackground_->superview().get() == this)
         selectedBackground_->setFrame(bounds());
     gfx::Rect b = contentView_->bounds();
@@ -133,14 +208,44 @@ void TableViewCell::drawContent(gfx::Context& ctx) const {
         ctx.fillRect(bounds());
     }
     gfx::Rect b = bounds();
-    ctx.setFillColor(gfx::Color::whiteLevel(0.8));
+    drawAccessory(ctx);
+    // The table's separator colour; clear (or a cell outside a table) draws none.
+    auto table = std::dynamic_pointer_cast<TableView>(superview());
+    gfx::Color separator = gfx::Color::whiteLevel(0.8);
+    if (table && table->separatorColor()) separator = *table->separatorColor();
+    if (separator.isClear()) return;
+    ctx.setFillColor(separator);
     ctx.fillRect({b.x() + 15, b.maxY() - 0.5, b.width() - 15, 0.5});
+}
+
+void TableViewCell::drawAccessory(gfx::Context& ctx) const {
+    if (accessory_ == Accessory::None) return;
+    ctx.save();
+    gfx::Rect b = bounds();
+    const double right = b.maxX() - 15;
+    switch (accessory_) {
+        case Accessory::DisclosureIndicator:
+            drawChevron(ctx, {right - 1, b.midY()});
+            break;
+        case Accessory::Checkmark:
+            drawCheckmark(ctx, {right - 14, b.midY() - 5.5, 14, 11});
+            break;
+        case Accessory::DetailDisclosureButton:
+            drawInfoButton(ctx, {right - 29, b.midY()});
+            drawChevron(ctx, {right - 1, b.midY()});
+            break;
+        default:
+            break;
+    }
+    ctx.restore();
 }
 
 void TableViewCell::describeState(std::vector<std::string>& parts) const {
     if (!reuseIdentifier_.empty()) parts.push_back("id=" + reuseIdentifier_);
     if (selected_) parts.push_back("selected");
     if (highlighted_) parts.push_back("highlighted");
+    if (accessory_ != Accessory::None)
+        parts.push_back(std::string("accessory=") + accessoryName(accessory_));
 }
 
 const PropertyTable& TableViewCell::propertyTable() {

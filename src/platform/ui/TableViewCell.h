@@ -45,7 +45,8 @@ class TableViewCell : public View, public LayoutOwner {
     SelectionStyle selectionStyle() const { return selectionStyle_; }
     void setSelectionStyle(SelectionStyle s) { selectionStyle_ = s; }
     Accessory accessoryType() const { return accessory_; }
-    void setAccessoryType(Accessory a) { accessory_ = a; }
+    // Drawn at the right of the row, beside a content view that much narrower.
+    void setAccessoryType(Accessory a);
     bool isEditing() const { return editing_; }
     virtual void setEditing(bool editing, bool /*animated*/ = false) { editing_ = editing; }
     // What the table is about to show on the row: a mask of the two states below (0 for
@@ -70,6 +71,7 @@ class TableViewCell : public View, public LayoutOwner {
     void addToContent(const std::shared_ptr<View>& view);
     void attachContent();
     bool showsSelection() const;
+    void drawAccessory(gfx::Context& ctx) const;
     // Puts the selected background behind the content while the selection shows.
     void updateSelectedBackground();
 

@@ -303,3 +303,42 @@ TEST(ViewsDraw, OneLineTextsLieWhereTheirAlignmentSaysInTheirWholeWidth) {
         if (c.alignment == gfx::TextAlignment::Center) EXPECT_NEAR(first, free / 2, 3);
     }
 }
+
+TEST(ViewsDraw, CellsDrawTheirAccessoryBesideANarrowerContent) {
+    using A = TableViewCell::Accessory;
+    struct Case {
+        const char* what;
+        A accessory;
+        gfx::Color colour;  // of the mark; none for no accessory
+        double contentWidth;
+    } cases[] = {
+        {"none", A::None, gfx::Color::clear(), 320},
+        {"checkmark", A::Checkmark, gfx::Color::systemBlue(), 281},
+        {"disclosure", A::DisclosureIndicator, gfx::Color::from8Bit(199, 199, 204), 287},
+        {"detail", A::DetailDisclosureButton, gfx::Color::systemBlue(), 253},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto table = std::make_shared<TableView>(gfx::Rect{0, 0, 320, 44});
+        table->setSeparatorColor(gfx::Color::clear());
+        auto cell = std::make_shared<TableViewCell>(TableViewCell::Style::Default);
+        table->addSubview(cell);
+        cell->setAccessoryType(c.accessory);
+        cell->textLabel()->setText("Pounds");
+        cell->layoutIfNeeded();
+        EXPECT_EQ(cell->contentView()->frame().width(), c.contentWidth);
+        auto drawn = Renderer::render(cell, 1);
+        int marks = 0, other = 0;
+        for (int y = 0; y < drawn->pixelHeight(); ++y)
+            for (int x = 240; x < drawn->pixelWidth(); ++x) {
+                auto p = drawn->pixel(x, y);
+                if (p.isClose(gfx::Color::white(), 0.02)) continue;
+                (!c.colour.isClear() && p.isClose(c.colour, 0.25) ? marks : other) += 1;
+            }
+        // Nothing else there: no separator in a table whose separators are clear.
+        EXPECT_EQ(other > 0 && c.colour.isClear(), false) << other;
+        if (!c.colour.isClear()) EXPECT_GT(marks, 10);
+        if (c.accessory != A::None)
+            EXPECT_NE(Renderer::describe(cell).find("accessory="), std::string::npos);
+    }
+}
