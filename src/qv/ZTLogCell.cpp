@@ -1,6 +1,7 @@
 #include "qv/ZTLogCell.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/Label.h"
 
@@ -14,6 +15,11 @@ std::shared_ptr<ZTLogCell> ZTLogCell::create() {
     cell->messageLabel_->setOutletName("messageLabel");
     cell->addSubview(cell->messageLabel_);
     return cell;
+}
+
+gfx::Size ZTLogCell::sizeThatFits(gfx::Size size) const {
+    double text = messageLabel_->sizeThatFits({std::max(0.0, size.width - 16), 0}).height;
+    return {size.width, std::ceil(text) + 4};
 }
 
 void ZTLogCell::layoutSubviews() {

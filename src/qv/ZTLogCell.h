@@ -16,6 +16,8 @@ class ZTLogCell : public ui::TableViewCell {
     static std::shared_ptr<ZTLogCell> create();
     std::string className() const override { return "ZTLogCell"; }
     const std::shared_ptr<ui::Label>& messageLabel() const { return messageLabel_; }
+    // As high as its text wrapped in the row's width, with 2 points above and below.
+    gfx::Size sizeThatFits(gfx::Size size) const override;
     void layoutSubviews() override;
 
   private:

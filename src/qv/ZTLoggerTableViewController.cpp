@@ -125,7 +125,8 @@ void ZTLoggerTableViewController::configureTableView() {
     table_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
     table_->setBackgroundColor(gfx::Color::black().withAlpha(0.8));
     table_->setOpaque(false);
-    table_->setRowHeight(30);
+    table_->setRowHeight(ui::TableView::kAutomaticDimension);
+    table_->setEstimatedRowHeight(30);
     table_->setSeparatorColor(gfx::Color::clear());
     root->addSubview(table_);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Device.h"
@@ -9,6 +11,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "qv/QvTestSupport.h"
+#include "qv/ZTLogCell.h"
 #include "qv/ZTLoggerTableViewController.h"
 
 namespace {
@@ -68,6 +71,32 @@ TEST_F(ZTLoggerViewerTest, OwnContextOnlyNewestFirstAsTimeAndText) {
     EXPECT_EQ(viewer_->tableView()->numberOfRowsInSection(0), 0);
     log(kContext, "again");
     EXPECT_EQ(rows(), std::vector<std::string>{"again"});
+}
+
+// A long record wraps onto as many lines as it needs: its row grows to hold them all, and a short
+// one below it keeps a row of one line.
+TEST_F(ZTLoggerViewerTest, ARowIsAsHighAsItsRecord) {
+    std::string longText;
+    for (int i = 0; i < 12; ++i) longText += "sync step " + std::to_string(i) + " answered; ";
+    log(kContext, "short");
+    log(kContext, longText);
+    auto table = viewer_->tableView();
+    table->layoutIfNeeded();
+    auto cell = std::dynamic_pointer_cast<ZTLogCell>(table->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell);
+    auto label = cell->messageLabel();
+    const double width = label->frame().width();
+    const double needed = label->sizeThatFits({width, 0}).height;
+    EXPECT_GT(needed, 3 * label->font().lineHeight());
+    EXPECT_GE(label->frame().height(), needed);
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).height(), std::ceil(needed) + 4);
+
+    auto shortCell = std::dynamic_pointer_cast<ZTLogCell>(table->cellForRowAtIndexPath({0, 1}));
+    ASSERT_TRUE(shortCell);
+    gfx::Rect shortRow = table->rectForRowAtIndexPath({0, 1});
+    EXPECT_EQ(shortRow.y(), std::ceil(needed) + 4);
+    EXPECT_LT(shortRow.height(), 30);
+    EXPECT_EQ(shortCell->frame(), shortRow);
 }
 
 TEST_F(ZTLoggerViewerTest, TheListIsCappedAndTheOldestGoes) {

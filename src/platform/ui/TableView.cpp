@@ -37,8 +37,37 @@ void TableView::setDelegate(const std::shared_ptr<TableViewDelegate>& d) {
 }
 
 void TableView::setRowHeight(double h) {
-    rowHeight_ = h > 0 && std::isfinite(h) ? h : 44;
+    if (h == kAutomaticDimension)
+        rowHeight_ = h;
+    else
+        rowHeight_ = h > 0 && std::isfinite(h) ? h : 44;
+    measured_.clear();
     invalidate();
+}
+
+void TableView::setEstimatedRowHeight(double h) {
+    estimatedRowHeight_ = h > 0 && std::isfinite(h) ? h : 0;
+    invalidate();
+}
+
+double TableView::defaultRowHeight(const IndexPath& ip) const {
+    if (rowHeight_ != kAutomaticDimension) return rowHeight_;
+    if (auto found = measured_.find(ip); found != measured_.end()) return found->second;
+    return estimatedRowHeight_ > 0 ? estimatedRowHeight_ : 44;
+}
+
+bool TableView::measure(const IndexPath& ip, TableViewCell& cell) {
+    if (rowHeight_ != kAutomaticDimension || measured_.count(ip)) return false;
+    auto dg = delegate();
+    if (dg && dg->heightForRowAtIndexPath(*this, ip)) return false;
+    const double width = bounds().width();
+    cell.setFrame({0, 0, width, cell.frame().height()});
+    cell.layoutIfNeeded();
+    double h = cell.sizeThatFits({width, 0}).height;
+    h = std::isfinite(h) ? std::max(0.0, h) : 0;
+    const double before = defaultRowHeight(ip);
+    measured_[ip] = h;
+    return h != before;
 }
 
 void TableView::setTableHeaderView(std::shared_ptr<View> v) {
@@ -76,12 +105,14 @@ void TableView::reloadData() {
     for (auto& [s, h] : headers_) h->removeFromSuperview();
     headers_.clear();
     selected_.clear();
+    measured_.clear();
     loaded_ = true;
     invalidate();
 }
 
 void TableView::ensureGeometry() {
     if (geometryValid_ && geometryWidth_ == bounds().width()) return;
+    if (geometryWidth_ != bounds().width()) measured_.clear();
     geometryValid_ = true;
     geometryWidth_ = bounds().width();
     sections_.clear();
@@ -104,7 +135,7 @@ void TableView::ensureGeometry() {
         for (int r = 0; r < sec.rows; ++r) {
             IndexPath ip{s, r};
             std::optional<double> h = dg ? dg->heightForRowAtIndexPath(*this, ip) : std::nullopt;
-            double height = h && std::isfinite(*h) ? std::max(0.0, *h) : rowHeight_;
+            double height = h && std::isfinite(*h) ? std::max(0.0, *h) : defaultRowHeight(ip);
             rows_.push_back({y, height, ip});
             y += height;
         }
@@ -214,6 +245,15 @@ std::shared_ptr<View> TableView::headerView(int section) {
 
 void TableView::layoutSubviews() {
     if (!loaded_ && !dataSource()) return;
+    // Each pass measures the automatic rows that came into view; the rows they move are placed
+    // again. A row keeps its measure, so a few passes settle it.
+    for (int pass = 0; pass < 8; ++pass) {
+        if (layoutVisibleRows()) break;
+        geometryValid_ = false;
+    }
+}
+
+bool TableView::layoutVisibleRows() {
     ensureGeometry();
     // Keep the offset in range when the content shrank.
     gfx::Point clamped = clampOffset(contentOffset());
@@ -237,12 +277,14 @@ void TableView::layoutSubviews() {
         }
     }
     auto dg = delegate();
+    bool settled = true;
     for (const auto& ip : wanted) {
         gfx::Rect r = rectForRowAtIndexPath(ip);
         auto found = visible_.find(ip);
         std::shared_ptr<TableViewCell> cell;
         if (found == visible_.end()) {
             cell = makeCell(ip);
+            if (measure(ip, *cell)) settled = false;
             visible_[ip] = cell;
             cell->setSelected(selected_.count(ip) > 0);
             if (cell->isEditing() != editing_) {
@@ -286,6 +328,7 @@ void TableView::layoutSubviews() {
         h->setFrame({0, sec.top, width, sec.headerHeight});
         if (h->superview().get() != this) addSubview(h);
     }
+    return settled;
 }
 
 std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() {
@@ -594,6 +637,12 @@ void TableView::applyUpdates(Updates u) {
     }
     visible_ = std::move(moved);
     selected_ = remapIndexPathSet(selected_, oldToNew);
+    std::map<IndexPath, double> measured;
+    for (const auto& [ip, height] : measured_) {
+        auto it = oldToNew.find(ip);
+        if (it != oldToNew.end() && !reloads.count(ip)) measured[it->second] = height;
+    }
+    measured_ = std::move(measured);
     invalidate();
     layoutIfNeeded();
     if (animated && !u.inserts.empty()) {

@@ -89,8 +89,13 @@ class TableView : public ScrollView, public CellRegistrations<TableViewCell> {
     std::shared_ptr<TableViewDelegate> delegate() const { return tableDelegate_.lock(); }
     void setDelegate(const std::shared_ptr<TableViewDelegate>& d);
 
+    // A row height the rows' cells give themselves (`sizeThatFits` at the table's width): rows
+    // take the estimate until their cell is first shown, then the height it fits.
+    static constexpr double kAutomaticDimension = -1;
     double rowHeight() const { return rowHeight_; }
     void setRowHeight(double h);
+    double estimatedRowHeight() const { return estimatedRowHeight_; }
+    void setEstimatedRowHeight(double h);
     double sectionHeaderHeight() const { return headerHeight_; }
     void setSectionHeaderHeight(double h) {
         headerHeight_ = h;
@@ -209,11 +214,20 @@ class TableView : public ScrollView, public CellRegistrations<TableViewCell> {
     // Whether a section has a header view, asked of the delegate only when none is kept.
     bool hasHeaderView(int section);
     bool validIndexPath(const IndexPath& ip);
+    // The height of a row the delegate gives none for.
+    double defaultRowHeight(const IndexPath& ip) const;
+    // Places the cells and headers of the visible rect; false when a row of automatic height
+    // was measured anew, which moves the rows below it.
+    bool layoutVisibleRows();
+    // The height an automatic row's cell fits at the table's width, kept for the row.
+    bool measure(const IndexPath& ip, TableViewCell& cell);
 
     Style style_ = Style::Plain;
     std::weak_ptr<TableViewDataSource> dataSource_;
     std::weak_ptr<TableViewDelegate> tableDelegate_;
     double rowHeight_ = 44;
+    double estimatedRowHeight_ = 0;
+    std::map<IndexPath, double> measured_;  // automatic rows' heights, once shown
     double headerHeight_ = 22;
     double footerHeight_ = 0;
     std::shared_ptr<View> tableHeader_;
