@@ -39,20 +39,14 @@ AirPlaySupportViewController::AirPlaySupportViewController() : BaseViewControlle
 
 void AirPlaySupportViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
-    gfx::Rect bounds = view()->frame();
-    const auto& device = ui::Device::current();
-    // Before 8.0 a tablet's view reports its portrait size while the screen shows landscape.
-    if (device.isPad() && device.systemVersionNumber() < 8.0) {
-        height_ = static_cast<std::uint64_t>(bounds.width());
-        width_ = static_cast<std::uint64_t>(bounds.height());
-    } else {
-        height_ = static_cast<std::uint64_t>(bounds.height());
-        width_ = static_cast<std::uint64_t>(bounds.width());
-    }
+    takeSize();
     setTitle(DXULocalizationManager::shared()->localizedStringForKey(kTitleKey));
 
     instructionsTable_ = std::make_shared<ui::TableView>(
         gfx::Rect{0, 0, static_cast<double>(width_), static_cast<double>(height_)});
+    // The list fills the screen's area below the bar, whatever its size or orientation.
+    instructionsTable_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
+                                            ui::Autoresizing::FlexibleHeight);
     auto self = base::sharedFrom(this);
     instructionsTable_->setDataSource(self);
     instructionsTable_->setDelegate(self);
@@ -62,6 +56,21 @@ void AirPlaySupportViewController::viewDidLoad() {
 
     DXQVCManager::defaultManager()->trackEvent(kPageViewEventId, std::nullopt,
                                                {{"title", "AirPlaySupport"}});
+}
+
+void AirPlaySupportViewController::viewWillLayoutSubviews() {
+    BaseViewController::viewWillLayoutSubviews();
+    std::uint64_t before = width_;
+    takeSize();
+    // The texts are laid out for the width: a new one lays them out again.
+    if (instructionsTable_ && width_ != before) instructionsTable_->reloadData();
+}
+
+void AirPlaySupportViewController::takeSize() {
+    // The view's bounds are those of the orientation shown, on every device.
+    gfx::Rect bounds = view()->bounds();
+    height_ = static_cast<std::uint64_t>(bounds.height());
+    width_ = static_cast<std::uint64_t>(bounds.width());
 }
 
 std::string AirPlaySupportViewController::instructionText(int n) {
@@ -110,7 +119,7 @@ void AirPlaySupportViewController::configureInstructionCell(
     cell->addSubview(number);
 
     std::string text = instructionText(index);
-    double h = heightForText(text, m);
+    double h = heightForText(text, kNumberWidth);
     auto label =
         std::make_shared<ui::Label>(gfx::Rect{m + kNumberWidth, 0, w - 2 * m - kNumberWidth, h});
     label->setLineBreakMode(gfx::LineBreakMode::WordWrap);
@@ -162,5 +171,6 @@ std::optional<double> AirPlaySupportViewController::heightForRowAtIndexPath(
         return image ? image->size().height : 0.0;
     }
     if (ip.row == 1) return heightForText(instructionText(0), 0);
-    return heightForText(instructionText(stepOfRow(ip.row)), static_cast<double>(margin_));
+    // Measured at the width of the step's text, beside its number.
+    return heightForText(instructionText(stepOfRow(ip.row)), kNumberWidth);
 }

@@ -29,6 +29,7 @@ class AirPlaySupportViewController : public BaseViewController,
     std::string className() const override { return kClassName; }
 
     void viewDidLoad() override;
+    void viewWillLayoutSubviews() override;
 
     // The height a text takes in a text view W - 2m - margin wide.
     double heightForText(const std::string& text, double margin) const;
@@ -50,6 +51,8 @@ class AirPlaySupportViewController : public BaseViewController,
     const std::shared_ptr<ui::TableView>& instructionsTable() const { return instructionsTable_; }
 
   private:
+    // The table's width and height: the view's.
+    void takeSize();
     // The step shown in a row (0 for rows without one).
     static int stepOfRow(int row);
     static const char* pictureOfRow(int row);

@@ -44,7 +44,7 @@ std::vector<gfx::Rect> labelFrames(const std::shared_ptr<ui::TableViewCell>& cel
 
 }  // namespace
 
-TEST(AirPlaySupport, StepTextsAreMeasuredAtTheWidthLessThreeMargins) {
+TEST(AirPlaySupport, StepTextsAreMeasuredAtTheirLabelsWidth) {
     struct Case {
         bool pad;
         std::int64_t margin;
@@ -53,8 +53,8 @@ TEST(AirPlaySupport, StepTextsAreMeasuredAtTheWidthLessThreeMargins) {
     };
     const Case cases[] = {
         {false, 25, 320, 270, 245, 245},
-        // A tablet before 8.0 reads its view's sides swapped: landscape, 1024 wide.
-        {true, 250, 1024, 524, 499, 274},
+        // A tablet in portrait: its steps are measured at their own width, beside the number.
+        {true, 250, 768, 268, 243, 243},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pad ? "tablet" : "phone");
@@ -93,6 +93,61 @@ TEST(AirPlaySupport, StepTextsAreMeasuredAtTheWidthLessThreeMargins) {
             double rowHeight =
                 *table->delegate()->heightForRowAtIndexPath(*table, ui::IndexPath::forRow(row, 0));
             EXPECT_DOUBLE_EQ(rowHeight, textHeightAt(text, c.measuredAt) + 16);
+        }
+    }
+}
+
+// On every device the list fills the area below the bar and no more, its last row can be
+// scrolled into view, and every text lies on the screen at its whole height.
+TEST(AirPlaySupport, EveryStepAndPictureCanBeReadAndReached) {
+    struct Case {
+        const char* device;
+        bool pad;
+        gfx::Size screen;
+    } cases[] = {
+        {"phone4", false, {320, 568}},
+        {"phone35", false, {320, 480}},
+        {"tablet", true, {768, 1024}},
+        {"tablet landscape", true, {1024, 768}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        if (c.pad)
+            ui::Device::current().setPad();
+        else
+            ui::Device::current().setPhone(c.screen.height);
+        ui::Device::current().setScreenSize(c.screen);
+        std::shared_ptr<ui::Window> window;
+        auto vc = show(window);
+        window->layoutIfNeeded();
+        auto table = vc->instructionsTable();
+        gfx::Rect area = vc->view()->convertRectToView(vc->view()->bounds(), window.get());
+        gfx::Rect shown = table->convertRectToView(table->bounds(), window.get());
+        EXPECT_EQ(shown.width(), c.screen.width);
+        EXPECT_LE(shown.maxY(), area.maxY());
+        EXPECT_LE(shown.maxY(), c.screen.height);
+
+        const double bottom = std::max(0.0, table->contentSize().height - table->bounds().height());
+        table->setContentOffset({0, bottom});
+        table->layoutIfNeeded();
+        gfx::Rect last =
+            table->convertRectToView(table->rectForRowAtIndexPath({0, 7}), window.get());
+        EXPECT_LE(last.maxY(), c.screen.height + 0.5);
+
+        for (int row = 0; row < 8; ++row) {
+            SCOPED_TRACE(row);
+            auto cell = table->dataSource()->cellForRowAtIndexPath(*table, {0, row});
+            const double rowHeight = *table->delegate()->heightForRowAtIndexPath(*table, {0, row});
+            for (const auto& v : cell->subviews()) {
+                gfx::Rect f = v->frame();
+                EXPECT_LE(f.maxX(), c.screen.width);
+                EXPECT_LE(f.maxY(), rowHeight + 0.5);
+                auto label = std::dynamic_pointer_cast<ui::Label>(v);
+                if (!label) continue;
+                EXPECT_GE(f.height() + 0.5, label->sizeThatFits({f.width(), 0}).height);
+                // Rows are not much taller than what they hold.
+                if (label->text().size() > 3) EXPECT_LE(rowHeight, f.height() + 17);
+            }
         }
     }
 }
