@@ -802,6 +802,94 @@ void Context::drawTextLayout(const TextLayout& layout, const Rect& rect) {
     });
 }
 
+// ---- blur ----
+
+namespace {
+
+// One pass of a box blur along rows (`step` 1) or columns (`step` the row length) of a region of
+// premultiplied pixels: each pixel becomes the mean of the 2r + 1 around it, edges repeated.
+void boxBlurPass(std::vector<std::uint32_t>& px, int width, int height, int r, bool rows) {
+    const int lines = rows ? height : width;
+    const int length = rows ? width : height;
+    const std::size_t step = rows ? 1 : std::size_t(width);
+    std::vector<std::uint32_t> line(static_cast<std::size_t>(length));
+    const std::uint32_t span = std::uint32_t(2 * r + 1);
+    for (int l = 0; l < lines; ++l) {
+        const std::size_t start = rows ? std::size_t(l) * std::size_t(width) : std::size_t(l);
+        for (int i = 0; i < length; ++i) line[std::size_t(i)] = px[start + std::size_t(i) * step];
+        auto at = [&](int i) { return line[std::size_t(std::clamp(i, 0, length - 1))]; };
+        std::uint32_t sum[4] = {0, 0, 0, 0};
+        for (int i = -r; i <= r; ++i)
+            for (int c = 0; c < 4; ++c) sum[c] += (at(i) >> (8 * c)) & 0xFF;
+        for (int i = 0; i < length; ++i) {
+            std::uint32_t out = 0;
+            for (int c = 0; c < 4; ++c) out |= ((sum[c] + span / 2) / span) << (8 * c);
+            px[start + std::size_t(i) * step] = out;
+            const std::uint32_t in = at(i + r + 1), gone = at(i - r);
+            for (int c = 0; c < 4; ++c)
+                sum[c] += ((in >> (8 * c)) & 0xFF) - ((gone >> (8 * c)) & 0xFF);
+        }
+    }
+}
+
+}  // namespace
+
+void Context::blurDrawn(const Rect& r, double radius) {
+    if (!impl_->canDraw() || !finite(r) || !(radius > 0)) return;
+    Impl& m = *impl_;
+    const detail::Bitmap& b = *m.bitmap;
+    cairo_t* cr = m.cr;
+    // The rect's box in pixels, and around it what the blur reaches.
+    cairo_matrix_t cm;
+    engine::cairo().cairo_get_matrix(cr, &cm);
+    double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+    for (Point p : {Point{r.x(), r.y()}, Point{r.maxX(), r.y()}, Point{r.x(), r.maxY()},
+                    Point{r.maxX(), r.maxY()}}) {
+        const double dx = cm.xx * p.x + cm.xy * p.y + cm.x0, dy = cm.yx * p.x + cm.yy * p.y + cm.y0;
+        minX = std::min(minX, dx), maxX = std::max(maxX, dx);
+        minY = std::min(minY, dy), maxY = std::max(maxY, dy);
+    }
+    const int reach = std::max(1, int(std::lround(radius * std::hypot(cm.xx, cm.yx))));
+    const int x0 = std::clamp(int(std::floor(minX)) - 3 * reach, 0, b.width);
+    const int y0 = std::clamp(int(std::floor(minY)) - 3 * reach, 0, b.height);
+    const int x1 = std::clamp(int(std::ceil(maxX)) + 3 * reach, 0, b.width);
+    const int y1 = std::clamp(int(std::ceil(maxY)) + 3 * reach, 0, b.height);
+    const int w = x1 - x0, h = y1 - y0;
+    if (w <= 0 || h <= 0) return;
+
+    engine::cairo().cairo_surface_flush(m.surface.get());
+    std::vector<std::uint32_t> px(std::size_t(w) * std::size_t(h));
+    for (int row = 0; row < h; ++row)
+        std::memcpy(
+            px.data() + std::size_t(row) * std::size_t(w),
+            b.pixels.data() + std::size_t(y0 + row) * std::size_t(b.width) + std::size_t(x0),
+            std::size_t(w) * 4);
+    // Three box passes each way come close to a Gaussian whose deviation is the radius.
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlurPass(px, w, h, reach, true);
+        boxBlurPass(px, w, h, reach, false);
+    }
+    SurfacePtr blurred(engine::cairo().cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(px.data()), CAIRO_FORMAT_ARGB32, w, h, w * 4));
+    cairo_pattern_t* pattern = engine::cairo().cairo_pattern_create_for_surface(blurred.get());
+    cairo_matrix_t shift;
+    engine::cairo().cairo_matrix_init_identity(&shift);
+    engine::cairo().cairo_matrix_translate(&shift, -x0, -y0);
+    engine::cairo().cairo_pattern_set_matrix(pattern, &shift);
+    // In place of what was there, within the rect and the clip.
+    engine::cairo().cairo_save(cr);
+    cairo_matrix_t identity;
+    engine::cairo().cairo_matrix_init_identity(&identity);
+    engine::cairo().cairo_set_matrix(cr, &identity);
+    engine::cairo().cairo_new_path(cr);
+    engine::cairo().cairo_rectangle(cr, minX, minY, maxX - minX, maxY - minY);
+    engine::cairo().cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    engine::cairo().cairo_set_source(cr, pattern);
+    engine::cairo().cairo_fill(cr);
+    engine::cairo().cairo_restore(cr);
+    engine::cairo().cairo_pattern_destroy(pattern);
+}
+
 // ---- result ----
 
 std::shared_ptr<Image> Context::makeImage() const {

@@ -120,6 +120,10 @@ class Context {
     Size drawAttributedText(const AttributedString& text, const Rect& rect, int maxLines = 0);
     void drawTextLayout(const TextLayout& layout, const Rect& rect);
 
+    // What has been drawn in a rect (and the clip) blurred, spread by about `radius` points, as
+    // frosted glass shows what lies behind it.
+    void blurDrawn(const Rect& r, double radius);
+
     // A copy of what has been drawn so far; none for an invalid context.
     std::shared_ptr<Image> makeImage() const;
     // What has been drawn, without a copy: the image takes the context's pixels and the context

@@ -5,6 +5,7 @@
 
 #include "platform/base/SharedSlot.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/gfx/Context.h"
 #include "platform/gfx/TextLayout.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -32,6 +33,23 @@ std::shared_ptr<Label> makeLabel(const std::string& text, const gfx::Font& font,
     label->setTextAlignment(gfx::TextAlignment::Center);
     return label;
 }
+
+// The alert's box: with a blurred background it shows what lies beneath it blurred, under a
+// light frost.
+class AlertBox : public View {
+  public:
+    AlertBox(gfx::Rect frame, bool blurred) : View(frame), blurred_(blurred) {}
+    void drawBackContent(gfx::Context& ctx) const override {
+        if (!blurred_) return;
+        ctx.blurDrawn(bounds(), kBlurRadius);
+        ctx.setFillColor(gfx::Color::whiteLevel(0.97).withAlpha(0.75));
+        ctx.fillRect(bounds());
+    }
+
+  private:
+    static constexpr double kBlurRadius = 8;
+    bool blurred_;
+};
 
 }  // namespace
 
@@ -128,9 +146,8 @@ void CustomAlertView::layoutSubviews() {
         box_->removeFromSuperview();
     }
     double w = kContainerWidth;
-    box_ = std::make_shared<View>(gfx::Rect{0, 0, w, 0});
-    box_->setBackgroundColor(blurred_ ? gfx::Color::whiteLevel(0.97).withAlpha(0.9)
-                                      : gfx::Color::whiteLevel(0.97));
+    box_ = std::make_shared<AlertBox>(gfx::Rect{0, 0, w, 0}, blurred_);
+    if (!blurred_) box_->setBackgroundColor(gfx::Color::whiteLevel(0.97));
     box_->setCornerRadius(7);
     box_->setClipsToBounds(true);
     double y = margin_;

@@ -9,6 +9,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CustomAlertView.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -25,8 +26,10 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/ViewRegistry.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
 
 using namespace ui;
 
@@ -340,5 +343,45 @@ TEST(ViewsDraw, CellsDrawTheirAccessoryBesideANarrowerContent) {
         if (!c.colour.isClear()) EXPECT_GT(marks, 10);
         if (c.accessory != A::None)
             EXPECT_NE(Renderer::describe(cell).find("accessory="), std::string::npos);
+    }
+}
+
+// Over a sharp pattern, a custom alert with a blurred background shows it blurred: in a part of
+// the alert with nothing of its own (a clear content view), neighbouring pixels barely differ.
+TEST(ViewsDraw, ACustomAlertBlursWhatLiesBeneathIt) {
+    auto window = std::make_shared<Window>(gfx::Rect{0, 0, 320, 568});
+    auto root = std::make_shared<ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    root->view()->setBackgroundColor(gfx::Color::white());
+    for (int y = 0; y < 568; y += 4)
+        for (int x = (y / 4) % 2 * 4; x < 320; x += 8) {
+            auto square = std::make_shared<View>(gfx::Rect{double(x), double(y), 4, 4});
+            square->setBackgroundColor(gfx::Color::black());
+            root->view()->addSubview(square);
+        }
+    // The largest step between neighbouring pixels inside a rect of the window, in grey levels.
+    auto sharpness = [&](gfx::Rect r) {
+        auto drawn = Renderer::render(window, 1);
+        double most = 0;
+        for (int y = int(r.y()); y < int(r.maxY()); ++y)
+            for (int x = int(r.x()); x + 1 < int(r.maxX()); ++x)
+                most =
+                    std::max(most, std::abs(drawn->pixel(x, y).r() - drawn->pixel(x + 1, y).r()));
+        return most;
+    };
+    for (bool blurred : {false, true}) {
+        SCOPED_TRACE(blurred ? "blurred" : "plain");
+        auto band = std::make_shared<View>(gfx::Rect{0, 0, 270, 100});
+        auto alert = CustomAlertView::create("", band, "Close");
+        alert->setBlurredBackgroundEnabled(blurred);
+        alert->show();
+        window->layoutIfNeeded();
+        gfx::Rect inside = band->convertRectToView(band->bounds(), window.get()).insetBy(4, 4);
+        if (blurred)
+            EXPECT_LT(sharpness(inside), 2.5 / 255);
+        else
+            EXPECT_EQ(sharpness(inside), 0);  // opaque: nothing shows through
+        alert->dismiss();
     }
 }
