@@ -48,7 +48,7 @@ void AppSettings::setAppVersion(const std::string& version) {
     if (!currentLanguage()) {
         auto preferred = base::UserDefaults::standard()->preferredLanguages();
         std::string first = preferred.empty() ? std::string() : preferred.front();
-        setCurrentLanguage(Model::localizationKeyWithLang(first));
+        setCurrentLanguage(Model::localizationKeyWithSystemLang(first));
     }
     DXULocalizationManager::updateLocalizationBundle();
     // The fresh copy's root follows the preferred-language order; the stored language rules.

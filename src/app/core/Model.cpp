@@ -59,6 +59,10 @@ std::string Model::localizationKeyWithLang(const std::string& code) {
     return "en_US";
 }
 
+std::string Model::localizationKeyWithSystemLang(const std::string& code) {
+    return localizationKeyWithLang(code.substr(0, code.find_first_of("-_")));
+}
+
 std::string Model::localizatedDownloadedLink() const {
     auto key = AppSettings::currentLanguage();
     if (key && *key != "en_US")

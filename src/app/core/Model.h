@@ -30,6 +30,9 @@ class Model {
     static bool isLocalizationAvailable(const std::string& key);
     // Two-letter code -> language key; anything else -> "en_US".
     static std::string localizationKeyWithLang(const std::string& code);
+    // The language key of a system language: its region dropped first ("de-DE" -> "de_DE"), since
+    // the desktop's locale names always carry one.
+    static std::string localizationKeyWithSystemLang(const std::string& code);
     // The stored key's two-letter code; "en" for anything else.
     std::string localizatedDownloadedLink() const;
     // Display name of the stored key; none when it is not in the table.

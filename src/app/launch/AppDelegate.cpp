@@ -185,7 +185,7 @@ std::string AppDelegate::systemLanguage() {
     std::vector<std::string> preferred = base::UserDefaults::standard()->preferredLanguages();
     std::string first = preferred.empty() ? std::string() : preferred.front();
     if (Model::isLocalizationAvailable(first)) return first;
-    return Model::localizationKeyWithLang(first);
+    return Model::localizationKeyWithSystemLang(first);
 }
 
 // ---- library set-up

@@ -64,10 +64,17 @@ TEST(AppSettings, EqualVersionDoesNothingAndAnyNewOnePosts) {
 }
 
 TEST(AppSettings, VersionChangeWithoutLanguageDerivesItFromTheSystem) {
-    base::UserDefaults::standard()->setPreferredLanguages({"ru-RU", "en"});
-    // "ru-RU" is not a two-letter code, so it maps to English.
-    AppSettings::setAppVersion("1.0");
-    EXPECT_EQ(AppSettings::currentLanguage(), "en_US");
+    // The system language's region is dropped: "ru-RU" is Russian, "pt-BR" none of the six.
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"ru-RU", "en"}, "ru_RU"}, {{"de"}, "de_DE"}, {{"pt-BR", "de"}, "en_US"}};
+    for (const auto& [preferred, key] : cases) {
+        SCOPED_TRACE(preferred.front());
+        base::UserDefaults::standard()->remove(AppSettings::kCurrentLanguageKey);
+        base::UserDefaults::standard()->remove(AppSettings::kAppVersionKey);
+        base::UserDefaults::standard()->setPreferredLanguages(preferred);
+        AppSettings::setAppVersion("1.0");
+        EXPECT_EQ(AppSettings::currentLanguage(), key);
+    }
 }
 
 TEST(AppSettings, VersionChangeSelectsTheStoredLanguageAgain) {

@@ -220,19 +220,22 @@ TEST_F(Launch, FirstLaunchInGermanFillsTheDatabaseTwiceThenShowsTheHomeScreen) {
 }
 
 struct LanguageCase {
-    const char* system;
+    const char* variable;  // the one locale variable set
+    const char* value;
     const char* storedKey;
     bool metric;
 };
 
 void PrintTo(const LanguageCase& c, std::ostream* out) {
-    *out << c.system;
+    *out << c.variable << "=" << c.value;
 }
 
 class FirstLaunchLanguage : public Launch, public ::testing::WithParamInterface<LanguageCase> {};
 
 TEST_P(FirstLaunchLanguage, StoresTheKeyOfTheSystemLanguage) {
-    setSystemLanguage(GetParam().system);
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(name);
+    setenv(GetParam().variable, GetParam().value, 1);
+    base::UserDefaults::resetStandard();
     launch();
     EXPECT_EQ(AppSettings::currentLanguage(), GetParam().storedKey);
     EXPECT_EQ(AppSettings::useMetricSystem(), GetParam().metric);
@@ -244,16 +247,35 @@ TEST_P(FirstLaunchLanguage, StoresTheKeyOfTheSystemLanguage) {
     EXPECT_EQ(terms.substr(terms.size() - code.size() - 6), "?lang=" + code) << terms;
 }
 
+// The desktop's locale names carry a region: each of the six languages comes from them.
 INSTANTIATE_TEST_SUITE_P(SystemLanguages, FirstLaunchLanguage,
-                         ::testing::Values(LanguageCase{"ru", "ru_RU", true},
-                                           LanguageCase{"pt", "en_US", false},
-                                           LanguageCase{"es", "sp_SP", false}),
-                         [](const auto& info) { return std::string(info.param.system); });
+                         ::testing::Values(LanguageCase{"LANGUAGE", "ru", "ru_RU", true},
+                                           LanguageCase{"LANGUAGE", "pt", "en_US", false},
+                                           LanguageCase{"LANGUAGE", "es", "sp_SP", false},
+                                           LanguageCase{"LANG", "de_DE.UTF-8", "de_DE", false},
+                                           LanguageCase{"LANG", "ru_RU.UTF-8", "ru_RU", true},
+                                           LanguageCase{"LANGUAGE", "de_DE:de", "de_DE", false},
+                                           LanguageCase{"LC_ALL", "fr_FR.UTF-8", "fr_FR", false},
+                                           LanguageCase{"LC_MESSAGES", "es_ES.UTF-8", "sp_SP",
+                                                        false},
+                                           LanguageCase{"LANG", "it_CH.UTF-8", "it_IT", false},
+                                           LanguageCase{"LANG", "en_GB.UTF-8", "en_US", false},
+                                           LanguageCase{"LANG", "pt_BR.UTF-8", "en_US", false},
+                                           LanguageCase{"LANG", "C.UTF-8", "en_US", false}),
+                         [](const auto& info) {
+                             std::string name =
+                                 std::string(info.param.variable) + "_" + info.param.value;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 TEST(SystemLanguage, MapsThePreferredLanguageToALanguageKey) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"de", "en"}, "de_DE"}, {{"pt"}, "en_US"},    {{"it_IT"}, "it_IT"},
-        {{"fr"}, "fr_FR"},       {{"de-DE"}, "en_US"}, {{"xx", "de"}, "en_US"},
+        {{"de", "en"}, "de_DE"},    {{"pt"}, "en_US"},    {{"it_IT"}, "it_IT"},
+        {{"fr"}, "fr_FR"},          {{"de-DE"}, "de_DE"}, {{"xx", "de"}, "en_US"},
+        {{"ru-RU", "en"}, "ru_RU"}, {{"es_MX"}, "sp_SP"}, {{"pt-BR"}, "en_US"},
+        {{"sp_SP"}, "sp_SP"},       {{"-"}, "en_US"},
     };
     for (const auto& [preferred, key] : cases) {
         SCOPED_TRACE(::testing::PrintToString(preferred));
