@@ -2,6 +2,8 @@
 // - 300 thumbnails of 105 points (210 pixels) through the cells' background loader, all CPU of
 //   the process counted (goal: at most 1 s of CPU), beside the same pictures decoded whole and
 //   then scaled, as each cell did before;
+// - 300 rounded avatars of 40 points (80 pixels) through the same loader, as the photo cells and
+//   comment rows ask for them, with the pixel width each came out at;
 // - a grid of 20 pages (15 thumbnails a page) scrolled from top to end a page a frame, then
 //   left until every picture on screen is in: the process's peak resident memory.
 #include <benchmark/benchmark.h>
@@ -115,6 +117,29 @@ void BM_PhoneThumbnails300(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PhoneThumbnails300)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+void BM_PhoneAvatars300(benchmark::State& state) {
+    const auto paths = picturePaths();
+    double pixelWidth = 0;
+    for (auto _ : state) {
+        int done = 0;
+        std::vector<QVSSocialImage::Ticket> tickets;
+        for (const auto& path : paths)
+            tickets.push_back(QVSSocialImage::backgroundLoad(
+                path, {40, 40}, true, [&](std::shared_ptr<gfx::Image> image) {
+                    if (!image) return;
+                    pixelWidth = image->pixelWidth();
+                    ++done;
+                }));
+        base::RunLoop::main().runUntil([&] { return done == kPhotos; }, 60);
+        if (done != kPhotos) state.SkipWithError("avatars missing");
+    }
+    state.counters["avatar_px"] = pixelWidth;
+}
+BENCHMARK(BM_PhoneAvatars300)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

@@ -62,7 +62,8 @@ QVSSocialImage::Ticket QVSSocialImage::backgroundLoad(
             if (auto file = gfx::Image::fromFileToFill(path, size))
                 image = gfx::resizeToSize(*file, size);
             if (rounded) {
-                gfx::Context context(size, scale, false);
+                // `size` is in pixels already, as the unrounded picture's.
+                gfx::Context context(size, 1, false);
                 if (context.isValid()) {
                     double radius = std::min(size.width, size.height) / 2;
                     context.addRoundedRect({{0, 0}, size}, radius);

@@ -67,6 +67,7 @@ TEST(SocialImage, BackgroundLoadFillsTheTargetAtTheScreenScale) {
     auto empty = loaded(missing, {40, 40}, true);
     ASSERT_TRUE(empty);
     EXPECT_DOUBLE_EQ(empty->size().width, 80);
+    EXPECT_EQ(empty->pixelWidth(), 80);
     EXPECT_EQ(empty->pixel(40, 40).a(), 0);
 
     const std::string path = base::files::join(base::files::tmpPath(), "red.png");
@@ -78,8 +79,11 @@ TEST(SocialImage, BackgroundLoadFillsTheTargetAtTheScreenScale) {
     ASSERT_TRUE(square);
     EXPECT_DOUBLE_EQ(square->size().width, 80);
     EXPECT_DOUBLE_EQ(square->size().height, 80);
+    // A rounded avatar is decoded at the same pixel size: 40 points on a 2x screen, 80 pixels.
     auto circle = loaded(path, {40, 40}, true);
     ASSERT_TRUE(circle);
+    EXPECT_EQ(circle->pixelWidth(), 80);
+    EXPECT_EQ(circle->pixelHeight(), 80);
     EXPECT_EQ(circle->pixel(1, 1).a(), 0) << "corners are cut";
     EXPECT_GT(circle->pixel(circle->pixelWidth() / 2, circle->pixelHeight() / 2).a(), 0.9);
 }
