@@ -5,16 +5,25 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Digest.h"
+#include "platform/base/Text.h"
 #include "toolkit/Glob.h"
 
 namespace peers {
@@ -95,6 +104,17 @@ std::optional<double> readDouble(const std::string& text) {
     return value;
 }
 
+std::string randomHex(std::size_t bytes) {
+    std::vector<std::uint8_t> random(bytes);
+    if (!base::randomBytes(random)) std::abort();  // no secure generator: nothing is safe
+    return base::text::hexEncode(random);
+}
+
+// What the world keeps of a secret (a session key, a password with its salt): its digest.
+std::string digestOf(const std::string& text) {
+    return base::text::hexEncode(base::sha256(text));
+}
+
 std::string cookieValue(const PeerRequest& r, const std::string& name) {
     std::string header = r.header("cookie");
     std::string key = name + "=";
@@ -153,19 +173,37 @@ struct SocialPeer::World {
     std::vector<Photo> photos;
     std::vector<Follow> follows;
     std::vector<Notice> notices;
-    std::map<std::string, long long> sessions;          // cookie -> user
+    std::map<std::string, long long> sessions;          // digest of the cookie -> user
     std::map<std::string, std::string> uploads;         // unique name -> the picture's bytes
     std::map<long long, std::string> uploadedPictures;  // photo id -> the picture's bytes
-    std::map<long long, std::string> passwords;         // changed or registered; else the seed one
+    // Changed or registered passwords as "salt:digest of salt and password"; else the seed one.
+    std::map<long long, std::string> passwords;
     // Facebook access tokens the peer accepts, and the user each signs in.
     std::map<std::string, long long> facebookTokens{{kFacebookToken, 2}};
     // Each user's Facebook friends who are on the network.
     std::map<long long, std::vector<long long>> facebookFriends{{2, {1, 4, 7}}};
     std::map<long long, int> pictureVersions;  // users whose picture was replaced
 
-    std::string passwordOf(long long id) const {
+    bool passwordMatches(long long id, const std::string& password) const {
         auto at = passwords.find(id);
-        return at == passwords.end() ? kSeedPassword : at->second;
+        if (at == passwords.end()) return password == kSeedPassword;
+        const std::string salt = at->second.substr(0, at->second.find(':'));
+        return at->second == salt + ":" + digestOf(salt + password);
+    }
+    void setPassword(long long id, const std::string& password) {
+        const std::string salt = randomHex(16);
+        passwords[id] = salt + ":" + digestOf(salt + password);
+    }
+    // A new session for a user: its cookie value, which the world keeps only as a digest.
+    std::string newSession(long long id) {
+        std::string token = "s" + randomHex(16);
+        sessions[digestOf(token)] = id;
+        return token;
+    }
+    long long sessionUser(const std::string& token) const {
+        if (token.empty()) return 0;
+        auto at = sessions.find(digestOf(token));
+        return at == sessions.end() ? 0 : at->second;
     }
     // The ads server.
     long long marketplaceId = 1;
@@ -180,6 +218,12 @@ struct SocialPeer::World {
     long long nextPhoto = 200;
     long long nextComment = 900;
     int imagesPort = 0;
+    int apiPort = 0;
+
+    // Where the world is kept between runs (none: a seeded world each run), and the pictures
+    // already written there.
+    std::string stateFolder;
+    std::set<std::string> picturesKept;
 
     // Seconds since 1970 now; the seeded world is dated back from the moment the peer starts.
     std::function<double()> now;
@@ -457,6 +501,161 @@ struct SocialPeer::World {
             if (p.id == id) return &p;
         return nullptr;
     }
+
+    // ---- kept between runs: the world in "world.json", the uploaded pictures in "pictures/"
+
+    json toJson() const {
+        json out{{"ports", {{"api", apiPort}, {"pictures", imagesPort}}},
+                 {"next", {{"device", nextDevice}, {"photo", nextPhoto}, {"comment", nextComment}}},
+                 {"sessions", sessions},
+                 {"devices", devicesByIdentifier}};
+        for (const auto& u : users) {
+            json user{{"id", u.id},
+                      {"name", u.name},
+                      {"email", u.email},
+                      {"gender", u.gender},
+                      {"location", u.location},
+                      {"anonymous", u.anonymous},
+                      {"joined", u.joined},
+                      {"facebook_id", u.facebookId}};
+            if (u.birthday) user["birthday"] = *u.birthday;
+            out["users"].push_back(user);
+        }
+        for (const auto& p : photos) {
+            json photo{{"id", p.id},
+                       {"user", p.userId},
+                       {"created_at", p.createdAt},
+                       {"likes", json::array()},
+                       {"comments", json::array()}};
+            for (const auto& l : p.likes) photo["likes"].push_back({l.userId, l.createdAt});
+            for (const auto& c : p.comments)
+                photo["comments"].push_back({c.id, c.userId, c.text, c.createdAt});
+            if (p.place) photo["place"] = {p.place->first, p.place->second};
+            out["photos"].push_back(photo);
+        }
+        out["follows"] = json::array();
+        for (const auto& f : follows)
+            out["follows"].push_back({f.follower, f.followed, f.createdAt});
+        out["notices"] = json::array();
+        for (const auto& n : notices)
+            out["notices"].push_back(
+                {n.type, n.userId, n.targetId, n.photoId, n.createdAt, n.text, n.commentId});
+        out["passwords"] = json::object();
+        for (const auto& [id, kept] : passwords) out["passwords"][std::to_string(id)] = kept;
+        out["picture_versions"] = json::object();
+        for (const auto& [id, version] : pictureVersions)
+            out["picture_versions"][std::to_string(id)] = version;
+        out["uploads"] = json::array();
+        for (const auto& [name, bytes] : uploads) out["uploads"].push_back(name);
+        out["uploaded_photos"] = json::array();
+        for (const auto& [id, bytes] : uploadedPictures) out["uploaded_photos"].push_back(id);
+        return out;
+    }
+
+    // The world of a last run; false (and the world untouched) when the text is not one.
+    bool load(const std::string& text) {
+        World kept;
+        try {
+            json in = json::parse(text);
+            apiPort = in.at("ports").at("api").get<int>();
+            imagesPort = in.at("ports").at("pictures").get<int>();
+            kept.nextDevice = in.at("next").at("device").get<long long>();
+            kept.nextPhoto = in.at("next").at("photo").get<long long>();
+            kept.nextComment = in.at("next").at("comment").get<long long>();
+            kept.sessions = in.at("sessions").get<std::map<std::string, long long>>();
+            kept.devicesByIdentifier = in.at("devices").get<std::map<std::string, std::string>>();
+            for (const auto& u : in.at("users")) {
+                User user{u.at("id").get<long long>(),           u.at("name").get<std::string>(),
+                          u.at("email").get<std::string>(),      u.at("gender").get<std::string>(),
+                          u.at("location").get<std::string>(),   std::nullopt,
+                          u.at("anonymous").get<bool>(),         u.at("joined").get<double>(),
+                          u.at("facebook_id").get<std::string>()};
+                if (u.contains("birthday")) user.birthday = u.at("birthday").get<long long>();
+                kept.users.push_back(user);
+            }
+            for (const auto& p : in.at("photos")) {
+                Photo photo{p.at("id").get<long long>(),
+                            p.at("user").get<long long>(),
+                            p.at("created_at").get<double>(),
+                            {},
+                            {}};
+                for (const auto& l : p.at("likes"))
+                    photo.likes.push_back({l.at(0).get<long long>(), l.at(1).get<double>()});
+                for (const auto& c : p.at("comments"))
+                    photo.comments.push_back({c.at(0).get<long long>(), c.at(1).get<long long>(),
+                                              c.at(2).get<std::string>(), c.at(3).get<double>()});
+                if (p.contains("place"))
+                    photo.place = std::pair(p.at("place").at(0).get<double>(),
+                                            p.at("place").at(1).get<double>());
+                kept.photos.push_back(photo);
+            }
+            for (const auto& f : in.at("follows"))
+                kept.follows.push_back(
+                    {f.at(0).get<long long>(), f.at(1).get<long long>(), f.at(2).get<double>()});
+            for (const auto& n : in.at("notices"))
+                kept.notices.push_back({n.at(0).get<std::string>(), n.at(1).get<long long>(),
+                                        n.at(2).get<long long>(), n.at(3).get<long long>(),
+                                        n.at(4).get<double>(), n.at(5).get<std::string>(),
+                                        n.at(6).get<long long>()});
+            for (const auto& [id, value] : in.at("passwords").items())
+                kept.passwords[std::stoll(id)] = value.get<std::string>();
+            for (const auto& [id, value] : in.at("picture_versions").items())
+                kept.pictureVersions[std::stoll(id)] = value.get<int>();
+            for (const auto& name : in.at("uploads")) {
+                auto bytes = base::readFile(picturePath(name.get<std::string>()));
+                if (bytes.ok())
+                    kept.uploads[name.get<std::string>()] =
+                        std::string(bytes->begin(), bytes->end());
+            }
+            for (const auto& id : in.at("uploaded_photos")) {
+                auto bytes = base::readFile(picturePath("photo-" + id.dump()));
+                if (bytes.ok())
+                    kept.uploadedPictures[id.get<long long>()] =
+                        std::string(bytes->begin(), bytes->end());
+            }
+        } catch (const std::exception&) {  // not JSON, a field missing or of another type
+            apiPort = imagesPort = 0;
+            return false;
+        }
+        users = std::move(kept.users);
+        photos = std::move(kept.photos);
+        follows = std::move(kept.follows);
+        notices = std::move(kept.notices);
+        sessions = std::move(kept.sessions);
+        passwords = std::move(kept.passwords);
+        pictureVersions = std::move(kept.pictureVersions);
+        devicesByIdentifier = std::move(kept.devicesByIdentifier);
+        uploads = std::move(kept.uploads);
+        uploadedPictures = std::move(kept.uploadedPictures);
+        nextDevice = kept.nextDevice;
+        nextPhoto = kept.nextPhoto;
+        nextComment = kept.nextComment;
+        for (const auto& [name, bytes] : uploads) picturesKept.insert(name);
+        for (const auto& [id, bytes] : uploadedPictures)
+            picturesKept.insert("photo-" + std::to_string(id));
+        return true;
+    }
+
+    std::string picturePath(const std::string& name) const {
+        return stateFolder + "/pictures/" + name;
+    }
+
+    // Writes the world to the state folder, new pictures first; each file is replaced whole, so
+    // a kill at any moment leaves the last world or this one.
+    void save() {
+        if (stateFolder.empty()) return;
+        auto keep = [&](const std::string& name, const std::string& bytes) {
+            if (picturesKept.count(name)) return;
+            if (base::writeFileAtomically(picturePath(name), bytes).ok())
+                picturesKept.insert(name);
+            else
+                std::fprintf(stderr, "social peer: cannot keep the picture %s\n", name.c_str());
+        };
+        for (const auto& [name, bytes] : uploads) keep(name, bytes);
+        for (const auto& [id, bytes] : uploadedPictures) keep("photo-" + std::to_string(id), bytes);
+        if (!base::writeFileAtomically(stateFolder + "/world.json", toJson().dump()).ok())
+            std::fprintf(stderr, "social peer: cannot keep the world in %s\n", stateFolder.c_str());
+    }
 };
 
 namespace {
@@ -496,7 +695,8 @@ PeerReply picture(const std::string& path) {
 }  // namespace
 
 std::unique_ptr<SocialPeer> SocialPeer::start(std::shared_ptr<TestCertificateAuthority> ca,
-                                              std::function<double()> now) {
+                                              std::function<double()> now,
+                                              const std::string& stateFolder) {
     std::unique_ptr<SocialPeer> peer(new SocialPeer());
     peer->ca_ = ca ? std::move(ca) : TestCertificateAuthority::create("Corvana Social Peer CA");
     peer->world_ = std::make_unique<World>();
@@ -504,9 +704,13 @@ std::unique_ptr<SocialPeer> SocialPeer::start(std::shared_ptr<TestCertificateAut
         return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
             .count();
     };
-    peer->world_->seed();
-    peer->images_ = HttpPeer::startHttp();
-    peer->api_ = HttpPeer::startHttps(peer->ca_->issue({kSSOHost, kSocialHost, kAdsHost}));
+    if (stateFolder.empty() || !peer->openState(stateFolder)) peer->world_->seed();
+    if (!stateFolder.empty() && peer->stateLock_ < 0) return nullptr;
+    peer->keptPort_ = peer->world_->apiPort;
+    peer->keptImagesPort_ = peer->world_->imagesPort;
+    peer->images_ = HttpPeer::startHttp(peer->keptImagesPort_);
+    peer->api_ =
+        HttpPeer::startHttps(peer->ca_->issue({kSSOHost, kSocialHost, kAdsHost}), peer->keptPort_);
     peer->elsewhereHttp_ = HttpPeer::startHttp();
     peer->elsewhereHttps_ = HttpPeer::startHttps(peer->ca_->issue({kElsewhereHost}));
     if (!peer->images_ || !peer->api_ || !peer->elsewhereHttp_ || !peer->elsewhereHttps_)
@@ -514,6 +718,8 @@ std::unique_ptr<SocialPeer> SocialPeer::start(std::shared_ptr<TestCertificateAut
     for (auto* trap : {peer->elsewhereHttp_.get(), peer->elsewhereHttps_.get()})
         trap->route("*", "*", PeerReply::json(R"({"status": 0, "payload": {}})"));
     peer->world_->imagesPort = peer->images_->port();
+    peer->world_->apiPort = peer->api_->port();
+    peer->world_->save();
     peer->seedAds();
     peer->images_->route("GET", "/images/missing*", PeerReply::text("no such picture", 404));
     PeerReply cut = PeerReply::generated(20000);
@@ -526,6 +732,31 @@ std::unique_ptr<SocialPeer> SocialPeer::start(std::shared_ptr<TestCertificateAut
                          [self](const PeerRequest& r) { return self->answerPicture(r.path); });
     peer->api_->route("*", "*", [self](const PeerRequest& r) { return self->answer(r); });
     return peer;
+}
+
+bool SocialPeer::openState(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder + "/pictures", error);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+    // One peer at a time keeps a world: a second would answer from a copy and overwrite it.
+    stateLock_ = ::open((folder + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (stateLock_ < 0 || ::flock(stateLock_, LOCK_EX | LOCK_NB) != 0) {
+        std::fprintf(stderr, "social peer: %s is kept by another social peer (or unwritable)\n",
+                     folder.c_str());
+        if (stateLock_ >= 0) ::close(stateLock_);
+        stateLock_ = -1;
+        return false;
+    }
+    world_->stateFolder = folder;
+    const std::string path = folder + "/world.json";
+    auto text = base::readTextFile(path);
+    if (!text.ok()) return false;  // a first run: the seeded world
+    if (world_->load(*text)) return true;
+    // Set aside, not lost: the peer starts from its seeded world.
+    std::filesystem::rename(path, path + ".unreadable", error);
+    std::fprintf(stderr, "social peer: %s is not a world; set aside as %s.unreadable\n",
+                 path.c_str(), path.c_str());
+    return false;
 }
 
 PeerReply SocialPeer::answerPicture(const std::string& path) {
@@ -590,6 +821,7 @@ SocialPeer::~SocialPeer() {
     images_.reset();
     elsewhereHttp_.reset();
     elsewhereHttps_.reset();
+    if (stateLock_ >= 0) ::close(stateLock_);
 }
 
 void SocialPeer::seedAds() {
@@ -623,12 +855,14 @@ void SocialPeer::addPhotos(long long userId, int count) {
     for (const auto& p : world_->photos) oldest = std::min(oldest, p.createdAt);
     for (int i = 0; i < count; ++i)
         world_->photos.push_back({world_->nextPhoto++, userId, oldest - 60.0 * (i + 1), {}, {}});
+    world_->save();
 }
 
 void SocialPeer::renameUser(long long userId, const std::string& name) {
     std::lock_guard lock(world_->mutex);
     for (auto& u : world_->users)
         if (u.id == userId) u.name = name;
+    world_->save();
 }
 
 bool SocialPeer::removePhoto(long long photoId) {
@@ -642,6 +876,7 @@ bool SocialPeer::removePhoto(long long photoId) {
     notices.erase(std::remove_if(notices.begin(), notices.end(),
                                  [&](const World::Notice& n) { return n.photoId == photoId; }),
                   notices.end());
+    world_->save();
     return true;
 }
 
@@ -781,12 +1016,18 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
     waitAtGate(path, r);
     if (auto s = scripted(path)) return *s;
 
+    std::lock_guard lock(world_->mutex);
+    PeerReply reply = answerWorld(r, path);
+    // What a request changed is kept before its answer leaves.
+    if (r.method != "GET") world_->save();
+    return reply;
+}
+
+PeerReply SocialPeer::answerWorld(const PeerRequest& r, const std::string& path) {
     std::string host = hostOf(r);
     auto seg = segments(path);
-    World& w = *world_;
-    std::lock_guard lock(w.mutex);
-    auto found = w.sessions.find(cookieValue(r, "user_session_key"));
-    long long viewer = found == w.sessions.end() ? 0 : found->second;
+    World& w = *world_;  // the caller holds the world's lock
+    long long viewer = w.sessionUser(cookieValue(r, "user_session_key"));
     json body = json::parse(r.body.empty() ? "{}" : r.body, nullptr, false);
     if (body.is_discarded()) body = json::object();
 
@@ -814,11 +1055,10 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
         std::transform(email.begin(), email.end(), email.begin(), ::tolower);
         for (const auto& u : w.users) {
             if (u.email != email) continue;
-            if (body.value("password", "") != w.passwordOf(u.id) ||
+            if (!w.passwordMatches(u.id, body.value("password", "")) ||
                 body.value("device_id", "").empty())
                 break;
-            std::string token = "s" + std::to_string(std::random_device{}());
-            w.sessions[token] = u.id;
+            std::string token = w.newSession(u.id);
             json user = w.userJson(u.id, true);
             user["email"] = u.email;
             PeerReply reply = ok(user);
@@ -836,8 +1076,7 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
             return PeerReply::json(
                 json{{"status", 6}, {"form_errors", {{"access_token", {{{"status", 104}}}}}}}
                     .dump());
-        std::string session = "s" + std::to_string(std::random_device{}());
-        w.sessions[session] = at->second;
+        std::string session = w.newSession(at->second);
         json user = w.userJson(at->second, true);
         user["email"] = w.user(at->second)->email;
         PeerReply reply = ok(user);
@@ -890,9 +1129,8 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
         ++id;
         w.users.push_back({id, body.value("name", ""), email, body.value("gender", ""),
                            body.value("location", ""), birthdayOf(body), true, w.now()});
-        w.passwords[id] = body.value("password", "");
-        std::string token = "s" + std::to_string(std::random_device{}());
-        w.sessions[token] = id;
+        w.setPassword(id, body.value("password", ""));
+        std::string token = w.newSession(id);
         json user = w.userJson(id, true);
         user["email"] = email;
         PeerReply reply = ok(user);
@@ -909,11 +1147,11 @@ PeerReply SocialPeer::answer(const PeerRequest& r) {
     }
     if (sso && post && (path == "user/password" || path == "user/email")) {
         if (!viewer) return status(1, "not_authorized");
-        if (body.value("password", "") != w.passwordOf(viewer))
+        if (!w.passwordMatches(viewer, body.value("password", "")))
             return PeerReply::json(
                 json{{"status", 6}, {"form_errors", {{"password", {{{"status", 102}}}}}}}.dump());
         if (path == "user/password") {
-            w.passwords[viewer] = body.value("new_password", "");
+            w.setPassword(viewer, body.value("new_password", ""));
         } else {
             for (auto& u : w.users)
                 if (u.id == viewer) u.email = body.value("email", "");

@@ -38,12 +38,20 @@ class SocialPeer {
     // gives the time in seconds since 1970 (the system clock when empty): the seeded world is
     // dated back from the start (the newest photo an hour old), and what the peer creates is
     // dated when it is made.
+    // With a `stateFolder` the world is kept there, as a real service keeps it: loaded at the
+    // start (seeded when there is none yet), written whole after every change, with the two
+    // ports, which a later start takes again when they are free. One peer at a time keeps a
+    // folder (null when another holds it).
     static std::unique_ptr<SocialPeer> start(std::shared_ptr<TestCertificateAuthority> ca = {},
-                                             std::function<double()> now = {});
+                                             std::function<double()> now = {},
+                                             const std::string& stateFolder = {});
     ~SocialPeer();
 
     int port() const;        // the HTTPS servers
     int imagesPort() const;  // the picture files
+    // The ports the kept world had from its last run (0 with none): another when taken.
+    int keptPort() const { return keptPort_; }
+    int keptImagesPort() const { return keptImagesPort_; }
     const std::string& caFile() const;
     // "host:port" of each server, for CORVANA_SSO_HOST and the others.
     std::string hostWithPort(const char* host) const;
@@ -107,7 +115,9 @@ class SocialPeer {
         int times;
     };
     SocialPeer() = default;
+    bool openState(const std::string& folder);
     PeerReply answer(const PeerRequest& request);
+    PeerReply answerWorld(const PeerRequest& request, const std::string& path);
     PeerReply answerPicture(const std::string& path);
     void waitAtGate(const std::string& path, const PeerRequest& request);
     void seedAds();
@@ -128,6 +138,9 @@ class SocialPeer {
     std::set<std::string> held_;
     int waiting_ = 0;
     bool stopping_ = false;
+    int stateLock_ = -1;
+    int keptPort_ = 0;
+    int keptImagesPort_ = 0;
 };
 
 }  // namespace peers

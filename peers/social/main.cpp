@@ -44,12 +44,16 @@ int main(int argc, char** argv) {
                     return ok ? std::string() : std::string("expected PATTERN=STATUS:http|https");
                 },
                 ""});
+    std::string state;
+    app.option("--state", state,
+               "keep the world in this folder (made when missing) and take its ports again: a "
+               "later run goes on from what the last one left (default: a seeded world)");
     if (auto status = app.parse(argc, argv)) return *status;
 
     std::signal(SIGINT, [](int) { gStop = true; });
     std::signal(SIGTERM, [](int) { gStop = true; });
 
-    auto peer = peers::SocialPeer::start();
+    auto peer = peers::SocialPeer::start({}, {}, state);
     if (!peer) return 1;
     if (noMessages) peer->setMessages("[]");
     if (hostileNames)
@@ -66,6 +70,13 @@ int main(int argc, char** argv) {
     }
     std::printf("social servers on port %d, pictures on port %d; sign in as ann@halvio.test / %s\n",
                 peer->port(), peer->imagesPort(), peers::SocialPeer::kSeedPassword);
+    // The pictures' addresses name their port: what the application stored from the last run
+    // points at the old one until its lists are loaded again.
+    if (peer->keptImagesPort() && peer->keptImagesPort() != peer->imagesPort())
+        std::printf(
+            "the last run's pictures port %d is taken: pictures the application kept "
+            "from it show again once their lists reload\n",
+            peer->keptImagesPort());
     std::printf(
         "CORVANA_SSO_HOST=%s CORVANA_SOCIAL_HOST=%s CORVANA_ADS_HOST=%s "
         "CORVANA_RESOLVE=%s CORVANA_CA_FILE=%s\n",

@@ -247,7 +247,8 @@ struct HttpPeer::Impl {
 
 HttpPeer::HttpPeer() : impl_(std::make_unique<Impl>()) {}
 
-std::unique_ptr<HttpPeer> HttpPeer::start(std::unique_ptr<httplib::Server> server, bool tls) {
+std::unique_ptr<HttpPeer> HttpPeer::start(std::unique_ptr<httplib::Server> server, bool tls,
+                                          int port) {
     std::signal(SIGPIPE, SIG_IGN);  // a client that has gone gives EPIPE, not the end of the test
     if (!server->is_valid()) {
         std::fprintf(stderr, "http peer: server not valid (certificate?)\n");
@@ -272,7 +273,16 @@ std::unique_ptr<HttpPeer> HttpPeer::start(std::unique_ptr<httplib::Server> serve
     };
     s.Options(".*", handler).Get(".*", handler).Post(".*", handler).Put(".*", handler);
     s.Patch(".*", handler).Delete(".*", handler);
-    impl->port = s.bind_to_any_port("127.0.0.1");
+    // SO_REUSEADDR alone: a port in TIME_WAIT from a last run can be taken again, one another
+    // server listens on cannot (the library's SO_REUSEPORT would share it with that server).
+    s.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
+    if (port > 0 && s.bind_to_port("127.0.0.1", port))
+        impl->port = port;
+    else
+        impl->port = s.bind_to_any_port("127.0.0.1");
     if (impl->port <= 0) {
         std::fprintf(stderr, "http peer: cannot bind\n");
         return nullptr;
@@ -283,14 +293,14 @@ std::unique_ptr<HttpPeer> HttpPeer::start(std::unique_ptr<httplib::Server> serve
     return peer;
 }
 
-std::unique_ptr<HttpPeer> HttpPeer::startHttp() {
-    return start(std::make_unique<httplib::Server>(), false);
+std::unique_ptr<HttpPeer> HttpPeer::startHttp(int port) {
+    return start(std::make_unique<httplib::Server>(), false, port);
 }
 
-std::unique_ptr<HttpPeer> HttpPeer::startHttps(const Certificate& certificate) {
+std::unique_ptr<HttpPeer> HttpPeer::startHttps(const Certificate& certificate, int port) {
     return start(std::make_unique<httplib::SSLServer>(certificate.certPath.c_str(),
                                                       certificate.keyPath.c_str()),
-                 true);
+                 true, port);
 }
 
 HttpPeer::~HttpPeer() {

@@ -84,8 +84,10 @@ class HttpPeer {
     // Connections served at once; idle keep-alive connections count (each holds a worker).
     static constexpr std::size_t kWorkers = 64;
 
-    static std::unique_ptr<HttpPeer> startHttp();
-    static std::unique_ptr<HttpPeer> startHttps(const Certificate& certificate);
+    // `port` is the one to take when it is free (a server keeping its address across runs);
+    // 0, or a port that is taken, gives any free one.
+    static std::unique_ptr<HttpPeer> startHttp(int port = 0);
+    static std::unique_ptr<HttpPeer> startHttps(const Certificate& certificate, int port = 0);
     ~HttpPeer();
 
     // `method` "*" matches every method.
@@ -109,7 +111,8 @@ class HttpPeer {
 
   private:
     HttpPeer();
-    static std::unique_ptr<HttpPeer> start(std::unique_ptr<httplib::Server> server, bool tls);
+    static std::unique_ptr<HttpPeer> start(std::unique_ptr<httplib::Server> server, bool tls,
+                                           int port);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

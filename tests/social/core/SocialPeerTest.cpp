@@ -1463,3 +1463,170 @@ TEST_F(SocialPeerWorld, PicturesFromTheSignInServerCarryItsCookiesAndOthersNone)
         fetch("http://127.0.0.1:" + std::to_string(peer->imagesPort()) + "/images/photo_101.jpg"));
     for (const auto& r : peer->imageRequests()) EXPECT_EQ(r.header("cookie"), "") << r.path;
 }
+
+namespace {
+
+std::string keptText(const std::string& path) {
+    auto text = base::readTextFile(path);
+    return text.ok() ? *text : std::string();
+}
+
+// The peer keeping its world in a folder, as scripts/run starts it: a later start goes on from
+// what the last one left, at the same ports.
+class SocialPeerKeptWorld : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        base::RunLoop::main();
+        folder = base::files::join(base::files::home(), "peers/social");
+        ASSERT_NO_FATAL_FAILURE(restart());
+        ASSERT_TRUE(QVSCoreData::setup().ok());
+    }
+
+    void restart() {
+        peer.reset();
+        static auto ca = peers::TestCertificateAuthority::create("Social Peer Kept CA");
+        peer = peers::SocialPeer::start(
+            ca, [] { return base::Clock::current()->now().seconds(); }, folder);
+        ASSERT_TRUE(peer);
+        testsupport::useSocialPeer(*peer);
+    }
+
+    std::optional<base::Error> signIn(const std::string& email, const std::string& password) {
+        return waitFor([&](auto done) {
+            QVSAppManager::manager()->authorizeUserWithEmail(email, password, done);
+        });
+    }
+
+    std::string folder;
+    std::unique_ptr<peers::SocialPeer> peer;
+};
+
+TEST_F(SocialPeerKeptWorld, ALaterStartGoesOnFromTheKeptWorldAtItsPorts) {
+    ASSERT_FALSE(signIn("ann@halvio.test", peers::SocialPeer::kSeedPassword));
+    QVSPhoto bos = QVSPhoto::photoWithId(102), cys = QVSPhoto::photoWithId(103);
+    QVSUser cy = QVSUser::userWithId(3);
+    ASSERT_TRUE(cy);
+    EXPECT_FALSE(waitFor([&](auto h) { bos.postUnlikeWithHandler(h); }));
+    EXPECT_FALSE(waitFor([&](auto h) { cys.postLikeWithHandler(h); }));
+    EXPECT_FALSE(waitFor([&](auto h) { cys.postComment("Kept for later", h); }));
+    EXPECT_FALSE(waitFor([&](auto h) { cy.postFollowWithCompletion(h); }));
+    EXPECT_FALSE(
+        waitFor([](auto h) { QVSUser::updateCurrentUserInfoWithName("Ann Marie", 2, "", 0, h); }));
+    const std::string picture = "\xff\xd8\xff\xe0 a kept morning run";
+    bool uploaded = false;
+    QVSPhoto::uploadWithData(base::Data(picture.begin(), picture.end()), std::nullopt,
+                             [&](const std::optional<base::Error>& e, const std::string&) {
+                                 EXPECT_FALSE(e);
+                                 uploaded = true;
+                             });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return uploaded; }, 20));
+    const int port = peer->port(), imagesPort = peer->imagesPort();
+    ASSERT_NO_FATAL_FAILURE(restart());
+    EXPECT_EQ(peer->port(), port);
+    EXPECT_EQ(peer->imagesPort(), imagesPort);
+
+    // Still signed in, and the server answers from the world the last run left.
+    ASSERT_FALSE(
+        waitFor([](auto done) { QVSFeed::loadFeedWithType(0, 0, std::nullopt, 10, done); }));
+    auto page = QVSFeed::feedWithType(0, 0, std::nullopt, 10);
+    ASSERT_FALSE(page.sortedPhotos().empty());
+    QVSPhoto newest(page.sortedPhotos().front());
+    EXPECT_GE(newest.photoId(), 200) << "the uploaded photo comes first in the own feed";
+    QVSImage image = newest.feedImage();
+    ASSERT_FALSE(waitFor([&](auto done) { image.loadImageWithCompletion(done); }));
+    ASSERT_TRUE(image.localImagePath());
+    std::ifstream in(*image.localImagePath(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), picture);
+    EXPECT_FALSE(waitFor([&](auto done) { cy.getUserInfoWithCompletion(done); }));
+    EXPECT_EQ(cy.followerCount(), std::optional<std::int64_t>(1)) << "Ann follows him";
+    EXPECT_EQ(QVSUser::currentUser().name(), "Ann Marie");
+
+    // Each change the server refuses to make twice: it holds them all.
+    struct Case {
+        const char* name;
+        std::function<void(QVSPhoto::Handler)> start;
+        std::int64_t refusal;
+    };
+    const Case cases[] = {
+        {"unlike again", [&](auto h) { bos.postUnlikeWithHandler(h); }, 11},
+        {"like again", [&](auto h) { cys.postLikeWithHandler(h); }, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto error = waitFor(c.start);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), c.refusal);
+    }
+    auto followAgain = waitFor([&](auto h) { cy.postFollowWithCompletion(h); });
+    ASSERT_TRUE(followAgain);
+    EXPECT_EQ(followAgain->code(), 13);
+    bool read = false;
+    cys.getPhotoCommentsWithCompletion([&] { read = true; });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return read; }, 20));
+    ASSERT_EQ(cys.sortedComments().size(), 1u);
+    EXPECT_EQ(cys.sortedComments()[0].text(), "Kept for later");
+    EXPECT_FALSE(waitFor([&](auto h) { cys.sortedComments()[0].deleteCommentWithHandler(h); }))
+        << "the server knows the comment by its id";
+}
+
+TEST_F(SocialPeerKeptWorld, AccountsKeepTheirPasswordsAndNoSecretIsKeptInTheClear) {
+    bool done = false;
+    std::optional<base::Error> error;
+    QVSAppManager::manager()->registerUserWithEmail("dee@halvio.test", "secret1", "Dee Ray", 2, "",
+                                                    std::nullopt,
+                                                    [&](const std::optional<base::Error>& e) {
+                                                        done = true;
+                                                        error = e;
+                                                    });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+    ASSERT_FALSE(error);
+    ASSERT_NO_FATAL_FAILURE(restart());
+
+    EXPECT_TRUE(signIn("dee@halvio.test", "secret2")) << "a wrong password stays wrong";
+    EXPECT_FALSE(signIn("dee@halvio.test", "secret1"));
+    EXPECT_EQ(QVSUser::currentUser().name(), "Dee Ray");
+    ASSERT_FALSE(
+        waitFor([](auto done) { QVSFeed::loadFeedWithType(0, 0, std::nullopt, 10, done); }));
+    std::string session;
+    for (const auto& r : peer->requests())
+        if (auto at = r.header("cookie").find("user_session_key="); at != std::string::npos)
+            session = r.header("cookie").substr(at + 17, 33);
+    ASSERT_EQ(session.size(), 33u);
+    const std::string kept = keptText(base::files::join(folder, "world.json"));
+    EXPECT_NE(kept.find("Dee Ray"), std::string::npos);
+    EXPECT_EQ(kept.find("secret1"), std::string::npos);
+    EXPECT_EQ(kept.find(session), std::string::npos) << session;
+}
+
+TEST_F(SocialPeerKeptWorld, ATakenPortAnUnreadableWorldAndASecondPeer) {
+    ASSERT_FALSE(signIn("ann@halvio.test", peers::SocialPeer::kSeedPassword));
+    EXPECT_EQ(peers::SocialPeer::start({}, {}, folder), nullptr) << "one peer keeps a folder";
+
+    // Another server took the pictures' port: the peer takes another, and its answers name it.
+    const int imagesPort = peer->imagesPort();
+    peer.reset();
+    auto squatter = peers::HttpPeer::startHttp(imagesPort);
+    ASSERT_TRUE(squatter);
+    ASSERT_EQ(squatter->port(), imagesPort);
+    ASSERT_NO_FATAL_FAILURE(restart());
+    EXPECT_NE(peer->imagesPort(), imagesPort);
+    EXPECT_EQ(peer->keptImagesPort(), imagesPort);
+    ASSERT_FALSE(
+        waitFor([](auto done) { QVSFeed::loadFeedWithType(0, 0, std::nullopt, 10, done); }));
+    QVSPhoto first(QVSFeed::feedWithType(0, 0, std::nullopt, 10).sortedPhotos().front());
+    EXPECT_NE(first.feedImage().url().find(":" + std::to_string(peer->imagesPort()) + "/"),
+              std::string::npos)
+        << first.feedImage().url();
+    ASSERT_FALSE(waitFor([&](auto done) { first.feedImage().loadImageWithCompletion(done); }));
+
+    // A world that does not read is set aside, and the peer starts from its seeded one.
+    peer.reset();
+    ASSERT_TRUE(
+        base::writeFileAtomically(base::files::join(folder, "world.json"), "{\"users\": 3}").ok());
+    ASSERT_NO_FATAL_FAILURE(restart());
+    EXPECT_EQ(keptText(base::files::join(folder, "world.json.unreadable")), "{\"users\": 3}");
+    EXPECT_TRUE(waitFor([](auto done) { QVSFeed::loadFeedWithType(0, 0, std::nullopt, 10, done); }))
+        << "the seeded world knows no session";
+}
+
+}  // namespace
