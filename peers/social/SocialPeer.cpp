@@ -196,7 +196,7 @@ struct SocialPeer::World {
     }
     // A new session for a user: its cookie value, which the world keeps only as a digest.
     std::string newSession(long long id) {
-        std::string token = "s" + randomHex(16);
+        std::string token = std::string("s").append(randomHex(16));
         sessions[digestOf(token)] = id;
         return token;
     }
@@ -737,7 +737,8 @@ std::unique_ptr<SocialPeer> SocialPeer::start(std::shared_ptr<TestCertificateAut
 bool SocialPeer::openState(const std::string& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder + "/pictures", error);
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+    for (const auto& made : {folder, folder + "/pictures"})  // the owner's alone, as a home is
+        std::filesystem::permissions(made, std::filesystem::perms::owner_all, error);
     // One peer at a time keeps a world: a second would answer from a copy and overwrite it.
     stateLock_ = ::open((folder + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (stateLock_ < 0 || ::flock(stateLock_, LOCK_EX | LOCK_NB) != 0) {
@@ -963,8 +964,11 @@ std::string SocialPeer::resolveOverrides() const {
         out += hostWithPort(host) + ":127.0.0.1";
     }
     for (const auto& trap : {elsewhereHttp_.get(), elsewhereHttps_.get()})
-        out +=
-            "," + std::string(kElsewhereHost) + ":" + std::to_string(trap->port()) + ":127.0.0.1";
+        out.append(",")
+            .append(kElsewhereHost)
+            .append(":")
+            .append(std::to_string(trap->port()))
+            .append(":127.0.0.1");
     return out;
 }
 

@@ -16,7 +16,7 @@ struct IndexPath {
 
     auto operator<=>(const IndexPath&) const = default;
     std::string description() const {
-        return "[" + std::to_string(section) + ", " + std::to_string(row) + "]";
+        return std::string("[").append(std::to_string(section)) + ", " + std::to_string(row) + "]";
     }
 };
 

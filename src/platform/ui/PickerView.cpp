@@ -83,8 +83,9 @@ void PickerView::drawContent(gfx::Context& ctx) const {
 void PickerView::describeState(std::vector<std::string>& parts) const {
     for (int c = 0; c < numberOfComponents(); ++c) {
         int sel = selectedRowInComponent(c);
-        parts.push_back("component" + std::to_string(c) + "=" +
-                        (sel < 0 ? std::string("-") : "\"" + title(sel, c) + "\""));
+        parts.push_back(
+            "component" + std::to_string(c) + "=" +
+            (sel < 0 ? std::string("-") : std::string("\"").append(title(sel, c)).append("\"")));
     }
 }
 

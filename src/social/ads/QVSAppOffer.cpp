@@ -134,7 +134,7 @@ std::optional<std::string> QVSAppOffer::imageName(const char* kind, const std::s
     if (url.empty()) return std::nullopt;
     auto ext = QVSAdsResource::urlPathExtension(url);
     if (!ext) return std::nullopt;
-    return "o" + std::to_string(offerId()) + "_" + kind + "." + *ext;
+    return std::string("o").append(std::to_string(offerId())) + "_" + kind + "." + *ext;
 }
 
 std::optional<std::string> QVSAppOffer::contentPath(const std::optional<std::string>& name) {

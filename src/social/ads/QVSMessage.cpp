@@ -273,7 +273,7 @@ std::optional<std::string> QVSMessage::contentFilename() const {
     auto digest = base::sha256(url);
     std::string ext = QVSAdsResource::urlPathExtension(url).value_or("");
     // Named by the whole URL: two pages with the same file name never share a file.
-    return "m" + base::text::hexEncode(std::span(digest).first(16)) +
+    return std::string("m").append(base::text::hexEncode(std::span(digest).first(16))) +
            (ext.empty() ? "" : "." + ext);
 }
 

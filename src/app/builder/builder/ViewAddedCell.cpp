@@ -159,7 +159,7 @@ bool ViewAddedCell::handleTap(gfx::Point) {
 
 void ViewAddedCell::textFieldDidBeginEditing(ui::TextField& field) {
     std::string text = field.text();
-    const std::string suffix = " " + unit();
+    const std::string suffix = std::string(" ").append(unit());
     for (auto at = text.find(suffix); !suffix.empty() && at != std::string::npos;
          at = text.find(suffix))
         text.erase(at, suffix.size());
