@@ -181,6 +181,7 @@ void QVCRM::authorizeWithDeviceId(const std::optional<std::string>& deviceId, bo
     if (credentials_.loginMode == kQVCLoginModeUser && credentials_.login) return;
     bool signUp = !credentials_.loginMode || credentials_.login != *deviceId;
     if (isSignUp) *isSignUp = signUp;
+    if (isRunning({kQVCLoginModeDevice, *deviceId, signUp, false})) return;
     setAuthorizeBlock(kQVCLoginModeDevice, *deviceId, signUp, false);
     reauthorize();
 }
@@ -195,8 +196,15 @@ void QVCRM::authorizeWithUserId(const std::optional<std::string>& userId, bool* 
     bool signUp = upgrade || credentials_.login != *userId;
     if (isSignUp) *isSignUp = signUp;
     if (isUpgrade) *isUpgrade = upgrade;
+    if (isRunning({kQVCLoginModeUser, *userId, signUp, upgrade})) return;
     setAuthorizeBlock(kQVCLoginModeUser, *userId, signUp, upgrade);
     reauthorize();
+}
+
+bool QVCRM::isRunning(const Authorization& asked) const {
+    // Its session serves this one too (a launch's stored login and the social service's
+    // authorization of the same account).
+    return reauthorizing_ && running_ == asked;
 }
 
 void QVCRM::setAuthorizeBlock(std::string mode, std::string login, bool signUp, bool upgrade) {
@@ -208,6 +216,7 @@ void QVCRM::setAuthorizeBlock(std::string mode, std::string login, bool signUp, 
             // A user sign-in queued behind a device sign-up upgrades the account it made.
             const bool up = upgrade || (mode == kQVCLoginModeUser &&
                                         self.credentials_.loginMode == kQVCLoginModeDevice);
+            self.running_ = Authorization{mode, login, signUp || up, up};
             return self.authorizeLink(mode, login, signUp || up, up)
                 .continueWith(
                     base::bindWeakOr(&self, passOn, [generation](QVCRM& me, const Link& outcome) {
@@ -238,6 +247,7 @@ void QVCRM::reauthorize() {
 
 std::optional<Link> QVCRM::reauthorizeRun() {
     reauthorizing_ = true;
+    running_.reset();
     auto task = reauthorizeTask();
     if (!task) {
         reauthorizing_ = false;
@@ -256,6 +266,7 @@ std::optional<Link> QVCRM::reauthorizeTask() {
         // Logs in again with whatever the credentials hold when it runs.
         authorizeBlock_ = base::bindWeakOr(this, noClient, [](QVCRM& self) {
             if (!self.credentials_.loginMode || !self.credentials_.login) return noClient();
+            self.running_ = Authorization{*self.credentials_.loginMode, *self.credentials_.login};
             return self.loginTaskWithMode(*self.credentials_.loginMode, *self.credentials_.login);
         });
     }
@@ -266,6 +277,7 @@ std::optional<Link> QVCRM::reauthorizeTask() {
 
 void QVCRM::authorizationFinished(const Link& outcome) {
     reauthorizing_ = false;
+    running_.reset();
     if (std::exchange(authorizationQueued_, false)) {
         // An authorization asked for while this one ran goes next; the waiting links wait on.
         (void)reauthorizeRun();

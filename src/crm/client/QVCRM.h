@@ -139,6 +139,14 @@ class QVCRM : public std::enable_shared_from_this<QVCRM> {
         std::uint64_t seq = 0;
         QVCUserAttributeOperation operation;
     };
+    // What one sign-up or login asks of the server.
+    struct Authorization {
+        std::string mode;
+        std::string login;
+        bool signUp = false;
+        bool upgrade = false;
+        bool operator==(const Authorization&) const = default;
+    };
 
     std::optional<Link> sessionRequest(const std::shared_ptr<QVCRequest>& request);
     // Drops the oldest items beyond the queues' limits, with a log line.
@@ -146,6 +154,8 @@ class QVCRM : public std::enable_shared_from_this<QVCRM> {
     Link authorizeLink(const std::string& mode, const std::string& login, bool signUp,
                        bool upgrade);
     void setAuthorizeBlock(std::string mode, std::string login, bool signUp, bool upgrade);
+    // True when the authorization running now is this very one.
+    bool isRunning(const Authorization& asked) const;
     std::optional<Link> reauthorizeTask();
     std::optional<Link> reauthorizeRun();
     void authorizationFinished(const Link& outcome);
@@ -171,6 +181,7 @@ class QVCRM : public std::enable_shared_from_this<QVCRM> {
     std::optional<base::TaskCompletionSource<void>> waitingSource_;
     std::function<Link()> authorizeBlock_;
     bool reauthorizing_ = false;
+    std::optional<Authorization> running_;
     // An explicit authorization asked for while another ran; each one's number, so that the
     // end of an older one leaves a newer one pending.
     bool authorizationQueued_ = false;

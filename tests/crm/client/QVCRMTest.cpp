@@ -238,6 +238,48 @@ TEST_F(QVCRMTest, AUserSignInDuringTheDeviceSignUpRunsWhenItEnds) {
     EXPECT_EQ(crm->credentials().login, "user-7");
 }
 
+// A later launch: the stored credentials log in for the first link, and the social service's
+// authorization arrives while that login runs. The same login starts nothing more; another
+// one goes next.
+TEST_F(QVCRMTest, AnAuthorizationArrivingDuringTheStoredLoginRunsOnlyWhenItDiffers) {
+    struct Case {
+        const char* name;
+        bool storedUser;
+        const char* device;  // the device authorization that arrives, or none
+        const char* user;    // the user authorization that arrives, or none
+        std::vector<std::uint32_t> actions;
+    };
+    const Case cases[] = {
+        {"sameDevice", false, "dev-1", nullptr, {kLogin, kTrack}},
+        {"sameUser", true, nullptr, "user-7", {kLogin, kTrack}},
+        {"sameUserAndItsDevice", true, "dev-1", "user-7", {kLogin, kTrack}},
+        {"anotherDevice", false, "dev-2", nullptr, {kLogin, kSignUp, kTrack}},
+        {"aUserSignIn", false, "dev-1", "user-7", {kLogin, kSignUp, kTrack}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(base::files::removeAll(*QVCRM::rootDirectory()));
+        makeClient();
+        authorizeDevice();
+        if (c.storedUser) {
+            crm->authorizeWithUserId("user-7", nullptr, nullptr);
+            server.settle();
+        }
+        loop().runPending();  // the credentials are written
+
+        makeClient();  // the next launch
+        server.received.clear();
+        track(1);
+        if (c.device) crm->authorizeWithDeviceId(c.device, nullptr);
+        if (c.user) crm->authorizeWithUserId(c.user, nullptr, nullptr);
+        server.settle();
+        EXPECT_EQ(server.actions(), c.actions);
+        ASSERT_TRUE(crm->sessionId());
+        EXPECT_EQ(server.received.back().session_id(), *crm->sessionId());
+        EXPECT_TRUE(crm->events().empty());
+    }
+}
+
 TEST_F(QVCRMTest, A401ClearsTheSessionAndTheNextLinkWaitsForALogin) {
     authorizeDevice();
     server.script(kTrack, ScriptedReply::answer(401));
