@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -19,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "crm/wire/RXDeflate.h"
 #include "crm/wire/proto/CRM_protocol.pb.h"
@@ -37,6 +39,7 @@ struct Connection {
     int fd = -1;
     SSL* ssl = nullptr;
     std::string received;
+    std::optional<std::size_t> readLimit;  // reset once this many bytes were read
     bool clientClosed = false;
     std::thread thread;
 };
@@ -66,6 +69,7 @@ struct CrmPeer::Impl {
     std::map<std::uint32_t, std::deque<CrmReply>> queuedReplies;
     std::function<void(const std::string&)> observer;
     bool pairReplies = false;
+    std::optional<std::size_t> nextReadLimit;
     bool recording = true;
     std::size_t unrecordedFrames = 0;
     std::string heldReply;        // a reply waiting for its pair
@@ -233,9 +237,17 @@ struct CrmPeer::Impl {
                 return;
             }
         }
+        if (c->readLimit) {
+            // Small, so that the client's burst stays mostly on its side when this one ends.
+            int small = 4096;
+            setsockopt(c->fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        }
+        std::size_t total = 0;
         std::string pending;
         char buf[65536];
         while (!stopping) {
+            std::size_t room = sizeof buf;
+            if (c->readLimit) room = std::min(room, *c->readLimit - total);
             if (!(c->ssl && SSL_pending(c->ssl) > 0)) {
                 pollfd p{c->fd, POLLIN, 0};
                 int r = ::poll(&p, 1, 20);
@@ -243,7 +255,7 @@ struct CrmPeer::Impl {
                 if (r < 0 && errno == EINTR) continue;
                 if (r < 0) break;
             }
-            long n = c->ssl ? SSL_read(c->ssl, buf, sizeof buf) : ::recv(c->fd, buf, sizeof buf, 0);
+            long n = c->ssl ? SSL_read(c->ssl, buf, int(room)) : ::recv(c->fd, buf, room, 0);
             if (n <= 0) {
                 if (c->ssl) {
                     int e = SSL_get_error(c->ssl, int(n));
@@ -259,6 +271,12 @@ struct CrmPeer::Impl {
             }
             pending.append(buf, std::size_t(n));
             if (!cutFrames(*c, pending)) break;
+            total += std::size_t(n);
+            if (c->readLimit && total >= *c->readLimit) {
+                linger l{1, 0};
+                setsockopt(c->fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+                break;
+            }
         }
         {
             std::lock_guard lock(mutex);
@@ -338,6 +356,7 @@ struct CrmPeer::Impl {
             c->fd = fd;
             {
                 std::lock_guard lock(mutex);
+                c->readLimit = std::exchange(nextReadLimit, std::nullopt);
                 c->index = connections.size();
                 connections.push_back(c);
             }
@@ -422,6 +441,11 @@ void CrmPeer::clearReplies() {
 void CrmPeer::setPairReplies(bool pair) {
     std::lock_guard lock(impl_->mutex);
     impl_->pairReplies = pair;
+}
+
+void CrmPeer::resetAfterReading(std::size_t bytes) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->nextReadLimit = bytes;
 }
 
 void CrmPeer::setRecording(bool keep) {

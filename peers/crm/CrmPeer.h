@@ -84,6 +84,9 @@ class CrmPeer {
     std::vector<std::string> decodedLog() const;
     // Holds each reply until the next one is ready, then writes both in one write.
     void setPairReplies(bool pair);
+    // Fault: the next connection reads no more than `bytes` (through a small receive buffer),
+    // answers the frames they hold whole, then resets with the rest unread.
+    void resetAfterReading(std::size_t bytes);
 
     std::vector<CrmFrame> frames() const;
     std::size_t frameCount() const;

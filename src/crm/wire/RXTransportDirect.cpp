@@ -20,6 +20,7 @@ RXTransportDirect::~RXTransportDirect() {
     sendCall_.cancel();
     std::lock_guard lock(lock_);
     queueSend_.clear();
+    queueUnconfirmed_.clear();
     if (streams_) {
         streams_->setEventHandler(nullptr);
         streams_->close();
@@ -82,6 +83,13 @@ void RXTransportDirect::doClose() {
     std::lock_guard lock(lock_);
     sendCall_.cancel();
     if (!streams_) return;
+    // What the socket had not taken whole goes out again, from its first byte, on the next
+    // connection: the peer sees every frame whole there.
+    forgetWrittenChunks();
+    queueSend_.insert(queueSend_.begin(), std::make_move_iterator(queueUnconfirmed_.begin()),
+                      std::make_move_iterator(queueUnconfirmed_.end()));
+    queueUnconfirmed_.clear();
+    unconfirmedOffset_ = 0;
     auto streams = std::move(streams_);
     streams_.reset();
     streams->setEventHandler(nullptr);
@@ -94,6 +102,7 @@ void RXTransportDirect::close() {
     {
         std::lock_guard lock(lock_);
         queueSend_.clear();
+        queueUnconfirmed_.clear();
     }
     RXTransport::close();
 }
@@ -177,8 +186,19 @@ void RXTransportDirect::readDataFromStream() {
     }
 }
 
+void RXTransportDirect::forgetWrittenChunks() {
+    if (!streams_) return;
+    const std::uint64_t written = streams_->bytesWritten();
+    while (!queueUnconfirmed_.empty() &&
+           unconfirmedOffset_ + queueUnconfirmed_.front().data.size() <= written) {
+        unconfirmedOffset_ += queueUnconfirmed_.front().data.size();
+        queueUnconfirmed_.pop_front();
+    }
+}
+
 void RXTransportDirect::sendDataToStream() {
     std::lock_guard lock(lock_);
+    forgetWrittenChunks();
     if (queueSend_.empty()) {
         if (streams_) scheduleSend(kWritePollInterval);
         return;
@@ -188,16 +208,22 @@ void RXTransportDirect::sendDataToStream() {
         return;
     }
     // Everything queued leaves in one write (one TLS record as far as it fits); the pair keeps
-    // what the socket does not take at once, so every frame leaves whole.
+    // what the socket does not take at once, so every frame leaves whole. The chunks stay here
+    // until the socket has taken them, for a reconnect to write again.
     std::string joined;
     for (const auto& chunk : queueSend_) joined.append(chunk.data.begin(), chunk.data.end());
-    std::deque<RXDirectMessage> sent;
-    sent.swap(queueSend_);
+    const std::size_t first = queueUnconfirmed_.size();
+    queueUnconfirmed_.insert(queueUnconfirmed_.end(), std::make_move_iterator(queueSend_.begin()),
+                             std::make_move_iterator(queueSend_.end()));
+    queueSend_.clear();
+    std::vector<base::Data> sent;
+    for (std::size_t i = first; i < queueUnconfirmed_.size(); ++i)
+        sent.push_back(queueUnconfirmed_[i].data);
     auto streams = streams_;
     streams->send(std::move(joined));
     for (const auto& chunk : sent) {
         if (streams_ != streams) break;
-        onSendedData(chunk.data.data(), chunk.data.size());
+        onSendedData(chunk.data(), chunk.size());
     }
 }
 

@@ -41,7 +41,9 @@ class RXTransportDirect : public RXTransport {
     void sendData(const std::uint8_t* bytes, std::size_t size) override;
 
     std::size_t readBufferSize() const { return bufferRead_.size(); }
-    std::size_t queuedChunkCount() const { return queueSend_.size(); }
+    // Chunks not yet handed to the streams, and those handed over that the socket has not
+    // taken whole yet: a new connection writes both again.
+    std::size_t queuedChunkCount() const { return queueSend_.size() + queueUnconfirmed_.size(); }
 
   protected:
     bool doOpen() override;
@@ -59,10 +61,14 @@ class RXTransportDirect : public RXTransport {
 
   private:
     void scheduleSend(double seconds);
+    // Lets go of the handed-over chunks that the socket has taken whole.
+    void forgetWrittenChunks();
 
     mutable std::recursive_mutex lock_;
     std::shared_ptr<net::SocketStreamPair> streams_;
     std::deque<RXDirectMessage> queueSend_;
+    std::deque<RXDirectMessage> queueUnconfirmed_;
+    std::uint64_t unconfirmedOffset_ = 0;  // where the first of them starts in the stream
     base::Data bufferRead_;
     bool openNotified_ = false;
     RXDeferredCall sendCall_;

@@ -96,6 +96,7 @@ bool SocketStreamPair::open() {
     inOffset_ = 0;
     outBuffer_.clear();
     tlsRetryLength_ = 0;
+    bytesWritten_ = 0;
     readArmed_ = true;
     endPending_ = false;
     wantSpaceEvent_ = false;
@@ -567,6 +568,7 @@ bool SocketStreamPair::flush() {
             }
         }
         outBuffer_.erase(0, std::size_t(n));
+        bytesWritten_ += std::uint64_t(n);
     }
     return true;
 }

@@ -70,6 +70,8 @@ class SocketStreamPair : public std::enable_shared_from_this<SocketStreamPair> {
     // Queues a whole chunk and writes it as space allows, after what is queued before it.
     void send(std::string chunk);
     std::size_t pendingBytes() const;  // queued and buffered, not yet on the socket
+    // Bytes the socket has taken since open(); what was handed over beyond them never left.
+    std::uint64_t bytesWritten() const { return bytesWritten_; }
 
     // The socket, -1 when there is none.
     int socket() const { return fd_; }
@@ -122,6 +124,7 @@ class SocketStreamPair : public std::enable_shared_from_this<SocketStreamPair> {
     std::string outBuffer_;
     std::size_t writeCapacity_ = kDefaultWriteBufferSize;
     std::size_t tlsRetryLength_ = 0;
+    std::uint64_t bytesWritten_ = 0;
     bool wantSpaceEvent_ = false;
     std::deque<std::string> queue_;
 };

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <set>
 
 #include "CrmTestSupport.h"
 #include "crm/CrmPeer.h"
@@ -244,6 +247,44 @@ TEST_F(LoopbackTest, ResetReconnectsAndTheNextRequestGoesThrough) {
     base::RunLoop::main().advance(30);
     ASSERT_EQ(responses.all.size(), 2u);
     EXPECT_EQ(responses.all[1]->status(), 408u);  // the request lost with the reset
+}
+
+// A server that ends the connection after reading part of a burst: what the socket had not
+// taken goes out whole on the next connection, and is answered without waiting for a deadline;
+// what it had taken before the burst is not sent again.
+TEST_F(LoopbackTest, ABurstTheServerStoppedReadingGoesOutWholeOnTheNextConnection) {
+    peer->resetAfterReading(64 * 1024);
+    auto first = queue(peers::crm_action::kPing);
+    ASSERT_TRUE(waitFor([&] { return responses.all.size() == 1; }));
+    EXPECT_EQ(responses.all[0]->status(), 200u);
+    // A small send buffer: most of the burst stays with the streams when the peer resets.
+    int small = 4096;
+    ASSERT_EQ(setsockopt(transport->socketWrite(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+
+    constexpr int kBurst = 64;
+    std::set<std::uint32_t> burst;
+    for (int i = 0; i < kBurst; ++i) {
+        auto request = RXRequest::request<TrackRequest>();
+        request->payload().set_event_id(std::uint32_t(i));
+        request->payload().set_token(std::string(16 * 1024, char('a' + i % 26)));
+        request->setCallback(responses.callback());
+        dispatcher->queueMessage(request);
+        burst.insert(request->correlationId());
+    }
+    // Every request of the burst is answered: no clock moves, so no deadline passes.
+    ASSERT_TRUE(waitFor([&] { return responses.all.size() == 1 + kBurst; }, 20))
+        << responses.all.size() - 1 << " of " << kBurst << " answered";
+    for (const auto& r : responses.all) EXPECT_EQ(r->status(), 200u);
+
+    ASSERT_EQ(peer->connectionCount(), 2u);
+    EXPECT_LT(peer->received(0).size(), std::size_t(kBurst) * 16 * 1024) << "cut short";
+    std::set<std::uint32_t> again;
+    for (const auto& frame : peer->frames()) {
+        EXPECT_TRUE(frame.parsed) << "frames arrive whole";
+        if (frame.connection == 1) again.insert(frame.correlationId);
+    }
+    EXPECT_EQ(again, burst);
+    EXPECT_FALSE(again.count(first->correlationId()));
 }
 
 TEST_F(LoopbackTest, GarbageReplyIsDroppedAndTheConnectionStays) {
