@@ -27,6 +27,10 @@ fs::path crmData() {
     return fs::path(__FILE__).parent_path() / "data";
 }
 
+fs::path sourceRoot() {
+    return fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+}
+
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -57,12 +61,13 @@ class CrmEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
         home = std::getenv("CORVANA_HOME");
-        ASSERT_NO_FATAL_FAILURE(peers.start(home, crmData() / settingsFile(), false, crmOptions()));
+        ASSERT_NO_FATAL_FAILURE(peers.start(home, settingsPath(), false, crmOptions()));
         crmLog = peers.crmLog;
     }
 
     // The peer's settings, from data/, and further options of the peer.
     virtual std::string settingsFile() const { return "crm_settings.json"; }
+    virtual fs::path settingsPath() const { return crmData() / settingsFile(); }
     virtual std::vector<std::string> crmOptions() const { return {}; }
 
     // Runs corvana --fast with a script from data/; its transcript.
@@ -109,8 +114,39 @@ TEST_F(CrmEndToEnd, FirstLaunchSignsUpSyncsTheCatalogueAndPingsThenTheNextLogsIn
     ASSERT_GT(all.size(), first.size());
     EXPECT_EQ(all[first.size()], "Login") << log;
     EXPECT_EQ(std::count(all.begin(), all.end(), "SignUp"), 1) << log;
+    // One login: the social service's device authorization is the one already running.
+    EXPECT_EQ(std::count(all.begin(), all.end(), "Login"), 1) << log;
     const std::string start = transcript.substr(0, transcript.find("> wait 5"));
     EXPECT_NE(start.find("items=2"), std::string::npos) << transcript;
+}
+
+// The CRM peer as scripts/run starts it: the package's settings with the run's additions, the
+// whole set the maker's server delivers.
+class RunPeerEndToEnd : public CrmEndToEnd {
+  protected:
+    fs::path settingsPath() const override { return sourceRoot() / "resources/Settings.json"; }
+    std::vector<std::string> crmOptions() const override {
+        return {"--add-settings", (sourceRoot() / "peers/crm/run_offers.json").string(),
+                "--add-settings", (sourceRoot() / "peers/crm/run_shell.json").string()};
+    }
+};
+
+TEST_F(RunPeerEndToEnd, TheSavedServerSettingsGiveTheNextLaunchTheSevenWorkouts) {
+    std::string transcript = run("crm_run_first");
+    std::string log = readFile(crmLog);
+    auto all = actions(log);
+    EXPECT_GE(std::count(all.begin(), all.end(), "GetUserOffers"), 1) << log;
+    EXPECT_NE(crmScreenBefore(transcript, "quit").find("items=7"), std::string::npos) << transcript;
+    // What the server sent replaced the package's settings on disk.
+    const std::string saved = readFile(home / "Library/qvcrm/qvcrm-settings.bin");
+    EXPECT_NE(saved.find("run_apps"), std::string::npos);
+    EXPECT_NE(saved.find("workout_package_5"), std::string::npos);
+
+    transcript = run("crm_run_second");
+    EXPECT_NE(crmScreenBefore(transcript, "quit").find("items=7"), std::string::npos) << transcript;
+    all = actions(readFile(crmLog));
+    EXPECT_EQ(std::count(all.begin(), all.end(), "SignUp"), 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "Login"), 1);
 }
 
 // The peer's settings ask for alerts and sounds and promote one application for the store page.
