@@ -5,6 +5,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Subscription.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -320,10 +321,18 @@ TEST_F(PhotoDetail, TheTabletStartsOnTheCommentsAndRefetchesLikesOnAnyMismatch) 
     signIn();
     ui::Device::current().setPad();
     // 102: ten newest likers stored of twelve.
-    open(storedPhotos({102}), 0);
+    auto shown = storedPhotos({102});
+    open(shown, 0);
     auto screen = tablet();
     ASSERT_TRUE(screen);
-    waitUntil([&] { return detail->comments().size() == 7; });
+    // The comments, the panel (drawn when the author's info or picture arrives) and the photo's
+    // picture (whose arrival reloads the table): a reply after the tab's tap would fetch the
+    // likers again.
+    waitUntil([&] {
+        return detail->comments().size() == 7 && screen->nameLabel()->text() == "Bo Park" &&
+               shown[0].feedImage().localImagePath() &&
+               net::HttpClient::runningTaskCountOfAllClients() == 0;
+    });
     EXPECT_TRUE(screen->commentsButton()->isSelected());
     EXPECT_FALSE(screen->likesButton()->isSelected());
     EXPECT_EQ(screen->commentsButton()->titleForState(ui::ControlState::Normal).value_or(""),
@@ -333,7 +342,9 @@ TEST_F(PhotoDetail, TheTabletStartsOnTheCommentsAndRefetchesLikesOnAnyMismatch) 
     EXPECT_EQ(screen->nameLabel()->text(), "Bo Park");
     EXPECT_EQ(requestsTo("object/102/likers"), 0);
     ASSERT_TRUE(driver.tap(screen->likesButton()));
-    waitUntil([&] { return screen->likes().size() == 12; });
+    waitUntil([&] {
+        return screen->likes().size() == 12 && net::HttpClient::runningTaskCountOfAllClients() == 0;
+    });
     EXPECT_EQ(requestsTo("object/102/likers"), 1);
     auto table = detail->commentsView();
     EXPECT_EQ(table->numberOfRowsInSection(0), 12);
