@@ -1,12 +1,16 @@
 #include "social/core/QVSUser.h"
 
 #include <algorithm>
+#include <deque>
+#include <functional>
+#include <map>
 
 #include "platform/base/Bundle.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/net/MultipartFormData.h"
@@ -102,11 +106,55 @@ std::vector<store::ObjectPtr> byName(std::vector<store::ObjectPtr> records,
 
 namespace {
 
-// Follow and unfollow show the alert of a refusing status as well.
+// The follow changes of a person waiting behind the one on its way (an entry: one is on its way).
+using FollowSends = std::map<std::int64_t, std::deque<std::function<void()>>>;
+
+FollowSends& followSends() {
+    static base::SharedSlot<FollowSends> slot;
+    return *slot.get();
+}
+
+void sendNextFollowOf(std::int64_t userId) {
+    auto& sends = followSends();
+    auto found = sends.find(userId);
+    if (found == sends.end()) return;
+    if (found->second.empty()) {
+        sends.erase(found);
+        return;
+    }
+    auto send = std::move(found->second.front());
+    found->second.pop_front();
+    send();
+}
+
+// Follow and unfollow show the alert of a refusing status as well. A person's changes leave one
+// at a time, in the order asked: one asked while another is on its way (a profile shows its
+// change at once, and a list's row may be tapped before the reply) would reach the server first
+// at times and be refused as a repeat, or have its reply undone by the older one's.
 void sendFollow(const char* routeName, const QVSUser& user, QVSUser::ErrorCompletion completion) {
     base::Dictionary placeholders;
-    if (auto id = user.userId()) placeholders["userId"] = *id;
-    QVSObjectRequest::sendRoute(routeName, placeholders, {}, std::move(completion), true);
+    auto id = user.userId();
+    if (!id) {
+        QVSObjectRequest::sendRoute(routeName, placeholders, {}, std::move(completion), true);
+        return;
+    }
+    placeholders["userId"] = *id;
+    auto send = [routeName, placeholders, userId = *id, completion = std::move(completion)] {
+        QVSObjectRequest::sendRoute(
+            routeName, placeholders, {},
+            [userId, completion](const std::optional<base::Error>& error) {
+                if (completion) completion(error);
+                sendNextFollowOf(userId);
+            },
+            true);
+    };
+    auto& sends = followSends();
+    if (auto waiting = sends.find(*id); waiting != sends.end()) {
+        waiting->second.push_back(std::move(send));
+        return;
+    }
+    sends[*id];
+    send();
 }
 
 }  // namespace

@@ -416,6 +416,58 @@ TEST_F(PeopleScreens, AListRowShowsThePersonsFollowStateAfterItChangedElsewhere)
     EXPECT_FALSE(button->isSelected());
 }
 
+// The profile shows its unfollow at once; a follow tapped on the list's row while that unfollow
+// is still on its way reaches the server after it, and holds.
+TEST_F(PeopleScreens, ARowsFollowTappedWhileTheProfilesUnfollowIsOnItsWayHolds) {
+    ASSERT_TRUE(signIn("cy@halvio.test"));
+    auto list = std::make_shared<QVSFollowingViewController>();
+    list->setUser(QVSUser::userWithId(2));
+    show(list);
+    waitUntil([&] { return requestsTo("user/2/following") > 0; });
+    drain();
+    auto rows = visibleCells<QVSUserActionCell>(*list->tableView());
+    ASSERT_EQ(rows.size(), 1u) << "Bo follows Ann";
+    auto button = rows[0]->followButton();
+    waitUntil([&] { return !button->isHidden() && button->isSelected(); });
+
+    ASSERT_TRUE(driver.tap("Ann Lee"));
+    settle();
+    auto profile = std::dynamic_pointer_cast<QVSUserViewController>(stack->topViewController());
+    ASSERT_TRUE(profile);
+    drain();
+    ASSERT_TRUE(profile->userView()->followButton()->isSelected());
+    peer->hold("user/1/unfollow");
+    ASSERT_TRUE(driver.tap(profile->userView()->followButton()));
+    waitUntil([&] { return peer->heldCount() == 1; });
+    EXPECT_FALSE(profile->userView()->followButton()->isSelected()) << "shown at once";
+    stack->popViewControllerAnimated(false);
+    settle();
+    ASSERT_FALSE(button->isSelected());
+    ASSERT_TRUE(driver.tap(button));
+    EXPECT_FALSE(button->isEnabled()) << "until the reply";
+    // Time for the follow to reach the server; it must not overtake the unfollow.
+    auto follows = [&] {
+        int n = 0;
+        for (const auto& r : peer->requests()) n += r.path.ends_with("/user/1/follow");
+        return n;
+    };
+    (void)base::RunLoop::main().runUntil([&] { return follows() > 0; }, 1);
+    EXPECT_EQ(follows(), 0);
+    peer->release("user/1/unfollow");
+    waitUntil([&] { return button->isEnabled() && peer->heldCount() == 0; });
+    drain();
+    EXPECT_TRUE(button->isSelected());
+    EXPECT_EQ(QVSUser::userWithId(1).isFollow(), std::optional<bool>(true));
+
+    // The server agrees: Ann's info, asked afresh, says Cy follows her.
+    bool fetched = false;
+    QVSUser::userWithId(1).getUserInfoWithCompletion(
+        [&](const std::optional<base::Error>&) { fetched = true; });
+    waitUntil([&] { return fetched; });
+    EXPECT_EQ(QVSUser::userWithId(1).isFollow(), std::optional<bool>(true));
+    EXPECT_TRUE(button->isSelected());
+}
+
 TEST_F(PeopleScreens, AReusedRowDropsALateAvatar) {
     std::string url = "http://127.0.0.1:1/late-avatar.png";
     std::string path = QVSAppManager::cachedImagePath(url);
