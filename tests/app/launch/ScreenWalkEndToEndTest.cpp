@@ -218,8 +218,6 @@ const std::vector<KnownFault>& knownFaults() {
         {"photo upload", kLandscape, "'twitterButton'", "its row's layout ends it past the row"},
         {"photo upload", kTablets, "ImageView has its picture cut by NavigationView",
          "the picture is taller than its panel"},
-        {"builder", kLandscape, "'lessonDescription' has its text cut by View",
-         "the exercise panel is laid out for portrait"},
         {"feed", kTablets, "bar: control Button 'addPhotoButton'",
          "its holder's bounds move it past the bar"},
         {"feed", kTablets, "bar: view Button 'addPhotoButton' draws its picture past",
