@@ -218,10 +218,7 @@ const std::vector<KnownFault>& knownFaults() {
         {"photo upload", kLandscape, "'twitterButton'", "its row's layout ends it past the row"},
         {"photo upload", kTablets, "ImageView has its picture cut by NavigationView",
          "the picture is taller than its panel"},
-        {"feed", kTablets, "bar: control Button 'addPhotoButton'",
-         "its holder's bounds move it past the bar"},
-        {"feed", kTablets, "bar: view Button 'addPhotoButton' draws its picture past",
-         "its holder's bounds move it past the bar"},
+
         {"player", kPhones, "'backgroundPause'", "the display's height centres its symbol"},
         {"player paused", kPhones, "'backgroundPause'", "the display's height centres its symbol"},
         {"tempo picker", kPhones, "'backgroundPause'", "the display's height centres its symbol"},
