@@ -146,6 +146,8 @@ const std::vector<Stop>& walk() {
          {"back", "wait 1"}},
         {"sign-in start", {"tap menu", "wait 1", "tap Halvio", "wait 1"}, {}},
         {"registration", {"tap Register", "wait 1"}, {}},
+        // A sheet over a turned tablet keeps to the middle of the screen.
+        {"registration turned", {"rotate", "wait 1"}, {"rotate", "wait 1"}, kTablets},
         {"birthday", {"tap Birthday", "wait 1"}, {"tap Done", "wait 1", "back", "wait 1"}, kPhones},
         {"birthday", {"tap Birthday", "wait 1"}, {"back", "wait 1", "back", "wait 1"}, kTablets},
         {"e-mail sign-in", {"tap Sign in with e-mail", "until 60 tappable emailField"}, {}},
