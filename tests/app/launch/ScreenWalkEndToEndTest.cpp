@@ -217,9 +217,6 @@ const std::vector<KnownFault>& knownFaults() {
         {"date choice", kPhone35, "ImageView draws its picture past its frame",
          "a backdrop's gradient, kept at the bottom, runs on under the bar, where it shows "
          "nothing"},
-        {"photo upload", kLandscape, "'twitterButton'", "its row's layout ends it past the row"},
-        {"photo upload", kTablets, "ImageView has its picture cut by NavigationView",
-         "the picture is taller than its panel"},
 
         {"player", kPhones, "'backgroundPause'", "the display's height centres its symbol"},
         {"player paused", kPhones, "'backgroundPause'", "the display's height centres its symbol"},
