@@ -209,7 +209,6 @@ const std::vector<KnownFault>& knownFaults() {
          "its title stacks under its picture"},
         {"profile editor", kEvery, "'addAvatarButton' draws its picture past its frame",
          "its title stacks under its picture, the insets move the picture's box"},
-        {"ready workout", kEvery, "keeps its last row under Button 'btnStart'", "mended elsewhere"},
         {"library screens", kEvery, "ImageView draws its picture past the window's edge",
          "a backdrop's gradient runs on under the window's bottom, where it shows nothing"},
         {"library base tab", kEvery, "ImageView draws its picture past the window's edge",
@@ -217,7 +216,6 @@ const std::vector<KnownFault>& knownFaults() {
         {"date choice", kPhone35, "ImageView draws its picture past its frame",
          "a backdrop's gradient, kept at the bottom, runs on under the bar, where it shows "
          "nothing"},
-
         {"player", kPhones, "'backgroundPause'", "the display's height centres its symbol"},
         {"player paused", kPhones, "'backgroundPause'", "the display's height centres its symbol"},
         {"tempo picker", kPhones, "'backgroundPause'", "the display's height centres its symbol"},
