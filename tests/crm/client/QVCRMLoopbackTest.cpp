@@ -43,6 +43,12 @@ class QVCRMLoopbackTest : public ::testing::Test {
         crm->setInstallTime(1700000000.0);
     }
 
+    // A request in flight holds the client until its answer: a test ends once every answer is in,
+    // so nothing it made outlives it.
+    void TearDown() override {
+        if (dispatcher) EXPECT_TRUE(waitFor([&] { return dispatcher->waitingCount() == 0; }));
+    }
+
     std::vector<std::string> log() const { return peer->decodedLog(); }
     static bool starts(const std::string& line, const std::string& prefix) {
         return line.rfind(prefix, 0) == 0;
