@@ -28,6 +28,7 @@
 #include "platform/ui/CustomAlertView.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PopupPresenter.h"
@@ -177,6 +178,28 @@ std::shared_ptr<View> checkedView() {
         view = top;
     }
     return view;
+}
+
+// The innermost navigation stack that holds the screen whose view this is; none for a popup or
+// a panel.
+std::shared_ptr<NavigationController> stackOf(const std::shared_ptr<View>& view) {
+    for (auto vc = view ? view->viewController() : nullptr; vc; vc = vc->parentViewController()) {
+        if (auto nav = std::dynamic_pointer_cast<NavigationController>(vc)) return nav;
+    }
+    return nullptr;
+}
+
+// The faults `check` reports: of the view it looks at, and of the navigation bar over it when
+// that view is a screen of the bar's stack.
+std::vector<std::string> checkFaults() {
+    auto view = checkedView();
+    auto faults = TestDriver().layoutFaults(view);
+    auto nav = stackOf(view);
+    if (!nav || nav->isNavigationBarHidden()) return faults;
+    auto bar = nav->navigationBar();
+    if (!bar || !bar->isVisibleOnScreen() || !bar->window()) return faults;
+    for (auto& fault : TestDriver().layoutFaults(bar)) faults.push_back("bar: " + fault);
+    return faults;
 }
 
 // A popover in front of everything closes as a tap outside it would.
@@ -743,7 +766,7 @@ bool TerminalFrontEnd::perform(const TerminalCommand& c) {
             return true;
         }
         case K::Check: {
-            auto faults = TestDriver().layoutFaults(checkedView());
+            auto faults = checkFaults();
             if (faults.empty()) out_ << "check " << printable(c.target) << ": ok\n";
             for (const auto& fault : faults)
                 out_ << "check " << printable(c.target) << ": " << printable(fault) << "\n";

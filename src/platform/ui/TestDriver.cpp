@@ -489,6 +489,106 @@ void collectVisible(const std::shared_ptr<View>& view, std::vector<std::shared_p
     }
 }
 
+// What a view draws of its own, in its bounds' coordinates: the text of a label or a button
+// where its letters lie, and the picture of an image view or a button.
+struct Drawing {
+    gfx::Rect rect;
+    bool isText = false;
+};
+
+gfx::Rect placeLine(const gfx::Rect& area, double width, gfx::TextAlignment alignment) {
+    double x = area.x();
+    if (alignment == gfx::TextAlignment::Center) x = area.midX() - width / 2;
+    if (alignment == gfx::TextAlignment::Right) x = area.maxX() - width;
+    return {x, area.y(), width, area.height()};
+}
+
+std::vector<Drawing> drawingsOf(const View& v) {
+    std::vector<Drawing> out;
+    if (auto label = dynamic_cast<const Label*>(&v); label && !label->text().empty()) {
+        const gfx::Rect area = label->textRect();
+        if (label->attributedText()) return {{area, true}};
+        const gfx::Font font = label->effectiveFont();
+        const double width =
+            label->numberOfLines() == 1
+                ? gfx::measure(label->text(), font).width
+                : gfx::boundingSize(label->text(), font, area.width(), gfx::LineBreakMode::WordWrap,
+                                    label->numberOfLines())
+                      .width;
+        out.push_back(
+            {placeLine(area, std::min(width, area.width()), label->textAlignment()), true});
+    } else if (auto button = dynamic_cast<const Button*>(&v)) {
+        if (const std::string title = button->currentTitle(); !title.empty()) {
+            const gfx::Rect area = button->titleRect();
+            const gfx::Size need = gfx::measure(title, button->titleLabel()->font());
+            out.push_back({placeLine(area, need.width, gfx::TextAlignment::Center), true});
+        }
+        if (button->currentImage()) out.push_back({button->imageRect(), false});
+    } else if (auto image = dynamic_cast<const ImageView*>(&v); image && image->image()) {
+        out.push_back({image->imageRect(), false});
+    } else if (auto textView = dynamic_cast<const TextView*>(&v);
+               textView && !textView->text().empty()) {
+        // Lines below the bounds are scrolled away, not cut.
+        const gfx::EdgeInsets inset = textView->textContainerInset();
+        const gfx::Rect b = textView->bounds();
+        const double width = std::max(0.0, b.width() - inset.left - inset.right);
+        const gfx::Size text = gfx::boundingSize(textView->text(), textView->font(), width);
+        const gfx::Rect area{b.x() + inset.left, b.y() + inset.top, width,
+                             std::min(text.height, std::max(0.0, b.height() - inset.top))};
+        out.push_back(
+            {placeLine(area, std::min(text.width, width), textView->textAlignment()), true});
+    }
+    return out;
+}
+
+// Where a person sees the view's drawing in the root: cut by the view itself when it clips.
+gfx::Rect drawnInRoot(const View& v, gfx::Rect rect, const View* root) {
+    if (v.clipsToBounds()) rect = rect.intersection(v.bounds());
+    return rect.isNull() ? rect : v.convertRectToView(rect, root);
+}
+
+// The innermost view above `v` (a scroll view's cut counts as scrolled away) that clips the
+// rectangle, given in the root.
+std::shared_ptr<View> clipperOf(const View& v, const gfx::Rect& inRoot, const View* root) {
+    for (auto above = v.superview(); above && above.get() != root; above = above->superview()) {
+        if (!above->clipsToBounds() || dynamic_cast<const ScrollView*>(above.get())) continue;
+        if (!liesWithin(inRoot, above->convertRectToView(above->bounds(), root))) return above;
+    }
+    return nullptr;
+}
+
+// A picture that hides what lies under it: a background or an image, mostly opaque.
+bool hidesAt(const View& v, gfx::Point inRoot, const View* root) {
+    double alpha = 1;
+    for (const View* a = &v; a && a != root; a = a->superview().get()) alpha *= a->alpha();
+    if (alpha < 0.5) return false;
+    const gfx::Point local = v.convertPointFromView(inRoot, root);
+    if (auto bg = v.backgroundColor(); bg && bg->a() >= 0.5 && v.bounds().contains(local))
+        return true;
+    auto image = dynamic_cast<const ImageView*>(&v);
+    return image && image->image() && image->imageRect().contains(local) &&
+           (!v.clipsToBounds() || v.bounds().contains(local));
+}
+
+// The last row of a table where it lies in the root with the table scrolled to its end.
+gfx::Rect lastRowAtTheEnd(TableView& table, const View* root) {
+    for (int section = table.numberOfSections() - 1; section >= 0; --section) {
+        const int rows = table.numberOfRowsInSection(section);
+        if (rows == 0) continue;
+        gfx::Rect row = table.rectForRowAtIndexPath(IndexPath::forRow(rows - 1, section));
+        if (row.isNull()) return row;
+        const double shift = table.maximumContentOffset().y - table.contentOffset().y;
+        row = row.offsetBy(0, -shift);
+        return table.convertRectToView(row, root);
+    }
+    return gfx::Rect::null();
+}
+
+bool overlaps(const gfx::Rect& a, const gfx::Rect& b) {
+    const gfx::Rect both = a.intersection(b);
+    return !both.isNull() && both.width() > 1 && both.height() > 1;
+}
+
 }  // namespace
 
 bool TestDriver::cutsText(const Label& label) {
@@ -543,7 +643,108 @@ std::vector<std::string> TestDriver::layoutFaults(const std::shared_ptr<View>& s
         if (auto label = std::dynamic_pointer_cast<Label>(v); label && cutsText(*label))
             faults.push_back("label " + faultName(*v) + " cuts its text in " + faultRect(frame));
     }
+    drawingFaults(views, faults);
+    hiddenControlFaults(views, faults);
+    lastRowFaults(views, faults);
     return faults;
+}
+
+void TestDriver::drawingFaults(const std::vector<std::shared_ptr<View>>& views,
+                               std::vector<std::string>& faults) const {
+    auto r = root();
+    struct Text {
+        std::size_t index;
+        gfx::Rect shown;
+    };
+    std::vector<Text> texts;
+    for (std::size_t index = 0; index < views.size(); ++index) {
+        const auto& v = views[index];
+        if (!showsWholeInScrollViews(*v)) continue;
+        for (const Drawing& d : drawingsOf(*v)) {
+            if (d.rect.isNull() || d.rect.width() < 1 || d.rect.height() < 1) continue;
+            const std::string what = d.isText ? "text" : "picture";
+            const std::string name = faultName(*v);
+            // A button's title past it is the button's own fault, above.
+            if (!d.isText && !v->clipsToBounds() && !liesWithin(d.rect, v->bounds()))
+                faults.push_back("view " + name + " draws its " + what + " past its frame in " +
+                                 faultRect(v->convertRectToView(v->bounds(), r.get())));
+            const gfx::Rect shown = drawnInRoot(*v, d.rect, r.get());
+            if (shown.isNull()) continue;
+            if (auto clipper = clipperOf(*v, shown, r.get())) {
+                faults.push_back("view " + name + " has its " + what + " cut by " +
+                                 faultName(*clipper) + " at " + faultRect(shown));
+                continue;
+            }
+            if (!liesWithin(shown, r->bounds())) {
+                faults.push_back("view " + name + " draws its " + what +
+                                 " past the window's edge at " + faultRect(shown));
+                continue;
+            }
+            if (d.isText) texts.push_back({index, shown});
+        }
+    }
+    // Drawn between the two, a picture over where they meet hides the one below (a bar over a
+    // list's row).
+    auto hiddenBetween = [&](const Text& below, const Text& above) {
+        const gfx::Point centre = below.shown.intersection(above.shown).center();
+        for (std::size_t k = below.index + 1; k < above.index; ++k) {
+            if (!views[k]->isDescendantOfView(views[below.index].get()) &&
+                hidesAt(*views[k], centre, r.get()))
+                return true;
+        }
+        return false;
+    };
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        for (std::size_t j = i + 1; j < texts.size(); ++j) {
+            const Text& a = texts[i];
+            const Text& b = texts[j];
+            if (a.index == b.index || !overlaps(a.shown, b.shown) || hiddenBetween(a, b)) continue;
+            faults.push_back("texts of " + faultName(*views[a.index]) + " and " +
+                             faultName(*views[b.index]) + " overlap at " +
+                             faultRect(a.shown.intersection(b.shown)));
+        }
+    }
+}
+
+void TestDriver::hiddenControlFaults(const std::vector<std::shared_ptr<View>>& views,
+                                     std::vector<std::string>& faults) const {
+    auto r = root();
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        auto control = std::dynamic_pointer_cast<Control>(views[i]);
+        if (!control || !control->isEnabled() || !control->isUserInteractionEnabled() ||
+            !showsWholeInScrollViews(*control) || coverOf(control))
+            continue;
+        const gfx::Point centre = control->convertPointToView(control->bounds().center(), r.get());
+        // Drawn later, not inside the control: a view in front that lets the touch through.
+        for (std::size_t j = i + 1; j < views.size(); ++j) {
+            const auto& over = views[j];
+            if (over->isDescendantOfView(control.get())) continue;
+            if (!hidesAt(*over, centre, r.get())) continue;
+            faults.push_back("control " + faultName(*control) + " hidden under " +
+                             faultName(*over));
+            break;
+        }
+    }
+}
+
+void TestDriver::lastRowFaults(const std::vector<std::shared_ptr<View>>& views,
+                               std::vector<std::string>& faults) const {
+    auto r = root();
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        auto table = std::dynamic_pointer_cast<TableView>(views[i]);
+        if (!table) continue;
+        const gfx::Rect row = lastRowAtTheEnd(*table, r.get());
+        if (row.isNull()) continue;
+        for (std::size_t j = i + 1; j < views.size(); ++j) {
+            auto control = std::dynamic_pointer_cast<Control>(views[j]);
+            if (!control || !control->isEnabled() || control->isDescendantOfView(table.get()))
+                continue;
+            if (!overlaps(row, control->convertRectToView(control->bounds(), r.get()))) continue;
+            faults.push_back("list " + faultName(*table) + " keeps its last row under " +
+                             faultName(*control));
+            break;
+        }
+    }
 }
 
 std::vector<std::string> TestDriver::texts() const {

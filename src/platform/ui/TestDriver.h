@@ -83,9 +83,12 @@ class TestDriver {
     // taller than it has room for.
     static bool cutsText(const Label& label);
     // What a person finds wrong on the screen whose view is given, one line each: the screen
-    // outside the root; an enabled control outside the screen, under 1 x 1 or covered; a button
-    // whose title runs past it; a label whose text is cut. Controls and labels a scroll view holds
-    // count where they show whole.
+    // outside the root; an enabled control outside the screen, under 1 x 1, covered, or under a
+    // picture that lets the touch through; a button whose title runs past it; a label whose text
+    // is cut; a picture drawn past its unclipping view's frame; a text or picture cut by a
+    // clipping view above it or running past the root's edge; texts over each other; a table
+    // whose last row stays under a control in front of it at the end of its scrolling. Views a
+    // scroll view holds count where they show whole.
     std::vector<std::string> layoutFaults(const std::shared_ptr<View>& screen) const;
     // Scrolls the scroll views the view lies in, innermost first, until a finger reaches it;
     // false when no offset brings it out.
@@ -112,6 +115,16 @@ class TestDriver {
     static void advance(double seconds);
 
   private:
+    // Parts of `layoutFaults`: drawings past their frame, cut by a clipping view or past the
+    // window, and texts over each other; enabled controls under a picture that lets the touch
+    // through; a table whose last row stays under a control at the end of its scrolling.
+    void drawingFaults(const std::vector<std::shared_ptr<View>>& views,
+                       std::vector<std::string>& faults) const;
+    void hiddenControlFaults(const std::vector<std::shared_ptr<View>>& views,
+                             std::vector<std::string>& faults) const;
+    void lastRowFaults(const std::vector<std::shared_ptr<View>>& views,
+                       std::vector<std::string>& faults) const;
+
     std::shared_ptr<View> root_;
 };
 

@@ -1,7 +1,9 @@
 // End to end: a walk over every screen a person reaches, in every language on every device: the
 // screen links and the screens the other scripts reach by taps, each checked by the terminal's
-// `check` (the screen inside the window or its sheet; enabled controls inside it, at least 1 x 1
-// and uncovered; no label's text cut) and written as a picture to
+// `check` (the screen inside the window or its sheet; enabled controls inside it, at least 1 x 1,
+// uncovered and not under a picture; no text cut, by its view or a clipping view above it, and
+// none over another; no picture past its frame or the window; no list's last row kept under a
+// control; the same for the navigation bar over it) and written as a picture to
 // <build>/screen-walk/<language>/<device>/<screen>.png.
 #include <gtest/gtest.h>
 
@@ -297,8 +299,31 @@ const std::vector<KnownFault>& knownFaults() {
         {"activity share", "*", kTablets, "cuts its text", "the sheet shows a long link's start"},
         {"profile editor", "*", kEvery, "'addAvatarButton' overflows",
          "its title stacks under its picture"},
+        {"profile editor", "*", kEvery, "'addAvatarButton' draws its picture past its frame",
+         "its title stacks under its picture, the insets move the picture's box"},
+        {"ready workout", "*", kEvery, "keeps its last row under Button 'btnStart'",
+         "mended elsewhere"},
+        {"library screens", "*", kEvery, "ImageView draws its picture past the window's edge",
+         "a backdrop's gradient runs on under the window's bottom, where it shows nothing"},
+        {"library base tab", "*", kEvery, "ImageView draws its picture past the window's edge",
+         "a backdrop's gradient runs on under the window's bottom, where it shows nothing"},
+        {"date choice", "*", kPhone35, "ImageView draws its picture past its frame",
+         "a backdrop's gradient, kept at the bottom, runs on under the bar, where it shows "
+         "nothing"},
         {"photo upload", "*", kLandscape, "'twitterButton'",
          "its row's layout ends it past the row"},
+        {"photo upload", "*", kTablets, "ImageView has its picture cut by NavigationView",
+         "the picture is taller than its panel"},
+        {"ready workout", "*", kTablets, "'imageLesson' has its picture cut by View",
+         "the exercise panel is wider than its room"},
+        {"ready workout", "*", kTablets, "'lessonDescription' has its text cut by View",
+         "the exercise panel is wider than its room"},
+        {"builder", "*", kLandscape, "'lessonDescription' has its text cut by View",
+         "the exercise panel is laid out for portrait"},
+        {"feed", "*", kTablets, "bar: control Button 'addPhotoButton'",
+         "its holder's bounds move it past the bar"},
+        {"feed", "*", kTablets, "bar: view Button 'addPhotoButton' draws its picture past",
+         "its holder's bounds move it past the bar"},
         {"player", "*", kPhones, "'backgroundPause'", "the display's height centres its symbol"},
         {"player paused", "*", kPhones, "'backgroundPause'",
          "the display's height centres its symbol"},

@@ -13,6 +13,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/Timer.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/gfx/Image.h"
 #include "platform/gfx/TextLayout.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -1236,4 +1238,148 @@ TEST(ScreenCheck, AControlInTheListsInsetBandIsScrolledNotCovered) {
         });
         EXPECT_EQ(covered, c.covered) << ::testing::PrintToString(faults);
     }
+}
+
+namespace {
+
+// Thirty rows of 44 points.
+class RowsSource : public TableViewDataSource {
+  public:
+    int numberOfRowsInSection(TableView&, int) override { return 30; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        auto cell = std::make_shared<TableViewCell>(TableViewCell::Style::Default, "row");
+        cell->textLabel()->setText("Row " + std::to_string(ip.row + 1));
+        return cell;
+    }
+};
+
+std::shared_ptr<Label> lineLabel(gfx::Rect frame, const std::string& text) {
+    auto label = std::make_shared<Label>(frame);
+    label->setFont(gfx::Font::systemFont(17));
+    label->setText(text);
+    return label;
+}
+
+}  // namespace
+
+// `check`: each kind of fault a person meets, built as it shows (`faulty`) and as it is mended;
+// the mended one reports nothing.
+TEST(ScreenCheck, FindsDrawingsCutOrPastTheirFrameHiddenControlsLastRowsAndTextsOverEachOther) {
+    struct Case {
+        const char* name;
+        const char* fault;
+        std::function<void(View& screen, bool faulty)> build;
+    };
+    auto source = std::make_shared<RowsSource>();
+    const std::vector<Case> cases = {
+        {"a picture drawn past its view's frame", "draws its picture past its frame",
+         [](View& screen, bool faulty) {
+             auto image = std::make_shared<ImageView>(gfx::Rect{100, 100, 40, 40});
+             image->setImage(gfx::Image::filled(gfx::Color::black(), {80, 80}));
+             image->setContentMode(faulty ? ContentMode::Center : ContentMode::ScaleAspectFit);
+             screen.addSubview(image);
+         }},
+        {"a text cut by a clipping panel", "cut by View 'room'",
+         [](View& screen, bool faulty) {
+             auto room = std::make_shared<View>(gfx::Rect{0, 100, 468, 300});
+             room->setClipsToBounds(true);
+             room->setOutletName("room");
+             auto text = lineLabel({20, 10, faulty ? 600.0 : 428.0, 90},
+                                   "Keep your back straight, lower the hips slowly and breathe "
+                                   "out as you push up again");
+             text->setNumberOfLines(0);
+             room->addSubview(text);
+             screen.addSubview(room);
+         }},
+        {"a picture cut by a clipping panel", "has its picture cut by",
+         [](View& screen, bool faulty) {
+             auto room = std::make_shared<View>(gfx::Rect{0, 100, 468, 300});
+             room->setClipsToBounds(true);
+             auto image =
+                 std::make_shared<ImageView>(gfx::Rect{20, 10, faulty ? 560.0 : 428.0, 200});
+             image->setImage(gfx::Image::filled(gfx::Color::black(), {560, 200}));
+             room->addSubview(image);
+             screen.addSubview(room);
+         }},
+        {"a text past the window's edge", "past the window's edge",
+         [](View& screen, bool faulty) {
+             screen.addSubview(
+                 lineLabel({faulty ? 600.0 : 400.0, 500, 400, 30}, "A line long enough to run on"));
+         }},
+        {"a list's last row under a control over it", "keeps its last row under",
+         [source](View& screen, bool faulty) {
+             auto table = std::make_shared<TableView>(gfx::Rect{0, 0, 768, 1024});
+             table->setRowHeight(44);
+             table->setDataSource(source);
+             if (!faulty) table->setContentInset({0, 0, 60, 0});
+             screen.addSubview(table);
+             auto start = Button::create(Button::Type::Custom, {0, 964, 768, 60});
+             start->setOutletName("start");
+             start->setBackgroundColor(gfx::Color::black());
+             screen.addSubview(start);
+         }},
+        {"a control under a picture that lets taps through", "hidden under ImageView 'logo'",
+         [](View& screen, bool faulty) {
+             auto close = Button::create(Button::Type::Custom, {700, 20, 44, 44});
+             close->setOutletName("close");
+             screen.addSubview(close);
+             auto logo = std::make_shared<ImageView>(gfx::Rect{faulty ? 650.0 : 550.0, 0, 100, 80});
+             logo->setImage(gfx::Image::filled(gfx::Color::black(), {100, 80}));
+             logo->setOutletName("logo");
+             logo->setUserInteractionEnabled(false);
+             screen.addSubview(logo);
+         }},
+        {"two texts over each other", "overlap",
+         [](View& screen, bool faulty) {
+             screen.addSubview(lineLabel({20, 600, 120, 30}, "12 likes"));
+             screen.addSubview(lineLabel({faulty ? 70.0 : 160.0, 600, 120, 30}, "3 comments"));
+         }},
+        {"a text seen through a clear bar over another", "overlap",
+         [](View& screen, bool faulty) {
+             screen.addSubview(lineLabel({280, 700, 60, 30}, "1h"));
+             auto bar = std::make_shared<View>(gfx::Rect{0, 690, 768, 50});
+             bar->setBackgroundColor(faulty ? gfx::Color::clear() : gfx::Color::white());
+             bar->addSubview(lineLabel({270, 10, 60, 30}, "Send"));
+             screen.addSubview(bar);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (bool faulty : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (faulty ? "" : ", mended"));
+            auto window = std::make_shared<Window>(gfx::Rect{0, 0, 768, 1024});
+            auto screen = std::make_shared<ViewController>();
+            window->setRootViewController(screen);
+            window->makeKeyAndVisible();
+            c.build(*screen->view(), faulty);
+            const auto faults = TestDriver(window).layoutFaults(screen->view());
+            if (!faulty) {
+                EXPECT_EQ(faults, std::vector<std::string>{});
+                continue;
+            }
+            EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [&](const std::string& f) {
+                return f.find(c.fault) != std::string::npos;
+            })) << ::testing::PrintToString(faults);
+        }
+    }
+}
+
+// `check` looks at the navigation bar over the screen in front too: a bar button drawn past the
+// screen's edge (its holder inside the bar) and a title past its border.
+TEST_F(FrontEnd, CheckLooksAtTheNavigationBarOverTheScreen) {
+    front = std::make_unique<TerminalFrontEnd>(out, options);
+    launch();
+    auto add = Button::create(Button::Type::Custom, {0, 0, 44, 44});
+    add->setTitle("+");
+    add->setOutletName("add");
+    auto holder = std::make_shared<View>(gfx::Rect{0, 0, 44, 44});
+    holder->addSubview(add);
+    holder->setBounds({{-30, 0}, holder->bounds().size});
+    home()->navigationItem()->setRightBarButtonItem(std::make_shared<BarButtonItem>(holder));
+    auto close = Button::create(Button::Type::Custom, {0, 0, 40, 30});
+    close->setTitle("Schließen und weiter");
+    home()->navigationItem()->setLeftBarButtonItem(std::make_shared<BarButtonItem>(close));
+    base::RunLoop::main().runPending();
+    EXPECT_TRUE(front->execute("check bar"));
+    EXPECT_TRUE(printed("check bar: bar: control Button 'add' at ")) << out.str();
+    EXPECT_TRUE(printed("'Schließen und weiter' overflows with its title")) << out.str();
 }
