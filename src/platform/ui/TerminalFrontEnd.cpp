@@ -936,6 +936,8 @@ bool TerminalFrontEnd::back() {
     if (closeFrontPopover()) return true;
     std::shared_ptr<NavigationController> nav;
     auto screen = frontScreen(nav);
+    // A container outside any stack (a sheet holding one) goes back through the child it shows.
+    if (!nav) screen = frontChildScreen(screen, nav);
     if (!screen) {
         fail("back: no screen");
         return false;

@@ -652,6 +652,18 @@ TEST_F(FrontEnd, BackFindsCloseAndCancelByTheirPartInAnyLanguage) {
              return std::make_shared<NavigationController>(screen);
          },
          {"Schließen"}},
+        {"the left button of a stack held by a presented container",
+         [&] {
+             auto screen = std::make_shared<ViewController>();
+             screen->navigationItem()->setLeftBarButtonItem(
+                 std::make_shared<BarButtonItem>(titled("Закрыть", "")));
+             auto stack = std::make_shared<NavigationController>(screen);
+             auto container = std::make_shared<ViewController>();
+             container->addChildViewController(stack);
+             container->view()->addSubview(stack->view());
+             return container;
+         },
+         {"Закрыть"}},
         {"a sheet's cancel button",
          [&] {
              auto sheet = std::make_shared<ViewController>();
