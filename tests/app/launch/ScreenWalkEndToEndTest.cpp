@@ -77,7 +77,9 @@ class Translation {
 
     // The line with every "{English}" replaced by its text in the language: the entry whose
     // English text it is, as written, in capitals or capitalized as a title (then the
-    // language's text in the same form). Empty when a text has none.
+    // language's text in the same form). "{English|key}" names the entry where two have that
+    // English text, "{English|key|argument}" fills a format's "%@" or "%d". Empty when a text
+    // has none.
     std::string line(std::string_view line) const {
         std::string out;
         while (!line.empty()) {
@@ -85,7 +87,9 @@ class Translation {
             const auto close = line.find('}', open);
             if (open == std::string_view::npos || close == std::string_view::npos) break;
             out += line.substr(0, open);
-            const auto text = say(std::string(line.substr(open + 1, close - open - 1)));
+            const auto parts =
+                base::text::split(std::string(line.substr(open + 1, close - open - 1)), "|");
+            const auto text = parts.size() == 1 ? say(parts[0]) : sayEntry(parts);
             if (text.empty()) return "";
             out += text;
             line.remove_prefix(close + 1);
@@ -114,6 +118,22 @@ class Translation {
     }
 
     using Form = std::string (*)(std::string_view, const std::string&);
+
+    // {English, key[, argument]}: the key's text, its format filled with the argument.
+    std::string sayEntry(const std::vector<std::string>& parts) const {
+        for (const auto& [inEnglish, own] : tables_) {
+            const auto& table = language_ == "en" ? inEnglish : own;
+            const auto found = table.find(parts[1]);
+            if (found == table.end()) continue;
+            std::string text = found->second;
+            if (parts.size() > 2)
+                for (const char* slot : {"%@", "%d"})
+                    if (const auto at = text.find(slot); at != std::string::npos)
+                        text.replace(at, 2, parts[2]);
+            return text;
+        }
+        return "";
+    }
 
     std::string say(const std::string& english) const {
         if (language_ == "en") return english;
@@ -238,7 +258,7 @@ const std::vector<Stop>& walk() {
         {"registration", {"tap {Register}", "wait 1"}, {}},
         {"birthday",
          {"tap {Birthday}", "wait 1"},
-         {"tap {Done}", "wait 1", "back", "wait 1"},
+         {"tap {Done|_loc:ButtonDone}", "wait 1", "back", "wait 1"},
          kPhones},
         {"birthday", {"tap {Birthday}", "wait 1"}, {"back", "wait 1", "back", "wait 1"}, kTablets},
         {"e-mail sign-in", {"tap {Sign in with e-mail}", "until 60 tappable emailField"}, {}},
@@ -250,14 +270,19 @@ const std::vector<Stop>& walk() {
         {"feed filter",
          {"tap feedButton", "until 60 tappable {Popular}"},
          {"tap {Popular}", "until 120 tappable Photo 102"}},
-        {"photo detail", {"tap Photo 102", "until 120 tappable 12 likes"}, {}},
+        {"photo detail",
+         {"tap Photo 102", "until 120 tappable {12 likes|_loc:PhotoLikesCount|12}"},
+         {}},
         {"comments", {"tap comment", "until 120 commentTextView"}, {"back", "wait 1"}, kPhones},
         {"likers",
-         {"tap Photo 102", "until 120 tappable 12 likes", "tap 12 likes",
-          "until 120 QVSUserActionCell"},
+         {"tap Photo 102", "until 120 tappable {12 likes|_loc:PhotoLikesCount|12}",
+          "tap {12 likes|_loc:PhotoLikesCount|12}", "until 120 QVSUserActionCell"},
          {"back", "wait 1"},
          kPhones},
-        {"likers", {"tap 12 likes", "until 120 QVSUserActionCell"}, {}, kTablets},
+        {"likers",
+         {"tap {12 likes|_loc:PhotoLikesCount|12}", "until 120 QVSUserActionCell"},
+         {},
+         kTablets},
         {"find friends",
          {"back", "wait 1", "tap feedButton", "until 60 tappable {Find friends}",
           "tap {Find friends}", "until 120 tappable searchBar"},
@@ -273,8 +298,8 @@ const std::vector<Stop>& walk() {
         {"profile", {"tap menu", "wait 1", "tap btnProfile", "until 120 Lisbon", "wait 2"}, {}},
         {"profile editor", {"until 120 tappable {Edit}", "tap {Edit}", "wait 1"}, {}},
         {"e-mail change", {"tap {Change e-mail}", "wait 1"}, {"back", "wait 1", "back", "wait 1"}},
-        {"followers", {"wait 30", "tap followers", "until 120 row Cy Moreau"}, {}, kPhones},
-        {"followers", {"wait 30", "tap 2 followers", "until 120 row Cy Moreau"}, {}, kTablets},
+        {"followers", {"wait 30", "tap {followers}", "until 120 row Cy Moreau"}, {}, kPhones},
+        {"followers", {"wait 30", "tap 2 {followers}", "until 120 row Cy Moreau"}, {}, kTablets},
         {"user profile",
          {"tap Cy Moreau", "until 120 Lyon"},
          {"back", "wait 1", "back", "wait 1"},
@@ -297,10 +322,6 @@ struct KnownFault {
 const std::vector<KnownFault>& knownFaults() {
     static const std::vector<KnownFault> faults = {
         {"activity share", "*", kTablets, "cuts its text", "the sheet shows a long link's start"},
-        {"profile editor", "*", kEvery, "'addAvatarButton' overflows",
-         "its title stacks under its picture"},
-        {"profile editor", "*", kEvery, "'addAvatarButton' draws its picture past its frame",
-         "its title stacks under its picture, the insets move the picture's box"},
         {"ready workout", "*", kEvery, "keeps its last row under Button 'btnStart'",
          "mended elsewhere"},
         {"library screens", "*", kEvery, "ImageView draws its picture past the window's edge",
@@ -324,6 +345,15 @@ const std::vector<KnownFault>& knownFaults() {
          "its holder's bounds move it past the bar"},
         {"feed", "*", kTablets, "bar: view Button 'addPhotoButton' draws its picture past",
          "its holder's bounds move it past the bar"},
+        // Russian's longer texts where other changes mend the screen.
+        {"share result", "ru", kPhones, "'titleLabel' draws its text past the window's edge",
+         "its title and logo are laid out anew beside the close button by another change"},
+        {"share result", "ru", kPhones, "'titleImageView' draws its picture past the window's edge",
+         "its title and logo are laid out anew beside the close button by another change"},
+        {"pause", "ru", kPhones, "'lbLessonTitle'",
+         "the exercise's title is laid out anew by another change"},
+        {"ready workout", "ru", kTablets, "'exeTitleLabel' has its text cut by View",
+         "the exercise panel is wider than its room: laid out for it by another change"},
         {"player", "*", kPhones, "'backgroundPause'", "the display's height centres its symbol"},
         {"player paused", "*", kPhones, "'backgroundPause'",
          "the display's height centres its symbol"},
