@@ -240,8 +240,17 @@ TEST_F(ReadyWorkout, TabletShowsTheFirstTableAndHandsTheStepsToItsDelegate) {
     EXPECT_EQ(detail->lessonDescription->font().pointSize(), 18);
     EXPECT_EQ(detail->view()->frame().x(),
               screen->tableView()->frame().x() + screen->tableView()->frame().width());
-    // Its title bar's one button is the back arrow, free to tap.
-    EXPECT_EQ(ui::TestDriver().layoutFaults(detail->view()), std::vector<std::string>{});
+    // Its title bar's one button is the back arrow, free to tap; its picture and description
+    // fit the room right of the list, turned either way.
+    for (const char* orientation : {"portrait", "landscape"}) {
+        SCOPED_TRACE(orientation);
+        EXPECT_EQ(ui::TestDriver().layoutFaults(detail->view()), std::vector<std::string>{});
+        EXPECT_EQ(detail->view()->frame().maxX(), screen->view()->bounds().width());
+        window->rotate();
+        settle();
+    }
+    window->rotate();
+    settle();
 
     putAllFiles();
     screen->didBegin();

@@ -395,7 +395,11 @@ void WorkoutViewController_iPad::showTableLesson(const TableLesson& lesson) {
     auto detail = exerciseView_->view();
     gfx::Rect frame = detail->frame();
     frame.origin.x = tableView_->frame().x() + tableView_->frame().width();
+    // The room right of the list, in either orientation.
+    frame.size = {std::max(0.0, view()->bounds().width() - frame.x()),
+                  std::max(0.0, view()->bounds().height() - frame.y())};
     detail->setFrame(frame);
+    detail->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
     view()->addSubview(detail);
     exerciseView_->viewWillAppear(false);
     exerciseView_->viewDidAppear(false);
