@@ -348,8 +348,6 @@ const std::vector<KnownFault>& knownFaults() {
          "its title and logo are laid out anew beside the close button by another change"},
         {"pause", "ru", kPhones, "'lbLessonTitle'",
          "the exercise's title is laid out anew by another change"},
-        {"ready workout", "ru", kTablets, "'exeTitleLabel' has its text cut by View",
-         "the exercise panel is wider than its room: laid out for it by another change"},
         {"player", "*", kPhones, "'backgroundPause'", "the display's height centres its symbol"},
         {"player paused", "*", kPhones, "'backgroundPause'",
          "the display's height centres its symbol"},
