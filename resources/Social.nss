@@ -181,9 +181,10 @@ photosCell-nameLabel { font-name: HelveticaNeue-Medium; font-size: 14; text-colo
 photosCell-timeLabel { font-name: HelveticaNeue-Light; font-size: 12; text-color: #8e8e93; }
 photosCell-likeButton { image: socialImages/photosCell-like; selected-image: socialImages/photosCell-liked;
                         font-name: HelveticaNeue-Light; font-size: 13; title-color: #8e8e93;
-                        width: 80; height: 35; }
+                        width: 80; height: 35; adjusts-font-size: true; }
 photosCell-commentButton { image: socialImages/photosCell-comment; font-name: HelveticaNeue-Light;
-                           font-size: 13; title-color: #8e8e93; width: 110; height: 35; }
+                           font-size: 13; title-color: #8e8e93; width: 110; height: 35;
+                           adjusts-font-size: true; }
 photosCell-moreButton { image: socialImages/photosCell-more; width: 40; height: 35; }
 photosCell-likersImage { image: socialImages/photosCell-likers; width: 12; height: 12; }
 photosCell-commentsImage { image: socialImages/photosCell-comments; width: 12; height: 12; }

@@ -322,8 +322,6 @@ struct KnownFault {
 const std::vector<KnownFault>& knownFaults() {
     static const std::vector<KnownFault> faults = {
         {"activity share", "*", kTablets, "cuts its text", "the sheet shows a long link's start"},
-        {"ready workout", "*", kEvery, "keeps its last row under Button 'btnStart'",
-         "mended elsewhere"},
         {"library screens", "*", kEvery, "ImageView draws its picture past the window's edge",
          "a backdrop's gradient runs on under the window's bottom, where it shows nothing"},
         {"library base tab", "*", kEvery, "ImageView draws its picture past the window's edge",
@@ -341,13 +339,6 @@ const std::vector<KnownFault>& knownFaults() {
          "its holder's bounds move it past the bar"},
         {"feed", "*", kTablets, "bar: view Button 'addPhotoButton' draws its picture past",
          "its holder's bounds move it past the bar"},
-        // Russian's longer texts where other changes mend the screen.
-        {"share result", "ru", kPhones, "'titleLabel' draws its text past the window's edge",
-         "its title and logo are laid out anew beside the close button by another change"},
-        {"share result", "ru", kPhones, "'titleImageView' draws its picture past the window's edge",
-         "its title and logo are laid out anew beside the close button by another change"},
-        {"pause", "ru", kPhones, "'lbLessonTitle'",
-         "the exercise's title is laid out anew by another change"},
         {"player", "*", kPhones, "'backgroundPause'", "the display's height centres its symbol"},
         {"player paused", "*", kPhones, "'backgroundPause'",
          "the display's height centres its symbol"},
