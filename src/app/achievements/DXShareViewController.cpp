@@ -521,8 +521,9 @@ void DXShareViewController_iPad::viewDidLoad() {
     titleLabel()->setBackgroundColor(gfx::Color::clear());
     titleLabel()->setTextColor(shareOnFacebookButton()->backgroundColor().value_or(gfx::Color()));
     titleLabel()->setFont(UIFontMyFont::HelveticaNeue(20).value_or(gfx::Font::systemFont(20)));
-    titleImageView()->setFrame(
-        {title.origin.x + title.width() + 5, title.origin.y + 2, logo.width(), logo.height()});
+    // Beside the title and centred on its line, as on phones.
+    titleImageView()->setFrame({title.origin.x + title.width() + 5,
+                                title.midY() - logo.height() / 2, logo.width(), logo.height()});
     contentView_->sendSubviewToBack(addPhotoButton());
     contentView_->bringSubviewToFront(addPhotoLabel());
     contentView_->bringSubviewToFront(addPhotoImageView());

@@ -85,10 +85,11 @@ void DXSocialView::registerClass() {
 std::shared_ptr<DXSocialView> DXSocialView::create(gfx::Rect /*frame*/) {
     registerClass();
     std::shared_ptr<DXSocialView> view;
-    auto loaded = ui::LayoutLoader::load(kLayoutName, nullptr);
+    const char* name = ui::Device::current().isPad() ? kTabletLayoutName : kLayoutName;
+    auto loaded = ui::LayoutLoader::load(name, nullptr);
     if (loaded.ok()) {
         view = std::dynamic_pointer_cast<DXSocialView>(loaded.value());
-        if (!view) LOG_ERROR("{}: the root view is not a DXSocialView", kLayoutName);
+        if (!view) LOG_ERROR("{}: the root view is not a DXSocialView", name);
     } else {
         LOG_ERROR("{}", loaded.error().localizedDescription());
     }

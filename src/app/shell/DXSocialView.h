@@ -59,6 +59,8 @@ class DXSocialView : public ui::View,
                      public ui::CollectionViewDelegate {
   public:
     static constexpr const char* kLayoutName = "DXSocialView";
+    // A tablet's strip: as wide as the screen, a larger round button at its right end.
+    static constexpr const char* kTabletLayoutName = "DXSocialView_iPad";
     static constexpr int kPhotosCount = 12;
     static constexpr int kOwnFeedType = 0;
     static constexpr int kWeekTopFeedType = 1;

@@ -150,6 +150,9 @@ void DXMainViewController::setupSocial() {
     socialStrip_ = DXSocialView::create(socialView_->frame());
     if (!socialStrip_) return;
     socialStrip_->setDelegate(self());
+    // As wide as its band: a tablet's strip follows the band's width from there on.
+    socialStrip_->setFrame(
+        {{0, 0}, {socialView_->bounds().width(), socialStrip_->frame().height()}});
     socialView_->addSubview(socialStrip_);
 }
 

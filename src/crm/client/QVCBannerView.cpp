@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/WeakCallback.h"
@@ -38,8 +39,10 @@ void QVCBannerView::build() {
         std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::White);
     activityView_->setColor(gfx::Color::lightGray());
     activityView_->setHidesWhenStopped(true);
+    activityView_->setTransform(gfx::AffineTransform::makeScale(2, 2));
     webView_->addSubview(activityView_);
     webView_->addSubview(closeButton_);
+    webView_->setScrollEnabled(false);
     addSubview(mainView_);
     setAlpha(0);
 }
@@ -71,15 +74,23 @@ void QVCBannerView::show() {
     if (!windows.empty()) windows.front()->addSubview(shared_from_this());
     sizeToFitOrientation();
     setAlpha(0);
+    orientationObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+        ui::Device::kOrientationDidChangeNotification,
+        base::bindWeak(this, [](QVCBannerView& self, const base::Notification&) {
+            self.deviceOrientationDidChange();
+        }));
     ui::View::animate(kAnimationDuration,
                       base::bindWeak(this, [](QVCBannerView& self) { self.setAlpha(1); }));
 }
 
 void QVCBannerView::dismiss(bool animated) {
-    auto keep = shared_from_this();
+    auto keep = std::static_pointer_cast<QVCBannerView>(shared_from_this());
     ui::View::animate(
         animated ? kAnimationDuration : 0, [keep] { keep->setAlpha(0); },
-        [keep](bool) { keep->removeFromSuperview(); });
+        [keep](bool) {
+            keep->removeFromSuperview();
+            keep->orientationObserver_ = {};
+        });
 }
 
 void QVCBannerView::close() {
@@ -101,13 +112,12 @@ void QVCBannerView::cancelEnabled(bool enabled) {
 }
 
 void QVCBannerView::sizeToFitOrientation() {
+    // The window turns with the interface here (the screen's sides swap, as from system 8.0 on),
+    // so the content area is never turned: no transform.
     const auto& device = ui::Device::current();
-    gfx::Rect frame = device.screenBounds();
-    if (!fullscreenEnabled_) {
-        const double bar = ui::Application::shared().statusBarHeight();
-        frame = gfx::Rect(frame.origin.x, frame.origin.y + bar, frame.size.width,
-                          frame.size.height - bar);
-    }
+    const auto& app = ui::Application::shared();
+    const gfx::Rect frame = fullscreenEnabled_ ? device.screenBounds() : app.applicationFrame();
+    orientation_ = app.statusBarOrientation();
     setFrame(frame);
     const gfx::Point center{frame.origin.x + std::ceil(frame.size.width / 2),
                             frame.origin.y + std::ceil(frame.size.height / 2)};
@@ -130,6 +140,24 @@ void QVCBannerView::layoutSubviews() {
         gfx::Rect(webView_->bounds().size.width - w - kCloseInset, kCloseInset, w, h));
     const auto bounds = webView_->bounds();
     activityView_->setCenter({bounds.size.width / 2, bounds.size.height / 2});
+}
+
+bool QVCBannerView::shouldRotateToOrientation(int orientation) const {
+    return orientation != orientation_ && orientation >= 1 && orientation <= 4;
+}
+
+void QVCBannerView::deviceOrientationDidChange() {
+    if (!shouldRotateToOrientation(ui::Application::shared().statusBarOrientation())) return;
+    updateWebOrientation();
+    ui::View::animate(ui::Window::kRotationDuration, base::bindWeak(this, [](QVCBannerView& self) {
+                          self.sizeToFitOrientation();
+                      }));
+}
+
+void QVCBannerView::updateWebOrientation() {
+    const int orientation = ui::Application::shared().statusBarOrientation();
+    (void)webView_->stringByEvaluatingJavaScriptFromString(
+        orientation == 3 || orientation == 4 ? kLandscapeScript : kPortraitScript);
 }
 
 bool QVCBannerView::shouldStartLoadWithRequest(ui::WebView&, const std::string& url,

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/Subscription.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/View.h"
@@ -35,6 +36,9 @@ class QVCBannerView : public ui::View, public ui::WebViewDelegate {
     static constexpr double kPadHeight = 620;
     static constexpr const char* kPreviousLink = "banner:previous";
     static constexpr const char* kCloseName = "Close";
+    static constexpr const char* kLandscapeScript =
+        "document.body.setAttribute('orientation', 90);";
+    static constexpr const char* kPortraitScript = "document.body.removeAttribute('orientation');";
     static constexpr const char* kDisableSelectionScript =
         "document.body.style.webkitTouchCallout='none'; "
         "document.body.style.KhtmlUserSelect='none'";
@@ -56,6 +60,13 @@ class QVCBannerView : public ui::View, public ui::WebViewDelegate {
     void cancelEnabled(bool enabled);
     void sizeToFitOrientation();
     void layoutSubviews() override;
+    // The device turned: the page hears of it and the banner lays out for the interface's new
+    // orientation, unless it already is.
+    void deviceOrientationDidChange();
+    bool shouldRotateToOrientation(int orientation) const;
+    void updateWebOrientation();
+    // The status bar's orientation at the last sizing (1 portrait, 4 landscape left), 0 before.
+    int orientation() const { return orientation_; }
 
     bool shouldStartLoadWithRequest(ui::WebView&, const std::string& url,
                                     ui::WebViewNavigationType type) override;
@@ -85,4 +96,6 @@ class QVCBannerView : public ui::View, public ui::WebViewDelegate {
     bool loaded_ = false;
     bool closing_ = false;
     int loadGeneration_ = 0;
+    int orientation_ = 0;
+    base::Subscription orientationObserver_;
 };

@@ -252,6 +252,17 @@ gfx::Rect Application::statusBarFrame() const {
     if (statusBarHidden_) return {};
     return {0, 0, Device::current().screenBounds().width(), statusBarHeight()};
 }
+
+gfx::Rect Application::applicationFrame() const {
+    const gfx::Rect screen = Device::current().screenBounds();
+    const double bar = statusBarHeight();
+    return {screen.x(), screen.y() + bar, screen.width(), std::max(0.0, screen.height() - bar)};
+}
+
+int Application::statusBarOrientation() const {
+    const gfx::Size size = Device::current().screenSize();
+    return size.width > size.height ? 4 : 1;
+}
 void Application::setStatusBarStyle(StatusBarStyle s, bool) {
     statusBarStyle_ = s;
 }

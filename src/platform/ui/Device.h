@@ -12,6 +12,10 @@ enum class DeviceIdiom { Phone, Pad };
 // Settable, so that tests and runs can be any of the supported devices.
 class Device {
   public:
+    // Posted (object none) when the device has turned, after the screens have.
+    static constexpr const char* kOrientationDidChangeNotification =
+        "UIDeviceOrientationDidChangeNotification";
+
     static Device& current();
 
     DeviceIdiom userInterfaceIdiom() const { return idiom_; }

@@ -97,6 +97,8 @@ class ViewController : public std::enable_shared_from_this<ViewController>, publ
     std::shared_ptr<ViewController> presentedViewController() const;
     std::shared_ptr<ViewController> presentingViewController() const;
     ModalPresentationStyle modalPresentationStyle() const { return modalStyle_; }
+    // A tablet's page or form sheet: the view that dims the window under it; none otherwise.
+    const std::shared_ptr<View>& dimmingView() const { return dimmingView_; }
     void setModalPresentationStyle(ModalPresentationStyle s) { modalStyle_ = s; }
     bool isBeingPresented() const { return beingPresented_; }
     bool isBeingDismissed() const { return beingDismissed_; }

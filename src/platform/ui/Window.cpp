@@ -1,5 +1,6 @@
 #include "platform/ui/Window.h"
 
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -84,12 +85,21 @@ void Window::rotate() {
             view->layoutIfNeeded();
         }
     }
+    // Sheets keep their size in the middle of the window, over a dimming that covers it.
+    for (const auto& vc : screens) {
+        auto view = vc->viewIfLoaded();
+        const auto& dimming = vc->dimmingView();
+        if (!view || !dimming || view->superview().get() != this) continue;
+        dimming->setFrame(bounds());
+        view->setCenter(bounds().center());
+    }
     layoutIfNeeded();
     // Screens lay out for the new size now that their views have it.
     for (const auto& vc : screens)
         vc->willAnimateRotationToInterfaceOrientation(to, kRotationDuration);
     layoutIfNeeded();
     for (const auto& vc : screens) vc->didRotateFromInterfaceOrientation(from);
+    base::NotificationCenter::defaultCenter().post(Device::kOrientationDidChangeNotification);
 }
 
 void Window::layoutSubviews() {

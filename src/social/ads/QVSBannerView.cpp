@@ -202,20 +202,35 @@ std::shared_ptr<QVSBannerView> QVSBannerView::bannerWithMessage(const QVSMessage
 }
 
 void QVSBannerView::sizeToFitOrientation(bool transform) {
+    // The window turns with the interface here (the screen's sides swap), so the page is never
+    // turned against it: its transform stays the identity.
     if (transform) webView_->setTransform(gfx::AffineTransform());
-    gfx::Rect frame = ui::Device::current().screenBounds();
+    const auto& app = ui::Application::shared();
+    gfx::Rect frame = app.applicationFrame();
     setFrame(frame);
     gfx::Point center{frame.origin.x + std::ceil(frame.size.width / 2),
                       frame.origin.y + std::ceil(frame.size.height / 2)};
     gfx::Size size = ui::Device::current().isPad()
                          ? gfx::Size{540, 620}
                          : gfx::Size{std::floor(frame.size.width), std::floor(frame.size.height)};
-    // The platform has one interface orientation: portrait.
-    orientation_ = 1;
+    orientation_ = app.statusBarOrientation();
     webView_->setFrame({{0, 0}, size});
     webView_->setCenter(convertPointFromView(center, superview().get()));
     webView_->layoutIfNeeded();
     webView_->layoutSubviews();
+}
+
+bool QVSBannerView::shouldRotateToOrientation(int orientation) const {
+    return orientation != orientation_ && orientation >= 1 && orientation <= 4;
+}
+
+void QVSBannerView::deviceOrientationDidChange() {
+    const int orientation = ui::Application::shared().statusBarOrientation();
+    if (!shouldRotateToOrientation(orientation)) return;
+    webView_->updateWebOrientation(orientation == 3 || orientation == 4);
+    ui::View::animate(ui::Window::kRotationDuration, base::bindWeak(this, [](QVSBannerView& me) {
+                          me.sizeToFitOrientation(true);
+                      }));
 }
 
 void QVSBannerView::show() {
@@ -224,6 +239,11 @@ void QVSBannerView::show() {
     if (!windows.empty()) windows.front()->addSubview(shared_from_this());
     sizeToFitOrientation(true);
     setAlpha(0);
+    orientationObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+        ui::Device::kOrientationDidChangeNotification,
+        base::bindWeak(this, [](QVSBannerView& me, const base::Notification&) {
+            me.deviceOrientationDidChange();
+        }));
     shownBanner() = std::static_pointer_cast<QVSBannerView>(shared_from_this());
     base::NotificationCenter::defaultCenter().post(kQVSWebViewWillShowNotification);
     ui::View::animate(kFadeDuration,
@@ -239,6 +259,7 @@ void QVSBannerView::dismiss(bool animated) {
         animated ? kFadeDuration : 0, [self] { self->setAlpha(0); },
         [self](bool) {
             self->removeFromSuperview();
+            self->orientationObserver_ = {};
             if (shownBanner().lock() == self) shownBanner().reset();
         });
 }

@@ -47,6 +47,10 @@ class QVSBannerView : public ui::View, public QVSWebViewDelegate {
     void dismiss(bool animated);
     void close() { dismiss(true); }
     void sizeToFitOrientation(bool transform);
+    // The device turned: the page hears of it and the banner lays out for the interface's new
+    // orientation, unless it already is.
+    void deviceOrientationDidChange();
+    bool shouldRotateToOrientation(int orientation) const;
 
     bool handlesURL() const override { return true; }
     void handleURL(const std::string& url) override;
@@ -65,4 +69,5 @@ class QVSBannerView : public ui::View, public QVSWebViewDelegate {
     std::shared_ptr<QVSWebView> webView_;
     int orientation_ = 0;
     bool dismissing_ = false;
+    base::Subscription orientationObserver_;
 };

@@ -271,7 +271,11 @@ void QVSFeedViewController::placeButtons() {
         addPhotoButton_->setCenter({bar.midX(), bar.height() / 2});
         return;
     }
-    auto holder = std::make_shared<ui::View>(addPhotoButton_->bounds());
+    // The bounds' shift takes the button 16 points to the right: the holder is that much wider,
+    // so the bar keeps the whole button.
+    gfx::Rect room = addPhotoButton_->bounds();
+    room.size.width += 16;
+    auto holder = std::make_shared<ui::View>(room);
     holder->addSubview(addPhotoButton_);
     holder->setBounds({{-16, 0}, holder->bounds().size});
     navigationItem()->setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(holder));
@@ -374,8 +378,19 @@ void QVSFeedViewController::viewWillLayoutSubviews() {
     gfx::Rect gender = genderButton_->frame();
     gender.origin.x = frame.width() - gender.width();
     genderButton_->setFrame(gender);
+    placeFeedButton();
     // The bar centres its title view again at the new width.
     if (auto nav = navigationController(); nav && resized) nav->navigationBar()->setNeedsLayout();
+}
+
+void QVSFeedViewController::placeFeedButton() {
+    // Between the badge at the left end and the gender button at the right end, under neither,
+    // its title in the middle of the title view.
+    const double width = titleView_->bounds().width();
+    const double side =
+        std::max(notificationsButton_->frame().width(), genderButton_->frame().width());
+    feedButton_->setFrame(
+        {side, 0, std::max(0.0, width - 2 * side), titleView_->bounds().height()});
 }
 
 void QVSFeedViewController::didRotateFromInterfaceOrientation(unsigned fromOrientation) {
@@ -783,6 +798,7 @@ void QVSFeedViewController::showNotificationsButton() {
     if (!addPhotoView_) {  // a tablet's: in the title view
         frame = notificationsButton_->frame();
         notificationsButton_->setFrame({{0, 0}, frame.size});
+        if (titleView_) placeFeedButton();
         return;
     }
     // The right edge on the bar's, so the whole button lies on the screen.

@@ -181,6 +181,8 @@ class QVSFeedViewController : public QVSPhotosViewController,
     bool isAutoScrolling() const { return isAutoScrolling_; }
 
   private:
+    // Tablets: the feed button's place in the title view.
+    void placeFeedButton();
     void buildBottomBars();
     void buildFilters();
     void buildButtons();

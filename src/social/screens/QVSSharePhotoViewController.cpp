@@ -188,6 +188,9 @@ void QVSSharePhotoViewController::layoutPhone() {
 void QVSSharePhotoViewController::layoutPadPortrait() {
     const gfx::Size size = view()->bounds().size;
     const double h = shareButton_->frame().height();
+    // The square photo as wide as the panel lets it be, at most its 612 points.
+    const double side = std::min(612.0, size.width);
+    photoView_->setFrame({0, 0, side, side});
     const gfx::Rect photo = photoView_->frame();
     commentView_->setFrame({9, photo.maxY(), size.width - 18, 157});
     commentView_->setTextContainerInset({45, 75, 0, 0});
@@ -201,13 +204,19 @@ void QVSSharePhotoViewController::layoutPadPortrait() {
 void QVSSharePhotoViewController::layoutPadLandscape() {
     const gfx::Size size = view()->bounds().size;
     const double h = shareButton_->frame().height();
+    // The square photo as high as the panel lets it be, at most its 612 points.
+    const double side = std::min(612.0, size.height);
+    photoView_->setFrame({0, 0, side, side});
     const gfx::Rect photo = photoView_->frame();
     const double rest = size.width - photo.maxX();
     commentView_->setFrame({photo.maxX() + 9, 50, rest - 18, 150});
     commentView_->setTextContainerInset({10, 9, 0, 0});
     underSocial_->setFrame({photo.maxX(), commentView_->frame().maxY(), rest, 44});
     facebookButton_->setFrame({24, 0, (rest - 18) * 0.5, 44});
-    twitterButton_->setFrame({std::trunc(rest / 2) + 15, 0, (rest - 18) * 0.5, 44});
+    // Ends where the comment view ends, inside its row.
+    const double twitterX = std::trunc(rest / 2) + 15;
+    twitterButton_->setFrame(
+        {twitterX, 0, std::max(0.0, std::min((rest - 18) * 0.5, rest - 9 - twitterX)), 44});
     shareButton_->setFrame({photo.maxX(), size.height - h, rest, h});
 }
 

@@ -291,7 +291,10 @@ void QVSUserView::layoutIpadLeft() {
 
     profileImage_->setFrame({14, 14, 80, 80});
     const double x = profileImage_->frame().maxX() + 20;
-    fit(*nameLabel_, {x, 31, w - x - profileAbuseButton_->frame().width(), 30});
+    // The Report button beside the name; without it (the own profile) the name takes its room.
+    const double beside =
+        profileAbuseButton_->isHidden() ? 5 : profileAbuseButton_->frame().width();
+    fit(*nameLabel_, {x, 31, w - x - beside, 30});
     placeAbuseButton(31);
     fit(*ageLabel_, {x, nameLabel_->frame().maxY() + 2, w - x - 5, 30});
     fit(*locationLabel_, {x, ageLabel_->frame().maxY(), w - x - 5, 30});

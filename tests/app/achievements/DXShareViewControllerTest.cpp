@@ -371,7 +371,7 @@ TEST_F(ShareScreen, TabletSuccessClosesItsPopup) {
     EXPECT_EQ(host->closes, 0);
 }
 
-// The logo is taller than the title and hangs below it, so each layout's band leaves it room.
+// The logo is taller than the title, centred with it, so each layout's band leaves it room.
 TEST_F(ShareScreen, TitleAndLogoSitInsideTheTopBand) {
     const std::pair<std::function<void()>, const char*> devices[] = {
         {[] { ui::Device::current().setPhone(480); }, "phone 480"},
@@ -391,6 +391,10 @@ TEST_F(ShareScreen, TitleAndLogoSitInsideTheTopBand) {
         for (const auto& part : {screen->titleLabel()->frame(), screen->titleImageView()->frame()})
             EXPECT_TRUE(band.contains(part)) << part.description() << " in " << band.description();
         EXPECT_LE(band.maxY(), screen->addPhotoButton()->frame().origin.y);
+        // Title and logo centred on one line, the logo beside the title.
+        EXPECT_NEAR(screen->titleImageView()->frame().midY(), screen->titleLabel()->frame().midY(),
+                    1);
+        EXPECT_GE(screen->titleImageView()->frame().minX(), screen->titleLabel()->frame().maxX());
     }
 }
 

@@ -269,6 +269,15 @@ TEST_F(TabletCatalogue, TheDetailLeavesTheChosenListFreeAndFitsItsRoom) {
         auto chosen = driver.find("chosen list");
         ASSERT_TRUE(chosen);
         EXPECT_FALSE(driver.coverOf(chosen)) << driver.coverOf(chosen)->className();
+        // Nothing of the detail lies under the bar below it; the zone tabs share the width.
+        EXPECT_EQ(driver.layoutFaults(screen->view()), std::vector<std::string>{});
+        const double width = screen->view()->bounds().width();
+        for (const char* tab : {"btnUpperBody", "btnAbdomen", "btnThings"}) {
+            auto button = driver.findByOutlet(tab);
+            ASSERT_TRUE(button) << tab;
+            EXPECT_NEAR(button->frame().width(), width / 3, 0.5) << tab;
+        }
+        EXPECT_NEAR(driver.findByOutlet("btnThings")->frame().maxX(), width, 0.5);
         std::vector<std::shared_ptr<ui::View>> pending = detail->subviews();
         while (!pending.empty()) {
             auto v = pending.back();

@@ -58,7 +58,9 @@ TEST(PagesEndToEnd, TheLaunchMessageShowsItsPageAndHandsOnItsLink) {
 
     // The launch message: its page, read to the end, and its link handed to the banner.
     const std::string shown = pageScreenBefore(transcript, "tap Try Corvana Yoga");
-    EXPECT_NE(shown.find("WebView (0,0 320x568) url=\"about:blank\" page=\"Welcome to Corvana"),
+    // Under the status bar: the banner takes the application frame.
+    EXPECT_NE(shown.find("QVSBannerView (0,20 320x548)"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("WebView (0,0 320x548) url=\"about:blank\" page=\"Welcome to Corvana"),
               std::string::npos)
         << transcript;
     EXPECT_NE(shown.find("link=\"Try Corvana Yoga\""), std::string::npos) << shown;

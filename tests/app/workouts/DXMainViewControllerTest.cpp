@@ -372,6 +372,39 @@ TEST_F(HomeScreen, GridKeepsTheSidesFreeOnlyOnTheTablet) {
     }
 }
 
+// The photo strip spans the band at the foot of the screen on every device, in either
+// orientation: on a tablet its row takes the width beside a round take-photo button of twice the
+// tablet's corner radius.
+TEST_F(HomeScreen, ThePhotoStripSpansItsBandOnEveryDevice) {
+    for (const bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        if (pad)
+            ui::Device::current().setPad();
+        else
+            ui::Device::current().setPhone(568);
+        packages({"1"});
+        showHome();
+        for (int turn = 0; turn < (pad ? 2 : 1); ++turn) {
+            SCOPED_TRACE(turn);
+            if (turn > 0) {
+                window->rotate();
+                settle();
+            }
+            auto strip = home->socialStrip();
+            ASSERT_TRUE(strip);
+            const gfx::Rect band = home->socialView()->bounds();
+            EXPECT_EQ(strip->frame(), band);
+            auto button = strip->takePhotoButton();
+            EXPECT_EQ(button->frame().width(), 2 * button->cornerRadius());
+            EXPECT_LE(button->frame().maxY(), band.height());
+            auto row = strip->photoCollection()->frame();
+            EXPECT_LE(row.maxX(), button->frame().minX());
+            EXPECT_GE(row.width(), band.width() - button->frame().width() - 20);
+            EXPECT_EQ(ui::TestDriver().layoutFaults(strip), std::vector<std::string>{});
+        }
+    }
+}
+
 // The real rules run for a finished workout: the first one reaches the first chain item, whose
 // popup shows on each device once the share screen has gone.
 TEST_F(HomeScreen, FirstFinishedWorkoutShowsTheFirstAchievementOnEachDevice) {

@@ -116,6 +116,32 @@ TEST_F(Banners, ShownAfterTheCheckpointFadingIn) {
     EXPECT_EQ(ui::Application::shared().openedURLs().back(), "https://x.test/?offer_track_param=t");
 }
 
+// A banner's page does not scroll and its spinner is drawn twice its size; a turn of the device
+// tells the page and lays the banner out for the new application frame, the page in its middle.
+TEST_F(Banners, FollowTheDeviceTurning) {
+    ui::Device::current().setPad();
+    window->setFrame(ui::Device::current().screenBounds());
+    checkpoint({bannerBox(), bannerOffer()});
+    auto banner = shownBanner();
+    ASSERT_TRUE(banner);
+    EXPECT_FALSE(banner->webView()->isScrollEnabled());
+    EXPECT_EQ(banner->activityView()->transform(), gfx::AffineTransform::makeScale(2, 2));
+    for (int orientation : {1, 4, 1}) {
+        SCOPED_TRACE(orientation);
+        if (orientation != banner->orientation()) {
+            window->rotate();
+            base::RunLoop::main().advance(ui::Window::kRotationDuration);
+        }
+        EXPECT_EQ(banner->orientation(), orientation);
+        EXPECT_EQ(banner->frame(), ui::Application::shared().applicationFrame());
+        EXPECT_EQ(banner->mainView()->frame().size, gfx::Size(540, 620));
+        EXPECT_EQ(banner->mainView()->frame().center(), banner->bounds().center());
+    }
+    const auto& scripts = banner->webView()->scripts();
+    EXPECT_EQ(std::count(scripts.begin(), scripts.end(), QVCBannerView::kLandscapeScript), 1);
+    EXPECT_EQ(std::count(scripts.begin(), scripts.end(), QVCBannerView::kPortraitScript), 1);
+}
+
 TEST_F(Banners, ComeOverAScreenAskedForBeforeThemThatWaitsForATransition) {
     auto root = std::make_shared<ui::ViewController>();
     window->setRootViewController(root);

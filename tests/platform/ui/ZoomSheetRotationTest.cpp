@@ -211,6 +211,31 @@ TEST(Rotation, EveryScreenOnShowHearsItAndTheWindowFollows) {
     EXPECT_EQ(Device::current().screenSize(), (gfx::Size{768, 1024}));
 }
 
+// A page or form sheet stays in the middle of the turned window, whole, over a dimming that
+// covers the window.
+TEST(Rotation, SheetsStayCentredOverAWholeDimming) {
+    for (auto style : {ModalPresentationStyle::PageSheet, ModalPresentationStyle::FormSheet}) {
+        SCOPED_TRACE(int(style));
+        Device::current().setPad();
+        auto home = std::make_shared<ViewController>(std::string());
+        auto sheet = std::make_shared<ViewController>(std::string());
+        sheet->setModalPresentationStyle(style);
+        auto window = std::make_shared<Window>(Device::current().screenBounds());
+        window->setRootViewController(home);
+        window->makeKeyAndVisible();
+        home->presentViewController(sheet, false);
+        for (int turn = 0; turn < 2; ++turn) {
+            window->rotate();
+            SCOPED_TRACE(turn);
+            EXPECT_EQ(sheet->view()->frame().size, (gfx::Size{540, 620}));
+            EXPECT_EQ(sheet->view()->frame().center(), window->bounds().center());
+            ASSERT_TRUE(sheet->dimmingView());
+            EXPECT_EQ(sheet->dimmingView()->frame(), window->bounds());
+        }
+        sheet->dismissViewControllerAnimated(false);
+    }
+}
+
 TEST(Rotation, TheSlideOutFrontTakesTheNewWidth) {
     Device::current().setPad();
     auto front = std::make_shared<ViewController>(std::string());

@@ -596,6 +596,42 @@ TEST_F(SocialAds, BannerPagesBeyondTheLimitsShowNothing) {
     EXPECT_NE(QVSBannerView::renderPage(nestedSections(16), url)->find(url), std::string::npos);
 }
 
+// The banner covers the application frame, under the status bar; on a tablet its 540 x 620 page
+// lies in the middle, and a turn of the device tells the page and lays the banner out again.
+TEST_F(SocialAds, ABannerCoversTheApplicationFrameAndFollowsTheDeviceTurning) {
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        if (pad) ui::Device::current().setPad();
+        auto banner = QVSBannerView::create();
+        banner->show();
+        base::RunLoop::main().advance(QVSBannerView::kFadeDuration);
+        ASSERT_EQ(banner->window(), window) << "the application's first window";
+        for (int orientation : {1, 4, 1}) {
+            SCOPED_TRACE(orientation);
+            if (orientation != banner->orientation()) {
+                window->rotate();
+                base::RunLoop::main().advance(ui::Window::kRotationDuration);
+            }
+            const gfx::Rect frame = ui::Application::shared().applicationFrame();
+            EXPECT_EQ(frame.y(), 20);
+            EXPECT_EQ(banner->frame(), frame);
+            EXPECT_EQ(banner->orientation(), orientation);
+            const gfx::Rect page = banner->webView()->frame();
+            EXPECT_EQ(page.size, pad ? gfx::Size(540, 620) : frame.size);
+            EXPECT_EQ(page.center(), banner->bounds().center());
+        }
+        const auto& scripts = banner->webView()->webView()->scripts();
+        EXPECT_EQ(std::count(scripts.begin(), scripts.end(),
+                             "document.body.setAttribute('orientation', 90);"),
+                  1);
+        EXPECT_EQ(std::count(scripts.begin(), scripts.end(),
+                             "document.body.removeAttribute('orientation');"),
+                  1);
+        banner->dismiss(false);
+        base::RunLoop::main().advance(1);
+    }
+}
+
 TEST_F(SocialAds, ATappedLinkIsAnnouncedHandedOnAndFadesTheBannerOut) {
     auto banner = QVSBannerView::create();
     banner->show();

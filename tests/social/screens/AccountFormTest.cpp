@@ -16,6 +16,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
@@ -243,6 +244,38 @@ TEST_F(AccountForm, OnATabletTheFormKeepsInsideItsPageSheet) {
         const auto table = form->tableView()->frame();
         EXPECT_LE(table.origin.x + table.size.width, container.size.width);
         EXPECT_LE(container.origin.y + table.origin.y + table.size.height, area.height);
+    }
+}
+
+// On a tablet the birthday popover comes again from the form's popover rectangle (the birthday
+// row) after each turn of the device, in the sheet that keeps to the middle of the window.
+TEST_F(AccountForm, OnATabletTheBirthdayPopoverFollowsItsRowAfterATurn) {
+    ASSERT_TRUE(signIn());
+    for (int mode : {Form::kModeRegister, Form::kModeEditProfile}) {
+        SCOPED_TRACE(mode);
+        ui::Device::current().setPad();
+        openInSheet(mode);
+        ui::TestDriver driver;
+        ASSERT_TRUE(driver.tap("Birthday"));
+        settle();
+        for (int turn = 1; turn <= 2; ++turn) {
+            SCOPED_TRACE(turn);
+            window->rotate();
+            settle();
+            auto popover = form->defaultPopover();
+            ASSERT_TRUE(popover);
+            ASSERT_TRUE(popover->isPopoverVisible());
+            const gfx::Rect row =
+                form->view()->convertRectToView(form->popoverRect(), window.get());
+            const gfx::Rect shown = popover->contentFrame();
+            EXPECT_EQ(shown.y(), row.maxY()) << "right under the row";
+            EXPECT_NEAR(shown.center().x, row.center().x, shown.width() / 2);
+            const gfx::Rect sheet =
+                form->view()->convertRectToView(form->view()->bounds(), window.get());
+            EXPECT_TRUE(window->bounds().contains(sheet)) << "the form lies in the window";
+            EXPECT_TRUE(sheet.contains(shown.origin));
+        }
+        form->defaultPopover()->dismissPopoverAnimated(false);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/Renderer.h"
@@ -470,9 +471,10 @@ TEST_F(FeedScreen, BadgeCountsTheUnreadNotifications) {
     EXPECT_EQ(button->titleForState(ui::ControlState::Normal).value_or(""), "");
 }
 
-// On a tablet the title view is half the screen and the gender button wide: the feed button spans
-// it, the badge sits at its left end and the gender button at its right end, and nothing lies
-// over the feed button's title; the bar centres the title view, also after a rotation.
+// On a tablet the title view is half the screen and the gender button wide: the badge sits at its
+// left end and the gender button at its right end, the feed button between them with its title
+// in the middle, under neither; the bar centres the title view and holds the add-photo button
+// whole, also after a rotation.
 TEST_F(FeedScreen, TabletTitleViewLeavesTheFeedButtonUncovered) {
     ASSERT_TRUE(signIn());
     ui::Device::current().setPad();
@@ -489,11 +491,15 @@ TEST_F(FeedScreen, TabletTitleViewLeavesTheFeedButtonUncovered) {
         auto badge = feed->notificationsButton();
         EXPECT_EQ(title->frame().width(), width / 2 + gender->frame().width());
         EXPECT_EQ(title->frame().midX(), width / 2) << "centred in the bar";
-        EXPECT_EQ(feed->feedButton()->frame(), title->bounds());
+        const gfx::Rect filter = feed->feedButton()->frame();
+        EXPECT_EQ(filter.midX(), title->bounds().midX());
+        EXPECT_FALSE(filter.intersects(badge->frame())) << "the badge lies beside the feed button";
+        EXPECT_FALSE(filter.intersects(gender->frame()));
         EXPECT_EQ(badge->frame().origin, (gfx::Point{0, 0}));
         EXPECT_EQ(gender->frame().maxX(), title->bounds().width());
         EXPECT_FALSE(driver.coverOf(feed->feedButton())) << "the feed button can be tapped";
         EXPECT_FALSE(driver.coverOf(badge));
+        EXPECT_EQ(driver.layoutFaults(stack->navigationBar()), std::vector<std::string>{});
     }
 }
 

@@ -174,6 +174,22 @@ TEST_F(Header, TabletCountTitlesAndColumns) {
     EXPECT_EQ(left->profileImage()->frame(), (gfx::Rect{82, 29, 80, 80}));
 }
 
+// The own profile has no Report button: its name takes the room up to the header's edge, and a
+// new name is laid out whole.
+TEST_F(Header, OnATabletTheOwnNameTakesTheRoomOfTheMissingReportButton) {
+    signIn();
+    ui::Device::current().setPad();
+    QVSUser ann = fetched(1);
+    auto left = header(QVSUserView::kStyleTabletLeft, ann, 282);
+    ASSERT_TRUE(left->profileAbuseButton()->isHidden());
+    (void)ann.object()->set("name", base::Value("Ann Newcomer"));
+    left->setUser(ann);
+    EXPECT_EQ(left->nameLabel()->text(), "Ann Newcomer");
+    EXPECT_FALSE(ui::TestDriver::cutsText(*left->nameLabel()))
+        << left->nameLabel()->frame().width();
+    EXPECT_LE(left->nameLabel()->frame().maxX(), 282);
+}
+
 TEST_F(Header, ThePhoneCaptionAndTheTabletReportIconSitOnTheirLines) {
     signIn();
     QVSUser bo = fetched(2);

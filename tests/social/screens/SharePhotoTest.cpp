@@ -180,8 +180,24 @@ TEST_F(SharePhoto, TabletLayoutsFollowTheOrientation) {
     EXPECT_EQ(share->commentView()->frame(), (gfx::Rect{621, 50, 394, 150}));
     EXPECT_EQ(share->underSocial()->frame(), (gfx::Rect{612, 200, 412, 44}));
     EXPECT_EQ(share->facebookButton()->frame(), (gfx::Rect{24, 0, 197, 44}));
-    EXPECT_EQ(share->twitterButton()->frame(), (gfx::Rect{221, 0, 197, 44}));
+    EXPECT_EQ(share->twitterButton()->frame(), (gfx::Rect{221, 0, 182, 44}))
+        << "ends where the comment view ends";
     EXPECT_EQ(share->commentView()->textContainerInset(), (gfx::EdgeInsets{10, 9, 0, 0}));
+
+    // The landscape sheet, lower than the photo: the photo keeps to its height, the toggles to
+    // their row.
+    share->view()->setFrame({0, 0, 892, 610});
+    share->layoutLandscape();
+    EXPECT_EQ(share->photoView()->frame(), (gfx::Rect{0, 0, 610, 610}));
+    EXPECT_EQ(share->underSocial()->frame().width(), 282);
+    EXPECT_LE(share->twitterButton()->frame().maxX(), 282 - 9);
+    // The portrait sheet, narrower than the photo: the photo keeps to its width.
+    share->view()->setFrame({0, 0, 600, 900});
+    share->layoutPortrait();
+    EXPECT_EQ(share->photoView()->frame(), (gfx::Rect{0, 0, 600, 600}));
+    EXPECT_EQ(share->commentView()->frame().minY(), 600);
+    share->view()->setFrame({0, 0, 1024, 768});
+    share->layoutLandscape();
 
     // The keyboard's shift of the view is undone when it hides.
     const double shareY = share->shareButton()->frame().minY();

@@ -343,6 +343,7 @@ void BaseExercisesViewController_iPad::showTableLesson(const TableLesson& lesson
     exerciseView_ = ExerciseViewController_iPad::create("ExerciseViewController_iPad",
                                                         std::make_shared<TableLesson>(lesson));
     view()->addSubview(exerciseView_->view());
+    if (auto content = exerciseView_->contentView) detailContentHeight_ = content->frame().height();
     placeDetail();
 }
 
@@ -355,6 +356,12 @@ void BaseExercisesViewController_iPad::placeDetail() {
     frame.size.width = std::max(0.0, view()->bounds().width() - frame.origin.x);
     frame.size.height = std::max(0.0, tableView_->frame().maxY() - frame.origin.y);
     detail->setFrame(frame);
+    // In a room shorter than the content (landscape) the picture gives up the difference.
+    if (auto content = exerciseView_->contentView) {
+        gfx::Rect area = content->frame();
+        area.size.height = std::max(0.0, std::min(detailContentHeight_, frame.height() - area.y()));
+        content->setFrame(area);
+    }
 }
 
 void BaseExercisesViewController_iPad::viewWillLayoutSubviews() {

@@ -159,6 +159,8 @@ class BaseExercisesViewController_iPad : public BaseExercisesViewController {
     void placeDetail();
 
     std::shared_ptr<ExerciseViewController_iPad> exerciseView_;
+    // The detail's content height as laid out, before a short room shrinks its picture.
+    double detailContentHeight_ = 0;
     std::shared_ptr<ViewAddedExercisesViewController_iPad> viewAddedView_;
     std::array<std::shared_ptr<ui::Button>, 3> buttons_;
     std::array<std::shared_ptr<ui::Label>, 3> titles_;
