@@ -122,13 +122,13 @@ function(corvana_sanitizer_options dir)
     endforeach()
 endfunction()
 
-# corvana_test(<target> [UNITY] [WHOLE_TIMEOUT <seconds>] [DEPS ...])
+# corvana_test(<target> [UNITY] [WHOLE_TIMEOUT <seconds>] [WHOLE_FILTER <gtest filter>] [DEPS ...])
 # One test executable per library from every .cpp of the calling folder; each test runs in its
 # own process with a fresh application home, and the whole binary once more in one process
 # (tests/support gives every test a fresh start). Tests run in the build folder: with ccache's
 # base folder (cmake/Ccache.cmake) __FILE__ is a path relative to it.
 function(corvana_test target)
-    cmake_parse_arguments(ARG "UNITY" "WHOLE_TIMEOUT" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "UNITY" "WHOLE_TIMEOUT;WHOLE_FILTER" "DEPS" ${ARGN})
     if(NOT ARG_WHOLE_TIMEOUT)
         set(ARG_WHOLE_TIMEOUT 900)
     endif()
@@ -185,7 +185,13 @@ function(corvana_test target)
         gtest_discover_tests(${target} ${each_test} PROPERTIES ${each_test_properties} TIMEOUT 120)
     endif()
     # The whole binary in one process, in a new order each run: tests must not lean on each other.
-    add_test(NAME ${target}.whole COMMAND ${target} --gtest_shuffle --gtest_brief=1
+    # WHOLE_FILTER leaves out entries that repeat another's code paths at a high cost (the
+    # screen walk in languages other than English), which still run in their own entries.
+    set(whole_filter "")
+    if(ARG_WHOLE_FILTER)
+        set(whole_filter "--gtest_filter=${ARG_WHOLE_FILTER}")
+    endif()
+    add_test(NAME ${target}.whole COMMAND ${target} --gtest_shuffle --gtest_brief=1 ${whole_filter}
         WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
     # The whole-binary runs are the longest entries: a high cost starts them first, so that a
     # parallel run does not end waiting on one of them (ctest's own figures take over later).

@@ -6,7 +6,7 @@
 login-buttonCancel { font-name: HelveticaNeue-Light; font-size: 16; title-color: @socialRed; }
 login_barButton { font-name: HelveticaNeue-Light; font-size: 16; title-color: @socialRed; }
 FollowButton { font-name: HelveticaNeue-Light; font-size: 14; title-color: #ffffff;
-               background-color: @socialRed; corner-radius: 4; }
+               background-color: @socialRed; corner-radius: 4; adjusts-font-size: true; }
 SendButton { font-name: HelveticaNeue-Light; font-size: 16; title-color: @socialRed; }
 
 /* The social screens' shared look: the back or close button of a stack's navigation bar and
@@ -20,9 +20,11 @@ login-logo { image: socialImages/login-logo; width: 180; height: 60; }
 login-faceboook-button { font-name: HelveticaNeue-Medium; font-size: 16; title-color: #ffffff;
                          background-color: #3b5998; corner-radius: 4; width: 260; height: 48; }
 login-register-button { font-name: HelveticaNeue-Light; font-size: 16; title-color: #ffffff;
-                        background-color: @socialRed; corner-radius: 4; width: 140; height: 44; }
+                        background-color: @socialRed; corner-radius: 4; width: 140; height: 44;
+                        adjusts-font-size: true; }
 login-loginemail-button { font-name: HelveticaNeue-Light; font-size: 16; title-color: #ffffff;
-                          background-color: #4a4a4a; corner-radius: 4; width: 140; height: 44; }
+                          background-color: #4a4a4a; corner-radius: 4; width: 140; height: 44;
+                          adjusts-font-size: true; }
 login-terms-button { font-name: HelveticaNeue-Light; font-size: 12; title-color: #6d6d72;
                      width: 220; height: 30; }
 
@@ -57,7 +59,7 @@ loginlastuser-notyou-button { font-name: HelveticaNeue-Light; font-size: 15;
 editProfile_saveButton { font-name: HelveticaNeue-Medium; font-size: 17; title-color: #ffffff;
                          background-color: @socialRed; height: 60; }
 register-addavatar-button { font-name: HelveticaNeue-Light; font-size: 13; title-color: @socialRed;
-                            width: 100; height: 100; }
+                            width: 100; height: 100; adjusts-font-size: true; }
 registercell-name-label { font-name: HelveticaNeue-Light; font-size: 16; text-color: #6d6d72; }
 registercell-value-field { font-name: HelveticaNeue; font-size: 16; text-color: #000000; }
 
@@ -114,7 +116,7 @@ userAction-avatar { width: 38; height: 38; }
 userAction-name { font-name: HelveticaNeue-Medium; font-size: 15; text-color: #333333; }
 userAction-duration { font-name: HelveticaNeue-Light; font-size: 12; text-color: #9b9b9b; }
 userAction-followButton { font-name: HelveticaNeue-Medium; font-size: 13; title-color: @socialRed;
-                          width: 84; }
+                          width: 84; adjusts-font-size: true; }
 likesView-likeButton { image: socialImages/likes-heart; width: 30; height: 30; }
 
 /* Find friends: the search field with its icon and clear button, the table, the Facebook
@@ -179,9 +181,10 @@ photosCell-nameLabel { font-name: HelveticaNeue-Medium; font-size: 14; text-colo
 photosCell-timeLabel { font-name: HelveticaNeue-Light; font-size: 12; text-color: #8e8e93; }
 photosCell-likeButton { image: socialImages/photosCell-like; selected-image: socialImages/photosCell-liked;
                         font-name: HelveticaNeue-Light; font-size: 13; title-color: #8e8e93;
-                        width: 80; height: 35; }
+                        width: 80; height: 35; adjusts-font-size: true; }
 photosCell-commentButton { image: socialImages/photosCell-comment; font-name: HelveticaNeue-Light;
-                           font-size: 13; title-color: #8e8e93; width: 110; height: 35; }
+                           font-size: 13; title-color: #8e8e93; width: 110; height: 35;
+                           adjusts-font-size: true; }
 photosCell-moreButton { image: socialImages/photosCell-more; width: 40; height: 35; }
 photosCell-likersImage { image: socialImages/photosCell-likers; width: 12; height: 12; }
 photosCell-commentsImage { image: socialImages/photosCell-comments; width: 12; height: 12; }
@@ -189,10 +192,12 @@ photosCell-likersLabel { font-name: HelveticaNeue-Light; font-size: 13; text-col
 photosCell-likersLabelLink { font-name: HelveticaNeue-Medium; font-size: 13; }
 photosCell-likersShortInfo { font-name: HelveticaNeue-Medium; font-size: 13; }
 photosCell-shortInfo { font-name: HelveticaNeue-Medium; font-size: 13; text-color: @socialRed; }
-photosCell-followButton { font-name: HelveticaNeue-Light; font-size: 13; width: 80; height: 26; }
-photo_detail_follow { title-color: #ffffff; background-color: @socialRed; corner-radius: 4; }
+photosCell-followButton { font-name: HelveticaNeue-Light; font-size: 13; width: 80; height: 26;
+                          adjusts-font-size: true; }
+photo_detail_follow { title-color: #ffffff; background-color: @socialRed; corner-radius: 4;
+                      adjusts-font-size: true; }
 photo_detail_following { title-color: @socialRed; background-color: #ffffff; border-color: @socialRed;
-                         border-width: 1; corner-radius: 4; }
+                         border-width: 1; corner-radius: 4; adjusts-font-size: true; }
 photosCell-likeButtonPad { image: socialImages/photosCell-like; selected-image: socialImages/photosCell-liked;
                            font-name: HelveticaNeue-Light; font-size: 13; title-color: #4a4a4a;
                            width: 60; height: 40; }

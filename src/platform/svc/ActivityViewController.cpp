@@ -1,11 +1,7 @@
 #include "platform/svc/ActivityViewController.h"
 
 #include <algorithm>
-#include <array>
-#include <iterator>
-#include <map>
 
-#include "platform/base/Bundle.h"
 #include "platform/base/Log.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/gfx/Context.h"
@@ -13,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SystemTexts.h"
 
 namespace svc {
 
@@ -30,26 +27,7 @@ const std::vector<std::pair<std::string, std::string>>& ActivityViewController::
 }
 
 std::string ActivityViewController::activityText(const std::string& english) {
-    // en, de, es, fr, it, ru.
-    static const std::map<std::string, std::array<const char*, 6>> texts = {
-        {"Message", {"Message", "Nachricht", "Mensaje", "Message", "Messaggio", "Сообщение"}},
-        {"Mail", {"Mail", "Mail", "Mail", "Mail", "Mail", "Почта"}},
-        {"Copy", {"Copy", "Kopieren", "Copiar", "Copier", "Copia", "Скопировать"}},
-        {"Add to Reading List",
-         {"Add to Reading List", "Zur Leseliste", "Añadir a la lista de lectura",
-          "Ajouter à la liste de lecture", "Aggiungi a Elenco lettura",
-          "Добавить в список для чтения"}},
-        {"Cancel", {"Cancel", "Abbrechen", "Cancelar", "Annuler", "Annulla", "Отменить"}},
-    };
-    static const char* const languages[] = {"en", "de", "es", "fr", "it", "ru"};
-    auto found = texts.find(english);
-    if (found == texts.end()) return english;
-    const auto preferred = base::Bundle::main()->preferredLocalizations();
-    if (preferred.empty()) return english;
-    const std::string language = preferred.front().substr(0, 2);
-    for (std::size_t i = 0; i < std::size(languages); ++i)
-        if (language == languages[i]) return found->second[i];
-    return english;
+    return ui::systemText(english);
 }
 
 ActivityViewController::ActivityViewController(base::Array items)
@@ -72,6 +50,7 @@ void ActivityViewController::loadView() {
     auto root = std::make_shared<ui::View>(ui::Device::current().screenBounds());
     cancel_ = ui::Button::create(ui::Button::Type::System);
     cancel_->setTitle(activityText(kCancelTitle), ui::ControlState::Normal);
+    cancel_->setOutletName("cancelButton");
     cancel_->setFont(gfx::Font::boldSystemFont(20));
     cancel_->setBackgroundColor(gfx::Color::white());
     cancel_->setCornerRadius(kCornerRadius);

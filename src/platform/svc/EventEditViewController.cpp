@@ -7,6 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SystemTexts.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 
@@ -21,9 +22,12 @@ void EventEditViewController::loadView() {
     const double width = bounds.size.width;
     auto root = std::make_shared<ui::View>(bounds);
     root->setBackgroundColor(gfx::Color::white());
-    auto button = [&](const char* title, double x, void (EventEditViewController::*action)()) {
+    // Each button's outlet names its part, in any language.
+    auto button = [&](const char* title, const char* outlet, double x,
+                      void (EventEditViewController::*action)()) {
         auto b = ui::Button::create(ui::Button::Type::System, {x, 20, 80, 44});
-        b->setTitle(title, ui::ControlState::Normal);
+        b->setOutletName(outlet);
+        b->setTitle(ui::systemText(title), ui::ControlState::Normal);
         b->addTarget(
             shared_from_this(),
             [weak = weak_from_this(), action](const std::shared_ptr<ui::Control>&) {
@@ -33,16 +37,17 @@ void EventEditViewController::loadView() {
             ui::ControlEvent::TouchUpInside);
         root->addSubview(b);
     };
-    button(kCancelTitle, 8, &EventEditViewController::cancel);
-    button(kSaveTitle, width - 88, &EventEditViewController::save);
+    button(kCancelTitle, "cancelButton", 8, &EventEditViewController::cancel);
+    button(kSaveTitle, "saveButton", width - 88, &EventEditViewController::save);
     titleField_ = std::make_shared<ui::TextField>(gfx::Rect{8, 72, width - 16, 32});
     titleField_->setAccessibilityLabel("Title");
     titleField_->setText(event_.title);
     root->addSubview(titleField_);
     base::DateFormatter format("yyyy-MM-dd HH:mm");
     double y = 112;
-    for (const auto& line : {"Starts " + format.format(event_.startDate),
-                             "Ends " + format.format(event_.endDate), calendarLine()}) {
+    for (const auto& line :
+         {ui::systemText("Starts") + " " + format.format(event_.startDate),
+          ui::systemText("Ends") + " " + format.format(event_.endDate), calendarLine()}) {
         auto label = std::make_shared<ui::Label>(gfx::Rect{8, y, width - 16, 28});
         label->setText(line);
         root->addSubview(label);
@@ -53,8 +58,9 @@ void EventEditViewController::loadView() {
 
 // The default calendar is called "Calendar" itself: its line names it once.
 std::string EventEditViewController::calendarLine() const {
-    if (event_.calendar.empty() || event_.calendar == kCalendarCaption) return kCalendarCaption;
-    return std::string(kCalendarCaption) + " " + event_.calendar;
+    const auto caption = ui::systemText(kCalendarCaption);
+    if (event_.calendar.empty() || event_.calendar == kCalendarCaption) return caption;
+    return caption + " " + event_.calendar;
 }
 
 void EventEditViewController::save() {

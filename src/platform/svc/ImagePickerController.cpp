@@ -11,6 +11,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SystemTexts.h"
 
 namespace svc {
 
@@ -62,10 +63,12 @@ void ImagePickerController::loadView() {
         parent->addSubview(b);
     };
     auto me = this;
-    button(root, kCancelTitle, {8, 20, 80, 44}, Autoresizing::FlexibleRightMargin,
+    button(root, ui::systemText(kCancelTitle), {8, 20, 80, 44}, Autoresizing::FlexibleRightMargin,
            [me] { me->cancel(); });
+    root->subviews().back()->setOutletName("cancelButton");
     if (camera) {
-        button(root, kShutterTitle, {width / 2 - 60, bounds.size.height - 80, 120, 60},
+        button(root, ui::systemText(kShutterTitle),
+               {width / 2 - 60, bounds.size.height - 80, 120, 60},
                Autoresizing::FlexibleLeftMargin | Autoresizing::FlexibleRightMargin |
                    Autoresizing::FlexibleTopMargin,
                [me] { me->takePicture(); });
@@ -73,7 +76,7 @@ void ImagePickerController::loadView() {
         return;
     }
     auto title = std::make_shared<ui::Label>(gfx::Rect{width / 2 - 60, 20, 120, 44});
-    title->setText(kLibraryTitle);
+    title->setText(ui::systemText(kLibraryTitle));
     title->setTextAlignment(gfx::TextAlignment::Center);
     title->setAutoresizingMask(Autoresizing::FlexibleLeftMargin |
                                Autoresizing::FlexibleRightMargin);

@@ -7,6 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SystemTexts.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
@@ -51,11 +52,13 @@ void MailComposeViewController::loadView() {
     root->setBackgroundColor(gfx::Color::white());
     // Laid out for the screen; the views follow the size it is shown at (a sheet on a tablet).
     using ui::Autoresizing;
-    auto button = [&](const char* title, double x, unsigned resizing,
+    // Each button's outlet names its part, in any language.
+    auto button = [&](const char* title, const char* outlet, double x, unsigned resizing,
                       void (MailComposeViewController::*action)()) {
         auto b = ui::Button::create(ui::Button::Type::System, {x, 20, 80, 44});
+        b->setOutletName(outlet);
         b->setAutoresizingMask(resizing);
-        b->setTitle(title, ui::ControlState::Normal);
+        b->setTitle(ui::systemText(title), ui::ControlState::Normal);
         b->addTarget(
             shared_from_this(),
             [weak = weak_from_this(), action](const std::shared_ptr<ui::Control>&) {
@@ -65,15 +68,15 @@ void MailComposeViewController::loadView() {
             ui::ControlEvent::TouchUpInside);
         root->addSubview(b);
     };
-    button(kCancelTitle, 8, Autoresizing::None, &MailComposeViewController::cancel);
-    button(kSaveTitle, width / 2 - 40,
+    button(kCancelTitle, "cancelButton", 8, Autoresizing::None, &MailComposeViewController::cancel);
+    button(kSaveTitle, "saveButton", width / 2 - 40,
            Autoresizing::FlexibleLeftMargin | Autoresizing::FlexibleRightMargin,
            &MailComposeViewController::save);
-    button(kSendTitle, width - 88, Autoresizing::FlexibleLeftMargin,
+    button(kSendTitle, "sendButton", width - 88, Autoresizing::FlexibleLeftMargin,
            &MailComposeViewController::send);
     auto row = [&](const char* label, const char* outlet, double y) {
         auto l = std::make_shared<ui::Label>(gfx::Rect{8, y, 70, 32});
-        l->setText(label);
+        l->setText(ui::systemText(label));
         root->addSubview(l);
         auto field = std::make_shared<ui::TextField>(gfx::Rect{80, y, width - 88, 32});
         field->setAutoresizingMask(Autoresizing::FlexibleWidth);
@@ -90,7 +93,8 @@ void MailComposeViewController::loadView() {
     for (const auto& attachment : attachments_) {
         auto l = std::make_shared<ui::Label>(gfx::Rect{8, bodyTop, width - 16, 28});
         l->setAutoresizingMask(Autoresizing::FlexibleWidth);
-        l->setText("Attachment: " + attachment.fileName + " (" + attachment.mimeType + ")");
+        l->setText(ui::systemText("Attachment") + ": " + attachment.fileName + " (" +
+                   attachment.mimeType + ")");
         root->addSubview(l);
         bodyTop += 32;
     }

@@ -7,6 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SystemTexts.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 
@@ -28,7 +29,9 @@ class StandInScreen {
     void button(const std::string& title, Place place, std::function<void(Screen&)> action) {
         const double width = root_->bounds().width();
         const double x = place == Left ? 8 : place == Middle ? width / 2 - 50 : width - 108;
-        addButton(title, {x, 20, 100, 44}, std::move(action));
+        addButton(ui::systemText(title), {x, 20, 100, 44}, std::move(action));
+        // The left button leaves the screen: `back` finds it by that role in any language.
+        if (place == Left) root_->subviews().back()->setOutletName("cancelButton");
     }
 
     // A full-width button on its own line (a list of choices).

@@ -152,14 +152,42 @@ gfx::Size buttonImageSize(gfx::Size image, gfx::Size room) {
 
 }  // namespace
 
-void Button::layoutContent(gfx::Rect& imageOut, gfx::Rect& titleOut) const {
+// The title label's font, or where its label adjusts the font size to fit the width, the largest
+// size down to its minimum scale (half, when none is set) at which the title fits `room`.
+gfx::Font Button::fittedTitleFont(const std::string& title, double room) const {
+    const gfx::Font& font = titleLabel_->font();
+    if (!titleLabel_->adjustsFontSizeToFitWidth() || title.empty() || font.isIconFont())
+        return font;
+    const double full = gfx::measure(title, font).width;
+    if (full <= room || full <= 0) return font;
+    const double minScale =
+        titleLabel_->minimumScaleFactor() > 0 ? titleLabel_->minimumScaleFactor() : 0.5;
+    double scale = std::max(minScale, room / full);
+    gfx::Font f = font.withSize(font.pointSize() * scale);
+    // Measurement is not exactly linear in the size: step down until it fits.
+    while (scale > minScale && gfx::measure(title, f).width > room) {
+        scale = std::max(minScale, scale - 0.02);
+        f = font.withSize(font.pointSize() * scale);
+    }
+    return f;
+}
+
+void Button::layoutContent(gfx::Rect& imageOut, gfx::Rect& titleOut, gfx::Font* fontOut) const {
     gfx::Rect content = bounds().inset(contentInsets_);
     if (content.isNull()) content = {bounds().origin, {0, 0}};
     auto image = currentImage();
     std::string title = currentTitle();
     gfx::Size imageSize =
         image ? buttonImageSize(image->size(), content.inset(imageInsets_).size) : gfx::Size{};
-    gfx::Size titleSize = title.empty() ? gfx::Size{} : gfx::measure(title, titleLabel_->font());
+    // Beside a picture the title has the rest of the width, more where its insets reach over
+    // the picture (a title stacked under it).
+    const double room =
+        image ? std::max(content.width() - imageSize.width - titleInsets_.left - titleInsets_.right,
+                         0.0)
+              : content.inset(titleInsets_).width();
+    const gfx::Font font = fittedTitleFont(title, room);
+    if (fontOut) *fontOut = font;
+    gfx::Size titleSize = title.empty() ? gfx::Size{} : gfx::measure(title, font);
     auto hAlign = contentHorizontalAlignment();
     auto vAlign = contentVerticalAlignment();
 
@@ -189,7 +217,7 @@ void Button::layoutContent(gfx::Rect& imageOut, gfx::Rect& titleOut) const {
     }
     // Image then title side by side as one block; the image keeps its room and the title
     // takes what is left.
-    titleSize.width = std::min(titleSize.width, std::max(content.width() - imageSize.width, 0.0));
+    titleSize.width = std::min(titleSize.width, room);
     gfx::Size block{imageSize.width + titleSize.width,
                     std::max(imageSize.height, titleSize.height)};
     gfx::Rect b = place(content, block, 0);
@@ -206,6 +234,13 @@ gfx::Rect Button::titleRect() const {
     gfx::Rect i, t;
     layoutContent(i, t);
     return t;
+}
+
+gfx::Font Button::titleFont() const {
+    gfx::Rect i, t;
+    gfx::Font font = titleLabel_->font();
+    layoutContent(i, t, &font);
+    return font;
 }
 
 gfx::Rect Button::imageRect() const {
@@ -252,7 +287,8 @@ void Button::drawBackContent(gfx::Context& ctx) const {
 
 void Button::drawContent(gfx::Context& ctx) const {
     gfx::Rect imageR, titleR;
-    layoutContent(imageR, titleR);
+    gfx::Font font = titleLabel_->font();
+    layoutContent(imageR, titleR, &font);
     if (auto image = currentImage()) {
         ctx.save();
         if (!isEnabled()) ctx.setAlpha(ctx.alpha() * 0.5);
@@ -267,17 +303,17 @@ void Button::drawContent(gfx::Context& ctx) const {
     if (!title.empty()) {
         // The title may overflow its rect sideways, as on the device, but not wrap.
         gfx::Rect area = titleR;
-        gfx::Size need = gfx::measure(title, titleLabel_->font());
+        gfx::Size need = gfx::measure(title, font);
         if (need.width > area.width()) {
             area = {area.midX() - need.width / 2, area.y(), need.width, area.height()};
         }
         if (auto shadow = titleLabel_->shadowColor(); shadow && !shadow->isClear()) {
             auto off = titleLabel_->shadowOffset();
-            ctx.drawText(title, area.offsetBy(off.width, off.height), titleLabel_->font(), *shadow,
+            ctx.drawText(title, area.offsetBy(off.width, off.height), font, *shadow,
                          gfx::TextAlignment::Center, gfx::LineBreakMode::Clip, 1);
         }
-        ctx.drawText(title, area, titleLabel_->font(), currentTitleColor(),
-                     gfx::TextAlignment::Center, gfx::LineBreakMode::Clip, 1);
+        ctx.drawText(title, area, font, currentTitleColor(), gfx::TextAlignment::Center,
+                     gfx::LineBreakMode::Clip, 1);
     }
 }
 
@@ -363,6 +399,10 @@ const PropertyTable& Button::propertyTable() {
             .color("titleShadowColor",
                    [](Button& b, gfx::Color c) { b.titleLabel_->setShadowColor(c); })
             .boolean("adjustsImageWhenHighlighted", &Button::setAdjustsImageWhenHighlighted)
+            .boolean("adjustsFontSizeToFitWidth",
+                     [](Button& b, bool on) { b.titleLabel()->setAdjustsFontSizeToFitWidth(on); })
+            .number("minimumScaleFactor",
+                    [](Button& b, double f) { b.titleLabel()->setMinimumScaleFactor(f); })
             .boolean("showsTouchWhenHighlighted", &Button::setShowsTouchWhenHighlighted)
             .enumeration<Type>("buttonType", {{"custom", Type::Custom}, {"system", Type::System}},
                                [](Button& b, Type t) { b.type_ = t; })

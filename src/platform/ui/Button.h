@@ -67,6 +67,8 @@ class Button : public Control {
 
     // Where the title and the image are drawn, in the bounds.
     gfx::Rect titleRect() const;
+    // The title's font as drawn: the title label's, shrunk to fit where the label adjusts it.
+    gfx::Font titleFont() const;
     gfx::Rect imageRect() const;
 
     // Adds a view under the title and the image (over the background image): a badge behind
@@ -85,7 +87,8 @@ class Button : public Control {
   private:
     template <class T>
     static std::optional<T> lookup(const std::map<unsigned, T>& m, unsigned state);
-    void layoutContent(gfx::Rect& image, gfx::Rect& title) const;
+    void layoutContent(gfx::Rect& image, gfx::Rect& title, gfx::Font* font = nullptr) const;
+    gfx::Font fittedTitleFont(const std::string& title, double room) const;
     void syncTitleLabel();
     // The title, or for an icon font its accessibility label or its symbols' names.
     std::string shownTitle() const;

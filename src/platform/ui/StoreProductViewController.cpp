@@ -1,11 +1,14 @@
 #include "platform/ui/StoreProductViewController.h"
 
+#include "platform/ui/SystemTexts.h"
+
 #include "platform/base/RunLoop.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SystemTexts.h"
 
 namespace ui {
 
@@ -33,7 +36,8 @@ void StoreProductViewController::loadView() {
     view->addSubview(label_);
     // A system button: its title takes the tint colour, which shows on the white page.
     auto button = std::make_shared<Button>(gfx::Rect(20, 30, 80, 30), Button::Type::System);
-    button->setTitle("Done");
+    button->setTitle(systemText(kDoneTitle));
+    button->setOutletName("doneButton");
     button->addAction(base::bindWeak(this, [](StoreProductViewController& self,
                                               const std::shared_ptr<Control>&) { self.done(); }),
                       ControlEvent::TouchUpInside);

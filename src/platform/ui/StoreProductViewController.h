@@ -27,6 +27,8 @@ class StoreProductViewController : public ViewController {
   public:
     static constexpr const char* kItemIdentifierKey = "id";
 
+    static constexpr const char* kDoneTitle = "Done";
+
     std::string className() const override { return "StoreProductViewController"; }
 
     void setDelegate(std::weak_ptr<StoreProductViewControllerDelegate> delegate) {

@@ -246,6 +246,11 @@ void Stylesheet::apply(View& view, const std::string& styleClass) const {
                 button->setTitleEdgeInsets(insets);
             else
                 button->setContentEdgeInsets(insets);
+        } else if (key == "adjusts-font-size") {
+            // "true": a one-line text or a button's title shrinks to fit its width.
+            const bool on = value == "true";
+            if (label) label->setAdjustsFontSizeToFitWidth(on);
+            if (button) button->titleLabel()->setAdjustsFontSizeToFitWidth(on);
         } else if (key == "selected-title-color") {
             if (auto c = colorOf(value); c && button)
                 button->setTitleColor(*c, ControlState::Selected);

@@ -120,6 +120,27 @@ std::shared_ptr<ViewController> frontScreen(std::shared_ptr<NavigationController
     return vc;
 }
 
+// The last child screen the screen shows on top (a tab's, a container's), down through the
+// stacks they hold; `nav` becomes the stack of the screen found.
+std::shared_ptr<ViewController> frontChildScreen(std::shared_ptr<ViewController> screen,
+                                                 std::shared_ptr<NavigationController>& nav) {
+    for (int depth = 0; screen && depth < 16; ++depth) {
+        std::shared_ptr<ViewController> next;
+        for (const auto& child : screen->childViewControllers()) {
+            auto view = child->viewIfLoaded();
+            if (view && view->isVisibleOnScreen() && view->window()) next = child;
+        }
+        if (!next) break;
+        if (auto stack = std::dynamic_pointer_cast<NavigationController>(next);
+            stack && stack->topViewController()) {
+            nav = stack;
+            next = stack->topViewController();
+        }
+        screen = next;
+    }
+    return screen;
+}
+
 // The view `check` looks at: what lies over the key window's root (a popover, a sheet of
 // choices), else the screen in front, down to the last child screen it shows on top, then a
 // popup over it or a panel it lays over the whole of itself.
@@ -141,19 +162,7 @@ std::shared_ptr<View> checkedView() {
         slide->frontViewPosition() > FrontViewPosition::Left)
         return slide->rearViewController()->viewIfLoaded();
     std::shared_ptr<NavigationController> nav;
-    auto screen = frontScreen(nav);
-    for (int depth = 0; screen && depth < 16; ++depth) {
-        std::shared_ptr<ViewController> next;
-        for (const auto& child : screen->childViewControllers()) {
-            auto view = child->viewIfLoaded();
-            if (view && view->isVisibleOnScreen() && view->window()) next = child;
-        }
-        if (!next) break;
-        if (auto stack = std::dynamic_pointer_cast<NavigationController>(next);
-            stack && stack->topViewController())
-            next = stack->topViewController();
-        screen = next;
-    }
+    auto screen = frontChildScreen(frontScreen(nav), nav);
     if (!screen || !screen->viewIfLoaded()) return window;
     // A popup over the screen or a screen holding it lies over all of them.
     for (auto host = screen; host; host = host->parentViewController()) {
@@ -202,6 +211,13 @@ bool closeFrontPopover() {
         if ((*it)->isHidden() || (*it)->alpha() <= 0) continue;
         return (*it)->className() == "PopoverShade" && (*it)->handleTap({0, 0});
     }
+    return false;
+}
+
+// Whether the screen, or a screen holding it (a tab bar), was presented over another.
+bool isPresented(const std::shared_ptr<ViewController>& screen) {
+    for (auto held = screen; held; held = held->parentViewController())
+        if (held->presentingViewController()) return true;
     return false;
 }
 
@@ -920,13 +936,17 @@ bool TerminalFrontEnd::back() {
     if (closeFrontPopover()) return true;
     std::shared_ptr<NavigationController> nav;
     auto screen = frontScreen(nav);
+    // A container outside any stack (a sheet holding one) goes back through the child it shows.
+    if (!nav) screen = frontChildScreen(screen, nav);
     if (!screen) {
         fail("back: no screen");
         return false;
     }
     if (pressBackOrCloseButton() || closeFrontPopup(screen)) return true;
-    // The root of a stack has nothing behind it (its left button is something else: a menu).
-    if (nav && nav->viewControllers().size() <= 1) {
+    // The root of a stack has nothing behind it (its left button is something else: a menu),
+    // unless the stack was presented: then its left button closes it.
+    const bool root = nav && nav->viewControllers().size() <= 1;
+    if (root && !isPresented(nav)) {
         fail("back: nothing to go back from");
         return false;
     }
@@ -941,7 +961,7 @@ bool TerminalFrontEnd::back() {
             return true;
         }
     }
-    if (nav && nav->viewControllers().size() > 1 && !screen->navigationItem()->hidesBackButton()) {
+    if (nav && !root && !screen->navigationItem()->hidesBackButton()) {
         nav->popViewControllerAnimated(true);
         return true;
     }
@@ -949,7 +969,9 @@ bool TerminalFrontEnd::back() {
     return false;
 }
 
-// A back or close button first; else a Cancel button, which leaves a sheet or a composer.
+// A back or close button first; else a cancel button, which leaves a sheet or a composer. Found
+// by what they are, in any language: an icon's name, an accessibility label or the outlet that
+// names the button's part, never a title a person reads.
 bool TerminalFrontEnd::pressBackOrCloseButton() {
     return pressButtonNamed({"back", "close"}) || pressButtonNamed({"cancel"});
 }
@@ -959,8 +981,12 @@ bool TerminalFrontEnd::pressButtonNamed(std::initializer_list<std::string_view> 
     auto root = driver.root();
     if (!root) return false;
     auto named = [&wanted](const View& v) {
-        std::vector<std::string> names = v.visibleTexts();
-        names.push_back(v.accessibilityLabel());
+        std::vector<std::string> names = {v.accessibilityLabel()};
+        if (auto button = dynamic_cast<const Button*>(&v);
+            button && button->titleLabel()->font().isIconFont())
+            for (const auto& shown : button->visibleTexts()) names.push_back(shown);
+        if (const auto& outlet = v.outletName(); outlet.size() > 6 && outlet.ends_with("Button"))
+            names.push_back(outlet.substr(0, outlet.size() - 6));
         for (const auto& name : names) {
             std::string lower = base::text::lowercase(name);
             for (auto w : wanted)

@@ -520,7 +520,7 @@ std::vector<Drawing> drawingsOf(const View& v) {
     } else if (auto button = dynamic_cast<const Button*>(&v)) {
         if (const std::string title = button->currentTitle(); !title.empty()) {
             const gfx::Rect area = button->titleRect();
-            const gfx::Size need = gfx::measure(title, button->titleLabel()->font());
+            const gfx::Size need = gfx::measure(title, button->titleFont());
             out.push_back({placeLine(area, need.width, gfx::TextAlignment::Center), true});
         }
         if (button->currentImage()) out.push_back({button->imageRect(), false});

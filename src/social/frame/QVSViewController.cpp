@@ -292,6 +292,16 @@ std::shared_ptr<ui::Button> QVSViewController::addBarButton(
     if (!style.empty()) {
         button->setStyleClass(style);
         ui::Stylesheet::shared().apply(*button, style);
+        // The style's font may be larger: the button grows to its title in that font.
+        if (const auto title = button->currentTitle(); !title.empty()) {
+            auto frame = button->frame();
+            const double titleWidth =
+                std::trunc(gfx::measure(title, button->titleLabel()->font()).width + 10);
+            if (frame.size.width < titleWidth) {
+                frame.size.width = titleWidth;
+                button->setFrame(frame);
+            }
+        }
     }
     auto touched = left ? base::bindWeak(this, &QVSViewController::leftBarButtonTouched)
                         : base::bindWeak(this, &QVSViewController::rightBarButtonTouched);

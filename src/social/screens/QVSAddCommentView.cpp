@@ -1,5 +1,7 @@
 #include "social/screens/QVSAddCommentView.h"
 
+#include <algorithm>
+
 #include "platform/base/Text.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
@@ -18,14 +20,16 @@ void QVSAddCommentView::build() {
     setBackgroundColor(gfx::Color::whiteLevel(kBackgroundWhite));
 
     sendButton_ = QVSocialCustomization::customization()->sendButton();
-    sendButton_->setFrame({w - 64, 7, 55, h - 14});
+    // As wide as its title in the person's language, 55 points at least; the text takes the rest.
+    const double send = std::max(kSendWidth, sendButton_->sizeThatFits({}).width + 8);
+    sendButton_->setFrame({w - send - 9, 7, send, h - 14});
     sendButton_->setAutoresizingMask(ui::Autoresizing::FlexibleLeftMargin |
                                      ui::Autoresizing::FlexibleHeight);
     sendButton_->titleLabel()->setAdjustsFontSizeToFitWidth(true);
     sendButton_->setOutletName("sendButton");
     addSubview(sendButton_);
 
-    textView_ = std::make_shared<ui::TextView>(gfx::Rect{9, 7, w - 73, h - 14});
+    textView_ = std::make_shared<ui::TextView>(gfx::Rect{9, 7, w - send - 18, h - 14});
     textView_->setBackgroundColor(gfx::Color::white());
     textView_->setBorderWidth(1 / ui::Device::current().scale());
     textView_->setBorderColor(gfx::Color::whiteLevel(kBorderWhite));

@@ -18,6 +18,7 @@ class QVSAddCommentView : public ui::View {
     static constexpr double kBorderWhite = 229 / 255.0;
     static constexpr const char* kTextFont = "HelveticaNeue-Light";
     static constexpr double kTextSize = 14;
+    static constexpr double kSendWidth = 55;
 
     // The bar, built (its subviews need the bar shared first).
     static std::shared_ptr<QVSAddCommentView> create(gfx::Rect frame);

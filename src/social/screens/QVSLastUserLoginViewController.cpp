@@ -32,8 +32,12 @@ void QVSLastUserLoginViewController::viewDidLoad() {
     contentView()->addSubview(userImage_);
     updateProfileImage();
     greetingLabel_ = QVSStyleRenderer::buildLabelWithClass(kGreetingClass);
+    // Without a kept name the greeting names nobody.
+    const auto name = base::text::trim(userInfo_.name);
     greetingLabel_->setText(
-        base::text::format(localizedStringWithKey("_loc:ProfileUserGreeting"), userInfo_.name));
+        name.empty()
+            ? localizedStringWithKey("_loc:ProfileGreeting")
+            : base::text::format(localizedStringWithKey("_loc:ProfileUserGreeting"), {name}));
     contentView()->addSubview(greetingLabel_);
     descriptionLabel_ = QVSStyleRenderer::buildLabelWithClass(kDescriptionClass);
     descriptionLabel_->setText(localizedStringWithKey("_loc:ProfileLoginLastUser"));

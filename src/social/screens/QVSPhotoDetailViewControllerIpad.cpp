@@ -1,5 +1,8 @@
 #include "social/screens/QVSPhotoDetailViewControllerIpad.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/base/Format.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Text.h"
@@ -229,10 +232,23 @@ void QVSPhotoDetailViewControllerIpad::layoutPortrait() {
     double tabsY = photosView()->frame().maxY() + 25;
     commentsButton_->setFrame({panelRight + 107, tabsY, 110, 30});
     likesButton_->setFrame({panelRight + 217, tabsY, 110, 30});
+    fitCountTabs();
     double top = commentsButton_->frame().maxY() + 15;
     commentsView()->setFrame(
         {panelRight, top, content.width() - panelRight, addCommentView()->frame().minY() - top});
     keepCurrentPage();
+}
+
+void QVSPhotoDetailViewControllerIpad::fitCountTabs() {
+    if (!commentsButton_ || !likesButton_) return;
+    double x = commentsButton_->frame().x();
+    for (const auto& tab : {commentsButton_, likesButton_}) {
+        auto frame = tab->frame();
+        frame.origin.x = x;
+        frame.size.width = std::max(kCountTabWidth, std::ceil(tab->sizeThatFits({}).width) + 12);
+        tab->setFrame(frame);
+        x = frame.maxX();
+    }
 }
 
 void QVSPhotoDetailViewControllerIpad::layoutLandscape() {
@@ -268,6 +284,7 @@ void QVSPhotoDetailViewControllerIpad::layoutLandscape() {
     double tabsY = userView_->frame().maxY() + 20;
     commentsButton_->setFrame({side + 30, tabsY, 110, 30});
     likesButton_->setFrame({side + 140, tabsY, 110, 30});
+    fitCountTabs();
     double top = commentsButton_->frame().maxY() + 10;
     commentsView()->setFrame(
         {side, top, content.width() - side, addCommentView()->frame().minY() - top});
@@ -360,6 +377,7 @@ void QVSPhotoDetailViewControllerIpad::updateUserView() {
     setTitles(*likesButton_,
               countTitle(localizedStringWithKey("_loc:PhotoLikesCountOne"),
                          localizedStringWithKey("_loc:PhotoLikesCount"), shown.likeCount()));
+    fitCountTabs();
     bool reported = shown && QVSComplaint::complaintWithPhoto(shown) && author.email().empty();
     reportButton_->setHidden(reported);
     reportButton_->setEnabled(true);

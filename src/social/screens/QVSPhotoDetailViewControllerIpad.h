@@ -32,6 +32,7 @@ class QVSPhotoDetailViewControllerIpad : public QVSPhotoDetailViewController,
     static constexpr const char* kReportClass = "photo_detail_report";
     static constexpr const char* kLikeClass = "photo_detail_like";
     static constexpr const char* kLikesTabClass = "userProfile-followersButton";
+    static constexpr double kCountTabWidth = 110;
     static constexpr const char* kCommentsTabClass = "userProfile-followingsButton";
     static constexpr const char* kLikeCoverImage = "socialImages/photo-like-cover.png";
     static constexpr const char* kCommentCellIdentifier = "CommentCellIdentifier";
@@ -47,6 +48,9 @@ class QVSPhotoDetailViewControllerIpad : public QVSPhotoDetailViewController,
     void viewWillDisappear(bool animated) override;
     void layoutPortrait() override;
     void layoutLandscape() override;
+    // The comment and like counts side by side from where the comment count starts, each at
+    // least 110 points and as wide as its title.
+    void fitCountTabs();
     // The selected tab's list and the author's panel for the photo on show.
     void reload() override;
     // Redraws the panel and the tab titles from the stored data.

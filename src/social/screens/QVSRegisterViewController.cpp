@@ -13,6 +13,7 @@
 #include "platform/base/TimeZone.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/svc/LocationServices.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
@@ -807,21 +808,34 @@ void QVSRegisterViewController::showAvatar(const std::string& path) {
 void QVSRegisterViewController::fixAvatarButtonForced(bool forced) {
     if (!addAvatarButton_ || !avatarImage_) return;
     auto current = addAvatarButton_->imageForState(ui::ControlState::Normal);
+    // The picture and the title under it share the button's height, 6 points apart.
+    const auto title = addAvatarButton_->currentTitle();
+    const gfx::Size titleSize =
+        title.empty() ? gfx::Size{} : gfx::measure(title, addAvatarButton_->titleLabel()->font());
+    const auto button = addAvatarButton_->bounds().size;
+    const double side = std::min(
+        button.width, button.height - (title.empty() ? 0 : std::ceil(titleSize.height) + 6));
     if (!current && !forced) {
-        addAvatarButton_->setImage(avatarImage_, ui::ControlState::Normal);
+        const auto size = avatarImage_->size();
+        auto fitted = size.width > side || size.height > side
+                          ? QVUIImageAdditions::resizeToSize(*avatarImage_, {side, side})
+                          : nullptr;
+        addAvatarButton_->setImage(fitted ? fitted : avatarImage_, ui::ControlState::Normal);
     } else {
         gfx::Size size = current ? current->size() : gfx::Size{kAvatarSide, kAvatarSide};
+        size = {std::min(size.width, side), std::min(size.height, side)};
         auto fitted = QVUIImageAdditions::resizeToSize(*avatarImage_, size);
         if (fitted)
             addAvatarButton_->setImage(QVUIImageAdditions::roundedImage(*fitted),
                                        ui::ControlState::Normal);
     }
-    // The title under the picture.
+    // The title under the picture, both in the middle.
     auto imageSize = addAvatarButton_->imageRect().size;
-    auto titleSize = addAvatarButton_->titleLabel()->frame().size;
+    const double titleWidth = std::min(titleSize.width, button.width);
     addAvatarButton_->setTitleEdgeInsets(
         gfx::EdgeInsets{0, -imageSize.width, -(imageSize.height + 6), 0});
-    addAvatarButton_->setImageEdgeInsets(gfx::EdgeInsets{-(titleSize.height + 6), 0, 0, 0});
+    addAvatarButton_->setImageEdgeInsets(
+        gfx::EdgeInsets{-(titleSize.height + 6), 0, 0, -titleWidth});
 }
 
 void QVSRegisterViewController::onAvatarButton(const std::shared_ptr<ui::Control>&) {

@@ -7,16 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/TimeZone.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/svc/ActivityViewController.h"
 #include "platform/svc/DocumentInteractionController.h"
+#include "platform/svc/EventEditViewController.h"
+#include "platform/svc/ImagePickerController.h"
 #include "platform/svc/InstalledApplications.h"
 #include "platform/svc/MailComposeViewController.h"
 #include "platform/svc/Pasteboard.h"
 #include "platform/svc/StatusHUD.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/StoreProductViewController.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -114,7 +119,7 @@ TEST(ActivitySheet, ShowsWhatIsSharedAndItsTilesInTheDevicesLanguage) {
         const char* cancel;
     };
     for (const Case& c : {Case{"en", "Message", "Cancel"}, Case{"de", "Nachricht", "Abbrechen"},
-                          Case{"ru", "Сообщение", "Отменить"}}) {
+                          Case{"ru", "Сообщение", "Отмена"}}) {
         SCOPED_TRACE(c.language);
         (void)base::UserDefaults::standard()->set(base::UserDefaults::kAppleLanguagesKey,
                                                   base::Value::array({c.language}));
@@ -136,6 +141,74 @@ TEST(ActivitySheet, ShowsWhatIsSharedAndItsTilesInTheDevicesLanguage) {
             };
         walk(sheet->view());
         EXPECT_EQ(icons, int(sheet->offeredActivityTypes().size()));
+    }
+    (void)base::UserDefaults::standard()->set(base::UserDefaults::kAppleLanguagesKey,
+                                              base::Value::array({"en"}));
+}
+
+// The system's own screens speak the device's language: the mail composer, the event editor, the
+// store page and the photo picker, each with the texts a person reads on it.
+TEST(SystemScreens, SpeakTheDevicesLanguage) {
+    struct Case {
+        const char* language;
+        std::vector<std::string> mail;  // cancel, save, send, to, subject, the attachment's line
+        std::vector<std::string> calendar;  // cancel, save, the start's caption, the calendar
+        const char* done;
+        const char* photos;
+    };
+    const Case cases[] = {
+        {"en",
+         {"Cancel", "Save", "Send", "To", "Subject", "Attachment: a.png (image/png)"},
+         {"Cancel", "Save", "Starts 2026-01-15 10:00", "Calendar"},
+         "Done",
+         "Photos"},
+        {"de",
+         {"Abbrechen", "Sichern", "Senden", "An", "Betreff", "Anhang: a.png (image/png)"},
+         {"Abbrechen", "Sichern", "Beginn 2026-01-15 10:00", "Kalender"},
+         "Fertig",
+         "Fotos"},
+        {"es",
+         {"Cancelar", "Guardar", "Enviar", "Para", "Asunto", "Adjunto: a.png (image/png)"},
+         {"Cancelar", "Guardar", "Empieza 2026-01-15 10:00", "Calendario"},
+         "OK",
+         "Fotos"},
+        {"fr",
+         {"Annuler", "Enregistrer", "Envoyer", "À", "Objet", "Pièce jointe: a.png (image/png)"},
+         {"Annuler", "Enregistrer", "Début 2026-01-15 10:00", "Calendrier"},
+         "OK",
+         "Photos"},
+        {"it",
+         {"Annulla", "Salva", "Invia", "A", "Oggetto", "Allegato: a.png (image/png)"},
+         {"Annulla", "Salva", "Inizio 2026-01-15 10:00", "Calendario"},
+         "Fine",
+         "Foto"},
+        {"ru",
+         {"Отмена", "Сохранить", "Отправить", "Кому", "Тема", "Вложение: a.png (image/png)"},
+         {"Отмена", "Сохранить", "Начало 2026-01-15 10:00", "Календарь"},
+         "Готово",
+         "Фото"},
+    };
+    base::TimeZone::setDefault(base::TimeZone::utc());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        (void)base::UserDefaults::standard()->set(base::UserDefaults::kAppleLanguagesKey,
+                                                  base::Value::array({c.language}));
+        auto mail = std::make_shared<svc::MailComposeViewController>();
+        mail->addAttachmentData(base::Data{1, 2, 3}, "image/png", "a.png");
+        const auto now = base::Clock::current()->now();
+        auto event = std::make_shared<svc::EventEditViewController>(
+            svc::CalendarEvent{"Workout", now, now + 1800, ""}, nullptr);
+        auto store = std::make_shared<ui::StoreProductViewController>();
+        auto picker = std::make_shared<svc::ImagePickerController>();
+        for (const auto& [screen, texts] :
+             std::vector<std::pair<std::shared_ptr<ui::ViewController>, std::vector<std::string>>>{
+                 {mail, c.mail},
+                 {event, c.calendar},
+                 {store, {c.done}},
+                 {picker, {c.mail.front(), c.photos}}}) {
+            ui::TestDriver driver(screen->view());
+            for (const auto& text : texts) EXPECT_TRUE(driver.find(text)) << text;
+        }
     }
     (void)base::UserDefaults::standard()->set(base::UserDefaults::kAppleLanguagesKey,
                                               base::Value::array({"en"}));

@@ -110,6 +110,43 @@ TEST(Controls, ButtonTitlesFallBackPerState) {
     EXPECT_EQ(b->titleLabel()->text(), "");
 }
 
+// A title longer than its button: one whose title label adjusts its font size (set in a layout
+// file or a stylesheet) shrinks the title to the button's width, as drawn and as checked; any
+// other keeps its size and runs past the edges.
+TEST(Controls, ButtonTitlesShrinkToFitWhereTheirLabelAdjustsTheFontSize) {
+    ASSERT_TRUE(Stylesheet::shared().loadString("Shrinking { adjusts-font-size: true; }"));
+    struct Case {
+        const char* name;
+        std::function<void(Button&)> setUp;
+        bool fits;
+        bool shrinks = fits;
+    };
+    const Case cases[] = {
+        {"plain", [](Button&) {}, false},
+        {"layout property",
+         [](Button& b) { (void)b.setProperty("adjustsFontSizeToFitWidth", true); }, true},
+        {"stylesheet", [](Button& b) { Stylesheet::shared().apply(b, "Shrinking"); }, true},
+        {"a floor above what it needs",
+         [](Button& b) {
+             (void)b.setProperty("adjustsFontSizeToFitWidth", true);
+             (void)b.setProperty("minimumScaleFactor", 0.95);
+         },
+         false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto button = Button::create(Button::Type::Custom, {0, 0, 140, 44});
+        button->setFont(gfx::Font::systemFont(16));
+        button->setTitle("Connexion par e-mail");
+        c.setUp(*button);
+        const gfx::Rect title = button->titleRect();
+        EXPECT_EQ(title.x() >= 0 && title.maxX() <= 140, c.fits)
+            << title.x() << " " << title.maxX();
+        EXPECT_EQ(button->titleFont().pointSize() < 16, c.shrinks);
+        EXPECT_EQ(button->titleLabel()->font().pointSize(), 16) << "the label keeps its font";
+    }
+}
+
 TEST(Controls, IconFontTextShowsByItsSymbolNames) {
     struct Case {
         const char* title;

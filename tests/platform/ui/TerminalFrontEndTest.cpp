@@ -621,6 +621,84 @@ TEST_F(FrontEnd, IconButtonsGoByTheirNamesAndBackPressesThem) {
     EXPECT_EQ(std::count(journal->begin(), journal->end(), "menu"), 0);
 }
 
+// A presented screen whose way out is a plain button in the person's language ("Schließen",
+// "Abbrechen"): `back` finds it by its part (the presented stack's left button, a button that
+// names itself the cancel button), never by its title.
+TEST_F(FrontEnd, BackFindsCloseAndCancelByTheirPartInAnyLanguage) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<ViewController>()> present;
+        Journal pressed;  // empty: `back` fails and the screens stay
+    };
+    auto titled = [this](const char* title, const char* outlet) {
+        auto button = Button::create(Button::Type::System, {8, 20, 100, 44});
+        button->setTitle(title);
+        button->setOutletName(outlet);
+        button->addAction(
+            [this, title](const std::shared_ptr<Control>&) {
+                journal->push_back(title);
+                home()->navigationController()->topViewController()->dismissViewControllerAnimated(
+                    true);
+            },
+            ControlEvent::TouchUpInside);
+        return button;
+    };
+    const Case cases[] = {
+        {"the left button of a presented stack",
+         [&] {
+             auto screen = std::make_shared<ViewController>();
+             screen->navigationItem()->setLeftBarButtonItem(
+                 std::make_shared<BarButtonItem>(titled("Schließen", "")));
+             return std::make_shared<NavigationController>(screen);
+         },
+         {"Schließen"}},
+        {"the left button of a stack held by a presented container",
+         [&] {
+             auto screen = std::make_shared<ViewController>();
+             screen->navigationItem()->setLeftBarButtonItem(
+                 std::make_shared<BarButtonItem>(titled("Закрыть", "")));
+             auto stack = std::make_shared<NavigationController>(screen);
+             auto container = std::make_shared<ViewController>();
+             container->addChildViewController(stack);
+             container->view()->addSubview(stack->view());
+             return container;
+         },
+         {"Закрыть"}},
+        {"a sheet's cancel button",
+         [&] {
+             auto sheet = std::make_shared<ViewController>();
+             sheet->view()->addSubview(titled("Abbrechen", "cancelButton"));
+             return sheet;
+         },
+         {"Abbrechen"}},
+        {"a button that only reads as a way out",
+         [&] {
+             auto sheet = std::make_shared<ViewController>();
+             sheet->view()->addSubview(titled("Abbrechen", ""));
+             return sheet;
+         },
+         {}},
+    };
+    showList();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        journal->clear();
+        auto list = home()->navigationController()->topViewController();
+        list->presentViewController(c.present(), false);
+        base::RunLoop::main().runPending();
+        EXPECT_EQ(front->execute("back"), !c.pressed.empty()) << out.str();
+        front->execute("wait 1");
+        EXPECT_EQ(*journal, c.pressed);
+        if (c.pressed.empty()) {
+            EXPECT_TRUE(printed("error: back: nothing to go back from"));
+            EXPECT_TRUE(list->presentedViewController());
+            list->dismissViewControllerAnimated(false);
+        }
+        EXPECT_EQ(list->presentedViewController(), nullptr);
+        EXPECT_EQ(home()->navigationController()->topViewController(), list);
+    }
+}
+
 // Records the links tapped in a label.
 class LinkJournal : public AttributedLabelDelegate {
   public:

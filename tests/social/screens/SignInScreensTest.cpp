@@ -434,6 +434,17 @@ TEST_F(SignIn, LastUserGreetsByTheStoredNameAndNotYouKeepsTheCloseTitle) {
     EXPECT_TRUE(QVSSession::userInfoFromSharedSecureStore()) << "the shared item stays";
 }
 
+// A kept sign-in without a name (or with only spaces for one) greets without a name.
+TEST_F(SignIn, LastUserWithoutAKeptNameGreetsWithoutOne) {
+    for (const char* name : {"", "  "}) {
+        SCOPED_TRACE(std::string("name '") + name + "'");
+        auto login = std::make_shared<QVSLastUserLoginViewController>();
+        login->setUserInfo(QVSUserInfo::userInfoFromDictionary(base::Dictionary{{"name", name}}));
+        show(login);
+        EXPECT_EQ(login->greetingLabel()->text(), "Hello!");
+    }
+}
+
 TEST_F(SignIn, LastUserFindsTheKeptSessionOfTheSharedEmail) {
     struct Kept {
         const char* key;

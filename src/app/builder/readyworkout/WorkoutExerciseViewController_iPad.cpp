@@ -38,6 +38,8 @@ void WorkoutExerciseViewController_iPad::viewDidLoad() {
     lbTitle_->setFont(builderFont(UIFontMyFont::HelveticaNeueMedium(23), 23));
     lbTitle_->setTextColor(gfx::Color::white());
     lbTitle_->setTextAlignment(gfx::TextAlignment::Center);
+    // A longer language's name of the exercise shrinks to the line rather than being cut.
+    lbTitle_->setAdjustsFontSizeToFitWidth(true);
     lbTopFon_->setBackgroundColor(UIColorCustomColor::myGreenColor());
     lbTopFon_->setText("");
     const double hairline = ui::Device::current().scale() == 2 ? 0.5 : 1;

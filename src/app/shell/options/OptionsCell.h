@@ -20,6 +20,9 @@ class OptionsCell : public ui::TableViewCell {
     std::string className() const override { return kClassName; }
     static void registerClass();
     void bindOutlets(ui::OutletBinder& binder) override;
+    // The title takes the row up to what shows at its right (the subtitle's text, the switch or
+    // the mark), on two lines where one is too short, as a longer language needs.
+    void layoutSubviews() override;
 
     const std::shared_ptr<ui::Label>& cellTitle() const { return cellTitle_; }
     const std::shared_ptr<ui::Label>& cellSubTitle() const { return cellSubTitle_; }
