@@ -105,8 +105,20 @@ void ActivityViewController::layoutSheet() {
     panel_->setFrame({kSheetMargin, bottom - 44 - kSheetMargin - height, inner, height});
 }
 
+namespace {
+
+// "https://web.example/a?b" -> "web.example".
+std::string activityLinkHost(const std::string& link) {
+    const auto start = link.find("://") + 3;
+    const auto end = link.find_first_of("/?#", start);
+    return link.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+}  // namespace
+
 std::shared_ptr<ui::View> ActivityViewController::itemsPreview(double width) const {
-    // The subject as a title, then each text; a link in the link colour, wrapped between letters.
+    // The subject as a title, then each text; a link by its host alone, in the link colour, as a
+    // long one would push the sheet past the screen's top.
     std::vector<std::pair<std::string, bool>> lines;
     if (const auto* subject = values_.find("subject"); subject && subject->getString())
         lines.emplace_back(*subject->getString(), true);
@@ -121,8 +133,10 @@ std::shared_ptr<ui::View> ActivityViewController::itemsPreview(double width) con
         label->setNumberOfLines(0);
         label->setFont(title ? gfx::Font::boldSystemFont(15) : gfx::Font::systemFont(13));
         label->setTextColor(link ? gfx::Color::systemBlue() : gfx::Color::darkGray());
-        label->setLineBreakMode(link ? gfx::LineBreakMode::CharWrap : gfx::LineBreakMode::WordWrap);
-        label->setText(text);
+        label->setLineBreakMode(link ? gfx::LineBreakMode::TruncateTail
+                                     : gfx::LineBreakMode::WordWrap);
+        if (link) label->setNumberOfLines(1);
+        label->setText(link ? activityLinkHost(text) : text);
         const auto fit = label->sizeThatFits({width - 32, 10000});
         label->setFrame({16, y, width - 32, std::max(18.0, fit.height)});
         box->addSubview(label);

@@ -323,7 +323,6 @@ struct KnownFault {
 
 const std::vector<KnownFault>& knownFaults() {
     static const std::vector<KnownFault> faults = {
-        {"activity share", "*", kTablets, "cuts its text", "the sheet shows a long link's start"},
         {"library screens", "*", kEvery, "ImageView draws its picture past the window's edge",
          "a backdrop's gradient runs on under the window's bottom, where it shows nothing"},
         {"library base tab", "*", kEvery, "ImageView draws its picture past the window's edge",

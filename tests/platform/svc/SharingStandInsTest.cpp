@@ -131,7 +131,8 @@ TEST(ActivitySheet, ShowsWhatIsSharedAndItsTilesInTheDevicesLanguage) {
         EXPECT_TRUE(driver.find(c.message)) << c.message;
         EXPECT_TRUE(driver.find(c.cancel)) << c.cancel;
         EXPECT_TRUE(driver.find("Corvana"));
-        EXPECT_TRUE(driver.find(link)) << "the link whole, in its own line";
+        EXPECT_TRUE(driver.find("example.com")) << "the link by its host, in its own line";
+        EXPECT_FALSE(driver.find(link));
         EXPECT_FALSE(driver.find("Item: Work out with me"));
         int icons = 0;
         std::function<void(const std::shared_ptr<ui::View>&)> walk =
@@ -216,6 +217,33 @@ TEST(SystemScreens, SpeakTheDevicesLanguage) {
 
 // On a tablet the composer shows in a sheet narrower than the screen: its buttons and fields
 // stay inside it.
+// A long link (a translated text, percent-coded) leaves the sheet inside the screen, on a phone
+// and in a tablet's popover.
+TEST(ActivitySheet, ALongLinkKeepsTheSheetInsideTheScreen) {
+    std::string link = "http://web.example/og.php?title=";
+    for (int i = 0; i < 40; ++i) link += "%D0%9C%D0%BE%D1%8F";
+    for (const bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        auto& device = ui::Device::current();
+        pad ? device.setPad() : device.setPhone();
+        auto window = std::make_shared<ui::Window>();
+        auto host = std::make_shared<ui::ViewController>();
+        window->setRootViewController(host);
+        window->makeKeyAndVisible();
+        auto sheet = std::make_shared<svc::ActivityViewController>(
+            base::Array{"Work out with me in Corvana", link});
+        sheet->setValueForKey("Corvana", "subject");
+        host->presentViewController(sheet, false);
+        base::RunLoop::main().advance(1);
+        ui::TestDriver driver;
+        EXPECT_TRUE(driver.find("web.example"));
+        EXPECT_EQ(driver.layoutFaults(sheet->view()), std::vector<std::string>{});
+        host->dismissViewControllerAnimated(false);
+        ui::Application::shared().reset();
+    }
+    ui::Device::current().setPhone();
+}
+
 TEST(MailComposer, FitsTheSheetItIsShownIn) {
     auto& device = ui::Device::current();
     device.setPad();
