@@ -1,6 +1,8 @@
 // End to end: the real corvana binary against the CRM server peer over TLS (and the social
 // servers peer, whose device authorization starts the CRM sign-up), both as processes of their
 // own; a second launch on the same home logs in and starts from the saved settings.
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -147,6 +149,27 @@ TEST_F(RunPeerEndToEnd, TheSavedServerSettingsGiveTheNextLaunchTheSevenWorkouts)
     all = actions(readFile(crmLog));
     EXPECT_EQ(std::count(all.begin(), all.end(), "SignUp"), 1);
     EXPECT_EQ(std::count(all.begin(), all.end(), "Login"), 1);
+
+    // A launch killed once its sync has gone out leaves the next one the same catalogue.
+    const auto synced = std::count(all.begin(), all.end(), "GetUserOffers");
+    const fs::path killedText = home.string() + "-crm_run_killed.txt";
+    Child killed({(buildDir() / "corvana").string(), "--fast", "--script",
+                  (crmData() / "crm_run_killed.script").string()},
+                 peers.environment, killedText);
+    ASSERT_TRUE(killed.started());
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    auto syncedAgain = [&] {
+        const auto now = actions(readFile(crmLog));
+        return std::count(now.begin(), now.end(), "GetUserOffers") > synced &&
+               readFile(killedText).find("> wait 600") != std::string::npos;
+    };
+    while (!syncedAgain() && std::chrono::steady_clock::now() < limit &&
+           !killed.waitFor(std::chrono::milliseconds(100)))
+        ;
+    ASSERT_TRUE(syncedAgain()) << readFile(killedText);
+    killed.killWith(SIGKILL);
+    transcript = run("crm_run_second");
+    EXPECT_NE(crmScreenBefore(transcript, "quit").find("items=7"), std::string::npos) << transcript;
 }
 
 // The peer's settings ask for alerts and sounds and promote one application for the store page.
