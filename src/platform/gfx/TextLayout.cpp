@@ -474,6 +474,19 @@ Size measureText(const AttributedString& text, double width, int maxLines, doubl
     return Size{widest, y};
 }
 
+Font fontFittingWidth(std::string_view text, const Font& font, double width, double minScale) {
+    const double full = measure(text, font).width;
+    if (full <= width || full <= 0) return font;
+    double scale = std::max(minScale, width / full);
+    Font fitted = font.withSize(font.pointSize() * scale);
+    // Measurement is not exactly linear in the size: step down until it fits.
+    while (scale > minScale && measure(text, fitted).width > width) {
+        scale = std::max(minScale, scale - 0.02);
+        fitted = font.withSize(font.pointSize() * scale);
+    }
+    return fitted;
+}
+
 Size measure(std::string_view text, const Font& font) {
     TextAttributes a;
     a.font = font;

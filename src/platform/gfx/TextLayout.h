@@ -53,6 +53,9 @@ Size measureText(const AttributedString& text, double width = TextLayout::kUnlim
                  int maxLines = 0, double maxHeight = TextLayout::kUnlimited);
 // Single-line size of plain text in a font (line breaks do not start new lines).
 Size measure(std::string_view text, const Font& font);
+// The largest size of `font`, down to `minScale` of it, at which `text` fits `width` on one line;
+// `font` itself when it fits already.
+Font fontFittingWidth(std::string_view text, const Font& font, double width, double minScale);
 // Size of plain text wrapped to `maxWidth` with a line-break mode; `maxLines` 0 means no limit.
 Size boundingSize(std::string_view text, const Font& font, double maxWidth,
                   LineBreakMode lineBreak = LineBreakMode::WordWrap, int maxLines = 0);

@@ -158,18 +158,9 @@ gfx::Font Button::fittedTitleFont(const std::string& title, double room) const {
     const gfx::Font& font = titleLabel_->font();
     if (!titleLabel_->adjustsFontSizeToFitWidth() || title.empty() || font.isIconFont())
         return font;
-    const double full = gfx::measure(title, font).width;
-    if (full <= room || full <= 0) return font;
     const double minScale =
         titleLabel_->minimumScaleFactor() > 0 ? titleLabel_->minimumScaleFactor() : 0.5;
-    double scale = std::max(minScale, room / full);
-    gfx::Font f = font.withSize(font.pointSize() * scale);
-    // Measurement is not exactly linear in the size: step down until it fits.
-    while (scale > minScale && gfx::measure(title, f).width > room) {
-        scale = std::max(minScale, scale - 0.02);
-        f = font.withSize(font.pointSize() * scale);
-    }
-    return f;
+    return gfx::fontFittingWidth(title, font, room, minScale);
 }
 
 void Button::layoutContent(gfx::Rect& imageOut, gfx::Rect& titleOut, gfx::Font* fontOut) const {

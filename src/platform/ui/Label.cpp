@@ -43,18 +43,8 @@ gfx::Size Label::textSize(double width, const gfx::Font& font) const {
 
 gfx::Font Label::effectiveFont() const {
     if (!adjustsToFit_ || lines_ != 1 || text_.empty() || attributed_) return font_;
-    double width = bounds().width();
-    double full = gfx::measure(text_, font_).width;
-    if (full <= width || full <= 0) return font_;
-    double minScale = minimumScaleFactor_ > 0 ? minimumScaleFactor_ : 0.5;
-    double scale = std::max(minScale, width / full);
-    // Measurement is not exactly linear in the size: step down until it fits.
-    gfx::Font f = font_.withSize(font_.pointSize() * scale);
-    while (scale > minScale && gfx::measure(text_, f).width > width) {
-        scale = std::max(minScale, scale - 0.02);
-        f = font_.withSize(font_.pointSize() * scale);
-    }
-    return f;
+    const double minScale = minimumScaleFactor_ > 0 ? minimumScaleFactor_ : 0.5;
+    return gfx::fontFittingWidth(text_, font_, bounds().width(), minScale);
 }
 
 gfx::Rect Label::textRect() const {
