@@ -24,6 +24,7 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Digest.h"
 #include "platform/base/Text.h"
+#include "social/KeptWorld.h"
 #include "toolkit/Glob.h"
 
 namespace peers {
@@ -127,62 +128,12 @@ std::string cookieValue(const PeerRequest& r, const std::string& name) {
 
 }  // namespace
 
-struct SocialPeer::World {
-    struct User {
-        long long id;
-        std::string name, email, gender, location;
-        std::optional<long long> birthday;  // seconds since 1970, UTC
-        bool anonymous = false;             // no picture of their own yet
-        double joined = 0;                  // when the account was made
-        std::string facebookId{};
-    };
-    struct Comment {
-        long long id;
-        long long userId;
-        std::string text{};
-        double createdAt;
-    };
-    struct Like {
-        long long userId;
-        double createdAt;
-    };
-    struct Photo {
-        long long id;
-        long long userId;
-        double createdAt;
-        std::vector<Like> likes;
-        std::vector<Comment> comments;
-        std::optional<std::pair<double, double>> place{};  // lat, lng
-    };
-    struct Follow {
-        long long follower, followed;
-        double createdAt;
-    };
-    struct Notice {
-        std::string type;
-        long long userId;
-        long long targetId;
-        long long photoId;
-        double createdAt;
-        std::string text{};
-        long long commentId = 0;
-    };
-
+struct SocialPeer::World : KeptWorld {
     std::mutex mutex;
-    std::vector<User> users;
-    std::vector<Photo> photos;
-    std::vector<Follow> follows;
-    std::vector<Notice> notices;
-    std::map<std::string, long long> sessions;          // digest of the cookie -> user
-    std::map<std::string, std::string> uploads;         // unique name -> the picture's bytes
-    std::map<long long, std::string> uploadedPictures;  // photo id -> the picture's bytes
-    // Changed or registered passwords as "salt:digest of salt and password"; else the seed one.
-    std::map<long long, std::string> passwords;
     // Facebook access tokens the peer accepts, and the user each signs in.
     std::map<std::string, long long> facebookTokens{{kFacebookToken, 2}};
     // Each user's Facebook friends who are on the network.
     std::map<long long, std::vector<long long>> facebookFriends{{2, {1, 4, 7}}};
-    std::map<long long, int> pictureVersions;  // users whose picture was replaced
 
     bool passwordMatches(long long id, const std::string& password) const {
         auto at = passwords.find(id);
@@ -200,10 +151,11 @@ struct SocialPeer::World {
         sessions[digestOf(token)] = id;
         return token;
     }
+    // The signed-in user, or 0 (also for a session of someone no longer in the world).
     long long sessionUser(const std::string& token) const {
         if (token.empty()) return 0;
         auto at = sessions.find(digestOf(token));
-        return at == sessions.end() ? 0 : at->second;
+        return at == sessions.end() || !user(at->second) ? 0 : at->second;
     }
     // The ads server.
     long long marketplaceId = 1;
@@ -211,19 +163,6 @@ struct SocialPeer::World {
     json offers = json::array();
     json messages = json::array();
     std::map<std::string, std::pair<std::string, std::string>> content;  // name -> body, type
-
-    long long nextDevice = 1;
-    // A device registering again keeps its id: known by its vendor, shared or advertising id.
-    std::map<std::string, std::string> devicesByIdentifier;
-    long long nextPhoto = 200;
-    long long nextComment = 900;
-    int imagesPort = 0;
-    int apiPort = 0;
-
-    // Where the world is kept between runs (none: a seeded world each run), and the pictures
-    // already written there.
-    std::string stateFolder;
-    std::set<std::string> picturesKept;
 
     // Seconds since 1970 now; the seeded world is dated back from the moment the peer starts.
     std::function<double()> now;
@@ -320,12 +259,6 @@ struct SocialPeer::World {
             {"like", 4, 2, 102, t - 6796},
             {"comment", 3, 2, 102, t - 6500, "", 803},
             {"follow", 1, 2, 0, t - 50000}};
-    }
-
-    const User* user(long long id) const {
-        for (const auto& u : users)
-            if (u.id == id) return &u;
-        return nullptr;
     }
 
     bool isFollowing(long long follower, long long followed) const {
@@ -478,7 +411,7 @@ struct SocialPeer::World {
             });
         } else if (path == "feed/new_people") {
             std::stable_sort(all.begin(), all.end(), [&](const Photo* a, const Photo* b) {
-                return user(a->userId)->joined > user(b->userId)->joined;
+                return joinedOf(a->userId) > joinedOf(b->userId);
             });
         } else if (path == "feed/random") {
             std::shuffle(all.begin(), all.end(), std::mt19937(std::random_device{}()));
@@ -496,165 +429,15 @@ struct SocialPeer::World {
         return all;
     }
 
+    double joinedOf(long long id) const {
+        const User* u = user(id);
+        return u ? u->joined : 0;
+    }
+
     Photo* photo(long long id) {
         for (auto& p : photos)
             if (p.id == id) return &p;
         return nullptr;
-    }
-
-    // ---- kept between runs: the world in "world.json", the uploaded pictures in "pictures/"
-
-    json toJson() const {
-        json out{{"ports", {{"api", apiPort}, {"pictures", imagesPort}}},
-                 {"next", {{"device", nextDevice}, {"photo", nextPhoto}, {"comment", nextComment}}},
-                 {"sessions", sessions},
-                 {"devices", devicesByIdentifier}};
-        for (const auto& u : users) {
-            json user{{"id", u.id},
-                      {"name", u.name},
-                      {"email", u.email},
-                      {"gender", u.gender},
-                      {"location", u.location},
-                      {"anonymous", u.anonymous},
-                      {"joined", u.joined},
-                      {"facebook_id", u.facebookId}};
-            if (u.birthday) user["birthday"] = *u.birthday;
-            out["users"].push_back(user);
-        }
-        for (const auto& p : photos) {
-            json photo{{"id", p.id},
-                       {"user", p.userId},
-                       {"created_at", p.createdAt},
-                       {"likes", json::array()},
-                       {"comments", json::array()}};
-            for (const auto& l : p.likes) photo["likes"].push_back({l.userId, l.createdAt});
-            for (const auto& c : p.comments)
-                photo["comments"].push_back({c.id, c.userId, c.text, c.createdAt});
-            if (p.place) photo["place"] = {p.place->first, p.place->second};
-            out["photos"].push_back(photo);
-        }
-        out["follows"] = json::array();
-        for (const auto& f : follows)
-            out["follows"].push_back({f.follower, f.followed, f.createdAt});
-        out["notices"] = json::array();
-        for (const auto& n : notices)
-            out["notices"].push_back(
-                {n.type, n.userId, n.targetId, n.photoId, n.createdAt, n.text, n.commentId});
-        out["passwords"] = json::object();
-        for (const auto& [id, kept] : passwords) out["passwords"][std::to_string(id)] = kept;
-        out["picture_versions"] = json::object();
-        for (const auto& [id, version] : pictureVersions)
-            out["picture_versions"][std::to_string(id)] = version;
-        out["uploads"] = json::array();
-        for (const auto& [name, bytes] : uploads) out["uploads"].push_back(name);
-        out["uploaded_photos"] = json::array();
-        for (const auto& [id, bytes] : uploadedPictures) out["uploaded_photos"].push_back(id);
-        return out;
-    }
-
-    // The world of a last run; false (and the world untouched) when the text is not one.
-    bool load(const std::string& text) {
-        World kept;
-        try {
-            json in = json::parse(text);
-            apiPort = in.at("ports").at("api").get<int>();
-            imagesPort = in.at("ports").at("pictures").get<int>();
-            kept.nextDevice = in.at("next").at("device").get<long long>();
-            kept.nextPhoto = in.at("next").at("photo").get<long long>();
-            kept.nextComment = in.at("next").at("comment").get<long long>();
-            kept.sessions = in.at("sessions").get<std::map<std::string, long long>>();
-            kept.devicesByIdentifier = in.at("devices").get<std::map<std::string, std::string>>();
-            for (const auto& u : in.at("users")) {
-                User user{u.at("id").get<long long>(),           u.at("name").get<std::string>(),
-                          u.at("email").get<std::string>(),      u.at("gender").get<std::string>(),
-                          u.at("location").get<std::string>(),   std::nullopt,
-                          u.at("anonymous").get<bool>(),         u.at("joined").get<double>(),
-                          u.at("facebook_id").get<std::string>()};
-                if (u.contains("birthday")) user.birthday = u.at("birthday").get<long long>();
-                kept.users.push_back(user);
-            }
-            for (const auto& p : in.at("photos")) {
-                Photo photo{p.at("id").get<long long>(),
-                            p.at("user").get<long long>(),
-                            p.at("created_at").get<double>(),
-                            {},
-                            {}};
-                for (const auto& l : p.at("likes"))
-                    photo.likes.push_back({l.at(0).get<long long>(), l.at(1).get<double>()});
-                for (const auto& c : p.at("comments"))
-                    photo.comments.push_back({c.at(0).get<long long>(), c.at(1).get<long long>(),
-                                              c.at(2).get<std::string>(), c.at(3).get<double>()});
-                if (p.contains("place"))
-                    photo.place = std::pair(p.at("place").at(0).get<double>(),
-                                            p.at("place").at(1).get<double>());
-                kept.photos.push_back(photo);
-            }
-            for (const auto& f : in.at("follows"))
-                kept.follows.push_back(
-                    {f.at(0).get<long long>(), f.at(1).get<long long>(), f.at(2).get<double>()});
-            for (const auto& n : in.at("notices"))
-                kept.notices.push_back({n.at(0).get<std::string>(), n.at(1).get<long long>(),
-                                        n.at(2).get<long long>(), n.at(3).get<long long>(),
-                                        n.at(4).get<double>(), n.at(5).get<std::string>(),
-                                        n.at(6).get<long long>()});
-            for (const auto& [id, value] : in.at("passwords").items())
-                kept.passwords[std::stoll(id)] = value.get<std::string>();
-            for (const auto& [id, value] : in.at("picture_versions").items())
-                kept.pictureVersions[std::stoll(id)] = value.get<int>();
-            for (const auto& name : in.at("uploads")) {
-                auto bytes = base::readFile(picturePath(name.get<std::string>()));
-                if (bytes.ok())
-                    kept.uploads[name.get<std::string>()] =
-                        std::string(bytes->begin(), bytes->end());
-            }
-            for (const auto& id : in.at("uploaded_photos")) {
-                auto bytes = base::readFile(picturePath("photo-" + id.dump()));
-                if (bytes.ok())
-                    kept.uploadedPictures[id.get<long long>()] =
-                        std::string(bytes->begin(), bytes->end());
-            }
-        } catch (const std::exception&) {  // not JSON, a field missing or of another type
-            apiPort = imagesPort = 0;
-            return false;
-        }
-        users = std::move(kept.users);
-        photos = std::move(kept.photos);
-        follows = std::move(kept.follows);
-        notices = std::move(kept.notices);
-        sessions = std::move(kept.sessions);
-        passwords = std::move(kept.passwords);
-        pictureVersions = std::move(kept.pictureVersions);
-        devicesByIdentifier = std::move(kept.devicesByIdentifier);
-        uploads = std::move(kept.uploads);
-        uploadedPictures = std::move(kept.uploadedPictures);
-        nextDevice = kept.nextDevice;
-        nextPhoto = kept.nextPhoto;
-        nextComment = kept.nextComment;
-        for (const auto& [name, bytes] : uploads) picturesKept.insert(name);
-        for (const auto& [id, bytes] : uploadedPictures)
-            picturesKept.insert("photo-" + std::to_string(id));
-        return true;
-    }
-
-    std::string picturePath(const std::string& name) const {
-        return stateFolder + "/pictures/" + name;
-    }
-
-    // Writes the world to the state folder, new pictures first; each file is replaced whole, so
-    // a kill at any moment leaves the last world or this one.
-    void save() {
-        if (stateFolder.empty()) return;
-        auto keep = [&](const std::string& name, const std::string& bytes) {
-            if (picturesKept.count(name)) return;
-            if (base::writeFileAtomically(picturePath(name), bytes).ok())
-                picturesKept.insert(name);
-            else
-                std::fprintf(stderr, "social peer: cannot keep the picture %s\n", name.c_str());
-        };
-        for (const auto& [name, bytes] : uploads) keep(name, bytes);
-        for (const auto& [id, bytes] : uploadedPictures) keep("photo-" + std::to_string(id), bytes);
-        if (!base::writeFileAtomically(stateFolder + "/world.json", toJson().dump()).ok())
-            std::fprintf(stderr, "social peer: cannot keep the world in %s\n", stateFolder.c_str());
     }
 };
 
@@ -752,7 +535,12 @@ bool SocialPeer::openState(const std::string& folder) {
     const std::string path = folder + "/world.json";
     auto text = base::readTextFile(path);
     if (!text.ok()) return false;  // a first run: the seeded world
-    if (world_->load(*text)) return true;
+    std::vector<std::string> notes;
+    if (world_->load(*text, &notes)) {
+        for (const auto& note : notes)
+            std::fprintf(stderr, "social peer: %s: %s\n", path.c_str(), note.c_str());
+        return true;
+    }
     // Set aside, not lost: the peer starts from its seeded world.
     std::filesystem::rename(path, path + ".unreadable", error);
     std::fprintf(stderr, "social peer: %s is not a world; set aside as %s.unreadable\n",
@@ -1076,7 +864,8 @@ PeerReply SocialPeer::answerWorld(const PeerRequest& r, const std::string& path)
         std::string token = body.value("access_token", "");
         if (token == kRevokedFacebookToken) return status(610, "facebook_revoked");
         auto at = w.facebookTokens.find(token);
-        if (at == w.facebookTokens.end() || body.value("device_id", "").empty())
+        if (at == w.facebookTokens.end() || !w.user(at->second) ||
+            body.value("device_id", "").empty())
             return PeerReply::json(
                 json{{"status", 6}, {"form_errors", {{"access_token", {{{"status", 104}}}}}}}
                     .dump());
@@ -1230,6 +1019,7 @@ PeerReply SocialPeer::answerWorld(const PeerRequest& r, const std::string& path)
         json list = json::array();
         if (path == "user/facebook_friends") {
             for (long long friendId : w.facebookFriends[viewer]) {
+                if (!w.user(friendId)) continue;
                 json row = w.personRow(friendId, viewer);
                 row["facebook_id"] = w.user(friendId)->facebookId;
                 list.push_back(row);
@@ -1315,7 +1105,7 @@ PeerReply SocialPeer::answerWorld(const PeerRequest& r, const std::string& path)
     if (social && post && path == "object/upload") {
         for (const auto& part : r.parts)
             if (part.name == "upload" && !part.content.empty()) {
-                std::string name = "upload-" + std::to_string(w.uploads.size() + 1);
+                std::string name = w.newUploadName();
                 w.uploads[name] = part.content;
                 return ok({{"unique_name", name}});
             }

@@ -279,7 +279,7 @@ std::unique_ptr<HttpPeer> HttpPeer::start(std::unique_ptr<httplib::Server> serve
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
-    if (port > 0 && s.bind_to_port("127.0.0.1", port))
+    if (port > 0 && port <= 65535 && s.bind_to_port("127.0.0.1", port))
         impl->port = port;
     else
         impl->port = s.bind_to_any_port("127.0.0.1");

@@ -85,7 +85,7 @@ class HttpPeer {
     static constexpr std::size_t kWorkers = 64;
 
     // `port` is the one to take when it is free (a server keeping its address across runs);
-    // 0, or a port that is taken, gives any free one.
+    // 0, a number that is no port (outside 1-65535) or a port that is taken gives any free one.
     static std::unique_ptr<HttpPeer> startHttp(int port = 0);
     static std::unique_ptr<HttpPeer> startHttps(const Certificate& certificate, int port = 0);
     ~HttpPeer();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,8 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/Image.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/MultipartFormData.h"
 #include "platform/svc/RecordingFacebookSession.h"
 #include "platform/ui/AlertView.h"
 #include "social/SocialPeer.h"
@@ -1497,9 +1500,80 @@ class SocialPeerKeptWorld : public ::testing::Test {
         });
     }
 
+    // One request to the peer's API as the shared HTTP client sends it, with the cookies it
+    // holds (a JSON body makes it a POST, as does a form): the reply's JSON, null when none.
+    base::Value ask(const char* host, const std::string& path,
+                    std::optional<base::Value> body = std::nullopt,
+                    const net::MultipartFormData* form = nullptr) {
+        net::HttpRequest request("https://" + peer->hostWithPort(host) + "/api/v2/" + path,
+                                 body || form ? "POST" : "GET");
+        if (body) request.setJSONBody(*body);
+        if (form) request.setMultipartBody(*form);
+        request.setCachePolicy(net::CachePolicy::ReloadIgnoringLocalAndRemoteCacheData);
+        return replyOf(std::move(request));
+    }
+
+    // The bytes of a picture from the peer's picture listener.
+    std::string picture(const std::string& name) {
+        net::HttpRequest request("http://127.0.0.1:" + std::to_string(peer->imagesPort()) +
+                                 "/images/" + name);
+        request.setCachePolicy(net::CachePolicy::ReloadIgnoringLocalAndRemoteCacheData);
+        return bodyOf(std::move(request));
+    }
+
+    std::string bodyOf(net::HttpRequest request) {
+        std::optional<std::string> body;
+        net::HttpClient::shared()->send(
+            std::move(request),
+            [&](const net::HttpResponse& r, const std::optional<base::Error>&) { body = r.body; });
+        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return body.has_value(); }, 20));
+        return body.value_or("");
+    }
+
+    base::Value replyOf(net::HttpRequest request) {
+        auto value = base::parseJson(bodyOf(std::move(request)));
+        return value.ok() ? *value : base::Value();
+    }
+
+    // Signs in with the seed password over the API (the cookie stays with the shared client).
+    void signInOverTheApi(const std::string& email) {
+        base::Value reply =
+            ask(peers::SocialPeer::kSSOHost, "user/login",
+                base::Value::dictionary({{"email", email},
+                                         {"password", peers::SocialPeer::kSeedPassword},
+                                         {"device_id", "peer-device-1"}}));
+        ASSERT_EQ(reply["status"].getInteger(), std::optional<std::int64_t>(0)) << email;
+    }
+
+    std::string worldPath() const { return base::files::join(folder, "world.json"); }
+
+    // Changes the kept world's file while no peer runs.
+    void editWorld(const std::function<void(base::Value&)>& change) {
+        peer.reset();
+        auto text = base::readTextFile(worldPath());
+        ASSERT_TRUE(text.ok());
+        auto world = base::parseJson(*text);
+        ASSERT_TRUE(world.ok());
+        change(*world);
+        ASSERT_TRUE(base::writeFileAtomically(worldPath(), base::toJson(*world)).ok());
+    }
+
     std::string folder;
     std::unique_ptr<peers::SocialPeer> peer;
 };
+
+// Whether a reply shows a user, in a row, a photo, a like or a comment.
+bool showsUser(const base::Value& value, std::int64_t userId) {
+    if (const auto* list = value.getArray())
+        return std::any_of(list->begin(), list->end(),
+                           [&](const base::Value& item) { return showsUser(item, userId); });
+    const auto* dictionary = value.getDictionary();
+    if (!dictionary) return false;
+    if (const auto* user = value.find("user"); user && (*user)["id"].getInteger() == userId)
+        return true;
+    return std::any_of(dictionary->begin(), dictionary->end(),
+                       [&](const auto& entry) { return showsUser(entry.second, userId); });
+}
 
 TEST_F(SocialPeerKeptWorld, ALaterStartGoesOnFromTheKeptWorldAtItsPorts) {
     ASSERT_FALSE(signIn("ann@halvio.test", peers::SocialPeer::kSeedPassword));
@@ -1627,6 +1701,126 @@ TEST_F(SocialPeerKeptWorld, ATakenPortAnUnreadableWorldAndASecondPeer) {
     EXPECT_EQ(keptText(base::files::join(folder, "world.json.unreadable")), "{\"users\": 3}");
     EXPECT_TRUE(waitFor([](auto done) { QVSFeed::loadFeedWithType(0, 0, std::nullopt, 10, done); }))
         << "the seeded world knows no session";
+}
+
+// A kept world that names people it no longer holds (edited by hand, or left so by an older
+// peer): the peer leaves out whatever names them, and answers every request.
+TEST_F(SocialPeerKeptWorld, AWorldNamingPeopleNotInItLeavesThemOutAndAnswers) {
+    using peers::SocialPeer;
+    struct Case {
+        const char* name;
+        const char* signedIn;  // before the world lost them; "" for nobody
+        std::int64_t gone;
+        const char* host;
+        const char* path;
+        std::optional<base::Value> body;
+        std::int64_t status;
+    };
+    const Case cases[] = {
+        {"the photos of someone gone, on the new people's feed", "ann@halvio.test", 8,
+         SocialPeer::kSocialHost, "feed/new_people", std::nullopt, 0},
+        {"a Facebook sign-in of someone gone", "", 2, SocialPeer::kSSOHost, "user/login_facebook",
+         base::Value::dictionary(
+             {{"access_token", SocialPeer::kFacebookToken}, {"device_id", "peer-device-1"}}),
+         6},
+        {"a Facebook friend gone", "bo@halvio.test", 4, SocialPeer::kSSOHost,
+         "user/facebook_friends", std::nullopt, 0},
+        {"the session of someone gone", "ann@halvio.test", 1, SocialPeer::kSSOHost, "user/info",
+         std::nullopt, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.reset();
+        std::filesystem::remove_all(folder);
+        ASSERT_NO_FATAL_FAILURE(restart());
+        if (*c.signedIn) ASSERT_NO_FATAL_FAILURE(signInOverTheApi(c.signedIn));
+        ASSERT_NO_FATAL_FAILURE(editWorld([&](base::Value& world) {
+            std::erase_if(*world["users"].getArray(),
+                          [&](const base::Value& u) { return u["id"].getInteger() == c.gone; });
+        }));
+        ASSERT_NO_FATAL_FAILURE(restart());
+        base::Value reply = ask(c.host, c.path, c.body);
+        EXPECT_EQ(reply["status"].getInteger(), std::optional<std::int64_t>(c.status))
+            << base::toJson(reply);
+        EXPECT_FALSE(showsUser(reply, c.gone)) << base::toJson(reply);
+        EXPECT_EQ(ask(SocialPeer::kSocialHost, "feed/random")["status"].getInteger(),
+                  std::optional<std::int64_t>(0));
+    }
+}
+
+// Every photo deleted: the next start goes on from that world, with the accounts made meanwhile.
+TEST_F(SocialPeerKeptWorld, AWorldWithoutPhotosIsTheOneTheNextStartKeeps) {
+    base::Value made = ask(peers::SocialPeer::kSSOHost, "user/register",
+                           base::Value::dictionary({{"email", "dee@halvio.test"},
+                                                    {"password", "secret1"},
+                                                    {"name", "Dee Ray"},
+                                                    {"device_id", "peer-device-1"}}));
+    ASSERT_EQ(made["status"].getInteger(), std::optional<std::int64_t>(0)) << base::toJson(made);
+    for (long long id = 100; id < 300; ++id) peer->removePhoto(id);
+    ASSERT_NO_FATAL_FAILURE(restart());
+
+    EXPECT_FALSE(base::files::exists(worldPath() + ".unreadable"));
+    base::Value again = ask(peers::SocialPeer::kSSOHost, "user/login",
+                            base::Value::dictionary({{"email", "dee@halvio.test"},
+                                                     {"password", "secret1"},
+                                                     {"device_id", "peer-device-1"}}));
+    EXPECT_EQ(again["status"].getInteger(), std::optional<std::int64_t>(0)) << base::toJson(again);
+    base::Value feed = ask(peers::SocialPeer::kSocialHost, "feed/random");
+    ASSERT_TRUE(feed["payload"]["objects"].isArray()) << base::toJson(feed);
+    EXPECT_TRUE(feed["payload"]["objects"].getArray()->empty());
+}
+
+// Kept ports that are no ports (a hand-edited world): the peer takes free ones, says so, and
+// announces the ones it took.
+TEST_F(SocialPeerKeptWorld, KeptPortsOutsideTheRangeGiveWayToFreeOnes) {
+    ASSERT_NO_FATAL_FAILURE(editWorld([](base::Value& world) {
+        world["ports"]["api"] = base::Value(std::int64_t(70000));
+        world["ports"]["pictures"] = base::Value(std::int64_t(99999999999));
+    }));
+    ::testing::internal::CaptureStderr();
+    restart();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(peer);
+    for (int port : {peer->port(), peer->imagesPort()}) {
+        EXPECT_GE(port, 1);
+        EXPECT_LE(port, 65535);
+    }
+    EXPECT_EQ(peer->keptPort(), 0);
+    EXPECT_EQ(peer->keptImagesPort(), 0);
+    EXPECT_NE(said.find("70000"), std::string::npos) << said;
+    EXPECT_NE(said.find("99999999999"), std::string::npos) << said;
+    // Both answer where they say they are.
+    ASSERT_NO_FATAL_FAILURE(signInOverTheApi("ann@halvio.test"));
+    EXPECT_FALSE(picture("photo_101.jpg").empty());
+}
+
+// An upload made after a start that found one kept picture missing takes a name of its own: the
+// photo made from it later shows its picture.
+TEST_F(SocialPeerKeptWorld, UploadNamesStayUniqueAfterAPartlyKeptWorld) {
+    ASSERT_NO_FATAL_FAILURE(signInOverTheApi("ann@halvio.test"));
+    auto upload = [&](const std::string& bytes) {
+        net::MultipartFormData form;
+        form.appendPart("upload", bytes, "photo.jpg", "image/jpeg");
+        base::Value reply =
+            ask(peers::SocialPeer::kSocialHost, "object/upload", std::nullopt, &form);
+        const std::string* name = reply["payload"]["unique_name"].getString();
+        EXPECT_TRUE(name) << base::toJson(reply);
+        return name ? *name : std::string();
+    };
+    const std::string first = upload("\xff\xd8 first"), second = upload("\xff\xd8 second");
+    peer.reset();
+    ASSERT_TRUE(std::filesystem::remove(base::files::join(folder, "pictures/" + first)));
+    ASSERT_NO_FATAL_FAILURE(restart());
+    const std::string third = upload("\xff\xd8 third");
+    EXPECT_NE(third, first);
+    EXPECT_NE(third, second);
+    ASSERT_NO_FATAL_FAILURE(restart());
+
+    base::Value added = ask(peers::SocialPeer::kSocialHost, "object/add",
+                            base::Value::dictionary({{"unique_name", third}}));
+    auto id = added["payload"]["id"].getInteger();
+    ASSERT_TRUE(id) << base::toJson(added);
+    EXPECT_EQ(picture("photo_" + std::to_string(*id) + ".jpg"), "\xff\xd8 third");
 }
 
 }  // namespace
