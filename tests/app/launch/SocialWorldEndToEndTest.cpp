@@ -30,9 +30,12 @@ struct KeptWorldRun {
         ASSERT_NO_FATAL_FAILURE(peers->start(home, testsupport::launchData() / "crm_settings.json",
                                              false, {},
                                              {"--state", (home / "peers/social").string()}));
-        // "social servers on port N, pictures on port M; ..."
+        // "social servers on port N, pictures on port M; ...", after what the peer said of
+        // its kept world.
         const std::string log = readFile(peers->socialLog);
-        ports = log.substr(0, log.find(';'));
+        const auto line = log.find("social servers on port ");
+        ASSERT_NE(line, std::string::npos) << log;
+        ports = log.substr(line, log.find(';', line) - line);
     }
     std::vector<std::string> environment(const fs::path& home) const {
         auto env = peers->environment;
