@@ -174,12 +174,13 @@ Status replaceWith(StagedFile& staged, const std::string& path) {
     return {};
 }
 
+// A link is replaced, never taken for the file it names.
 bool holds(const std::string& path, std::string_view bytes, int mode) {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     if (std::size_t(info.st_size) != bytes.size()) return false;
     if (mode >= 0 && (info.st_mode & 07777) != (mode_t(mode) & 07777)) return false;
-    auto current = readTextFile(path);
+    auto current = readTextFile(path, FileLock::None, FileLinks::Refuse);
     return current && *current == bytes;
 }
 
@@ -250,29 +251,51 @@ Status removeFileAndSpare(const std::string& path) {
 
 namespace {
 
-template <class Buffer>
-Result<Buffer> readInto(const std::string& path, FileLock lock) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        int err = errno;
-        if (err == ENOENT || err == ENOTDIR) {
-            LOG_DEBUG("No file at {}", path);
-            return fileError(kFileNotFoundError, "No such file", path, err);
-        }
-        LOG_ERROR("Cannot open {}: {}", path, std::strerror(err));
-        return fileError(kFileReadError, "Cannot open", path, err);
+Error openError(const std::string& path, int err, FileLinks links) {
+    if (err == ENOENT || err == ENOTDIR) {
+        LOG_DEBUG("No file at {}", path);
+        return fileError(kFileNotFoundError, "No such file", path, err);
     }
+    if (err == ELOOP && links == FileLinks::Refuse) {
+        LOG_ERROR("Not reading {}: it is a link, where a file was expected", path);
+        return fileError(kFileReadError, "A link stands at", path, err);
+    }
+    LOG_ERROR("Cannot open {}: {}", path, std::strerror(err));
+    return fileError(kFileReadError, "Cannot open", path, err);
+}
+
+// The file, opened without blocking (a named pipe's open waits for a writer) and kept only when
+// it is a regular file.
+Result<int> openRegular(const std::string& path, FileLinks links, struct stat& info) {
+    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == FileLinks::Refuse ? O_NOFOLLOW : 0);
+    int fd = ::open(path.c_str(), flags);
+    if (fd < 0) return openError(path, errno, links);
+    if (::fstat(fd, &info) != 0) {
+        int err = errno;
+        ::close(fd);
+        LOG_ERROR("Cannot read {}: {}", path, std::strerror(err));
+        return fileError(kFileReadError, "Cannot read", path, err);
+    }
+    if (S_ISREG(info.st_mode)) return fd;
+    ::close(fd);
+    LOG_ERROR("Not reading {}: it is not a regular file", path);
+    Error error =
+        Error::withDescription(kBaseErrorDomain, kFileReadError, "Not a regular file: " + path);
+    error.userInfo()[kFilePathErrorKey] = path;
+    return error;
+}
+
+template <class Buffer>
+Result<Buffer> readInto(const std::string& path, FileLock lock, FileLinks links) {
+    struct stat info {};
+    int fd = BASE_TRY(openRegular(path, links, info));
     // A file system without locks is read unlocked.
     if (lock == FileLock::Shared) (void)::flock(fd, LOCK_SH);
     Buffer buffer;
-    struct stat info;
-    // A regular file is read to the size it had when opened (one read for most), without the
-    // further read that would find its end.
-    std::size_t expected = 0;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        expected = std::size_t(info.st_size);
-        buffer.reserve(expected);
-    }
+    // Read to the size it had when opened (one read for most), without the further read that
+    // would find its end; one that reports no size (in /proc) is read to its end.
+    std::size_t expected = std::size_t(info.st_size);
+    buffer.reserve(expected);
     char chunk[65536];
     while (expected == 0 || buffer.size() < expected) {
         ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -292,12 +315,12 @@ Result<Buffer> readInto(const std::string& path, FileLock lock) {
 
 }  // namespace
 
-Result<Data> readFile(const std::string& path, FileLock lock) {
-    return readInto<Data>(path, lock);
+Result<Data> readFile(const std::string& path, FileLock lock, FileLinks links) {
+    return readInto<Data>(path, lock, links);
 }
 
-Result<std::string> readTextFile(const std::string& path, FileLock lock) {
-    return readInto<std::string>(path, lock);
+Result<std::string> readTextFile(const std::string& path, FileLock lock, FileLinks links) {
+    return readInto<std::string>(path, lock, links);
 }
 
 }  // namespace base

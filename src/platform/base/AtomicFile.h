@@ -59,8 +59,16 @@ Status removeFileAndSpare(const std::string& path);
 // never read half-way.
 enum class FileLock { None, Shared };
 
-// Reads a whole file. A missing file is kFileNotFoundError; anything else kFileReadError.
-Result<Data> readFile(const std::string& path, FileLock lock = FileLock::None);
-Result<std::string> readTextFile(const std::string& path, FileLock lock = FileLock::None);
+// Whether a read follows a link that is the path's last part. A file the application writes
+// itself (settings, the keychain and its key) is never a link: one found there is refused.
+enum class FileLinks { Follow, Refuse };
+
+// Reads a whole regular file. It is opened without blocking and its type checked on the open
+// file: a named pipe, a device or a folder is refused (with a log line), so a read never waits
+// on another process. A missing file is kFileNotFoundError; anything else kFileReadError.
+Result<Data> readFile(const std::string& path, FileLock lock = FileLock::None,
+                      FileLinks links = FileLinks::Follow);
+Result<std::string> readTextFile(const std::string& path, FileLock lock = FileLock::None,
+                                 FileLinks links = FileLinks::Follow);
 
 }  // namespace base

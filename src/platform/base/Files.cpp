@@ -428,6 +428,46 @@ Status createDirectories(const std::string& path) {
     return {};
 }
 
+namespace {
+
+Error refusal(const std::string& path, std::string_view why) {
+    auto description = "not changing the mode of " + path + ": " + std::string(why);
+    LOG_ERROR("{}", description);
+    return Error::withDescription(kErrorDomain, EPERM, description);
+}
+
+// The entry `named` describes, opened without following a link; refused when it changed
+// meanwhile.
+Result<int> openChecked(const std::string& path, const struct stat& named) {
+    int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    if (S_ISDIR(named.st_mode)) flags |= O_DIRECTORY;
+    int fd = ::open(path.c_str(), flags);
+    if (fd < 0) return fileError(errno, "cannot open", path);
+    struct stat held {};
+    if (::fstat(fd, &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        return fd;
+    ::close(fd);
+    return refusal(path, "it was replaced while checked");
+}
+
+}  // namespace
+
+Result<bool> restrictToOwner(const std::string& path, unsigned mode) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0) return fileError(errno, "cannot check", path);
+    if (S_ISLNK(named.st_mode)) return refusal(path, "it is a link");
+    if (!S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode))
+        return refusal(path, "it is neither a file nor a folder");
+    if (named.st_uid != ::geteuid()) return refusal(path, "it belongs to another user");
+    if ((named.st_mode & 077) == 0) return false;
+    int fd = BASE_TRY(openChecked(path, named));
+    int changed = ::fchmod(fd, mode_t(mode) & 07777);
+    int err = errno;
+    ::close(fd);
+    if (changed != 0) return fileError(err, "cannot change the mode of", path);
+    return true;
+}
+
 bool sameContents(const std::string& a, const std::string& b) {
     std::error_code ec;
     auto kind = fs::symlink_status(a, ec).type();

@@ -46,6 +46,11 @@ bool sameListing(const std::string& a, const std::string& b);
 // A file or folder; `to` must not exist. The copy keeps only the owner's permission bits, and the
 // files' modification times.
 Status copyTree(const std::string& from, const std::string& to);
+// Closes a file or folder to group and others: one that any of them may use gets `mode`. The
+// entry is checked without following a link and changed on the open entry, and only when it is
+// the user's own regular file or folder: a link, a file of another kind or another owner's entry
+// is refused (an error, and a log line) and left as it is. True when the mode was changed.
+Result<bool> restrictToOwner(const std::string& path, unsigned mode);
 Status remove(const std::string& path);     // a file or an empty folder; fails when missing
 Status removeAll(const std::string& path);  // recursive; fine when missing
 Status moveItem(const std::string& from, const std::string& to);  // `to` must not exist

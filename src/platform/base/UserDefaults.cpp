@@ -83,7 +83,8 @@ void UserDefaults::resetStandard() {
 
 void UserDefaults::load() {
     if (!files::exists(path_)) return;
-    auto bytes = readFile(path_);
+    // Written here only, atomically: a link in its place is none of ours.
+    auto bytes = readFile(path_, FileLock::None, FileLinks::Refuse);
     if (!bytes) {
         LOG_ERROR("cannot read the defaults {}: {}", path_, bytes.error().description());
         return;

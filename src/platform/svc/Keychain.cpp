@@ -1,7 +1,5 @@
 #include "platform/svc/Keychain.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -50,6 +48,7 @@ std::optional<Key> keyFromHex(std::string_view hex) {
         auto digit = [](char c) -> int {
             if (c >= '0' && c <= '9') return c - '0';
             if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
             return -1;
         };
         int hi = digit(hex[2 * i]), lo = digit(hex[2 * i + 1]);
@@ -65,21 +64,26 @@ std::string keychainAccount() {
     return hexOf(std::span(digest).first(8));
 }
 
-void ownerOnlyFolder(const std::string& folder) {
-    if (base::files::createDirectories(folder).ok()) (void)::chmod(folder.c_str(), 0700);
-}
-
-// A key file or key folder open to group or others is closed to them (and it is said); false
-// when it stays open, and then it is not used.
-bool ownerOnly(const std::string& path, mode_t mode) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & 077) == 0) return true;
-    if (::chmod(path.c_str(), mode) != 0) {
-        LOG_ERROR("keychain: {} is open to other users and cannot be closed; it is not used", path);
+// A key file or folder, or the keychain's folder, open to group or others is closed to them (and
+// it is said, unless it was made just now); false when it stays open or is not the user's own
+// file or folder (a link, a pipe, another user's), and then it is not used.
+bool ownerOnly(const std::string& path, unsigned mode, bool madeNow = false) {
+    auto changed = base::files::restrictToOwner(path, mode);
+    if (!changed) {
+        LOG_ERROR(
+            "keychain: {} is not a file or folder of this user's own, or is open to other "
+            "users and cannot be closed; it is not used",
+            path);
         return false;
     }
-    LOG_WARNING("keychain: {} was open to other users; now only its owner may read it", path);
+    if (*changed && !madeNow)
+        LOG_WARNING("keychain: {} was open to other users; now only its owner may read it", path);
     return true;
+}
+
+bool ownerOnlyFolder(const std::string& folder) {
+    bool madeNow = !base::files::exists(folder);
+    return base::files::createDirectories(folder).ok() && ownerOnly(folder, 0700, madeNow);
 }
 
 std::optional<Key> newKey() {
@@ -133,7 +137,8 @@ void readKeyFile(KeyState& state) {
     if (!base::files::exists(state.keyFile)) return;
     std::optional<Key> key;
     if (ownerOnly(Keychain::keyFolder(), 0700) && ownerOnly(state.keyFile, 0600)) {
-        auto text = base::readTextFile(state.keyFile);
+        auto text =
+            base::readTextFile(state.keyFile, base::FileLock::None, base::FileLinks::Refuse);
         if (text.ok()) key = keyFromHex(base::text::trim(*text));  // an editor's line break
     }
     if (key) {
@@ -180,11 +185,7 @@ std::optional<Key> newKeptKey(KeyState& state) {
         state.serviceKey = key;
         return key;
     }
-    const std::string folder = Keychain::keyFolder();
-    if (!base::files::exists(folder))
-        ownerOnlyFolder(folder);
-    else if (!ownerOnly(folder, 0700))
-        return std::nullopt;
+    if (!ownerOnlyFolder(Keychain::keyFolder())) return std::nullopt;
     if (!base::writeFileAtomically(state.keyFile, hex, 0600).ok()) {
         LOG_ERROR("keychain: cannot write its key file {}", state.keyFile);
         return std::nullopt;
@@ -267,7 +268,7 @@ std::optional<base::Dictionary> openWith(const std::optional<Key>& key, const ba
 // The items on disk, opened with the key that opened them before, else the key file's, else
 // the Secret Service's; none when there is no keychain or none of them opens it (`unreadable`).
 std::optional<base::Dictionary> openStored(KeyState& state) {
-    auto sealed = base::readFile(Keychain::path());
+    auto sealed = base::readFile(Keychain::path(), base::FileLock::None, base::FileLinks::Refuse);
     if (!sealed.ok()) return std::nullopt;
     if (auto items = openWith(state.key, *sealed)) return items;
     readKeyFile(state);
@@ -323,7 +324,10 @@ base::Dictionary readAll() {
 
 bool writeAll(base::Dictionary items) {
     auto state = keyState();
-    ownerOnlyFolder(base::files::deletingLastPathComponent(Keychain::path()));
+    if (!ownerOnlyFolder(base::files::deletingLastPathComponent(Keychain::path()))) {
+        state->unsaved = items;
+        return false;
+    }
     bool exists = base::files::exists(Keychain::path());
     auto stored = exists ? openStored(*state) : std::nullopt;
     auto key = keyForWriting(*state, exists);
@@ -352,8 +356,6 @@ bool writeAll(base::Dictionary items) {
         LOG_ERROR("keychain: cannot write it");
         return false;
     }
-    // A file made before by someone else keeps its bits on replacement: tighten them.
-    (void)::chmod(Keychain::path().c_str(), 0600);
     state->key = key;
     state->unreadable = false;
     return true;
@@ -403,7 +405,7 @@ void Keychain::resetForTesting() {
 }
 
 void Keychain::adoptPlainStore(const std::string& plistPath) {
-    auto bytes = base::readFile(plistPath);
+    auto bytes = base::readFile(plistPath, base::FileLock::None, base::FileLinks::Refuse);
     if (!bytes.ok()) return;
     auto parsed = base::parsePlist(*bytes);
     auto items = readAll();

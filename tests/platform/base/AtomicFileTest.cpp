@@ -12,6 +12,7 @@
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/BaseTestSupport.h"
+#include "support/NamedPipe.h"
 
 namespace base {
 namespace {
@@ -269,6 +270,53 @@ TEST_F(AtomicFileTest, ReadErrorsTellMissingFromUnreadable) {
     EXPECT_EQ(readTextFile(path("nothing/below")).error().code(), kFileNotFoundError);
     ASSERT_TRUE(fs::create_directory(path("folder")));
     EXPECT_EQ(readFile(path("folder")).error().code(), kFileReadError);
+}
+
+// A named pipe where a file is read would hold the reader until some writer came: a read opens
+// without waiting and refuses whatever is no regular file, followed to or not, and says so.
+TEST_F(AtomicFileTest, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+    testsupport::NamedPipe pipe(path("pipe"));
+    ASSERT_TRUE(pipe.made());
+    ASSERT_TRUE(fs::create_directory(path("folder")));
+    fs::create_symlink(path("pipe"), path("link-to-pipe"));
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"named pipe", path("pipe")},
+        {"link to a named pipe", path("link-to-pipe")},
+        {"folder", path("folder")},
+        {"device", "/dev/null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        basetest::LogCapture log;
+        auto read = readFile(c.path);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().code(), kFileReadError);
+        EXPECT_FALSE(readTextFile(c.path, FileLock::Shared).ok());
+        EXPECT_TRUE(log.contains("it is not a regular file"));
+    }
+    EXPECT_FALSE(pipe.heldAReader());
+}
+
+// A file this application writes itself is read without following a link in its place; what
+// the link names is left unread.
+TEST_F(AtomicFileTest, AFileReadAsOwnRefusesALinkInItsPlace) {
+    ASSERT_TRUE(writeFileAtomically(path("target"), "elsewhere").ok());
+    fs::create_symlink(path("target"), path("link"));
+    EXPECT_EQ(*readTextFile(path("link")), "elsewhere");
+    basetest::LogCapture log;
+    auto refused = readTextFile(path("link"), FileLock::None, FileLinks::Refuse);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code(), kFileReadError);
+    EXPECT_TRUE(log.contains("it is a link"));
+    EXPECT_EQ(*readTextFile(path("target"), FileLock::None, FileLinks::Refuse), "elsewhere");
+
+    // Nor is a link taken for the file when unchanged bytes are saved: the file takes its place.
+    ASSERT_TRUE(updateFileAtomically(path("link"), "elsewhere").ok());
+    EXPECT_FALSE(fs::is_symlink(path("link")));
+    EXPECT_EQ(*readTextFile(path("link"), FileLock::None, FileLinks::Refuse), "elsewhere");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "platform/base/BaseTestSupport.h"
 #include "platform/base/Files.h"
@@ -270,6 +272,57 @@ TEST_F(FilesTest, CreateRemoveAndMove) {
 
     ASSERT_TRUE(files::moveItem(at("m/new"), at("moved-folder")));
     EXPECT_EQ(readText(at("moved-folder/place.txt")), "moved");
+}
+
+// Closing an entry to others changes the user's own file or folder, and only that: a link (to a
+// file or folder open to all), a pipe, or another user's entry is refused and left as it is.
+TEST_F(FilesTest, RestrictToOwnerChangesOnlyTheUsersOwnEntries) {
+    auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 0777) : 0u;
+    };
+    writeText(at("open"), "k");
+    writeText(at("closed"), "k");
+    writeText(at("target"), "k");
+    ASSERT_TRUE(files::createDirectories(at("folder")));
+    ASSERT_TRUE(files::createDirectories(at("target-folder")));
+    ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0644), 0);
+    fs::create_symlink(at("target"), at("link"));
+    fs::create_symlink(at("target-folder"), at("folder-link"));
+    writeText(at("theirs"), "k");
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) ASSERT_EQ(::chown(at("theirs").c_str(), 65534, 65534), 0);
+    for (const char* name : {"open", "target", "folder", "target-folder", "pipe", "theirs"})
+        ASSERT_EQ(::chmod(at(name).c_str(), 0755), 0) << name;
+    ASSERT_EQ(::chmod(at("closed").c_str(), 0600), 0);
+
+    const struct {
+        const char* name;
+        unsigned mode;
+        std::optional<bool> changed;  // none: refused
+        unsigned after;
+        const char* said;
+    } cases[] = {
+        {"open", 0600, true, 0600, nullptr},
+        {"closed", 0600, false, 0600, nullptr},
+        {"folder", 0700, true, 0700, nullptr},
+        {"link", 0600, std::nullopt, 0777, "it is a link"},
+        {"folder-link", 0700, std::nullopt, 0777, "it is a link"},
+        {"pipe", 0600, std::nullopt, 0755, "neither a file nor a folder"},
+        {"theirs", 0600, asRoot ? std::nullopt : std::optional(true), asRoot ? 0755u : 0600u,
+         asRoot ? "belongs to another user" : nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        basetest::LogCapture log;
+        auto changed = files::restrictToOwner(at(c.name), c.mode);
+        EXPECT_EQ(changed.ok() ? std::optional(*changed) : std::nullopt, c.changed);
+        EXPECT_EQ(modeOf(at(c.name)), c.after);
+        if (c.said) EXPECT_TRUE(log.contains(c.said));
+    }
+    EXPECT_EQ(modeOf(at("target")), 0755u) << "what a link names is left as it was";
+    EXPECT_EQ(modeOf(at("target-folder")), 0755u);
+    EXPECT_FALSE(files::restrictToOwner(at("missing"), 0600).ok());
 }
 
 class FilesBackupMarkTest : public FilesTest, public ::testing::WithParamInterface<bool> {

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/BaseTestSupport.h"
@@ -14,6 +15,7 @@
 #include "platform/base/Plist.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
+#include "support/NamedPipe.h"
 
 using namespace base;
 
@@ -282,6 +284,40 @@ TEST_F(UserDefaultsTest, MalformedFileIsSetAsideAndDefaultsStartEmpty) {
         ASSERT_TRUE(d.set("a", 1));
         ASSERT_TRUE(d.synchronize());
         EXPECT_EQ(UserDefaults(path).integerForKey("a"), 1);
+    }
+}
+
+// Settings in place of which stands a named pipe, or a link (to settings written elsewhere), are
+// not read: the launch goes on with empty defaults at once, and a save puts a file in its place.
+TEST_F(UserDefaultsTest, APipeOrALinkInPlaceOfTheSettingsIsNotRead) {
+    const std::string elsewhere = files::join(files::tmpPath(), "elsewhere.plist");
+    {
+        UserDefaults d(elsewhere);
+        ASSERT_TRUE(d.set("a", 7));
+        ASSERT_TRUE(d.synchronize());
+    }
+    const struct {
+        const char* name;
+        const char* said;
+    } cases[] = {{"pipe", "it is not a regular file"}, {"link", "it is a link"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(files::removeAll(path));
+        std::optional<testsupport::NamedPipe> pipe;
+        if (std::string(c.name) == "pipe")
+            ASSERT_TRUE(pipe.emplace(path).made());
+        else
+            ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
+        basetest::LogCapture log;
+        UserDefaults d(path);
+        EXPECT_TRUE(d.object("a").isNull());
+        EXPECT_TRUE(log.contains(c.said));
+        if (pipe) EXPECT_FALSE(pipe->heldAReader());
+
+        ASSERT_TRUE(d.set("a", 1));
+        ASSERT_TRUE(d.synchronize());
+        EXPECT_EQ(UserDefaults(path).integerForKey("a"), 1);
+        EXPECT_EQ(UserDefaults(elsewhere).integerForKey("a"), 7) << "left as it was";
     }
 }
 
