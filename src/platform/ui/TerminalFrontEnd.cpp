@@ -1,5 +1,6 @@
 #include "platform/ui/TerminalFrontEnd.h"
 
+#include <unicode/uchar.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -462,12 +463,24 @@ TerminalFrontEnd::~TerminalFrontEnd() {
 
 namespace {
 
-// C0, DEL and C1, and the invisible characters that reorder or hide what follows them on a line:
-// zero-width and direction marks, bidirectional embeddings and isolates, line and paragraph
-// separators, the byte-order mark.
-bool isControl(char32_t c) {
-    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) ||
-           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+// Control characters (C0, DEL, C1), line and paragraph separators, format characters (zero-width
+// and direction marks, bidirectional embeddings and isolates, soft hyphens, invisible operators,
+// tags, the byte-order mark) and the fillers: whatever shows nothing yet may reorder, hide or
+// pose as what follows it on a line. Fillers are the letters that are default-ignorable; the
+// variation selectors, marks of the character before them, stay.
+bool isInvisible(char32_t c) {
+    switch (u_charType(UChar32(c))) {
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+            return true;
+        case U_OTHER_LETTER:
+        case U_UNASSIGNED:
+            return u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -477,17 +490,19 @@ std::string TerminalFrontEnd::printable(std::string_view text, bool keepLineBrea
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
         char32_t c = base::text::nextCodePoint(text, at);
-        if (!isControl(c) || (c == '\n' && keepLineBreaks)) {
+        if (!isInvisible(c) || (c == '\n' && keepLineBreaks)) {
             base::text::appendUtf8(out, c);
             continue;
         }
-        char escape[8];
+        char escape[12];
         if (c == '\n' || c == '\r' || c == '\t')
             std::snprintf(escape, sizeof escape, "\\%c", c == '\n' ? 'n' : c == '\r' ? 'r' : 't');
         else if (c < 0x80)
             std::snprintf(escape, sizeof escape, "\\x%02x", unsigned(c));
-        else
+        else if (c <= 0xFFFF)
             std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
+        else
+            std::snprintf(escape, sizeof escape, "\\U%08x", unsigned(c));
         out += escape;
     }
     return out;

@@ -1145,8 +1145,21 @@ TEST(TerminalText, ControlCharactersAreShownAsEscapes) {
          "\\u202a\\u202b\\u202c\\u202d \\u2066\\u2067\\u2068\\u2069"},
         {"a\u200bb\u200c\u200d\u200e\u200f", false, "a\\u200bb\\u200c\\u200d\\u200e\\u200f"},
         {"a\u2028b\u2029c\ufeff", true, "a\\u2028b\\u2029c\\ufeff"},
-        {"\u2010\u2027\u2030\u2065\u206a\ufeff", false,
-         "\u2010\u2027\u2030\u2065\u206a\\ufeff"},  // their neighbours stay
+        {"\u2010\u2027\u2030\u206a\ufeff", false,
+         "\u2010\u2027\u2030\\u206a\\ufeff"},  // their neighbours stay
+        // Every other format character: soft hyphen, Arabic letter mark, Mongolian vowel
+        // separator, word joiner and invisible operators, deprecated format controls,
+        // interlinear annotations, tags (a flag's, and unassigned ones).
+        {"a\u00adb\u061cc\u180ed", false, "a\\u00adb\\u061cc\\u180ed"},
+        {"\u2060\u2061\u2062\u2063\u2064", false, "\\u2060\\u2061\\u2062\\u2063\\u2064"},
+        {"\u206a\u206b\u206c\u206d\u206e\u206f", false,
+         "\\u206a\\u206b\\u206c\\u206d\\u206e\\u206f"},
+        {"\ufff9\ufffa\ufffb\ufffc", false, "\\ufff9\\ufffa\\ufffb\ufffc"},
+        {"x\U000e0000\U000e0001\U000e0067\U000e007f", false,
+         "x\\U000e0000\\U000e0001\\U000e0067\\U000e007f"},
+        // Fillers show as nothing; a variation selector belongs to the character before it.
+        {"\u115f\u1160\u3164\uffa0\u1100\u3131", false, "\\u115f\\u1160\\u3164\\uffa0\u1100\u3131"},
+        {"\u2764\ufe0f", false, "\u2764\ufe0f"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
