@@ -105,6 +105,10 @@ set(CORVANA_TEST_PCH_HEADERS <gtest/gtest.h> <functional> <memory> <string> <vec
 option(CORVANA_TEST_UNITY "Compile the test executables marked UNITY in batches of sources" ON)
 set(CORVANA_TEST_UNITY_BATCH 24 CACHE STRING "Test sources compiled together (CORVANA_TEST_UNITY)")
 
+# What a test entry adds to the sanitizer environment when it runs a test binary in part (one test,
+# a filter): the registration of the binary's globals is left out, as corvana_test says below.
+set(_corvana_asan_env "ASAN_OPTIONS=path_list_append:report_globals=0")
+
 # corvana_sanitizer_options(<folder>)
 # Adds cmake/SanitizerOptions.cpp (the AddressSanitizer runtime's default options) to every
 # executable made in the folder and below it: the top folder calls it once all targets exist.
@@ -165,7 +169,7 @@ function(corvana_test target)
     set(each_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
         WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
     set(each_test_properties ENVIRONMENT "LSAN_OPTIONS=detect_leaks=0"
-        ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=path_list_append:report_globals=0")
+        ENVIRONMENT_MODIFICATION "${_corvana_asan_env}")
     # End-to-end tests (processes of the real programs, each for tens of seconds) start before
     # the others in a parallel run from a clean build, which has no timings of its own yet; on a
     # loaded machine they take minutes.
