@@ -1,17 +1,22 @@
 // Crash test: corvana is killed (SIGKILL) at random moments of the first launch and the first
-// workout, again and again on one home. After each kill the store passes SQLite's integrity
-// check and the stored files still read; at the end a launch plays the first workout whole.
-// CORVANA_CRASH_ROUNDS sets the number of kills (scripts/crash-test runs many), and
-// CORVANA_CRASH_SEED the moments.
+// workout, again and again on one home; the moments are drawn from the time unkilled runs take.
+// After each kill the store passes SQLite's integrity check and the stored files still read; at the
+// end a launch plays the first workout whole. CORVANA_CRASH_ROUNDS sets the number of kills
+// (scripts/crash-test runs many), and CORVANA_CRASH_SEED the moments.
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -63,18 +68,39 @@ TEST(CrashEndToEnd, KillsAtRandomMomentsLeaveAHomeThatStillWorks) {
     const std::vector<std::string> env = {"CORVANA_CONTENT_URL=" + url, "LANGUAGE=en",
                                           "CORVANA_LOG_SYSLOG=0"};
 
+    // How long a first launch with its first workout and a later one take here, unkilled, on a
+    // home of their own: every kill moment falls within the shorter.
+    const fs::path measured = home.string() + "-measured";
+    fs::create_directories(measured);
+    std::vector<std::string> measuredEnv = env;
+    measuredEnv.push_back("CORVANA_HOME=" + measured.string());
+    long long span = std::numeric_limits<long long>::max();
+    for (const char* run : {"first", "later"}) {
+        SCOPED_TRACE(std::string("the unkilled ") + run + " run");
+        fs::path out = home.string() + "-measured-" + run + ".txt";
+        const auto start = std::chrono::steady_clock::now();
+        Child app({corvana.string(), "--fast", "--script", script.string()}, measuredEnv, out);
+        auto status = app.waitFor(std::chrono::seconds(120));
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        std::string transcript = readFile(out);
+        ASSERT_EQ(status, std::optional<int>(0))
+            << transcript.substr(transcript.size() > 3000 ? transcript.size() - 3000 : 0);
+        span = std::min<long long>(span, took.count());
+    }
+
     const int rounds = envNumber("CORVANA_CRASH_ROUNDS", 4);
     const unsigned seed = unsigned(envNumber("CORVANA_CRASH_SEED", 7));
     std::mt19937 random(seed);
     // Early kills meet the first launch (seeding, copies, defaults); later ones the workout.
-    std::uniform_int_distribution<int> moment(50, 6000);
+    std::uniform_int_distribution<long long> moment(1, std::max<long long>(span, 1));
     int killed = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round));
         fs::path out = home.string() + "-round.txt";
         Child app({corvana.string(), "--fast", "--script", script.string()}, env, out);
         ASSERT_TRUE(app.started());
-        int after = moment(random);
+        auto after = moment(random);
         if (auto ended = app.waitFor(std::chrono::milliseconds(after))) {
             // Done before its moment: it must have ended well.
             std::string transcript = readFile(out);
@@ -87,6 +113,11 @@ TEST(CrashEndToEnd, KillsAtRandomMomentsLeaveAHomeThatStillWorks) {
         expectTheHomeReads(home);
         if (::testing::Test::HasFailure()) return;
     }
+    std::printf("crash test: %d of %d rounds killed, at moments up to %lld ms (seed %u)\n", killed,
+                rounds, span, seed);
+    RecordProperty("rounds", rounds);
+    // A round that ends before its moment tests nothing: most must be kills.
+    EXPECT_GE(2 * killed, rounds) << killed << " of " << rounds << " rounds killed";
     RecordProperty("kills", killed);
 
     // The next launch goes on from whatever the kills left, and plays the workout through.
