@@ -3,8 +3,11 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Clock.h"
@@ -22,7 +25,8 @@ namespace svc {
 
 namespace {
 
-constexpr std::string_view kSealMagic = "CVK1";  // also the authenticated data
+constexpr std::string_view kLegacyMagic = "CVK1";
+constexpr std::string_view kSealMagic = "CVK2";
 constexpr std::size_t kKeyBytes = 32;
 constexpr std::size_t kNonceBytes = 12;
 constexpr std::size_t kTagBytes = 16;
@@ -92,9 +96,50 @@ std::optional<Key> newKey() {
     return key;
 }
 
+// Where the key that sealed a keychain is kept, as its header records it. A keychain of an
+// earlier build ("CVK1") does not say.
+enum class Sealer : std::uint8_t { Unknown = 0, Service = 's', KeyFile = 'f' };
+
+// What was saved while the keychain could not be opened, merged into its items once it can be as
+// later saves would have been. Each such save was made without sight of the stored value: it sets
+// the fields it holds and drops those that an earlier such save held and it leaves out; a removal
+// stays a removal.
+struct Unsaved {
+    base::Dictionary saved;
+    std::map<std::string, std::set<std::string>, std::less<>> dropped;
+    std::set<std::string, std::less<>> removed;
+
+    void save(const std::string& name, const base::Dictionary& value) {
+        auto& gone = dropped[name];
+        if (auto before = saved.find(name); before != saved.end())
+            for (const auto& [field, _] : *before->second.getDictionary())
+                if (!value.contains(field)) gone.insert(field);
+        for (const auto& [field, _] : value) gone.erase(field);
+        saved[name] = value;
+    }
+    void remove(const std::string& name) {
+        saved.erase(name);
+        dropped.erase(name);
+        removed.insert(name);
+    }
+    void applyTo(base::Dictionary& items) const {
+        for (const auto& name : removed) items.erase(name);
+        for (const auto& [name, value] : saved) {
+            base::Dictionary merged;
+            if (auto stored = items.find(name);
+                stored != items.end() && stored->second.isDictionary())
+                merged = *stored->second.getDictionary();
+            if (auto gone = dropped.find(name); gone != dropped.end())
+                for (const auto& field : gone->second) merged.erase(field);
+            for (const auto& [field, v] : *value.getDictionary()) merged[field] = v;
+            items[name] = base::Value(std::move(merged));
+        }
+    }
+};
+
 // What this process knows of the keychain's key. The key file and the Secret Service are each
-// read once (a service that failed is asked again at most once a `kServiceRetrySeconds`): a
-// keyring that hangs costs one short wait, not one per read or write.
+// read once (a service that failed or was not there is asked again at most once a
+// `kServiceRetrySeconds`): a keyring that hangs costs one short wait, not one per read or write.
 struct KeyState {
     using Outcome = SecretService::Lookup::Outcome;
 
@@ -107,12 +152,12 @@ struct KeyState {
     Outcome service = Outcome::NoService;
     std::optional<Key> serviceKey;
     bool serviceKeyUnusable = false;
-    std::optional<Key> key;   // the key that opened the keychain on disk or sealed it last
-    bool unreadable = false;  // the keychain on disk opens with none of the keys known
-    // Items saved while no key could be had: kept for this process, written once one can.
-    std::optional<base::Dictionary> unsaved;
-    bool reportedUnreadable = false;
-    bool reportedUnsaved = false;
+    std::optional<Key> key;  // the key that opened the keychain on disk or sealed it last
+    Sealer keySealer = Sealer::Unknown;
+    std::optional<Unsaved> unsaved;
+    std::set<std::string, std::less<>> said;  // what the log was told once
+
+    bool firstTime(std::string_view what) { return said.emplace(what).second; }
 };
 
 constexpr double kServiceRetrySeconds = 60;
@@ -153,18 +198,19 @@ void readKeyFile(KeyState& state) {
 }
 
 void askService(KeyState& state) {
+    using Outcome = KeyState::Outcome;
     double now = base::Clock::current()->uptime();
-    bool retry = state.service == KeyState::Outcome::Failed && !state.serviceKeyUnusable &&
-                 now - state.serviceAskedAt >= kServiceRetrySeconds;
+    bool retry = (state.service == Outcome::Failed || state.service == Outcome::NoService) &&
+                 !state.serviceKeyUnusable && now - state.serviceAskedAt >= kServiceRetrySeconds;
     if (state.serviceAsked && !retry) return;
     state.serviceAsked = true;
     state.serviceAskedAt = now;
     auto found = SecretService::lookup(keychainAccount());
     state.service = found.outcome;
-    if (found.outcome != KeyState::Outcome::Found) return;
+    if (found.outcome != Outcome::Found) return;
     state.serviceKey = keyFromHex(base::text::trim(found.secret));
     if (state.serviceKey) return;
-    state.service = KeyState::Outcome::Failed;
+    state.service = Outcome::Failed;
     state.serviceKeyUnusable = true;
     LOG_ERROR(
         "keychain: the secret service holds no usable key for it, so the keychain stays "
@@ -173,9 +219,26 @@ void askService(KeyState& state) {
         kServiceLabel);
 }
 
+const char* whyNoKeyring(const KeyState& state) {
+    switch (state.service) {
+        case KeyState::Outcome::NoService:
+            return SecretService::isAvailable() ? "no keyring runs on the session bus"
+                                                : "no keyring is running: no session bus";
+        case KeyState::Outcome::Failed:
+            return "the keyring is locked or does not answer";
+        default:
+            return "the keyring did not take it: locked, or refused";
+    }
+}
+
+struct KeptKey {
+    Key key;
+    Sealer sealer;
+};
+
 // A new key, kept in the Secret Service when it has none for this home and takes it, else in
-// the key file.
-std::optional<Key> newKeptKey(KeyState& state) {
+// the key file; the log says which.
+std::optional<KeptKey> newKeptKey(KeyState& state) {
     auto key = newKey();
     if (!key) return std::nullopt;
     auto hex = hexOf(*key);
@@ -183,7 +246,8 @@ std::optional<Key> newKeptKey(KeyState& state) {
         SecretService::store(keychainAccount(), std::string(kServiceLabel), hex)) {
         state.service = KeyState::Outcome::Found;
         state.serviceKey = key;
-        return key;
+        LOG_INFO("keychain: its new key is kept in the keyring");
+        return KeptKey{*key, Sealer::Service};
     }
     if (!ownerOnlyFolder(Keychain::keyFolder())) return std::nullopt;
     if (!base::writeFileAtomically(state.keyFile, hex, 0600).ok()) {
@@ -191,7 +255,9 @@ std::optional<Key> newKeptKey(KeyState& state) {
         return std::nullopt;
     }
     state.fileKey = key;
-    return key;
+    LOG_WARNING("keychain: its new key is kept in the key file {} ({})", state.keyFile,
+                whyNoKeyring(state));
+    return KeptKey{*key, Sealer::KeyFile};
 }
 
 struct CipherContext {
@@ -199,21 +265,39 @@ struct CipherContext {
     ~CipherContext() { base::libcrypto().EVP_CIPHER_CTX_free(ctx); }
 };
 
-// magic, nonce, ciphertext, tag.
-std::optional<base::Data> seal(const Key& key, const base::Data& plain) {
+// The header says how the keychain was sealed: "CVK2" and where its key is kept (both
+// authenticated), or "CVK1" of an earlier build. The sealer is none for anything else.
+std::optional<std::size_t> headerBytes(const base::Data& sealed, Sealer* sealer = nullptr) {
+    auto startsWith = [&](std::string_view magic) {
+        return sealed.size() >= magic.size() &&
+               std::memcmp(sealed.data(), magic.data(), magic.size()) == 0;
+    };
+    if (startsWith(kLegacyMagic)) {
+        if (sealer) *sealer = Sealer::Unknown;
+        return kLegacyMagic.size();
+    }
+    if (!startsWith(kSealMagic) || sealed.size() <= kSealMagic.size()) return std::nullopt;
+    auto recorded = Sealer(sealed[kSealMagic.size()]);
+    if (recorded != Sealer::Service && recorded != Sealer::KeyFile) return std::nullopt;
+    if (sealer) *sealer = recorded;
+    return kSealMagic.size() + 1;
+}
+
+// header, nonce, ciphertext, tag.
+std::optional<base::Data> seal(const KeptKey& kept, const base::Data& plain) {
     const auto& c = base::libcrypto();
     base::Data out(kSealMagic.begin(), kSealMagic.end());
+    out.push_back(std::uint8_t(kept.sealer));
+    const std::size_t head = out.size();
     std::array<std::uint8_t, kNonceBytes> nonce{};
     if (!base::randomBytes(nonce)) return std::nullopt;
     out.insert(out.end(), nonce.begin(), nonce.end());
     CipherContext cipher;
     int n = 0;
     if (!cipher.ctx ||
-        c.EVP_CipherInit_ex(cipher.ctx, c.EVP_aes_256_gcm(), nullptr, key.data(), nonce.data(),
+        c.EVP_CipherInit_ex(cipher.ctx, c.EVP_aes_256_gcm(), nullptr, kept.key.data(), nonce.data(),
                             1) != 1 ||
-        c.EVP_CipherUpdate(cipher.ctx, nullptr, &n,
-                           reinterpret_cast<const unsigned char*>(kSealMagic.data()),
-                           int(kSealMagic.size())) != 1)
+        c.EVP_CipherUpdate(cipher.ctx, nullptr, &n, out.data(), int(head)) != 1)
         return std::nullopt;
     std::size_t at = out.size();
     out.resize(at + plain.size() + kTagBytes);
@@ -231,11 +315,10 @@ std::optional<base::Data> seal(const Key& key, const base::Data& plain) {
 
 std::optional<base::Data> unseal(const Key& key, const base::Data& sealed) {
     const auto& c = base::libcrypto();
-    std::size_t head = kSealMagic.size() + kNonceBytes;
-    if (sealed.size() < head + kTagBytes ||
-        std::memcmp(sealed.data(), kSealMagic.data(), kSealMagic.size()) != 0)
-        return std::nullopt;
-    const std::uint8_t* nonce = sealed.data() + kSealMagic.size();
+    auto header = headerBytes(sealed);
+    if (!header || sealed.size() < *header + kNonceBytes + kTagBytes) return std::nullopt;
+    const std::size_t head = *header + kNonceBytes;
+    const std::uint8_t* nonce = sealed.data() + *header;
     std::size_t length = sealed.size() - head - kTagBytes;
     base::Data tag(sealed.end() - kTagBytes, sealed.end());
     base::Data plain(length + kTagBytes);
@@ -243,9 +326,7 @@ std::optional<base::Data> unseal(const Key& key, const base::Data& sealed) {
     int n = 0, last = 0;
     if (!cipher.ctx ||
         c.EVP_CipherInit_ex(cipher.ctx, c.EVP_aes_256_gcm(), nullptr, key.data(), nonce, 0) != 1 ||
-        c.EVP_CipherUpdate(cipher.ctx, nullptr, &n,
-                           reinterpret_cast<const unsigned char*>(kSealMagic.data()),
-                           int(kSealMagic.size())) != 1 ||
+        c.EVP_CipherUpdate(cipher.ctx, nullptr, &n, sealed.data(), int(*header)) != 1 ||
         c.EVP_CipherUpdate(cipher.ctx, plain.data(), &n, sealed.data() + head, int(length)) != 1 ||
         c.EVP_CIPHER_CTX_ctrl(cipher.ctx, EVP_CTRL_GCM_SET_TAG, int(kTagBytes), tag.data()) != 1 ||
         c.EVP_CipherFinal_ex(cipher.ctx, plain.data() + n, &last) != 1) {
@@ -265,100 +346,175 @@ std::optional<base::Dictionary> openWith(const std::optional<Key>& key, const ba
     return *parsed->getDictionary();
 }
 
-// The items on disk, opened with the key that opened them before, else the key file's, else
-// the Secret Service's; none when there is no keychain or none of them opens it (`unreadable`).
-std::optional<base::Dictionary> openStored(KeyState& state) {
-    auto sealed = base::readFile(Keychain::path(), base::FileLock::None, base::FileLinks::Refuse);
-    if (!sealed.ok()) return std::nullopt;
-    if (auto items = openWith(state.key, *sealed)) return items;
-    readKeyFile(state);
-    auto items = openWith(state.fileKey, *sealed);
-    if (items) {
-        state.key = state.fileKey;
-    } else {
-        askService(state);
-        if ((items = openWith(state.serviceKey, *sealed))) state.key = state.serviceKey;
-    }
-    state.unreadable = !items;
-    if (items) return items;
-    state.key.reset();
-    if (!std::exchange(state.reportedUnreadable, true))
-        LOG_WARNING("keychain: {}",
-                    state.service == KeyState::Outcome::Failed || state.fileUnusable
-                        ? "its key cannot be had now; it stays closed and untouched"
-                        : "unreadable (damaged, or its key is gone); starting empty");
-    return std::nullopt;
+// The keychain on disk as this process finds it: none yet; open; closed while the key that
+// sealed it cannot be had (a locked, stopped or absent keyring, a key file that holds no key),
+// and then left untouched; or unreadable (damaged, its key gone, not a file one can read), and
+// then set aside when it is replaced.
+struct Stored {
+    enum class Kind { None, Open, Closed, Unreadable };
+    Kind kind = Kind::None;
+    base::Dictionary items;
+};
+
+Stored unreadable(KeyState& state, std::string_view why) {
+    if (state.firstTime("unreadable")) LOG_WARNING("keychain: {}; starting empty", why);
+    return {Stored::Kind::Unreadable, {}};
 }
 
-// The key to seal with: the one that opened the keychain; else, when none did or there is
-// none, the key file's or the Secret Service's, or a new one. None while the service that may
-// hold the keychain's key fails, or a key file is there that cannot be used: then no key is
-// made and the keychain is left as it is.
-std::optional<Key> keyForWriting(KeyState& state, bool keychainExists) {
-    if (state.key) return state.key;
+Stored closed(KeyState& state, Sealer sealer) {
+    if (sealer == Sealer::Service && state.service == KeyState::Outcome::NoService) {
+        if (state.firstTime("no keyring"))
+            LOG_WARNING(
+                "keychain: its key is kept in the keyring, and {}; it stays closed and "
+                "untouched until one runs",
+                whyNoKeyring(state));
+    } else if (sealer == Sealer::Service && state.firstTime("closed")) {
+        LOG_WARNING("keychain: its key cannot be had now; it stays closed and untouched");
+    }
+    return {Stored::Kind::Closed, {}};
+}
+
+// Opens the keychain with the key that opened it before, else with the key its header names. A
+// keychain of an earlier build is tried with both, the key file first.
+Stored openStored(KeyState& state) {
+    const std::string path = Keychain::path();
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() ==
+        std::filesystem::file_type::not_found)
+        return {};
+    auto sealed = base::readFile(path, base::FileLock::None, base::FileLinks::Refuse);
+    if (!sealed.ok()) return unreadable(state, path + " cannot be read");
+    if (auto items = openWith(state.key, *sealed)) return {Stored::Kind::Open, std::move(*items)};
+
+    Sealer sealer = Sealer::Unknown;
+    const bool damagedHeader = !headerBytes(*sealed, &sealer);
+    const bool legacy = sealer == Sealer::Unknown;
+    readKeyFile(state);
+    if (legacy)  // the key file, which was used first, or else the keyring
+        sealer = state.fileKey || state.fileUnusable ? Sealer::KeyFile : Sealer::Service;
+    auto tryKey = [&](Sealer from) -> std::optional<base::Dictionary> {
+        if (from == Sealer::Service) askService(state);
+        const auto& key = from == Sealer::Service ? state.serviceKey : state.fileKey;
+        auto items = openWith(key, *sealed);
+        if (items) {
+            state.key = key;
+            state.keySealer = from;
+        }
+        return items;
+    };
+    if (auto items = tryKey(sealer)) return {Stored::Kind::Open, std::move(*items)};
+    if (legacy && !damagedHeader)
+        if (auto items = tryKey(sealer == Sealer::Service ? Sealer::KeyFile : Sealer::Service))
+            return {Stored::Kind::Open, std::move(*items)};
+
+    const bool keyAway = sealer == Sealer::KeyFile
+                             ? state.fileUnusable
+                             : state.service == KeyState::Outcome::Failed ||
+                                   state.service == KeyState::Outcome::NoService;
+    if (keyAway) return closed(state, sealer);
+    return unreadable(state, "unreadable (damaged, or its key is gone)");
+}
+
+// The key to seal with: the one that opened the keychain; else (no keychain, or one set aside)
+// the key file's, the Secret Service's, or a new one. None while a key file is there that holds
+// no key.
+std::optional<KeptKey> keyForWriting(KeyState& state, Stored::Kind kind) {
+    if (kind == Stored::Kind::Open && state.key) return KeptKey{*state.key, state.keySealer};
     readKeyFile(state);
     if (state.fileUnusable) return std::nullopt;
-    if (keychainExists || !state.fileKey) askService(state);
-    if (state.service == KeyState::Outcome::Failed) return std::nullopt;
-    if (state.fileKey) return state.fileKey;
-    if (state.serviceKey) return state.serviceKey;
+    if (state.fileKey) return KeptKey{*state.fileKey, Sealer::KeyFile};
+    askService(state);
+    if (state.service == KeyState::Outcome::Found && state.serviceKey)
+        return KeptKey{*state.serviceKey, Sealer::Service};
     return newKeptKey(state);
 }
 
 // One copy of a keychain that no key opens stays beside it, so a key found later still opens it.
-void setAside(const std::string& path) {
+bool setAside(const std::string& path) {
     std::string aside = path + std::string(kUnreadableSuffix);
     std::error_code error;
     std::filesystem::rename(path, aside, error);
-    if (error)
-        LOG_ERROR("keychain: cannot set the unreadable keychain aside");
-    else
-        LOG_WARNING("keychain: the unreadable keychain is kept as {}", aside);
-}
-
-base::Dictionary readAll() {
-    auto state = keyState();
-    if (state->unsaved) return *state->unsaved;
-    return openStored(*state).value_or(base::Dictionary{});
-}
-
-bool writeAll(base::Dictionary items) {
-    auto state = keyState();
-    if (!ownerOnlyFolder(base::files::deletingLastPathComponent(Keychain::path()))) {
-        state->unsaved = items;
+    if (error) {
+        LOG_ERROR("keychain: cannot set the unreadable keychain aside as {}; it is left as it is",
+                  aside);
         return false;
     }
-    bool exists = base::files::exists(Keychain::path());
-    auto stored = exists ? openStored(*state) : std::nullopt;
-    auto key = keyForWriting(*state, exists);
-    if (!key) {
-        state->unsaved = items;
-        if (!std::exchange(state->reportedUnsaved, true))
-            LOG_ERROR(
-                "keychain: cannot write it, as its key cannot be had; what is saved now "
-                "is kept only until the application quits");
-        return false;
-    }
-    if (state->unsaved) {
-        // What was saved while the key could not be had goes over what the keychain held.
-        if (stored)
-            for (auto& [name, value] : *stored) items.emplace(name, value);
-        state->unsaved.reset();
-    }
+    LOG_WARNING("keychain: the unreadable keychain is kept as {}", aside);
+    return true;
+}
+
+bool writeItems(KeyState& state, Stored::Kind kind, const base::Dictionary& items) {
+    if (!ownerOnlyFolder(base::files::deletingLastPathComponent(Keychain::path()))) return false;
+    auto kept = keyForWriting(state, kind);
+    if (!kept) return false;
     auto plain = base::toBinaryPlist(base::Value(items));
-    auto sealed = plain.ok() ? seal(*key, *plain) : std::nullopt;
+    auto sealed = plain.ok() ? seal(*kept, *plain) : std::nullopt;
     if (!sealed) {
         LOG_ERROR("keychain: cannot seal it");
         return false;
     }
-    if (state->unreadable && base::files::exists(Keychain::path())) setAside(Keychain::path());
+    if (kind == Stored::Kind::Unreadable && !setAside(Keychain::path())) return false;
     if (!base::writeFileAtomically(Keychain::path(), *sealed, 0600).ok()) {
         LOG_ERROR("keychain: cannot write it");
         return false;
     }
-    state->key = key;
-    state->unreadable = false;
+    state.key = kept->key;
+    state.keySealer = kept->sealer;
     return true;
+}
+
+// One change: a dictionary saved under `name`, or none to remove it. Kept in memory when the
+// keychain cannot be written; false then.
+struct Change {
+    std::string name;
+    std::optional<base::Dictionary> value;
+};
+
+bool applyChanges(const std::vector<Change>& changes) {
+    auto state = keyState();
+    auto stored = openStored(*state);
+    if (stored.kind != Stored::Kind::Closed) {
+        auto items = std::move(stored.items);
+        if (state->unsaved) state->unsaved->applyTo(items);
+        bool changed = state->unsaved.has_value();
+        for (const auto& change : changes) {
+            if (change.value)
+                changed |= std::exchange(items[change.name], base::Value(*change.value)) !=
+                           base::Value(*change.value);
+            else
+                changed |= items.erase(change.name) > 0;
+        }
+        if (!changed && stored.kind == Stored::Kind::Open) return true;
+        if (writeItems(*state, stored.kind, items)) {
+            state->unsaved.reset();
+            return true;
+        }
+    }
+    if (!state->unsaved) state->unsaved.emplace();
+    for (const auto& change : changes) {
+        if (change.value)
+            state->unsaved->save(change.name, *change.value);
+        else
+            state->unsaved->remove(change.name);
+    }
+    if (state->firstTime("unsaved"))
+        LOG_ERROR(
+            "keychain: cannot write it, as its key cannot be had; what is saved now is kept "
+            "in memory until it can be, or the application quits");
+    return false;
+}
+
+// The items: those on disk, with what was saved while they could not be had merged in (and
+// written, once they can be).
+base::Dictionary readAll() {
+    auto state = keyState();
+    auto stored = openStored(*state);
+    if (!state->unsaved) return std::move(stored.items);
+    if (stored.kind == Stored::Kind::Closed) return state->unsaved->saved;
+    auto items = std::move(stored.items);
+    state->unsaved->applyTo(items);
+    if (writeItems(*state, stored.kind, items)) state->unsaved.reset();
+    return items;
 }
 
 }  // namespace
@@ -383,21 +539,30 @@ std::string Keychain::keyFilePath() {
 
 std::optional<base::Dictionary> Keychain::dictionaryForKey(std::string_view key) {
     auto items = readAll();
-    auto found = items.find(std::string(key));
+    auto found = items.find(key);
     if (found == items.end() || !found->second.isDictionary()) return std::nullopt;
     return *found->second.getDictionary();
 }
 
 bool Keychain::setDictionary(const base::Dictionary& value, std::string_view key) {
-    auto items = readAll();
-    items[std::string(key)] = value;
-    return writeAll(items);
+    return applyChanges({{std::string(key), value}});
 }
 
 bool Keychain::removeKey(std::string_view key) {
-    auto items = readAll();
-    if (items.erase(std::string(key)) == 0) return true;
-    return writeAll(items);
+    return applyChanges({{std::string(key), std::nullopt}});
+}
+
+void Keychain::removeSetAsideCopy() {
+    const std::string aside = path() + std::string(kUnreadableSuffix);
+    std::error_code error;
+    auto type = std::filesystem::symlink_status(aside, error).type();
+    if (type == std::filesystem::file_type::not_found ||
+        type == std::filesystem::file_type::directory)
+        return;
+    if (base::files::remove(aside).ok())
+        LOG_INFO("keychain: the unreadable keychain set aside is removed");
+    else
+        LOG_ERROR("keychain: cannot remove the unreadable keychain set aside, {}", aside);
 }
 
 void Keychain::resetForTesting() {
@@ -408,10 +573,16 @@ void Keychain::adoptPlainStore(const std::string& plistPath) {
     auto bytes = base::readFile(plistPath, base::FileLock::None, base::FileLinks::Refuse);
     if (!bytes.ok()) return;
     auto parsed = base::parsePlist(*bytes);
-    auto items = readAll();
     if (parsed.ok() && parsed->isDictionary()) {
-        for (const auto& [key, value] : *parsed->getDictionary()) items.emplace(key, value);
-        if (!writeAll(items)) return;  // the plain file stays until its items are safe
+        // Items already in the keychain win, so it has to be open to tell them.
+        auto state = keyState();
+        if (openStored(*state).kind == Stored::Kind::Closed) return;
+        auto items = readAll();
+        std::vector<Change> changes;
+        for (const auto& [key, value] : *parsed->getDictionary())
+            if (value.isDictionary() && !items.contains(key))
+                changes.push_back({key, *value.getDictionary()});
+        if (!applyChanges(changes)) return;  // the plain file stays until its items are safe
     }
     if (!base::files::remove(plistPath).ok()) LOG_ERROR("keychain: cannot remove the plain store");
 }

@@ -11,11 +11,13 @@ namespace svc {
 // The application's keychain: dictionaries by key, kept in one file encrypted with AES-256-GCM
 // (Library/Keychains/keychain.bin, 0600 in a 0700 folder, written atomically). Its key is kept
 // apart from the home: in the desktop's Secret Service when a session bus offers one, else in a
-// key file of its own (0600) in `keyFolder()`, so a copy of the home reveals nothing. The key is
-// looked up once a process. An unreadable keychain (damaged, or its key gone) counts as empty and
-// is set aside (`keychain.bin.unreadable`) when it is replaced; while the service that holds its
-// key fails (locked, not answering), nothing is replaced and what is saved is kept in memory
-// until the key can be had. Nothing of its items or key is ever logged.
+// key file of its own (0600) in `keyFolder()`, so a copy of the home reveals nothing; the
+// keychain's header records which of the two sealed it. The key is looked up once a process.
+// While the key that sealed the keychain cannot be had (a keyring locked, not answering or not
+// running, a key file that holds no key), the keychain is left untouched and what is saved is
+// kept in memory, then merged into it as later saves once the key can be had. A keychain that
+// no key opens (damaged, its key gone) or that cannot be read counts as empty and is set aside
+// (`keychain.bin.unreadable`) when it is replaced. Nothing of its items or key is ever logged.
 class Keychain {
   public:
     static std::string path();
@@ -26,7 +28,12 @@ class Keychain {
 
     static std::optional<base::Dictionary> dictionaryForKey(std::string_view key);
     static bool setDictionary(const base::Dictionary& value, std::string_view key);
+    // False when the change is only kept in memory, as the keychain cannot be written now.
     static bool removeKey(std::string_view key);
+
+    // Deletes the copy of an unreadable keychain that was set aside (at a sign-out: it may hold
+    // a password).
+    static void removeSetAsideCopy();
 
     // Forgets the key and what is kept in memory, as a new process would start.
     static void resetForTesting();

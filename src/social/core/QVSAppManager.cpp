@@ -19,6 +19,7 @@
 #include "social/core/QVSDeviceParams.h"
 #include "social/core/QVSErrors.h"
 #include "social/core/QVSOperation.h"
+#include "social/core/QVSSecureStore.h"
 #include "social/core/QVSUser.h"
 
 namespace {
@@ -535,6 +536,8 @@ void QVSAppManager::dropServerSession() {
 void QVSAppManager::deauthorizeUser() {
     BASE_DCHECK_MAIN_THREAD();
     dropServerSession();
+    // A keychain set aside as unreadable may hold a password as well.
+    QVSSecureStore::removeSetAsideCopy();
     if (!session_) return;
     // Logging out keeps no secret: a later sign-in asks again.
     session_->clearCredentials();

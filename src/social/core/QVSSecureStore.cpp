@@ -36,3 +36,7 @@ bool QVSSecureStore::removeKey(std::string_view key) {
     adoptPlainSecureStore();
     return svc::Keychain::removeKey(key);
 }
+
+void QVSSecureStore::removeSetAsideCopy() {
+    svc::Keychain::removeSetAsideCopy();
+}

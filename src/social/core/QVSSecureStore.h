@@ -18,4 +18,6 @@ class QVSSecureStore {
     static std::optional<base::Dictionary> dictionaryForKey(std::string_view key);
     static bool setDictionary(const base::Dictionary& value, std::string_view key);
     static bool removeKey(std::string_view key);
+    // Deletes the copy of an unreadable keychain set aside beside it (at a sign-out).
+    static void removeSetAsideCopy();
 };

@@ -35,10 +35,11 @@ class KeyringEndToEnd : public ::testing::Test {
         changed_ = true;
         ASSERT_EQ(std::system((std::string(control) + " " + how).c_str()), 0) << how;
     }
-    testsupport::ScriptRun app() const {
+    // With `bus` false, a launch with no session bus at all (a console login).
+    testsupport::ScriptRun app(bool bus = true) const {
         testsupport::ScriptRun run;
         run.environment = peers.environment;
-        run.environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_);
+        run.environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + (bus ? bus_ : std::string()));
         run.environment.push_back(testsupport::photoLibrary(home, {{"beach.png", {400, 300}}}));
         run.limit = std::chrono::seconds(180);
         return run;
@@ -47,6 +48,8 @@ class KeyringEndToEnd : public ::testing::Test {
         const fs::path folder = std::getenv("CORVANA_KEYCHAIN_DIR");
         return fs::exists(folder) && !fs::is_empty(folder);
     }
+
+    bool setAside() const { return fs::exists(home / "Library/Keychains/keychain.bin.unreadable"); }
 
     const fs::path home = std::getenv("CORVANA_HOME");
     testsupport::CrmPeers peers;
@@ -92,6 +95,39 @@ TEST_F(KeyringEndToEnd, ALaunchWithTheDaemonStoppedIsNotHeldUp) {
     auto again = app();
     ASSERT_NO_FATAL_FAILURE(again.run(home, "keyring_signed_in.script"));
     EXPECT_FALSE(keyFileExists());
+}
+
+// A launch with no session bus (a console login) finds no keyring running: the keychain the
+// keyring's key sealed is left as it is (no key file, nothing set aside), a sign-in there is
+// kept for that launch only, and back on the desktop the first sign-in is there.
+TEST_F(KeyringEndToEnd, ALaunchWithNoSessionBusLeavesTheKeyringsKeychainAlone) {
+    auto first = app();
+    ASSERT_NO_FATAL_FAILURE(first.run(home, "keyring_signin.script"));
+
+    auto console = app(false);
+    ASSERT_NO_FATAL_FAILURE(console.run(home, "keyring_signin.script"));
+    EXPECT_NE(console.transcript.find("no keyring is running"), std::string::npos);
+    EXPECT_EQ(console.transcript.find("starting empty"), std::string::npos);
+    EXPECT_FALSE(keyFileExists());
+    EXPECT_FALSE(setAside());
+
+    auto desktop = app();
+    ASSERT_NO_FATAL_FAILURE(desktop.run(home, "keyring_signed_in.script"));
+    EXPECT_FALSE(keyFileExists());
+}
+
+// The first sign-in of a home while the keyring daemon does not answer: there is no keychain to
+// protect, so its key goes to a key file, the log says so, and the next launch is signed in.
+TEST_F(KeyringEndToEnd, AFirstSignInWhileTheDaemonHangsIsKept) {
+    daemon("--stop");
+    auto stopped = app();
+    ASSERT_NO_FATAL_FAILURE(stopped.run(home, "keyring_signin.script"));
+    EXPECT_NE(stopped.transcript.find("its new key is kept in the key file"), std::string::npos);
+    EXPECT_TRUE(keyFileExists());
+
+    daemon("--continue");
+    auto again = app();
+    ASSERT_NO_FATAL_FAILURE(again.run(home, "keyring_signed_in.script"));
 }
 
 }  // namespace

@@ -170,7 +170,8 @@ TEST_F(KeychainFiles, ALinkOrAnotherUsersEntryIsNeitherChangedNorUsed) {
 TEST_F(KeychainFiles, AKeyFileInUpperCaseHexOpens) {
     ASSERT_NO_FATAL_FAILURE(freshKeychain());
     std::string key = bytesOf(svc::Keychain::keyFilePath());
-    std::transform(key.begin(), key.end(), key.begin(), [](char c) { return char(std::toupper(c)); });
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](char c) { return char(std::toupper(c)); });
     ASSERT_NE(key, bytesOf(svc::Keychain::keyFilePath())) << "holds letters";
     ASSERT_TRUE(base::writeFileAtomically(svc::Keychain::keyFilePath(), key, 0600).ok());
     EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kSignIn);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -9,7 +13,9 @@
 #include <vector>
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/Digest.h"
 #include "platform/base/Files.h"
+#include "platform/base/LibCrypto.h"
 #include "platform/base/Log.h"
 #include "platform/base/Plist.h"
 #include "platform/svc/Keychain.h"
@@ -52,6 +58,59 @@ struct ListeningToTheKeychain {
     ListeningToTheKeychain() { base::log::addSink(log); }
     ~ListeningToTheKeychain() { base::log::removeSink(log); }
     std::shared_ptr<KeychainLog> log = std::make_shared<KeychainLog>();
+};
+
+// A keychain file as a build writes it: `header` (authenticated), a nonce, the items sealed with
+// AES-256-GCM under `hexKey`, the tag.
+std::string sealedKeychain(const std::string& header, const std::string& hexKey,
+                           const base::Dictionary& items) {
+    std::array<unsigned char, 32> key{};
+    for (std::size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<unsigned char>(std::stoi(hexKey.substr(2 * i, 2), nullptr, 16));
+    auto plain = base::toBinaryPlist(base::Value(items));
+    std::array<unsigned char, 12> nonce{};
+    if (!plain.ok() || !base::randomBytes(nonce)) return {};
+    const auto& c = base::libcrypto();
+    EVP_CIPHER_CTX* ctx = c.EVP_CIPHER_CTX_new();
+    std::string out = header + std::string(nonce.begin(), nonce.end());
+    std::string body(plain->size() + 16, '\0');
+    std::array<unsigned char, 16> tag{};
+    int n = 0, last = 0;
+    c.EVP_CipherInit_ex(ctx, c.EVP_aes_256_gcm(), nullptr, key.data(), nonce.data(), 1);
+    c.EVP_CipherUpdate(ctx, nullptr, &n, reinterpret_cast<const unsigned char*>(header.data()),
+                       int(header.size()));
+    c.EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char*>(body.data()), &n, plain->data(),
+                       int(plain->size()));
+    c.EVP_CipherFinal_ex(ctx, reinterpret_cast<unsigned char*>(body.data()) + n, &last);
+    c.EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, int(tag.size()), tag.data());
+    c.EVP_CIPHER_CTX_free(ctx);
+    body.resize(std::size_t(n + last));
+    return out + body + std::string(tag.begin(), tag.end());
+}
+
+const std::string kSomeKey(64, '7');
+
+// As root, a file's mode keeps nobody out: this drops the capabilities that override it, for
+// this thread, while it lives.
+class WithoutReadOverride {
+  public:
+    WithoutReadOverride() {
+        if (::geteuid() != 0) return;
+        if (::syscall(SYS_capget, &header_, saved_.data()) != 0) return;
+        auto dropped = saved_;
+        dropped[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        active_ = ::syscall(SYS_capset, &header_, dropped.data()) == 0;
+    }
+    ~WithoutReadOverride() {
+        if (active_) (void)::syscall(SYS_capset, &header_, saved_.data());
+    }
+    WithoutReadOverride(const WithoutReadOverride&) = delete;
+    WithoutReadOverride& operator=(const WithoutReadOverride&) = delete;
+
+  private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, 2> saved_{};
+    bool active_ = false;
 };
 
 }  // namespace
@@ -142,8 +201,8 @@ TEST(Keychain, AnUnreadableKeychainIsKeptAsideWhenReplaced) {
 // A key file touched by hand: white space around the key is no damage; a key file that holds
 // no key is said once, with the way out, and the keychain it may have sealed is left as it is.
 TEST(Keychain, AKeyFileWithWhiteSpaceOpensAndADamagedOneIsSaidOnce) {
-    ListeningToTheKeychain listening;
     ASSERT_TRUE(svc::Keychain::setDictionary(kItem, "user"));
+    ListeningToTheKeychain listening;
     const std::string key = fileBytes(svc::Keychain::keyFilePath());
     ASSERT_TRUE(
         base::writeFileAtomically(svc::Keychain::keyFilePath(), " " + key + "\n", 0600).ok());
@@ -218,4 +277,110 @@ TEST(Keychain, AnAnnouncedBusWithNobodyThereMeansTheKeyFile) {
     svc::Keychain::resetForTesting();
     EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kItem);
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+// With no session bus at all (a console login, a remote shell) no keyring runs. A keychain the
+// keyring's key sealed stays closed and untouched, what is saved meanwhile is kept in memory,
+// and no key file is made; only a home with no keychain yet takes a key file, and the log says
+// where its key went.
+TEST(Keychain, WithNoSessionBusOnlyAHomeWithoutAKeychainTakesAKeyFile) {
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string sealed = sealedKeychain("CVK2s", kSomeKey, {{"user", base::Value(kItem)}});
+    ASSERT_TRUE(base::files::createDirectories(
+                    base::files::deletingLastPathComponent(svc::Keychain::path()))
+                    .ok());
+    ASSERT_TRUE(base::writeFileAtomically(svc::Keychain::path(), sealed, 0600).ok());
+    {
+        ListeningToTheKeychain listening;
+        EXPECT_FALSE(svc::Keychain::dictionaryForKey("user"));
+        EXPECT_FALSE(svc::Keychain::setDictionary(kItem, "session"));
+        EXPECT_EQ(svc::Keychain::dictionaryForKey("session"), kItem) << "kept in memory";
+        EXPECT_FALSE(svc::Keychain::setDictionary(kItem, "other"));
+        EXPECT_EQ(fileBytes(svc::Keychain::path()), sealed);
+        EXPECT_FALSE(base::files::exists(svc::Keychain::path() + ".unreadable"));
+        EXPECT_FALSE(base::files::exists(svc::Keychain::keyFilePath()));
+        EXPECT_EQ(listening.log->count("no keyring is running"), 1u) << listening.log->all();
+        EXPECT_EQ(listening.log->count("starting empty"), 0u) << listening.log->all();
+    }
+
+    ASSERT_TRUE(base::files::remove(svc::Keychain::path()).ok());
+    svc::Keychain::resetForTesting();
+    ListeningToTheKeychain listening;
+    ASSERT_TRUE(svc::Keychain::setDictionary(kItem, "user"));
+    EXPECT_EQ(listening.log->count("its new key is kept in the key file " +
+                                   svc::Keychain::keyFilePath() + " (no keyring is running"),
+              1u)
+        << listening.log->all();
+    EXPECT_EQ(fileBytes(svc::Keychain::path()).substr(0, 5), "CVK2f") << "sealed by a key file";
+    svc::Keychain::resetForTesting();
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kItem);
+}
+
+// A keychain of an earlier build says nothing of its key: it opens with the key file's key, and
+// the next write records the key file. Without a key file its key was the keyring's: with no
+// keyring running it stays closed.
+TEST(Keychain, AKeychainOfAnEarlierBuildStillOpens) {
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_TRUE(svc::Keychain::setDictionary(kItem, "user"));
+    const std::string key = fileBytes(svc::Keychain::keyFilePath());
+    const std::string old = sealedKeychain("CVK1", key, {{"user", base::Value(kItem)}});
+    ASSERT_TRUE(base::writeFileAtomically(svc::Keychain::path(), old, 0600).ok());
+    svc::Keychain::resetForTesting();
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kItem);
+    ASSERT_TRUE(svc::Keychain::setDictionary(kItem, "session"));
+    EXPECT_EQ(fileBytes(svc::Keychain::path()).substr(0, 5), "CVK2f");
+    svc::Keychain::resetForTesting();
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kItem);
+
+    const std::string ofTheKeyring =
+        sealedKeychain("CVK1", kSomeKey, {{"user", base::Value(kItem)}});
+    ASSERT_TRUE(base::writeFileAtomically(svc::Keychain::path(), ofTheKeyring, 0600).ok());
+    ASSERT_TRUE(base::files::remove(svc::Keychain::keyFilePath()).ok());
+    svc::Keychain::resetForTesting();
+    EXPECT_FALSE(svc::Keychain::dictionaryForKey("user"));
+    EXPECT_FALSE(svc::Keychain::setDictionary(kItem, "session"));
+    EXPECT_EQ(fileBytes(svc::Keychain::path()), ofTheKeyring);
+    EXPECT_FALSE(base::files::exists(svc::Keychain::keyFilePath()));
+}
+
+// A keychain.bin that cannot be read (a folder, a file its mode keeps closed) is kept aside when
+// a save replaces it, and said; the saves go on.
+TEST(Keychain, AKeychainThatCannotBeReadIsKeptAside) {
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string aside = svc::Keychain::path() + ".unreadable";
+    const struct {
+        const char* name;
+        void (*make)(const std::string& path);
+    } cases[] = {
+        {"a folder",
+         [](const std::string& path) {
+             ASSERT_TRUE(base::files::createDirectories(base::files::join(path, "inside")).ok());
+         }},
+        {"closed by its mode",
+         [](const std::string& path) {
+             ASSERT_TRUE(base::writeFileAtomically(path, std::string("sealed items"), 0600).ok());
+             ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        (void)base::files::removeAll(base::files::deletingLastPathComponent(svc::Keychain::path()));
+        ASSERT_TRUE(base::files::createDirectories(
+                        base::files::deletingLastPathComponent(svc::Keychain::path()))
+                        .ok());
+        c.make(svc::Keychain::path());
+        svc::Keychain::resetForTesting();
+        ListeningToTheKeychain listening;
+        WithoutReadOverride asTheOwner;
+
+        EXPECT_FALSE(svc::Keychain::dictionaryForKey("user"));
+        EXPECT_TRUE(svc::Keychain::setDictionary(kItem, "user"));
+        EXPECT_TRUE(svc::Keychain::setDictionary(kItem, "session"));
+        EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kItem);
+        EXPECT_TRUE(base::files::exists(aside));
+        EXPECT_EQ(listening.log->count("cannot be read"), 1u) << listening.log->all();
+        EXPECT_EQ(listening.log->count("is kept as " + aside), 1u) << listening.log->all();
+        svc::Keychain::resetForTesting();
+        EXPECT_EQ(svc::Keychain::dictionaryForKey("session"), kItem);
+    }
 }

@@ -13,6 +13,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Files.h"
+#include "platform/base/Log.h"
 #include "platform/svc/Keychain.h"
 #include "platform/svc/SecretService.h"
 
@@ -20,6 +21,22 @@ namespace {
 
 const base::Dictionary kServiceItem{{"email", "bo@example.com"}, {"password", "Kv-7-secret-pw"}};
 const base::Dictionary kLaterItem{{"email", "cy@example.com"}, {"password", "Lw-8-secret-pw"}};
+
+// The keychain's log lines while it lives.
+class ServiceKeychainLines : public base::log::Sink {
+  public:
+    void write(const base::log::Record& record) override {
+        if (record.message.rfind("keychain:", 0) == 0) all += record.message + "\n";
+    }
+    bool has(std::string_view part) const { return all.find(part) != std::string::npos; }
+    std::string all;
+};
+
+struct ServiceKeychainLog {
+    ServiceKeychainLog() { base::log::addSink(lines); }
+    ~ServiceKeychainLog() { base::log::removeSink(lines); }
+    std::shared_ptr<ServiceKeychainLines> lines = std::make_shared<ServiceKeychainLines>();
+};
 
 std::string storedBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -162,6 +179,108 @@ TEST_F(SecretServiceKeychain, AStoppedDaemonHoldsNobodyUp) {
     daemon("--continue");
     relaunch();
     EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kServiceItem);
+}
+
+// With no session bus at all (a console login) no keyring runs: the keychain its key sealed
+// stays closed and untouched, what is saved is kept in memory, no key file is made and nothing
+// is set aside; with the keyring back, the keychain opens again.
+TEST_F(SecretServiceKeychain, WithNoSessionBusTheKeyringsKeychainWaitsForIt) {
+    ASSERT_TRUE(svc::Keychain::setDictionary(kServiceItem, "user"));
+    const std::string sealed = storedBytes(svc::Keychain::path());
+
+    withService(false);
+    relaunch();
+    {
+        ServiceKeychainLog log;
+        EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), std::nullopt);
+        EXPECT_FALSE(svc::Keychain::setDictionary(kLaterItem, "session"));
+        EXPECT_EQ(svc::Keychain::dictionaryForKey("session"), kLaterItem) << "kept in memory";
+        EXPECT_TRUE(log.lines->has("no keyring is running")) << log.lines->all;
+        EXPECT_FALSE(log.lines->has("starting empty")) << log.lines->all;
+    }
+    EXPECT_EQ(storedBytes(svc::Keychain::path()), sealed);
+    EXPECT_FALSE(base::files::exists(svc::Keychain::path() + ".unreadable"));
+    EXPECT_FALSE(base::files::exists(svc::Keychain::keyFilePath()));
+
+    withService(true);
+    relaunch();
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kServiceItem);
+    ASSERT_TRUE(svc::Keychain::setDictionary(kLaterItem, "session"));
+    EXPECT_FALSE(base::files::exists(svc::Keychain::keyFilePath()));
+}
+
+// A home with no keychain yet has nothing to protect: while the keyring is locked or does not
+// answer, its first save makes a key file, the log says so, and the keychain's header keeps to
+// it once the keyring is back.
+TEST_F(SecretServiceKeychain, AFirstSaveWithoutTheKeyringGoesToAKeyFile) {
+    const struct {
+        const char* name;
+        const char* daemon;
+        const char* again;
+    } cases[] = {
+        {"locked", "--restart locked", "--restart unlocked"},
+        {"not answering", "--stop", "--continue"},
+    };
+    const std::string home = base::files::home();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string fresh = home + "-" + c.name;
+        setenv("CORVANA_HOME", fresh.c_str(), 1);
+        daemon(c.daemon);
+        relaunch();
+        ServiceKeychainLog log;
+        EXPECT_TRUE(svc::Keychain::setDictionary(kServiceItem, "user"));
+        EXPECT_TRUE(base::files::exists(svc::Keychain::keyFilePath()));
+        EXPECT_TRUE(
+            log.lines->has("its new key is kept in the key file " + svc::Keychain::keyFilePath()))
+            << log.lines->all;
+
+        daemon(c.again);
+        relaunch();
+        EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kServiceItem);
+        EXPECT_EQ(svc::SecretService::lookup(account()).outcome,
+                  svc::SecretService::Lookup::Outcome::NotStored);
+        (void)base::files::removeAll(fresh);
+    }
+    setenv("CORVANA_HOME", home.c_str(), 1);
+}
+
+// A keyring unlocked while the application runs: the stored items are read first, and what was
+// saved meanwhile goes over them as a later save would have: a save made without sight of the
+// stored value keeps the fields it does not set (a fresh device id keeps the kept sign-in), one
+// that drops a field drops it, a write over an item replaces it, and a removal stays one.
+TEST_F(SecretServiceKeychain, AKeyringUnlockedWhileRunningMergesWhatWasSaved) {
+    const base::Dictionary session{
+        {"deviceId", "d-1"}, {"email", "bo@example.com"}, {"password", "Kv-7-secret-pw"}};
+    ASSERT_TRUE(svc::Keychain::setDictionary(session, "session"));
+    ASSERT_TRUE(svc::Keychain::setDictionary(session, "signedOut"));
+    ASSERT_TRUE(svc::Keychain::setDictionary(kServiceItem, "user"));
+    ASSERT_TRUE(svc::Keychain::setDictionary({{"token", "t-1"}}, "gone"));
+
+    daemon("--restart locked");
+    relaunch();
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("session"), std::nullopt);
+    EXPECT_FALSE(svc::Keychain::setDictionary({{"deviceId", "d-2"}}, "session"));
+    EXPECT_FALSE(svc::Keychain::setDictionary(
+        {{"deviceId", "d-2"}, {"email", "bo@example.com"}, {"password", "new-pw"}}, "signedOut"));
+    EXPECT_FALSE(svc::Keychain::setDictionary({{"deviceId", "d-2"}, {"email", "bo@example.com"}},
+                                              "signedOut"));
+    EXPECT_FALSE(svc::Keychain::setDictionary(kLaterItem, "user"));
+    EXPECT_FALSE(svc::Keychain::removeKey("gone")) << "not removed yet";
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("gone"), std::nullopt);
+
+    daemon("--restart unlocked");
+    std::dynamic_pointer_cast<base::ManualClock>(base::Clock::current())->advanceBy(60);
+    const base::Dictionary merged{
+        {"deviceId", "d-2"}, {"email", "bo@example.com"}, {"password", "Kv-7-secret-pw"}};
+    const base::Dictionary signedOut{{"deviceId", "d-2"}, {"email", "bo@example.com"}};
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("session"), merged);
+    relaunch();
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("session"), merged);
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("signedOut"), signedOut);
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kLaterItem);
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("gone"), std::nullopt);
+    EXPECT_FALSE(base::files::exists(svc::Keychain::keyFilePath()));
 }
 
 }  // namespace

@@ -274,6 +274,15 @@ TEST_F(SocialAuthorization, LogoutDropsTheSSOCookies) {
     EXPECT_FALSE(manager->userSessionKey());
 }
 
+// A keychain set aside as unreadable may hold a password: a sign-out takes it with the rest.
+TEST_F(SocialAuthorization, LogoutRemovesAKeychainSetAside) {
+    const std::string aside = QVSSecureStore::path() + ".unreadable";
+    ASSERT_TRUE(base::files::createDirectories(base::files::deletingLastPathComponent(aside)).ok());
+    ASSERT_TRUE(base::writeFileAtomically(aside, std::string("sealed pw-1"), 0600).ok());
+    manager->deauthorizeUser();
+    EXPECT_FALSE(base::files::exists(aside));
+}
+
 TEST_F(SocialAuthorization, EmailSignInMapsTheCurrentUserAndSignsInAgainAfterARestart) {
     ASSERT_TRUE(QVSCoreData::setup().ok());
     registerReplies(R"({"status": 0, "payload": {"device_id": "dev-5"}})");
