@@ -2,7 +2,13 @@
 
 #include <dlfcn.h>
 #include <libsecret/secret.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string_view>
 #include <utility>
 
 #include "platform/base/Environment.h"
@@ -48,7 +54,15 @@ struct LibSecret {
     X(g_list_free_full) \
     X(g_error_free) \
     X(g_dbus_error_quark) \
-    X(g_io_error_quark)
+    X(g_io_error_quark) \
+    X(g_bus_get) \
+    X(g_bus_get_finish) \
+    X(g_dbus_connection_call) \
+    X(g_dbus_connection_call_finish) \
+    X(g_variant_new) \
+    X(g_variant_get) \
+    X(g_variant_unref) \
+    X(g_strfreev)
     // clang-format on
     CORVANA_SECRET_ENTRIES(CORVANA_SECRET_ENTRY)
 #undef CORVANA_SECRET_ENTRY
@@ -97,13 +111,14 @@ const SecretSchema* keychainSchema(bool matchName) {
 }
 
 // One exchange with the service on a main context of its own, given up (cancelled) once
-// `kAnswerSeconds` have passed, so a service that hangs holds nobody up for long.
+// `seconds` have passed, so a service that hangs holds nobody up for long.
 class Exchange {
   public:
-    Exchange()
-        : context_(lib().g_main_context_new()),
+    explicit Exchange(double seconds = SecretService::kAnswerSeconds)
+        : seconds_(seconds),
+          context_(lib().g_main_context_new()),
           cancellable_(lib().g_cancellable_new()),
-          timer_(lib().g_timeout_source_new(guint(SecretService::kAnswerSeconds * 1000))) {
+          timer_(lib().g_timeout_source_new(guint(seconds * 1000))) {
         lib().g_main_context_push_thread_default(context_);
         lib().g_source_set_callback(timer_, &Exchange::timeIsUp, this, nullptr);
         lib().g_source_attach(timer_, context_);
@@ -134,6 +149,7 @@ class Exchange {
     }
     static void release(GAsyncResult* result) { lib().g_object_unref(result); }
     bool timedOut() const { return timedOut_; }
+    double seconds() const { return seconds_; }
 
   private:
     static const LibSecret& lib() { return libsecret(); }
@@ -144,6 +160,7 @@ class Exchange {
         return FALSE;
     }
 
+    double seconds_;
     GMainContext* context_;
     GCancellable* cancellable_;
     GSource* timer_;
@@ -168,7 +185,7 @@ SecretService::Lookup::Outcome dropError(GError* error, const Exchange& exchange
     Outcome outcome = Outcome::Failed;
     if (exchange.timedOut())
         LOG_WARNING("keychain: the secret service did not {} within {} s", what,
-                    SecretService::kAnswerSeconds);
+                    exchange.seconds());
     else if (error && meansNoService(*error))
         outcome = Outcome::NoService;
     else
@@ -176,6 +193,110 @@ SecretService::Lookup::Outcome dropError(GError* error, const Exchange& exchange
                     error ? error->code : 0);
     if (error) libsecret().g_error_free(error);
     return outcome;
+}
+
+// The keyring's daemon as the bus sees it. Starting: D-Bus starts it at the first question, or
+// it began a moment ago and may still be loading; either may take a while on a busy machine.
+enum class Daemon { Running, Starting, Stopped, Absent };
+
+constexpr const char* kServiceName = "org.freedesktop.secrets";
+
+GVariant* askBus(Exchange& exchange, GDBusConnection* bus, const char* method, GVariant* args,
+                 GError** error) {
+    const auto& lib = libsecret();
+    lib.g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus", method, args, nullptr,
+                               G_DBUS_CALL_FLAGS_NONE, -1, exchange.cancellable(),
+                               &Exchange::answered, &exchange);
+    GAsyncResult* result = exchange.answer();
+    GVariant* reply = lib.g_dbus_connection_call_finish(bus, result, error);
+    Exchange::release(result);
+    return reply;
+}
+
+// From /proc: a process stopped (SIGSTOP, a debugger) answers nobody; one younger than
+// `kStartSeconds` may still be starting. A process out of sight counts as running.
+Daemon daemonOfProcess(std::uint32_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos) return Daemon::Running;
+    std::istringstream fields(stat.substr(nameEnd + 1));
+    std::string state, skipped;
+    fields >> state;
+    if (state == "T" || state == "t") return Daemon::Stopped;
+    for (int field = 4; field < 22; ++field) fields >> skipped;
+    unsigned long long startTicks = 0;
+    double uptime = 0;
+    std::ifstream("/proc/uptime") >> uptime;
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    if (!(fields >> startTicks) || ticks <= 0 || uptime <= 0) return Daemon::Running;
+    const double age = uptime - double(startTicks) / double(ticks);
+    return age < SecretService::kStartSeconds ? Daemon::Starting : Daemon::Running;
+}
+
+// Asks the bus (which answers even when the keyring does not) who owns the service's name.
+Daemon probeDaemon(Exchange& exchange, GDBusConnection* bus) {
+    const auto& lib = libsecret();
+    GError* error = nullptr;
+    GVariant* pid = askBus(exchange, bus, "GetConnectionUnixProcessID",
+                           lib.g_variant_new("(s)", kServiceName), &error);
+    if (pid) {
+        guint32 id = 0;
+        lib.g_variant_get(pid, "(u)", &id);
+        lib.g_variant_unref(pid);
+        return daemonOfProcess(id);
+    }
+    const bool unowned = error && error->domain == lib.g_dbus_error_quark() &&
+                         error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER;
+    if (error) lib.g_error_free(error);
+    if (!unowned) return Daemon::Running;
+    error = nullptr;
+    GVariant* names = askBus(exchange, bus, "ListActivatableNames", nullptr, &error);
+    if (error) lib.g_error_free(error);
+    if (!names) return Daemon::Absent;
+    gchar** list = nullptr;
+    lib.g_variant_get(names, "(^as)", &list);
+    bool activatable = false;
+    for (gchar** name = list; name && *name; ++name)
+        activatable = activatable || std::string_view(*name) == kServiceName;
+    lib.g_strfreev(list);
+    lib.g_variant_unref(names);
+    return activatable ? Daemon::Starting : Daemon::Absent;
+}
+
+// How long the service may take: a daemon that is starting is waited for, a stopped one not at
+// all, and one that runs answers at once or has hung.
+struct Reach {
+    SecretService::Lookup::Outcome outcome = SecretService::Lookup::Outcome::Found;  // or why not
+    double seconds = SecretService::kAnswerSeconds;
+};
+
+Reach reachDaemon() {
+    using Outcome = SecretService::Lookup::Outcome;
+    const auto& lib = libsecret();
+    Exchange exchange;
+    GError* error = nullptr;
+    lib.g_bus_get(G_BUS_TYPE_SESSION, exchange.cancellable(), &Exchange::answered, &exchange);
+    GAsyncResult* result = exchange.answer();
+    GDBusConnection* bus = lib.g_bus_get_finish(result, &error);
+    Exchange::release(result);
+    if (!bus) return {dropError(error, exchange, "answer"), 0};
+    const Daemon daemon = probeDaemon(exchange, bus);
+    lib.g_object_unref(bus);
+    if (exchange.timedOut()) return {dropError(nullptr, exchange, "answer"), 0};
+    switch (daemon) {
+        case Daemon::Absent:
+            return {Outcome::NoService, 0};
+        case Daemon::Stopped:
+            LOG_WARNING("keychain: the keyring's daemon is stopped, so it cannot answer");
+            return {Outcome::Failed, 0};
+        case Daemon::Starting:
+            return {Outcome::Found, SecretService::kStartSeconds};
+        case Daemon::Running:
+            break;
+    }
+    return {};
 }
 
 ::SecretService* openService(Exchange& exchange, GError** error) {
@@ -198,7 +319,9 @@ bool SecretService::isAvailable() {
 SecretService::Lookup SecretService::lookup(const std::string& account) {
     if (!isAvailable()) return {};
     const auto& lib = libsecret();
-    Exchange exchange;
+    const Reach reach = reachDaemon();
+    if (reach.outcome != Lookup::Outcome::Found) return {reach.outcome, {}};
+    Exchange exchange(reach.seconds);
     GError* error = nullptr;
     ::SecretService* service = openService(exchange, &error);
     if (!service) return {dropError(error, exchange, "answer"), {}};
@@ -237,7 +360,9 @@ bool SecretService::store(const std::string& account, const std::string& label,
                           const std::string& secret) {
     if (!isAvailable()) return false;
     const auto& lib = libsecret();
-    Exchange exchange;
+    const Reach reach = reachDaemon();
+    if (reach.outcome != Lookup::Outcome::Found) return false;
+    Exchange exchange(reach.seconds);
     GError* error = nullptr;
     ::SecretService* service = openService(exchange, &error);
     if (!service) {

@@ -6,16 +6,19 @@ namespace svc {
 
 // The desktop's Secret Service (libsecret over the session bus), for the keychain's key. Asked
 // only when a session bus is announced; libsecret is loaded on the first question, so a process
-// that never opens the keychain never maps it. Every question is answered within
-// `kAnswerSeconds`: a service that does not answer by then has failed. Thread-compatible; main
-// thread in practice.
+// that never opens the keychain never maps it. The bus first says whose the service's name is: a
+// keyring that is not there is no service, one whose daemon is stopped has failed at once, one
+// that D-Bus is starting (or that started a moment ago) is given `kStartSeconds`, and one that
+// runs `kAnswerSeconds`; a service that does not answer by then has failed (hung).
+// Thread-compatible; main thread in practice.
 class SecretService {
   public:
     static constexpr double kAnswerSeconds = 0.8;
+    static constexpr double kStartSeconds = 6;
 
     // What a look-up found. `NoService`: no session bus, or no Secret Service on it. `Failed`:
-    // the service answered with an error, holds the secret in a locked keyring, or did not
-    // answer in time; the secret may well be there.
+    // the service answered with an error, holds the secret in a locked keyring, is stopped, or
+    // did not answer in time; the secret may well be there.
     struct Lookup {
         enum class Outcome { Found, NotStored, NoService, Failed };
         Outcome outcome = Outcome::NoService;

@@ -89,7 +89,7 @@ TEST_F(KeyringEndToEnd, ALaunchWithTheDaemonStoppedIsNotHeldUp) {
     ASSERT_NO_FATAL_FAILURE(stopped.run(home, "keyring_signin.script"));
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took.count(), 25.0) << "well before one D-Bus time-out";
-    EXPECT_NE(stopped.transcript.find("did not answer within"), std::string::npos);
+    EXPECT_NE(stopped.transcript.find("daemon is stopped"), std::string::npos);
 
     daemon("--continue");
     auto again = app();

@@ -61,7 +61,7 @@ class SecretServiceKeychain : public ::testing::Test {
         else
             unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
-    // --restart locked|unlocked, --stop, --continue
+    // --restart locked|unlocked, --stop, --continue, --quit
     void daemon(const std::string& how) {
         const char* control = std::getenv("CORVANA_TEST_SECRET_SERVICE_CONTROL");
         ASSERT_TRUE(control && *control);
@@ -179,6 +179,23 @@ TEST_F(SecretServiceKeychain, AStoppedDaemonHoldsNobodyUp) {
     daemon("--continue");
     relaunch();
     EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kServiceItem);
+}
+
+// A keyring that the bus starts at the first question (after a login; here one that takes 1.5 s
+// to come up, as on a busy machine) is waited for, not taken for a failed one; a stopped daemon
+// is given up at once.
+TEST_F(SecretServiceKeychain, AKeyringTheBusStartsIsWaitedFor) {
+    daemon("--quit");
+    relaunch();
+    EXPECT_EQ(svc::SecretService::lookup(account()).outcome,
+              svc::SecretService::Lookup::Outcome::NotStored);
+
+    daemon("--stop");
+    ServiceKeychainLog log;
+    EXPECT_EQ(svc::SecretService::lookup(account()).outcome,
+              svc::SecretService::Lookup::Outcome::Failed);
+    EXPECT_TRUE(log.lines->has("daemon is stopped")) << log.lines->all;
+    daemon("--continue");
 }
 
 // With no session bus at all (a console login) no keyring runs: the keychain its key sealed
