@@ -26,6 +26,31 @@ std::map<const ViewController*, Popup>& popups() {
     return *m.get();
 }
 
+// Follows the cover view when it takes a new size (a turn): the dimming covers it whole and the
+// popup, at its own size, stays in its middle, unless it is on its way out.
+class PopupOverlay : public View {
+  public:
+    explicit PopupOverlay(gfx::Rect frame) : View(frame) {
+        setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+        setAutoresizesSubviews(false);
+    }
+    std::string className() const override { return "PopupOverlay"; }
+    void setParts(const std::shared_ptr<View>& dim, const std::shared_ptr<View>& popup) {
+        dim_ = dim;
+        popup_ = popup;
+    }
+    void setLeaving() { leaving_ = true; }
+    void layoutSubviews() override {
+        if (auto dim = dim_.lock()) dim->setFrame(bounds());
+        if (auto popup = popup_.lock(); popup && !leaving_) popup->setCenter(bounds().center());
+    }
+
+  private:
+    std::weak_ptr<View> dim_;
+    std::weak_ptr<View> popup_;
+    bool leaving_ = false;
+};
+
 // The view the popup covers: the outermost container's view, so that bars are dimmed too.
 std::shared_ptr<View> coverView(const std::shared_ptr<ViewController>& host) {
     auto top = host;
@@ -63,7 +88,7 @@ void PopupPresenter::presentPopupViewController(const std::shared_ptr<ViewContro
         return;
     }
     auto cover = coverView(host);
-    auto overlay = std::make_shared<View>(cover->bounds());
+    auto overlay = std::make_shared<PopupOverlay>(cover->bounds());
     overlay->setOutletName("popupOverlay");
     auto dim = Button::create(Button::Type::Custom, overlay->bounds());
     dim->setBackgroundColor(gfx::Color::black().withAlpha(0.5));
@@ -81,6 +106,7 @@ void PopupPresenter::presentPopupViewController(const std::shared_ptr<ViewContro
                          f.height()};
     pv->setFrame(finalFrame);
     overlay->addSubview(pv);
+    overlay->setParts(dim, pv);
     cover->addSubview(overlay);
     const bool calls = appearance == PopupAppearanceCalls::Sent;
     popups()[host.get()] = {host, popup, overlay, std::move(dismissed), calls};
@@ -107,6 +133,7 @@ void PopupPresenter::dismissPopupViewController(const std::shared_ptr<ViewContro
     it->second.closing = true;
     const ViewController* key = host.get();
     auto overlay = it->second.overlay;
+    std::static_pointer_cast<PopupOverlay>(overlay)->setLeaving();
     auto pv = it->second.popup->viewIfLoaded();
     if (it->second.appearanceCalls) it->second.popup->beginAppearanceTransition(false, true);
     View::animate(

@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PopupPresenter.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SlideOutViewController.h"
 #include "platform/ui/TerminalFrontEnd.h"
@@ -233,6 +234,44 @@ TEST(Rotation, SheetsStayCentredOverAWholeDimming) {
             EXPECT_EQ(sheet->dimmingView()->frame(), window->bounds());
         }
         sheet->dismissViewControllerAnimated(false);
+    }
+}
+
+// A popup over a screen of a stack stays in the middle of the turned window, at its own size, and
+// its dimming covers the window whole; a tap on the dimming still closes it.
+TEST(Rotation, PopupsStayCentredOverAWholeDimming) {
+    for (auto animation : {PopupAnimation::Fade, PopupAnimation::SlideBottomTop}) {
+        SCOPED_TRACE(int(animation));
+        Device::current().setPad();
+        auto host = std::make_shared<ViewController>(std::string());
+        auto stack = std::make_shared<NavigationController>(host);
+        auto window = std::make_shared<Window>(Device::current().screenBounds());
+        window->setRootViewController(stack);
+        window->makeKeyAndVisible();
+        auto popup = std::make_shared<ViewController>(std::string());
+        popup->view()->setFrame({0, 0, 540, 620});
+        popup->view()->setAutoresizingMask(Autoresizing::FlexibleWidth |
+                                           Autoresizing::FlexibleHeight);
+        PopupPresenter::presentPopupViewController(host, popup, animation);
+        TestDriver::advance(1);
+        for (int turn = 1; turn <= 2; ++turn) {
+            SCOPED_TRACE(turn);
+            window->rotate();
+            const gfx::Rect shown =
+                popup->view()->convertRectToView(popup->view()->bounds(), window.get());
+            EXPECT_EQ(shown.size, (gfx::Size{540, 620}));
+            EXPECT_EQ(shown.center(), window->bounds().center());
+            auto overlay = PopupPresenter::overlayView(host);
+            ASSERT_TRUE(overlay);
+            EXPECT_EQ(overlay->convertRectToView(overlay->bounds(), window.get()),
+                      window->bounds());
+            for (const auto& part : overlay->subviews())
+                if (part != popup->view()) EXPECT_EQ(part->frame(), overlay->bounds());
+        }
+        TestDriver driver;
+        EXPECT_TRUE(driver.tapAt({10, 10}));
+        TestDriver::advance(1);
+        EXPECT_FALSE(PopupPresenter::popupViewController(host));
     }
 }
 
