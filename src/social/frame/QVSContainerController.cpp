@@ -1,6 +1,7 @@
 #include "social/frame/QVSContainerController.h"
 
 #include <cmath>
+#include <functional>
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/ThreadCheck.h"
@@ -11,7 +12,6 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "social/frame/QVSStyleRenderer.h"
-#include "social/frame/QVSViewController.h"
 
 namespace {
 
@@ -107,19 +107,36 @@ void QVSContainerController::viewWillDisappear(bool animated) {
     if (child_) ui::Application::shared().setStatusBarHidden(false, ui::StatusBarAnimation::Fade);
 }
 
+std::vector<std::shared_ptr<ui::ViewController>> QVSContainerController::panelScreens() const {
+    std::vector<std::shared_ptr<ui::ViewController>> screens;
+    std::function<void(const std::shared_ptr<ui::ViewController>&)> add =
+        [&](const std::shared_ptr<ui::ViewController>& screen) {
+            if (!screen) return;
+            screens.push_back(screen);
+            for (const auto& inner : screen->rotationChildren()) add(inner);
+        };
+    add(child_);
+    return screens;
+}
+
+void QVSContainerController::willRotateToInterfaceOrientation(unsigned orientation,
+                                                              double duration) {
+    for (const auto& screen : panelScreens())
+        screen->willRotateToInterfaceOrientation(orientation, duration);
+}
+
 void QVSContainerController::willAnimateRotationToInterfaceOrientation(unsigned orientation,
                                                                        double duration) {
     layoutModalController(orientation);
-    // The panel's screen hears it too (the top one of a panel stack).
-    auto screen = child_;
-    if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(child_))
-        screen = nav->topViewController();
-    if (auto social = std::dynamic_pointer_cast<QVSViewController>(screen))
-        social->willAnimateRotationToInterfaceOrientation(orientation, duration);
+    for (const auto& screen : panelScreens())
+        screen->willAnimateRotationToInterfaceOrientation(orientation, duration);
     if (child_) showStatusBarFor(orientation, ui::StatusBarAnimation::Slide);
 }
 
-void QVSContainerController::didRotateFromInterfaceOrientation(unsigned /*fromOrientation*/) {
+void QVSContainerController::didRotateFromInterfaceOrientation(unsigned fromOrientation) {
+    // Laid out for the new size now: a popover of the panel's screen goes back beside its anchor.
+    for (const auto& screen : panelScreens())
+        screen->didRotateFromInterfaceOrientation(fromOrientation);
     if (child_) showStatusBarFor(currentOrientation(), ui::StatusBarAnimation::None);
 }
 

@@ -46,6 +46,9 @@ class QVSContainerController : public ui::ViewController,
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    // The panel's screens (the panel and what it shows) hear the turn from here, after the panel
+    // is laid out for it.
+    void willRotateToInterfaceOrientation(unsigned orientation, double duration) override;
     void willAnimateRotationToInterfaceOrientation(unsigned orientation, double duration) override;
     void didRotateFromInterfaceOrientation(unsigned fromOrientation) override;
     bool shouldAutorotate() const override;
@@ -99,6 +102,8 @@ class QVSContainerController : public ui::ViewController,
 
   private:
     std::shared_ptr<ui::ViewController> hostController();
+    // The panel and the screens a turn reaches through it, in order.
+    std::vector<std::shared_ptr<ui::ViewController>> panelScreens() const;
     void showStatusBarFor(unsigned orientation, ui::StatusBarAnimation animation);
     void moveForKeyboard(const base::Notification& notification, bool show);
 

@@ -148,6 +148,21 @@ class AccountForm : public ::testing::Test {
         settle();
         return form;
     }
+    // The panel of a tablet's container, as the profile editor shows over the feed.
+    std::shared_ptr<Form> openInPanel(int mode) {
+        form = std::dynamic_pointer_cast<Form>(
+            QVSocialCustomization::customization()->registerViewControllerWithMode(mode));
+        rootScreen = std::make_shared<QVSViewController>();
+        stack = QVSNavigationController::create(rootScreen);
+        auto container = QVSContainerController::create(stack);
+        window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        window->setRootViewController(container);
+        window->makeKeyAndVisible();
+        settle();
+        container->presentModalControllerAsChild(QVSNavigationController::create(form), true);
+        settle();
+        return form;
+    }
     std::vector<int> rowTags(int section) {
         std::vector<int> tags;
         auto table = form->tableView();
@@ -248,13 +263,19 @@ TEST_F(AccountForm, OnATabletTheFormKeepsInsideItsPageSheet) {
 }
 
 // On a tablet the birthday popover comes again from the form's popover rectangle (the birthday
-// row) after each turn of the device, in the sheet that keeps to the middle of the window.
+// row) after each turn of the device, in the sheet that keeps to the middle of the window and in
+// a container's panel.
 TEST_F(AccountForm, OnATabletTheBirthdayPopoverFollowsItsRowAfterATurn) {
     ASSERT_TRUE(signIn());
-    for (int mode : {Form::kModeRegister, Form::kModeEditProfile}) {
-        SCOPED_TRACE(mode);
+    struct Case {
+        int mode;
+        bool panel;
+    };
+    for (const Case c : {Case{Form::kModeRegister, false}, Case{Form::kModeEditProfile, false},
+                         Case{Form::kModeEditProfile, true}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.panel ? " in a panel" : ""));
         ui::Device::current().setPad();
-        openInSheet(mode);
+        c.panel ? openInPanel(c.mode) : openInSheet(c.mode);
         ui::TestDriver driver;
         ASSERT_TRUE(driver.tap("Birthday"));
         settle();
