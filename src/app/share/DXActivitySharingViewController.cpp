@@ -3,6 +3,7 @@
 #include "app/achievements/DXOpengraphPoster.h"
 #include "app/core/DXULocalizationManager.h"
 #include "app/look/UIImageDesignImage.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/base/WeakCallbackOr.h"
@@ -70,6 +71,14 @@ void DXActivitySharingViewController::showActivityController() {
             return self.popoverControllerShouldDismissPopover();
         });
     popover_->presentPopoverFromRect(popoverView_->frame(), view(), true);
+    turnObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+        ui::Device::kOrientationDidChangeNotification,
+        base::bindWeak(this, &DXActivitySharingViewController::orientationDidChange));
+}
+
+void DXActivitySharingViewController::orientationDidChange(const base::Notification&) {
+    if (popover_ && popover_->isPopoverVisible())
+        popover_->presentPopoverFromRect(popoverView_->frame(), view(), false);
 }
 
 void DXActivitySharingViewController::didClose() {

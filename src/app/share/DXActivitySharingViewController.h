@@ -4,6 +4,11 @@
 #include <string>
 
 #include "app/look/BaseViewController.h"
+#include "platform/base/Subscription.h"
+
+namespace base {
+struct Notification;
+}
 
 namespace ui {
 class ImageView;
@@ -36,6 +41,8 @@ class DXActivitySharingViewController : public BaseViewController {
     // Closes the popup.
     void didClose();
     bool popoverControllerShouldDismissPopover();
+    // After a turn the popup has moved: the popover goes back beside its anchor.
+    void orientationDidChange(const base::Notification& notification);
 
     const std::shared_ptr<ui::View>& popoverView() const { return popoverView_; }
     const std::shared_ptr<ui::ImageView>& imageView() const { return imageView_; }
@@ -49,4 +56,5 @@ class DXActivitySharingViewController : public BaseViewController {
     std::shared_ptr<ui::ImageView> backImageView_;
     std::shared_ptr<ui::Label> titleLabel_;
     std::shared_ptr<ui::PopoverController> popover_;
+    base::Subscription turnObserver_;
 };

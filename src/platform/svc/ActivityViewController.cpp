@@ -1,6 +1,7 @@
 #include "platform/svc/ActivityViewController.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/base/Log.h"
 #include "platform/base/ThreadCheck.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/SystemTexts.h"
 
 namespace svc {
@@ -63,6 +65,21 @@ void ActivityViewController::loadView() {
     root->addSubview(panel_);
     setView(root);
     layoutSheet();
+    // In a popover (a tablet) the sheet is as high as its panel at the popover's width.
+    const double popoverWidth = ui::PopoverController::kDefaultWidth;
+    setPreferredContentSize(
+        {popoverWidth, panelHeight(popoverWidth - 2 * kSheetMargin) + 2 * kSheetMargin});
+}
+
+int ActivityViewController::tilesPerRow(double inner) {
+    return std::max(1, int(inner / kTileWidth));
+}
+
+double ActivityViewController::panelHeight(double inner) const {
+    const auto preview = itemsPreview(inner);
+    const int perRow = tilesPerRow(inner);
+    const int rows = (int(offeredActivityTypes().size()) + perRow - 1) / perRow;
+    return (preview ? preview->frame().maxY() : 0) + rows * kTileHeight + 20;
 }
 
 void ActivityViewController::viewWillLayoutSubviews() {
@@ -87,15 +104,14 @@ void ActivityViewController::layoutSheet() {
         y = preview->frame().maxY();
     }
     const auto offered = offeredActivityTypes();
-    const int perRow = std::max(1, int(inner / kTileWidth));
+    const int perRow = tilesPerRow(inner);
     const double gap = (inner - perRow * kTileWidth) / (perRow + 1);
     for (std::size_t i = 0; i < offered.size(); ++i) {
         const double x = gap + double(int(i) % perRow) * (kTileWidth + gap);
         const double top = y + double(int(i) / perRow) * kTileHeight + 10;
         panel_->addSubview(activityTile(offered[i], {x, top, kTileWidth, kTileHeight}));
     }
-    const int rows = (int(offered.size()) + perRow - 1) / perRow;
-    const double height = y + rows * kTileHeight + 20;
+    const double height = panelHeight(inner);
     if (!fullScreen) {
         panel_->setFrame({kSheetMargin, kSheetMargin, inner, height});
         return;
@@ -107,6 +123,21 @@ void ActivityViewController::layoutSheet() {
 
 namespace {
 
+// A text that is one link and nothing else: a scheme, "://", and no space anywhere.
+bool isLoneLink(const std::string& text) {
+    const auto separator = text.find("://");
+    if (separator == std::string::npos || separator == 0 || separator + 3 >= text.size())
+        return false;
+    const auto isSchemeChar = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    };
+    if (!std::isalpha(static_cast<unsigned char>(text[0])) ||
+        !std::all_of(text.begin(), text.begin() + std::ptrdiff_t(separator), isSchemeChar))
+        return false;
+    return std::none_of(text.begin(), text.end(),
+                        [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+}
+
 // "https://web.example/a?b" -> "web.example".
 std::string activityLinkHost(const std::string& link) {
     const auto start = link.find("://") + 3;
@@ -117,8 +148,8 @@ std::string activityLinkHost(const std::string& link) {
 }  // namespace
 
 std::shared_ptr<ui::View> ActivityViewController::itemsPreview(double width) const {
-    // The subject as a title, then each text; a link by its host alone, in the link colour, as a
-    // long one would push the sheet past the screen's top.
+    // The subject as a title, then each text; a text that is a link alone shows by its host, in
+    // the link colour, as a long one would push the sheet past the screen's top.
     std::vector<std::pair<std::string, bool>> lines;
     if (const auto* subject = values_.find("subject"); subject && subject->getString())
         lines.emplace_back(*subject->getString(), true);
@@ -128,7 +159,7 @@ std::shared_ptr<ui::View> ActivityViewController::itemsPreview(double width) con
     auto box = std::make_shared<ui::View>();
     double y = 12;
     for (const auto& [text, title] : lines) {
-        const bool link = !title && text.find("://") != std::string::npos;
+        const bool link = !title && isLoneLink(text);
         auto label = std::make_shared<ui::Label>(gfx::Rect{16, y, width - 32, 20});
         label->setNumberOfLines(0);
         label->setFont(title ? gfx::Font::boldSystemFont(15) : gfx::Font::systemFont(13));

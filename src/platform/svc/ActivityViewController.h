@@ -65,6 +65,9 @@ class ActivityViewController : public ui::ViewController {
     void finish(const std::string& type, bool completed);
     // Places the sheet for the view's size: rebuilt when the size changed.
     void layoutSheet();
+    static int tilesPerRow(double inner);
+    // The panel's height at an inner width: what is shared, then the rows of tiles.
+    double panelHeight(double inner) const;
     std::shared_ptr<ui::View> itemsPreview(double width) const;
     std::shared_ptr<ui::View> activityTile(const std::string& type, gfx::Rect frame);
     void addAction(ui::Button& button, std::function<void(ActivityViewController&)> action);

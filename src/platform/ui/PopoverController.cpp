@@ -26,6 +26,21 @@ class PopoverShade : public View {
     std::function<void()> onTap_;
 };
 
+// Below the anchor where the content fits there, else at its right or left side, else above it
+// (what the anchor belongs to usually lies above it); kept inside the window, over the anchor
+// only when no side has room.
+gfx::Rect placeBeside(const gfx::Rect& anchor, gfx::Size size, const gfx::Rect& bounds) {
+    const double width = std::min(size.width, bounds.width());
+    const double height = std::min(size.height, bounds.height());
+    const double x = std::clamp(anchor.center().x - width / 2, 0.0, bounds.width() - width);
+    const double y = std::clamp(anchor.center().y - height / 2, 0.0, bounds.height() - height);
+    if (anchor.maxY() + height <= bounds.height()) return {x, anchor.maxY(), width, height};
+    if (anchor.maxX() + width <= bounds.width()) return {anchor.maxX(), y, width, height};
+    if (anchor.minX() - width >= 0) return {anchor.minX() - width, y, width, height};
+    if (anchor.minY() - height >= 0) return {x, anchor.minY() - height, width, height};
+    return {x, std::clamp(anchor.maxY(), 0.0, bounds.height() - height), width, height};
+}
+
 }  // namespace
 
 PopoverController::PopoverController(std::shared_ptr<ViewController> content)
@@ -48,12 +63,10 @@ void PopoverController::presentPopoverFromRect(const gfx::Rect& rect,
     shade_->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
     auto contentView = content_->view();
     const gfx::Size size = popoverContentSize();
-    double width = std::min(size.width, bounds.size.width);
-    double height = std::min(size.height, bounds.size.height);
-    double x = std::clamp(anchor.center().x - width / 2, 0.0, bounds.size.width - width);
-    double y = std::clamp(anchor.maxY(), 0.0, bounds.size.height - height);
+    const gfx::Rect frame = placeBeside(anchor, size, bounds);
+    const double width = frame.width(), height = frame.height();
     // A content view with a clear background still shows as a panel over the screen.
-    container_ = std::make_shared<View>(gfx::Rect{x, y, width, height});
+    container_ = std::make_shared<View>(frame);
     container_->setBackgroundColor(gfx::Color::white());
     container_->setCornerRadius(kCornerRadius);
     container_->setClipsToBounds(true);

@@ -216,4 +216,32 @@ TEST_F(ActivityPopup, TabletPopoverOpensOnceAndATapOutsideCloses) {
     EXPECT_FALSE(ui::PopupPresenter::popupViewController(host));
 }
 
+// On a tablet the sheet's popover lies beside the popup's anchor, over neither it nor the
+// picture, inside the window, as the popup moves with each turn.
+TEST_F(ActivityPopup, TabletPopoverStaysBesideItsAnchorAcrossTurns) {
+    ui::Device::current().setPad();
+    host = std::make_shared<ui::ViewController>();
+    window = std::make_shared<ui::Window>();
+    window->setRootViewController(host);
+    window->makeKeyAndVisible();
+    auto popup = show();
+    base::RunLoop::main().advance(1);
+    auto popover = popup->popover();
+    ASSERT_TRUE(popover);
+    for (int turn = 0; turn <= 2; ++turn) {
+        SCOPED_TRACE(turn);
+        ASSERT_TRUE(popover->isPopoverVisible());
+        const auto inWindow = [&](const std::shared_ptr<ui::View>& v) {
+            return v->convertRectToView(v->bounds(), window.get());
+        };
+        const gfx::Rect shown = popover->contentFrame();
+        EXPECT_TRUE(window->bounds().contains(shown));
+        EXPECT_FALSE(shown.intersects(inWindow(popup->popoverView())));
+        EXPECT_FALSE(shown.intersects(inWindow(popup->backImageView())));
+        EXPECT_LT(shown.height(), ui::PopoverController::kDefaultHeight) << "the sheet's height";
+        window->rotate();
+        base::RunLoop::main().advance(1);
+    }
+}
+
 }  // namespace

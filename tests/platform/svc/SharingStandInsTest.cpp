@@ -21,6 +21,7 @@
 #include "platform/svc/StatusHUD.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/StoreProductViewController.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/ViewController.h"
@@ -215,8 +216,6 @@ TEST(SystemScreens, SpeakTheDevicesLanguage) {
                                               base::Value::array({"en"}));
 }
 
-// On a tablet the composer shows in a sheet narrower than the screen: its buttons and fields
-// stay inside it.
 // A long link (a translated text, percent-coded) leaves the sheet inside the screen, on a phone
 // and in a tablet's popover.
 TEST(ActivitySheet, ALongLinkKeepsTheSheetInsideTheScreen) {
@@ -244,6 +243,61 @@ TEST(ActivitySheet, ALongLinkKeepsTheSheetInsideTheScreen) {
     ui::Device::current().setPhone();
 }
 
+// Only a text that is a link alone shows by its host; a text with words and a link shows whole.
+TEST(ActivitySheet, OnlyALinkAloneShowsByItsHost) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"https://web.example/og.php?title=x", "web.example"},
+        {"corvana+beta://app.example", "app.example"},
+        {"Work out with me: https://web.example/x", "Work out with me: https://web.example/x"},
+        {"https://web.example/a and more", "https://web.example/a and more"},
+        {"see ://web.example", "see ://web.example"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto sheet = std::make_shared<svc::ActivityViewController>(base::Array{c.text});
+        ui::TestDriver driver(sheet->view());
+        EXPECT_TRUE(driver.find(c.shown));
+    }
+}
+
+// In a tablet's popover the sheet is as high as what it shows: no more than its margins below
+// its last row of tiles.
+TEST(ActivitySheet, InAPopoverItIsAsHighAsItsPanel) {
+    auto& device = ui::Device::current();
+    device.setPad();
+    auto window = std::make_shared<ui::Window>();
+    auto host = std::make_shared<ui::ViewController>();
+    window->setRootViewController(host);
+    window->makeKeyAndVisible();
+    auto sheet = std::make_shared<svc::ActivityViewController>(
+        base::Array{"Work out with me", "https://web.example/og"});
+    sheet->setValueForKey("Corvana", "subject");
+    auto popover = std::make_shared<ui::PopoverController>(sheet);
+    popover->presentPopoverFromRect({300, 100, 100, 40}, host->view(), false);
+    base::RunLoop::main().advance(1);
+    const gfx::Rect shown = popover->contentFrame();
+    EXPECT_EQ(shown.width(), ui::PopoverController::kDefaultWidth);
+    EXPECT_EQ(shown.y(), 140) << "below its anchor";
+    ui::TestDriver driver;
+    double lowest = 0;
+    for (const auto& tile :
+         driver.findAll([](const ui::View& v) { return v.className() == "ActivityIconView"; }))
+        lowest = std::max(
+            lowest,
+            tile->superview()->convertRectToView(tile->superview()->bounds(), window.get()).maxY());
+    EXPECT_GT(lowest, shown.y());
+    EXPECT_LE(shown.maxY() - lowest, 20);
+    EXPECT_GE(shown.maxY() - lowest, 0);
+    popover->dismissPopoverAnimated(false);
+    device.setPhone();
+}
+
+// On a tablet the composer shows in a sheet narrower than the screen: its buttons and fields
+// stay inside it.
 TEST(MailComposer, FitsTheSheetItIsShownIn) {
     auto& device = ui::Device::current();
     device.setPad();

@@ -171,10 +171,39 @@ TEST(Popover, ShowsBelowItsAnchorAndClosesOnATapOutside) {
     EXPECT_FALSE(content->isViewInWindow());
 
     popover->presentPopoverFromRect({0, 540, 40, 20}, host->view(), false);
-    EXPECT_EQ(popover->contentFrame(), (gfx::Rect{0, 468, 200, 100})) << "lifted off the bottom";
     popover->dismissPopoverAnimated(true);
     EXPECT_FALSE(popover->isPopoverVisible());
     EXPECT_EQ(told, 1);
+}
+
+// A popover lies beside its anchor, never over it while a side has room: below it, else at its
+// right or left, else above it; inside the window.
+TEST(Popover, StaysBesideItsAnchorInsideTheWindow) {
+    struct Case {
+        const char* where;
+        gfx::Rect anchor;
+        gfx::Size size;
+        gfx::Rect shown;
+    };
+    const Case cases[] = {
+        {"below", {260, 40, 40, 20}, {200, 100}, {120, 60, 200, 100}},
+        {"above", {0, 540, 320, 20}, {200, 100}, {60, 440, 200, 100}},
+        {"right", {20, 200, 40, 20}, {200, 400}, {60, 10, 200, 400}},
+        {"left", {260, 300, 40, 20}, {200, 400}, {60, 110, 200, 400}},
+        {"no room beside", {100, 200, 120, 20}, {200, 400}, {60, 168, 200, 400}},
+    };
+    auto host = std::make_shared<Counting>();
+    auto window = std::make_shared<Window>(gfx::Rect{0, 0, 320, 568});
+    window->setRootViewController(host);
+    window->makeKeyAndVisible();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        auto popover = std::make_shared<PopoverController>(std::make_shared<Counting>());
+        popover->setPopoverContentSize(c.size);
+        popover->presentPopoverFromRect(c.anchor, host->view(), false);
+        EXPECT_EQ(popover->contentFrame(), c.shown);
+        popover->dismissPopoverAnimated(false);
+    }
 }
 
 // Content with a clear background still shows on a panel of its own over the screen.
