@@ -1,5 +1,6 @@
 #include "social/screens/QVSSharePhotoViewController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/base/Bundle.h"
@@ -174,9 +175,14 @@ void QVSSharePhotoViewController::layoutPhone() {
     const gfx::Size size = view()->bounds().size;
     const double h = shareButton_->frame().height();
     shareButton_->setFrame({0, size.height - h, size.width, h});
-    const gfx::Rect photo = photoView_->frame();
-    // The toggles' row sits above the share button, the comment fills what is left.
+    // The toggles' row sits above the share button, the comment fills what is left; on a short
+    // screen the photo gives way so that the comment keeps room for its text.
     const double rowTop = shareButton_->frame().minY() - 44;
+    const double top = photoView_->frame().minY();
+    const double side =
+        std::clamp(rowTop - kPhoneCommentHeight - top, 0.0, std::min(320.0, size.width));
+    photoView_->setFrame({std::trunc((size.width - side) / 2), top, side, side});
+    const gfx::Rect photo = photoView_->frame();
     underSocial_->setFrame({0, rowTop, size.width, 44});
     const double half = std::trunc(size.width / 2);
     facebookButton_->setFrame({0, 0, half, 44});
@@ -230,6 +236,7 @@ void QVSSharePhotoViewController::keyboardWillShow(const base::Notification& not
     const double duration = sharePhotoKeyboardDuration(note);
     if (sharePhotoOnPad()) {
         if (!isLandscape()) return;
+        // The toggles' row stays under the comment: it moves with the view.
         const double m = commentView_->frame().minY();
         keyboardShift_ = m + 94;
         ui::View::animate(duration, [this, m] {
@@ -239,9 +246,6 @@ void QVSSharePhotoViewController::keyboardWillShow(const base::Notification& not
             gfx::Rect share = shareButton_->frame();
             share.origin.y -= m + 94;
             shareButton_->setFrame(share);
-            gfx::Rect row = underSocial_->frame();
-            row.origin.y -= m + 50;
-            underSocial_->setFrame(row);
         });
         return;
     }

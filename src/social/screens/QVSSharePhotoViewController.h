@@ -38,6 +38,8 @@ class QVSSharePhotoViewController : public QVSViewController, public ui::TextVie
     // Told when the picture cannot be encoded; the screen stays.
     static constexpr const char* kNotEncodedMessageKey = "_loc:AlertMessagePhotoNotEncoded";
     static constexpr std::size_t kMaxCommentLength = 255;
+    // The comment's height on a phone where the screen has room for it: two lines of its text.
+    static constexpr double kPhoneCommentHeight = 60;
     static constexpr int kPlaceholderTag = 0;
     static constexpr int kUserTextTag = 1;
 

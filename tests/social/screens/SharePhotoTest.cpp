@@ -59,6 +59,11 @@ class SharePhoto : public ::testing::Test {
                 if (note.userInfo["type"].stringValue() == "photo-added")
                     addedUsers.push_back(note.userInfo["userId"].intValue());
             });
+        showHost();
+    }
+
+    // The host screen in a window of the device's screen.
+    void showHost() {
         host = std::make_shared<QVSViewController>();
         window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
         window->setRootViewController(QVSNavigationController::create(host));
@@ -143,24 +148,37 @@ class SharePhoto : public ::testing::Test {
     base::Subscription added;
 };
 
+// On every phone the comment keeps room for two lines of its text: on the short screen the
+// photo gives way to it, as the toggles' row takes its place above the share button.
 TEST_F(SharePhoto, PhoneScreenShowsThePhotoTheCommentAndTheTogglesRow) {
-    open();
-    EXPECT_EQ(share->gaValue(), 1);
-    EXPECT_EQ(share->photoView()->frame(), (gfx::Rect{0, 50, 320, 320}));
-    EXPECT_EQ(share->commentView()->text(), share->commentPlaceholder());
-    EXPECT_EQ(share->commentView()->tag(), QVSSharePhotoViewController::kPlaceholderTag);
-    ASSERT_TRUE(share->underSocial());
-    EXPECT_EQ(share->facebookButton()->superview(), share->underSocial());
-    EXPECT_EQ(share->twitterButton()->superview(), share->underSocial());
-    EXPECT_TRUE(driver.reaches(share->facebookButton()));
-    EXPECT_TRUE(driver.reaches(share->twitterButton()));
-    const double bottom = share->view()->bounds().height();
-    EXPECT_EQ(share->shareButton()->frame().maxY(), bottom);
-    EXPECT_EQ(share->underSocial()->frame().maxY(), share->shareButton()->frame().minY());
-    EXPECT_EQ(share->commentView()->frame().minY(), 370);
-    EXPECT_EQ(share->commentView()->frame().maxY(), share->underSocial()->frame().minY());
-    EXPECT_EQ(share->commentView()->textContainerInset(), (gfx::EdgeInsets{10, 10, 10, 10}));
-    EXPECT_TRUE(driver.find("closeButton"));
+    struct Case {
+        double screenHeight;
+        gfx::Rect photo;
+        double commentHeight;
+    };
+    for (const Case c : {Case{568, {0, 50, 320, 320}, 104}, Case{480, {22, 50, 276, 276}, 60}}) {
+        SCOPED_TRACE(c.screenHeight);
+        ui::Device::current().setPhone(c.screenHeight);
+        showHost();
+        open();
+        EXPECT_EQ(share->gaValue(), 1);
+        EXPECT_EQ(share->photoView()->frame(), c.photo);
+        EXPECT_EQ(share->commentView()->text(), share->commentPlaceholder());
+        EXPECT_EQ(share->commentView()->tag(), QVSSharePhotoViewController::kPlaceholderTag);
+        ASSERT_TRUE(share->underSocial());
+        EXPECT_EQ(share->facebookButton()->superview(), share->underSocial());
+        EXPECT_EQ(share->twitterButton()->superview(), share->underSocial());
+        EXPECT_TRUE(driver.reaches(share->facebookButton()));
+        EXPECT_TRUE(driver.reaches(share->twitterButton()));
+        EXPECT_EQ(share->shareButton()->frame().maxY(), c.screenHeight);
+        EXPECT_EQ(share->underSocial()->frame().maxY(), share->shareButton()->frame().minY());
+        EXPECT_EQ(share->commentView()->frame(),
+                  (gfx::Rect{0, c.photo.maxY(), 320, c.commentHeight}));
+        EXPECT_EQ(share->commentView()->frame().maxY(), share->underSocial()->frame().minY());
+        EXPECT_EQ(share->commentView()->textContainerInset(), (gfx::EdgeInsets{10, 10, 10, 10}));
+        EXPECT_TRUE(driver.find("closeButton"));
+        host->dismissViewControllerAnimated(false);
+    }
 }
 
 TEST_F(SharePhoto, TabletLayoutsFollowTheOrientation) {
@@ -204,6 +222,9 @@ TEST_F(SharePhoto, TabletLayoutsFollowTheOrientation) {
     base::NotificationCenter::defaultCenter().post(ui::Keyboard::kWillShowNotification);
     EXPECT_EQ(share->view()->frame().minY(), 50 + 94);
     EXPECT_EQ(share->shareButton()->frame().minY(), shareY - 144);
+    EXPECT_EQ(share->underSocial()->frame().minY(), share->commentView()->frame().maxY())
+        << "the toggles' row moves with the comment, never over it";
+    EXPECT_FALSE(share->underSocial()->frame().intersects(share->shareButton()->frame()));
     base::NotificationCenter::defaultCenter().post(ui::Keyboard::kWillHideNotification);
     settle();
     EXPECT_EQ(share->view()->frame().minY(), 0);
