@@ -144,6 +144,17 @@ void ZTLoggerTableViewController::placeInHost() {
     gfx::Rect h = host->bounds();
     double height = 0.5 * h.height();
     root->setFrame({0, h.height() - height + constant_, h.width(), height});
+    // Every part of the host's height scales with it (a turn), so each place stays what it was:
+    // the lower or upper half, or out of sight below.
+    root->setAutoresizingMask(
+        ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleTopMargin |
+        ui::Autoresizing::FlexibleHeight | ui::Autoresizing::FlexibleBottomMargin);
+}
+
+double ZTLoggerTableViewController::verticalSpaceConstant() const {
+    auto root = viewIfLoaded();
+    auto host = root ? root->superview() : nullptr;
+    return host ? root->frame().maxY() - host->bounds().height() : constant_;
 }
 
 void ZTLoggerTableViewController::setLogViewPosition(std::uint64_t position) {

@@ -34,7 +34,7 @@ class ZTLoggerTableViewController : public ui::ViewController {
     void setLogContext(int context) { logContext_ = context; }
     std::uint64_t position() const { return position_; }
     // The distance of the viewer's bottom edge below the host's: 0, -half or +half its height.
-    double verticalSpaceConstant() const { return constant_; }
+    double verticalSpaceConstant() const;
     const ZTLoggerDataSource& dataSource() const { return data_; }
     const std::shared_ptr<ui::TableView>& tableView() const { return table_; }
     // The log output that feeds this viewer (any thread; records reach the list on the main one).

@@ -6,10 +6,12 @@
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/SlideOutViewController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "qv/QvTestSupport.h"
 #include "qv/ZTLogCell.h"
 #include "qv/ZTLoggerTableViewController.h"
@@ -148,6 +150,50 @@ TEST_F(ZTLoggerViewerTest, MoveCloseAndTheTwoFingerPress) {
     int running = ui::View::runningAnimationCount();
     viewer_->setLogViewPositionAnimated(0);
     EXPECT_EQ(ui::View::runningAnimationCount(), running);
+}
+
+// Moved in a turned tablet, the viewer keeps its place after a turn back to portrait: the lower or
+// upper half of the host, or out of sight below it. The host is the window's root container, as
+// the terminal's link attaches it.
+TEST(ZTLoggerViewerTurn, EachPlaceFollowsTheHostsNewSize) {
+    struct Case {
+        const char* what;
+        std::function<void(ZTLoggerTableViewController&)> act;
+        gfx::Rect landscape, portrait;
+    };
+    const Case cases[] = {
+        {"lower half",
+         [](ZTLoggerTableViewController&) {},
+         {0, 384, 1024, 384},
+         {0, 512, 768, 512}},
+        {"moved up",
+         [](ZTLoggerTableViewController& v) { v.moveButtonTapped(); },
+         {0, 0, 1024, 384},
+         {0, 0, 768, 512}},
+        {"closed",
+         [](ZTLoggerTableViewController& v) { v.closeButtonTapped(); },
+         {0, 768, 1024, 384},
+         {0, 1024, 768, 512}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::useTestEnvironment();
+        ui::Device::current().setPad();
+        ui::Device::current().setScreenSize({1024, 768});
+        auto host = std::make_shared<ui::SlideOutViewController>(
+            std::make_shared<ui::ViewController>(), std::make_shared<ui::ViewController>());
+        auto window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        window->setRootViewController(host);
+        window->makeKeyAndVisible();
+        auto viewer = ZTLoggerTableViewController::attachToViewController(host, kContext);
+        c.act(*viewer);
+        base::RunLoop::main().advance(1);
+        EXPECT_EQ(viewer->view()->frame(), c.landscape);
+        window->rotate();
+        EXPECT_EQ(viewer->view()->frame(), c.portrait);
+        window->rotate();
+        EXPECT_EQ(viewer->view()->frame(), c.landscape) << "and back";
+    }
 }
 
 TEST_F(ZTLoggerViewerTest, RecordsArriveThroughTheLog) {
