@@ -308,17 +308,18 @@ std::string home() {
     auto path = resolveHome();
     std::lock_guard lock(homes->mutex);
     if (prepared.count(path)) return path;
-    // The home is the user's alone: its folders are 0700, whatever made them before.
+    // The home is the user's alone: its folders are closed to others, whatever made them before
+    // (a link or another user's folder in their place is left as it is, and said).
     for (const char* sub :
          {"", "Documents", "Library", "Library/Caches", "Library/Preferences", "tmp"}) {
         std::error_code ec;
-        auto folder = fs::path(path) / sub;
+        const std::string folder = join(path, sub);  // no trailing slash, which follows a link
         fs::create_directories(folder, ec);
-        if (!ec) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
         if (ec) {
-            LOG_ERROR("cannot create the application folder {}: {}", folder.string(), ec.message());
+            LOG_ERROR("cannot create the application folder {}: {}", folder, ec.message());
             return path;  // try again on the next call
         }
+        (void)restrictToOwner(folder, 0700);
     }
     prepared.insert(path);
     return path;
@@ -432,7 +433,7 @@ namespace {
 
 Error refusal(const std::string& path, std::string_view why) {
     auto description = "not changing the mode of " + path + ": " + std::string(why);
-    LOG_ERROR("{}", description);
+    LOG_WARNING("{}", description);
     return Error::withDescription(kErrorDomain, EPERM, description);
 }
 

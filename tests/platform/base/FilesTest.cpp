@@ -65,6 +65,35 @@ TEST(FilesHomeTest, FallsBackToTheUserDataFolder) {
     setenv("CORVANA_HOME", base.c_str(), 1);
 }
 
+// The home's folders are closed to others on the folders themselves: one that is a link (to a
+// folder open to all) or another user's is left as it is, and the home is used all the same.
+TEST(FilesHomeTest, HomeFoldersAreClosedOnlyWhereTheyAreTheUsersOwn) {
+    const std::string base = std::getenv("CORVANA_HOME");
+    const std::string home = base + "/other-home", elsewhere = base + "/elsewhere";
+    fs::create_directories(home + "/Documents");
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink(elsewhere, home + "/Library");
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) ASSERT_EQ(::chown((home + "/Documents").c_str(), 65534, 65534), 0);
+    for (const auto& folder : {home, home + "/Documents", elsewhere})
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 0777) : 0u;
+    };
+
+    setenv("CORVANA_HOME", home.c_str(), 1);
+    basetest::LogCapture log;
+    EXPECT_EQ(files::home(), home);
+    EXPECT_EQ(modeOf(home), 0700u);
+    EXPECT_EQ(modeOf(elsewhere), 0755u) << "a link's folder is left as it was";
+    EXPECT_TRUE(log.contains("it is a link"));
+    EXPECT_EQ(modeOf(home + "/Documents"), asRoot ? 0755u : 0700u);
+    if (asRoot) EXPECT_TRUE(log.contains("it belongs to another user"));
+    EXPECT_EQ(modeOf(elsewhere + "/Caches"), 0700u) << "made by the home, inside the link";
+    setenv("CORVANA_HOME", base.c_str(), 1);
+}
+
 TEST(FilesPathTest, PathStringsFollowTheSystemRules) {
     struct Case {
         std::string path, last, deletingLast, extension, deletingExtension;
