@@ -14,12 +14,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "crm/client/QVCRM.h"
@@ -187,6 +190,28 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// Keeps every core busy twice over while it lives, as a shared build machine is: a launch's page
+// faults and system calls cost more then, so the launch goals are measured both ways.
+class BusyMachine {
+  public:
+    BusyMachine() {
+        const unsigned loops = 2 * std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < loops; ++i)
+            threads_.emplace_back([this] {
+                std::uint64_t n = 0;
+                while (!stop_.load(std::memory_order_relaxed)) benchmark::DoNotOptimize(++n);
+            });
+    }
+    ~BusyMachine() {
+        stop_ = true;
+        for (auto& thread : threads_) thread.join();
+    }
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
 // What many launches without the CRM's server leave in a home: both saved queues at their bound;
 // and a signed-in social session in the keychain, which every launch reads and writes again.
 void fillQueuesAndKeychain(const fs::path& home) {
@@ -248,7 +273,7 @@ void timeInPairs(benchmark::State& state, const std::function<double()>& measure
 }
 
 // Later launches of a home with full queues and a keychain beside those of a plain home.
-void BM_LaterLaunchWithFullQueuesAndKeychain(benchmark::State& state) {
+void fullQueuesAndKeychain(benchmark::State& state, bool busy) {
     Folder folder;
     fs::path script = quitScript(folder);
     fs::path plain = folder.path / "plain", full = folder.path / "full";
@@ -259,17 +284,31 @@ void BM_LaterLaunchWithFullQueuesAndKeychain(benchmark::State& state) {
         return;
     }
     fillQueuesAndKeychain(full);
+    std::optional<BusyMachine> load;
+    if (busy) load.emplace();
     timeInPairs(
         state, [&] { return launch(full, script); }, [&] { return launch(plain, script); },
         "reference_median_us", "goal: under 1.5 x a plain later launch");
+}
+
+void BM_LaterLaunchWithFullQueuesAndKeychain(benchmark::State& state) {
+    fullQueuesAndKeychain(state, false);
 }
 BENCHMARK(BM_LaterLaunchWithFullQueuesAndKeychain)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
 
+void BM_LaterLaunchWithFullQueuesAndKeychainBusy(benchmark::State& state) {
+    fullQueuesAndKeychain(state, true);
+}
+BENCHMARK(BM_LaterLaunchWithFullQueuesAndKeychainBusy)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
 // A later launch beside `corvana --version`.
-void BM_LaterLaunchBesideVersion(benchmark::State& state) {
+void laterLaunchBesideVersion(benchmark::State& state, bool busy) {
     Folder folder;
     fs::path script = quitScript(folder);
     fs::path home = folder.path / "home";
@@ -278,11 +317,26 @@ void BM_LaterLaunchBesideVersion(benchmark::State& state) {
         state.SkipWithError("corvana failed");
         return;
     }
+    std::optional<BusyMachine> load;
+    if (busy) load.emplace();
     timeInPairs(
         state, [&] { return launch(home, script); }, [&] { return launch(folder.path, {}, true); },
         "version_median_us", "goal: under 2.5 x corvana --version");
 }
+
+void BM_LaterLaunchBesideVersion(benchmark::State& state) {
+    laterLaunchBesideVersion(state, false);
+}
 BENCHMARK(BM_LaterLaunchBesideVersion)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
+// The same with every core busy twice over.
+void BM_LaterLaunchBesideVersionBusy(benchmark::State& state) {
+    laterLaunchBesideVersion(state, true);
+}
+BENCHMARK(BM_LaterLaunchBesideVersionBusy)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
