@@ -181,7 +181,7 @@ void QVCRM::authorizeWithDeviceId(const std::optional<std::string>& deviceId, bo
     if (credentials_.loginMode == kQVCLoginModeUser && credentials_.login) return;
     bool signUp = !credentials_.loginMode || credentials_.login != *deviceId;
     if (isSignUp) *isSignUp = signUp;
-    if (isRunning({kQVCLoginModeDevice, *deviceId, signUp, false})) return;
+    if (isServed({kQVCLoginModeDevice, *deviceId, signUp, false})) return;
     setAuthorizeBlock(kQVCLoginModeDevice, *deviceId, signUp, false);
     reauthorize();
 }
@@ -196,20 +196,25 @@ void QVCRM::authorizeWithUserId(const std::optional<std::string>& userId, bool* 
     bool signUp = upgrade || credentials_.login != *userId;
     if (isSignUp) *isSignUp = signUp;
     if (isUpgrade) *isUpgrade = upgrade;
-    if (isRunning({kQVCLoginModeUser, *userId, signUp, upgrade})) return;
+    if (isServed({kQVCLoginModeUser, *userId, signUp, upgrade})) return;
     setAuthorizeBlock(kQVCLoginModeUser, *userId, signUp, upgrade);
     reauthorize();
 }
 
-bool QVCRM::isRunning(const Authorization& asked) const {
-    // Its session serves this one too (a launch's stored login and the social service's
-    // authorization of the same account).
-    return reauthorizing_ && running_ == asked;
+bool QVCRM::isServed(const Authorization& asked) const {
+    // The one running now is this very one: its session serves this one too (a launch's stored
+    // login and the social service's authorization of the same account).
+    if (reauthorizing_) return running_ == asked;
+    // Logged in already with this login in this mode, and nothing else asked for since: the
+    // social service may report the account after the stored login has ended.
+    return !asked.signUp && sessionId_ && !authorizationPending_ &&
+           credentials_.loginMode == asked.mode && credentials_.login == asked.login;
 }
 
 void QVCRM::setAuthorizeBlock(std::string mode, std::string login, bool signUp, bool upgrade) {
     // One asked for while another runs is started when that one ends.
     if (reauthorizing_) authorizationQueued_ = true;
+    authorizationPending_ = true;
     const std::uint64_t generation = ++authorizeGeneration_;
     authorizeBlock_ =
         base::bindWeakOr(this, noClient, [mode, login, signUp, upgrade, generation](QVCRM& self) {
@@ -221,8 +226,10 @@ void QVCRM::setAuthorizeBlock(std::string mode, std::string login, bool signUp, 
                 .continueWith(
                     base::bindWeakOr(&self, passOn, [generation](QVCRM& me, const Link& outcome) {
                         // Only this authorization is done: a newer one stays pending.
-                        if (!outcome.isFaulted() && me.authorizeGeneration_ == generation)
+                        if (!outcome.isFaulted() && me.authorizeGeneration_ == generation) {
                             me.authorizeBlock_ = nullptr;
+                            me.authorizationPending_ = false;
+                        }
                         return outcome;
                     }));
         });

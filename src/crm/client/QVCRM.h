@@ -69,7 +69,8 @@ class QVCRM : public std::enable_shared_from_this<QVCRM> {
     void userOrPlatformChanged() { scheduleArchive(); }
 
     // Device authorization (mode "device"): a sign-up when nothing or another login is stored,
-    // else a login; nothing when a user login is stored. `isSignUp` tells which.
+    // else a login; nothing when a user login is stored. `isSignUp` tells which. Neither
+    // operation starts anything when this login is running or already has the session.
     void authorizeWithDeviceId(const std::optional<std::string>& deviceId, bool* isSignUp);
     // User authorization (mode "user"): a sign-up when upgrading a device account or for
     // another user, else a login.
@@ -154,8 +155,9 @@ class QVCRM : public std::enable_shared_from_this<QVCRM> {
     Link authorizeLink(const std::string& mode, const std::string& login, bool signUp,
                        bool upgrade);
     void setAuthorizeBlock(std::string mode, std::string login, bool signUp, bool upgrade);
-    // True when the authorization running now is this very one.
-    bool isRunning(const Authorization& asked) const;
+    // True when the authorization running now is this very one, or the session is already
+    // this one's.
+    bool isServed(const Authorization& asked) const;
     std::optional<Link> reauthorizeTask();
     std::optional<Link> reauthorizeRun();
     void authorizationFinished(const Link& outcome);
@@ -185,6 +187,8 @@ class QVCRM : public std::enable_shared_from_this<QVCRM> {
     // An explicit authorization asked for while another ran; each one's number, so that the
     // end of an older one leaves a newer one pending.
     bool authorizationQueued_ = false;
+    // An explicit authorization is set and has not succeeded yet.
+    bool authorizationPending_ = false;
     std::uint64_t authorizeGeneration_ = 0;
     bool sending_ = false;
     double retryDelay_ = kFirstRetryDelay;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +121,34 @@ TEST_F(CrmEndToEnd, FirstLaunchSignsUpSyncsTheCatalogueAndPingsThenTheNextLogsIn
     EXPECT_EQ(std::count(all.begin(), all.end(), "Login"), 1) << log;
     const std::string start = transcript.substr(0, transcript.find("> wait 5"));
     EXPECT_NE(start.find("items=2"), std::string::npos) << transcript;
+}
+
+// Signed in to the social service: each later launch logs in once, as that user. The stored
+// login starts the launch; the service reports the signed-in user later, often after that login
+// has ended, and the same user with the session starts nothing more.
+TEST_F(CrmEndToEnd, ASignedInHomeLogsInOnceEachLaunch) {
+    run("crm_signin");
+    auto count = [&](const char* action) {
+        auto all = actions(readFile(crmLog));
+        return std::count(all.begin(), all.end(), action);
+    };
+    ASSERT_EQ(count("SignUp"), 2) << "the device's, then the user's" << readFile(crmLog);
+    std::vector<long> logins;
+    std::string counts;
+    for (int launch = 0; launch < 8; ++launch) {
+        const auto before = count("Login");
+        run("crm_signed_in_launch");
+        logins.push_back(count("Login") - before);
+        counts += (launch ? ", " : "") + std::to_string(logins.back());
+    }
+    std::printf("[ logins ] over eight later launches: %s\n", counts.c_str());
+    const std::string log = readFile(crmLog);
+    EXPECT_EQ(logins, std::vector<long>(8, 1)) << counts << "\n" << log;
+    EXPECT_EQ(count("SignUp"), 2) << log;
+    for (const auto& line : lines(log)) {
+        if (line.rfind("Login(", 0) == 0)
+            EXPECT_NE(line.find("login_mode=user login=1"), std::string::npos) << line;
+    }
 }
 
 // The CRM peer as scripts/run starts it: the package's settings with the run's additions, the

@@ -208,13 +208,19 @@ TEST_F(QVCRMTest, UserSignInUpgradesOnceThenLogsIn) {
     EXPECT_TRUE(request.upgrade());
     EXPECT_EQ(crm->credentials().loginMode, "user");
 
-    // A device authorization never replaces the user.
+    // A device authorization never replaces the user, and the same user with the session
+    // starts nothing; without it, the same user logs in.
     crm->authorizeWithDeviceId("dev-1", &signUp);
     EXPECT_FALSE(signUp);
     server.received.clear();
     crm->authorizeWithUserId("user-7", &signUp, &upgrade);
     EXPECT_FALSE(signUp);
     EXPECT_FALSE(upgrade);
+    server.settle();
+    EXPECT_TRUE(server.received.empty());
+    crm->setSessionId(std::nullopt);
+    crm->authorizeWithUserId("user-7", &signUp, &upgrade);
+    EXPECT_FALSE(signUp);
     server.settle();
     EXPECT_EQ(server.actions(), (std::vector<std::uint32_t>{kLogin}));
 }
@@ -239,22 +245,28 @@ TEST_F(QVCRMTest, AUserSignInDuringTheDeviceSignUpRunsWhenItEnds) {
 }
 
 // A later launch: the stored credentials log in for the first link, and the social service's
-// authorization arrives while that login runs. The same login starts nothing more; another
-// one goes next.
-TEST_F(QVCRMTest, AnAuthorizationArrivingDuringTheStoredLoginRunsOnlyWhenItDiffers) {
+// authorization arrives while that login runs, or once it has ended. The same login starts
+// nothing more; another one goes next.
+TEST_F(QVCRMTest, AnAuthorizationArrivingWithTheStoredLoginRunsOnlyWhenItDiffers) {
     struct Case {
         const char* name;
         bool storedUser;
         const char* device;  // the device authorization that arrives, or none
         const char* user;    // the user authorization that arrives, or none
+        bool late;           // after the stored login has ended
         std::vector<std::uint32_t> actions;
     };
     const Case cases[] = {
-        {"sameDevice", false, "dev-1", nullptr, {kLogin, kTrack}},
-        {"sameUser", true, nullptr, "user-7", {kLogin, kTrack}},
-        {"sameUserAndItsDevice", true, "dev-1", "user-7", {kLogin, kTrack}},
-        {"anotherDevice", false, "dev-2", nullptr, {kLogin, kSignUp, kTrack}},
-        {"aUserSignIn", false, "dev-1", "user-7", {kLogin, kSignUp, kTrack}},
+        {"sameDevice", false, "dev-1", nullptr, false, {kLogin, kTrack}},
+        {"sameUser", true, nullptr, "user-7", false, {kLogin, kTrack}},
+        {"sameUserAndItsDevice", true, "dev-1", "user-7", false, {kLogin, kTrack}},
+        {"anotherDevice", false, "dev-2", nullptr, false, {kLogin, kSignUp, kTrack}},
+        {"aUserSignIn", false, "dev-1", "user-7", false, {kLogin, kSignUp, kTrack}},
+        {"sameDeviceLate", false, "dev-1", nullptr, true, {kLogin, kTrack}},
+        {"sameUserLate", true, nullptr, "user-7", true, {kLogin, kTrack}},
+        {"sameUserAndItsDeviceLate", true, "dev-1", "user-7", true, {kLogin, kTrack}},
+        {"anotherDeviceLate", false, "dev-2", nullptr, true, {kLogin, kTrack, kSignUp}},
+        {"aUserSignInLate", false, "dev-1", "user-7", true, {kLogin, kTrack, kSignUp}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,13 +282,14 @@ TEST_F(QVCRMTest, AnAuthorizationArrivingDuringTheStoredLoginRunsOnlyWhenItDiffe
         makeClient();  // the next launch
         server.received.clear();
         track(1);
+        if (c.late) server.settle();
         if (c.device) crm->authorizeWithDeviceId(c.device, nullptr);
         if (c.user) crm->authorizeWithUserId(c.user, nullptr, nullptr);
         server.settle();
         EXPECT_EQ(server.actions(), c.actions);
         ASSERT_TRUE(crm->sessionId());
-        EXPECT_EQ(server.received.back().session_id(), *crm->sessionId());
         EXPECT_TRUE(crm->events().empty());
+        if (!c.late) EXPECT_EQ(server.received.back().session_id(), *crm->sessionId());
     }
 }
 
