@@ -4,6 +4,8 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
+#include <utility>
 
 #include "platform/base/Bundle.h"
 #include "platform/base/Files.h"
@@ -127,6 +129,27 @@ void sendNextFollowOf(std::int64_t userId) {
     send();
 }
 
+// The turn of a person's change on its way: it passes to the next change when the request ends
+// in any way. A cancelled request never calls back; its handler, and the turn with it, goes.
+class FollowTurn {
+  public:
+    explicit FollowTurn(std::int64_t userId) : userId_(userId) {}
+    FollowTurn(const FollowTurn&) = delete;
+    FollowTurn& operator=(const FollowTurn&) = delete;
+    ~FollowTurn() {
+        // On a later turn of the loop: the client may be in the middle of cancelling.
+        if (!passed_) base::postToMain([userId = userId_] { sendNextFollowOf(userId); });
+    }
+    void pass() {
+        if (std::exchange(passed_, true)) return;
+        sendNextFollowOf(userId_);
+    }
+
+  private:
+    std::int64_t userId_;
+    bool passed_ = false;
+};
+
 // Follow and unfollow show the alert of a refusing status as well. A person's changes leave one
 // at a time, in the order asked: one asked while another is on its way (a profile shows its
 // change at once, and a list's row may be tapped before the reply) would reach the server first
@@ -142,9 +165,10 @@ void sendFollow(const char* routeName, const QVSUser& user, QVSUser::ErrorComple
     auto send = [routeName, placeholders, userId = *id, completion = std::move(completion)] {
         QVSObjectRequest::sendRoute(
             routeName, placeholders, {},
-            [userId, completion](const std::optional<base::Error>& error) {
+            [turn = std::make_shared<FollowTurn>(userId),
+             completion](const std::optional<base::Error>& error) {
                 if (completion) completion(error);
-                sendNextFollowOf(userId);
+                turn->pass();
             },
             true);
     };

@@ -671,6 +671,31 @@ TEST_F(SocialPeerWorld, PeopleRequestsFillTheListsAndReportRefusals) {
     EXPECT_FALSE(QVSComplaint::complaintWithUser(ann));
 }
 
+// A person's follow changes leave one at a time. One whose request is cancelled never hears
+// back, yet the person's next change still leaves and is answered.
+TEST_F(SocialPeerWorld, AFollowChangeLeavesAfterTheOneBeforeItWasCancelled) {
+    ASSERT_FALSE(signIn("bo@halvio.test", peers::SocialPeer::kSeedPassword));
+    QVSUser cy = QVSUser::userWithId(3);
+    ASSERT_TRUE(cy);
+    peer->hold("user/3/follow");
+    int heard = 0;
+    cy.postFollowWithCompletion([&](const std::optional<base::Error>&) { ++heard; });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return peer->heldCount() == 1; }, 20));
+    QVSAppManager::manager()->httpClient()->cancelAllTasks();
+    peer->release("user/3/follow");
+
+    auto sent = [&](const std::string& path) {
+        int n = 0;
+        for (const auto& r : peer->requests()) n += r.path.ends_with(path);
+        return n;
+    };
+    bool answered = false;
+    cy.postUnfollowWithCompletion([&](const std::optional<base::Error>&) { answered = true; });
+    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return answered; }, 20));
+    EXPECT_EQ(sent("/user/3/unfollow"), 1);
+    EXPECT_EQ(heard, 0) << "a cancelled request never calls back";
+}
+
 // A server that answers a page with far more than it was asked for: the page keeps what it
 // asked for, every other list at most the bound, and the rest never reaches the store.
 TEST_F(SocialPeerWorld, ListPagesKeepNoMoreThanTheyAskedFor) {
