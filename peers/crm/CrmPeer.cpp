@@ -34,12 +34,18 @@ namespace {
 
 constexpr std::size_t kMaxFrame = 16u << 20;
 
+// How much a connection reads, and what it does then.
+struct ReadLimit {
+    std::size_t bytes = 0;
+    bool stall = false;  // read no more and wait for the client to close, rather than reset
+};
+
 struct Connection {
     std::size_t index = 0;
     int fd = -1;
     SSL* ssl = nullptr;
     std::string received;
-    std::optional<std::size_t> readLimit;  // reset once this many bytes were read
+    std::optional<ReadLimit> readLimit;
     bool clientClosed = false;
     std::thread thread;
 };
@@ -69,7 +75,8 @@ struct CrmPeer::Impl {
     std::map<std::uint32_t, std::deque<CrmReply>> queuedReplies;
     std::function<void(const std::string&)> observer;
     bool pairReplies = false;
-    std::optional<std::size_t> nextReadLimit;
+    std::optional<ReadLimit> nextReadLimit;
+    std::optional<ReadLimit> everyReadLimit;
     bool recording = true;
     std::size_t unrecordedFrames = 0;
     std::string heldReply;        // a reply waiting for its pair
@@ -247,7 +254,7 @@ struct CrmPeer::Impl {
         char buf[65536];
         while (!stopping) {
             std::size_t room = sizeof buf;
-            if (c->readLimit) room = std::min(room, *c->readLimit - total);
+            if (c->readLimit) room = std::min(room, c->readLimit->bytes - total);
             if (!(c->ssl && SSL_pending(c->ssl) > 0)) {
                 pollfd p{c->fd, POLLIN, 0};
                 int r = ::poll(&p, 1, 20);
@@ -272,7 +279,11 @@ struct CrmPeer::Impl {
             pending.append(buf, std::size_t(n));
             if (!cutFrames(*c, pending)) break;
             total += std::size_t(n);
-            if (c->readLimit && total >= *c->readLimit) {
+            if (c->readLimit && total >= c->readLimit->bytes) {
+                if (c->readLimit->stall) {
+                    waitForClientClose(*c);
+                    break;
+                }
                 linger l{1, 0};
                 setsockopt(c->fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
                 break;
@@ -283,6 +294,14 @@ struct CrmPeer::Impl {
             c->clientClosed = true;
         }
         closeConnection(*c);  // with a zero linger (reset fault) this sends RST
+    }
+
+    // Reads nothing more: the client's bytes stay in the buffers until it closes.
+    void waitForClientClose(Connection& c) {
+        while (!stopping) {
+            pollfd p{c.fd, POLLRDHUP, 0};
+            if (::poll(&p, 1, 20) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) return;
+        }
     }
 
     // Cuts every whole frame off `pending` and answers it, the replies in one write; false when
@@ -357,6 +376,7 @@ struct CrmPeer::Impl {
             {
                 std::lock_guard lock(mutex);
                 c->readLimit = std::exchange(nextReadLimit, std::nullopt);
+                if (!c->readLimit) c->readLimit = everyReadLimit;
                 c->index = connections.size();
                 connections.push_back(c);
             }
@@ -443,9 +463,14 @@ void CrmPeer::setPairReplies(bool pair) {
     impl_->pairReplies = pair;
 }
 
-void CrmPeer::resetAfterReading(std::size_t bytes) {
+void CrmPeer::resetAfterReading(std::size_t bytes, bool everyConnection) {
     std::lock_guard lock(impl_->mutex);
-    impl_->nextReadLimit = bytes;
+    (everyConnection ? impl_->everyReadLimit : impl_->nextReadLimit) = ReadLimit{bytes, false};
+}
+
+void CrmPeer::stallAfterReading(std::size_t bytes) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->nextReadLimit = ReadLimit{bytes, true};
 }
 
 void CrmPeer::setRecording(bool keep) {

@@ -84,9 +84,13 @@ class CrmPeer {
     std::vector<std::string> decodedLog() const;
     // Holds each reply until the next one is ready, then writes both in one write.
     void setPairReplies(bool pair);
-    // Fault: the next connection reads no more than `bytes` (through a small receive buffer),
-    // answers the frames they hold whole, then resets with the rest unread.
-    void resetAfterReading(std::size_t bytes);
+    // Fault: the next connection (with `everyConnection`, each one from now on) reads no more
+    // than `bytes` (through a small receive buffer), answers the frames they hold whole, then
+    // resets with the rest unread.
+    void resetAfterReading(std::size_t bytes, bool everyConnection = false);
+    // Fault: as resetAfterReading for the next connection, which then reads nothing more and
+    // stays open until the client closes it.
+    void stallAfterReading(std::size_t bytes);
 
     std::vector<CrmFrame> frames() const;
     std::size_t frameCount() const;

@@ -164,7 +164,6 @@ void RXMessageDispatcher::sendAllMessages() {
             failing = true;
         }
     }
-    bufferSend_.clear();
     bool sentRequest = false;
     while (auto message = queueMessagesSend_.dequeueMessage()) {
         if (failing) {
@@ -179,15 +178,32 @@ void RXMessageDispatcher::sendAllMessages() {
         }
         std::uint8_t header[kRXMessageMaxHeaderSize];
         std::size_t headerSize = writeVarint32(std::uint32_t(bytes->size()), header);
-        bufferSend_.insert(bufferSend_.end(), header, header + headerSize);
+        bufferSend_.assign(header, header + headerSize);
         bufferSend_.insert(bufferSend_.end(), bytes->begin(), bytes->end());
-        if (std::dynamic_pointer_cast<RXRequest>(message)) sentRequest = true;
+        auto request = std::dynamic_pointer_cast<RXRequest>(message);
+        if (request) sentRequest = true;
+        // Frame by frame: the transport writes them together, and a reconnect writes again only
+        // the frames the socket had not taken, of requests still waiting.
+        if (transport_)
+            transport_->sendData(bufferSend_.data(), bufferSend_.size(), stillWaiting(request));
     }
-    if (!bufferSend_.empty() && transport_) {
-        transport_->sendData(bufferSend_.data(), bufferSend_.size());
-        bufferSend_.clear();
-    }
+    bufferSend_.clear();
     if (sentRequest) scheduleTimeoutCheck();
+}
+
+RXTransport::StillWanted RXMessageDispatcher::stillWaiting(
+    const std::shared_ptr<RXRequest>& request) {
+    if (!request) return {};
+    return [weak = weak_from_this(), cid = request->correlationId(),
+            listener = std::weak_ptr<RXRequest>(request)] {
+        auto self = weak.lock();
+        auto waiting = listener.lock();
+        if (!self || !waiting) return false;
+        auto found = self->listenersCID_.find(cid);
+        // A reply (or its failure) already queued for delivery ends the request too.
+        return found != self->listenersCID_.end() && found->second.listener == waiting &&
+               !self->queueMessagesRecv_.containsCorrelationId(cid);
+    };
 }
 
 void RXMessageDispatcher::cancelMessage(const std::shared_ptr<RXMessage>& message,

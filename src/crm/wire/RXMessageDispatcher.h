@@ -14,11 +14,12 @@
 #include "crm/wire/RXMessagesListener.h"
 #include "crm/wire/RXMessagesQueue.h"
 #include "crm/wire/RXResponseError.h"
+#include "crm/wire/RXTransport.h"
 #include "crm/wire/RXTransportListener.h"
 #include "platform/base/Value.h"
 #include "platform/base/WorkInFlight.h"
 
-class RXTransport;
+class RXRequest;
 
 // One waiting request: the request, its deadline (uptime seconds) and its transport's URL.
 struct RXListenerInfo {
@@ -108,6 +109,8 @@ class RXMessageDispatcher : public RXMessagesListener,
 
     void scheduleSend();
     void scheduleProcessInput();
+    // For the transport: whether the request of a frame still waits for its reply.
+    RXTransport::StillWanted stillWaiting(const std::shared_ptr<RXRequest>& request);
     // One received envelope; false when it does not parse.
     bool receiveFrame(const std::uint8_t* bytes, std::size_t size);
     void decodeOffLoop(std::shared_ptr<RXMessage> plain, base::Data frame);

@@ -85,9 +85,9 @@ bool RXTransport::onReceivedData(const std::uint8_t* bytes, std::size_t size) {
     return false;
 }
 
-void RXTransport::onSendedData(const std::uint8_t* bytes, std::size_t size) {
+void RXTransport::onSendedData(const std::uint8_t* bytes, std::size_t size, bool again) {
     onActivity();
-    reconnectAttemptsLeft_ = reconnectOnError_;
+    if (!again) reconnectAttemptsLeft_ = reconnectOnError_;
     for (const auto& listener : liveListeners())
         listener->onTransportSendedData(*this, bytes, size);
 }

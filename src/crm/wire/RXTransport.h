@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,14 +36,22 @@ class RXTransport : public std::enable_shared_from_this<RXTransport> {
     void unsubscribe(const RXTransportListener* listener);
 
     bool onReceivedData(const std::uint8_t* bytes, std::size_t size);
-    void onSendedData(const std::uint8_t* bytes, std::size_t size);
+    // `again`: bytes an earlier connection was given already. They tell the listeners but leave
+    // the reconnect attempts as they are, so a server that resets on them runs out of attempts.
+    void onSendedData(const std::uint8_t* bytes, std::size_t size, bool again = false);
     void onOpened();
     virtual void onActivity() {}
     void onConnecting();
     void onError(const std::optional<base::Error>& error);
 
-    // Queues bytes for writing; the base drops them.
-    virtual void sendData(const std::uint8_t* bytes, std::size_t size) { (void)bytes, (void)size; }
+    // Asked before a queued frame is written (again): false drops it unwritten.
+    using StillWanted = std::function<bool()>;
+
+    // Queues one frame for writing; the base drops it. `wanted` (when given) keeps a frame
+    // whose request has ended meanwhile from leaving.
+    virtual void sendData(const std::uint8_t* bytes, std::size_t size, StillWanted wanted = {}) {
+        (void)bytes, (void)size, (void)wanted;
+    }
     void open();
     void reconnect();
     virtual void close();

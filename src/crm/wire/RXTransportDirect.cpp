@@ -83,13 +83,15 @@ void RXTransportDirect::doClose() {
     std::lock_guard lock(lock_);
     sendCall_.cancel();
     if (!streams_) return;
-    // What the socket had not taken whole goes out again, from its first byte, on the next
-    // connection: the peer sees every frame whole there.
+    // The frames the socket had not taken whole go out again, each from its first byte, on the
+    // next connection: the peer sees every frame whole there, and none that it had whole before.
     forgetWrittenChunks();
+    for (auto& chunk : queueUnconfirmed_) chunk.sentBefore = true;
     queueSend_.insert(queueSend_.begin(), std::make_move_iterator(queueUnconfirmed_.begin()),
                       std::make_move_iterator(queueUnconfirmed_.end()));
     queueUnconfirmed_.clear();
     unconfirmedOffset_ = 0;
+    dropUnwantedChunks();
     auto streams = std::move(streams_);
     streams_.reset();
     streams->setEventHandler(nullptr);
@@ -107,9 +109,11 @@ void RXTransportDirect::close() {
     RXTransport::close();
 }
 
-void RXTransportDirect::sendData(const std::uint8_t* bytes, std::size_t size) {
+void RXTransportDirect::sendData(const std::uint8_t* bytes, std::size_t size, StillWanted wanted) {
     std::lock_guard lock(lock_);
-    queueSend_.push_back(RXDirectMessage::directMessageWithData(bytes, size));
+    auto chunk = RXDirectMessage::directMessageWithData(bytes, size);
+    chunk.wanted = std::move(wanted);
+    queueSend_.push_back(std::move(chunk));
     // The write poll would find the chunk within 0.05 s; an open stream takes it on the next turn.
     if (streams_ && streams_->writeStatus() == StreamStatus::Open) scheduleSend(0);
 }
@@ -196,9 +200,14 @@ void RXTransportDirect::forgetWrittenChunks() {
     }
 }
 
+void RXTransportDirect::dropUnwantedChunks() {
+    std::erase_if(queueSend_, [](const RXDirectMessage& chunk) { return !chunk.isWanted(); });
+}
+
 void RXTransportDirect::sendDataToStream() {
     std::lock_guard lock(lock_);
     forgetWrittenChunks();
+    dropUnwantedChunks();
     if (queueSend_.empty()) {
         if (streams_) scheduleSend(kWritePollInterval);
         return;
@@ -208,7 +217,7 @@ void RXTransportDirect::sendDataToStream() {
         return;
     }
     // Everything queued leaves in one write (one TLS record as far as it fits); the pair keeps
-    // what the socket does not take at once, so every frame leaves whole. The chunks stay here
+    // what the socket does not take at once, so every frame leaves whole. The frames stay here
     // until the socket has taken them, for a reconnect to write again.
     std::string joined;
     for (const auto& chunk : queueSend_) joined.append(chunk.data.begin(), chunk.data.end());
@@ -216,14 +225,14 @@ void RXTransportDirect::sendDataToStream() {
     queueUnconfirmed_.insert(queueUnconfirmed_.end(), std::make_move_iterator(queueSend_.begin()),
                              std::make_move_iterator(queueSend_.end()));
     queueSend_.clear();
-    std::vector<base::Data> sent;
+    std::vector<std::pair<base::Data, bool>> sent;
     for (std::size_t i = first; i < queueUnconfirmed_.size(); ++i)
-        sent.push_back(queueUnconfirmed_[i].data);
+        sent.emplace_back(queueUnconfirmed_[i].data, queueUnconfirmed_[i].sentBefore);
     auto streams = streams_;
     streams->send(std::move(joined));
-    for (const auto& chunk : sent) {
+    for (const auto& [data, again] : sent) {
         if (streams_ != streams) break;
-        onSendedData(chunk.data(), chunk.size());
+        onSendedData(data.data(), data.size(), again);
     }
 }
 

@@ -13,12 +13,16 @@ enum class StreamEvent;
 enum class StreamSide;
 }  // namespace net
 
-// One outgoing chunk: a copy of the bytes given to sendData.
+// One outgoing frame: a copy of the bytes given to sendData.
 struct RXDirectMessage {
     base::Data data;
+    RXTransport::StillWanted wanted;
+    bool sentBefore = false;  // an earlier connection was given it
+
     static RXDirectMessage directMessageWithData(const std::uint8_t* bytes, std::size_t size) {
-        return RXDirectMessage{base::Data(bytes, bytes + size)};
+        return RXDirectMessage{base::Data(bytes, bytes + size), {}};
     }
+    bool isWanted() const { return !wanted || wanted(); }
 };
 
 // The transport over one TCP connection (a read and a write stream) on the main run loop.
@@ -38,11 +42,11 @@ class RXTransportDirect : public RXTransport {
     static void keepAlive(bool on, int socket, int timeoutSeconds);
 
     void close() override;
-    void sendData(const std::uint8_t* bytes, std::size_t size) override;
+    void sendData(const std::uint8_t* bytes, std::size_t size, StillWanted wanted = {}) override;
 
     std::size_t readBufferSize() const { return bufferRead_.size(); }
-    // Chunks not yet handed to the streams, and those handed over that the socket has not
-    // taken whole yet: a new connection writes both again.
+    // Frames not yet handed to the streams, and those handed over that the socket has not
+    // taken whole yet: a new connection writes both again, each whole, unless no longer wanted.
     std::size_t queuedChunkCount() const { return queueSend_.size() + queueUnconfirmed_.size(); }
 
   protected:
@@ -61,8 +65,10 @@ class RXTransportDirect : public RXTransport {
 
   private:
     void scheduleSend(double seconds);
-    // Lets go of the handed-over chunks that the socket has taken whole.
+    // Lets go of the handed-over frames that the socket has taken whole.
     void forgetWrittenChunks();
+    // Lets go of the queued frames whose requests have ended.
+    void dropUnwantedChunks();
 
     mutable std::recursive_mutex lock_;
     std::shared_ptr<net::SocketStreamPair> streams_;

@@ -31,6 +31,7 @@ using base::libcrypto;
 using detail::libssl;
 
 constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kTlsRecordBytes = 16 * 1024;  // the most plain text one TLS record holds
 
 SSL* asSsl(void* p) {
     return static_cast<SSL*>(p);
@@ -525,9 +526,12 @@ bool SocketStreamPair::flush() {
         long n;
         if (ssl_) {
             // After a "want" OpenSSL needs the same length again; the buffer itself may move.
-            std::size_t length =
-                tlsRetryLength_ ? tlsRetryLength_
-                                : std::min<std::size_t>(outBuffer_.size(), std::size_t(1) << 30);
+            // One record a call: a call that goes on to a second record after finishing a
+            // pending one reports neither when the second cannot be written, so the count of
+            // bytes taken would fall behind what the peer may already have read.
+            std::size_t length = tlsRetryLength_
+                                     ? tlsRetryLength_
+                                     : std::min<std::size_t>(outBuffer_.size(), kTlsRecordBytes);
             libcrypto().ERR_clear_error();
             errno = 0;
             n = libssl().SSL_write(asSsl(ssl_), outBuffer_.data(), int(length));

@@ -105,13 +105,15 @@ class FakeTransport : public RXTransport {
   public:
     explicit FakeTransport(std::string url = "socket://crm.test:7778")
         : RXTransport(std::move(url)) {}
-    std::vector<std::string> sent;
+    std::vector<std::string> sent;  // frame by frame
+    std::vector<StillWanted> wanted;
     bool openSucceeds = true;
     int opens = 0;
     int closes = 0;
 
-    void sendData(const std::uint8_t* bytes, std::size_t size) override {
+    void sendData(const std::uint8_t* bytes, std::size_t size, StillWanted stillWanted) override {
         sent.emplace_back(reinterpret_cast<const char*>(bytes), size);
+        wanted.push_back(std::move(stillWanted));
     }
     void deliver(const std::string& bytes) {
         onReceivedData(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
 #include <set>
 
 #include "CrmTestSupport.h"
@@ -249,42 +253,182 @@ TEST_F(LoopbackTest, ResetReconnectsAndTheNextRequestGoesThrough) {
     EXPECT_EQ(responses.all[1]->status(), 408u);  // the request lost with the reset
 }
 
-// A server that ends the connection after reading part of a burst: what the socket had not
-// taken goes out whole on the next connection, and is answered without waiting for a deadline;
-// what it had taken before the burst is not sent again.
-TEST_F(LoopbackTest, ABurstTheServerStoppedReadingGoesOutWholeOnTheNextConnection) {
+// The most a socket's send buffer grows to (tcp_wmem's last figure).
+std::size_t largestSendBuffer() {
+    std::ifstream in("/proc/sys/net/ipv4/tcp_wmem");
+    std::size_t least = 0, initial = 0, most = 0;
+    return in >> least >> initial >> most ? most : std::size_t(4) << 20;
+}
+
+// Queues `count` tracked events of `bytes` each.
+std::vector<std::shared_ptr<RXRequest>> queueBurst(RXMessageDispatcher& dispatcher,
+                                                   Responses& responses, std::size_t count,
+                                                   std::size_t bytes) {
+    std::vector<std::shared_ptr<RXRequest>> burst;
+    for (std::size_t i = 0; i < count; ++i) {
+        auto request = RXRequest::request<TrackRequest>();
+        request->payload().set_event_id(std::uint32_t(i));
+        request->payload().set_token(std::string(bytes, char('a' + i % 26)));
+        request->setCallback(responses.callback());
+        dispatcher.queueMessage(request);
+        burst.push_back(request);
+    }
+    return burst;
+}
+
+// The correlation ids of the frames the peer read whole on each connection, and whether every
+// frame arrived whole.
+struct FramesRead {
+    std::vector<std::set<std::uint32_t>> byConnection;
+    bool whole = true;
+    explicit FramesRead(const CrmPeer& peer) : byConnection(peer.connectionCount()) {
+        for (const auto& frame : peer.frames()) {
+            whole = whole && frame.parsed;
+            if (frame.connection < byConnection.size())
+                byConnection[frame.connection].insert(frame.correlationId);
+        }
+    }
+};
+
+std::map<std::shared_ptr<RXRequest>, std::vector<std::uint32_t>> statusesByRequest(
+    const Responses& responses) {
+    std::map<std::shared_ptr<RXRequest>, std::vector<std::uint32_t>> out;
+    for (const auto& r : responses.all) out[r->request()].push_back(r->status());
+    return out;
+}
+
+struct BurstCase {
+    const char* name;
+    bool smallSendBuffer;  // 4 KiB, else the socket's own buffers
+};
+
+class LoopbackBurst : public LoopbackTest, public ::testing::WithParamInterface<BurstCase> {};
+
+// A server that resets the connection after reading part of a burst. The frames the socket had
+// not taken go out again on the next connection, each whole, and are answered there; a frame it
+// had taken is never sent again, as the server may have read it: one it did not read times out.
+// With a 4 KiB send buffer most of the burst stays with the streams; with the socket's own, the
+// burst is twice what its buffer may grow to.
+TEST_P(LoopbackBurst, OnlyFramesTheSocketHadNotTakenGoOutAgainEachWhole) {
     peer->resetAfterReading(64 * 1024);
     auto first = queue(peers::crm_action::kPing);
     ASSERT_TRUE(waitFor([&] { return responses.all.size() == 1; }));
     EXPECT_EQ(responses.all[0]->status(), 200u);
-    // A small send buffer: most of the burst stays with the streams when the peer resets.
+    constexpr std::size_t kFrameBytes = 16 * 1024;
+    std::size_t count = 64;
+    if (GetParam().smallSendBuffer) {
+        int small = 4096;
+        ASSERT_EQ(setsockopt(transport->socketWrite(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small),
+                  0);
+    } else {
+        count = std::max(count, 2 * largestSendBuffer() / kFrameBytes);
+    }
+    auto burst = queueBurst(*dispatcher, responses, count, kFrameBytes);
+    ASSERT_TRUE(waitFor([&] { return peer->connectionCount() == 2; }, 30));
+    // Queued behind what goes out again: its reply comes after theirs.
+    auto last = queue(peers::crm_action::kPing);
+    ASSERT_TRUE(waitFor([&] { return statusesByRequest(responses).count(last) > 0; }, 60))
+        << responses.all.size() << " answered";
+    // The frames lost with the reset time out; the silence reconnects, and nothing of theirs
+    // goes out again.
+    base::RunLoop::main().advance(30);
+    settle(0.3);
+
+    FramesRead read(*peer);
+    EXPECT_TRUE(read.whole) << "frames arrive whole";
+    ASSERT_GE(read.byConnection.size(), 2u);
+    for (std::size_t later = 2; later < read.byConnection.size(); ++later)
+        EXPECT_TRUE(read.byConnection[later].empty()) << later;
+    const auto& before = read.byConnection[0];
+    const auto& again = read.byConnection[1];
+    EXPECT_LT(peer->received(0).size(), count * kFrameBytes) << "cut short";
+    auto statuses = statusesByRequest(responses);
+    std::size_t resent = 0, lost = 0;
+    for (const auto& request : burst) {
+        const std::uint32_t cid = request->correlationId();
+        ASSERT_EQ(statuses[request].size(), 1u) << cid << " answered once";
+        const std::uint32_t status = statuses[request][0];
+        if (again.count(cid)) {
+            ++resent;
+            EXPECT_FALSE(before.count(cid)) << cid << " read on both connections";
+            EXPECT_EQ(status, 200u) << cid;
+        } else if (status == 408u) {
+            ++lost;
+        } else {
+            EXPECT_EQ(status, 200u) << cid;
+            EXPECT_TRUE(before.count(cid)) << cid << " answered, never read";
+        }
+    }
+    EXPECT_GT(resent, 0u) << "the reset left part of the burst with the streams";
+    EXPECT_FALSE(again.count(first->correlationId()));
+    std::printf("[ %s ] %zu frames: %zu read before the reset, %zu sent again, %zu timed out\n",
+                GetParam().name, count, before.size() - 1, resent, lost);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, LoopbackBurst,
+                         ::testing::Values(BurstCase{"small", true}, BurstCase{"default", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A server that stops reading part-way through a burst: the requests it left unread time out,
+// the silence reconnects, and the new connection carries only the frames of requests still
+// waiting, not those that have failed.
+TEST_F(LoopbackTest, FramesOfRequestsThatTimedOutStayBehindOnAReconnect) {
+    peer->stallAfterReading(64 * 1024);
+    queue(peers::crm_action::kPing);
+    ASSERT_TRUE(waitFor([&] { return responses.all.size() == 1; }));
     int small = 4096;
     ASSERT_EQ(setsockopt(transport->socketWrite(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    auto stalled = queueBurst(*dispatcher, responses, 64, 16 * 1024);
+    ASSERT_TRUE(waitFor([&] { return peer->received(0).size() >= 64 * 1024; }));
+    settle(0.3);  // the replies to what it read
+    base::RunLoop::main().advance(20);
+    std::vector<std::shared_ptr<RXRequest>> waiting;
+    for (int i = 0; i < 3; ++i) waiting.push_back(queue(peers::crm_action::kPing));
+    settle(0.1);
+    base::RunLoop::main().advance(10.1);  // the burst's deadline, after 30 s of silence
+    ASSERT_TRUE(waitFor([&] {
+        auto statuses = statusesByRequest(responses);
+        return std::all_of(waiting.begin(), waiting.end(),
+                           [&](const auto& request) { return statuses.count(request) > 0; });
+    })) << peer->connectionCount()
+        << " connections";
 
-    constexpr int kBurst = 64;
-    std::set<std::uint32_t> burst;
-    for (int i = 0; i < kBurst; ++i) {
-        auto request = RXRequest::request<TrackRequest>();
-        request->payload().set_event_id(std::uint32_t(i));
-        request->payload().set_token(std::string(16 * 1024, char('a' + i % 26)));
-        request->setCallback(responses.callback());
-        dispatcher->queueMessage(request);
-        burst.insert(request->correlationId());
+    FramesRead read(*peer);
+    ASSERT_EQ(read.byConnection.size(), 2u);
+    std::set<std::uint32_t> waitingIds;
+    for (const auto& request : waiting) waitingIds.insert(request->correlationId());
+    EXPECT_EQ(read.byConnection[1], waitingIds);
+    auto statuses = statusesByRequest(responses);
+    std::size_t timedOut = 0;
+    for (const auto& request : stalled) {
+        ASSERT_EQ(statuses[request].size(), 1u);
+        timedOut += statuses[request][0] == 408u;
     }
-    // Every request of the burst is answered: no clock moves, so no deadline passes.
-    ASSERT_TRUE(waitFor([&] { return responses.all.size() == 1 + kBurst; }, 20))
-        << responses.all.size() - 1 << " of " << kBurst << " answered";
-    for (const auto& r : responses.all) EXPECT_EQ(r->status(), 200u);
+    EXPECT_GT(timedOut, 0u);
+    for (const auto& request : waiting)
+        EXPECT_EQ(statuses[request], std::vector<std::uint32_t>{200});
+}
 
-    ASSERT_EQ(peer->connectionCount(), 2u);
-    EXPECT_LT(peer->received(0).size(), std::size_t(kBurst) * 16 * 1024) << "cut short";
-    std::set<std::uint32_t> again;
-    for (const auto& frame : peer->frames()) {
-        EXPECT_TRUE(frame.parsed) << "frames arrive whole";
-        if (frame.connection == 1) again.insert(frame.correlationId);
+// A server that resets every connection part-way through one large frame: each new connection
+// sends it again from its first byte, but bytes sent again restore no reconnect attempt, so the
+// attempts run out (at once, then after 3 s each) and the request fails.
+TEST_F(LoopbackTest, AServerThatResetsOnTheSameFrameRunsTheReconnectAttemptsOut) {
+    peer->resetAfterReading(64 * 1024, true);
+    const std::size_t bytes = std::min(std::size_t(15) << 20, 2 * largestSendBuffer() + (1 << 20));
+    queueBurst(*dispatcher, responses, 1, bytes);
+    // Each pause before a reconnect lasts until the clock moves.
+    auto pausing = [&] { return transport->isReconnecting() && !transport->isConnecting(); };
+    for (int i = 0; i < 6 && responses.all.empty(); ++i) {
+        if (!waitFor([&] { return !responses.all.empty() || pausing(); }, 20)) break;
+        base::RunLoop::main().advance(RXTransport::kReconnectDelay);
     }
-    EXPECT_EQ(again, burst);
-    EXPECT_FALSE(again.count(first->correlationId()));
+    ASSERT_EQ(responses.all.size(), 1u) << peer->connectionCount() << " connections";
+    EXPECT_EQ(responses.all[0]->status(), 400u);
+    const std::size_t connections = peer->connectionCount();
+    EXPECT_LE(connections, std::size_t(1 + RXTransport::kDefaultReconnectOnError));
+    settle(0.5);
+    EXPECT_EQ(peer->connectionCount(), connections);
+    EXPECT_EQ(peer->frameCount(), 0u);
 }
 
 TEST_F(LoopbackTest, GarbageReplyIsDroppedAndTheConnectionStays) {

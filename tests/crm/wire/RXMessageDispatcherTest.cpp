@@ -56,23 +56,44 @@ class RXMessageDispatcherTest : public ::testing::Test {
     Responses responses;
 };
 
-TEST_F(RXMessageDispatcherTest, RequestsOfOnePassLeaveInOneBufferWithIdsFrom100) {
-    queueTrack(1);
-    queueTrack(2);
+// Each frame goes to the transport on its own, so that a reconnect can tell them apart, with
+// a question the transport asks before writing it (again): is its request still waiting?
+TEST_F(RXMessageDispatcherTest, RequestsOfOnePassLeaveFrameByFrameWithIdsFrom100) {
+    auto first = queueTrack(1);
+    auto second = queueTrack(2);
     auto preset = RXRequest::request<TrackRequest>();
     preset->payload().set_event_id(3);
     preset->setCorrelationId(7);
     wire.dispatcher->queueMessage(preset);
     EXPECT_TRUE(wire.transport->sent.empty());  // nothing leaves before the loop turns
     loop().runPending();
-    ASSERT_EQ(wire.transport->sent.size(), 1u);
     EXPECT_EQ(wire.transport->opens, 1);  // the first send opened the connection
-    auto envelopes = envelopesIn(wire.transport->sent[0]);
-    ASSERT_EQ(envelopes.size(), 3u);
-    EXPECT_EQ(envelopes[0].correlation_id(), 100u);
-    EXPECT_EQ(envelopes[1].correlation_id(), 101u);
-    EXPECT_EQ(envelopes[2].correlation_id(), 7u);  // an id already set is kept
+    ASSERT_EQ(wire.transport->sent.size(), 3u);
+    const std::uint32_t ids[] = {100, 101, 7};  // an id already set is kept
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto envelopes = envelopesIn(wire.transport->sent[i]);
+        ASSERT_EQ(envelopes.size(), 1u) << i;
+        EXPECT_EQ(envelopes[0].correlation_id(), ids[i]);
+        ASSERT_TRUE(wire.transport->wanted[i]) << i;
+        EXPECT_TRUE(wire.transport->wanted[i]()) << i;
+    }
     EXPECT_EQ(wire.dispatcher->waitingCount(), 3u);
+
+    // Answered, or failed by its deadline: the frame is no longer wanted, even before the
+    // failure has reached its request.
+    wire.transport->deliver(frame(reply(first->correlationId())));
+    EXPECT_FALSE(wire.transport->wanted[0]());
+    loop().runPending();
+    EXPECT_FALSE(wire.transport->wanted[0]());
+    wire.dispatcher->cancelMessage(second, &RXResponseError::responseForRequest<RXResponseTimeout>);
+    EXPECT_FALSE(wire.transport->wanted[1]());
+    loop().runPending();
+    EXPECT_FALSE(wire.transport->wanted[1]());
+    EXPECT_TRUE(wire.transport->wanted[2]());
+    ASSERT_EQ(responses.all.size(), 2u);
+    EXPECT_EQ(responses.all[1]->status(), 408u);
+    loop().advance(30);
+    EXPECT_FALSE(wire.transport->wanted[2]());
 }
 
 TEST(RXMessageDispatcherStatic, VarintHeaders) {
@@ -422,8 +443,9 @@ TEST_F(RXMessageDispatcherTest, ClientTurnsStatusesIntoTaskResults) {
     auto okTask = crm->requestTask(ok);
     auto deniedTask = crm->requestTask(denied);
     loop().runPending();
-    auto sent = envelopesIn(wire.transport->sent.at(0));
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(wire.transport->sent.size(), 2u);
+    auto sent = envelopesIn(wire.transport->sent[0]);
+    ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].session_id(), "secret-session");
     EXPECT_TRUE(sent[0].requires_response());
     wire.transport->deliver(frame(reply(ok->correlationId(), 200)) +

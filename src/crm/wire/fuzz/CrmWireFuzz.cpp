@@ -19,7 +19,7 @@ namespace api = com::nevoria::crm::server::core::api2;
 class SilentTransport : public RXTransport {
   public:
     SilentTransport() : RXTransport("socket://fuzz.test:7778") {}
-    void sendData(const std::uint8_t*, std::size_t) override {}
+    void sendData(const std::uint8_t*, std::size_t, StillWanted) override {}
 
   protected:
     bool doOpen() override { return true; }
