@@ -43,6 +43,7 @@
 #include "platform/svc/FacebookAppEvents.h"
 #include "platform/svc/FacebookSession.h"
 #include "platform/svc/FacebookSettings.h"
+#include "platform/svc/Keychain.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationBar.h"
@@ -121,6 +122,7 @@ std::shared_ptr<AppDelegate> AppDelegate::create() {
 
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application& app,
                                                            const base::Value& options) {
+    svc::Keychain::prepare();  // a keyring that is starting comes up while the launch goes on
     registerViewClasses();
     registerOwnURLScheme(app);
     registerTerminalLinks();

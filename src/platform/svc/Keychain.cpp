@@ -1,10 +1,13 @@
 #include "platform/svc/Keychain.h"
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/LibCrypto.h"
 #include "platform/base/Log.h"
+#include "platform/base/OperationQueue.h"
 #include "platform/base/Plist.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
@@ -137,6 +141,19 @@ struct Unsaved {
     }
 };
 
+// A look-up of the key in the Secret Service begun ahead of the first read, on a worker thread,
+// so that a keyring that is starting comes up while the launch goes on.
+struct LookupAhead {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<SecretService::Lookup> answer;
+};
+
+base::OperationQueue& lookupQueue() {
+    static base::OperationQueue queue;
+    return queue;
+}
+
 // What this process knows of the keychain's key. The key file and the Secret Service are each
 // read once (a service that failed or was not there is asked again at most once a
 // `kServiceRetrySeconds`): a keyring that hangs costs one short wait, not one per read or write.
@@ -155,6 +172,7 @@ struct KeyState {
     std::optional<Key> key;  // the key that opened the keychain on disk or sealed it last
     Sealer keySealer = Sealer::Unknown;
     std::optional<Unsaved> unsaved;
+    std::shared_ptr<LookupAhead> ahead;
     std::set<std::string, std::less<>> said;  // what the log was told once
 
     bool firstTime(std::string_view what) { return said.emplace(what).second; }
@@ -197,6 +215,16 @@ void readKeyFile(KeyState& state) {
         state.keyFile);
 }
 
+// The answer of a look-up begun ahead; it ends within its own bounds, so this is a last guard.
+SecretService::Lookup awaitLookup(LookupAhead& ahead) {
+    const auto limit = std::chrono::duration<double>(SecretService::kStartSeconds +
+                                                     3 * SecretService::kAnswerSeconds);
+    std::unique_lock lock(ahead.mutex);
+    if (!ahead.done.wait_for(lock, limit, [&] { return ahead.answer.has_value(); }))
+        return {SecretService::Lookup::Outcome::Failed, {}};
+    return std::move(*ahead.answer);
+}
+
 void askService(KeyState& state) {
     using Outcome = KeyState::Outcome;
     double now = base::Clock::current()->uptime();
@@ -205,7 +233,8 @@ void askService(KeyState& state) {
     if (state.serviceAsked && !retry) return;
     state.serviceAsked = true;
     state.serviceAskedAt = now;
-    auto found = SecretService::lookup(keychainAccount());
+    auto found = state.ahead ? awaitLookup(*std::exchange(state.ahead, nullptr))
+                             : SecretService::lookup(keychainAccount());
     state.service = found.outcome;
     if (found.outcome != Outcome::Found) return;
     state.serviceKey = keyFromHex(base::text::trim(found.secret));
@@ -563,6 +592,31 @@ void Keychain::removeSetAsideCopy() {
         LOG_INFO("keychain: the unreadable keychain set aside is removed");
     else
         LOG_ERROR("keychain: cannot remove the unreadable keychain set aside, {}", aside);
+}
+
+void Keychain::prepare() {
+    auto state = keyState();
+    if (state->serviceAsked || state->ahead || !SecretService::isAvailable()) return;
+    // Only where the first read will ask the keyring: a keychain it sealed, or one of an earlier
+    // build, or none yet, with no key file to go by.
+    if (base::files::exists(keyFilePath())) return;
+    std::error_code error;
+    if (std::filesystem::symlink_status(path(), error).type() !=
+        std::filesystem::file_type::not_found) {
+        auto sealed = base::readFile(path(), base::FileLock::None, base::FileLinks::Refuse);
+        Sealer sealer = Sealer::Unknown;
+        if (!sealed.ok() || !headerBytes(*sealed, &sealer) || sealer == Sealer::KeyFile) return;
+    }
+    auto ahead = std::make_shared<LookupAhead>();
+    state->ahead = ahead;
+    lookupQueue().addOperation([ahead, account = keychainAccount()] {
+        auto found = SecretService::lookup(account);
+        {
+            std::lock_guard lock(ahead->mutex);
+            ahead->answer = std::move(found);
+        }
+        ahead->done.notify_all();
+    });
 }
 
 void Keychain::resetForTesting() {

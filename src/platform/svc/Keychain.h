@@ -35,6 +35,11 @@ class Keychain {
     // a password).
     static void removeSetAsideCopy();
 
+    // Begins the look-up of the key in the desktop's keyring on a worker thread, where the first
+    // read would ask it; that read then takes its answer. For the start of a launch: a keyring
+    // that is starting comes up meanwhile.
+    static void prepare();
+
     // Forgets the key and what is kept in memory, as a new process would start.
     static void resetForTesting();
 

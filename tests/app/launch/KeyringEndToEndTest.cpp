@@ -28,7 +28,7 @@ class KeyringEndToEnd : public ::testing::Test {
     void TearDown() override {
         if (changed_) daemon("--restart unlocked");
     }
-    // --restart locked|unlocked, --stop, --continue
+    // --restart locked|unlocked, --stop, --continue, --quit
     void daemon(const std::string& how) {
         const char* control = std::getenv("CORVANA_TEST_SECRET_SERVICE_CONTROL");
         ASSERT_TRUE(control && *control);
@@ -94,6 +94,19 @@ TEST_F(KeyringEndToEnd, ALaunchWithTheDaemonStoppedIsNotHeldUp) {
     daemon("--continue");
     auto again = app();
     ASSERT_NO_FATAL_FAILURE(again.run(home, "keyring_signed_in.script"));
+    EXPECT_FALSE(keyFileExists());
+}
+
+// A keyring that the bus starts at the launch's first question (after a login; here one that
+// takes 1.5 s to come up, as on a busy machine) is waited for: the launch is signed in.
+TEST_F(KeyringEndToEnd, ALaunchWhileTheBusStartsTheKeyringIsSignedIn) {
+    auto first = app();
+    ASSERT_NO_FATAL_FAILURE(first.run(home, "keyring_signin.script"));
+
+    daemon("--quit");
+    auto starting = app();
+    ASSERT_NO_FATAL_FAILURE(starting.run(home, "keyring_signed_in.script"));
+    EXPECT_EQ(starting.transcript.find("did not answer"), std::string::npos);
     EXPECT_FALSE(keyFileExists());
 }
 
