@@ -362,7 +362,9 @@ bool SecretService::store(const std::string& account, const std::string& label,
     const auto& lib = libsecret();
     const Reach reach = reachDaemon();
     if (reach.outcome != Lookup::Outcome::Found) return false;
-    Exchange exchange(reach.seconds);
+    // A key is stored at a first save, not at a launch, and the keyring writes its file then: on
+    // a busy machine that takes longer than an answer.
+    Exchange exchange(kStartSeconds);
     GError* error = nullptr;
     ::SecretService* service = openService(exchange, &error);
     if (!service) {

@@ -30,7 +30,7 @@ class SecretService {
     // The secret stored under `account`. Never unlocks a keyring (that would prompt).
     static Lookup lookup(const std::string& account);
     // Stores `secret` under `account`, labelled `label`; false when the service refused or did
-    // not answer.
+    // not answer within `kStartSeconds`.
     static bool store(const std::string& account, const std::string& label,
                       const std::string& secret);
 };
