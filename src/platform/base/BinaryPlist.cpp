@@ -45,7 +45,12 @@ class Writer {
     // A dictionary's keys and values, in order.
     using Entries = std::vector<std::pair<const std::string*, const Value*>>;
 
-    explicit Writer(std::uint64_t objects) : refSize_(fieldSize(objects)) {}
+    explicit Writer(std::uint64_t objects) : refSize_(fieldSize(objects)) {
+        // Most objects take a few bytes: room for them up front spares the buffers' regrowth.
+        const auto expected = std::size_t(std::min<std::uint64_t>(objects, 1 << 20));
+        offsets_.reserve(expected);
+        out_.reserve(expected * 8);
+    }
 
     Result<Data> write(const Value& root) {
         std::uint64_t top = 0;
@@ -124,38 +129,40 @@ class Writer {
     }
 
     Status array(const Array& items, const Where& path, std::uint64_t& id) {
-        std::vector<std::uint64_t> refs(items.size());
+        const std::size_t first = refs_.size();
         for (std::size_t i = 0; i < items.size(); ++i) {
-            BASE_TRY(object(items[i], Where{&path, nullptr, i}, refs[i]));
+            std::uint64_t ref = 0;
+            BASE_TRY(object(items[i], Where{&path, nullptr, i}, ref));
+            refs_.push_back(ref);
         }
         id = begin();
-        marker(0xA0, refs.size());
-        for (auto ref : refs) putNumber(ref, refSize_);
+        marker(0xA0, items.size());
+        for (std::size_t k = first; k < refs_.size(); ++k) putNumber(refs_[k], refSize_);
+        refs_.resize(first);
         return {};
     }
 
-    Status dictionary(const Dictionary& dict, const Where& path, std::uint64_t& id) {
-        Entries entries;
-        entries.reserve(dict.size());
-        for (const auto& [key, item] : dict) entries.emplace_back(&key, &item);
-        return dictionary(entries, path, id);
-    }
+    static const std::string& keyOf(const Dictionary::value_type& entry) { return entry.first; }
+    static const Value& itemOf(const Dictionary::value_type& entry) { return entry.second; }
+    static const std::string& keyOf(const Entries::value_type& entry) { return *entry.first; }
+    static const Value& itemOf(const Entries::value_type& entry) { return *entry.second; }
 
-    Status dictionary(const Entries& entries, const Where& path, std::uint64_t& id) {
-        std::vector<std::uint64_t> keys, values;
-        keys.reserve(entries.size());
-        values.reserve(entries.size());
-        for (const auto& [key, item] : entries) {
+    // A dictionary's or a record's entries; their references wait on refs_, key after value.
+    template <class Items>
+    Status dictionary(const Items& entries, const Where& path, std::uint64_t& id) {
+        const std::size_t first = refs_.size();
+        for (const auto& entry : entries) {
             std::uint64_t keyId = 0, valueId = 0;
-            BASE_TRY(string(*key, path, "a key with a NUL character", keyId));
-            BASE_TRY(object(*item, Where{&path, key}, valueId));
-            keys.push_back(keyId);
-            values.push_back(valueId);
+            BASE_TRY(string(keyOf(entry), path, "a key with a NUL character", keyId));
+            BASE_TRY(object(itemOf(entry), Where{&path, &keyOf(entry)}, valueId));
+            refs_.push_back(keyId);
+            refs_.push_back(valueId);
         }
         id = begin();
-        marker(0xD0, keys.size());
-        for (auto ref : keys) putNumber(ref, refSize_);
-        for (auto ref : values) putNumber(ref, refSize_);
+        marker(0xD0, (refs_.size() - first) / 2);
+        for (std::size_t k = first; k < refs_.size(); k += 2) putNumber(refs_[k], refSize_);
+        for (std::size_t k = first + 1; k < refs_.size(); k += 2) putNumber(refs_[k], refSize_);
+        refs_.resize(first);
         return {};
     }
 
@@ -226,13 +233,16 @@ class Writer {
     }
 
     void putNumber(std::uint64_t n, int size) {
-        for (int shift = (size - 1) * 8; shift >= 0; shift -= 8)
-            out_.push_back(std::uint8_t(n >> shift));
+        std::uint8_t bytes[8];
+        for (int i = 0; i < size; ++i) bytes[i] = std::uint8_t(n >> ((size - 1 - i) * 8));
+        out_.insert(out_.end(), bytes, bytes + size);
     }
 
     int refSize_;
     Data out_;
     std::vector<std::uint64_t> offsets_;
+    // The references of the containers being written, innermost last.
+    std::vector<std::uint64_t> refs_;
     // Views of the texts of what is being written, which outlives the writer.
     std::unordered_map<std::string_view, std::uint64_t> strings_;
 };
@@ -371,7 +381,9 @@ class Reader {
                     return fail("unreadable binary property list");
                 std::string key;
                 BASE_TRY(dictionaryKey(keyId, key));
-                BASE_TRY(object(valueId, depth + 1, items[key]));
+                // Keys are written in order: each new one goes at the end, in constant time.
+                auto slot = items.try_emplace(items.end(), std::move(key));
+                BASE_TRY(object(valueId, depth + 1, slot->second));
             }
             out = std::move(items);
         } else {

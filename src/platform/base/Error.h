@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -74,19 +75,24 @@ class [[nodiscard]] Result {
     std::variant<T, Error> v_;
 };
 
+// A success holds no Error: parsers return one from every step, and making and destroying an
+// empty Error each time was a tenth of their work.
 template <>
 class [[nodiscard]] Result<void> {
   public:
     Result() = default;
-    Result(Error error) : error_(std::move(error)), ok_(false) {}
+    Result(Error error) : error_(std::move(error)) {}
 
-    bool ok() const { return ok_; }
-    explicit operator bool() const { return ok_; }
-    const Error& error() const { return error_; }
+    bool ok() const { return !error_; }
+    explicit operator bool() const { return ok(); }
+    const Error& error() const { return error_ ? *error_ : noError(); }
 
   private:
-    Error error_;
-    bool ok_ = true;
+    static const Error& noError() {
+        static const Error none;
+        return none;
+    }
+    std::optional<Error> error_;
 };
 
 using Status = Result<void>;

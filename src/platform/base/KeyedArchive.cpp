@@ -3,6 +3,7 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/BinaryPlist.h"
 #include "platform/base/Log.h"
+#include "platform/base/Memory.h"
 #include "platform/base/Plist.h"
 
 namespace base {
@@ -41,6 +42,10 @@ Status writeArchive(const std::string& path, const Dictionary& record, std::stri
 
 Result<Dictionary> readArchive(const std::string& path) {
     auto bytes = BASE_TRY(readFile(path));
+    // A large archive becomes a tree many times its size (maps, strings, values): the heap it
+    // is about to take is mapped in one call rather than a page fault at a time.
+    constexpr std::size_t kLargeArchive = 16 << 10, kTreePerByte = 24;
+    if (bytes.size() >= kLargeArchive) memory::populateHeap(bytes.size() * kTreePerByte);
     auto record = decodeArchive(bytes);
     if (!record) {
         LOG_WARNING("Cannot read the archive {}: {}", path, record.error().localizedDescription());
