@@ -76,10 +76,16 @@ gfx::Rect AttributedLabel::alignedTextRect(const gfx::AttributedString& text) co
     return {b.x(), y, b.width(), h};
 }
 
+Label::DrawnText AttributedLabel::drawnText() const {
+    const gfx::AttributedString shown = shownText();
+    const gfx::Rect r = alignedTextRect(shown).standardized();
+    return {gfx::TextLayout(shown, r.width(), numberOfLines(), r.height()), r};
+}
+
 void AttributedLabel::drawContent(gfx::Context& ctx) const {
-    gfx::AttributedString shown = shownText();
-    if (shown.empty()) return;
-    ctx.drawAttributedText(shown, alignedTextRect(shown), numberOfLines());
+    if (shownText().empty()) return;
+    const DrawnText drawn = drawnText();
+    ctx.drawTextLayout(drawn.layout, drawn.rect);
 }
 
 std::optional<std::size_t> AttributedLabel::characterAt(const gfx::AttributedString& text,

@@ -66,6 +66,7 @@ class AttributedLabel : public Label {
     std::optional<gfx::Rect> linkFrame(const std::string& text) const;
 
     bool handleTap(gfx::Point p) override;
+    DrawnText drawnText() const override;
     void drawContent(gfx::Context& ctx) const override;
     void describeState(std::vector<std::string>& parts) const override;
     std::vector<std::string> visibleTexts() const override;

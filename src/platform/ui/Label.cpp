@@ -61,22 +61,47 @@ gfx::Size Label::sizeThatFits(gfx::Size size) const {
     return {std::ceil(s.width), std::ceil(s.height)};
 }
 
-void Label::drawContent(gfx::Context& ctx) const {
-    if (text_.empty()) return;
-    gfx::Rect r = textRect();
-    if (attributed_) {
-        ctx.drawAttributedText(*attributed_, r, lines_);
-        return;
-    }
+gfx::TextLayout Label::layoutIn(const gfx::Rect& rect, gfx::Color color) const {
+    if (attributed_) return gfx::TextLayout(*attributed_, rect.width(), lines_, rect.height());
+    gfx::TextAttributes a;
+    a.font = effectiveFont();
+    a.foregroundColor = color;
+    gfx::ParagraphStyle style;
+    style.alignment = alignment_;
+    style.lineBreakMode = lineBreak_;
+    a.paragraphStyle = style;
+    return gfx::TextLayout(gfx::AttributedString(text_, a), rect.width(), lines_, rect.height());
+}
+
+gfx::Color Label::shownColor() const {
     gfx::Color color = textColor_;
     if (highlighted_ && highlightedTextColor_) color = *highlightedTextColor_;
     if (!enabled_) color = color.withAlpha(color.a() * 0.5);
-    gfx::Font f = effectiveFont();
-    if (shadowColor_ && !shadowColor_->isClear()) {
-        ctx.drawText(text_, r.offsetBy(shadowOffset_.width, shadowOffset_.height), f, *shadowColor_,
-                     alignment_, lineBreak_, lines_);
+    return color;
+}
+
+Label::DrawnText Label::drawnText() const {
+    const gfx::Rect r = textRect().standardized();
+    return {layoutIn(r, shownColor()), r};
+}
+
+std::vector<gfx::Rect> Label::lineRects() const {
+    if (text_.empty()) return {};
+    const DrawnText drawn = drawnText();
+    const gfx::Point origin = drawn.layout.originIn(drawn.rect);
+    std::vector<gfx::Rect> lines = drawn.layout.lineRects();
+    for (auto& line : lines) line = line.offsetBy(origin.x, origin.y);
+    return lines;
+}
+
+void Label::drawContent(gfx::Context& ctx) const {
+    if (text_.empty()) return;
+    const DrawnText drawn = drawnText();
+    if (shadowColor_ && !shadowColor_->isClear() && !attributed_) {
+        ctx.drawTextLayout(layoutIn(drawn.rect, *shadowColor_),
+                           drawn.rect.offsetBy(shadowOffset_.width, shadowOffset_.height));
     }
-    ctx.drawText(text_, r, f, color, alignment_, lineBreak_, lines_);
+    ctx.drawTextLayout(drawn.layout, drawn.rect);
 }
 
 void Label::describeState(std::vector<std::string>& parts) const {

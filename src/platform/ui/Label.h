@@ -6,6 +6,7 @@
 #include "platform/gfx/AttributedString.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ParagraphStyle.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -53,6 +54,14 @@ class Label : public View {
     gfx::Font effectiveFont() const;
     // The rectangle the text takes inside the bounds.
     gfx::Rect textRect() const;
+    // The text laid out as it is drawn, and where (in the bounds).
+    struct DrawnText {
+        gfx::TextLayout layout;
+        gfx::Rect rect;
+    };
+    virtual DrawnText drawnText() const;
+    // Where the lines drawn lie, in the bounds.
+    std::vector<gfx::Rect> lineRects() const;
 
     gfx::Size sizeThatFits(gfx::Size size) const override;
     void drawContent(gfx::Context& ctx) const override;
@@ -66,6 +75,9 @@ class Label : public View {
     std::string shownName() const;
 
     gfx::Size textSize(double width, const gfx::Font& font) const;
+    // The plain text in a colour, or the attributed text, laid out in `rect`.
+    gfx::TextLayout layoutIn(const gfx::Rect& rect, gfx::Color color) const;
+    gfx::Color shownColor() const;
     std::string text_;
     std::optional<gfx::AttributedString> attributed_;
     gfx::Font font_ = gfx::Font::systemFont(17);

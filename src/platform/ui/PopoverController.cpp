@@ -11,7 +11,8 @@ namespace ui {
 
 namespace {
 
-// Covers the window while a popover shows; a tap on it (outside the content) dismisses.
+// Covers the window while a popover shows; a tap on it (outside the content) dismisses. It
+// keeps what the popover was shown from, for `check`.
 class PopoverShade : public View {
   public:
     PopoverShade(gfx::Rect frame, std::function<void()> onTap)
@@ -21,6 +22,9 @@ class PopoverShade : public View {
         if (onTap_) onTap_();
         return true;
     }
+
+    std::weak_ptr<View> anchorView;
+    gfx::Rect anchorRect;
 
   private:
     std::function<void()> onTap_;
@@ -58,8 +62,11 @@ void PopoverController::presentPopoverFromRect(const gfx::Rect& rect,
     dismissPopoverAnimated(false);
     auto anchor = view->convertRectToView(rect, window.get());
     auto bounds = window->bounds();
-    shade_ = std::make_shared<PopoverShade>(
+    auto shade = std::make_shared<PopoverShade>(
         bounds, base::bindWeak(this, &PopoverController::dismissByUser));
+    shade->anchorView = view;
+    shade->anchorRect = rect;
+    shade_ = shade;
     shade_->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
     auto contentView = content_->view();
     const gfx::Size size = popoverContentSize();
@@ -103,6 +110,19 @@ gfx::Size PopoverController::popoverContentSize() const {
 gfx::Rect PopoverController::contentFrame() const {
     if (!shade_ || !container_) return {};
     return container_->frame();
+}
+
+std::optional<PopoverController::Placement> PopoverController::placementOf(const View& shade) {
+    auto shown = dynamic_cast<const PopoverShade*>(&shade);
+    auto window = shade.window();
+    if (!shown || !window || shade.subviews().empty()) return std::nullopt;
+    const auto& panel = shade.subviews().front();
+    Placement placement{panel->convertRectToView(panel->bounds(), window.get()), {}, nullptr};
+    if (auto anchor = shown->anchorView.lock(); anchor && anchor->window() == window) {
+        placement.anchor = anchor->convertRectToView(shown->anchorRect, window.get());
+        placement.anchorView = anchor;
+    }
+    return placement;
 }
 
 void PopoverController::dismissByUser() {

@@ -45,6 +45,15 @@ class PopoverController : public std::enable_shared_from_this<PopoverController>
     // A tap outside the content.
     void dismissByUser();
 
+    // Where a shown popover lies, given the view that covers the window while it shows: its
+    // panel, and the rectangle it was shown from as that lies now, in the window.
+    struct Placement {
+        gfx::Rect panel;
+        gfx::Rect anchor;
+        std::shared_ptr<View> anchorView;
+    };
+    static std::optional<Placement> placementOf(const View& shade);
+
   private:
     std::shared_ptr<ViewController> content_;
     std::optional<gfx::Size> size_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
@@ -12,11 +13,15 @@
 #include "platform/gfx/TextLayout.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/PopoverController.h"
+#include "platform/ui/PopupPresenter.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
@@ -506,17 +511,7 @@ gfx::Rect placeLine(const gfx::Rect& area, double width, gfx::TextAlignment alig
 std::vector<Drawing> drawingsOf(const View& v) {
     std::vector<Drawing> out;
     if (auto label = dynamic_cast<const Label*>(&v); label && !label->text().empty()) {
-        const gfx::Rect area = label->textRect();
-        if (label->attributedText()) return {{area, true}};
-        const gfx::Font font = label->effectiveFont();
-        const double width =
-            label->numberOfLines() == 1
-                ? gfx::measure(label->text(), font).width
-                : gfx::boundingSize(label->text(), font, area.width(), gfx::LineBreakMode::WordWrap,
-                                    label->numberOfLines())
-                      .width;
-        out.push_back(
-            {placeLine(area, std::min(width, area.width()), label->textAlignment()), true});
+        for (const gfx::Rect& line : label->lineRects()) out.push_back({line, true});
     } else if (auto button = dynamic_cast<const Button*>(&v)) {
         if (const std::string title = button->currentTitle(); !title.empty()) {
             const gfx::Rect area = button->titleRect();
@@ -589,22 +584,67 @@ bool overlaps(const gfx::Rect& a, const gfx::Rect& b) {
     return !both.isNull() && both.width() > 1 && both.height() > 1;
 }
 
+std::string points(double v) {
+    return std::to_string(int(std::lround(v)));
+}
+
+std::string pointList(const std::vector<double>& at) {
+    std::string out;
+    for (double v : at) out += (out.empty() ? "" : ", ") + points(v);
+    return out;
+}
+
+// The screen shown as a popup: the host's dimming behind it.
+std::shared_ptr<View> popupDimming(const View& screen) {
+    auto popup = screen.viewController();
+    auto host = popup ? PopupPresenter::hostViewController(popup) : nullptr;
+    auto dimming = host ? PopupPresenter::overlayView(host) : nullptr;
+    return dimming && dimming->window() ? dimming : nullptr;
+}
+
+// The grid's lines of one section: where each line lies along the scrolling and where its items
+// start across it (a vertical grid's rows by their middle, each item's left edge).
+std::map<long, std::vector<double>> gridLines(CollectionView& grid, int section) {
+    const bool vertical = grid.collectionViewLayout().scrollDirection ==
+                          CollectionViewFlowLayout::ScrollDirection::Vertical;
+    std::map<long, std::vector<double>> lines;
+    for (int item = 0; item < grid.numberOfItemsInSection(section); ++item) {
+        const gfx::Rect f = grid.frameForItemAtIndexPath(IndexPath::forItem(item, section));
+        if (f.isNull()) continue;
+        lines[std::lround(vertical ? f.midY() : f.midX())].push_back(vertical ? f.minX()
+                                                                              : f.minY());
+    }
+    return lines;
+}
+
+// What a bar item draws (its texts and pictures, and a background), in the bar.
+gfx::Rect drawnInBar(const std::shared_ptr<View>& item, const View& bar) {
+    std::vector<std::shared_ptr<View>> parts{item};
+    collectVisible(item, parts);
+    gfx::Rect drawn = gfx::Rect::null();
+    auto add = [&](const View& v, const gfx::Rect& r) {
+        if (r.isNull() || r.width() < 1 || r.height() < 1) return;
+        const gfx::Rect inBar = v.convertRectToView(r, &bar);
+        drawn = drawn.isNull() ? inBar : drawn.unionWith(inBar);
+    };
+    for (const auto& v : parts) {
+        auto button = std::dynamic_pointer_cast<Button>(v);
+        if (auto bg = v->backgroundColor();
+            (bg && bg->a() > 0) || (button && button->currentBackgroundImage()))
+            add(*v, v->bounds());
+        for (const Drawing& d : drawingsOf(*v)) add(*v, d.rect);
+    }
+    return drawn;
+}
+
 }  // namespace
 
 bool TestDriver::cutsText(const Label& label) {
-    if (label.text().empty() || label.attributedText()) return false;
+    if (label.text().empty()) return false;
+    const Label::DrawnText drawn = label.drawnText();
+    const gfx::Size shown = drawn.layout.size();
     const gfx::Rect b = label.bounds();
-    const gfx::Font font = label.effectiveFont();
-    const int lines = label.numberOfLines();
-    if (lines == 1) {
-        const gfx::Size line = gfx::measure(label.text(), font);
-        // The drawing ends a line with an ellipsis once it is 0.01 points too wide.
-        return line.width > b.width() + 0.01 || line.height > b.height() + 1;
-    }
-    const gfx::Size whole = gfx::boundingSize(label.text(), font, b.width());
-    const gfx::Size shown =
-        gfx::boundingSize(label.text(), font, b.width(), gfx::LineBreakMode::WordWrap, lines);
-    return whole.height > shown.height + 1 || shown.height > b.height() + 1 ||
+    return drawn.layout.isTruncated() || shown.height > b.height() + 1 ||
            shown.width > b.width() + 1;
 }
 
@@ -614,9 +654,16 @@ std::vector<std::string> TestDriver::layoutFaults(const std::shared_ptr<View>& s
     if (!screen || !r || !screen->isDescendantOfView(r.get())) return {"the screen is not shown"};
     r->layoutIfNeeded();
     const gfx::Rect area = screen->convertRectToView(screen->bounds(), r.get());
+    const auto dimming = popupDimming(*screen);
     if (!liesWithin(area, r->bounds()))
-        faults.push_back("screen " + faultName(*screen) + " at " + faultRect(area) +
-                         " outside the window");
+        faults.push_back((dimming ? "popup " : "screen ") + faultName(*screen) + " at " +
+                         faultRect(area) + " outside the window");
+    if (dimming) {
+        const gfx::Rect dimmed = dimming->convertRectToView(dimming->bounds(), r.get());
+        if (!liesWithin(r->bounds(), dimmed))
+            faults.push_back("popup " + faultName(*screen) + " dims " + faultRect(dimmed) +
+                             " of the window's " + faultRect(r->bounds()));
+    }
     std::vector<std::shared_ptr<View>> views;
     collectVisible(screen, views);
     for (const auto& v : views) {
@@ -642,11 +689,90 @@ std::vector<std::string> TestDriver::layoutFaults(const std::shared_ptr<View>& s
                              faultRect(frame));
         if (auto label = std::dynamic_pointer_cast<Label>(v); label && cutsText(*label))
             faults.push_back("label " + faultName(*v) + " cuts its text in " + faultRect(frame));
+        // Below its top inset, a text view shows its first line whole.
+        if (auto text = std::dynamic_pointer_cast<TextView>(v)) {
+            const double line = text->textContainerInset().top + text->font().lineHeight();
+            if (text->bounds().height() + 0.5 < line)
+                faults.push_back("text view " + faultName(*v) + " is " +
+                                 points(text->bounds().height()) +
+                                 " high, under one line of its font (" + points(line) + ")");
+        }
     }
+    std::vector<std::shared_ptr<View>> all{screen};
+    all.insert(all.end(), views.begin(), views.end());
     drawingFaults(views, faults);
     hiddenControlFaults(views, faults);
     lastRowFaults(views, faults);
+    popoverFaults(screen, faults);
+    gridFaults(all, faults);
+    barItemFaults(all, faults);
     return faults;
+}
+
+void TestDriver::popoverFaults(const std::shared_ptr<View>& screen,
+                               std::vector<std::string>& faults) const {
+    auto r = root();
+    const auto placement = PopoverController::placementOf(*screen);
+    if (!placement) return;
+    const auto& panel = screen->subviews().front();
+    const std::string name =
+        "popover " + faultName(panel->subviews().empty() ? *panel : *panel->subviews().front());
+    const std::string at = name + " at " + faultRect(placement->panel);
+    if (!liesWithin(placement->panel, r->bounds())) faults.push_back(at + " outside the window");
+    if (placement->anchorView && overlaps(placement->panel, placement->anchor))
+        faults.push_back(at + " over what it was shown from in " +
+                         faultName(*placement->anchorView) + " at " + faultRect(placement->anchor));
+}
+
+void TestDriver::gridFaults(const std::vector<std::shared_ptr<View>>& views,
+                            std::vector<std::string>& faults) const {
+    for (const auto& v : views) {
+        auto grid = std::dynamic_pointer_cast<CollectionView>(v);
+        if (!grid) continue;
+        const bool vertical = grid->collectionViewLayout().scrollDirection ==
+                              CollectionViewFlowLayout::ScrollDirection::Vertical;
+        for (int section = 0; section < grid->numberOfSections(); ++section) {
+            const auto lines = gridLines(*grid, section);
+            // The columns are those of the fullest line, the first of them.
+            const std::vector<double>* columns = nullptr;
+            for (const auto& [along, starts] : lines)
+                if (!columns || starts.size() > columns->size()) columns = &starts;
+            if (!columns || columns->size() < 2) continue;
+            for (const auto& [along, starts] : lines) {
+                const bool inLine = std::all_of(starts.begin(), starts.end(), [&](double x) {
+                    return std::any_of(columns->begin(), columns->end(),
+                                       [x](double column) { return std::abs(x - column) <= 1; });
+                });
+                if (inLine) continue;
+                faults.push_back("grid " + faultName(*grid) + " has its line at " +
+                                 (vertical ? "y " : "x ") + points(double(along)) + " off its " +
+                                 (vertical ? "columns: x " : "rows: y ") + pointList(starts) +
+                                 " against " + pointList(*columns));
+            }
+        }
+    }
+}
+
+void TestDriver::barItemFaults(const std::vector<std::shared_ptr<View>>& views,
+                               std::vector<std::string>& faults) const {
+    auto r = root();
+    for (const auto& v : views) {
+        auto bar = std::dynamic_pointer_cast<NavigationBar>(v);
+        if (!bar) continue;
+        const gfx::Rect edges = bar->bounds();
+        for (const auto& item : bar->subviews()) {
+            if (item->isHidden() || item->alpha() <= 0 || item == bar->titleLabel()) continue;
+            const gfx::Rect drawn = drawnInBar(item, *bar);
+            if (drawn.isNull()) continue;
+            // Under two points from the edge: touching it.
+            const char* side = drawn.minX() < edges.minX() + 2   ? "left"
+                               : drawn.maxX() > edges.maxX() - 2 ? "right"
+                                                                 : nullptr;
+            if (!side) continue;
+            faults.push_back("bar item " + faultName(*item) + " flush with the bar's " + side +
+                             " edge at " + faultRect(bar->convertRectToView(drawn, r.get())));
+        }
+    }
 }
 
 void TestDriver::drawingFaults(const std::vector<std::shared_ptr<View>>& views,

@@ -79,16 +79,18 @@ class TestDriver {
     // it. None when the view shows there, or when only clear views lie over it (a tile's button
     // over its title).
     std::shared_ptr<View> coverOf(const std::shared_ptr<View>& view) const;
-    // Whether a label shows its text only in part: wider than it on one line, or more lines or
-    // taller than it has room for.
+    // Whether a label shows its text only in part, as the layout it draws says: cut by its width,
+    // line limit or height, or taller or wider than the label.
     static bool cutsText(const Label& label);
     // What a person finds wrong on the screen whose view is given, one line each: the screen
     // outside the root; an enabled control outside the screen, under 1 x 1, covered, or under a
     // picture that lets the touch through; a button whose title runs past it; a label whose text
     // is cut; a picture drawn past its unclipping view's frame; a text or picture cut by a
     // clipping view above it or running past the root's edge; texts over each other; a table
-    // whose last row stays under a control in front of it at the end of its scrolling. Views a
-    // scroll view holds count where they show whole.
+    // whose last row stays under a control in front of it at the end of its scrolling; a popup
+    // outside the root or dimming less than it; a popover outside the root or over what it was
+    // shown from; a text view too low for a line; a grid line off the columns; a bar item
+    // touching the bar's side. Views a scroll view holds count where they show whole.
     std::vector<std::string> layoutFaults(const std::shared_ptr<View>& screen) const;
     // Scrolls the scroll views the view lies in, innermost first, until a finger reaches it;
     // false when no offset brings it out.
@@ -123,6 +125,13 @@ class TestDriver {
     void hiddenControlFaults(const std::vector<std::shared_ptr<View>>& views,
                              std::vector<std::string>& faults) const;
     void lastRowFaults(const std::vector<std::shared_ptr<View>>& views,
+                       std::vector<std::string>& faults) const;
+    // A popover outside the window or over what it was shown from; a grid line whose items are
+    // off the columns of the fullest line; a bar item touching the bar's side.
+    void popoverFaults(const std::shared_ptr<View>& screen, std::vector<std::string>& faults) const;
+    void gridFaults(const std::vector<std::shared_ptr<View>>& views,
+                    std::vector<std::string>& faults) const;
+    void barItemFaults(const std::vector<std::shared_ptr<View>>& views,
                        std::vector<std::string>& faults) const;
 
     std::shared_ptr<View> root_;

@@ -205,6 +205,54 @@ TEST(Label, ATextColourRecoloursAttributedTextWhole) {
     EXPECT_EQ(label.textColor(), gfx::Color::red());
 }
 
+// A label's lines lie where its letters are drawn, whatever its alignment, lines or shrinking.
+TEST(Label, ItsLinesLieWhereItsLettersAreDrawn) {
+    struct Case {
+        const char* name;
+        const char* text;
+        gfx::TextAlignment alignment;
+        int lines;
+        bool shrinks;
+    };
+    const Case cases[] = {
+        {"left", "Push-Ups", gfx::TextAlignment::Left, 1, false},
+        {"centred", "Push-Ups", gfx::TextAlignment::Center, 1, false},
+        {"right", "Push-Ups", gfx::TextAlignment::Right, 1, false},
+        {"centred, two lines", "Keep your back straight and breathe", gfx::TextAlignment::Center, 2,
+         false},
+        {"shrunk to fit", "Liegestütz mit Drehung und Armheben", gfx::TextAlignment::Right, 1,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto holder = std::make_shared<ui::View>(gfx::Rect{0, 0, 300, 80});
+        holder->setBackgroundColor(gfx::Color::white());
+        auto label = std::make_shared<ui::Label>(gfx::Rect{10, 10, 220, 60});
+        label->setFont(gfx::Font::systemFont(17));
+        label->setText(c.text);
+        label->setTextAlignment(c.alignment);
+        label->setNumberOfLines(c.lines);
+        label->setAdjustsFontSizeToFitWidth(c.shrinks);
+        holder->addSubview(label);
+        const auto lines = label->lineRects();
+        ASSERT_EQ(lines.size(), std::size_t(c.lines));
+        auto image = ui::Renderer::render(holder, 1);
+        for (const gfx::Rect& line : lines) {
+            // The ink in the line's rows, in the holder.
+            int left = 300, right = -1;
+            for (int y = int(line.minY()) + 10; y < int(line.maxY()) + 10; ++y)
+                for (int x = 0; x < 300; ++x)
+                    if (image->pixel(x, y).r() < 0.5) {
+                        left = std::min(left, x);
+                        right = std::max(right, x + 1);
+                    }
+            ASSERT_GE(right, 0);
+            EXPECT_NEAR(left, line.minX() + 10, 3);
+            EXPECT_NEAR(right, line.maxX() + 10, 3);
+        }
+    }
+}
+
 TEST(TableViewCell, TheSelectedBackgroundShowsWhileSelectedOrPressed) {
     const auto pink = gfx::Color::from8Bit(233, 233, 236);
     struct Case {

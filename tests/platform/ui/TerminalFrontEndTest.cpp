@@ -21,10 +21,12 @@
 #include "platform/ui/AttributedLabel.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PopoverController.h"
@@ -37,6 +39,7 @@
 #include "platform/ui/TerminalLinks.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -1385,6 +1388,214 @@ TEST(ScreenCheck, FindsDrawingsCutOrPastTheirFrameHiddenControlsLastRowsAndTexts
                 return f.find(c.fault) != std::string::npos;
             })) << ::testing::PrintToString(faults);
         }
+    }
+}
+
+namespace {
+
+// Five tiles: three in the first row, two in the last; a delegate that sizes them may widen the
+// last row's.
+class TilesSource : public CollectionViewDataSource, public CollectionViewDelegate {
+  public:
+    explicit TilesSource(double lastRowWidth) : lastRowWidth_(lastRowWidth) {}
+    int numberOfItemsInSection(CollectionView&, int) override { return 5; }
+    std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView&,
+                                                               const IndexPath&) override {
+        return std::make_shared<CollectionViewCell>();
+    }
+    std::optional<gfx::Size> sizeForItemAtIndexPath(CollectionView&, const IndexPath& ip) override {
+        return gfx::Size{ip.item() < 3 ? 230 : lastRowWidth_, 200};
+    }
+
+  private:
+    double lastRowWidth_;
+};
+
+// Holds what a case builds beyond the screen for as long as it is checked.
+using Keep = std::vector<std::shared_ptr<void>>;
+
+}  // namespace
+
+// `check`: what floats over a screen away from its place, a text view too low for a line, a grid
+// whose last row leaves the columns, and a bar item touching the bar's side, each built as it
+// shows (`faulty`) and as it is mended; the mended one reports nothing.
+TEST(ScreenCheck, FindsPopupsAndPopoversAwayFromTheirPlaceLowTextViewsGridsAndFlushBarItems) {
+    struct Case {
+        const char* name;
+        const char* fault;
+        // Returns the view `check` looks at.
+        std::function<std::shared_ptr<View>(const std::shared_ptr<ViewController>& screen,
+                                            bool faulty, Keep& keep)>
+            build;
+    };
+    // A popup as a turn leaves it unfollowed: its dimming the portrait's; or one taller than the
+    // window.
+    auto popup = [](const std::shared_ptr<ViewController>& screen, double height, Keep& keep) {
+        auto sheet = std::make_shared<ViewController>();
+        sheet->view()->setFrame({0, 0, 540, height});
+        sheet->view()->setBackgroundColor(gfx::Color::white());
+        PopupPresenter::presentPopupViewController(screen, sheet, PopupAnimation::Fade);
+        TestDriver::advance(PopupPresenter::kAnimationDuration);
+        keep.push_back(sheet);
+        return sheet;
+    };
+    const std::vector<Case> cases = {
+        {"a popup's dimming short of the window", "dims 0,0 768x768 of the window's 0,0 768x1024",
+         [popup](const std::shared_ptr<ViewController>& screen, bool faulty, Keep& keep) {
+             auto sheet = popup(screen, 400, keep);
+             if (faulty) PopupPresenter::overlayView(screen)->setFrame({0, 0, 768, 768});
+             return sheet->view();
+         }},
+        {"a popup taller than the window", "popup View at 114,-38 540x1100 outside the window",
+         [popup](const std::shared_ptr<ViewController>& screen, bool faulty, Keep& keep) {
+             return popup(screen, faulty ? 1100 : 400, keep)->view();
+         }},
+        {"a popover over the row it was shown from", "over what it was shown from in View",
+         [](const std::shared_ptr<ViewController>& screen, bool faulty, Keep& keep) {
+             auto row = std::make_shared<View>(gfx::Rect{200, 100, 300, 44});
+             screen->view()->addSubview(row);
+             auto picker = std::make_shared<ViewController>();
+             auto popover = std::make_shared<PopoverController>(picker);
+             popover->setPopoverContentSize({320, 216});
+             popover->presentPopoverFromRect(row->bounds(), row, false);
+             keep.push_back(popover);
+             // The row moves under the popover, as a turn moves it.
+             if (faulty) row->setFrame({200, 200, 300, 44});
+             return screen->view()->window()->subviews().back();
+         }},
+        {"a popover past the window's edge", "outside the window",
+         [](const std::shared_ptr<ViewController>& screen, bool faulty, Keep& keep) {
+             auto button = Button::create(Button::Type::Custom, {700, 20, 44, 44});
+             screen->view()->addSubview(button);
+             auto list = std::make_shared<ViewController>();
+             auto popover = std::make_shared<PopoverController>(list);
+             popover->setPopoverContentSize({320, 300});
+             popover->presentPopoverFromRect(button->bounds(), button, false);
+             keep.push_back(popover);
+             auto shade = screen->view()->window()->subviews().back();
+             if (faulty) shade->subviews().front()->setFrame({600, 64, 320, 300});
+             return shade;
+         }},
+        {"a text view lower than a line", "is 16 high, under one line of its font",
+         [](const std::shared_ptr<ViewController>& screen, bool faulty, Keep&) {
+             auto comment =
+                 std::make_shared<TextView>(gfx::Rect{0, 370, 320, faulty ? 16.0 : 60.0});
+             comment->setFont(gfx::Font::systemFont(14));
+             comment->setOutletName("commentTextView");
+             screen->view()->addSubview(comment);
+             return screen->view();
+         }},
+        {"a grid whose last row leaves the columns",
+         "has its line at y 330 off its columns: x 20, 330 against 20, 269, 518",
+         [](const std::shared_ptr<ViewController>& screen, bool faulty, Keep& keep) {
+             auto grid = std::make_shared<CollectionView>(gfx::Rect{0, 0, 768, 1024});
+             auto& layout = grid->collectionViewLayout();
+             layout.itemSize = {230, 200};
+             layout.sectionInset = {20, 20, 20, 20};
+             auto source = std::make_shared<TilesSource>(300);
+             grid->setDataSource(source);
+             if (faulty) grid->setDelegate(source);
+             keep.push_back(source);
+             screen->view()->addSubview(grid);
+             return screen->view();
+         }},
+        {"a bar item touching the bar's side",
+         "bar item Button 'Close' flush with the bar's left edge",
+         [](const std::shared_ptr<ViewController>& screen, bool faulty, Keep&) {
+             auto bar = std::make_shared<NavigationBar>();
+             bar->setFrame({0, 0, 768, 44});
+             auto close = Button::create(Button::Type::Custom, {faulty ? 0.0 : 8.0, 7, 60, 30});
+             close->setTitle("Close");
+             close->setBackgroundColor(gfx::Color::whiteLevel(0.9));
+             bar->addSubview(close);
+             auto add = Button::create(Button::Type::Custom, {716, 0, 44, 44});
+             add->setTitle("+");
+             bar->addSubview(add);
+             screen->view()->addSubview(bar);
+             return screen->view();
+         }},
+    };
+    for (const Case& c : cases) {
+        for (bool faulty : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (faulty ? "" : ", mended"));
+            auto window = std::make_shared<Window>(gfx::Rect{0, 0, 768, 1024});
+            auto screen = std::make_shared<ViewController>();
+            window->setRootViewController(screen);
+            window->makeKeyAndVisible();
+            Keep keep;
+            const auto checked = c.build(screen, faulty, keep);
+            const auto faults = TestDriver(window).layoutFaults(checked);
+            if (!faulty) {
+                EXPECT_EQ(faults, std::vector<std::string>{});
+                continue;
+            }
+            EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [&](const std::string& f) {
+                return f.find(c.fault) != std::string::npos;
+            })) << ::testing::PrintToString(faults);
+        }
+    }
+}
+
+// `check` takes a label's lines from the layout it draws: attributed text cut short, a second
+// line the label's height drops, and texts beside each other whose lines never meet although the
+// rectangles their labels give them do.
+TEST(ScreenCheck, TakesALabelsLinesFromTheLayoutItDraws) {
+    const gfx::Font font = gfx::Font::systemFont(17);
+    auto attributed = [&](const std::string& text, gfx::Rect frame) {
+        auto label = std::make_shared<AttributedLabel>(frame);
+        gfx::TextAttributes a;
+        a.font = font;
+        label->setAttributedText(gfx::AttributedString(text, a));
+        return label;
+    };
+    const double lineHeight = gfx::boundingSize("Hold", font, 200).height;
+    struct Case {
+        const char* name;
+        const char* fault;  // none: the case shows no fault
+        std::function<void(View& screen)> build;
+    };
+    const std::vector<Case> cases = {
+        {"attributed text wider than its label", "cuts its text",
+         [&](View& screen) {
+             screen.addSubview(
+                 attributed("Liegestütz mit Drehung und Armheben", {20, 100, 150, 30}));
+         }},
+        {"a second line the height drops", "cuts its text",
+         [&](View& screen) {
+             auto label = lineLabel({20, 200, 160, 2 * lineHeight - 0.5},
+                                    "Hold the plank for thirty seconds");
+             label->setNumberOfLines(0);
+             screen.addSubview(label);
+         }},
+        {"attributed texts side by side", nullptr,
+         [&](View& screen) {
+             screen.addSubview(attributed("12 likes", {20, 300, 300, 30}));
+             screen.addSubview(attributed("3 comments", {200, 300, 300, 30}));
+         }},
+        {"a short second line beside another text", nullptr,
+         [&](View& screen) {
+             auto label =
+                 lineLabel({20, 400, 240, 2 * lineHeight}, "Keep your back straight\nslowly");
+             label->setNumberOfLines(2);
+             screen.addSubview(label);
+             screen.addSubview(lineLabel({150, 400 + lineHeight, 100, lineHeight}, "1h"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_shared<Window>(gfx::Rect{0, 0, 768, 1024});
+        auto screen = std::make_shared<ViewController>();
+        window->setRootViewController(screen);
+        window->makeKeyAndVisible();
+        c.build(*screen->view());
+        const auto faults = TestDriver(window).layoutFaults(screen->view());
+        if (!c.fault) {
+            EXPECT_EQ(faults, std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [&](const std::string& f) {
+            return f.find(c.fault) != std::string::npos;
+        })) << ::testing::PrintToString(faults);
     }
 }
 
