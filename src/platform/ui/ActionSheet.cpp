@@ -60,6 +60,8 @@ void ActionSheet::present(const std::shared_ptr<View>& host) {
     auto self = base::sharedFrom(this);
     keepAlive_ = self;
     setFrame(host->bounds());
+    // It covers the window through a turn, its choices rebuilt for the new size.
+    setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
     buildPanel();
     if (auto d = delegate()) d->willPresentActionSheet(*this);
     host->addSubview(self);

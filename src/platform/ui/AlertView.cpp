@@ -72,6 +72,8 @@ void AlertView::show() {
     auto self = base::sharedFrom(this);
     if (window) {
         setFrame(window->bounds());
+        // It covers the window through a turn; the box keeps to the middle.
+        setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
         window->addSubview(self);
     }
     visible_ = true;

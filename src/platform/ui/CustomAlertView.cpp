@@ -117,6 +117,8 @@ void CustomAlertView::show() {
     auto self = std::static_pointer_cast<CustomAlertView>(shared_from_this());
     if (auto window = Application::shared().keyWindow()) {
         setFrame(window->bounds());
+        // It covers the window through a turn; the box keeps to the middle.
+        setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
         window->addSubview(self);
     }
     visible_ = true;

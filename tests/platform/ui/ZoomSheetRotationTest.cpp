@@ -6,8 +6,10 @@
 
 #include "platform/base/RunLoop.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CustomAlertView.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopupPresenter.h"
@@ -272,6 +274,35 @@ TEST(Rotation, PopupsStayCentredOverAWholeDimming) {
         EXPECT_TRUE(driver.tapAt({10, 10}));
         TestDriver::advance(1);
         EXPECT_FALSE(PopupPresenter::popupViewController(host));
+    }
+}
+
+// An alert, a custom alert and an action sheet cover the turned window, their boxes inside it.
+TEST(Rotation, AlertsAndActionSheetsFollowTheWindow) {
+    Device::current().setPad();
+    auto window = std::make_shared<Window>(Device::current().screenBounds());
+    window->setRootViewController(std::make_shared<ViewController>(std::string()));
+    window->makeKeyAndVisible();
+    auto alert = std::make_shared<AlertView>("Are you tired?", "", nullptr, "No",
+                                             std::vector<std::string>{"Yes"});
+    auto custom = CustomAlertView::createWithMessage("Tell Us What You Think",
+                                                     "How do you like the workouts?", "Not Now");
+    auto sheet = std::make_shared<ActionSheet>("", std::shared_ptr<ActionSheetDelegate>(), "Cancel",
+                                               "", std::vector<std::string>{"Photo albums"});
+    const std::vector<std::pair<const char*, std::shared_ptr<View>>> shown = {
+        {"alert", alert}, {"custom alert", custom}, {"action sheet", sheet}};
+    for (const auto& [name, view] : shown) {
+        SCOPED_TRACE(name);
+        if (view == alert) alert->show();
+        if (view == custom) custom->show();
+        if (view == sheet) sheet->showInView(window);
+        for (int turn = 0; turn < 2; ++turn) {
+            SCOPED_TRACE(turn);
+            window->rotate();
+            EXPECT_EQ(view->frame(), window->bounds());
+            EXPECT_EQ(TestDriver(window).layoutFaults(view), std::vector<std::string>{});
+        }
+        view->removeFromSuperview();
     }
 }
 
