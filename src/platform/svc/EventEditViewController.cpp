@@ -20,13 +20,16 @@ EventEditViewController::EventEditViewController(CalendarEvent event,
 void EventEditViewController::loadView() {
     const auto bounds = ui::Device::current().screenBounds();
     const double width = bounds.size.width;
+    using ui::Autoresizing;
     auto root = std::make_shared<ui::View>(bounds);
     root->setBackgroundColor(gfx::Color::white());
-    // Each button's outlet names its part, in any language.
-    auto button = [&](const char* title, const char* outlet, double x,
+    // Each button's outlet names its part, in any language. Save keeps to the right edge and the
+    // lines take the width through a turn.
+    auto button = [&](const char* title, const char* outlet, double x, unsigned resizing,
                       void (EventEditViewController::*action)()) {
         auto b = ui::Button::create(ui::Button::Type::System, {x, 20, 80, 44});
         b->setOutletName(outlet);
+        b->setAutoresizingMask(resizing);
         b->setTitle(ui::systemText(title), ui::ControlState::Normal);
         b->addTarget(
             shared_from_this(),
@@ -37,9 +40,11 @@ void EventEditViewController::loadView() {
             ui::ControlEvent::TouchUpInside);
         root->addSubview(b);
     };
-    button(kCancelTitle, "cancelButton", 8, &EventEditViewController::cancel);
-    button(kSaveTitle, "saveButton", width - 88, &EventEditViewController::save);
+    button(kCancelTitle, "cancelButton", 8, Autoresizing::None, &EventEditViewController::cancel);
+    button(kSaveTitle, "saveButton", width - 88, Autoresizing::FlexibleLeftMargin,
+           &EventEditViewController::save);
     titleField_ = std::make_shared<ui::TextField>(gfx::Rect{8, 72, width - 16, 32});
+    titleField_->setAutoresizingMask(Autoresizing::FlexibleWidth);
     titleField_->setAccessibilityLabel("Title");
     titleField_->setText(event_.title);
     root->addSubview(titleField_);
@@ -49,6 +54,7 @@ void EventEditViewController::loadView() {
          {ui::systemText("Starts") + " " + format.format(event_.startDate),
           ui::systemText("Ends") + " " + format.format(event_.endDate), calendarLine()}) {
         auto label = std::make_shared<ui::Label>(gfx::Rect{8, y, width - 16, 28});
+        label->setAutoresizingMask(Autoresizing::FlexibleWidth);
         label->setText(line);
         root->addSubview(label);
         y += 32;

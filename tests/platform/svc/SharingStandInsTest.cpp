@@ -318,6 +318,31 @@ TEST(MailComposer, FitsTheSheetItIsShownIn) {
     device.setPhone();
 }
 
+// The event editor made in a turned tablet keeps its buttons and lines inside the screen when
+// the tablet turns back, and again when it turns once more.
+TEST(EventEditor, FollowsTheTurnsOfTheScreen) {
+    auto& device = ui::Device::current();
+    device.setPad();
+    auto window = std::make_shared<ui::Window>();
+    auto host = std::make_shared<ui::ViewController>();
+    window->setRootViewController(host);
+    window->makeKeyAndVisible();
+    window->rotate();
+    const auto now = base::Clock::current()->now();
+    auto editor = std::make_shared<svc::EventEditViewController>(
+        svc::CalendarEvent{"Workout", now, now + 1800, ""}, nullptr);
+    host->presentViewController(editor, false);
+    base::RunLoop::main().advance(1);
+    for (int turn = 0; turn < 2; ++turn) {
+        SCOPED_TRACE(turn);
+        window->rotate();
+        EXPECT_EQ(ui::TestDriver().layoutFaults(editor->view()), std::vector<std::string>{});
+    }
+    host->dismissViewControllerAnimated(false);
+    ui::Application::shared().reset();
+    device.setPhone();
+}
+
 TEST(StatusHUD, BlackMaskOverTheWindow) {
     auto window = std::make_shared<ui::Window>(gfx::Rect{0, 0, 320, 568});
     window->setRootViewController(std::make_shared<ui::ViewController>());
