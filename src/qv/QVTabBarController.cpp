@@ -159,6 +159,8 @@ void QVTabBarController::setSelectedIndex(int index) {
     if (auto item = tabItemOf(vc)) item->setSelected(true);
     auto v = vc->view();
     v->setFrame(contentView_->bounds());
+    // The shown tab takes the content area's size through a turn.
+    v->setAutoresizingMask(kFlexibleSize);
     contentView_->addSubview(v);
 }
 

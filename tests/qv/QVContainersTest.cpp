@@ -138,6 +138,19 @@ TEST_F(QVTabBarControllerTest, BarHeightAndHidingShapeTheContentArea) {
     EXPECT_EQ(container_->contentView()->frame(), gfx::Rect(0, 0, b.width(), b.height() - 49));
 }
 
+// The shown tab fills the content area when the container's size changes (a turned tablet), as
+// does a tab shown after it.
+TEST_F(QVTabBarControllerTest, TheShownTabFollowsTheContentAreaThroughATurn) {
+    install(2);
+    container_->setSelectedIndex(0);
+    const gfx::Rect b = container_->view()->bounds();
+    container_->view()->setFrame({0, 0, b.height(), b.width()});
+    EXPECT_EQ(tabs_[0].screen->view()->frame(), container_->contentView()->bounds());
+    container_->setSelectedIndex(1);
+    container_->view()->setFrame({0, 0, b.width(), b.height()});
+    EXPECT_EQ(tabs_[1].screen->view()->frame(), container_->contentView()->bounds());
+}
+
 TEST(QVTabBarControllerFrame, RootViewLeavesOutTheStatusBar) {
     const gfx::Rect screen{0, 0, 320, 480};
     struct Case {
