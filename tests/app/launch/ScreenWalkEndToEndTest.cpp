@@ -3,8 +3,11 @@
 // `check` (the screen inside the window or its sheet; enabled controls inside it, at least 1 x 1,
 // uncovered and not under a picture; no text cut, by its view or a clipping view above it, and
 // none over another; no picture past its frame or the window; no list's last row kept under a
-// control; the same for the navigation bar over it) and written as a picture to
-// <build>/screen-walk/<language>/<device>/<screen>.png.
+// control; a popup and its dimming, a popover inside the window and off what it was shown from;
+// text views a line high; grids in line; bar items off the bar's sides; the same for the
+// navigation bar over it) and written as a picture to
+// <build>/screen-walk/<language>/<device>/<screen>.png. On a tablet each stop is turned and
+// checked, and turned back and checked again ("<screen> turned", "<screen> turned back").
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -256,8 +259,6 @@ const std::vector<Stop>& walk() {
          {"back", "wait 1"}},
         {"sign-in start", {"tap menu", "wait 1", "tap Halvio", "wait 1"}, {}},
         {"registration", {"tap {Register}", "wait 1"}, {}},
-        // A sheet over a turned tablet keeps to the middle of the screen.
-        {"registration turned", {"rotate", "wait 1"}, {"rotate", "wait 1"}, kTablets},
         {"birthday",
          {"tap {Birthday}", "wait 1"},
          {"tap {Done|_loc:ButtonDone}", "wait 1", "back", "wait 1"},
@@ -312,7 +313,8 @@ const std::vector<Stop>& walk() {
 }
 
 // A fault the walk finds and accepts, by screen, languages, device and a part of its line: one
-// another change mends, or a look the screen is meant to have; each with its reason.
+// another change mends, or a look the screen is meant to have; each with its reason. A screen
+// ending in "*" stands for the stop and its turns, "*" alone for every stop.
 struct KnownFault {
     const char* screen;
     const char* languages;  // "*" for every language, else the codes it is found in ("de ru")
@@ -321,11 +323,13 @@ struct KnownFault {
     const char* why;
 };
 
+constexpr const char* kGridColumns = "mended on branch grids: a last line keeps the columns above";
+
 const std::vector<KnownFault>& knownFaults() {
     static const std::vector<KnownFault> faults = {
-        {"library screens", "*", kEvery, "ImageView draws its picture past the window's edge",
+        {"library screens*", "*", kEvery, "ImageView draws its picture past the window's edge",
          "a backdrop's gradient runs on under the window's bottom, where it shows nothing"},
-        {"library base tab", "*", kEvery, "ImageView draws its picture past the window's edge",
+        {"library base tab*", "*", kEvery, "ImageView draws its picture past the window's edge",
          "a backdrop's gradient runs on under the window's bottom, where it shows nothing"},
         {"date choice", "*", kPhone35, "ImageView draws its picture past its frame",
          "a backdrop's gradient, kept at the bottom, runs on under the bar, where it shows "
@@ -335,8 +339,26 @@ const std::vector<KnownFault>& knownFaults() {
          "the display's height centres its symbol"},
         {"tempo picker", "*", kPhones, "'backgroundPause'",
          "the display's height centres its symbol"},
+        {"*", "*", kEvery, "flush with the bar's",
+         "mended on branch grids: bar items keep the bar's side margins"},
+        {"workout info*", "*", kTablets,
+         "grid CollectionView 'exercisesCollectionView' has its line", kGridColumns},
+        {"feed", "*", kTablets, "grid CollectionView has its line", kGridColumns},
+        {"feed turned*", "*", kTablets, "grid CollectionView has its line", kGridColumns},
+        // Found by the turns, left for changes of their own.
+        {"library value cells turned", "*", kLandscape, "",
+         "the library's value cells keep their landscape width after a turn to portrait"},
+        {"share sheet turned", "*", kTablets, "popup View at",
+         "a popup as large as the window keeps the size of the window it was shown in after a "
+         "turn: the popup presenter centres it at its own size"},
     };
     return faults;
+}
+
+bool isScreen(std::string_view pattern, std::string_view screen) {
+    if (!pattern.empty() && pattern.back() == '*')
+        return screen.substr(0, pattern.size() - 1) == pattern.substr(0, pattern.size() - 1);
+    return screen == pattern;
 }
 
 // One run of the walk: a language on a device.
@@ -366,6 +388,15 @@ bool appliesTo(const KnownFault& known, const WalkRun& run) {
     return false;
 }
 
+// What a stop is checked as: itself, and on a tablet turned and turned back as well.
+std::vector<std::string> checkedAs(const Stop& stop, const WalkDevice& device) {
+    std::vector<std::string> names{stop.screen};
+    if (device.bit & kTablets)
+        for (const char* turn : {" turned", " turned back"})
+            names.push_back(stop.screen + std::string(turn));
+    return names;
+}
+
 // The walk's script in the run's language; a line whose text has no translation fails the test.
 std::string scriptFor(const WalkRun& run, const fs::path& pictures) {
     const Translation translation(run.language);
@@ -379,9 +410,12 @@ std::string scriptFor(const WalkRun& run, const fs::path& pictures) {
     for (const auto& stop : walk()) {
         if (!(stop.devices & run.device.bit)) continue;
         for (const char* line : stop.reach) script << say(line) << "\n";
-        script << "check " << stop.screen << "\n";
-        script << "screenshot " << (pictures / (std::string(stop.screen) + ".png")).string()
-               << "\n";
+        const auto names = checkedAs(stop, run.device);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i > 0) script << "rotate\nwait 1\n";
+            script << "check " << names[i] << "\n";
+            script << "screenshot " << (pictures / (names[i] + ".png")).string() << "\n";
+        }
         for (const char* line : stop.leave) script << say(line) << "\n";
     }
     script << "quit\n";
@@ -403,7 +437,8 @@ std::vector<std::pair<std::string, std::string>> checks(const std::string& trans
 
 bool isKnown(const std::string& screen, const WalkRun& run, const std::string& fault) {
     return std::any_of(knownFaults().begin(), knownFaults().end(), [&](const KnownFault& k) {
-        return screen == k.screen && appliesTo(k, run) && fault.find(k.fault) != std::string::npos;
+        return isScreen(k.screen, screen) && appliesTo(k, run) &&
+               fault.find(k.fault) != std::string::npos;
     });
 }
 
@@ -467,15 +502,17 @@ TEST_P(ScreenWalkEndToEnd, EveryScreenLiesInsideItsWindowWithItsControlsFreeAndI
         if (!appliesTo(known, run)) continue;
         EXPECT_TRUE(std::any_of(found.begin(), found.end(),
                                 [&](const auto& check) {
-                                    return check.first == known.screen &&
+                                    return isScreen(known.screen, check.first) &&
                                            check.second.find(known.fault) != std::string::npos;
                                 }))
             << known.screen << ": '" << known.fault << "' is no longer found";
     }
     for (const auto& stop : walk()) {
         if (!(stop.devices & device.bit)) continue;
-        EXPECT_TRUE(reached.count(stop.screen)) << stop.screen << " was not checked";
-        EXPECT_TRUE(fs::exists(pictures / (std::string(stop.screen) + ".png"))) << stop.screen;
+        for (const auto& name : checkedAs(stop, device)) {
+            EXPECT_TRUE(reached.count(name)) << name << " was not checked";
+            EXPECT_TRUE(fs::exists(pictures / (name + ".png"))) << name;
+        }
     }
     publish(pictures, testsupport::buildDir() / "screen-walk" / run.language / device.name);
 }
