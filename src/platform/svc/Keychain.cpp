@@ -595,18 +595,21 @@ void Keychain::removeSetAsideCopy() {
 }
 
 void Keychain::prepare() {
-    auto state = keyState();
-    if (state->serviceAsked || state->ahead || !SecretService::isAvailable()) return;
-    // Only where the first read will ask the keyring: a keychain it sealed, or one of an earlier
-    // build, or none yet, with no key file to go by.
-    if (base::files::exists(keyFilePath())) return;
+    // Only where the launch's first read will ask the keyring: a keychain it sealed, or one of an
+    // earlier build with no key file. A launch with no keychain reads none, and loads neither
+    // libsecret nor the crypto library (which names the key file).
+    if (base::environmentValue("DBUS_SESSION_BUS_ADDRESS", "").empty()) return;
     std::error_code error;
-    if (std::filesystem::symlink_status(path(), error).type() !=
-        std::filesystem::file_type::not_found) {
-        auto sealed = base::readFile(path(), base::FileLock::None, base::FileLinks::Refuse);
-        Sealer sealer = Sealer::Unknown;
-        if (!sealed.ok() || !headerBytes(*sealed, &sealer) || sealer == Sealer::KeyFile) return;
-    }
+    if (std::filesystem::symlink_status(path(), error).type() ==
+        std::filesystem::file_type::not_found)
+        return;
+    auto sealed = base::readFile(path(), base::FileLock::None, base::FileLinks::Refuse);
+    Sealer sealer = Sealer::Unknown;
+    if (!sealed.ok() || !headerBytes(*sealed, &sealer) || sealer == Sealer::KeyFile) return;
+    auto state = keyState();
+    if (state->serviceAsked || state->ahead) return;
+    if (sealer == Sealer::Unknown && base::files::exists(keyFilePath())) return;
+    if (!SecretService::isAvailable()) return;
     auto ahead = std::make_shared<LookupAhead>();
     state->ahead = ahead;
     lookupQueue().addOperation([ahead, account = keychainAccount()] {
