@@ -56,10 +56,9 @@ void CollectionView::ensureLayout() {
     CollectionViewFlowLayout::Answers answers;
     if (auto d = delegate()) {
         std::weak_ptr<CollectionViewDelegate> weak = d;
-        answers.sizeForItem = [this, weak](const IndexPath& ip) {
+        answers.sizeForItem = [this, weak](const IndexPath& ip) -> std::optional<gfx::Size> {
             auto dd = weak.lock();
-            auto s = dd ? dd->sizeForItemAtIndexPath(*this, ip) : std::nullopt;
-            return s.value_or(layout_.itemSize);
+            return dd ? dd->sizeForItemAtIndexPath(*this, ip) : std::nullopt;
         };
     }
     gfx::Size content;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/gfx/Geometry.h"
@@ -9,7 +10,8 @@
 namespace ui {
 
 // Lines of items: across the width and down when vertical, down the height and across when
-// horizontal. Items of one size spread evenly over each full line.
+// horizontal. Items of one size spread evenly over each full line; a last line keeps the columns
+// of the line above it where it fits them.
 class CollectionViewFlowLayout {
   public:
     enum class ScrollDirection { Vertical, Horizontal };
@@ -17,9 +19,10 @@ class CollectionViewFlowLayout {
         IndexPath indexPath;
         gfx::Rect frame;
     };
-    // Per-item and per-section answers; empty slots use the fixed values below.
+    // Per-item and per-section answers; empty slots, and items given no size, use the fixed
+    // values below.
     struct Answers {
-        std::function<gfx::Size(const IndexPath&)> sizeForItem;
+        std::function<std::optional<gfx::Size>(const IndexPath&)> sizeForItem;
         std::function<gfx::EdgeInsets(int section)> insetForSection;
     };
 

@@ -276,6 +276,98 @@ TEST(Collections, FlowLayoutGridReuseAndSelection) {
     EXPECT_EQ(grid->indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 40}}));
 }
 
+// A last line keeps the columns of the lines above, whether the delegate gives the items' size
+// or leaves it to the layout.
+TEST(Collections, ALastLineKeepsTheColumnsAbove) {
+    struct Case {
+        const char* name;
+        double width;
+        double inset;
+        gfx::Size item;
+        double spacing;
+        int count;
+        bool answersSize;
+        std::vector<double> aboveX;  // the line before the last
+        std::vector<double> lastX;
+    };
+    const Case cases[] = {
+        {"tiles on a tablet", 768, 20, {220, 150}, 10, 5, false, {20, 274, 528}, {20, 274}},
+        {"tiles on a turned tablet",
+         1024,
+         20,
+         {220, 150},
+         10,
+         6,
+         false,
+         {20, 275, 529, 784},
+         {20, 275}},
+        {"one full line, sized by the delegate",
+         1024,
+         20,
+         {220, 150},
+         10,
+         4,
+         true,
+         {},
+         {20, 275, 529, 784}},
+        {"photos of a size the delegate gives",
+         768,
+         0,
+         {250, 250},
+         6,
+         5,
+         true,
+         {0, 259, 518},
+         {0, 259}},
+        {"one wide tile a line", 1024, 160, {448, 200}, 10, 3, false, {288}, {288}},
+        {"one wide photo a line, sized by the delegate",
+         1024,
+         160,
+         {448, 200},
+         10,
+         3,
+         true,
+         {288},
+         {288}},
+    };
+    struct Source : CollectionViewDataSource, CollectionViewDelegate {
+        int numberOfItemsInSection(CollectionView&, int) override { return count; }
+        std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& c,
+                                                                   const IndexPath& ip) override {
+            return c.dequeueReusableCellWithReuseIdentifier("Tile", ip);
+        }
+        std::optional<gfx::Size> sizeForItemAtIndexPath(CollectionView&,
+                                                        const IndexPath&) override {
+            return size;
+        }
+        int count = 0;
+        std::optional<gfx::Size> size;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto grid = std::make_shared<CollectionView>(gfx::Rect{0, 0, c.width, 700});
+        auto& layout = grid->collectionViewLayout();
+        layout.itemSize = c.item;
+        layout.minimumInteritemSpacing = c.spacing;
+        layout.sectionInset = {0, c.inset, 0, c.inset};
+        auto source = std::make_shared<Source>();
+        source->count = c.count;
+        if (c.answersSize) source->size = c.item;
+        grid->registerClass("Tile", [] { return std::make_shared<CollectionViewCell>(); });
+        grid->setDataSource(source);
+        grid->setDelegate(source);
+        auto xs = [&](int from, std::size_t n) {
+            std::vector<double> out;
+            for (int i = from; i < from + int(n); ++i)
+                out.push_back(std::round(grid->frameForItemAtIndexPath({0, i}).x()));
+            return out;
+        };
+        int lastFrom = c.count - int(c.lastX.size());
+        EXPECT_EQ(xs(lastFrom - int(c.aboveX.size()), c.aboveX.size()), c.aboveX);
+        EXPECT_EQ(xs(lastFrom, c.lastX.size()), c.lastX);
+    }
+}
+
 TEST(Collections, SectionHeadersTakeTheirReferenceSizeAndAreReused) {
     auto grid = std::make_shared<CollectionView>(gfx::Rect{0, 0, 320, 300});
     auto& layout = grid->collectionViewLayout();
