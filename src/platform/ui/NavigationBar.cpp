@@ -95,7 +95,7 @@ void NavigationBar::layoutSubviews() {
     };
 
     double h = bounds().height();
-    double leftX = 0;
+    double leftX = kSideMargin;
     const auto& lefts = item->leftBarButtonItems();
     if (!lefts.empty()) {
         for (const auto& bi : lefts) {
@@ -121,7 +121,7 @@ void NavigationBar::layoutSubviews() {
         b->setFont(gfx::Font::systemFont(17));
         b->setOutletName("backButton");
         b->sizeToFit();
-        b->setFrame({8, (h - 30) / 2, std::min(120.0, b->frame().width() + 8), 30});
+        b->setFrame({kSideMargin, (h - 30) / 2, std::min(120.0, b->frame().width() + 8), 30});
         b->addAction(
             base::bindWeak(nav, [](NavigationController& n) { n.popViewControllerAnimated(true); }),
             ControlEvent::TouchUpInside);
@@ -130,7 +130,7 @@ void NavigationBar::layoutSubviews() {
         backButton_ = b;
         leftX = b->frame().maxX();
     }
-    double rightX = bounds().width();
+    double rightX = bounds().width() - kSideMargin;
     for (const auto& bi : item->rightBarButtonItems()) {
         auto v = makeButton(bi);
         gfx::Rect f = v->frame();

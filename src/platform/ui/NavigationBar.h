@@ -26,6 +26,8 @@ class NavigationBar : public View {
   public:
     enum class Style { Default, Black };
     static constexpr double kHeight = 44;
+    // Room between the bar's edges and its outermost items.
+    static constexpr double kSideMargin = 8;
 
     // Settings given to bars when they are made: for all bars, or for those inside navigation
     // controllers of one class name.

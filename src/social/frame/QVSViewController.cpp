@@ -290,6 +290,9 @@ std::shared_ptr<ui::Button> QVSViewController::barButtonWithTitle(const std::str
 std::shared_ptr<ui::Button> QVSViewController::addBarButton(
     const std::shared_ptr<ui::Button>& button, bool left, const std::string& style) {
     if (!style.empty()) {
+        // A styled button draws what its style gives (a frame, a picture), not the bevel of a
+        // plain bar button under it.
+        button->setBackgroundImage(nullptr);
         button->setStyleClass(style);
         ui::Stylesheet::shared().apply(*button, style);
         // The style's font may be larger: the button grows to its title in that font.

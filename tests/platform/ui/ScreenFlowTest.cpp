@@ -5,6 +5,7 @@
 #include "UiTestSupport.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -223,6 +224,39 @@ TEST_F(ScreenFlow, NavigationBarShowsTitleBackButtonAndItems) {
     advance(NavigationController::kTransitionDuration);
     EXPECT_EQ(nav->viewControllers().size(), 1u);
     EXPECT_TRUE(driver.shows("Workouts"));
+}
+
+// Items, a custom view among them, keep the bar's side margins on a phone and on a turned
+// tablet, and the title stays between them.
+TEST_F(ScreenFlow, BarItemsKeepTheBarsSideMargins) {
+    struct Case {
+        const char* name;
+        gfx::Rect window;
+    };
+    const Case cases[] = {{"phone", {0, 0, 320, 568}}, {"turned tablet", {0, 0, 1024, 768}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window = std::make_shared<Window>(c.window);
+        auto root = screen("Feed");
+        auto close = std::make_shared<View>(gfx::Rect{0, 0, 60, 30});
+        close->setAccessibilityLabel("Close");
+        root->navigationItem()->setLeftBarButtonItem(std::make_shared<BarButtonItem>(close));
+        root->navigationItem()->setRightBarButtonItem(
+            std::make_shared<BarButtonItem>("+", BarButtonItem::Style::Plain, nullptr));
+        auto nav = NavigationController::create(root);
+        show(nav);
+        auto bar = nav->navigationBar();
+        bar->layoutIfNeeded();
+        TestDriver driver;
+        auto plus = driver.find("+");
+        ASSERT_TRUE(plus);
+        EXPECT_EQ(close->frame().x(), NavigationBar::kSideMargin);
+        EXPECT_EQ(plus->frame().maxX(), bar->bounds().width() - NavigationBar::kSideMargin);
+        auto title = bar->titleLabel();
+        ASSERT_TRUE(title);
+        EXPECT_GE(title->frame().x(), close->frame().maxX());
+        EXPECT_LE(title->frame().maxX(), plus->frame().x());
+    }
 }
 
 TEST_F(ScreenFlow, BarAppearanceForAContainerClass) {

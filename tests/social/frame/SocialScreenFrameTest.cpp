@@ -342,6 +342,33 @@ TEST_F(SocialScreenFrame, BarButtonWithTitleGrowsOnlyPastTheImage) {
     EXPECT_EQ(screen->rightTouches, 1);
 }
 
+// A styled bar button has the look of its style alone: the profile's Edit its red frame, the
+// likers' heart its picture, with no plain bar button's bevel under them.
+TEST_F(SocialScreenFrame, StyledBarButtonsDrawNoBevel) {
+    struct Case {
+        const char* style;
+        std::optional<std::string> title;
+        gfx::Size size;
+        bool image;
+    };
+    const Case cases[] = {
+        {"userProfile-editButton", "Edit", {120, 30}, false},
+        {"likesView-likeButton", std::nullopt, {30, 30}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        auto screen = std::make_shared<ProbeScreen>();
+        screen->addRightBarButtonWithTitle(c.title.value_or(""), c.style);
+        auto item = screen->navigationItem()->rightBarButtonItem();
+        ASSERT_TRUE(item);
+        auto button = std::dynamic_pointer_cast<ui::Button>(item->customView());
+        ASSERT_TRUE(button);
+        EXPECT_FALSE(button->currentBackgroundImage());
+        EXPECT_EQ(button->frame().size, c.size);
+        EXPECT_EQ(bool(button->currentImage()), c.image);
+    }
+}
+
 TEST_F(SocialScreenFrame, WelcomeFlagIsWrittenOnce) {
     auto screen = std::make_shared<ProbeScreen>();
     EXPECT_FALSE(screen->welcomeViewIsPresented());
