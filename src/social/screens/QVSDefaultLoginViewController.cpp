@@ -7,6 +7,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
@@ -24,6 +25,13 @@
 namespace {
 
 constexpr int kRegisterMode = 0;
+
+// A title wider than its room at the size it is drawn runs on to more lines.
+bool titleWraps(const ui::Button& button) {
+    const double room =
+        button.bounds().inset(button.contentEdgeInsets()).inset(button.titleEdgeInsets()).width();
+    return gfx::measure(button.currentTitle(), button.titleFont()).width > room;
+}
 
 }  // namespace
 
@@ -77,10 +85,13 @@ void QVSDefaultLoginViewController::layoutViews() {
     place(*loginEmailButton_, W - loginEmailButton_->frame().size.width - 15,
           H - loginEmailButton_->frame().size.height - 60);
     placeCentred(*termsButton_, W, H - termsButton_->frame().size.height - 5);
-    // Side by side at the bottom: long titles wrap downward inside the buttons.
+    // Side by side at the bottom: a title that wraps runs downward from the top of its button;
+    // one that fits a line (shrunk where its style lets it) stands in the middle.
     for (const auto& button : {registerButton_, loginEmailButton_}) {
         button->titleLabel()->setNumberOfLines(0);
-        button->setContentVerticalAlignment(ui::ContentVerticalAlignment::Top);
+        button->setContentVerticalAlignment(titleWraps(*button)
+                                                ? ui::ContentVerticalAlignment::Top
+                                                : ui::ContentVerticalAlignment::Center);
     }
 }
 

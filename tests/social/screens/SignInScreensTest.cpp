@@ -17,6 +17,7 @@
 #include "platform/ui/Window.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSHTTPClient.h"
+#include "social/core/QVSLocalizer.h"
 #include "social/core/QVSSession.h"
 #include "social/core/QVSUser.h"
 #include "social/frame/QVSContainerController.h"
@@ -483,6 +484,30 @@ TEST_F(SignIn, LastUserWithoutAKeptSessionOpensTheEmailFormFilledIn) {
     EXPECT_EQ(form->delegate(), delegate);
     EXPECT_TRUE(tracker->log.empty()) << "nothing was sent";
     EXPECT_TRUE(peer->requests().empty());
+}
+
+// On both phones and in each language the register and e-mail titles fit one line, shrunk
+// where they must, and stand in the middle of their 44-point buttons.
+TEST(SignInStart, TitlesOnOneLineStandInTheMiddleOfTheirButtons) {
+    QVSocialScreens::registerMakers();
+    QVSocialCustomization::customization();
+    for (double height : {480.0, 568.0}) {
+        for (const char* language : {"en", "de", "es", "fr", "it", "ru"}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(int(height)));
+            ui::Device::current().setPhone(height);
+            QVSLocalizer::localizer()->reloadBundleWithLanguage(language);
+            auto screen = std::make_shared<QVSDefaultLoginViewController>();
+            auto window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+            window->setRootViewController(QVSNavigationController::create(screen));
+            window->makeKeyAndVisible();
+            ui::TestDriver::advance(1);
+            for (const auto& button : {screen->registerButton(), screen->loginEmailButton()}) {
+                SCOPED_TRACE(button->currentTitle());
+                EXPECT_EQ(button->frame().height(), 44);
+                EXPECT_NEAR(button->titleRect().midY(), button->bounds().midY(), 0.5);
+            }
+        }
+    }
 }
 
 TEST(SignInStart, TermsPageIsHttpsInTheCurrentLanguage) {
