@@ -487,6 +487,33 @@ Font fontFittingWidth(std::string_view text, const Font& font, double width, dou
     return fitted;
 }
 
+namespace {
+
+bool showsWhole(std::string_view text, const Font& font, Size box, int maxLines) {
+    TextAttributes a;
+    a.font = font;
+    ParagraphStyle style;
+    style.lineBreakMode = LineBreakMode::WordWrap;
+    a.paragraphStyle = style;
+    const AttributedString string(text, a);
+    const Size whole = measureText(string, box.width);
+    const Size shown = measureText(string, box.width, maxLines);
+    return shown.height >= whole.height && whole.height <= box.height && whole.width <= box.width;
+}
+
+}  // namespace
+
+Font fontFittingLines(std::string_view text, const Font& font, Size box, int maxLines,
+                      double minScale) {
+    double scale = 1;
+    Font fitted = font;
+    while (scale > minScale && !showsWhole(text, fitted, box, maxLines)) {
+        scale = std::max(minScale, scale - 0.02);
+        fitted = font.withSize(font.pointSize() * scale);
+    }
+    return fitted;
+}
+
 Size measure(std::string_view text, const Font& font) {
     TextAttributes a;
     a.font = font;

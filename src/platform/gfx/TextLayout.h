@@ -56,6 +56,10 @@ Size measure(std::string_view text, const Font& font);
 // The largest size of `font`, down to `minScale` of it, at which `text` fits `width` on one line;
 // `font` itself when it fits already.
 Font fontFittingWidth(std::string_view text, const Font& font, double width, double minScale);
+// The largest size of `font`, down to `minScale` of it, at which `text` wrapped at words to
+// `box`'s width shows whole in `maxLines` lines (0: any number) within `box`'s height.
+Font fontFittingLines(std::string_view text, const Font& font, Size box, int maxLines,
+                      double minScale);
 // Size of plain text wrapped to `maxWidth` with a line-break mode; `maxLines` 0 means no limit.
 Size boundingSize(std::string_view text, const Font& font, double maxWidth,
                   LineBreakMode lineBreak = LineBreakMode::WordWrap, int maxLines = 0);

@@ -42,9 +42,11 @@ gfx::Size Label::textSize(double width, const gfx::Font& font) const {
 }
 
 gfx::Font Label::effectiveFont() const {
-    if (!adjustsToFit_ || lines_ != 1 || text_.empty() || attributed_) return font_;
+    if (!adjustsToFit_ || text_.empty() || attributed_) return font_;
     const double minScale = minimumScaleFactor_ > 0 ? minimumScaleFactor_ : 0.5;
-    return gfx::fontFittingWidth(text_, font_, bounds().width(), minScale);
+    if (lines_ == 1) return gfx::fontFittingWidth(text_, font_, bounds().width(), minScale);
+    // Over more lines the text wraps at words and shrinks until it shows whole.
+    return gfx::fontFittingLines(text_, font_, bounds().size, lines_, minScale);
 }
 
 gfx::Rect Label::textRect() const {

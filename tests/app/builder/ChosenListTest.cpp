@@ -281,6 +281,35 @@ TEST_F(ChosenList_, EditsReachTheCatalogue) {
     EXPECT_FALSE(DownloadFileManager::sharedManager()->downloadingAlert());
 }
 
+// On both phones and in each language every chosen name shows whole in its row, on two lines
+// or shrunk.
+TEST_F(ChosenList_, NamesShowWholeOnPhones) {
+    for (const char* language : {"en_US", "de_DE", "fr_FR", "it_IT", "ru_RU", "sp_SP"}) {
+        AppSettings::setCurrentLanguage(language);
+        base::NotificationCenter::defaultCenter().post(kDXLanguageChangedNotification);
+        ChosenList lessons;
+        for (const auto& lesson : TableLesson::allObjects()) lessons.push_back(entry(lesson, 60));
+        ASSERT_FALSE(lessons.empty());
+        for (double height : {480.0, 568.0}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(int(height)));
+            ui::Device::current().setPhone(height);
+            auto list = ViewAddedExercisesViewController_iPhone::create(
+                "ViewAddedExercisesViewController_iPhone", lessons);
+            show(list);
+            auto& table = *list->tableView();
+            for (int r = 0; r < int(lessons.size()); ++r) {
+                table.scrollToRowAtIndexPath(ui::IndexPath::forRow(r, 0),
+                                             ui::TableViewScrollPosition::Middle, false);
+                table.layoutIfNeeded();
+                auto cell = row(*list, r);
+                ASSERT_TRUE(cell);
+                EXPECT_FALSE(ui::TestDriver::cutsText(*cell->fitnessTitle()))
+                    << cell->fitnessTitle()->text();
+            }
+        }
+    }
+}
+
 TEST_F(ChosenList_, KeyboardInsetFollowsDeviceAndSystemVersion) {
     const std::tuple<bool, std::string, double> cases[] = {
         {false, "7.0", 220}, {false, "6.1", 200}, {true, "7.1", 280}, {true, "6.1", 260}};
