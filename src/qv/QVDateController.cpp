@@ -1,11 +1,14 @@
 #include "qv/QVDateController.h"
 
 #include "platform/ui/DatePicker.h"
+#include "platform/ui/Device.h"
 
 QVDateController::QVDateController() {
     picker_ = std::make_shared<ui::DatePicker>();
     picker_->setFrame({0, 0, 320, 216});
     contentView()->addSubview(picker_);
+    // A tablet shows it in a popover of the picker's size.
+    if (ui::Device::current().isPad()) setPreferredContentSize(picker_->frame().size);
 }
 
 void QVDateController::loadView() {

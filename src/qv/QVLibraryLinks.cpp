@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/base/Log.h"
 #include "platform/base/SharedSlot.h"
@@ -10,7 +11,10 @@
 #include "platform/base/ThreadCheck.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/TerminalLinks.h"
 #include "platform/ui/Window.h"
 #include "qv/QVDateController.h"
@@ -84,33 +88,84 @@ void presentScreens() {
 class PickerResults : public QVSingleSelectControllerDelegate, public QVDateControllerDelegate {
   public:
     void willDismissQVSingleSelectController(QVSingleSelectController& picker) override {
-        picker.dismissViewControllerAnimated(true);
+        close(picker, {});
     }
     void qvSingleSelectControllerDidSelectItemAtIndex(QVSingleSelectController& picker,
                                                       int index) override {
         const auto& list = picker.list();
         std::string item = index >= 0 && index < int(list.size()) ? list[std::size_t(index)] : "";
-        picker.dismissViewControllerAnimated(true, [item] { tell("Selected", item); });
+        close(picker, [item] { tell("Selected", item); });
     }
-    void willDismissDateController(QVDateController& picker) override {
-        picker.dismissViewControllerAnimated(true);
-    }
+    void willDismissDateController(QVDateController& picker) override { close(picker, {}); }
     void dateControllerDidSelectDate(QVDateController& picker, base::Time date) override {
         std::string seconds = std::to_string(std::int64_t(date.seconds()));
-        picker.dismissViewControllerAnimated(true, [seconds] { tell("Picked", seconds); });
+        close(picker, [seconds] { tell("Picked", seconds); });
+    }
+    // The popover the next picker shows in, until it closes.
+    void setPopover(std::shared_ptr<ui::PopoverController> popover) {
+        popover_ = std::move(popover);
     }
 
   private:
+    void close(ui::ViewController& picker, std::function<void()> then) {
+        if (auto popover = std::exchange(popover_, nullptr)) {
+            popover->dismissPopoverAnimated(true);
+            if (then) then();
+            return;
+        }
+        picker.dismissViewControllerAnimated(true, std::move(then));
+    }
+
     static void tell(const std::string& title, const std::string& message) {
         auto alert = std::make_shared<ui::AlertView>(title, message, nullptr, "OK",
                                                      std::vector<std::string>{});
         alert->show();
     }
+
+    std::shared_ptr<ui::PopoverController> popover_;
 };
 
 std::shared_ptr<PickerResults> pickerResults() {
     static base::SharedSlot<PickerResults> slot;
     return slot.get();
+}
+
+template <class Picker>
+std::shared_ptr<Picker> makeSelect(const std::map<std::string, std::string>& params) {
+    auto select = std::make_shared<Picker>();
+    select->setList(base::text::split(field(params, "items"), ","));
+    select->setSelectedIndex(int(base::text::leadingInteger(field(params, "index")).value_or(0)));
+    select->setDelegate(pickerResults());
+    return select;
+}
+
+template <class Picker>
+std::shared_ptr<Picker> makeDate(const std::map<std::string, std::string>& params) {
+    auto date = std::make_shared<Picker>();
+    if (auto start = base::text::leadingInteger(field(params, "start")))
+        date->setStartDate(base::Time::fromSeconds(double(*start)));
+    if (field(params, "mode") == "time") date->setTimeMode();
+    date->setDelegate(pickerResults());
+    return date;
+}
+
+// A tablet's date screen in a popover of its own size, over the middle of the screen.
+void presentInPopover(const std::shared_ptr<ui::ViewController>& top,
+                      const std::shared_ptr<QVDateController>& date) {
+    auto stack = std::make_shared<ui::NavigationController>(date);
+    auto popover = std::make_shared<ui::PopoverController>(stack);
+    // The stack keeps the status bar's band above its bar wherever it shows.
+    const gfx::Size size = date->preferredContentSize();
+    const double bars = ui::Application::shared().statusBarHeight() + ui::NavigationBar::kHeight;
+    popover->setPopoverContentSize({size.width, size.height + bars});
+    popover->didDismiss = [](const std::shared_ptr<ui::PopoverController>&) {
+        pickerResults()->setPopover(nullptr);
+    };
+    pickerResults()->setPopover(popover);
+    const gfx::Rect area = top->view()->bounds();
+    const double height = popover->popoverContentSize().height;
+    popover->presentPopoverFromRect({area.midX(), area.midY() - height / 2, 0, 0}, top->view(),
+                                    true);
 }
 
 // "select": the strings of "items" (comma-separated), "index" marked; "date": a date screen.
@@ -120,21 +175,17 @@ void presentPicker(const std::string& what, const std::map<std::string, std::str
         LOG_WARNING("qv link: no screen to show a picker over");
         return;
     }
+    const bool pad = ui::Device::current().isPad();
     std::shared_ptr<QVViewController> picker;
     if (what == "select") {
-        auto select = std::make_shared<QVSingleSelectController_iPhone>();
-        select->setList(base::text::split(field(params, "items"), ","));
-        select->setSelectedIndex(
-            int(base::text::leadingInteger(field(params, "index")).value_or(0)));
-        select->setDelegate(pickerResults());
-        picker = select;
+        picker = pad ? std::shared_ptr<QVViewController>(
+                           makeSelect<QVSingleSelectController_iPad>(params))
+                     : makeSelect<QVSingleSelectController_iPhone>(params);
+    } else if (pad) {
+        presentInPopover(top, makeDate<QVDateController_iPad>(params));
+        return;
     } else {
-        auto date = std::make_shared<QVDateController_iPhone>();
-        if (auto start = base::text::leadingInteger(field(params, "start")))
-            date->setStartDate(base::Time::fromSeconds(double(*start)));
-        if (field(params, "mode") == "time") date->setTimeMode();
-        date->setDelegate(pickerResults());
-        picker = date;
+        picker = makeDate<QVDateController_iPhone>(params);
     }
     top->presentViewController(std::make_shared<ui::NavigationController>(picker), true);
 }

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "platform/gfx/Image.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TerminalLinks.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "qv/QVDateController.h"
+#include "qv/QVLibraryLinks.h"
 #include "qv/QVSingleSelectController.h"
 
 namespace {
@@ -124,6 +129,57 @@ TEST(QVDateControllerTest, DoneReportsThePickedDate) {
     EXPECT_TRUE(recorder->cancelled);
     EXPECT_FALSE(
         phone->shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation::LandscapeLeft));
+}
+
+// The date link opens the device's class: on a tablet the tablet's, whole in a popover of its
+// picker's size in the middle of the window; on a phone the phone's over the whole screen. Done
+// closes it and tells the date.
+TEST(QVLibraryLinksTest, DateScreenIsTheDevicesOwn) {
+    struct Case {
+        const char* name;
+        bool pad;
+        gfx::Rect picker;      // in the window
+        std::size_t pictures;  // the phone's background
+    };
+    const Case cases[] = {
+        {"phone", false, {0, 64, 320, 216}, 1},
+        {"tablet", true, {224, 436, 320, 216}, 0},
+    };
+    QVLibraryLinks::registerTerminalLinks("corvana");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.pad)
+            ui::Device::current().setPad();
+        else
+            ui::Device::current().setPhone(568);
+        auto window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        window->setRootViewController(std::make_shared<ui::ViewController>());
+        window->makeKeyAndVisible();
+        ASSERT_TRUE(ui::TerminalLinks::open("corvana://qv/date?start=86400"));
+        ui::TestDriver::advance(1);
+        ui::TestDriver driver;
+        auto pickers = driver.findAll(
+            [](const ui::View& v) { return dynamic_cast<const ui::DatePicker*>(&v) != nullptr; });
+        ASSERT_EQ(pickers.size(), 1u);
+        EXPECT_EQ(pickers[0]->convertRectToView(pickers[0]->bounds(), window.get()), c.picker);
+        EXPECT_EQ(driver
+                      .findAll([](const ui::View& v) {
+                          auto image = dynamic_cast<const ui::ImageView*>(&v);
+                          return image && image->image();
+                      })
+                      .size(),
+                  c.pictures);
+        EXPECT_TRUE(driver.tap("Done"));
+        ui::TestDriver::advance(1);
+        EXPECT_TRUE(driver.shows("86400"));
+        EXPECT_TRUE(driver
+                        .findAll([](const ui::View& v) {
+                            return dynamic_cast<const ui::DatePicker*>(&v) != nullptr;
+                        })
+                        .empty());
+        EXPECT_TRUE(driver.tap("OK"));
+        ui::TestDriver::advance(1);
+    }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "platform/ui/DatePicker.h"
 
+#include <algorithm>
+
 #include "platform/base/Calendar.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DateFormatter.h"
 #include "platform/gfx/Context.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/ui/PropertyTable.h"
 
 namespace ui {
@@ -71,23 +74,57 @@ std::string DatePicker::rowText(const Wheel& wheel, int offset) const {
     return base::DateFormatter(wheel.pattern, base::Locale::current(), zone).format(t);
 }
 
+namespace {
+
+constexpr double kRowHeight = 32;
+constexpr double kWheelPadding = 8;  // on each side of a wheel's longest row
+constexpr int kRowsEachSide = 2;
+
+}  // namespace
+
+std::vector<DatePicker::ShownWheel> DatePicker::shownWheels() const {
+    const gfx::Rect b = bounds();
+    const auto columns = wheels();
+    const gfx::Font font = gfx::Font::systemFont(21);
+    std::vector<double> needs;
+    double total = 0;
+    for (const auto& wheel : columns) {
+        double widest = 0;
+        for (int d = -kRowsEachSide; d <= kRowsEachSide; ++d)
+            widest = std::max(widest, gfx::measure(rowText(wheel, d), font).width);
+        needs.push_back(widest + 2 * kWheelPadding);
+        total += needs.back();
+    }
+    const double scale = total > b.width() && total > 0 ? b.width() / total : 1;
+    const gfx::Font shown = scale < 1 ? font.withSize(font.pointSize() * scale * 0.98) : font;
+    const double extra = scale < 1 ? 0 : (b.width() - total) / double(columns.size());
+    std::vector<ShownWheel> out;
+    double x = b.x();
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const double w = scale < 1 ? needs[c] * scale : needs[c] + extra;
+        out.push_back(
+            {{x, b.midY() - kRowHeight / 2, w, kRowHeight}, shown, rowText(columns[c], 0)});
+        x += w;
+    }
+    return out;
+}
+
 // Wheels as a person sees them: the chosen row between two lines, two rows either side in grey.
 void DatePicker::drawContent(gfx::Context& ctx) const {
     const gfx::Rect b = bounds();
     const auto columns = wheels();
-    const double w = b.width() / double(columns.size());
-    const gfx::Font font = gfx::Font::systemFont(21);
+    const auto shown = shownWheels();
     for (std::size_t c = 0; c < columns.size(); ++c) {
-        for (int d = -2; d <= 2; ++d) {
-            gfx::Rect r{b.x() + w * double(c), b.midY() - 16 + d * 32, w, 32};
-            ctx.drawText(rowText(columns[c], d), r, font,
+        for (int d = -kRowsEachSide; d <= kRowsEachSide; ++d) {
+            const gfx::Rect r = shown[c].frame.offsetBy(0, d * kRowHeight);
+            ctx.drawText(rowText(columns[c], d), r, shown[c].font,
                          d == 0 ? gfx::Color::black() : gfx::Color::gray(),
                          gfx::TextAlignment::Center, gfx::LineBreakMode::TruncateTail, 1);
         }
     }
     ctx.setFillColor(gfx::Color::whiteLevel(0.8));
-    ctx.fillRect({b.x(), b.midY() - 16, b.width(), 0.5});
-    ctx.fillRect({b.x(), b.midY() + 16, b.width(), 0.5});
+    ctx.fillRect({b.x(), b.midY() - kRowHeight / 2, b.width(), 0.5});
+    ctx.fillRect({b.x(), b.midY() + kRowHeight / 2, b.width(), 0.5});
 }
 
 void DatePicker::describeState(std::vector<std::string>& parts) const {

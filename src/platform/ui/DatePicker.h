@@ -1,10 +1,13 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/base/Calendar.h"
 #include "platform/base/Time.h"
 #include "platform/base/TimeZone.h"
+#include "platform/gfx/Font.h"
 #include "platform/ui/Control.h"
 
 namespace ui {
@@ -37,6 +40,16 @@ class DatePicker : public Control {
     // A person turning the day wheels to a calendar day as the picker's zone shows it; the time
     // of day stays as the wheels showed it.
     void pickDay(int year, int month, int day);
+
+    // A wheel as drawn: its column in the bounds, the font of its rows and its chosen row.
+    struct ShownWheel {
+        gfx::Rect frame;
+        gfx::Font font;
+        std::string chosen;
+    };
+    // Each column as wide as its longest row needs, the room left shared out; the rows shrink
+    // together where the wheels need more than the width.
+    std::vector<ShownWheel> shownWheels() const;
 
     void drawContent(gfx::Context& ctx) const override;
     void describeState(std::vector<std::string>& parts) const override;

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "UiTestSupport.h"
 #include "platform/base/Files.h"
+#include "platform/base/Locale.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Text.h"
+#include "platform/base/TimeZone.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PageControl.h"
@@ -53,6 +58,31 @@ TEST(Controls, ValueControlsSendValueChangedOnlyOnChange) {
     EXPECT_TRUE(sw->isOn());
     pages->setCurrentPage(99);
     EXPECT_EQ(pages->currentPage(), 2);
+}
+
+// Each wheel of the picker shows its chosen row whole, the day's ("mer. 16 déc.") too, side by
+// side within the picker, in every language and mode.
+TEST(Controls, DatePickerWheelsShowTheirChosenRowsWhole) {
+    using Mode = DatePicker::Mode;
+    for (const char* locale : {"en_US", "de_DE", "fr_FR", "es_ES", "it_IT", "ru_RU"}) {
+        base::Locale::setCurrent(base::Locale(locale));
+        for (Mode mode : {Mode::DateAndTime, Mode::Date, Mode::Time}) {
+            SCOPED_TRACE(std::string(locale) + " mode " + std::to_string(int(mode)));
+            DatePicker picker;
+            picker.setTimeZone(base::TimeZone::utc());
+            picker.setDatePickerMode(mode);
+            picker.setDate(base::Time::fromSeconds(1797422400));  // Wednesday 16 December 2026
+            double x = 0;
+            for (const auto& wheel : picker.shownWheels()) {
+                SCOPED_TRACE(wheel.chosen);
+                EXPECT_GE(wheel.frame.x(), x - 0.01);
+                EXPECT_LE(gfx::measure(wheel.chosen, wheel.font).width, wheel.frame.width());
+                x = wheel.frame.maxX();
+            }
+            EXPECT_LE(x, picker.bounds().width() + 0.01);
+        }
+    }
+    base::Locale::setCurrent(std::nullopt);
 }
 
 TEST(Controls, PageDotsHaveTheSystemMetricsAndAlwaysFit) {
