@@ -39,6 +39,7 @@ TEST(BuilderEndToEnd, BuiltWorkoutDownloadAllAndAReadyWorkout) {
     app.environment = {content.environment()};
     ASSERT_NO_FATAL_FAILURE(app.run(home, "builder.script"));
     const std::string& transcript = app.transcript;
+    EXPECT_NE(transcript.find("check chosen list: ok"), std::string::npos);
 
     // The built workout in its new order: the moved Plank first, the deleted Push-Ups never.
     const auto titles = navigationTitles(transcript);

@@ -131,6 +131,11 @@ TEST(FeedEndToEnd, TabletShowsTiles) {
     FeedRun feed;
     ASSERT_NO_FATAL_FAILURE(feed.run("feed_tablet.script"));
     const std::string& transcript = feed.app.transcript;
+    for (const char* screen : {"home turned", "date screen", "feed", "likers"})
+        EXPECT_NE(transcript.find("check " + std::string(screen) + ": ok"), std::string::npos)
+            << screen << "\n"
+            << tail(transcript, 4000);
+    EXPECT_NE(transcript.find("Picked"), std::string::npos);
     EXPECT_NE(transcript.find("Window (0,0 768x1024)"), std::string::npos);
     EXPECT_NE(transcript.find("QVSPhotosCollectionCell (0,0 250x250)"), std::string::npos);
     EXPECT_NE(transcript.find("ImageView [Photo 101] (0,0 250x250)"), std::string::npos);

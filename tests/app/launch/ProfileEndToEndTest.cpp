@@ -24,6 +24,8 @@ TEST(ProfileEndToEnd, OwnProfileFollowersAnotherProfileAndFollow) {
     app.environment = peers.environment;
     ASSERT_NO_FATAL_FAILURE(app.run(home, "profile.script"));
     const std::string& transcript = app.transcript;
+    EXPECT_NE(transcript.find("check own profile: ok"), std::string::npos)
+        << tail(transcript, 4000);
 
     // Cy's count went from 0 to 1 at the tap.
     const auto followed = transcript.find("> tap Follow");

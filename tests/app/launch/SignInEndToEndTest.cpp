@@ -37,6 +37,8 @@ TEST(SignInEndToEnd, RegisterSignInChangeResetAndFacebook) {
         "\"bo@halvio.test\"}");
     ASSERT_NO_FATAL_FAILURE(app.run(home, "signin.script"));
     const std::string& transcript = app.transcript;
+    EXPECT_NE(transcript.find("check sign in start: ok"), std::string::npos)
+        << tail(transcript, 4000);
 
     const std::string social = readFile(peers.socialLog);
     const auto registered = at(social, "user/register");
