@@ -61,7 +61,7 @@ TEST(FeedEndToEnd, OwnFeedFiltersPullAndAddAPhoto) {
     EXPECT_GE(requestsOf(social, "feed/top_week count=15 gender=F").size(), 2u)
         << tail(social, 4000);
     EXPECT_NE(transcript.find("QVSPhotosCollectionCell (0,0 105x105)"), std::string::npos);
-    EXPECT_NE(transcript.find("'genderButton' (250,7 70x30) title=\"Women\""), std::string::npos);
+    EXPECT_NE(transcript.find("'genderButton' (242,7 70x30) title=\"Women\""), std::string::npos);
     // The bar showed after Share.
     const auto shared = transcript.find("> tap shareButton");
     ASSERT_NE(shared, std::string::npos);

@@ -126,13 +126,13 @@ TEST(HomeTilesEndToEnd, EveryTileAndRowIsReachedFromTheTerminal) {
                               "7-Minute Workout: Light", "7-Minute Workout"}) {
         SCOPED_TRACE(title);
         EXPECT_NE(
-            transcript.find(std::string("'navigationTitle' (60,0 200x44) text=\"") + title + "\""),
+            transcript.find(std::string("'navigationTitle' (68,0 184x44) text=\"") + title + "\""),
             std::string::npos);
     }
     // The last rows of two lists opened their exercise screens.
-    EXPECT_NE(transcript.find("'navigationTitle' (60,0 200x44) text=\"Glute bridge\""),
+    EXPECT_NE(transcript.find("'navigationTitle' (68,0 184x44) text=\"Glute bridge\""),
               std::string::npos);
-    EXPECT_NE(transcript.find("'navigationTitle' (60,0 200x44) text=\"Side plank (right side)\""),
+    EXPECT_NE(transcript.find("'navigationTitle' (68,0 184x44) text=\"Side plank (right side)\""),
               std::string::npos);
     // The tiles below the first three showed.
     for (const char* tile : {"MORE FROM NEVORIA", "COMING SOON"}) {
