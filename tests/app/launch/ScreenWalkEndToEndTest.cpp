@@ -323,8 +323,6 @@ struct KnownFault {
     const char* why;
 };
 
-constexpr const char* kGridColumns = "mended on branch grids: a last line keeps the columns above";
-
 const std::vector<KnownFault>& knownFaults() {
     static const std::vector<KnownFault> faults = {
         {"library screens*", "*", kEvery, "ImageView draws its picture past the window's edge",
@@ -339,12 +337,6 @@ const std::vector<KnownFault>& knownFaults() {
          "the display's height centres its symbol"},
         {"tempo picker", "*", kPhones, "'backgroundPause'",
          "the display's height centres its symbol"},
-        {"*", "*", kEvery, "flush with the bar's",
-         "mended on branch grids: bar items keep the bar's side margins"},
-        {"workout info*", "*", kTablets,
-         "grid CollectionView 'exercisesCollectionView' has its line", kGridColumns},
-        {"feed", "*", kTablets, "grid CollectionView has its line", kGridColumns},
-        {"feed turned*", "*", kTablets, "grid CollectionView has its line", kGridColumns},
         // Found by the turns, left for changes of their own.
         {"library value cells turned", "*", kLandscape, "",
          "the library's value cells keep their landscape width after a turn to portrait"},

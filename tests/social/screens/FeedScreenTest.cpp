@@ -499,12 +499,7 @@ TEST_F(FeedScreen, TabletTitleViewLeavesTheFeedButtonUncovered) {
         EXPECT_EQ(gender->frame().maxX(), title->bounds().width());
         EXPECT_FALSE(driver.coverOf(feed->feedButton())) << "the feed button can be tapped";
         EXPECT_FALSE(driver.coverOf(badge));
-        // The bar's side margins are the bar's own, tested with it.
-        auto faults = driver.layoutFaults(stack->navigationBar());
-        std::erase_if(faults, [](const std::string& f) {
-            return f.find("flush with the bar's") != std::string::npos;
-        });
-        EXPECT_EQ(faults, std::vector<std::string>{});
+        EXPECT_EQ(driver.layoutFaults(stack->navigationBar()), std::vector<std::string>{});
     }
 }
 
