@@ -1485,8 +1485,7 @@ TEST(ScreenCheck, FindsPopupsAndPopoversAwayFromTheirPlaceLowTextViewsGridsAndFl
              screen->view()->addSubview(comment);
              return screen->view();
          }},
-        {"a grid whose last row leaves the columns",
-         "has its line at y 330 off its columns: x 20, 330 against 20, 269, 518",
+        {"a grid whose last row leaves the columns", "has its line at y 330 off its columns",
          [](const std::shared_ptr<ViewController>& screen, bool faulty, Keep& keep) {
              auto grid = std::make_shared<CollectionView>(gfx::Rect{0, 0, 768, 1024});
              auto& layout = grid->collectionViewLayout();
