@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -46,8 +46,8 @@ std::vector<PlacedView> placedViews(const std::string& screen) {
         std::smatch m;
         if (line.rfind("---", 0) == 0 || !std::regex_search(line, m, framePattern)) continue;
         const std::size_t depth = line.find_first_not_of(' ') / 2;
-        const gfx::Point parent = depth > 0 && depth <= origins.size() ? origins[depth - 1]
-                                                                        : gfx::Point{0, 0};
+        const gfx::Point parent =
+            depth > 0 && depth <= origins.size() ? origins[depth - 1] : gfx::Point{0, 0};
         const gfx::Rect frame{parent.x + std::stod(m[1]), parent.y + std::stod(m[2]),
                               std::stod(m[3]), std::stod(m[4])};
         origins.resize(depth + 1);
@@ -137,8 +137,8 @@ TEST(TurnEndToEnd, PopupsFollowTheTabletsTurns) {
     ASSERT_NO_FATAL_FAILURE(turn.run("turn_popups.script", "tablet"));
     const std::string& transcript = turn.app.transcript;
     turn.expectChecksOk({"activity share turned", "activity share", "pause info turned",
-                         "pause info", "share result turned", "share result",
-                         "achievement turned", "achievement"});
+                         "pause info", "share result turned", "share result", "achievement turned",
+                         "achievement"});
 
     // Turned, the activity popup lies in the middle of the window over a dimming as large, and
     // its sheet's popover beside the anchor, over neither it nor the picture.
