@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/base/Bundle.h"
 #include "platform/base/SharedSlot.h"
-
 #include "platform/base/Text.h"
 
 namespace base {
@@ -53,13 +53,33 @@ std::string Locale::countryCode() const {
     return rest.substr(0, rest.find('_'));
 }
 
-Locale Locale::current() {
-    if (auto locale = chosenLocale().peek()) return *locale;
+namespace {
+
+Locale environmentLocale() {
     for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
         const char* value = std::getenv(name);
         if (value && *value) return Locale(value);
     }
     return Locale("en_US");
+}
+
+// The language the application's texts come in: the package's first preferred localization.
+std::string applicationLanguage() {
+    const auto bundle = Bundle::main();
+    if (!bundle) return {};
+    const auto preferred = bundle->preferredLocalizations();
+    return preferred.empty() ? std::string() : Locale(preferred.front()).languageCode();
+}
+
+}  // namespace
+
+Locale Locale::current() {
+    if (auto locale = chosenLocale().peek()) return *locale;
+    Locale region = environmentLocale();
+    const std::string language = applicationLanguage();
+    if (language.empty() || language == region.languageCode()) return region;
+    const std::string country = region.countryCode();
+    return Locale(country.empty() ? language : language + "_" + country);
 }
 
 void Locale::setCurrent(std::optional<Locale> locale) {

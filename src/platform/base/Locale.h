@@ -21,8 +21,10 @@ class Locale {
     std::string languageCode() const;  // "ru"
     std::string countryCode() const;   // "RU", empty when none
 
-    // The user's locale: the one set for tests or the application, else LC_ALL / LC_TIME / LANG,
-    // else en_US.
+    // The user's locale: the one set for tests or the application, else the language the
+    // application speaks (the main bundle's first preferred localization) in the region of
+    // LC_ALL / LC_TIME / LANG (else en_US): month and day names follow the application's texts,
+    // the order of a date the region.
     static Locale current();
     static void setCurrent(std::optional<Locale> locale);  // nullopt: back to the environment's
 

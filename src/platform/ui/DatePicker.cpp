@@ -7,6 +7,7 @@
 #include "platform/base/DateFormatter.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/TextLayout.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/PropertyTable.h"
 
 namespace ui {
@@ -56,7 +57,8 @@ std::vector<DatePicker::Wheel> DatePicker::wheels() const {
     using U = base::CalendarUnit;
     switch (mode_) {
         case Mode::Date:
-            return {{U::Month, "MMMM"}, {U::Day, "d"}, {U::Year, "yyyy"}};
+            // A month alone on its wheel takes its standalone name ("май", not "мая").
+            return {{U::Month, "LLLL"}, {U::Day, "d"}, {U::Year, "yyyy"}};
         case Mode::DateAndTime:
             return {{U::Day, "EEE d MMM"}, {U::Hour, "HH"}, {U::Minute, "mm"}};
         case Mode::Time:
@@ -131,6 +133,9 @@ void DatePicker::describeState(std::vector<std::string>& parts) const {
     base::DateFormatter f("yyyy-MM-dd HH:mm", base::Locale::current(),
                           zone_.value_or(base::TimeZone::defaultTimeZone()));
     parts.push_back("date=" + f.format(date_));
+    std::string shown;
+    for (const auto& wheel : wheels()) shown += (shown.empty() ? "" : " ") + rowText(wheel, 0);
+    parts.push_back("shows=" + quoteForDescription(shown));
 }
 
 const PropertyTable& DatePicker::propertyTable() {

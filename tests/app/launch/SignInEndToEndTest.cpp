@@ -87,6 +87,28 @@ TEST(SignInEndToEnd, TabletBirthdayPicker) {
                                               launchData() / "references", "tablet_birthday"));
 }
 
+// With German chosen, the birthday picker, the birthday row and the library's date screen name
+// their months and days in German, as the screens around them speak.
+TEST(SignInEndToEnd, DatesSpeakTheApplicationsLanguage) {
+    const fs::path home = std::getenv("CORVANA_HOME");
+    testsupport::CrmPeers peers;
+    ASSERT_NO_FATAL_FAILURE(peers.start(home, launchData() / "crm_settings.json"));
+    testsupport::ScriptRun app;
+    for (const auto& entry : peers.environment)
+        if (!entry.starts_with("LANGUAGE=")) app.environment.push_back(entry);
+    app.environment.push_back("LANGUAGE=de");
+    ASSERT_NO_FATAL_FAILURE(app.run(home, "dates_german.script"));
+    const std::string& transcript = app.transcript;
+    const auto picked = at(transcript, "> pick 1990-05-12");
+    ASSERT_NE(picked, std::string::npos) << tail(transcript, 8000);
+    EXPECT_NE(at(transcript, "shows=\"Mai 12 1990\"", picked), std::string::npos)
+        << tail(transcript, 8000);
+    const auto dates = at(transcript, "> open corvana://qv/date");
+    ASSERT_NE(dates, std::string::npos);
+    EXPECT_NE(at(transcript, "shows=\"Sa. 12 Mai ", dates), std::string::npos)
+        << tail(transcript, 8000);
+}
+
 // A new user registers from the side menu on each phone: the form's save button lies on the
 // screen, full width, and takes the tap.
 TEST(SignInEndToEnd, RegisterFromTheMenuOnEachPhone) {

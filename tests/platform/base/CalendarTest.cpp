@@ -7,6 +7,11 @@
 #include <random>
 #include <vector>
 
+#include "platform/base/Bundle.h"
+#include "platform/base/DateFormatter.h"
+#include "platform/base/Files.h"
+#include "platform/base/UserDefaults.h"
+
 namespace base {
 namespace {
 
@@ -301,15 +306,53 @@ TEST(Locale, IdentifiersAreTidied) {
     EXPECT_EQ("ES", Locale("sp_SP").countryCode());
 }
 
-TEST(Locale, CurrentFromEnvironmentOrSet) {
+// The current locale speaks the application's language (the package's preferred localization,
+// from LANGUAGE or the language chosen in the application) in the environment's region; a locale
+// set for the application wins.
+TEST(Locale, CurrentSpeaksTheApplicationsLanguageInTheEnvironmentsRegion) {
+    const std::string package = files::join(files::tmpPath(), "App");
+    for (const char* language : {"en", "de", "ru"})
+        ASSERT_TRUE(
+            files::createDirectories(files::join(package, std::string(language) + ".lproj")));
+    Bundle::setMain(Bundle::atPath(package));
+    struct Case {
+        const char* language;  // LANGUAGE, none when null
+        const char* lang;      // LANG, none when null
+        const char* chosen;    // the preferred-language list the application wrote, none when null
+        const char* identifier;
+        const char* may;  // the fifth month, standing alone
+    };
+    const Case cases[] = {
+        {nullptr, "ru_RU.UTF-8", nullptr, "ru_RU", "май"},
+        {"de", "en_US.UTF-8", nullptr, "de_US", "Mai"},
+        {"de", nullptr, nullptr, "de_US", "Mai"},
+        {"en", "de_DE.UTF-8", nullptr, "en_DE", "May"},
+        {"en", "en_GB.UTF-8", "ru", "ru_GB", "май"},
+        {"ja", "ja_JP.UTF-8", nullptr, "en_JP", "May"},  // a language the package lacks
+        {nullptr, nullptr, nullptr, "en_US", "May"},
+    };
     unsetenv("LC_ALL");
     unsetenv("LC_TIME");
-    setenv("LANG", "ru_RU.UTF-8", 1);
-    EXPECT_EQ("ru_RU", Locale::current().identifier());
+    unsetenv("LC_MESSAGES");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        c.language ? setenv("LANGUAGE", c.language, 1) : unsetenv("LANGUAGE");
+        c.lang ? setenv("LANG", c.lang, 1) : unsetenv("LANG");
+        UserDefaults::resetStandard();  // the system's languages are read when it is made
+        if (c.chosen)
+            (void)UserDefaults::standard()->set(UserDefaults::kAppleLanguagesKey,
+                                                Value::array({c.chosen}));
+        else
+            UserDefaults::standard()->remove(UserDefaults::kAppleLanguagesKey);
+        EXPECT_EQ(c.identifier, Locale::current().identifier());
+        EXPECT_EQ(c.may,
+                  DateFormatter::monthSymbols(Locale::current(), DateFormatter::Context::Standalone,
+                                              DateFormatter::Width::Wide)[4]);
+    }
     Locale::setCurrent(Locale("it_IT"));
     EXPECT_EQ("it_IT", Locale::current().identifier());
     Locale::setCurrent(std::nullopt);
-    EXPECT_EQ("ru_RU", Locale::current().identifier());
+    EXPECT_EQ("en_US", Locale::current().identifier());
 }
 
 }  // namespace

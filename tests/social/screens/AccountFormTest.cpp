@@ -20,6 +20,7 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
+#include "qv/QVLocalization.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSUser.h"
 #include "social/frame/QVSContainerController.h"
@@ -568,6 +569,46 @@ TEST_F(AccountForm, TheBirthdayIsTheSameDayInEveryZoneAndThePickerStartsToday) {
     }
     base::TimeZone::setDefault(base::TimeZone::utc());
     EXPECT_NE(shown.find("1965"), std::string::npos) << shown;
+}
+
+// The birthday speaks the language the application was switched to, in the region's order: its
+// row and the picker's month wheel, beside the form's own texts.
+TEST_F(AccountForm, TheBirthdaySpeaksTheApplicationsLanguage) {
+    unsetenv("LC_ALL");
+    unsetenv("LC_TIME");
+    setenv("LANG", "en_US.UTF-8", 1);
+    struct Case {
+        const char* language;
+        const char* caption;  // the birthday row's
+        const char* row;
+        const char* wheels;  // month, day, year
+    };
+    const Case cases[] = {
+        {"de", "Geburtstag", "12.05.1990", "Mai 12 1990"},
+        {"ru", "Дата рождения", "12 мая 1990\u202fг.", "май 12 1990"},  // a narrow no-break space
+        {"en", "Birthday", "May 12, 1990", "May 12 1990"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        QVLocalization::changeApplicationLanguage(c.language);
+        open(Form::kModeRegister);
+        EXPECT_TRUE(driver.find(c.caption));
+        form->showDatePickerFromRect({});
+        settle();
+        auto nav =
+            std::dynamic_pointer_cast<ui::NavigationController>(form->presentedViewController());
+        ASSERT_TRUE(nav);
+        auto picker =
+            std::dynamic_pointer_cast<QVSDatePickerViewController>(nav->topViewController());
+        ASSERT_TRUE(picker);
+        picker->picker()->pickDay(1990, 5, 12);
+        EXPECT_NE(driver.describe().find(std::string("shows=\"") + c.wheels + "\""),
+                  std::string::npos)
+            << driver.describe();
+        form->datePickerViewController(picker, picker->picker()->date());
+        settle();
+        EXPECT_TRUE(driver.find(c.row)) << driver.describe();
+    }
 }
 
 TEST_F(AccountForm, APlaceholderPictureAsksForAnAvatarAndUploadsNothing) {
