@@ -1,7 +1,6 @@
 #include "platform/ui/StoreProductViewController.h"
 
-#include "platform/ui/SystemTexts.h"
-
+#include "platform/base/Format.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/WeakCallback.h"
@@ -47,7 +46,9 @@ void StoreProductViewController::loadView() {
 }
 
 void StoreProductViewController::updateLabel() {
-    if (label_) label_->setText("Store item " + productIdentifier_.value_or("-"));
+    if (label_)
+        label_->setText(
+            base::text::format(systemText(kItemFormat), productIdentifier_.value_or("-")));
 }
 
 }  // namespace ui

@@ -28,6 +28,8 @@ class StoreProductViewController : public ViewController {
     static constexpr const char* kItemIdentifierKey = "id";
 
     static constexpr const char* kDoneTitle = "Done";
+    // The page's line for the item, a format with its identifier.
+    static constexpr const char* kItemFormat = "Store item %@";
 
     std::string className() const override { return "StoreProductViewController"; }
 

@@ -38,6 +38,9 @@ const Texts& texts() {
          {"Add to Reading List", "Zur Leseliste", "Añadir a la lista de lectura",
           "Ajouter à la liste de lecture", "Aggiungi a Elenco lettura",
           "Добавить в список для чтения"}},
+        {"Store item %@",
+         {"Store item %@", "Store-Artikel %@", "Artículo de la tienda %@", "Article du Store %@",
+          "Articolo dello Store %@", "Товар в магазине %@"}},
     };
     return table;
 }

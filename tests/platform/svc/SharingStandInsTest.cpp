@@ -155,39 +155,39 @@ TEST(SystemScreens, SpeakTheDevicesLanguage) {
         const char* language;
         std::vector<std::string> mail;  // cancel, save, send, to, subject, the attachment's line
         std::vector<std::string> calendar;  // cancel, save, the start's caption, the calendar
-        const char* done;
+        std::vector<std::string> store;     // done, the item's line
         const char* photos;
     };
     const Case cases[] = {
         {"en",
          {"Cancel", "Save", "Send", "To", "Subject", "Attachment: a.png (image/png)"},
          {"Cancel", "Save", "Starts 2026-01-15 10:00", "Calendar"},
-         "Done",
+         {"Done", "Store item 100000001"},
          "Photos"},
         {"de",
          {"Abbrechen", "Sichern", "Senden", "An", "Betreff", "Anhang: a.png (image/png)"},
          {"Abbrechen", "Sichern", "Beginn 2026-01-15 10:00", "Kalender"},
-         "Fertig",
+         {"Fertig", "Store-Artikel 100000001"},
          "Fotos"},
         {"es",
          {"Cancelar", "Guardar", "Enviar", "Para", "Asunto", "Adjunto: a.png (image/png)"},
          {"Cancelar", "Guardar", "Empieza 2026-01-15 10:00", "Calendario"},
-         "OK",
+         {"OK", "Artículo de la tienda 100000001"},
          "Fotos"},
         {"fr",
          {"Annuler", "Enregistrer", "Envoyer", "À", "Objet", "Pièce jointe: a.png (image/png)"},
          {"Annuler", "Enregistrer", "Début 2026-01-15 10:00", "Calendrier"},
-         "OK",
+         {"OK", "Article du Store 100000001"},
          "Photos"},
         {"it",
          {"Annulla", "Salva", "Invia", "A", "Oggetto", "Allegato: a.png (image/png)"},
          {"Annulla", "Salva", "Inizio 2026-01-15 10:00", "Calendario"},
-         "Fine",
+         {"Fine", "Articolo dello Store 100000001"},
          "Foto"},
         {"ru",
          {"Отмена", "Сохранить", "Отправить", "Кому", "Тема", "Вложение: a.png (image/png)"},
          {"Отмена", "Сохранить", "Начало 2026-01-15 10:00", "Календарь"},
-         "Готово",
+         {"Готово", "Товар в магазине 100000001"},
          "Фото"},
     };
     base::TimeZone::setDefault(base::TimeZone::utc());
@@ -201,12 +201,13 @@ TEST(SystemScreens, SpeakTheDevicesLanguage) {
         auto event = std::make_shared<svc::EventEditViewController>(
             svc::CalendarEvent{"Workout", now, now + 1800, ""}, nullptr);
         auto store = std::make_shared<ui::StoreProductViewController>();
+        store->loadProductWithParameters("100000001");
         auto picker = std::make_shared<svc::ImagePickerController>();
         for (const auto& [screen, texts] :
              std::vector<std::pair<std::shared_ptr<ui::ViewController>, std::vector<std::string>>>{
                  {mail, c.mail},
                  {event, c.calendar},
-                 {store, {c.done}},
+                 {store, c.store},
                  {picker, {c.mail.front(), c.photos}}}) {
             ui::TestDriver driver(screen->view());
             for (const auto& text : texts) EXPECT_TRUE(driver.find(text)) << text;
