@@ -136,16 +136,12 @@ void LessonImageInfoViewController_iPhone::viewDidLoad() {
     fitLessonTitle();
 }
 
-// The name takes a smaller font, half a point at a time, until it fits the title's width.
+// A long name takes a smaller font, down to kMinimumTitleSize, to fit the title's width.
 void LessonImageInfoViewController_iPhone::fitLessonTitle() {
     if (!lbLessonTitle) return;
-    const std::string title = lbLessonTitle->currentTitle();
-    const double room = lbLessonTitle->bounds().width();
-    gfx::Font font = lbLessonTitle->titleLabel()->font();
-    while (!title.empty() && font.pointSize() > kMinimumTitleSize &&
-           gfx::measure(title, font).width > room)
-        font = font.withSize(std::max(kMinimumTitleSize, font.pointSize() - 0.5));
-    lbLessonTitle->titleLabel()->setFont(font);
+    const auto& label = lbLessonTitle->titleLabel();
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(std::min(1.0, kMinimumTitleSize / label->font().pointSize()));
 }
 
 namespace {

@@ -142,8 +142,8 @@ void QVCBannerView::layoutSubviews() {
     activityView_->setCenter({bounds.size.width / 2, bounds.size.height / 2});
 }
 
-bool QVCBannerView::shouldRotateToOrientation(int orientation) const {
-    return orientation != orientation_ && orientation >= 1 && orientation <= 4;
+bool QVCBannerView::shouldRotateToOrientation(unsigned orientation) const {
+    return orientation != orientation_ && ui::InterfaceOrientation::isOrientation(orientation);
 }
 
 void QVCBannerView::deviceOrientationDidChange() {
@@ -155,9 +155,9 @@ void QVCBannerView::deviceOrientationDidChange() {
 }
 
 void QVCBannerView::updateWebOrientation() {
-    const int orientation = ui::Application::shared().statusBarOrientation();
+    const unsigned orientation = ui::Application::shared().statusBarOrientation();
     (void)webView_->stringByEvaluatingJavaScriptFromString(
-        orientation == 3 || orientation == 4 ? kLandscapeScript : kPortraitScript);
+        ui::InterfaceOrientation::isLandscape(orientation) ? kLandscapeScript : kPortraitScript);
 }
 
 bool QVCBannerView::shouldStartLoadWithRequest(ui::WebView&, const std::string& url,

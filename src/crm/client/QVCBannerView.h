@@ -63,10 +63,10 @@ class QVCBannerView : public ui::View, public ui::WebViewDelegate {
     // The device turned: the page hears of it and the banner lays out for the interface's new
     // orientation, unless it already is.
     void deviceOrientationDidChange();
-    bool shouldRotateToOrientation(int orientation) const;
+    bool shouldRotateToOrientation(unsigned orientation) const;
     void updateWebOrientation();
     // The status bar's orientation at the last sizing (1 portrait, 4 landscape left), 0 before.
-    int orientation() const { return orientation_; }
+    unsigned orientation() const { return orientation_; }
 
     bool shouldStartLoadWithRequest(ui::WebView&, const std::string& url,
                                     ui::WebViewNavigationType type) override;
@@ -96,6 +96,6 @@ class QVCBannerView : public ui::View, public ui::WebViewDelegate {
     bool loaded_ = false;
     bool closing_ = false;
     int loadGeneration_ = 0;
-    int orientation_ = 0;
+    unsigned orientation_ = 0;
     base::Subscription orientationObserver_;
 };

@@ -9,6 +9,7 @@
 #include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -259,9 +260,8 @@ gfx::Rect Application::applicationFrame() const {
     return {screen.x(), screen.y() + bar, screen.width(), std::max(0.0, screen.height() - bar)};
 }
 
-int Application::statusBarOrientation() const {
-    const gfx::Size size = Device::current().screenSize();
-    return size.width > size.height ? 4 : 1;
+unsigned Application::statusBarOrientation() const {
+    return ViewController::currentInterfaceOrientation();
 }
 void Application::setStatusBarStyle(StatusBarStyle s, bool) {
     statusBarStyle_ = s;

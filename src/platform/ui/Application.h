@@ -143,9 +143,8 @@ class Application {
     gfx::Rect statusBarFrame() const;
     // The screen without the status bar.
     gfx::Rect applicationFrame() const;
-    // The interface orientation as a number: 1 portrait, 4 landscape left (the screen wider than
-    // tall after a turn).
-    int statusBarOrientation() const;
+    // The interface orientation (`InterfaceOrientation`), as the screens hear it.
+    unsigned statusBarOrientation() const;
 
     // Notification permission and remote-notification registration, as the system does them.
     // Types are the bit set badge 1, sound 2, alert 4.

@@ -254,6 +254,15 @@ gfx::Size Button::sizeThatFits(gfx::Size) const {
     return {std::ceil(w), std::ceil(h)};
 }
 
+double Button::widthFittingTitle(double minimum) const {
+    const std::string title = currentTitle();
+    const auto image = currentImage();
+    const double content = (title.empty() ? 0 : gfx::measure(title, titleLabel_->font()).width) +
+                           (image ? image->size().width : 0) + contentInsets_.left +
+                           contentInsets_.right;
+    return std::max(minimum, std::ceil(content + 2 * kTitleMargin));
+}
+
 void Button::insertSubviewBelowTitle(const std::shared_ptr<View>& view) {
     if (!view) return;
     insertSubview(view, 0);

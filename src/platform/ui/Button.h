@@ -76,6 +76,10 @@ class Button : public Control {
     void insertSubviewBelowTitle(const std::shared_ptr<View>& view);
 
     gfx::Size sizeThatFits(gfx::Size size) const override;
+    // A width that shows the title (and the image) whole with a margin either side, at least
+    // `minimum`: a button grown to its title in the person's language.
+    double widthFittingTitle(double minimum = 0) const;
+    static constexpr double kTitleMargin = 5;
     void drawBackContent(gfx::Context& ctx) const override;
     void drawContent(gfx::Context& ctx) const override;
     std::size_t subviewsBelowContent() const override;

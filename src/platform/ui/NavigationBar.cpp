@@ -88,8 +88,7 @@ void NavigationBar::layoutSubviews() {
         b->setTitleColor(tint);
         b->setFont(gfx::Font::systemFont(17));
         b->setEnabled(bi->isEnabled());
-        b->sizeToFit();
-        b->setFrame({0, 0, std::max(44.0, b->frame().width() + 10), 30});
+        b->setFrame({0, 0, b->widthFittingTitle(44), 30});
         b->addAction(base::bindWeak(bi, &BarButtonItem::perform), ControlEvent::TouchUpInside);
         return b;
     };

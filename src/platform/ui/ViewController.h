@@ -29,6 +29,15 @@ struct InterfaceOrientation {
     static constexpr unsigned LandscapeLeft = 1 << 4;
     static constexpr unsigned LandscapeRight = 1 << 3;
     static constexpr unsigned All = Portrait | PortraitUpsideDown | LandscapeLeft | LandscapeRight;
+
+    static constexpr bool isLandscape(unsigned orientation) {
+        return orientation == LandscapeLeft || orientation == LandscapeRight;
+    }
+    // One of the four orientations above.
+    static constexpr bool isOrientation(unsigned orientation) {
+        return orientation == Portrait || orientation == PortraitUpsideDown ||
+               isLandscape(orientation);
+    }
 };
 
 // A screen: owns its view, loaded on first access from a layout file (the nib name, else a file

@@ -220,14 +220,14 @@ void QVSBannerView::sizeToFitOrientation(bool transform) {
     webView_->layoutSubviews();
 }
 
-bool QVSBannerView::shouldRotateToOrientation(int orientation) const {
-    return orientation != orientation_ && orientation >= 1 && orientation <= 4;
+bool QVSBannerView::shouldRotateToOrientation(unsigned orientation) const {
+    return orientation != orientation_ && ui::InterfaceOrientation::isOrientation(orientation);
 }
 
 void QVSBannerView::deviceOrientationDidChange() {
-    const int orientation = ui::Application::shared().statusBarOrientation();
+    const unsigned orientation = ui::Application::shared().statusBarOrientation();
     if (!shouldRotateToOrientation(orientation)) return;
-    webView_->updateWebOrientation(orientation == 3 || orientation == 4);
+    webView_->updateWebOrientation(ui::InterfaceOrientation::isLandscape(orientation));
     ui::View::animate(ui::Window::kRotationDuration, base::bindWeak(this, [](QVSBannerView& me) {
                           me.sizeToFitOrientation(true);
                       }));

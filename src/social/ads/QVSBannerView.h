@@ -50,14 +50,14 @@ class QVSBannerView : public ui::View, public QVSWebViewDelegate {
     // The device turned: the page hears of it and the banner lays out for the interface's new
     // orientation, unless it already is.
     void deviceOrientationDidChange();
-    bool shouldRotateToOrientation(int orientation) const;
+    bool shouldRotateToOrientation(unsigned orientation) const;
 
     bool handlesURL() const override { return true; }
     void handleURL(const std::string& url) override;
     void handleClose() override { dismiss(true); }
 
     const std::shared_ptr<QVSWebView>& webView() const { return webView_; }
-    int orientation() const { return orientation_; }
+    unsigned orientation() const { return orientation_; }
 
     // The banner on screen, if any.
     static std::shared_ptr<QVSBannerView> visibleBanner();
@@ -67,7 +67,7 @@ class QVSBannerView : public ui::View, public QVSWebViewDelegate {
 
   private:
     std::shared_ptr<QVSWebView> webView_;
-    int orientation_ = 0;
+    unsigned orientation_ = 0;
     bool dismissing_ = false;
     base::Subscription orientationObserver_;
 };

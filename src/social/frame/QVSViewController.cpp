@@ -277,13 +277,10 @@ std::shared_ptr<ui::Button> QVSViewController::barButtonWithTitle(const std::str
     button->setTitleColor(gfx::Color::black());
     auto font = gfx::Font::boldSystemFont(12);
     button->setFont(font);
-    auto frame = button->frame();
-    double titleWidth = std::trunc(gfx::measure(title, font).width + 10);
-    if (frame.size.width < titleWidth) {
-        frame.size.width = titleWidth;
-        button->setFrame(frame);
-    }
     button->setTitle(title);
+    auto frame = button->frame();
+    frame.size.width = button->widthFittingTitle(frame.width());
+    button->setFrame(frame);
     return button;
 }
 
@@ -296,14 +293,10 @@ std::shared_ptr<ui::Button> QVSViewController::addBarButton(
         button->setStyleClass(style);
         ui::Stylesheet::shared().apply(*button, style);
         // The style's font may be larger: the button grows to its title in that font.
-        if (const auto title = button->currentTitle(); !title.empty()) {
+        if (!button->currentTitle().empty()) {
             auto frame = button->frame();
-            const double titleWidth =
-                std::trunc(gfx::measure(title, button->titleLabel()->font()).width + 10);
-            if (frame.size.width < titleWidth) {
-                frame.size.width = titleWidth;
-                button->setFrame(frame);
-            }
+            frame.size.width = button->widthFittingTitle(frame.width());
+            button->setFrame(frame);
         }
     }
     auto touched = left ? base::bindWeak(this, &QVSViewController::leftBarButtonTouched)

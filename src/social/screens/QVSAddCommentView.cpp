@@ -21,7 +21,7 @@ void QVSAddCommentView::build() {
 
     sendButton_ = QVSocialCustomization::customization()->sendButton();
     // As wide as its title in the person's language, 55 points at least; the text takes the rest.
-    const double send = std::max(kSendWidth, sendButton_->sizeThatFits({}).width + 8);
+    const double send = sendButton_->widthFittingTitle(kSendWidth);
     sendButton_->setFrame({w - send - 9, 7, send, h - 14});
     sendButton_->setAutoresizingMask(ui::Autoresizing::FlexibleLeftMargin |
                                      ui::Autoresizing::FlexibleHeight);

@@ -245,7 +245,7 @@ void QVSPhotoDetailViewControllerIpad::fitCountTabs() {
     for (const auto& tab : {commentsButton_, likesButton_}) {
         auto frame = tab->frame();
         frame.origin.x = x;
-        frame.size.width = std::max(kCountTabWidth, std::ceil(tab->sizeThatFits({}).width) + 12);
+        frame.size.width = tab->widthFittingTitle(kCountTabWidth);
         tab->setFrame(frame);
         x = frame.maxX();
     }

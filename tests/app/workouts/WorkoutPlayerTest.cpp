@@ -467,7 +467,7 @@ TEST_F(WorkoutPlayer, EveryExerciseNameShowsWholeOnThePhonePauseScreen) {
                 EXPECT_TRUE(title.bounds().contains(title.titleRect()))
                     << title.titleRect().description();
                 EXPECT_TRUE(pause->view()->bounds().contains(title.frame()));
-                EXPECT_GE(title.titleLabel()->font().pointSize(),
+                EXPECT_GE(title.titleFont().pointSize(),
                           LessonImageInfoViewController_iPhone::kMinimumTitleSize);
             }
         }

@@ -126,7 +126,8 @@ TEST_F(Banners, FollowTheDeviceTurning) {
     ASSERT_TRUE(banner);
     EXPECT_FALSE(banner->webView()->isScrollEnabled());
     EXPECT_EQ(banner->activityView()->transform(), gfx::AffineTransform::makeScale(2, 2));
-    for (int orientation : {1, 4, 1}) {
+    using O = ui::InterfaceOrientation;
+    for (unsigned orientation : {O::Portrait, O::LandscapeLeft, O::Portrait}) {
         SCOPED_TRACE(orientation);
         if (orientation != banner->orientation()) {
             window->rotate();

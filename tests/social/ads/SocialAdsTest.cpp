@@ -606,7 +606,8 @@ TEST_F(SocialAds, ABannerCoversTheApplicationFrameAndFollowsTheDeviceTurning) {
         banner->show();
         base::RunLoop::main().advance(QVSBannerView::kFadeDuration);
         ASSERT_EQ(banner->window(), window) << "the application's first window";
-        for (int orientation : {1, 4, 1}) {
+        using O = ui::InterfaceOrientation;
+        for (unsigned orientation : {O::Portrait, O::LandscapeLeft, O::Portrait}) {
             SCOPED_TRACE(orientation);
             if (orientation != banner->orientation()) {
                 window->rotate();

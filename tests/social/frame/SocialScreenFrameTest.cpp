@@ -315,19 +315,23 @@ TEST_F(SocialScreenFrame, PageTitleIsTrackedWhenTheScreenAppears) {
     EXPECT_EQ(tracker->pages, std::vector<std::string>{"Feed"});
 }
 
+// A bar button keeps its picture's width for a short title and grows past it to show a long one
+// whole, with room either side.
 TEST_F(SocialScreenFrame, BarButtonWithTitleGrowsOnlyPastTheImage) {
     auto screen = std::make_shared<ProbeScreen>();
     auto image = gfx::Image::named(QVSViewController::kBarButtonImageName);
     ASSERT_TRUE(image);
-    auto font = gfx::Font::boldSystemFont(12);
     struct Case {
         std::string title;
+        bool grows;
     };
-    for (const auto& c : {Case{"OK"}, Case{"Invite all your friends now"}}) {
+    for (const auto& c : {Case{"OK", false}, Case{"Invite all your friends now", true}}) {
         SCOPED_TRACE(c.title);
         auto button = screen->barButtonWithTitle(c.title);
-        double wanted = std::trunc(gfx::measure(c.title, font).width + 10);
-        EXPECT_EQ(button->frame().size.width, std::max(image->size().width, wanted));
+        EXPECT_EQ(button->frame().size.width > image->size().width, c.grows);
+        const gfx::Rect title = button->titleRect();
+        EXPECT_GE(title.minX(), button->bounds().minX() + 4) << title.description();
+        EXPECT_LE(title.maxX(), button->bounds().maxX() - 4) << title.description();
         EXPECT_EQ(button->frame().size.height, image->size().height);
         EXPECT_EQ(button->frame().origin, (gfx::Point{0, 0}));
         EXPECT_EQ(button->currentTitle(), c.title);

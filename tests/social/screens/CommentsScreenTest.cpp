@@ -14,6 +14,7 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
+#include "qv/QVLocalization.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSPhoto.h"
 #include "social/core/QVSTracker.h"
@@ -148,6 +149,24 @@ class Comments : public ::testing::Test {
     ui::TestDriver driver;
     base::Subscription notes;
 };
+
+// The comment bar's send button is as wide as its title needs in each language, in the title's
+// own size, and the text takes the rest beside it.
+TEST(CommentBar, TheSendButtonFitsItsTitleInEveryLanguage) {
+    for (const char* language : {"en", "de", "es", "fr", "it", "ru"}) {
+        SCOPED_TRACE(language);
+        QVLocalization::changeApplicationLanguage(language);
+        auto bar = QVSAddCommentView::create({0, 0, 320, 44});
+        const auto& send = bar->sendButton();
+        ASSERT_FALSE(send->currentTitle().empty());
+        EXPECT_EQ(send->titleFont().pointSize(), send->titleLabel()->font().pointSize())
+            << "not shrunk";
+        EXPECT_TRUE(send->bounds().contains(send->titleRect()));
+        EXPECT_GE(send->frame().width(), QVSAddCommentView::kSendWidth);
+        EXPECT_LE(bar->textView()->frame().maxX(), send->frame().minX());
+        EXPECT_LE(send->frame().maxX(), bar->bounds().maxX());
+    }
+}
 
 TEST_F(Comments, FetchedOnlyWhenTheStoreHoldsFewerThanTheCount) {
     signIn();
