@@ -302,7 +302,10 @@ TEST(Rotation, AlertsAndActionSheetsFollowTheWindow) {
             EXPECT_EQ(view->frame(), window->bounds());
             EXPECT_EQ(TestDriver(window).layoutFaults(view), std::vector<std::string>{});
         }
-        view->removeFromSuperview();
+        // Each goes as a person would send it away: a shown sheet keeps itself until then.
+        if (view == alert) alert->dismissWithClickedButtonIndex(0, false);
+        if (view == custom) custom->dismiss();
+        if (view == sheet) sheet->dismissWithClickedButtonIndex(0, false);
     }
 }
 
