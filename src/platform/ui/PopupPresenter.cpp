@@ -27,7 +27,8 @@ std::map<const ViewController*, Popup>& popups() {
 }
 
 // Follows the cover view when it takes a new size (a turn): the dimming covers it whole and the
-// popup, at its own size, stays in its middle, unless it is on its way out.
+// popup, at its own size, stays in its middle, unless it is on its way out. A popup shown as large
+// as the cover stays as large as it.
 class PopupOverlay : public View {
   public:
     explicit PopupOverlay(gfx::Rect frame) : View(frame) {
@@ -38,17 +39,22 @@ class PopupOverlay : public View {
     void setParts(const std::shared_ptr<View>& dim, const std::shared_ptr<View>& popup) {
         dim_ = dim;
         popup_ = popup;
+        fillsCover_ = popup->frame().size == bounds().size;
     }
     void setLeaving() { leaving_ = true; }
     void layoutSubviews() override {
         if (auto dim = dim_.lock()) dim->setFrame(bounds());
-        if (auto popup = popup_.lock(); popup && !leaving_) popup->setCenter(bounds().center());
+        auto popup = popup_.lock();
+        if (!popup || leaving_) return;
+        if (fillsCover_) popup->setFrame(bounds());
+        popup->setCenter(bounds().center());
     }
 
   private:
     std::weak_ptr<View> dim_;
     std::weak_ptr<View> popup_;
     bool leaving_ = false;
+    bool fillsCover_ = false;
 };
 
 // The view the popup covers: the outermost container's view, so that bars are dimmed too.

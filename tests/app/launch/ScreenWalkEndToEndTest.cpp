@@ -340,9 +340,6 @@ const std::vector<KnownFault>& knownFaults() {
         // Found by the turns, left for changes of their own.
         {"library value cells turned", "*", kLandscape, "",
          "the library's value cells keep their landscape width after a turn to portrait"},
-        {"share sheet turned", "*", kTablets, "popup View at",
-         "a popup as large as the window keeps the size of the window it was shown in after a "
-         "turn: the popup presenter centres it at its own size"},
     };
     return faults;
 }

@@ -278,6 +278,27 @@ TEST(Rotation, PopupsStayCentredOverAWholeDimming) {
 }
 
 // An alert, a custom alert and an action sheet cover the turned window, their boxes inside it.
+// A popup as large as the window it was shown in (the share sheet) stays as large as the window.
+TEST(Rotation, AWindowSizedPopupTakesTheTurnedWindowsSize) {
+    Device::current().setPad();
+    auto host = std::make_shared<ViewController>(std::string());
+    auto window = std::make_shared<Window>(Device::current().screenBounds());
+    window->setRootViewController(host);
+    window->makeKeyAndVisible();
+    auto popup = std::make_shared<ViewController>(std::string());
+    popup->view()->setFrame(window->bounds());
+    PopupPresenter::presentPopupViewController(host, popup, PopupAnimation::Fade);
+    TestDriver::advance(1);
+    for (int turn = 1; turn <= 2; ++turn) {
+        SCOPED_TRACE(turn);
+        window->rotate();
+        EXPECT_EQ(popup->view()->convertRectToView(popup->view()->bounds(), window.get()),
+                  window->bounds());
+    }
+    PopupPresenter::dismissPopupViewController(host, PopupAnimation::Fade);
+    TestDriver::advance(1);
+}
+
 TEST(Rotation, AlertsAndActionSheetsFollowTheWindow) {
     Device::current().setPad();
     auto window = std::make_shared<Window>(Device::current().screenBounds());
