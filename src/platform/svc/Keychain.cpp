@@ -75,8 +75,9 @@ std::string keychainAccount() {
 // A key file or folder, or the keychain's folder, open to group or others is closed to them (and
 // it is said, unless it was made just now); false when it stays open or is not the user's own
 // file or folder (a link, a pipe, another user's), and then it is not used.
-bool ownerOnly(const std::string& path, unsigned mode, bool madeNow = false) {
-    auto changed = base::files::restrictToOwner(path, mode);
+bool ownerOnly(const std::string& path, base::files::EntryKind kind, bool madeNow = false) {
+    const unsigned mode = kind == base::files::EntryKind::Folder ? 0700 : 0600;
+    auto changed = base::files::restrictToOwner(path, mode, kind);
     if (!changed) {
         LOG_ERROR(
             "keychain: {} is not a file or folder of this user's own, or is open to other "
@@ -91,7 +92,8 @@ bool ownerOnly(const std::string& path, unsigned mode, bool madeNow = false) {
 
 bool ownerOnlyFolder(const std::string& folder) {
     bool madeNow = !base::files::exists(folder);
-    return base::files::createDirectories(folder).ok() && ownerOnly(folder, 0700, madeNow);
+    return base::files::createDirectories(folder).ok() &&
+           ownerOnly(folder, base::files::EntryKind::Folder, madeNow);
 }
 
 std::optional<Key> newKey() {
@@ -199,7 +201,8 @@ void readKeyFile(KeyState& state) {
     state.fileRead = true;
     if (!base::files::exists(state.keyFile)) return;
     std::optional<Key> key;
-    if (ownerOnly(Keychain::keyFolder(), 0700) && ownerOnly(state.keyFile, 0600)) {
+    if (ownerOnly(Keychain::keyFolder(), base::files::EntryKind::Folder) &&
+        ownerOnly(state.keyFile, base::files::EntryKind::File)) {
         auto text =
             base::readTextFile(state.keyFile, base::FileLock::None, base::FileLinks::Refuse);
         if (text.ok()) key = keyFromHex(base::text::trim(*text));  // an editor's line break
