@@ -320,7 +320,9 @@ std::vector<Status> updateFilesAtomically(const std::vector<FileUpdate>& files) 
 }
 
 Status removeFileAndSpare(const std::string& path) {
-    ::unlink(besideName(path, ".spare").c_str());
+    const std::string spare = besideName(path, ".spare");
+    if (checkReplaceable(spare)) ::unlink(spare.c_str());
+    BASE_TRY(checkReplaceable(path));
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
         return fail(kFileWriteError, "Cannot remove", path);
     return {};

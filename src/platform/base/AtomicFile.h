@@ -61,7 +61,8 @@ struct FileUpdate {
 // on its own (the outcomes are in the order given); a failed one keeps its old content.
 std::vector<Status> updateFilesAtomically(const std::vector<FileUpdate>& files);
 
-// Removes a file the functions above wrote, and its spare. A missing file is no error.
+// Removes a file the functions above wrote, and its spare. A missing file is no error; an entry of
+// another user, or in another user's folder, is left as it is (an error, with a log line).
 Status removeFileAndSpare(const std::string& path);
 
 // Whether a read holds the file's shared lock: a spare being rewritten (see `FileSlot`) is then
