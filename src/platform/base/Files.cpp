@@ -445,11 +445,13 @@ Status makeFolders(const std::string& path) {
 Status createDirectories(const std::string& path) {
     struct stat info;
     // The usual case, a folder already there, is answered by one call to the system.
-    if (::stat(path.c_str(), &info) != 0) {
+    if (::lstat(path.c_str(), &info) != 0) {
         if (errno != ENOENT) return fileError(errno, "cannot create", path);
         BASE_TRY(makeFolders(path));
-        if (::stat(path.c_str(), &info) != 0) return fileError(errno, "cannot create", path);
+        if (::lstat(path.c_str(), &info) != 0) return fileError(errno, "cannot create", path);
     }
+    if (S_ISLNK(info.st_mode))
+        return fileError(ELOOP, "not using the folder, as it is a link,", path);
     if (!S_ISDIR(info.st_mode)) return fileError(ENOTDIR, "cannot create", path);
     if (info.st_uid != ::geteuid())
         return fileError(EPERM, "not using the folder, as it belongs to another user,", path);

@@ -40,9 +40,9 @@ std::vector<std::string> listEndingWith(const std::string& folder, std::string_v
 std::vector<std::string> listFiles(const std::string& folder);
 
 // A folder the application keeps, with its intermediates: those made are the owner's alone
-// (0700). Fine when present, if it is a folder of the user's own (a link to one is followed);
-// anything else in its place (a file, another user's folder) is an error, with a log line, and
-// left as it is: the caller goes on without it.
+// (0700). Fine when present, if it is a folder of the user's own; anything else in its place (a
+// link, a file, another user's folder) is an error, with a log line, and left as it is: the
+// caller goes on without it.
 Status createDirectories(const std::string& path);
 // Whether two files, or two folders with all they hold, have the same names and bytes.
 // Symbolic links are compared as links. False when either cannot be read.

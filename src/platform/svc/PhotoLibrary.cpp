@@ -15,6 +15,7 @@ namespace svc {
 namespace {
 
 constexpr const char* kSideFileExtension = ".json";
+constexpr std::uint64_t kMaxSideFileBytes = 64 << 10;
 
 bool isImageName(const std::string& name) {
     const std::string ext = base::text::asciiLowercase(base::files::pathExtension(name));
@@ -54,7 +55,8 @@ std::optional<std::string> PhotoLibrary::fileNameOfURL(const std::string& url) {
 
 std::vector<std::string> PhotoLibrary::assetURLs() const {
     std::vector<std::string> urls;
-    for (const auto& name : base::files::list(folder_))
+    // Only regular files: a named pipe there would hold the picker.
+    for (const auto& name : base::files::listFiles(folder_))
         if (isPlainName(name) && isImageName(name)) urls.push_back(urlForFileName(name));
     return urls;
 }
@@ -89,7 +91,8 @@ void PhotoLibrary::assetForURL(const std::string& url, AssetHandler result,
                 if (failure) failure(libraryError(2, "The photo cannot be read"));
             };
         Asset asset{url, std::move(*bitmap), 0, {}};
-        if (auto side = base::readFile(path + kSideFileExtension))
+        if (auto side = base::readFile(path + kSideFileExtension, base::FileLock::None,
+                                       base::FileLinks::Follow, kMaxSideFileBytes))
             readSideFile(std::string(side->begin(), side->end()), asset.orientation,
                          asset.metadata);
         return [result, asset = std::move(asset)] {

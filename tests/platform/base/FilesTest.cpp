@@ -378,7 +378,7 @@ TEST_F(FilesTest, RestrictToOwnerChangesOnlyTheUsersOwnEntries) {
 }
 
 // A folder the application keeps is made the owner's alone, intermediates too; one in place is
-// used only when it is a folder of the user's own, and anything else is left as it is.
+// used only when it is a folder of the user's own, not a link, and anything else is left as it is.
 TEST_F(FilesTest, CreateDirectoriesMakesPrivateFoldersAndUsesOnlyTheUsersOwn) {
     auto modeOf = [](const std::string& path) {
         struct stat st {};
@@ -404,11 +404,11 @@ TEST_F(FilesTest, CreateDirectoriesMakesPrivateFoldersAndUsesOnlyTheUsersOwn) {
         const char* said;
     } cases[] = {
         {"own", true, nullptr},
-        {"link-to-own", true, nullptr},
+        {"link-to-own", false, "it is a link"},
         {"a-file", false, "Not a directory"},
         {"a-file/below", false, "Not a directory"},
         {"theirs", !asRoot, "belongs to another user"},
-        {"link-to-theirs", !asRoot, "belongs to another user"},
+        {"link-to-theirs", false, "it is a link"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

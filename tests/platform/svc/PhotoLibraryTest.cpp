@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <optional>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Image.h"
 #include "platform/svc/PhotoLibrary.h"
+#include "support/NamedPipe.h"
 
 namespace {
 
@@ -105,6 +108,25 @@ TEST_F(PhotoLibraryTest, MissingUnreadableAndForeignAssets) {
                         [&](const base::Error&) { ++failures; });
     base::RunLoop::main().runPending();
     EXPECT_EQ(failures, 1);
+}
+
+// A named pipe (or a link to one) or a folder under a picture's name is left out of the album, and
+// asked for by its address it fails at once: the picker is never held.
+TEST_F(PhotoLibraryTest, WhatIsNoRegularFileIsLeftOutOfTheAlbum) {
+    addPhoto("beach.png", 4, 4);
+    testsupport::NamedPipe pipe(base::files::join(folder, "pipe.png"));
+    ASSERT_TRUE(pipe.made());
+    ASSERT_EQ(::symlink(pipe.path().c_str(), base::files::join(folder, "link.jpg").c_str()), 0);
+    ASSERT_TRUE(base::files::createDirectories(base::files::join(folder, "folder.png")));
+    EXPECT_EQ(library.assetURLs(),
+              std::vector<std::string>{PhotoLibrary::urlForFileName("beach.png")});
+    for (const char* name : {"pipe.png", "link.jpg"}) {
+        SCOPED_TRACE(name);
+        auto answer = ask(PhotoLibrary::urlForFileName(name));
+        EXPECT_EQ(answer.calls, 1);
+        EXPECT_FALSE(answer.asset);
+    }
+    EXPECT_FALSE(pipe.heldAReader());
 }
 
 TEST_F(PhotoLibraryTest, SideFilesThatMakeNoSenseMeanUp) {
