@@ -319,6 +319,32 @@ std::vector<Status> updateFilesAtomically(const std::vector<FileUpdate>& files) 
     return outcomes;
 }
 
+Result<int> openFileForWriting(const std::string& path, FileWrite how, int mode) {
+    BASE_TRY(checkReplaceable(path));
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
+                      (how == FileWrite::Append ? O_APPEND : 0);
+    int fd = ::open(path.c_str(), flags, mode_t(mode) & 07777);
+    if (fd < 0) return fail(kFileWriteError, "Cannot open", path);
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        ::close(fd);
+        return refuseWrite(path, "it is not a regular file of the user's own");
+    }
+    if (how == FileWrite::Truncate && ::ftruncate(fd, 0) != 0) {
+        Error error = fail(kFileWriteError, "Cannot write", path);
+        ::close(fd);
+        return error;
+    }
+    return fd;
+}
+
+Status appendToFile(const std::string& path, std::string_view bytes, int mode) {
+    int fd = BASE_TRY(openFileForWriting(path, FileWrite::Append, mode));
+    const bool written = writeAll(fd, bytes.data(), bytes.size());
+    if (::close(fd) != 0 || !written) return fail(kFileWriteError, "Cannot write", path);
+    return {};
+}
+
 Status removeFileAndSpare(const std::string& path) {
     const std::string spare = besideName(path, ".spare");
     if (checkReplaceable(spare)) ::unlink(spare.c_str());

@@ -65,6 +65,17 @@ std::vector<Status> updateFilesAtomically(const std::vector<FileUpdate>& files);
 // another user, or in another user's folder, is left as it is (an error, with a log line).
 Status removeFileAndSpare(const std::string& path);
 
+// Whether a file opened for writing keeps what it holds (new bytes go after it) or is emptied.
+enum class FileWrite { Append, Truncate };
+
+// A file the application keeps, opened for writing (made with `mode` when missing): without
+// following a link in its place and without blocking, and kept only when it is a regular file of
+// the user's own, in a folder of the user's own; anything else is refused (kFileWriteError, with
+// a log line) and left as it is. The caller owns and closes the descriptor.
+Result<int> openFileForWriting(const std::string& path, FileWrite how, int mode = 0600);
+// Adds the bytes at the end of such a file.
+Status appendToFile(const std::string& path, std::string_view bytes, int mode = 0600);
+
 // Whether a read holds the file's shared lock: a spare being rewritten (see `FileSlot`) is then
 // never read half-way. It is waited for at most `kFileLockWaitSeconds`.
 enum class FileLock { None, Shared };

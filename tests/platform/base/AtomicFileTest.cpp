@@ -380,6 +380,41 @@ TEST_F(AtomicFileTest, ALockHeldByAnotherProgramIsWaitedForWithABound) {
     }
 }
 
+// A file written in place (appended to, or emptied and written) is made with the mode given, and
+// used only when it is the user's own regular file: a link, a named pipe (or a link to one), a
+// folder or another user's file there is refused at once and left as it is.
+TEST_F(AtomicFileTest, AFileWrittenInPlaceIsOnlyTheUsersOwnRegularFile) {
+    ASSERT_TRUE(appendToFile(path("log"), "one,"));
+    ASSERT_TRUE(appendToFile(path("log"), "two"));
+    EXPECT_EQ(*readTextFile(path("log")), "one,two");
+    EXPECT_EQ(modeOf(path("log")), 0600u);
+    auto emptied = openFileForWriting(path("log"), FileWrite::Truncate);
+    ASSERT_TRUE(emptied.ok());
+    ::close(*emptied);
+    EXPECT_EQ(*readTextFile(path("log")), "");
+
+    ASSERT_TRUE(writeFileAtomically(path("target"), std::string_view("target")));
+    fs::create_symlink(path("target"), path("link"));
+    fs::create_symlink(path("nowhere"), path("dangling"));
+    testsupport::NamedPipe pipe(path("pipe"));
+    ASSERT_TRUE(pipe.made());
+    fs::create_symlink(path("pipe"), path("link-to-pipe"));
+    ASSERT_TRUE(fs::create_directory(path("folder")));
+    ASSERT_TRUE(writeFileAtomically(path("theirs"), std::string_view("theirs")));
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) ASSERT_EQ(::chown(path("theirs").c_str(), 65534, 65534), 0);
+    for (const char* name : {"link", "dangling", "pipe", "link-to-pipe", "folder", "theirs"}) {
+        if (name == std::string("theirs") && !asRoot) continue;
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(appendToFile(path(name), "mine"));
+        EXPECT_FALSE(openFileForWriting(path(name), FileWrite::Truncate).ok());
+    }
+    EXPECT_EQ(*readTextFile(path("target")), "target");
+    EXPECT_FALSE(fs::exists(path("nowhere")));
+    EXPECT_EQ(*readTextFile(path("theirs")), "theirs");
+    EXPECT_FALSE(pipe.heldAReader());
+}
+
 // A cap fits what a kind of file can hold: a larger one is refused unread, one at the cap read;
 // a file that reports no size is read only up to it.
 TEST_F(AtomicFileTest, AFileLargerThanItsCapIsRefusedUnread) {
