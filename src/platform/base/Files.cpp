@@ -260,7 +260,7 @@ std::string recordKey(const std::string& path) {
 std::set<std::string> readExclusionRecord() {
     std::set<std::string> paths;
     if (!pathExists(exclusionRecordPath())) return paths;
-    auto text = readTextFile(exclusionRecordPath());
+    auto text = readTextFile(exclusionRecordPath(), FileLock::None, FileLinks::Refuse, 4 << 20);
     if (!text) return paths;
     std::istringstream in(*text);
     for (std::string line; std::getline(in, line);)
