@@ -114,7 +114,10 @@ void PhotoLibrary::writeImageToSavedPhotosAlbum(const gfx::RawBitmap& bitmap, in
     auto image = bitmap.toImage();
     auto png = image ? image->pngData() : std::nullopt;
     if (!png) return fail("The photo could not be encoded");
-    if (!base::files::createDirectories(folder_)) return fail("The photo library cannot be made");
+    // The person's own folder of pictures may be a link to one kept elsewhere: only a missing
+    // one is made here (a folder of another user is still not written in).
+    if (!base::files::isDirectory(folder_) && !base::files::createDirectories(folder_))
+        return fail("The photo library cannot be made");
     int n = 1;
     std::string name;
     const auto names = base::files::list(folder_);

@@ -169,4 +169,22 @@ TEST_F(PhotoLibraryTest, SavedPhotosComeBackWithOrientationAndMetadata) {
     EXPECT_EQ(calls, 1);
 }
 
+// The person's photo library may be a link to the folder their pictures are kept in: a saved photo
+// goes there.
+TEST_F(PhotoLibraryTest, ALibraryThatLinksToThePicturesFolderTakesSavedPhotos) {
+    const std::string linked = base::files::join(base::files::home(), "Pictures");
+    ASSERT_EQ(::symlink(folder.c_str(), linked.c_str()), 0);
+    PhotoLibrary pictures(linked);
+    auto bitmap = gfx::RawBitmap::fromImage(*gfx::Image::filled(gfx::Color(0, 1, 0, 1), {3, 3}));
+    ASSERT_TRUE(bitmap);
+    std::string url;
+    pictures.writeImageToSavedPhotosAlbum(*bitmap, 0, {}, [&](const std::string& u, const auto& e) {
+        EXPECT_FALSE(e);
+        url = u;
+    });
+    base::RunLoop::main().runPending();
+    ASSERT_FALSE(url.empty());
+    EXPECT_EQ(library.assetURLs(), std::vector<std::string>{url});
+}
+
 }  // namespace
