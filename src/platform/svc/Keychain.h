@@ -20,6 +20,10 @@ namespace svc {
 // (`keychain.bin.unreadable`) when it is replaced. Nothing of its items or key is ever logged.
 class Keychain {
   public:
+    // Posted on the main thread when what was kept in memory is written (or found to be there
+    // already); its user info is the array of the names it held.
+    static constexpr const char* kKeptItemsWrittenNotification = "KeychainKeptItemsWritten";
+
     static std::string path();
     // $CORVANA_KEYCHAIN_DIR, else $XDG_CONFIG_HOME/corvana-keychain, else
     // ~/.config/corvana-keychain; one key file a home, named after the home's path.
@@ -36,8 +40,9 @@ class Keychain {
     static void removeSetAsideCopy();
 
     // Begins the look-up of the key in the desktop's keyring on a worker thread, where the first
-    // read would ask it; that read then takes its answer. For the start of a launch: a keyring
-    // that is starting comes up meanwhile.
+    // read would ask it; that read then waits for its answer (at most the look-up's own bound,
+    // `SecretService::kAnswerSeconds` + `kStartSeconds`). For the start of a launch: a keyring
+    // that is starting comes up meanwhile, and the sign-in is read.
     static void prepare();
 
     // Forgets the key and what is kept in memory, as a new process would start.
