@@ -701,6 +701,10 @@ bool Keychain::removeKey(std::string_view key) {
     return applyChanges(*keyState(), {{std::string(key), std::nullopt}});
 }
 
+bool Keychain::isClosed() {
+    return openStored(*keyState(), kMainWaitSeconds).kind == Stored::Kind::Closed;
+}
+
 void Keychain::removeSetAsideCopy() {
     const std::string aside = path() + std::string(kUnreadableSuffix);
     std::error_code error;

@@ -35,6 +35,10 @@ class Keychain {
     // False when the change is only kept in memory, as the keychain cannot be written now.
     static bool removeKey(std::string_view key);
 
+    // True while a keychain is there that stays closed, as its key cannot be had: what is read
+    // now is not what it holds.
+    static bool isClosed();
+
     // Deletes the copy of an unreadable keychain that was set aside (at a sign-out: it may hold
     // a password).
     static void removeSetAsideCopy();
