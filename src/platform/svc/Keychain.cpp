@@ -145,6 +145,7 @@ struct ServiceJob {
     Kind kind = Kind::Lookup;
     std::optional<Key> offered;  // Store: the new key
     bool prepared = false;       // begun at the launch, for its first read
+    bool quiet = false;          // asked again while saves wait: what went wrong was said
     std::mutex mutex;
     std::condition_variable done;
     std::optional<SecretService::Lookup> answer;
@@ -273,7 +274,7 @@ void startServiceJob(KeyState& state, std::shared_ptr<ServiceJob> job) {
     lookupQueue().addOperation([job, self = state.self, account = keychainAccount()] {
         SecretService::Lookup answer;
         if (job->kind == ServiceJob::Kind::Lookup)
-            answer = SecretService::lookup(account);
+            answer = SecretService::lookup(account, job->quiet);
         else if (SecretService::store(account, std::string(kServiceLabel), hexOf(*job->offered)))
             answer.outcome = SecretService::Lookup::Outcome::Found;
         else
@@ -603,8 +604,10 @@ void watchForTheKey(KeyState& state) {
         auto state = self.lock();
         if (!state) return;
         state->retry = 0;
-        if (state->unsaved && !state->job && mayAskAgain(*state))
-            startServiceJob(*state, std::make_shared<ServiceJob>());
+        if (!state->unsaved || state->job || !mayAskAgain(*state)) return;
+        auto job = std::make_shared<ServiceJob>();
+        job->quiet = true;
+        startServiceJob(*state, std::move(job));
     });
 }
 
