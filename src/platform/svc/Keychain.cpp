@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -704,8 +705,15 @@ bool Keychain::removeKey(std::string_view key) {
     return applyChanges(*keyState(), {{std::string(key), std::nullopt}});
 }
 
+void Keychain::writeKept() {
+    auto& state = *keyState();
+    if (!state.unsaved) return;
+    if (mayAskAgain(state)) state.serviceAskedAt = -std::numeric_limits<double>::infinity();
+    flushUnsaved(state);
+}
+
 bool Keychain::isClosed() {
-    return openStored(*keyState(), kMainWaitSeconds).kind == Stored::Kind::Closed;
+    return openStored(*keyState(), 0).kind == Stored::Kind::Closed;
 }
 
 void Keychain::removeSetAsideCopy() {

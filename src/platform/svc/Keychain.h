@@ -35,6 +35,10 @@ class Keychain {
     // False when the change is only kept in memory, as the keychain cannot be written now.
     static bool removeKey(std::string_view key);
 
+    // At a quit: writes what is kept in memory if the key can be had now, asking the keyring
+    // again (waiting for it a second at most).
+    static void writeKept();
+
     // True while a keychain is there that stays closed, as its key cannot be had: what is read
     // now is not what it holds.
     static bool isClosed();

@@ -272,21 +272,35 @@ TEST_F(SecretServiceKeychain, ASaveWhileLockedIsWrittenOnceTheKeyringIsUnlocked)
                                  {"fbUserId", "fb-ann"}};
     const base::Dictionary second{
         {"deviceId", "d-2"}, {"email", "bo@example.com"}, {"password", "Bo-2-secret-pw"}};
-    ASSERT_TRUE(svc::Keychain::setDictionary(first, "user"));
-    const std::string sealed = fileBytes(svc::Keychain::path());
+    const struct {
+        const char* name;
+        bool quitsAtOnce;  // else the main loop goes on
+    } cases[] = {{"running on", false}, {"quit at once", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        daemon("--restart unlocked");
+        relaunch();
+        ASSERT_TRUE(svc::Keychain::setDictionary(first, "user"));
+        const std::string sealed = fileBytes(svc::Keychain::path());
 
-    daemon("--restart locked");
-    relaunch();
-    EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), std::nullopt);
-    EXPECT_FALSE(svc::Keychain::setDictionary(second, "user"));
-    EXPECT_EQ(fileBytes(svc::Keychain::path()), sealed);
+        daemon("--restart locked");
+        relaunch();
+        EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), std::nullopt);
+        EXPECT_FALSE(svc::Keychain::setDictionary(second, "user"));
+        EXPECT_EQ(fileBytes(svc::Keychain::path()), sealed);
 
-    daemon("--restart unlocked");
-    EXPECT_TRUE(runUntil([&] { return fileBytes(svc::Keychain::path()) != sealed; }))
-        << "written with no further save";
-    relaunch();
-    EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), second);
-    EXPECT_FALSE(base::files::exists(svc::Keychain::keyFilePath()));
+        daemon("--restart unlocked");
+        if (c.quitsAtOnce) {
+            svc::Keychain::writeKept();
+            EXPECT_NE(fileBytes(svc::Keychain::path()), sealed) << "written at the quit";
+        } else {
+            EXPECT_TRUE(runUntil([&] { return fileBytes(svc::Keychain::path()) != sealed; }))
+                << "written with no further save";
+        }
+        relaunch();
+        EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), second);
+        EXPECT_FALSE(base::files::exists(svc::Keychain::keyFilePath()));
+    }
 }
 
 // Saves made while the keyring is locked replace their items as saves to an open keychain do,
