@@ -309,7 +309,8 @@ TEST_F(SocialAuthorization, ASignOutWhileTheKeychainIsClosedHoldsAtTheNextLaunch
     relaunch();
     EXPECT_TRUE(manager->session()->password.empty()) << "the keychain is closed";
     manager->session()->deviceId = "dev-2";
-    EXPECT_FALSE(manager->session()->saveToSecureStore()) << "nothing written over it";
+    EXPECT_FALSE(manager->session()->saveToSecureStore());
+    EXPECT_FALSE(QVSSecureStore::dictionaryForKey(key)) << "nothing kept to go over it";
     manager->deauthorizeUser();
     auto defaults = base::UserDefaults::standard();
     EXPECT_EQ(defaults->arrayForKey(QVSSession::kClearedCredentialsKey), (base::Array{key}));
@@ -324,6 +325,13 @@ TEST_F(SocialAuthorization, ASignOutWhileTheKeychainIsClosedHoldsAtTheNextLaunch
     EXPECT_FALSE(stored->contains("password"));
     EXPECT_EQ((*stored)["deviceId"], base::Value("dev-1"));
     EXPECT_FALSE(defaults->arrayForKey(QVSSession::kClearedCredentialsKey)) << "forgotten";
+
+    // Forgotten as well once what the keychain kept in memory is written.
+    manager->session()->rememberClearedCredentials();
+    ASSERT_TRUE(defaults->arrayForKey(QVSSession::kClearedCredentialsKey));
+    base::NotificationCenter::defaultCenter().post(svc::Keychain::kKeptItemsWrittenNotification,
+                                                   nullptr, base::Value(base::Array{key}));
+    EXPECT_FALSE(defaults->arrayForKey(QVSSession::kClearedCredentialsKey));
 }
 
 TEST_F(SocialAuthorization, EmailSignInMapsTheCurrentUserAndSignsInAgainAfterARestart) {
