@@ -12,10 +12,14 @@ namespace svc {
 // (Library/Keychains/keychain.bin, 0600 in a 0700 folder, written atomically). Its key is kept
 // apart from the home: in the desktop's Secret Service when a session bus offers one, else in a
 // key file of its own (0600) in `keyFolder()`, so a copy of the home reveals nothing; the
-// keychain's header records which of the two sealed it. The key is looked up once a process.
-// While the key that sealed the keychain cannot be had (a keyring locked, not answering or not
-// running, a key file that holds no key), the keychain is left untouched and what is saved is
-// kept in memory, then merged into it as later saves once the key can be had. A keychain that
+// keychain's header records which of the two sealed it. The key is looked up once a process, the
+// keyring on a worker thread; the main loop waits for it about a second at most (the launch's
+// first read, which the sign-in needs, longer: see `prepare()`). While the key that sealed the
+// keychain cannot be had (a keyring locked, not answering or not running, a key file that holds
+// no key), the keychain is left untouched and what is saved is kept in memory, each save
+// replacing its item as on an open keychain; the keyring is asked again every second meanwhile,
+// and what was kept is written as soon as it gives the key. A change that changes nothing writes
+// nothing. Main thread. A keychain that
 // no key opens (damaged, its key gone) or that cannot be read counts as empty and is set aside
 // (`keychain.bin.unreadable`) when it is replaced. Nothing of its items or key is ever logged.
 class Keychain {

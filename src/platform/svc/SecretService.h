@@ -10,7 +10,7 @@ namespace svc {
 // keyring that is not there is no service, one whose daemon is stopped has failed at once, one
 // that D-Bus is starting (or that started a moment ago) is given `kStartSeconds`, and one that
 // runs `kAnswerSeconds`; a service that does not answer by then has failed (hung).
-// Thread-compatible; main thread in practice.
+// Thread-compatible: the keychain asks from its worker thread, one question at a time.
 class SecretService {
   public:
     static constexpr double kAnswerSeconds = 0.8;
