@@ -62,6 +62,13 @@ base::Error storeError(int code, const std::string& text) {
     return base::Error::withDescription(Store::kErrorDomain, code, text);
 }
 
+// Whether a failed open of a store's file was the entry's own doing (its mode, a link put there
+// meanwhile, a device), not the process's (out of descriptors or memory), which moves nothing.
+bool openRefusedByTheEntry(int error) {
+    return error == EACCES || error == EPERM || error == ELOOP || error == EISDIR ||
+           error == ENXIO || error == ENODEV || error == ETXTBSY;
+}
+
 // One of a store's files: absent, or a regular file that opens. A folder in the way of the path
 // (or one that cannot be searched) is not the entry's fault: OpenFailed.
 base::Status checkStoreFile(const std::string& file, bool readOnly) {
@@ -74,8 +81,11 @@ base::Status checkStoreFile(const std::string& file, bool readOnly) {
     if (!S_ISREG(info.st_mode)) return storeError(Store::Corrupt, file + " is not a regular file");
     const int fd =
         ::open(file.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return storeError(Store::Corrupt, "cannot open " + file + ": " + std::strerror(errno));
+    if (fd < 0) {
+        const int error = errno;
+        return storeError(openRefusedByTheEntry(error) ? Store::Corrupt : Store::OpenFailed,
+                          "cannot open " + file + ": " + std::strerror(error));
+    }
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ::close(fd);
     if (!regular) return storeError(Store::Corrupt, file + " is not a regular file");
