@@ -151,8 +151,8 @@ class RecordReader {
     std::vector<std::string> notes() const {
         std::vector<std::string> out = notes_;
         for (const auto& [what, skipped] : skipped_)
-            out.push_back(std::to_string(skipped.first) + " of " + what +
-                          " did not read: left out (the first: " + skipped.second + ")");
+            out.push_back(what + ": " + std::to_string(skipped.first) +
+                          " did not read and were left out (the first: " + skipped.second + ")");
         return out;
     }
 
@@ -178,10 +178,13 @@ int portOf(const json& in, const char* key, const char* which, RecordReader& rea
 long long counterOf(const json& in, const char* key, long long fallback, RecordReader& reader) {
     auto next = in.find("next");
     if (next == in.end() || !next->is_object() || !next->contains(key)) return fallback;
-    long long value = fallback;
-    reader.attempt(std::string("the next ") + key,
-                   [&] { value = integer(next->at(key), 1, kLargestId + 1); });
-    return value;
+    try {
+        return integer(next->at(key), 1, kLargestId + 1);
+    } catch (const NotAWorld& e) {
+        reader.note(std::string("the kept next ") + key + " id does not read (" + e.what() +
+                    "): the next one free is given");
+        return fallback;
+    }
 }
 
 KeptWorld::User userOf(const json& u) {

@@ -1968,7 +1968,7 @@ TEST_F(SocialPeerKeptWorld, NothingPastTheLargestIdIsMadeOrKept) {
         std::function<void(base::Value&)> edit;
         const char* host;
         const char* path;
-        bool upload;  // the request is an upload, not a form
+        bool picture;  // the request sends a picture, not a form
         base::Value body;
     };
     const Case cases[] = {
@@ -2006,6 +2006,9 @@ TEST_F(SocialPeerKeptWorld, NothingPastTheLargestIdIsMadeOrKept) {
                                   {"device_id", "peer-device-1"}})},
         {"an upload", [&](base::Value& w) { w["next"]["upload"] = base::Value(largest + 1); },
          SocialPeer::kSocialHost, "object/upload", true, base::Value()},
+        {"a picture replaced",
+         [&](base::Value& w) { w["picture_versions"]["1"] = base::Value(1'000'000); },
+         SocialPeer::kSSOHost, "user/picture", true, base::Value()},
         {"a device", [&](base::Value& w) { w["next"]["device"] = base::Value(largest + 1); },
          SocialPeer::kSSOHost, "device/register", false,
          base::Value::dictionary({{"app_bundle_id", "com.nevoria.corvana"}, {"ifv", "new"}})},
@@ -2016,15 +2019,14 @@ TEST_F(SocialPeerKeptWorld, NothingPastTheLargestIdIsMadeOrKept) {
         const std::string kept = upload("\xff\xd8 kept before");
         ASSERT_NO_FATAL_FAILURE(editWorld(c.edit));
         ASSERT_NO_FATAL_FAILURE(restart());
-        if (c.upload) {
-            EXPECT_EQ(upload("\xff\xd8 one more"), "");
-        } else {
-            const base::Value body =
-                c.body.isNull() ? base::Value::dictionary({{"unique_name", kept}}) : c.body;
-            base::Value reply = ask(c.host, c.path, body);
-            EXPECT_EQ(reply["status"].getInteger(), std::optional<std::int64_t>(14))
-                << base::toJson(reply);
-        }
+        net::MultipartFormData picture;
+        picture.appendPart("upload", "\xff\xd8 one more", "photo.jpg", "image/jpeg");
+        const base::Value body =
+            c.body.isNull() ? base::Value::dictionary({{"unique_name", kept}}) : c.body;
+        base::Value reply =
+            c.picture ? ask(c.host, c.path, std::nullopt, &picture) : ask(c.host, c.path, body);
+        EXPECT_EQ(reply["status"].getInteger(), std::optional<std::int64_t>(14))
+            << base::toJson(reply);
         ASSERT_NO_FATAL_FAILURE(restart());
         EXPECT_TRUE(setAside().empty());
         EXPECT_EQ(ask(SocialPeer::kSSOHost, "user/info")["status"].getInteger(),
