@@ -52,8 +52,8 @@ std::string grownWorldFolder() {
             for (long long k = 0; k < kFollowsEach; ++k) {
                 long long followed = k == 0 ? 1 : (id + k * 1'777) % kPeople + 1;
                 if (followed == id) followed = id % kPeople + 1;
-                std::fprintf(out, "%s[%lld,%lld,%lld]", id == 1 && k == 0 ? "" : ",", id,
-                             followed, 1700000000 + id + k);
+                std::fprintf(out, "%s[%lld,%lld,%lld]", id == 1 && k == 0 ? "" : ",", id, followed,
+                             1700000000 + id + k);
             }
         std::fprintf(out, "]}");
         std::fclose(out);
@@ -88,8 +88,8 @@ struct GrownPeer {
     }
     // The reply's size in bytes; 0 when none came.
     std::size_t get(const std::string& path) {
-        net::HttpRequest request(
-            "https://" + peer->hostWithPort(peers::SocialPeer::kSSOHost) + "/api/v2/" + path);
+        net::HttpRequest request("https://" + peer->hostWithPort(peers::SocialPeer::kSSOHost) +
+                                 "/api/v2/" + path);
         std::optional<std::size_t> size;
         net::HttpClient::shared()->send(
             std::move(request), [&](const net::HttpResponse& r, const std::optional<base::Error>&) {

@@ -98,11 +98,17 @@ std::optional<std::string> hugeNumbersAsNull(const std::string& text) {
         }
         if (c == '"') inString = true;
         if (c != '-' && (c < '0' || c > '9')) continue;
-        std::size_t end = text.find_first_not_of("0123456789+-.eE", i);
-        if (end == std::string::npos) end = text.size();
-        const std::string token = text.substr(i, end - i);
+        std::size_t end = i;
+        bool exponent = false;
+        for (; end < text.size(); ++end) {
+            const char d = text[end];
+            exponent = exponent || d == 'e' || d == 'E';
+            if ((d < '0' || d > '9') && d != '-' && d != '+' && d != '.' && d != 'e' && d != 'E')
+                break;
+        }
         // Without an exponent only a number of more than 308 digits overflows.
-        if (token.find_first_of("eE") != std::string::npos || token.size() > 300) {
+        if (exponent || end - i > 300) {
+            const std::string token = text.substr(i, end - i);
             char* stop = nullptr;
             if (std::isinf(std::strtod(token.c_str(), &stop)) &&
                 stop == token.c_str() + token.size()) {
@@ -224,6 +230,110 @@ KeptWorld::Notice noticeOf(const json& n) {
         n.at(5).get<std::string>(), integer(n.at(6))};
 }
 
+KeptWorld::Follow followOf(const json& f) {
+    return {id(f.at(0)), id(f.at(1)), real(f.at(2))};
+}
+
+// Parses a kept world into a tree as the JSON reader does, except for its follows, most of a
+// grown world: each is read into a list as it is parsed, and no tree holds them.
+class WorldParser {
+  public:
+    WorldParser(json& root, RecordReader& reader, std::vector<KeptWorld::Follow>& follows)
+        : tree_(root, false), reader_(reader), follows_(follows) {}
+
+    bool null() {
+        return scalar(nullptr, [&] { return tree_.null(); });
+    }
+    bool boolean(bool v) {
+        return scalar(v, [&] { return tree_.boolean(v); });
+    }
+    bool number_integer(json::number_integer_t v) {
+        return scalar(v, [&] { return tree_.number_integer(v); });
+    }
+    bool number_unsigned(json::number_unsigned_t v) {
+        return scalar(v, [&] { return tree_.number_unsigned(v); });
+    }
+    bool number_float(json::number_float_t v, const json::string_t& text) {
+        return scalar(v, [&] { return tree_.number_float(v, text); });
+    }
+    bool string(json::string_t& v) {
+        return scalar(v, [&] { return tree_.string(v); });
+    }
+    bool binary(json::binary_t& v) {
+        return scalar(nullptr, [&] { return tree_.binary(v); });
+    }
+    bool start_object(std::size_t size) {
+        return open(false, [&] { return tree_.start_object(size); });
+    }
+    bool key(json::string_t& name) {
+        if (inFollow()) return true;
+        if (depth_ == 1) rootKey_ = name;
+        return tree_.key(name);
+    }
+    bool end_object() {
+        return close([&] { return tree_.end_object(); });
+    }
+    bool start_array(std::size_t size) {
+        return open(true, [&] { return tree_.start_array(size); });
+    }
+    bool end_array() {
+        return close([&] { return tree_.end_array(); });
+    }
+    bool parse_error(std::size_t position, const std::string& token,
+                     const nlohmann::detail::exception& e) {
+        return tree_.parse_error(position, token, e);
+    }
+
+  private:
+    // Within the follows list, where the tree is not told.
+    bool inFollows() const { return followsOpen_ && depth_ >= 2; }
+    bool inFollow() const { return followsOpen_ && depth_ >= 3; }
+
+    template <typename Value, typename Tell>
+    bool scalar(Value&& value, Tell tell) {
+        if (!inFollows()) return tell();
+        if (depth_ == 2)
+            reader_.skip("follows", "not a list");
+        else if (depth_ == 3)
+            record_.push_back(json(std::forward<Value>(value)));
+        return true;
+    }
+    template <typename Tell>
+    bool open(bool array, Tell tell) {
+        if (inFollows()) {
+            if (depth_ == 2) record_.clear();
+            plain_ = depth_ == 2 && array;
+            ++depth_;
+            return true;
+        }
+        followsOpen_ = depth_ == 1 && array && rootKey_ == "follows";
+        ++depth_;
+        return tell();
+    }
+    template <typename Tell>
+    bool close(Tell tell) {
+        if (inFollow()) {
+            if (--depth_ > 2) return true;
+            if (plain_)
+                reader_.attempt("follows", [&] { follows_.push_back(followOf(record_)); });
+            else
+                reader_.skip("follows", "not a list of numbers");
+            return true;
+        }
+        if (--depth_ == 1) followsOpen_ = false;
+        return tell();
+    }
+
+    nlohmann::detail::json_sax_dom_parser<json> tree_;
+    RecordReader& reader_;
+    std::vector<KeptWorld::Follow>& follows_;
+    int depth_ = 0;  // containers open
+    std::string rootKey_;
+    bool followsOpen_ = false;
+    bool plain_ = false;  // the follow being read holds no list or object
+    json record_ = json::array();
+};
+
 void appendNumber(std::string& out, double value) {
     char text[32];
     out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
@@ -317,15 +427,17 @@ std::size_t KeptWorld::Follows::assign(std::vector<Follow> list) {
     list.erase(std::unique(list.begin(), list.end(),
                            [&](const Follow& a, const Follow& b) { return pair(a) == pair(b); }),
                list.end());
-    for (const auto& f : list)
-        following_.try_emplace(following_.end(), f.follower)
-            ->second.push_back({f.followed, f.createdAt});
+    // In order: each list is the last one made, or a new one at the end.
+    auto listOf = [](std::map<long long, std::vector<Link>> & lists, long long owner) -> auto& {
+        if (lists.empty() || lists.rbegin()->first != owner)
+            return lists.emplace_hint(lists.end(), owner, std::vector<Link>())->second;
+        return lists.rbegin()->second;
+    };
+    for (const auto& f : list) listOf(following_, f.follower).push_back({f.followed, f.createdAt});
     std::sort(list.begin(), list.end(), [](const Follow& a, const Follow& b) {
         return std::pair(a.followed, a.follower) < std::pair(b.followed, b.follower);
     });
-    for (const auto& f : list)
-        followers_.try_emplace(followers_.end(), f.followed)
-            ->second.push_back({f.follower, f.createdAt});
+    for (const auto& f : list) listOf(followers_, f.followed).push_back({f.follower, f.createdAt});
     size_ = list.size();
     return listed - size_;
 }
@@ -443,18 +555,19 @@ std::string KeptWorld::toText() const {
     return text;
 }
 
-bool KeptWorld::load(const std::string& text, std::vector<std::string>* notes) {
+bool KeptWorld::load(std::string text, std::vector<std::string>* notes) {
+    RecordReader reader;
+    std::vector<Follow> followList;
     json in;
-    if (auto readable = hugeNumbersAsNull(text))
-        in = json::parse(*readable, nullptr, false);
-    else
-        in = json::parse(text, nullptr, false);
-    if (in.is_discarded() || !in.is_object() || !in.contains("users") || !in["users"].is_array())
+    WorldParser parser(in, reader, followList);
+    if (auto readable = hugeNumbersAsNull(text)) text = std::move(*readable);
+    const bool parsed = json::sax_parse(text, &parser);
+    std::string().swap(text);  // no longer needed: a grown world's text is large
+    if (!parsed || !in.is_object() || !in.contains("users") || !in["users"].is_array())
         return false;
     KeptWorld kept;
     kept.stateFolder = stateFolder;
     kept.keepsPictures = keepsPictures;
-    RecordReader reader;
     kept.apiPort = portOf(in, "api", "API", reader);
     kept.imagesPort = portOf(in, "pictures", "pictures", reader);
     kept.nextDevice = counterOf(in, "device", 1, reader);
@@ -471,10 +584,6 @@ bool KeptWorld::load(const std::string& text, std::vector<std::string>* notes) {
                 [&](const std::string&, const json& u) { kept.users.push_back(userOf(u)); });
     reader.each(in, "photos", [&](const std::string&, const json& p) {
         kept.photos.push_back(photoOf(p, reader));
-    });
-    std::vector<Follow> followList;
-    reader.each(in, "follows", [&](const std::string&, const json& f) {
-        followList.push_back({id(f.at(0)), id(f.at(1)), real(f.at(2))});
     });
     reader.each(in, "notices",
                 [&](const std::string&, const json& n) { kept.notices.push_back(noticeOf(n)); });

@@ -123,7 +123,7 @@ struct KeptWorld {
     // object with a list of users. A record that does not read, or names someone or something
     // not in the world, is left out; one listed again is merged into its first; a port that is
     // none in 1-65535 reads as none. `notes` says what was left out.
-    bool load(const std::string& text, std::vector<std::string>* notes = nullptr);
+    bool load(std::string text, std::vector<std::string>* notes = nullptr);
     // Writes the world to the state folder, new pictures first.
     void save();
     std::string picturePath(const std::string& name) const;

@@ -547,7 +547,7 @@ bool SocialPeer::openState(const std::string& folder) {
                          text.error().code() == base::kFileNotFoundError;
     if (missing) return false;  // a first run: the seeded world
     std::vector<std::string> notes;
-    if (text.ok() && world_->load(*text, &notes)) {
+    if (text.ok() && world_->load(std::move(*text), &notes)) {
         for (const auto& note : notes)
             std::fprintf(stderr, "social peer: %s: %s\n", path.c_str(), note.c_str());
         return true;
