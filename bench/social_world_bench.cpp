@@ -1,7 +1,8 @@
 // The social peer keeping a grown world: 50,000 people who follow 24 others each (1.2 million
 // follows, user 1 followed by everyone). How long a start takes and the memory it peaks at
-// ("peak_rss_mb", of the whole process), and how long a people list takes: a page of 20, and
-// user 1's 49,999 followers whole. A page should cost what it holds, not what the world does.
+// ("peak_rss_mb", of the whole process), and how long a people list takes, asked by a signed-in
+// user 2 (every row says whether user 2 follows them): a page of 20, and user 1's 49,999
+// followers whole. A page should cost what it holds, not what the world does.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -12,7 +13,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/Digest.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Text.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetworkSettings.h"
 #include "social/SocialPeer.h"
@@ -22,6 +25,8 @@ namespace {
 
 constexpr long long kPeople = 50'000;
 constexpr long long kFollowsEach = 24;
+// The session of user 2 the world keeps (as its digest).
+constexpr const char* kSession = "sbenchsession";
 
 double peakRssMb() {
     rusage usage{};
@@ -36,10 +41,12 @@ std::string grownWorldFolder() {
         std::filesystem::remove_all(made);
         std::filesystem::create_directories(made);
         std::FILE* out = std::fopen((made + "/world.json").c_str(), "w");
-        std::fprintf(out, R"({"ports":{"api":0,"pictures":0},)"
-                          R"("next":{"device":1,"photo":200,"comment":900,"upload":1},)"
-                          R"("sessions":{},"devices":{},"notices":[],"passwords":{},)"
-                          R"("picture_versions":{},"uploads":[],"uploaded_photos":[],"users":[)");
+        std::fprintf(out,
+                     R"({"ports":{"api":0,"pictures":0},)"
+                     R"("next":{"device":1,"photo":200,"comment":900,"upload":1},)"
+                     R"("sessions":{"%s":2},"devices":{},"notices":[],"passwords":{},)"
+                     R"("picture_versions":{},"uploads":[],"uploaded_photos":[],"users":[)",
+                     base::text::hexEncode(base::sha256(kSession)).c_str());
         for (long long id = 1; id <= kPeople; ++id)
             std::fprintf(out,
                          R"(%s{"id":%lld,"name":"Person %lld","email":"p%lld@halvio.test",)"
@@ -50,8 +57,10 @@ std::string grownWorldFolder() {
                           R"("likes":[],"comments":[]}],"follows":[)");
         for (long long id = 1; id <= kPeople; ++id)
             for (long long k = 0; k < kFollowsEach; ++k) {
-                long long followed = k == 0 ? 1 : (id + k * 1'777) % kPeople + 1;
-                if (followed == id) followed = id % kPeople + 1;
+                // Everyone follows user 1, and 23 others a step of 1,777 apart (never oneself).
+                auto other = [&](long long step) { return (id - 1 + step * 1'777) % kPeople + 1; };
+                long long followed = k == 0 ? 1 : other(k);
+                if (followed == 1 && (k > 0 || id == 1)) followed = other(kFollowsEach);
                 std::fprintf(out, "%s[%lld,%lld,%lld]", id == 1 && k == 0 ? "" : ",", id, followed,
                              1700000000 + id + k);
             }
@@ -86,27 +95,31 @@ struct GrownPeer {
         net::NetworkSettings::addResolveOverride(
             {peers::SocialPeer::kSSOHost, peer->port(), "127.0.0.1"});
     }
-    // The reply's size in bytes; 0 when none came.
-    std::size_t get(const std::string& path) {
+    // The reply's body; empty when none came.
+    std::string get(const std::string& path) {
         net::HttpRequest request("https://" + peer->hostWithPort(peers::SocialPeer::kSSOHost) +
                                  "/api/v2/" + path);
-        std::optional<std::size_t> size;
+        request.setCredentialValue(std::string("user_session_key=") + kSession, "Cookie");
+        std::optional<std::string> body;
         net::HttpClient::shared()->send(
-            std::move(request), [&](const net::HttpResponse& r, const std::optional<base::Error>&) {
-                size = r.body.size();
+            std::move(request),
+            [&](const net::HttpResponse& r, const std::optional<base::Error>& e) {
+                body = e ? e->localizedDescription() : r.body;
             });
-        base::RunLoop::main().runUntil([&] { return size.has_value(); }, 600);
-        return size.value_or(0);
+        base::RunLoop::main().runUntil([&] { return body.has_value(); }, 600);
+        return body.value_or("");
     }
     std::unique_ptr<peers::SocialPeer> peer;
 };
 
 void peopleList(benchmark::State& state, const std::string& path) {
     GrownPeer grown;
-    std::size_t bytes = 0;
-    for (auto _ : state) bytes = grown.get(path);
-    if (bytes == 0) state.SkipWithError("no reply");
-    state.counters["reply_bytes"] = double(bytes);
+    std::string body;
+    for (auto _ : state) body = grown.get(path);
+    // Rows say whether the signed-in viewer follows them.
+    if (body.find("\"is_follow\"") == std::string::npos)
+        state.SkipWithError(body.substr(0, 200).c_str());
+    state.counters["reply_bytes"] = double(body.size());
 }
 
 void BM_FollowersPageOf20(benchmark::State& state) {
