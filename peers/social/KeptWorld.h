@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <set>
@@ -43,6 +44,35 @@ struct KeptWorld {
         long long follower, followed;
         double createdAt;
     };
+    // Who follows whom, looked up both ways: a person's followers and the people they follow,
+    // each list ordered by the other person's id, so that a page of one costs what it holds.
+    class Follows {
+      public:
+        struct Link {
+            long long other;
+            double createdAt;
+        };
+        bool contains(long long follower, long long followed) const;
+        // False when the follow is there already.
+        bool add(long long follower, long long followed, double createdAt);
+        bool remove(long long follower, long long followed);
+        const std::vector<Link>& followersOf(long long userId) const;
+        const std::vector<Link>& followingOf(long long userId) const;
+        std::size_t size() const { return size_; }
+        // Every follow, by follower and then followed.
+        std::vector<Follow> all() const;
+        // The follows of a list, a follow listed again merged into its first; how many were.
+        std::size_t assign(std::vector<Follow> list);
+
+      private:
+        std::map<long long, std::vector<Link>> followers_, following_;
+        std::size_t size_ = 0;
+    };
+
+    // The largest id a request path can name (fifteen digits): no id past it is given or kept.
+    static constexpr long long kLargestId = 999'999'999'999'999;
+    // A user's picture is replaced at most this many times.
+    static constexpr int kLargestPictureVersion = 1'000'000;
     struct Notice {
         std::string type;
         long long userId;
@@ -53,9 +83,9 @@ struct KeptWorld {
         long long commentId = 0;
     };
 
-    std::vector<User> users;
+    std::vector<User> users;  // ordered by id
     std::vector<Photo> photos;
-    std::vector<Follow> follows;
+    Follows follows;
     std::vector<Notice> notices;
     std::map<std::string, long long> sessions;          // digest of the cookie -> user
     std::map<std::string, std::string> uploads;         // unique name -> the picture's bytes
@@ -73,26 +103,35 @@ struct KeptWorld {
     int apiPort = 0;
 
     // Where the world is kept between runs (none: nothing is kept), and the pictures already
-    // written there.
+    // written there; none are read or written when its "pictures" is no folder of its own.
     std::string stateFolder;
+    bool keepsPictures = true;
     std::set<std::string> picturesKept;
 
     const User* user(long long id) const;
+    // New ids, none when the next would be past the largest: the world keeps only what it reads.
+    std::optional<long long> newUserId() const;
+    std::optional<long long> newPhotoId();
+    std::optional<long long> newCommentId();
+    std::optional<std::string> newDeviceId();
     // A name for an uploaded picture that no earlier upload had.
-    std::string newUploadName();
+    std::optional<std::string> newUploadName();
 
     // The text of "world.json".
     std::string toText() const;
-    // The world a last run wrote; false (and the world untouched) when the text is not one.
-    // What names someone or something not in it is dropped, and a port outside 1-65535 reads as
-    // none; `notes` says what was left out.
-    bool load(const std::string& text, std::vector<std::string>* notes = nullptr);
+    // The world a last run wrote; false (and the world untouched) when the text is no JSON
+    // object with a list of users. A record that does not read, or names someone or something
+    // not in the world, is left out; one listed again is merged into its first; a port that is
+    // none in 1-65535 reads as none. `notes` says what was left out.
+    bool load(std::string text, std::vector<std::string>* notes = nullptr);
     // Writes the world to the state folder, new pictures first.
     void save();
     std::string picturePath(const std::string& name) const;
 
   private:
-    int dropDangling();
+    std::size_t dropDangling(std::vector<Follow>& followList);
+    std::size_t mergeRepeated();
+    void moveCountersPastIdsInUse();
 };
 
 }  // namespace peers

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -17,12 +18,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Digest.h"
+#include "platform/base/Files.h"
 #include "platform/base/Text.h"
 #include "social/KeptWorld.h"
 #include "toolkit/Glob.h"
@@ -34,6 +37,8 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kApiPrefix = "/api/v2/";
+// The answer to a request that would make something new once every id was given.
+constexpr int kNoMoreIds = 14;
 
 PeerReply ok(json payload) {
     return PeerReply::json(json{{"status", 0}, {"payload", std::move(payload)}}.dump());
@@ -84,11 +89,16 @@ int yearsSince(long long seconds) {
     return years;
 }
 
-// A "birthday" of a form: a number or a numeric text; none when absent or unreadable.
+// A "birthday" of a form: a number or a numeric text; none when absent, unreadable or beyond
+// what the kept world reads back (fifteen digits).
 std::optional<long long> birthdayOf(const json& body) {
     auto at = body.find("birthday");
     if (at == body.end()) return std::nullopt;
-    if (at->is_number()) return at->get<long long>();
+    if (at->is_number()) {
+        const double seconds = at->get<double>();
+        if (std::abs(seconds) > double(KeptWorld::kLargestId)) return std::nullopt;
+        return at->is_number_float() ? (long long)seconds : at->get<long long>();
+    }
     if (!at->is_string()) return std::nullopt;
     const std::string text = at->get<std::string>();
     bool negative = !text.empty() && text[0] == '-';
@@ -191,13 +201,14 @@ struct SocialPeer::World : KeptWorld {
             "Gwen Hollis", "Hal Ortiz", "Iris Kemp", "Jay Webb",  "Kay Doyle", "Lou Grant",
             "Meg Ashby",   "Nat Pryce", "Ona Field", "Pip Lowry", "Rex Dunn"};
         long long id = 9;
+        std::vector<Follow> seededFollows;
         for (const char* name : kFollowers) {
             std::string first = std::string(name).substr(0, std::string(name).find(' '));
             std::transform(first.begin(), first.end(), first.begin(), ::tolower);
             User u{id, name, first + "@halvio.test", id % 2 ? "F" : "M", "", std::nullopt};
             u.joined = t - 500 * 86400.0 + id * 86400.0;
             users.push_back(u);
-            follows.push_back({id, 5, t - 40000 + double(id)});
+            seededFollows.push_back({id, 5, t - 40000 + double(id)});
             ++id;
         }
 
@@ -242,11 +253,12 @@ struct SocialPeer::World : KeptWorld {
             p.place = std::pair(lat + 0.001 * double(p.id % 10), lng + 0.001 * double(p.id % 7));
         }
 
-        follows.insert(follows.end(), {{2, 1, t - 90000},
-                                       {3, 1, t - 90000},
-                                       {1, 2, t - 50000},
-                                       {1, 4, t - 45000},
-                                       {1, 6, t - 44000}});
+        seededFollows.insert(seededFollows.end(), {{2, 1, t - 90000},
+                                                   {3, 1, t - 90000},
+                                                   {1, 2, t - 50000},
+                                                   {1, 4, t - 45000},
+                                                   {1, 6, t - 44000}});
+        follows.assign(std::move(seededFollows));
         notices = {
             {"like", 2, 1, 101, t - 3000},
             {"like", 3, 1, 101, t - 3000},
@@ -262,9 +274,7 @@ struct SocialPeer::World : KeptWorld {
     }
 
     bool isFollowing(long long follower, long long followed) const {
-        return std::any_of(follows.begin(), follows.end(), [&](const Follow& f) {
-            return f.follower == follower && f.followed == followed;
-        });
+        return follows.contains(follower, followed);
     }
 
     // A user's full info for a viewer: with "is_follow" when someone else is signed in.
@@ -296,10 +306,8 @@ struct SocialPeer::World : KeptWorld {
         long long photoCount = std::count_if(photos.begin(), photos.end(),
                                              [&](const Photo& p) { return p.userId == id; });
         j["object_counts"] = {{"photo", photoCount}};
-        j["follower_count"] = std::count_if(follows.begin(), follows.end(),
-                                            [&](const Follow& f) { return f.followed == id; });
-        j["following_count"] = std::count_if(follows.begin(), follows.end(),
-                                             [&](const Follow& f) { return f.follower == id; });
+        j["follower_count"] = follows.followersOf(id).size();
+        j["following_count"] = follows.followingOf(id).size();
         j["gender"] = u->gender;
         j["location"] = u->location;
         if (u->birthday) {
@@ -519,9 +527,10 @@ std::unique_ptr<SocialPeer> SocialPeer::start(std::shared_ptr<TestCertificateAut
 
 bool SocialPeer::openState(const std::string& folder) {
     std::error_code error;
-    std::filesystem::create_directories(folder + "/pictures", error);
-    for (const auto& made : {folder, folder + "/pictures"})  // the owner's alone, as a home is
-        std::filesystem::permissions(made, std::filesystem::perms::owner_all, error);
+    std::filesystem::create_directories(folder, error);
+    // The owner's alone, as a home is (a link is left as it is).
+    (void)base::files::restrictToOwner(folder, 0700);
+    world_->keepsPictures = ownPicturesFolder(folder + "/pictures");
     // One peer at a time keeps a world: a second would answer from a copy and overwrite it.
     stateLock_ = ::open((folder + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (stateLock_ < 0 || ::flock(stateLock_, LOCK_EX | LOCK_NB) != 0) {
@@ -533,18 +542,62 @@ bool SocialPeer::openState(const std::string& folder) {
     }
     world_->stateFolder = folder;
     const std::string path = folder + "/world.json";
-    auto text = base::readTextFile(path);
-    if (!text.ok()) return false;  // a first run: the seeded world
+    auto text = base::readTextFile(path, base::FileLock::None, base::FileLinks::Refuse);
+    const bool missing = !text.ok() && text.error().domain() == base::kBaseErrorDomain &&
+                         text.error().code() == base::kFileNotFoundError;
+    if (missing) return false;  // a first run: the seeded world
     std::vector<std::string> notes;
-    if (world_->load(*text, &notes)) {
+    if (text.ok() && world_->load(std::move(*text), &notes)) {
         for (const auto& note : notes)
             std::fprintf(stderr, "social peer: %s: %s\n", path.c_str(), note.c_str());
         return true;
     }
-    // Set aside, not lost: the peer starts from its seeded world.
-    std::filesystem::rename(path, path + ".unreadable", error);
-    std::fprintf(stderr, "social peer: %s is not a world; set aside as %s.unreadable\n",
-                 path.c_str(), path.c_str());
+    // Not read (a link, a folder...) or no world: the seeded one, kept only once it is aside.
+    if (!setAside(path)) world_->stateFolder.clear();
+    return false;
+}
+
+// The uploads' folder, made when missing: false (and a line) when it is no folder of the
+// owner's own, a link to one elsewhere included: nothing is then read or written there.
+bool SocialPeer::ownPicturesFolder(const std::string& pictures) {
+    ::mkdir(pictures.c_str(), 0700);
+    struct stat entry {};
+    if (::lstat(pictures.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode) &&
+        entry.st_uid == ::geteuid()) {
+        (void)base::files::restrictToOwner(pictures, 0700);
+        return true;
+    }
+    std::fprintf(stderr,
+                 "social peer: %s is no folder of its own (a link?): uploaded pictures are "
+                 "neither read from it nor kept\n",
+                 pictures.c_str());
+    return false;
+}
+
+// Set aside, not lost, under a name of its own with the time: the peer starts from its seeded
+// world, and an earlier world set aside stays.
+bool SocialPeer::setAside(const std::string& path) {
+    char stamp[32];
+    std::time_t now = std::time_t(world_->now());
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
+    const std::string name = path + ".unreadable-" + stamp;
+    for (int n = 1; n < 1000; ++n) {
+        const std::string aside = n == 1 ? name : name + "-" + std::to_string(n);
+        // A link fails where the name is taken: nothing set aside before is replaced.
+        if (::link(path.c_str(), aside.c_str()) == 0) {
+            ::unlink(path.c_str());
+            std::fprintf(stderr, "social peer: %s is not a world; set aside as %s\n", path.c_str(),
+                         aside.c_str());
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    std::fprintf(stderr,
+                 "social peer: %s is not a world and cannot be set aside: left as it is, and "
+                 "this run keeps nothing\n",
+                 path.c_str());
     return false;
 }
 
@@ -643,7 +696,8 @@ void SocialPeer::addPhotos(long long userId, int count) {
     double oldest = 1768400000.0;
     for (const auto& p : world_->photos) oldest = std::min(oldest, p.createdAt);
     for (int i = 0; i < count; ++i)
-        world_->photos.push_back({world_->nextPhoto++, userId, oldest - 60.0 * (i + 1), {}, {}});
+        if (auto photoId = world_->newPhotoId())
+            world_->photos.push_back({*photoId, userId, oldest - 60.0 * (i + 1), {}, {}});
     world_->save();
 }
 
@@ -838,9 +892,10 @@ PeerReply SocialPeer::answerWorld(const PeerRequest& r, const std::string& path)
         for (const auto& key : keys)
             if (auto known = w.devicesByIdentifier.find(key); known != w.devicesByIdentifier.end())
                 return ok({{"device_id", known->second}});
-        std::string id = "peer-device-" + std::to_string(w.nextDevice++);
-        for (const auto& key : keys) w.devicesByIdentifier[key] = id;
-        return ok({{"device_id", id}});
+        auto id = w.newDeviceId();
+        if (!id) return status(kNoMoreIds, "no_more_ids");
+        for (const auto& key : keys) w.devicesByIdentifier[key] = *id;
+        return ok({{"device_id", *id}});
     }
     if (sso && post && path == "user/login") {
         std::string email = body.value("email", "");
@@ -898,7 +953,10 @@ PeerReply SocialPeer::answerWorld(const PeerRequest& r, const std::string& path)
         if (!viewer) return status(1, "not_authorized");
         for (const auto& part : r.parts)
             if (part.name == "upload" && !part.content.empty()) {
-                ++w.pictureVersions[viewer];
+                int& version = w.pictureVersions[viewer];
+                if (version >= World::kLargestPictureVersion)
+                    return status(kNoMoreIds, "no_more_versions");
+                ++version;
                 return ok({{"picture_url", w.userJson(viewer, false)["picture_url"]}});
             }
         return status(6, "no_file");
@@ -917,9 +975,9 @@ PeerReply SocialPeer::answerWorld(const PeerRequest& r, const std::string& path)
         if (!form.empty() || body.value("device_id", "").empty())
             return PeerReply::json(
                 json{{"status", 6}, {"message", "form"}, {"form_errors", form}}.dump());
-        long long id = 0;
-        for (const auto& u : w.users) id = std::max(id, u.id);
-        ++id;
+        auto newId = w.newUserId();
+        if (!newId) return status(kNoMoreIds, "no_more_ids");
+        const long long id = *newId;
         w.users.push_back({id, body.value("name", ""), email, body.value("gender", ""),
                            body.value("location", ""), birthdayOf(body), true, w.now()});
         w.setPassword(id, body.value("password", ""));
@@ -982,17 +1040,27 @@ PeerReply SocialPeer::answerWorld(const PeerRequest& r, const std::string& path)
     if (sso && get && seg.size() == 3 && seg[0] == "user" && number(seg[1]) &&
         (seg[2] == "followers" || seg[2] == "following")) {
         long long id = *number(seg[1]);
+        const auto& links =
+            seg[2] == "followers" ? w.follows.followersOf(id) : w.follows.followingOf(id);
+        // Ordered by id: "from_id" continues after the person with that id, "count" (when a
+        // positive number) cuts the page.
+        auto start = links.begin();
+        if (auto from = number(r.param("from_id")))
+            start = std::upper_bound(
+                links.begin(), links.end(), *from,
+                [](long long from, const World::Follows::Link& link) { return from < link.other; });
+        auto end = links.end();
+        if (auto count = number(r.param("count")); count && *count > 0)
+            end = start + std::min<long long>(*count, links.end() - start);
         json list = json::array();
-        for (const auto& f : w.follows) {
-            bool match = seg[2] == "followers" ? f.followed == id : f.follower == id;
-            if (!match) continue;
-            long long other = seg[2] == "followers" ? f.follower : f.followed;
-            json row = w.personRow(other, viewer);
-            row["created_at"] = f.createdAt;
+        for (auto link = start; link != end; ++link) {
+            json row = w.personRow(link->other, viewer);
+            row["created_at"] = link->createdAt;
             list.push_back(row);
         }
         json user = w.userJson(id, false);
         user["users"] = list;
+        user["has_more_users"] = end != links.end();
         return ok(user);
     }
     if (sso && post && seg.size() == 3 && seg[0] == "user" && number(seg[1]) &&
@@ -1000,16 +1068,13 @@ PeerReply SocialPeer::answerWorld(const PeerRequest& r, const std::string& path)
         if (!viewer) return status(1, "not_authorized");
         long long id = *number(seg[1]);
         if (!w.user(id) || id == viewer) return status(7, "no_user");
-        auto at = std::find_if(w.follows.begin(), w.follows.end(), [&](const World::Follow& f) {
-            return f.follower == viewer && f.followed == id;
-        });
         bool follow = seg[2] == "follow";
-        if (follow == (at != w.follows.end()))
+        if (follow == w.follows.contains(viewer, id))
             return status(13, follow ? "already_following" : "not_following");
         if (follow)
-            w.follows.push_back({viewer, id, w.now()});
+            w.follows.add(viewer, id, w.now());
         else
-            w.follows.erase(at);
+            w.follows.remove(viewer, id);
         return status(0);
     }
     if (sso && (post || get) && (path == "user/search" || path == "user/facebook_friends")) {
@@ -1088,8 +1153,10 @@ PeerReply SocialPeer::answerWorld(const PeerRequest& r, const std::string& path)
             return status(0);
         }
         if (post && seg.size() == 3 && action == "comment") {
-            p->comments.push_back({w.nextComment++, viewer, body.value("text", ""), w.now()});
-            return ok({{"id", w.nextComment - 1}});
+            auto commentId = w.newCommentId();
+            if (!commentId) return status(kNoMoreIds, "no_more_ids");
+            p->comments.push_back({*commentId, viewer, body.value("text", ""), w.now()});
+            return ok({{"id", *commentId}});
         }
         if (post && seg.size() == 5 && action == "comment" && number(seg[3]) &&
             seg[4] == "delete") {
@@ -1105,9 +1172,10 @@ PeerReply SocialPeer::answerWorld(const PeerRequest& r, const std::string& path)
     if (social && post && path == "object/upload") {
         for (const auto& part : r.parts)
             if (part.name == "upload" && !part.content.empty()) {
-                std::string name = w.newUploadName();
-                w.uploads[name] = part.content;
-                return ok({{"unique_name", name}});
+                auto name = w.newUploadName();
+                if (!name) return status(kNoMoreIds, "no_more_ids");
+                w.uploads[*name] = part.content;
+                return ok({{"unique_name", *name}});
             }
         return status(6, "no_file");
     }
@@ -1115,13 +1183,15 @@ PeerReply SocialPeer::answerWorld(const PeerRequest& r, const std::string& path)
         if (!viewer) return status(1, "not_authorized");
         auto upload = w.uploads.find(body.value("unique_name", ""));
         if (upload == w.uploads.end()) return status(8, "unknown_upload");
+        auto photoId = w.newPhotoId();
+        if (!photoId) return status(kNoMoreIds, "no_more_ids");
         // The new photo shows the picture that was uploaded.
-        w.uploadedPictures[w.nextPhoto] = upload->second;
-        w.photos.push_back({w.nextPhoto++, viewer, w.now(), {}, {}});
+        w.uploadedPictures[*photoId] = upload->second;
+        w.photos.push_back({*photoId, viewer, w.now(), {}, {}});
         auto lat = body.find("lat"), lng = body.find("lng");
         if (lat != body.end() && lat->is_number() && lng != body.end() && lng->is_number())
             w.photos.back().place = std::pair(lat->get<double>(), lng->get<double>());
-        return ok({{"id", w.nextPhoto - 1}});
+        return ok({{"id", *photoId}});
     }
     if (social && post && path == "complaint") {
         if (!viewer) return status(1, "not_authorized");

@@ -116,6 +116,8 @@ class SocialPeer {
     };
     SocialPeer() = default;
     bool openState(const std::string& folder);
+    static bool ownPicturesFolder(const std::string& pictures);
+    bool setAside(const std::string& path);
     PeerReply answer(const PeerRequest& request);
     PeerReply answerWorld(const PeerRequest& request, const std::string& path);
     PeerReply answerPicture(const std::string& path);

@@ -9,27 +9,38 @@
 
 namespace {
 
-// Everything a loaded world names is in it, and every port is one.
+// Everything a loaded world names is in it, nothing is listed twice, every id and counter is
+// one the reader takes back, and every port is one.
 bool whole(const peers::KeptWorld& world) {
-    std::set<long long> people, photos;
+    using World = peers::KeptWorld;
+    std::set<long long> people, photos, comments;
     for (const auto& u : world.users)
-        if (!people.insert(u.id).second) return false;
+        if (!people.insert(u.id).second || u.id > World::kLargestId) return false;
     auto known = [&](long long id) { return people.count(id) == 1; };
     for (const auto& p : world.photos) {
         if (!known(p.userId) || !photos.insert(p.id).second || p.id >= world.nextPhoto)
             return false;
+        std::set<long long> likers;
         for (const auto& l : p.likes)
-            if (!known(l.userId)) return false;
+            if (!known(l.userId) || !likers.insert(l.userId).second) return false;
         for (const auto& c : p.comments)
-            if (!known(c.userId) || c.id >= world.nextComment) return false;
+            if (!known(c.userId) || c.id >= world.nextComment || !comments.insert(c.id).second)
+                return false;
     }
-    for (const auto& f : world.follows)
-        if (!known(f.follower) || !known(f.followed)) return false;
+    std::set<std::pair<long long, long long>> follows;
+    for (const auto& f : world.follows.all())
+        if (!known(f.follower) || !known(f.followed) ||
+            !follows.insert({f.follower, f.followed}).second ||
+            !world.follows.contains(f.follower, f.followed))
+            return false;
+    if (follows.size() != world.follows.size()) return false;
     for (const auto& n : world.notices)
         if (!known(n.userId) || !known(n.targetId) || (n.photoId && !photos.count(n.photoId)))
             return false;
     for (const auto& [digest, id] : world.sessions)
         if (!known(id)) return false;
+    for (long long next : {world.nextDevice, world.nextPhoto, world.nextComment, world.nextUpload})
+        if (next < 1 || next > World::kLargestId + 1) return false;
     for (int port : {world.apiPort, world.imagesPort})
         if (port < 0 || port > 65535) return false;
     return true;

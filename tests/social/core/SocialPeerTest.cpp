@@ -1572,15 +1572,49 @@ class SocialPeerKeptWorld : public ::testing::Test {
 
     std::string worldPath() const { return base::files::join(folder, "world.json"); }
 
-    // Changes the kept world's file while no peer runs.
-    void editWorld(const std::function<void(base::Value&)>& change) {
+    // Changes the kept world's file while no peer runs; then each quoted text of `raw` in it
+    // becomes the bare text given (numbers no value holds: "1e400").
+    void editWorld(const std::function<void(base::Value&)>& change,
+                   const std::vector<std::pair<std::string, std::string>>& raw = {}) {
         peer.reset();
         auto text = base::readTextFile(worldPath());
         ASSERT_TRUE(text.ok());
         auto world = base::parseJson(*text);
         ASSERT_TRUE(world.ok());
         change(*world);
-        ASSERT_TRUE(base::writeFileAtomically(worldPath(), base::toJson(*world)).ok());
+        std::string edited = base::toJson(*world);
+        for (const auto& [quoted, bare] : raw) {
+            auto at = edited.find('"' + quoted + '"');
+            ASSERT_NE(at, std::string::npos) << quoted;
+            edited.replace(at, quoted.size() + 2, bare);
+        }
+        ASSERT_TRUE(base::writeFileAtomically(worldPath(), edited).ok());
+    }
+
+    // The kept worlds set aside in the folder, by name.
+    std::vector<std::string> setAside() const {
+        std::vector<std::string> names;
+        for (const auto& name : base::files::list(folder))
+            if (name.rfind("world.json.unreadable", 0) == 0) names.push_back(name);
+        return names;
+    }
+
+    // A picture uploaded over the API: the name the peer gave it ("" when refused).
+    std::string upload(const std::string& bytes) {
+        net::MultipartFormData form;
+        form.appendPart("upload", bytes, "photo.jpg", "image/jpeg");
+        base::Value reply =
+            ask(peers::SocialPeer::kSocialHost, "object/upload", std::nullopt, &form);
+        const std::string* name = reply["payload"]["unique_name"].getString();
+        return name ? *name : std::string();
+    }
+
+    // A new start from a fresh folder, signed in as Ann.
+    void startAfresh() {
+        peer.reset();
+        std::filesystem::remove_all(folder);
+        ASSERT_NO_FATAL_FAILURE(restart());
+        ASSERT_NO_FATAL_FAILURE(signInOverTheApi("ann@halvio.test"));
     }
 
     std::string folder;
@@ -1723,9 +1757,21 @@ TEST_F(SocialPeerKeptWorld, ATakenPortAnUnreadableWorldAndASecondPeer) {
     ASSERT_TRUE(
         base::writeFileAtomically(base::files::join(folder, "world.json"), "{\"users\": 3}").ok());
     ASSERT_NO_FATAL_FAILURE(restart());
-    EXPECT_EQ(keptText(base::files::join(folder, "world.json.unreadable")), "{\"users\": 3}");
+    ASSERT_EQ(setAside().size(), 1u);
+    EXPECT_EQ(setAside()[0].rfind("world.json.unreadable-20260115T", 0), 0u)
+        << setAside()[0] << " is named with its time";
+    EXPECT_EQ(keptText(base::files::join(folder, setAside()[0])), "{\"users\": 3}");
     EXPECT_TRUE(waitFor([](auto done) { QVSFeed::loadFeedWithType(0, 0, std::nullopt, 10, done); }))
         << "the seeded world knows no session";
+
+    // A second one set aside keeps the first: each stays, whatever the time says.
+    peer.reset();
+    ASSERT_TRUE(base::writeFileAtomically(worldPath(), "not a world either").ok());
+    ASSERT_NO_FATAL_FAILURE(restart());
+    std::vector<std::string> texts;
+    for (const auto& name : setAside()) texts.push_back(keptText(base::files::join(folder, name)));
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"not a world either", "{\"users\": 3}"}));
 }
 
 // A kept world that names people it no longer holds (edited by hand, or left so by an older
@@ -1823,20 +1869,12 @@ TEST_F(SocialPeerKeptWorld, KeptPortsOutsideTheRangeGiveWayToFreeOnes) {
 // photo made from it later shows its picture.
 TEST_F(SocialPeerKeptWorld, UploadNamesStayUniqueAfterAPartlyKeptWorld) {
     ASSERT_NO_FATAL_FAILURE(signInOverTheApi("ann@halvio.test"));
-    auto upload = [&](const std::string& bytes) {
-        net::MultipartFormData form;
-        form.appendPart("upload", bytes, "photo.jpg", "image/jpeg");
-        base::Value reply =
-            ask(peers::SocialPeer::kSocialHost, "object/upload", std::nullopt, &form);
-        const std::string* name = reply["payload"]["unique_name"].getString();
-        EXPECT_TRUE(name) << base::toJson(reply);
-        return name ? *name : std::string();
-    };
     const std::string first = upload("\xff\xd8 first"), second = upload("\xff\xd8 second");
     peer.reset();
     ASSERT_TRUE(std::filesystem::remove(base::files::join(folder, "pictures/" + first)));
     ASSERT_NO_FATAL_FAILURE(restart());
     const std::string third = upload("\xff\xd8 third");
+    ASSERT_FALSE(third.empty());
     EXPECT_NE(third, first);
     EXPECT_NE(third, second);
     ASSERT_NO_FATAL_FAILURE(restart());
@@ -1846,6 +1884,286 @@ TEST_F(SocialPeerKeptWorld, UploadNamesStayUniqueAfterAPartlyKeptWorld) {
     auto id = added["payload"]["id"].getInteger();
     ASSERT_TRUE(id) << base::toJson(added);
     EXPECT_EQ(picture("photo_" + std::to_string(*id) + ".jpg"), "\xff\xd8 third");
+}
+
+// A hostile value in a kept world: its record is left out with a line (a port gives way to a
+// free one), and the rest of the world stays, the session and the uploads with it.
+TEST_F(SocialPeerKeptWorld, AHostileValueLeavesOutItsRecordAndKeepsTheWorld) {
+    using Edit = std::function<void(base::Value&)>;
+    auto addFollow = [](base::Value follower, base::Value time) {
+        return [=](base::Value& world) {
+            world["follows"].append(base::Value::array({follower, base::Value(1), time}));
+        };
+    };
+    auto addUpload = [](base::Value name) {
+        return [=](base::Value& world) { world["uploads"].append(name); };
+    };
+    struct Case {
+        const char* name;
+        Edit edit;
+        std::vector<std::pair<std::string, std::string>> raw;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a follower id -1", addFollow(base::Value(-1), base::Value(5.0)), {}, "follows"},
+        {"a follower id 2^70",
+         addFollow(base::Value("@huge id@"), base::Value(5.0)),
+         {{"@huge id@", "1180591620717411303424"}},
+         "follows"},
+        {"a time of 1e400",
+         addFollow(base::Value(3), base::Value("@huge time@")),
+         {{"@huge time@", "1e400"}},
+         "follows"},
+        {"a port \"80\"",
+         [](base::Value& w) { w["ports"]["api"] = base::Value("80"); },
+         {},
+         "port"},
+        {"a port null", [](base::Value& w) { w["ports"]["pictures"] = base::Value(); }, {}, "port"},
+        {"an upload name \"../evil\"", addUpload(base::Value("../evil")), {}, "uploads"},
+        {"an absolute upload name", addUpload(base::Value("/etc/passwd")), {}, "uploads"},
+        {"an upload name with a NUL",
+         addUpload(base::Value(std::string("up\0load", 7))),
+         {},
+         "uploads"},
+        {"an upload name of 100,000 characters",
+         addUpload(base::Value(std::string(100000, 'a'))),
+         {},
+         "uploads"},
+        {"an upload name \"..\"", addUpload(base::Value("..")), {}, "uploads"},
+        {"an upload name 42", addUpload(base::Value(42)), {}, "uploads"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(startAfresh());
+        const std::string kept = upload("\xff\xd8 kept before");
+        ASSERT_FALSE(kept.empty());
+        ASSERT_NO_FATAL_FAILURE(editWorld(c.edit, c.raw));
+        ::testing::internal::CaptureStderr();
+        restart();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(peer);
+        EXPECT_TRUE(setAside().empty());
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(said.find(std::string(1000, 'a')), std::string::npos) << "a line stays short";
+        base::Value info = ask(peers::SocialPeer::kSSOHost, "user/info");
+        EXPECT_EQ(info["status"].getInteger(), std::optional<std::int64_t>(0))
+            << "still signed in: " << base::toJson(info);
+        EXPECT_EQ(info["payload"]["follower_count"].getInteger(), std::optional<std::int64_t>(2))
+            << "Bo and Cy, and nobody made up";
+        base::Value added = ask(peers::SocialPeer::kSocialHost, "object/add",
+                                base::Value::dictionary({{"unique_name", kept}}));
+        EXPECT_EQ(added["status"].getInteger(), std::optional<std::int64_t>(0))
+            << "the upload is kept: " << base::toJson(added);
+        EXPECT_FALSE(base::files::exists(base::files::join(folder, "evil")));
+    }
+}
+
+// Ids at the largest a path can name: the world loads, a request that would make one past it is
+// refused, and what is kept then loads again whole.
+TEST_F(SocialPeerKeptWorld, NothingPastTheLargestIdIsMadeOrKept) {
+    using SocialPeer = peers::SocialPeer;
+    const std::int64_t largest = 999'999'999'999'999;
+    struct Case {
+        const char* name;
+        std::function<void(base::Value&)> edit;
+        const char* host;
+        const char* path;
+        bool picture;  // the request sends a picture, not a form
+        base::Value body;
+    };
+    const Case cases[] = {
+        {"a photo",
+         [&](base::Value& w) {
+             w["photos"].append(base::Value::dictionary({{"id", largest},
+                                                         {"user", 1},
+                                                         {"created_at", 5.0},
+                                                         {"likes", base::Value::array()},
+                                                         {"comments", base::Value::array()}}));
+         },
+         SocialPeer::kSocialHost, "object/add", false, base::Value()},
+        {"a comment",
+         [&](base::Value& w) {
+             (*w["photos"].getArray())[0]["comments"].append(
+                 base::Value::array({largest, 2, "the last one", 5.0}));
+         },
+         SocialPeer::kSocialHost, "object/101/comment", false,
+         base::Value::dictionary({{"text", "one more"}})},
+        {"a registration",
+         [&](base::Value& w) {
+             w["users"].append(base::Value::dictionary({{"id", largest},
+                                                        {"name", "Zed Last"},
+                                                        {"email", "zed@halvio.test"},
+                                                        {"gender", "M"},
+                                                        {"location", ""},
+                                                        {"anonymous", true},
+                                                        {"joined", 5.0},
+                                                        {"facebook_id", ""}}));
+         },
+         SocialPeer::kSSOHost, "user/register", false,
+         base::Value::dictionary({{"email", "dee@halvio.test"},
+                                  {"password", "secret1"},
+                                  {"name", "Dee Ray"},
+                                  {"device_id", "peer-device-1"}})},
+        {"an upload", [&](base::Value& w) { w["next"]["upload"] = base::Value(largest + 1); },
+         SocialPeer::kSocialHost, "object/upload", true, base::Value()},
+        {"a picture replaced",
+         [&](base::Value& w) { w["picture_versions"]["1"] = base::Value(1'000'000); },
+         SocialPeer::kSSOHost, "user/picture", true, base::Value()},
+        {"a device", [&](base::Value& w) { w["next"]["device"] = base::Value(largest + 1); },
+         SocialPeer::kSSOHost, "device/register", false,
+         base::Value::dictionary({{"app_bundle_id", "com.nevoria.corvana"}, {"ifv", "new"}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(startAfresh());
+        const std::string kept = upload("\xff\xd8 kept before");
+        ASSERT_NO_FATAL_FAILURE(editWorld(c.edit));
+        ASSERT_NO_FATAL_FAILURE(restart());
+        net::MultipartFormData picture;
+        picture.appendPart("upload", "\xff\xd8 one more", "photo.jpg", "image/jpeg");
+        const base::Value body =
+            c.body.isNull() ? base::Value::dictionary({{"unique_name", kept}}) : c.body;
+        base::Value reply =
+            c.picture ? ask(c.host, c.path, std::nullopt, &picture) : ask(c.host, c.path, body);
+        EXPECT_EQ(reply["status"].getInteger(), std::optional<std::int64_t>(14))
+            << base::toJson(reply);
+        ASSERT_NO_FATAL_FAILURE(restart());
+        EXPECT_TRUE(setAside().empty());
+        EXPECT_EQ(ask(SocialPeer::kSSOHost, "user/info")["status"].getInteger(),
+                  std::optional<std::int64_t>(0))
+            << "the world and its session are kept";
+    }
+}
+
+// A like, a follow or a comment listed more than once counts once.
+TEST_F(SocialPeerKeptWorld, RepeatedEntriesAreMergedOnLoad) {
+    using SocialPeer = peers::SocialPeer;
+    struct Case {
+        const char* name;
+        std::function<void(base::Value&)> edit;
+        const char* host;
+        const char* path;
+        const char* count;  // in the reply's payload
+        std::int64_t expected;
+    };
+    auto photoNamed = [](base::Value& world, std::int64_t id) -> base::Value& {
+        for (auto& p : *world["photos"].getArray())
+            if (p["id"].getInteger() == id) return p;
+        return world;
+    };
+    const Case cases[] = {
+        {"Ann's like of 102 listed four times",
+         [&](base::Value& w) {
+             auto& likes = photoNamed(w, 102)["likes"];
+             base::Value anns;
+             for (const auto& l : *likes.getArray())
+                 if ((*l.getArray())[0].getInteger() == 1) anns = l;
+             for (int i = 0; i < 3; ++i) likes.append(anns);
+         },
+         SocialPeer::kSocialHost, "object/102", "like_count", 12},
+        {"Bo's follow of Ann listed three times",
+         [](base::Value& w) {
+             for (int i = 0; i < 2; ++i) w["follows"].append(base::Value::array({2, 1, 7.0}));
+         },
+         SocialPeer::kSSOHost, "user/info", "follower_count", 2},
+        {"comment 801 listed twice",
+         [&](base::Value& w) {
+             auto& comments = photoNamed(w, 101)["comments"];
+             comments.append((*comments.getArray())[0]);
+         },
+         SocialPeer::kSocialHost, "object/101", "comment_count", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(startAfresh());
+        ASSERT_NO_FATAL_FAILURE(editWorld(c.edit));
+        ASSERT_NO_FATAL_FAILURE(restart());
+        base::Value reply = ask(c.host, c.path);
+        EXPECT_EQ(reply["payload"][c.count].getInteger(), std::optional<std::int64_t>(c.expected))
+            << base::toJson(reply);
+    }
+    base::Value followers = ask(SocialPeer::kSSOHost, "user/1/followers");
+    ASSERT_TRUE(followers["payload"]["users"].isArray()) << base::toJson(followers);
+    EXPECT_EQ(followers["payload"]["users"].getArray()->size(), 2u);
+}
+
+// Links in the kept world's folder: a pictures folder that links elsewhere is neither changed
+// nor written to, and a kept picture that links to a file elsewhere is neither read nor served.
+TEST_F(SocialPeerKeptWorld, LinksInTheFolderAreNotFollowed) {
+    const std::string elsewhere = base::files::join(base::files::home(), "elsewhere");
+    const std::string secret = "\xff\xd8 a file of someone else's";
+    struct Case {
+        const char* name;
+        bool linkTheFolder;  // else the pictures of the kept world link to a file elsewhere
+    };
+    const Case cases[] = {{"the pictures folder", true}, {"a kept picture", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(elsewhere);
+        ASSERT_TRUE(base::files::createDirectories(elsewhere).ok());
+        std::filesystem::permissions(elsewhere, std::filesystem::perms(0755));
+        ASSERT_TRUE(base::writeFileAtomically(elsewhere + "/secret", secret, 0644).ok());
+        ASSERT_NO_FATAL_FAILURE(startAfresh());
+        peer.reset();
+        const std::string pictures = base::files::join(folder, "pictures");
+        if (c.linkTheFolder) {
+            std::filesystem::remove_all(pictures);
+            std::filesystem::create_directory_symlink(elsewhere, pictures);
+        } else {
+            std::filesystem::create_symlink(elsewhere + "/secret", pictures + "/upload-7");
+            std::filesystem::create_symlink(elsewhere + "/secret", pictures + "/photo-201");
+            ASSERT_NO_FATAL_FAILURE(editWorld([](base::Value& w) {
+                w["uploads"].append(base::Value("upload-7"));
+                w["uploaded_photos"].append(base::Value(201));
+                w["photos"].append(base::Value::dictionary({{"id", 201},
+                                                            {"user", 1},
+                                                            {"created_at", 5.0},
+                                                            {"likes", base::Value::array()},
+                                                            {"comments", base::Value::array()}}));
+            }));
+        }
+        ASSERT_NO_FATAL_FAILURE(restart());
+        EXPECT_FALSE(upload("\xff\xd8 a new upload").empty()) << "uploads go on, unkept";
+        base::Value added = ask(peers::SocialPeer::kSocialHost, "object/add",
+                                base::Value::dictionary({{"unique_name", "upload-7"}}));
+        EXPECT_NE(added["status"].getInteger(), std::optional<std::int64_t>(0))
+            << base::toJson(added);
+        EXPECT_NE(picture("photo_201.jpg"), secret);
+        EXPECT_EQ(std::filesystem::status(elsewhere).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms(0755));
+        EXPECT_EQ(base::files::list(elsewhere), std::vector<std::string>{"secret"})
+            << "nothing written there";
+    }
+}
+
+// A people list pages by "count" and "from_id", the id of the last person shown.
+TEST_F(SocialPeerKeptWorld, FollowersPageByCountAfterTheLastIdShown) {
+    struct Case {
+        const char* name;
+        const char* path;
+        std::vector<std::int64_t> ids;
+        bool more;
+    };
+    const Case cases[] = {
+        {"the first page",
+         "user/5/followers?count=10",
+         {9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
+         true},
+        {"a later page", "user/5/followers?count=3&from_id=20", {21, 22, 23}, true},
+        {"the last page", "user/5/followers?count=10&from_id=40", {41, 42, 43}, false},
+        {"no count: every one", "user/1/followers", {2, 3}, false},
+        {"the people followed", "user/1/following?count=2&from_id=2", {4, 6}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        base::Value reply = ask(peers::SocialPeer::kSSOHost, c.path);
+        std::vector<std::int64_t> ids;
+        if (const auto* users = reply["payload"]["users"].getArray())
+            for (const auto& row : *users)
+                ids.push_back(row["user"]["id"].getInteger().value_or(0));
+        EXPECT_EQ(ids, c.ids) << base::toJson(reply);
+        EXPECT_EQ(reply["payload"]["has_more_users"].getBool(), std::optional<bool>(c.more));
+    }
 }
 
 }  // namespace
