@@ -29,7 +29,8 @@ class PopoverController : public std::enable_shared_from_this<PopoverController>
     gfx::Size popoverContentSize() const;
     void setPopoverContentSize(gfx::Size size) { size_ = size; }
 
-    // Shows the content below `rect` (in `view`'s coordinates), kept inside the window.
+    // Shows the content below `rect` (in `view`'s coordinates), kept inside the window; the zero
+    // rectangle shows it in the middle of the window.
     void presentPopoverFromRect(const gfx::Rect& rect, const std::shared_ptr<View>& view,
                                 bool animated);
     void dismissPopoverAnimated(bool animated);
@@ -46,7 +47,8 @@ class PopoverController : public std::enable_shared_from_this<PopoverController>
     void dismissByUser();
 
     // Where a shown popover lies, given the view that covers the window while it shows: its
-    // panel, and the rectangle it was shown from as that lies now, in the window.
+    // panel, and the rectangle it was shown from as that lies now, in the window (the zero
+    // rectangle, for one shown in the window's middle, stays the zero rectangle).
     struct Placement {
         gfx::Rect panel;
         gfx::Rect anchor;
