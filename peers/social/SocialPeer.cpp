@@ -529,7 +529,7 @@ bool SocialPeer::openState(const std::string& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     // The owner's alone, as a home is (a link is left as it is).
-    (void)base::files::restrictToOwner(folder, 0700);
+    (void)base::files::restrictToOwner(folder, 0700, base::files::EntryKind::Folder);
     world_->keepsPictures = ownPicturesFolder(folder + "/pictures");
     // One peer at a time keeps a world: a second would answer from a copy and overwrite it.
     stateLock_ = ::open((folder + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -564,7 +564,7 @@ bool SocialPeer::ownPicturesFolder(const std::string& pictures) {
     struct stat entry {};
     if (::lstat(pictures.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode) &&
         entry.st_uid == ::geteuid()) {
-        (void)base::files::restrictToOwner(pictures, 0700);
+        (void)base::files::restrictToOwner(pictures, 0700, base::files::EntryKind::Folder);
         return true;
     }
     std::fprintf(stderr,

@@ -167,7 +167,7 @@ TEST_F(KeychainFiles, AFolderForTheKeyFileOrAFilePastItsCapIsNotUsed) {
          "is not a file or folder of this user's own"},
         {"a key file past its cap",
          [] {
-             const std::string key = bytesOf(svc::Keychain::keyFilePath());
+             const std::string key = fileBytes(svc::Keychain::keyFilePath());
              ASSERT_TRUE(base::writeFileAtomically(svc::Keychain::keyFilePath(),
                                                    key + std::string(4096, ' '), 0600)
                              .ok());
@@ -187,8 +187,8 @@ TEST_F(KeychainFiles, AFolderForTheKeyFileOrAFilePastItsCapIsNotUsed) {
         c.make();
         log->clear();
         EXPECT_FALSE(svc::Keychain::dictionaryForKey("user"));
-        EXPECT_TRUE(log->says(c.said)) << log->text();
+        EXPECT_TRUE(log->says(c.said)) << log->all();
         if (fs::is_directory(svc::Keychain::keyFilePath()))
-            EXPECT_EQ(permissionsOf(svc::Keychain::keyFilePath()), 0755u) << "left as it was";
+            EXPECT_EQ(modeOf(svc::Keychain::keyFilePath()), 0755u) << "left as it was";
     }
 }
