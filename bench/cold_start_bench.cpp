@@ -7,6 +7,9 @@
 // A later launch with the CRM's saved queues full (as after many launches without its server)
 // and a signed-in social session in the keychain costs a bounded share more than one without
 // (under 1.5x).
+// The later launch of a person's home (signed in through the peers, the CRM's settings and offers
+// received, made by scripts/bench) beside `corvana --version`: under 2.5x idle, 3x with every core
+// busy twice over.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -337,6 +340,46 @@ void BM_LaterLaunchBesideVersionBusy(benchmark::State& state) {
     laterLaunchBesideVersion(state, true);
 }
 BENCHMARK(BM_LaterLaunchBesideVersionBusy)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
+// A home as a person has it: signed in to the social network through the peers, the CRM's
+// settings and offers received, the keychain's key in a key file, no session bus. scripts/bench
+// makes it with scripted runs against the loopback peers and names it in
+// CORVANA_BENCH_PERSON_HOME (its key file and pasteboards beside it, as launch() expects); its
+// later launches run without the peers, so every server is out of reach.
+void personsLaterLaunchBesideVersion(benchmark::State& state, bool busy, const char* goal) {
+    const char* made = std::getenv("CORVANA_BENCH_PERSON_HOME");
+    if (!made || !fs::is_directory(made)) {
+        state.SkipWithError("no person's home: scripts/bench makes it");
+        return;
+    }
+    Folder folder;
+    const fs::path home = made, script = quitScript(folder);
+    if (launch(home, script) < 0) {
+        state.SkipWithError("corvana failed");
+        return;
+    }
+    std::optional<BusyMachine> load;
+    if (busy) load.emplace();
+    timeInPairs(
+        state, [&] { return launch(home, script); }, [&] { return launch(folder.path, {}, true); },
+        "version_median_us", goal);
+}
+
+void BM_PersonsLaterLaunchBesideVersion(benchmark::State& state) {
+    personsLaterLaunchBesideVersion(state, false, "goal: under 2.5 x corvana --version");
+}
+BENCHMARK(BM_PersonsLaterLaunchBesideVersion)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
+void BM_PersonsLaterLaunchBesideVersionBusy(benchmark::State& state) {
+    personsLaterLaunchBesideVersion(state, true, "goal: under 3 x corvana --version");
+}
+BENCHMARK(BM_PersonsLaterLaunchBesideVersionBusy)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
