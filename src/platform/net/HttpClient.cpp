@@ -568,6 +568,9 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         lib.curl_easy_setopt(e, CURLOPT_URL, t->url.c_str());
         lib.curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
         lib.curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        // A transfer ended while its host's look-up runs leaves that look-up to finish on its
+        // own: neither a cancel nor the process's exit waits for a name server.
+        lib.curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
         lib.curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
         lib.curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
         lib.curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
