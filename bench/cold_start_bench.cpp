@@ -348,7 +348,55 @@ BENCHMARK(BM_LaterLaunchBesideVersionBusy)
 // settings and offers received, the keychain's key in a key file, no session bus. scripts/bench
 // makes it with scripted runs against the loopback peers and names it in
 // CORVANA_BENCH_PERSON_HOME (its key file and pasteboards beside it, as launch() expects); its
-// later launches run without the peers, so every server is out of reach.
+// later launches run without the peers, so every server is out of reach. Each timed launch starts
+// from the home as made, put back in place (the key file is named after the home's path): an
+// offline launch leaves the CRM's queues longer, which their own case above measures.
+class PersonsHome {
+  public:
+    explicit PersonsHome(fs::path home) : home_(std::move(home)) {
+        for (const fs::path& part : parts()) copyChanged(part, kept_.path / part.filename());
+    }
+    // Only what a launch changed is written back: a few small files.
+    void restore() const {
+        for (const fs::path& part : parts()) copyChanged(kept_.path / part.filename(), part);
+    }
+    const fs::path& path() const { return home_; }
+
+  private:
+    std::vector<fs::path> parts() const { return {home_, home_.string() + "-pasteboards"}; }
+    // Makes `to` the same tree as `from`, times included (a cache the launch finds older than
+    // its source is made again), leaving the files that are the same as they are.
+    static void copyChanged(const fs::path& from, const fs::path& to) {
+        std::error_code ec;
+        std::vector<fs::path> extra;
+        for (const auto& entry : fs::recursive_directory_iterator(to, ec))
+            if (!fs::exists(from / fs::relative(entry.path(), to), ec))
+                extra.push_back(entry.path());
+        for (const auto& path : extra) fs::remove_all(path, ec);
+        fs::create_directories(to, ec);
+        std::vector<std::pair<fs::path, fs::file_time_type>> times;
+        for (const auto& entry : fs::recursive_directory_iterator(from, ec)) {
+            const fs::path target = to / fs::relative(entry.path(), from);
+            if (entry.is_directory() && !entry.is_symlink()) {
+                fs::create_directories(target, ec);
+            } else if (!fs::exists(target, ec) || entry.is_symlink() ||
+                       fs::file_size(target, ec) != entry.file_size() ||
+                       fs::last_write_time(target, ec) != entry.last_write_time()) {
+                fs::remove(target, ec);
+                fs::copy(entry.path(), target, fs::copy_options::copy_symlinks, ec);
+            }
+            if (!entry.is_symlink()) times.emplace_back(target, entry.last_write_time());
+        }
+        times.emplace_back(to, fs::last_write_time(from, ec));
+        // Deepest first: setting a file's time leaves its folder's alone.
+        std::sort(times.begin(), times.end(),
+                  [](const auto& a, const auto& b) { return a.first.string() > b.first.string(); });
+        for (const auto& [path, time] : times) fs::last_write_time(path, time, ec);
+    }
+    fs::path home_;
+    Folder kept_;
+};
+
 void personsLaterLaunchBesideVersion(benchmark::State& state, bool busy, const char* goal) {
     const char* made = std::getenv("CORVANA_BENCH_PERSON_HOME");
     if (!made || !fs::is_directory(made)) {
@@ -356,16 +404,22 @@ void personsLaterLaunchBesideVersion(benchmark::State& state, bool busy, const c
         return;
     }
     Folder folder;
-    const fs::path home = made, script = quitScript(folder);
-    if (launch(home, script) < 0) {
+    const fs::path script = quitScript(folder);
+    const PersonsHome home(made);
+    if (launch(home.path(), script) < 0) {
         state.SkipWithError("corvana failed");
         return;
     }
     std::optional<BusyMachine> load;
     if (busy) load.emplace();
     timeInPairs(
-        state, [&] { return launch(home, script); }, [&] { return launch(folder.path, {}, true); },
-        "version_median_us", goal);
+        state,
+        [&] {
+            home.restore();
+            return launch(home.path(), script);
+        },
+        [&] { return launch(folder.path, {}, true); }, "version_median_us", goal);
+    home.restore();
 }
 
 void BM_PersonsLaterLaunchBesideVersion(benchmark::State& state) {
