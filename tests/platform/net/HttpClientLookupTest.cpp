@@ -61,9 +61,9 @@ TEST(HttpClientLookUp, TheClientsEndWaitsForNoLookUpThatNeverAnswers) {
                  [](const net::HttpResponse&, const std::optional<base::Error>&) {});
     {
         std::unique_lock lock(silent.mutex);
-        ASSERT_TRUE(silent.changed.wait_for(lock, std::chrono::seconds(20),
-                                            [&] { return silent.lookUps > 0; }))
-            << "the look-up never started";
+        ASSERT_TRUE(silent.changed.wait_for(lock, std::chrono::seconds(20), [&] {
+            return silent.lookUps > 0;
+        })) << "the look-up never started";
     }
 
     // Ended on the main thread; after a generous while the name service answers, so a client
