@@ -55,7 +55,7 @@ struct Folder {
 // Runs corvana with the home and a script that quits at once; the wall time in seconds, or a
 // negative number when it failed.
 double launch(const fs::path& home, const fs::path& script, bool versionOnly = false,
-              const fs::path& resources = {}) {
+              const fs::path& resources = {}, const std::vector<std::string>& servers = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string s = *e;
@@ -71,7 +71,10 @@ double launch(const fs::path& home, const fs::path& script, bool versionOnly = f
     // The pasteboards outlive a home: each benchmark home keeps its own, beside it.
     env.push_back("CORVANA_PASTEBOARD_DIR=" + (home.string() + "-pasteboards"));
     if (!resources.empty()) env.push_back("CORVANA_RESOURCES=" + resources.string());
-    env.push_back("CORVANA_CONTENT_URL=http://127.0.0.1:9");  // never asked at once
+    // The servers a home knows (their names, as the run that made it gave them); else the
+    // content server is one never asked at once.
+    env.insert(env.end(), servers.begin(), servers.end());
+    if (servers.empty()) env.push_back("CORVANA_CONTENT_URL=http://127.0.0.1:9");
     env.push_back("CORVANA_LOG_SYSLOG=0");
     std::vector<std::string> argv = {CORVANA_BINARY, "--script", script.string()};
     if (versionOnly) argv = {CORVANA_BINARY, "--version"};
@@ -347,8 +350,8 @@ BENCHMARK(BM_LaterLaunchBesideVersionBusy)
 // A home as a person has it: signed in to the social network through the peers, the CRM's
 // settings and offers received, the keychain's key in a key file, no session bus. scripts/bench
 // makes it with scripted runs against the loopback peers and names it in
-// CORVANA_BENCH_PERSON_HOME (its key file and pasteboards beside it, as launch() expects); its
-// later launches run without the peers, so every server is out of reach. Each timed launch starts
+// CORVANA_BENCH_PERSON_HOME (its key file, pasteboards and the run's environment beside it);
+// its later launches know the same servers, which no longer run. Each timed launch starts
 // from the home as made, put back in place (the key file is named after the home's path): an
 // offline launch leaves the CRM's queues longer, which their own case above measures.
 class PersonsHome {
@@ -397,6 +400,20 @@ class PersonsHome {
     Folder kept_;
 };
 
+// The environment the runs that made the home gave corvana ("<home>-environment", one
+// NAME=value a line), without what launch() sets itself.
+std::vector<std::string> serversOf(const fs::path& home) {
+    std::vector<std::string> entries;
+    std::ifstream in(home.string() + "-environment");
+    for (std::string line; std::getline(in, line);) {
+        const std::string name = line.substr(0, line.find('=') + 1);
+        if (name != "CORVANA_HOME=" && name != "CORVANA_KEYCHAIN_DIR=" &&
+            name != "CORVANA_PASTEBOARD_DIR=" && name != "CORVANA_RESOURCES=" && !name.empty())
+            entries.push_back(line);
+    }
+    return entries;
+}
+
 void personsLaterLaunchBesideVersion(benchmark::State& state, bool busy, const char* goal) {
     const char* made = std::getenv("CORVANA_BENCH_PERSON_HOME");
     if (!made || !fs::is_directory(made)) {
@@ -406,7 +423,12 @@ void personsLaterLaunchBesideVersion(benchmark::State& state, bool busy, const c
     Folder folder;
     const fs::path script = quitScript(folder);
     const PersonsHome home(made);
-    if (launch(home.path(), script) < 0) {
+    const std::vector<std::string> servers = serversOf(home.path());
+    if (servers.empty()) {
+        state.SkipWithError("no environment beside the person's home: scripts/bench makes it");
+        return;
+    }
+    if (launch(home.path(), script, false, {}, servers) < 0) {
         state.SkipWithError("corvana failed");
         return;
     }
@@ -416,7 +438,7 @@ void personsLaterLaunchBesideVersion(benchmark::State& state, bool busy, const c
         state,
         [&] {
             home.restore();
-            return launch(home.path(), script);
+            return launch(home.path(), script, false, {}, servers);
         },
         [&] { return launch(folder.path, {}, true); }, "version_median_us", goal);
     home.restore();
