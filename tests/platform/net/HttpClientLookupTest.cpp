@@ -1,6 +1,6 @@
-// A name service that never answers for one host: the client's end (as at the process's exit)
-// waits for no look-up of it. The test binary's getaddrinfo stands in for the C library's, which
-// it calls for every other name; libcurl, loaded later, finds it first.
+// A name service that never answers for one host: the process's exit waits for no look-up of it.
+// The test binary's getaddrinfo stands in for the C library's, which it calls for every other name;
+// libcurl, loaded later, finds it first.
 #include <dlfcn.h>
 #include <netdb.h>
 
@@ -53,7 +53,7 @@ extern "C" int getaddrinfo(const char* name, const char* service, const addrinfo
 
 namespace {
 
-TEST(HttpClientLookUp, TheClientsEndWaitsForNoLookUpThatNeverAnswers) {
+TEST(HttpClientLookUp, TheExitWaitsForNoLookUpThatNeverAnswers) {
     base::RunLoop::main();
     auto& silent = silentNameService();
     auto client = std::make_unique<net::HttpClient>();
@@ -66,8 +66,8 @@ TEST(HttpClientLookUp, TheClientsEndWaitsForNoLookUpThatNeverAnswers) {
         })) << "the look-up never started";
     }
 
-    // Ended on the main thread; after a generous while the name service answers, so a client
-    // that waits for it still ends, and the test says so.
+    // Stopped on the main thread as the exit stops it; after a generous while the name service
+    // answers, so a client that waits for it still stops, and the test says so.
     bool ended = false, answeredFirst = false;
     std::thread watchdog([&] {
         std::unique_lock lock(silent.mutex);
@@ -77,14 +77,15 @@ TEST(HttpClientLookUp, TheClientsEndWaitsForNoLookUpThatNeverAnswers) {
             silent.changed.notify_all();
         }
     });
-    client.reset();
+    client->stopAsAtExit();
     {
         std::lock_guard lock(silent.mutex);
         ended = true;
         silent.changed.notify_all();
     }
     watchdog.join();
-    EXPECT_FALSE(answeredFirst) << "the client's end waited for the look-up";
+    EXPECT_FALSE(answeredFirst) << "the exit waited for the look-up";
+    client.reset();
 
     std::lock_guard lock(silent.mutex);
     silent.answering = true;  // the look-up left behind ends
