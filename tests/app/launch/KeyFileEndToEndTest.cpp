@@ -63,9 +63,8 @@ TEST_F(KeyFileEndToEnd, APipeInPlaceOfTheKeyFileHoldsNoLaunchUp) {
 
 // A signed-in home with the CRM's settings (offers, other applications in the side menu): a
 // later launch that quits at its first screen loads no TLS, HTTP or text library (the loader's
-// report is in its transcript): the servers and the closed menu wait for that screen. (The
-// strip's kept pictures, which it draws, are found by a digest of their address.) The next
-// launch finds the sign-in again.
+// report is in its transcript): the keychain, the servers and the closed menu wait for that
+// screen. The next launch finds the sign-in again.
 TEST_F(KeyFileEndToEnd, ASignedInLaterLaunchLoadsNothingItsFirstScreenDoesNotDraw) {
     auto first = app();
     ASSERT_NO_FATAL_FAILURE(first.run(home, "keyring_signin.script"));
