@@ -7,6 +7,9 @@
 // A later launch with the CRM's saved queues full (as after many launches without its server)
 // and a signed-in social session in the keychain costs a bounded share more than one without
 // (under 1.5x).
+// The later launch of a person's home (signed in through the peers, the CRM's settings and offers
+// received, made by scripts/bench) beside `corvana --version`: under 2.5x idle, 3x with every core
+// busy twice over.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -52,7 +55,7 @@ struct Folder {
 // Runs corvana with the home and a script that quits at once; the wall time in seconds, or a
 // negative number when it failed.
 double launch(const fs::path& home, const fs::path& script, bool versionOnly = false,
-              const fs::path& resources = {}) {
+              const fs::path& resources = {}, const std::vector<std::string>& servers = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string s = *e;
@@ -68,7 +71,10 @@ double launch(const fs::path& home, const fs::path& script, bool versionOnly = f
     // The pasteboards outlive a home: each benchmark home keeps its own, beside it.
     env.push_back("CORVANA_PASTEBOARD_DIR=" + (home.string() + "-pasteboards"));
     if (!resources.empty()) env.push_back("CORVANA_RESOURCES=" + resources.string());
-    env.push_back("CORVANA_CONTENT_URL=http://127.0.0.1:9");  // never asked at once
+    // The servers a home knows (their names, as the run that made it gave them); else the
+    // content server is one never asked at once.
+    env.insert(env.end(), servers.begin(), servers.end());
+    if (servers.empty()) env.push_back("CORVANA_CONTENT_URL=http://127.0.0.1:9");
     env.push_back("CORVANA_LOG_SYSLOG=0");
     std::vector<std::string> argv = {CORVANA_BINARY, "--script", script.string()};
     if (versionOnly) argv = {CORVANA_BINARY, "--version"};
@@ -337,6 +343,119 @@ void BM_LaterLaunchBesideVersionBusy(benchmark::State& state) {
     laterLaunchBesideVersion(state, true);
 }
 BENCHMARK(BM_LaterLaunchBesideVersionBusy)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
+// A home as a person has it: signed in to the social network through the peers, the CRM's
+// settings and offers received, the keychain's key in a key file, no session bus. scripts/bench
+// makes it with scripted runs against the loopback peers and names it in
+// CORVANA_BENCH_PERSON_HOME (its key file, pasteboards and the run's environment beside it);
+// its later launches know the same servers, which no longer run. Each timed launch starts
+// from the home as made, put back in place (the key file is named after the home's path): an
+// offline launch leaves the CRM's queues longer, which their own case above measures.
+class PersonsHome {
+  public:
+    explicit PersonsHome(fs::path home) : home_(std::move(home)) {
+        for (const fs::path& part : parts()) copyChanged(part, kept_.path / part.filename());
+    }
+    // Only what a launch changed is written back: a few small files.
+    void restore() const {
+        for (const fs::path& part : parts()) copyChanged(kept_.path / part.filename(), part);
+    }
+    const fs::path& path() const { return home_; }
+
+  private:
+    std::vector<fs::path> parts() const { return {home_, home_.string() + "-pasteboards"}; }
+    // Makes `to` the same tree as `from`, times included (a cache the launch finds older than
+    // its source is made again), leaving the files that are the same as they are.
+    static void copyChanged(const fs::path& from, const fs::path& to) {
+        std::error_code ec;
+        std::vector<fs::path> extra;
+        for (const auto& entry : fs::recursive_directory_iterator(to, ec))
+            if (!fs::exists(from / fs::relative(entry.path(), to), ec))
+                extra.push_back(entry.path());
+        for (const auto& path : extra) fs::remove_all(path, ec);
+        fs::create_directories(to, ec);
+        std::vector<std::pair<fs::path, fs::file_time_type>> times;
+        for (const auto& entry : fs::recursive_directory_iterator(from, ec)) {
+            const fs::path target = to / fs::relative(entry.path(), from);
+            if (entry.is_directory() && !entry.is_symlink()) {
+                fs::create_directories(target, ec);
+            } else if (!fs::exists(target, ec) || entry.is_symlink() ||
+                       fs::file_size(target, ec) != entry.file_size() ||
+                       fs::last_write_time(target, ec) != entry.last_write_time()) {
+                fs::remove(target, ec);
+                fs::copy(entry.path(), target, fs::copy_options::copy_symlinks, ec);
+            }
+            if (!entry.is_symlink()) times.emplace_back(target, entry.last_write_time());
+        }
+        times.emplace_back(to, fs::last_write_time(from, ec));
+        // Deepest first: setting a file's time leaves its folder's alone.
+        std::sort(times.begin(), times.end(),
+                  [](const auto& a, const auto& b) { return a.first.string() > b.first.string(); });
+        for (const auto& [path, time] : times) fs::last_write_time(path, time, ec);
+    }
+    fs::path home_;
+    Folder kept_;
+};
+
+// The environment the runs that made the home gave corvana ("<home>-environment", one
+// NAME=value a line), without what launch() sets itself.
+std::vector<std::string> serversOf(const fs::path& home) {
+    std::vector<std::string> entries;
+    std::ifstream in(home.string() + "-environment");
+    for (std::string line; std::getline(in, line);) {
+        const std::string name = line.substr(0, line.find('=') + 1);
+        if (name != "CORVANA_HOME=" && name != "CORVANA_KEYCHAIN_DIR=" &&
+            name != "CORVANA_PASTEBOARD_DIR=" && name != "CORVANA_RESOURCES=" && !name.empty())
+            entries.push_back(line);
+    }
+    return entries;
+}
+
+void personsLaterLaunchBesideVersion(benchmark::State& state, bool busy, const char* goal) {
+    const char* made = std::getenv("CORVANA_BENCH_PERSON_HOME");
+    if (!made || !fs::is_directory(made)) {
+        state.SkipWithError("no person's home: scripts/bench makes it");
+        return;
+    }
+    Folder folder;
+    const fs::path script = quitScript(folder);
+    const PersonsHome home(made);
+    const std::vector<std::string> servers = serversOf(home.path());
+    if (servers.empty()) {
+        state.SkipWithError("no environment beside the person's home: scripts/bench makes it");
+        return;
+    }
+    if (launch(home.path(), script, false, {}, servers) < 0) {
+        state.SkipWithError("corvana failed");
+        return;
+    }
+    std::optional<BusyMachine> load;
+    if (busy) load.emplace();
+    timeInPairs(
+        state,
+        [&] {
+            home.restore();
+            return launch(home.path(), script, false, {}, servers);
+        },
+        [&] { return launch(folder.path, {}, true); }, "version_median_us", goal);
+    home.restore();
+}
+
+void BM_PersonsLaterLaunchBesideVersion(benchmark::State& state) {
+    personsLaterLaunchBesideVersion(state, false, "goal: under 2.5 x corvana --version");
+}
+BENCHMARK(BM_PersonsLaterLaunchBesideVersion)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
+void BM_PersonsLaterLaunchBesideVersionBusy(benchmark::State& state) {
+    personsLaterLaunchBesideVersion(state, true, "goal: under 3 x corvana --version");
+}
+BENCHMARK(BM_PersonsLaterLaunchBesideVersionBusy)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);

@@ -13,6 +13,8 @@ pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
+# Nettle: its hashes, loaded on first use (platform/base Digest.cpp); headers only.
+pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 find_package(SQLiteCpp REQUIRED)
 find_package(Protobuf REQUIRED)

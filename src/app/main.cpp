@@ -43,11 +43,9 @@ int main(int argc, char** argv) {
         std::cout << "corvana " << CORVANA_VERSION << std::endl;
         return 0;
     }
-    // A later launch's heap peaks near 620 KiB, and an optimised build lays out the code it runs
-    // in one span: map both in one go each rather than a page fault at a time. Heap it does not
-    // use only costs its zeroing.
+    // A later launch's heap peaks near 620 KiB: map it in one go rather than a page fault at a
+    // time. Heap it does not use only costs its zeroing.
     base::memory::populateHeap(512 << 10);
-    base::memory::populateCode();
     ::umask(077);  // what the application writes is the user's alone
     // One process per home, and one it can write: else say why and stop.
     auto homeLock = base::files::lockHome();

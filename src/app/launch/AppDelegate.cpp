@@ -32,6 +32,8 @@
 #include "app/shell/menu/LeftViewController_iPhone.h"
 #include "app/workouts/DXMainViewController.h"
 #include "app/workouts/DXWorkoutsManager.h"
+#include "crm/client/QVCRM.h"
+#include "crm/wire/RXMessageDispatcher.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
@@ -216,6 +218,10 @@ void AppDelegate::setupAppWithLaunchOptions(const base::Value& options) {
 }
 
 void AppDelegate::setupCrmTracker() {
+    // What the launch tells the CRM's server waits for the first screen.
+    auto dispatcher = QVCRM::sharedInstance()->dispatcher();
+    dispatcher->setSendingHeld(true);
+    ui::Application::shared().afterFirstScreen([dispatcher] { dispatcher->setSendingHeld(false); });
     auto crm = DXQVCManager::defaultManager();
     crm->setupWithAppId(LaunchConfiguration::crmAppId());
     crm->setAppStoreId(LaunchConfiguration::appStoreId());
@@ -267,7 +273,8 @@ void AppDelegate::setupAnalyticsWithLaunchOptions(const base::Value& options) {
 
 void AppDelegate::processApplicationRun() {
     DXQVCManager::defaultManager()->processRun();
-    base::postToMain([] {
+    // The servers are asked once the first screen is up.
+    ui::Application::shared().afterFirstScreen([] {
         ui::Application::shared().setApplicationIconBadgeNumber(0);
         // Without social servers the registration could only fail: launch stays off the network.
         if (QVSocialConfiguration::isConfigured())

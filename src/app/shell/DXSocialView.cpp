@@ -7,6 +7,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Image.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
@@ -48,13 +49,20 @@ void DXSocialViewCell::setPhoto(std::shared_ptr<QVSPhoto> photo) {
     if (thumb && thumb.localImagePath()) {
         thumbnaiView_->setImage(thumbnailFile(thumb));
     } else if (thumb) {
+        // Asked of the server once the first screen is up.
         std::weak_ptr<QVSPhoto> asked = photo_;
-        thumb.loadImageWithCompletion(base::bindWeak(
-            this, [asked, thumb](DXSocialViewCell& self, const std::optional<base::Error>& error) {
-                // A cell reused for another photo meanwhile keeps that photo's picture.
-                if (error || self.photo_ != asked.lock()) return;
-                self.thumbnaiView_->setImage(thumbnailFile(thumb));
-                self.setNeedsLayout();
+        ui::Application::shared().afterFirstScreen(
+            base::bindWeak(this, [asked, thumb](DXSocialViewCell& me) {
+                if (me.photo_ != asked.lock()) return;
+                QVSImage image = thumb;
+                image.loadImageWithCompletion(
+                    base::bindWeak(&me, [asked, thumb](DXSocialViewCell& self,
+                                                       const std::optional<base::Error>& error) {
+                        // A cell reused for another photo meanwhile keeps that photo's picture.
+                        if (error || self.photo_ != asked.lock()) return;
+                        self.thumbnaiView_->setImage(thumbnailFile(thumb));
+                        self.setNeedsLayout();
+                    }));
             }));
     }
     setNeedsLayout();
@@ -160,15 +168,22 @@ void DXSocialView::loadFeed() {
     currentFeed_ = QVSFeed::feedWithType(type, 0, std::nullopt, kPhotosCount);
     QVSFeed asked = currentFeed_;
     updateCells();
-    QVSFeed::loadFeedWithType(
-        type, 0, std::nullopt, kPhotosCount,
-        base::bindWeak(this, [type, asked](DXSocialView& self, const std::optional<base::Error>&) {
-            if (!self.currentFeed_) {
-                self.currentFeed_ = QVSFeed::feedWithType(type, 0, std::nullopt, kPhotosCount);
-            } else if (!(self.currentFeed_ == asked)) {
-                return;  // a later load owns the strip
-            }
-            self.updateCells();
+    // The kept photos show at once; the server is asked once the first screen is up.
+    ui::Application::shared().afterFirstScreen(
+        base::bindWeak(this, [type, asked](DXSocialView& me) {
+            if (!(me.currentFeed_ == asked)) return;  // a later load owns the strip
+            QVSFeed::loadFeedWithType(
+                type, 0, std::nullopt, kPhotosCount,
+                base::bindWeak(
+                    &me, [type, asked](DXSocialView& self, const std::optional<base::Error>&) {
+                        if (!self.currentFeed_) {
+                            self.currentFeed_ =
+                                QVSFeed::feedWithType(type, 0, std::nullopt, kPhotosCount);
+                        } else if (!(self.currentFeed_ == asked)) {
+                            return;  // a later load owns the strip
+                        }
+                        self.updateCells();
+                    }));
         }));
 }
 

@@ -54,24 +54,29 @@ void DXMainViewController::bindOutlets(ui::OutletBinder& b) {
 void DXMainViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
 
-    auto flow = QVSocialFlow::defaultFlow();
-    if (!flow->isAuthorized()) {
-        auto observeSettings = base::bindWeak(this, [](DXMainViewController& me) {
-            me.settingsUpdated_ = base::NotificationCenter::defaultCenter().addObserver(
-                QVCSettingsDidUpdateNotification,
-                base::bindWeak(&me, &DXMainViewController::onCRMSettingsUpdated));
-        });
-        flow->autoLogin(kAutoLoginUserKey, kSilentLoginStrategy, [observeSettings] {
-            base::NotificationCenter::defaultCenter().post(kSocialUserLoginCompletedNotification);
-            observeSettings();
-        });
-    }
+    // The saved sign-in (the keychain, then the social servers) waits for the first screen.
+    ui::Application::shared().afterFirstScreen(
+        base::bindWeak(this, &DXMainViewController::signInAgain));
 
     logHomeScreen();
     setupSocial();
     setupNavigationBar();
     setupWorkoutsCollectionView();
     if (workoutsCollectionView_) workoutsCollectionView_->reloadData();
+}
+
+void DXMainViewController::signInAgain() {
+    auto flow = QVSocialFlow::defaultFlow();
+    if (flow->isAuthorized()) return;
+    auto observeSettings = base::bindWeak(this, [](DXMainViewController& me) {
+        me.settingsUpdated_ = base::NotificationCenter::defaultCenter().addObserver(
+            QVCSettingsDidUpdateNotification,
+            base::bindWeak(&me, &DXMainViewController::onCRMSettingsUpdated));
+    });
+    flow->autoLogin(kAutoLoginUserKey, kSilentLoginStrategy, [observeSettings] {
+        base::NotificationCenter::defaultCenter().post(kSocialUserLoginCompletedNotification);
+        observeSettings();
+    });
 }
 
 void DXMainViewController::viewWillAppear(bool animated) {

@@ -63,6 +63,8 @@ class DXMainViewController : public BaseViewController,
     void leftButtonPressed(const std::shared_ptr<ui::Button>& sender) override;
 
     void setupWorkoutsCollectionView();
+    // The saved social sign-in, once the first screen is up.
+    void signInAgain();
     void logHomeScreen();
     void setupNavigationBar();
     void setupRightBarButton();

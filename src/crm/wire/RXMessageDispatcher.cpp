@@ -129,7 +129,14 @@ std::shared_ptr<RXMessageDispatcher> RXMessageDispatcher::defaultDispatcher() {
 }
 
 void RXMessageDispatcher::scheduleSend() {
+    if (sendingHeld_) return;
     sendCall_.schedule(0, base::bindWeak(this, &RXMessageDispatcher::sendAllMessages));
+}
+
+void RXMessageDispatcher::setSendingHeld(bool held) {
+    if (held == sendingHeld_) return;
+    sendingHeld_ = held;
+    if (!held && queueMessagesSend_.size() > 0) scheduleSend();
 }
 
 void RXMessageDispatcher::scheduleProcessInput() {
@@ -150,6 +157,7 @@ void RXMessageDispatcher::queueMessage(const std::shared_ptr<RXMessage>& message
 }
 
 void RXMessageDispatcher::sendAllMessages() {
+    if (sendingHeld_) return;
     auto keep = weak_from_this().lock();
     bool failing = false;
     auto usable = [this] {

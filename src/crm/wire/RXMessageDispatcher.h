@@ -83,6 +83,11 @@ class RXMessageDispatcher : public RXMessagesListener,
     const std::shared_ptr<RXTransport>& transport() const { return transport_; }
     void setTransport(std::shared_ptr<RXTransport> transport);
 
+    // While held, messages wait in the queue and no connection is opened (an application's
+    // first screen waits for no server); released, what waits is sent.
+    void setSendingHeld(bool held);
+    bool isSendingHeld() const { return sendingHeld_; }
+
     // The next correlation id: 100, 101, ... wrapping to 100; never 0xFFFFFFFF.
     static std::uint32_t generateCID();
     static void resetCIDForTesting(std::uint32_t next = kRXFirstCorrelationId);
@@ -132,6 +137,7 @@ class RXMessageDispatcher : public RXMessagesListener,
     std::shared_ptr<RXTransport> transport_;
     std::optional<double> transportActivity_;
     RXDeferredCall sendCall_;
+    bool sendingHeld_ = false;
     RXDeferredCall processCall_;
     RXDeferredCall timeoutCall_;
 };

@@ -1,36 +1,62 @@
 #include "platform/base/Digest.h"
 
+#include <nettle/md5.h>
+#include <nettle/sha2.h>
+
 #include <algorithm>
 
 #include "platform/base/LibCrypto.h"
-#include "platform/base/Log.h"
+#include "platform/base/RequiredLibrary.h"
 
 namespace base {
 
 namespace {
 
-template <std::size_t N>
-std::array<std::uint8_t, N> digest(std::string_view bytes, const EVP_MD* type) {
-    std::array<std::uint8_t, N> out{};
-    unsigned int length = 0;
-    // Fails only when the library has no such digest at all: then every caller sees zeros.
-    if (libcrypto().EVP_Digest(bytes.data(), bytes.size(), out.data(), &length, type, nullptr) !=
-            1 ||
-        length != N) {
-        LOG_ERROR("digest of {} bytes failed", bytes.size());
-        out.fill(0);
-    }
-    return out;
+// Nettle hashes: a small library with no start-up of its own, where libcrypto's first digest
+// loads its providers (the strip of the first screen names its kept pictures by digest).
+#define BASE_NETTLE_FUNCTIONS(X) \
+    X(nettle_sha256_init)        \
+    X(nettle_sha256_update)      \
+    X(nettle_sha256_digest)      \
+    X(nettle_md5_init)           \
+    X(nettle_md5_update)         \
+    X(nettle_md5_digest)
+
+struct LibNettle {
+    BASE_NETTLE_FUNCTIONS(BASE_LIBRARY_ENTRY)
+};
+
+const LibNettle& nettle() {
+    static const LibNettle lib = loadRequiredLibrary<LibNettle>(
+        "libnettle.so.8",
+        [](void* handle, LibNettle& l) { BASE_NETTLE_FUNCTIONS(BASE_LIBRARY_RESOLVE) });
+    return lib;
+}
+
+const std::uint8_t* bytesOf(std::string_view text) {
+    return reinterpret_cast<const std::uint8_t*>(text.data());
 }
 
 }  // namespace
 
 std::array<std::uint8_t, 32> sha256(std::string_view bytes) {
-    return digest<32>(bytes, libcrypto().EVP_sha256());
+    const LibNettle& lib = nettle();
+    sha256_ctx context;
+    lib.nettle_sha256_init(&context);
+    lib.nettle_sha256_update(&context, bytes.size(), bytesOf(bytes));
+    std::array<std::uint8_t, 32> out{};
+    lib.nettle_sha256_digest(&context, out.size(), out.data());
+    return out;
 }
 
 std::array<std::uint8_t, 16> md5(std::string_view bytes) {
-    return digest<16>(bytes, libcrypto().EVP_md5());
+    const LibNettle& lib = nettle();
+    md5_ctx context;
+    lib.nettle_md5_init(&context);
+    lib.nettle_md5_update(&context, bytes.size(), bytesOf(bytes));
+    std::array<std::uint8_t, 16> out{};
+    lib.nettle_md5_digest(&context, out.size(), out.data());
+    return out;
 }
 
 bool randomBytes(std::span<std::uint8_t> out) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Hashes and random bytes, through libcrypto loaded on first use (LibCrypto.h). Thread-safe.
+// Hashes through Nettle and random bytes through libcrypto, each loaded on first use. Thread-safe.
 
 #include <array>
 #include <cstdint>

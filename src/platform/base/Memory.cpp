@@ -1,6 +1,5 @@
 #include "platform/base/Memory.h"
 
-#include <link.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -9,9 +8,6 @@
 #include <cstdlib>
 #include <vector>
 
-#ifndef MADV_POPULATE_READ
-#define MADV_POPULATE_READ 22
-#endif
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
@@ -65,42 +61,6 @@ void populateHeap(std::size_t bytes) {
         blocks.pop_back();
     }
     for (void* block : blocks) std::free(block);
-}
-
-// The span an optimised link lays out for the code a later launch runs (src/app/launch-code.ld);
-// absent from other builds.
-extern "C" {
-extern const char __corvana_launch_code_start[] __attribute__((weak, visibility("hidden")));
-extern const char __corvana_launch_code_end[] __attribute__((weak, visibility("hidden")));
-}
-
-namespace {
-void populateRange(std::uintptr_t start, std::uintptr_t end) {
-    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t first = start & ~(page - 1);
-    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_READ);
-}
-}  // namespace
-
-void populateCode() {
-    const auto launchStart = reinterpret_cast<std::uintptr_t>(__corvana_launch_code_start);
-    const auto launchEnd = reinterpret_cast<std::uintptr_t>(__corvana_launch_code_end);
-    if (launchStart && launchEnd > launchStart) {
-        populateRange(launchStart, launchEnd);
-        return;
-    }
-    // The program's own object comes first, with an empty name.
-    ::dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void*) {
-            for (int i = 0; i < info->dlpi_phnum; ++i) {
-                const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-                if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X)) continue;
-                const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
-                populateRange(start, start + segment.p_memsz);
-            }
-            return 1;  // the program only, not its libraries
-        },
-        nullptr);
 }
 
 }  // namespace base::memory

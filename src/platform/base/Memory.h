@@ -10,10 +10,4 @@ namespace base::memory {
 // Without kernel support (before Linux 5.14) the pages are simply mapped on first touch.
 void populateHeap(std::size_t bytes);
 
-// Maps the code a launch runs in one call: the span an optimised link lays out for it
-// (src/app/launch-code.ld, scripts/order-code), else the program's whole code. Each first touch of
-// a stretch of code is a fault that maps a few pages; one populate call maps them all for less,
-// and the span is about a fifth of the code. A no-op without kernel support.
-void populateCode();
-
 }  // namespace base::memory

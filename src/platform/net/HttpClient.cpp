@@ -248,10 +248,12 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
             std::lock_guard lock(live().mutex);
             owners = live().owners;
         }
-        for (Owner* owner : owners) owner->shutdown();
+        for (Owner* owner : owners) owner->shutdown(true);
     }
 
-    void shutdown() {
+    // As the process ends, a transfer whose host's look-up still runs leaves that look-up to
+    // finish alone: the exit waits for no name server.
+    void shutdown(bool processEnding = false) {
         {
             std::lock_guard lock(mutex);
             if (stopping) return;
@@ -259,7 +261,10 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         }
         detail::curl().curl_multi_wakeup(multi);
         if (worker.joinable()) worker.join();
-        for (auto& [easy, t] : active) detail::curl().curl_multi_remove_handle(multi, easy);
+        for (auto& [easy, t] : active) {
+            if (processEnding) detail::curl().curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+            detail::curl().curl_multi_remove_handle(multi, easy);
+        }
         active.clear();
         activeById.clear();
         toAdd.clear();
@@ -784,6 +789,10 @@ HttpClient::HttpClient() : owner_(std::make_shared<HttpTask::Owner>()) {
 HttpClient::~HttpClient() {
     owner_->shutdown();
     std::erase(liveClients(), this);
+}
+
+void HttpClient::stopAsAtExit() {
+    owner_->shutdown(true);
 }
 
 std::shared_ptr<HttpClient> HttpClient::shared() {

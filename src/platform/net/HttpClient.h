@@ -63,6 +63,9 @@ class HttpClient {
 
     HttpClient();   // main thread
     ~HttpClient();  // cancels what is in flight; no callback runs afterwards
+    // What the process's exit does to every live client: its transfers end, and a look-up still
+    // running is left to finish alone rather than waited for. Nothing is sent afterwards.
+    void stopAsAtExit();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
@@ -55,6 +56,7 @@ int Application::main(int, char**, const std::string& delegateClassName,
     }
     Application& app = shared();
     app.setDelegate(it->second());
+    app.awaitsFirstScreen_ = bool(runLoop);
     app.launch();
     if (runLoop) return runLoop(app);
     base::RunLoop::main().run();
@@ -64,6 +66,7 @@ int Application::main(int, char**, const std::string& delegateClassName,
 bool Application::launch(const base::Value& options) {
     bool ok = true;
     state_ = ApplicationState::Inactive;
+    terminated_ = false;
     if (delegate_) ok = delegate_->applicationDidFinishLaunchingWithOptions(*this, options);
     post(kDidFinishLaunchingNotification);
     (void)localNotifications().pending();  // those falling due while running are delivered
@@ -73,6 +76,27 @@ bool Application::launch(const base::Value& options) {
 
 void Application::quit() {
     base::RunLoop::main().quit();
+}
+
+void Application::afterFirstScreen(std::function<void()> work) {
+    if (terminated_ || !work) return;
+    afterFirstScreen_.push_back(std::move(work));
+    // One turn runs all that waits; the first to wait asks for it.
+    if (!awaitsFirstScreen_ && afterFirstScreen_.size() == 1)
+        base::postToMain([this] { runAfterFirstScreen(); });
+}
+
+void Application::firstScreenShown() {
+    if (!awaitsFirstScreen_) return;
+    awaitsFirstScreen_ = false;
+    if (!afterFirstScreen_.empty()) base::postToMain([this] { runAfterFirstScreen(); });
+}
+
+void Application::runAfterFirstScreen() {
+    // A terminated application starts nothing more.
+    auto work = std::exchange(afterFirstScreen_, {});
+    if (terminated_) return;
+    for (auto& w : work) w();
 }
 
 void Application::post(const char* name) {
@@ -147,6 +171,8 @@ void Application::becomeActive() {
 }
 
 void Application::terminate() {
+    terminated_ = true;
+    afterFirstScreen_.clear();
     if (delegate_) delegate_->applicationWillTerminate(*this);
     post(kWillTerminateNotification);
 }
@@ -280,6 +306,9 @@ void Application::reset() {
     statusBarStyle_ = StatusBarStyle::Default;
     state_ = ApplicationState::Inactive;
     localNotifications_.reset();
+    awaitsFirstScreen_ = false;
+    terminated_ = false;
+    afterFirstScreen_.clear();
 }
 
 }  // namespace ui

@@ -97,6 +97,13 @@ class Application {
     bool launch(const base::Value& options = {});
     void quit();
 
+    // Work the first screen does not need (the network, the keychain): it runs on the loop once
+    // the front end has shown that screen, and not at all when the application terminates
+    // first. Without a front end (launch() alone) it runs on the loop's next turn.
+    void afterFirstScreen(std::function<void()> work);
+    // From the front end: its first screen is up.
+    void firstScreenShown();
+
     // Life cycle, as the system drives it.
     ApplicationState applicationState() const { return state_; }
     void resignActive();
@@ -207,6 +214,12 @@ class Application {
     std::optional<base::Error> remoteError_;
     std::unique_ptr<LocalNotifications> localNotifications_;
     LocalNotifications& localNotifications();
+    // Set by main() when a front end runs the loop: the work after the first screen waits for
+    // its word.
+    bool awaitsFirstScreen_ = false;
+    bool terminated_ = false;
+    std::vector<std::function<void()>> afterFirstScreen_;
+    void runAfterFirstScreen();
 
     static base::Data defaultDeviceToken();
 };

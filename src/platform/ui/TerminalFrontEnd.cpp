@@ -652,6 +652,7 @@ int TerminalFrontEnd::runScript() {
     base::RunLoop::main().runPending();
     screenShown_ = true;
     printScreenIfChanged();
+    Application::shared().firstScreenShown();
     if (script_) {
         for (const auto& line : *script_) {
             if (quit_) break;
@@ -672,6 +673,7 @@ int TerminalFrontEnd::runInteractive(int inputFd) {
     loop.runPending();
     screenShown_ = true;
     printScreenIfChanged();
+    Application::shared().firstScreenShown();
     if (::isatty(inputFd)) out_ << "type help for the commands\n" << std::flush;
     inputFd_ = inputFd;
     inputSource_ = loop.addFd(inputFd, base::RunLoop::kRead, [this](unsigned) { readInput(); });
@@ -742,6 +744,9 @@ bool TerminalFrontEnd::execute(const std::string& line) {
     }
     if (command->kind == TerminalCommand::Kind::None) return true;
     bool ok = perform(*command);
+    // A quit runs what is pending once the application has heard it terminate (finish()):
+    // nothing that waited for a later turn starts on the way out.
+    if (quit_) return ok;
     base::RunLoop::main().runPending();
     printScreenIfChanged();
     return ok;

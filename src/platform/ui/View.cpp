@@ -253,9 +253,11 @@ void View::layoutIfNeeded() {
         layoutSubviews();
         needsLayout_ = false;  // subviews it added or moved are laid out already
     }
-    // Copy: layout may add or remove subviews.
+    // Copy: layout may add or remove subviews. A hidden one is laid out once it shows: what
+    // it holds (a closed side menu) is neither measured nor loaded before.
     auto subs = subviews_;
-    for (auto& sub : subs) sub->layoutIfNeeded();
+    for (auto& sub : subs)
+        if (!sub->hidden_) sub->layoutIfNeeded();
 }
 
 gfx::Size View::sizeThatFits(gfx::Size) const {

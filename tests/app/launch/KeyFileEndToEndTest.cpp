@@ -1,9 +1,11 @@
 // End to end: the sign-in kept in the keychain with its key in a key file (no Secret Service on
 // a bus), and a named pipe put in the key file's place: the launch reaches its first screen all
-// the same, signed out, and says why; with the key file back, the first sign-in is there.
+// the same, signed out, and says why; with the key file back, the first sign-in is there. A
+// signed-in later launch that quits at its first screen loads nothing that screen does not draw.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -55,6 +57,29 @@ TEST_F(KeyFileEndToEnd, APipeInPlaceOfTheKeyFileHoldsNoLaunchUp) {
 
     fs::remove(keyFile);
     fs::rename(keptKey, keyFile);
+    auto again = app();
+    ASSERT_NO_FATAL_FAILURE(again.run(home, "keyring_signed_in.script"));
+}
+
+// A signed-in home with the CRM's settings (offers, other applications in the side menu): a
+// later launch that quits at its first screen loads no TLS, HTTP or text library (the loader's
+// report is in its transcript): the keychain, the servers and the closed menu wait for that
+// screen. The next launch finds the sign-in again.
+TEST_F(KeyFileEndToEnd, ASignedInLaterLaunchLoadsNothingItsFirstScreenDoesNotDraw) {
+    auto first = app();
+    ASSERT_NO_FATAL_FAILURE(first.run(home, "keyring_signin.script"));
+    const fs::path quit = home.string() + "-quit.script";
+    std::ofstream(quit) << "quit\n";
+    auto later = app();
+    later.environment.push_back("LD_DEBUG=files");
+    ASSERT_NO_FATAL_FAILURE(later.run(home, quit));
+    EXPECT_NE(later.transcript.find("libc.so"), std::string::npos) << "no loader report";
+    for (const char* library : {"libssl.so", "libcurl.so", "libpango-1.0.so", "libfontconfig.so"}) {
+        SCOPED_TRACE(library);
+        EXPECT_EQ(later.transcript.find(library), std::string::npos)
+            << testsupport::tail(later.transcript, 6000);
+    }
+
     auto again = app();
     ASSERT_NO_FATAL_FAILURE(again.run(home, "keyring_signed_in.script"));
 }

@@ -318,6 +318,28 @@ TEST_F(RXMessageDispatcherTest, ClosingFailsQueuedAndWaitingRequestsOnce) {
     EXPECT_EQ(responses.all.size(), 2u);
 }
 
+// Held (an application's launch until its first screen), requests wait with the connection
+// closed; released, they leave in the order queued.
+TEST_F(RXMessageDispatcherTest, HeldSendingOpensNothingUntilReleased) {
+    wire.dispatcher->setSendingHeld(true);
+    queueTrack(1);
+    queueTrack(2);
+    loop().runPending();
+    EXPECT_EQ(wire.transport->opens, 0);
+    EXPECT_TRUE(wire.transport->sent.empty());
+    EXPECT_EQ(wire.dispatcher->sendQueueCount(), 2u);
+    wire.dispatcher->sendAllMessages();  // as a transport's event would ask
+    EXPECT_EQ(wire.transport->opens, 0);
+
+    wire.dispatcher->setSendingHeld(false);
+    loop().runPending();
+    EXPECT_EQ(wire.transport->opens, 1);
+    ASSERT_EQ(wire.transport->sent.size(), 2u);
+    EXPECT_EQ(envelopesIn(wire.transport->sent[0])[0].correlation_id(), 100u);
+    EXPECT_EQ(envelopesIn(wire.transport->sent[1])[0].correlation_id(), 101u);
+    EXPECT_TRUE(responses.all.empty());
+}
+
 TEST_F(RXMessageDispatcherTest, TransportThatCannotOpenFailsTheSendAtOnce) {
     wire.transport->openSucceeds = false;
     queueTrack();

@@ -513,6 +513,58 @@ TEST(ApplicationMain, HandsTheLoopToTheRunnerAfterTheLaunch) {
     Application::shared().reset();
 }
 
+// A delegate that leaves work for after the first screen, and notes whether the screen was out.
+class DeferringDelegate : public TestDelegate {
+  public:
+    DeferringDelegate(std::shared_ptr<Journal> journal, const std::ostringstream& out)
+        : TestDelegate(journal), journal_(std::move(journal)), out_(out) {}
+    bool applicationDidFinishLaunchingWithOptions(Application& app,
+                                                  const base::Value& options) override {
+        TestDelegate::applicationDidFinishLaunchingWithOptions(app, options);
+        app.afterFirstScreen([this] {
+            journal_->push_back(out_.str().find("--- screen") != std::string::npos
+                                    ? "after the first screen"
+                                    : "before the first screen");
+        });
+        return true;
+    }
+
+  private:
+    std::shared_ptr<Journal> journal_;
+    const std::ostringstream& out_;
+};
+
+// Work the first screen does not need waits for that screen; a quit before the loop turned
+// again starts none of it.
+TEST(ApplicationMain, WorkAfterTheFirstScreenWaitsForItAndNeverStartsOnTheWayOut) {
+    struct Case {
+        std::vector<std::string> script;
+        Journal expected;
+    };
+    const Case cases[] = {
+        {{"quit"}, {"launch phone", "active", "terminate"}},
+        {{"wait 1", "quit"}, {"launch phone", "active", "after the first screen", "terminate"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.front());
+        auto journal = std::make_shared<Journal>();
+        std::ostringstream out;
+        Application::registerDelegateClass("DeferringDelegate", [journal, &out] {
+            return std::make_shared<DeferringDelegate>(journal, out);
+        });
+        TerminalFrontEnd::Options options;
+        options.fast = true;
+        int status = Application::main(0, nullptr, "DeferringDelegate", [&](Application&) {
+            TerminalFrontEnd front(out, options);
+            front.setScript(c.script);
+            return front.runScript();
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(*journal, c.expected);
+        Application::shared().reset();
+    }
+}
+
 TEST_F(FrontEnd, TapScrollsAnItemIntoViewAsAFingerWould) {
     auto list = showList();
     // Row 10 lies under the photo strip; row 25 has no cell until the list scrolls to it.

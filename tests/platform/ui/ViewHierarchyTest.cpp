@@ -75,3 +75,29 @@ TEST(ViewHierarchy, ASubviewOutlivingItsParentHasNone) {
     EXPECT_EQ(leaf->window(), nullptr);
     EXPECT_EQ(leaf->subviews().front()->convertPointToView({0, 0}, nullptr), (gfx::Point{1, 2}));
 }
+
+namespace {
+struct LayoutCounter : View {
+    void layoutSubviews() override { ++layouts; }
+    int layouts = 0;
+};
+}  // namespace
+
+// A hidden view (a closed side menu) is laid out once it shows, not before: what it holds
+// measures nothing while nobody sees it.
+TEST(ViewHierarchy, AHiddenViewIsLaidOutOnceItShows) {
+    auto root = std::make_shared<View>(gfx::Rect{0, 0, 320, 480});
+    auto menu = std::make_shared<View>(gfx::Rect{0, 0, 272, 480});
+    auto list = std::make_shared<LayoutCounter>();
+    menu->addSubview(list);
+    root->addSubview(menu);
+    menu->setHidden(true);
+    root->layoutIfNeeded();
+    EXPECT_EQ(list->layouts, 0);
+
+    menu->setHidden(false);
+    root->layoutIfNeeded();
+    EXPECT_EQ(list->layouts, 1);
+    root->layoutIfNeeded();
+    EXPECT_EQ(list->layouts, 1);
+}
