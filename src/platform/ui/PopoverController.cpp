@@ -31,18 +31,22 @@ class PopoverShade : public View {
 };
 
 // Below the anchor where the content fits there, else at its right or left side, else above it
-// (what the anchor belongs to usually lies above it); kept inside the window, over the anchor
-// only when no side has room.
+// (what the anchor belongs to usually lies above it); kept inside the window, off its edges by
+// a margin where the window has the room, over the anchor only when no side has room.
 gfx::Rect placeBeside(const gfx::Rect& anchor, gfx::Size size, const gfx::Rect& bounds) {
     const double width = std::min(size.width, bounds.width());
     const double height = std::min(size.height, bounds.height());
-    const double x = std::clamp(anchor.center().x - width / 2, 0.0, bounds.width() - width);
-    const double y = std::clamp(anchor.center().y - height / 2, 0.0, bounds.height() - height);
-    if (anchor.maxY() + height <= bounds.height()) return {x, anchor.maxY(), width, height};
-    if (anchor.maxX() + width <= bounds.width()) return {anchor.maxX(), y, width, height};
-    if (anchor.minX() - width >= 0) return {anchor.minX() - width, y, width, height};
-    if (anchor.minY() - height >= 0) return {x, anchor.minY() - height, width, height};
-    return {x, std::clamp(anchor.maxY(), 0.0, bounds.height() - height), width, height};
+    const auto margin = [](double room, double need) {
+        return std::clamp((room - need) / 2, 0.0, PopoverController::kWindowMargin);
+    };
+    const double mx = margin(bounds.width(), width), my = margin(bounds.height(), height);
+    const double x = std::clamp(anchor.center().x - width / 2, mx, bounds.width() - width - mx);
+    const double y = std::clamp(anchor.center().y - height / 2, my, bounds.height() - height - my);
+    if (anchor.maxY() + height <= bounds.height() - my) return {x, anchor.maxY(), width, height};
+    if (anchor.maxX() + width <= bounds.width() - mx) return {anchor.maxX(), y, width, height};
+    if (anchor.minX() - width >= mx) return {anchor.minX() - width, y, width, height};
+    if (anchor.minY() - height >= my) return {x, anchor.minY() - height, width, height};
+    return {x, std::clamp(anchor.maxY(), my, bounds.height() - height - my), width, height};
 }
 
 }  // namespace
@@ -117,10 +121,17 @@ std::optional<PopoverController::Placement> PopoverController::placementOf(const
     auto window = shade.window();
     if (!shown || !window || shade.subviews().empty()) return std::nullopt;
     const auto& panel = shade.subviews().front();
-    Placement placement{panel->convertRectToView(panel->bounds(), window.get()), {}, nullptr};
+    Placement placement{panel->convertRectToView(panel->bounds(), window.get()), {}, nullptr, {}};
     if (auto anchor = shown->anchorView.lock(); anchor && anchor->window() == window) {
         placement.anchor = anchor->convertRectToView(shown->anchorRect, window.get());
         placement.anchorView = anchor;
+        const gfx::Rect bounds = window->bounds();
+        const gfx::Size size = placement.panel.size;
+        placement.wanted =
+            shown->anchorRect.width() <= 0 && shown->anchorRect.height() <= 0
+                ? gfx::Rect{(bounds.width() - size.width) / 2, (bounds.height() - size.height) / 2,
+                            size.width, size.height}
+                : placeBeside(placement.anchor, size, bounds);
     }
     return placement;
 }
