@@ -31,22 +31,21 @@ class PopoverShade : public View {
 };
 
 // Below the anchor where the content fits there, else at its right or left side, else above it
-// (what the anchor belongs to usually lies above it); kept inside the window, off its edges by
-// a margin where the window has the room, over the anchor only when no side has room.
+// (what the anchor belongs to usually lies above it); kept inside the window, off its left and
+// right sides by a margin where the window has the room, over the anchor only when no side has
+// room.
 gfx::Rect placeBeside(const gfx::Rect& anchor, gfx::Size size, const gfx::Rect& bounds) {
     const double width = std::min(size.width, bounds.width());
     const double height = std::min(size.height, bounds.height());
-    const auto margin = [](double room, double need) {
-        return std::clamp((room - need) / 2, 0.0, PopoverController::kWindowMargin);
-    };
-    const double mx = margin(bounds.width(), width), my = margin(bounds.height(), height);
+    const double mx =
+        std::clamp((bounds.width() - width) / 2, 0.0, PopoverController::kWindowMargin);
     const double x = std::clamp(anchor.center().x - width / 2, mx, bounds.width() - width - mx);
-    const double y = std::clamp(anchor.center().y - height / 2, my, bounds.height() - height - my);
-    if (anchor.maxY() + height <= bounds.height() - my) return {x, anchor.maxY(), width, height};
+    const double y = std::clamp(anchor.center().y - height / 2, 0.0, bounds.height() - height);
+    if (anchor.maxY() + height <= bounds.height()) return {x, anchor.maxY(), width, height};
     if (anchor.maxX() + width <= bounds.width() - mx) return {anchor.maxX(), y, width, height};
     if (anchor.minX() - width >= mx) return {anchor.minX() - width, y, width, height};
-    if (anchor.minY() - height >= my) return {x, anchor.minY() - height, width, height};
-    return {x, std::clamp(anchor.maxY(), my, bounds.height() - height - my), width, height};
+    if (anchor.minY() - height >= 0) return {x, anchor.minY() - height, width, height};
+    return {x, std::clamp(anchor.maxY(), 0.0, bounds.height() - height), width, height};
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class PopoverController : public std::enable_shared_from_this<PopoverController>
     static constexpr double kDefaultWidth = 320;
     static constexpr double kDefaultHeight = 480;
     static constexpr double kCornerRadius = 8;
-    // How far a popover keeps from the window's sides where the window has the room.
+    // How far a popover keeps from the window's left and right sides where it has the room.
     static constexpr double kWindowMargin = 10;
 
     explicit PopoverController(std::shared_ptr<ViewController> content);

@@ -817,14 +817,10 @@ void TestDriver::popoverFaults(const std::shared_ptr<View>& screen,
                          faultName(*placement->anchorView) + " at " + faultRect(placement->anchor));
     const gfx::Rect window = r->bounds();
     const gfx::Rect& panelRect = placement->panel;
-    const bool room = panelRect.width() + 2 * kEdgeRoom < window.width() &&
-                      panelRect.height() + 2 * kEdgeRoom < window.height();
-    if (room && liesWithin(panelRect, window) &&
+    if (panelRect.width() + 2 * kEdgeRoom < window.width() && liesWithin(panelRect, window) &&
         (panelRect.minX() < window.minX() + kEdgeRoom ||
-         panelRect.minY() < window.minY() + kEdgeRoom ||
-         panelRect.maxX() > window.maxX() - kEdgeRoom ||
-         panelRect.maxY() > window.maxY() - kEdgeRoom))
-        faults.push_back(at + " flush with the window's edge");
+         panelRect.maxX() > window.maxX() - kEdgeRoom))
+        faults.push_back(at + " flush with the window's side");
     if (placement->wanted && !liesWithin(placement->panel, *placement->wanted))
         faults.push_back(at + " away from where it is shown from now, " +
                          faultRect(*placement->wanted));

@@ -97,7 +97,7 @@ class TestDriver {
     // clipping view above it or running past the root's edge; texts over each other; a table
     // whose last row stays under a control in front of it at the end of its scrolling; a popup
     // outside the root or dimming less than it; a popover outside the root or over what it was
-    // shown from, off the window's edges and where it would be shown from now (from the
+    // shown from, off the window's sides and where it would be shown from now (from the
     // window's middle for an empty anchor rectangle); a text view too low for a line; a grid
     // line off the columns; a bar over the status bar's band, a bar item touching the bar's side
     // or another item, or a control of it off the bar's middle; a text under `kSmallestText`

@@ -177,7 +177,8 @@ TEST(Popover, ShowsBelowItsAnchorAndClosesOnATapOutside) {
 }
 
 // A popover lies beside its anchor, never over it while a side has room: below it, else at its
-// right or left, else above it; inside the window, off its sides by a margin where there is room.
+// right or left, else above it; inside the window, off its left and right sides by a margin where
+// there is room.
 TEST(Popover, StaysBesideItsAnchorInsideTheWindow) {
     struct Case {
         const char* where;
@@ -191,10 +192,7 @@ TEST(Popover, StaysBesideItsAnchorInsideTheWindow) {
         {"above", {0, 540, 320, 20}, {200, 100}, {60, 440, 200, 100}},
         {"right", {20, 200, 40, 20}, {200, 400}, {60, 10, 200, 400}},
         {"left", {260, 300, 40, 20}, {200, 400}, {60, 110, 200, 400}},
-        {"no room beside, off the window's bottom",
-         {100, 200, 120, 20},
-         {200, 400},
-         {60, 158, 200, 400}},
+        {"no room beside", {100, 200, 120, 20}, {200, 400}, {60, 168, 200, 400}},
     };
     auto host = std::make_shared<Counting>();
     auto window = std::make_shared<Window>(gfx::Rect{0, 0, 320, 568});

@@ -1601,7 +1601,7 @@ TEST(ScreenCheck, FindsWhatALookAtTheScreenFindsAmissWithBarsTextsListsAndSheets
              if (!faulty) showInTheMiddle();
              return screen->view()->window()->subviews().back();
          }},
-        {"a popover flush with the window's side", "flush with the window's edge",
+        {"a popover flush with the window's side", "flush with the window's side",
          [](const std::shared_ptr<ViewController>& screen, bool faulty, Keep& keep) {
              auto add = Button::create(Button::Type::Custom, {716, 20, 44, 44});
              screen->view()->addSubview(add);
