@@ -3,6 +3,7 @@
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/SystemTexts.h"
 
 QVDateController::QVDateController() {
     picker_ = std::make_shared<ui::DatePicker>();
@@ -14,8 +15,8 @@ QVDateController::QVDateController() {
 
 void QVDateController::loadView() {
     QVViewController::loadView();
-    addRightStandardNavigationButtonWithText("Done");
-    addLeftStandardNavigationButtonWithText("Cancel");
+    addRightStandardNavigationButtonWithText(ui::systemText("Done"));
+    addLeftStandardNavigationButtonWithText(ui::systemText("Cancel"));
 }
 
 void QVDateController::leftNavigationButtonTapped() {

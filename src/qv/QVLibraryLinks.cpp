@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/SharedSlot.h"
+#include "platform/base/Subscription.h"
 #include "platform/base/Text.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/ui/AlertView.h"
@@ -15,6 +17,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TerminalLinks.h"
 #include "platform/ui/Window.h"
 #include "qv/QVDateController.h"
@@ -84,7 +87,8 @@ void presentScreens() {
     top->presentViewController(QVLibraryScreensController::create(), true);
 }
 
-// Closes the pickers the links open and tells the result in an alert.
+// Closes the pickers the links open and tells the result in an alert; shows a tablet's picker in
+// a popover in the middle of the window, again after each turn.
 class PickerResults : public QVSingleSelectControllerDelegate, public QVDateControllerDelegate {
   public:
     void willDismissQVSingleSelectController(QVSingleSelectController& picker) override {
@@ -101,14 +105,36 @@ class PickerResults : public QVSingleSelectControllerDelegate, public QVDateCont
         std::string seconds = std::to_string(std::int64_t(date.seconds()));
         close(picker, [seconds] { tell("Picked", seconds); });
     }
-    // The popover the next picker shows in, until it closes.
-    void setPopover(std::shared_ptr<ui::PopoverController> popover) {
-        popover_ = std::move(popover);
+
+    // The picker in its stack, in a popover as large as the picker's preferred size and the bar.
+    void showInPopover(const std::shared_ptr<ui::ViewController>& over,
+                       const std::shared_ptr<QVViewController>& picker) {
+        auto stack = std::make_shared<ui::NavigationController>(picker);
+        popover_ = std::make_shared<ui::PopoverController>(stack);
+        const gfx::Size size = picker->preferredContentSize();
+        popover_->setPopoverContentSize({size.width, size.height + ui::NavigationBar::kHeight});
+        // Both hooks live no longer than this object, which owns the popover and the observation.
+        popover_->didDismiss = [this](const std::shared_ptr<ui::PopoverController>&) {
+            popover_.reset();
+            turnObservation_ = {};
+        };
+        over_ = over;
+        popover_->presentPopoverFromRect({}, over->view(), true);
+        turnObservation_ = base::NotificationCenter::defaultCenter().addObserver(
+            ui::Device::kOrientationDidChangeNotification,
+            [this](const base::Notification&) { showAgain(); });
     }
 
   private:
+    void showAgain() {
+        auto over = over_.lock();
+        if (popover_ && popover_->isPopoverVisible() && over)
+            popover_->presentPopoverFromRect({}, over->view(), false);
+    }
+
     void close(ui::ViewController& picker, std::function<void()> then) {
         if (auto popover = std::exchange(popover_, nullptr)) {
+            turnObservation_ = {};
             popover->dismissPopoverAnimated(true);
             if (then) then();
             return;
@@ -123,6 +149,8 @@ class PickerResults : public QVSingleSelectControllerDelegate, public QVDateCont
     }
 
     std::shared_ptr<ui::PopoverController> popover_;
+    std::weak_ptr<ui::ViewController> over_;
+    base::Subscription turnObservation_;
 };
 
 std::shared_ptr<PickerResults> pickerResults() {
@@ -149,44 +177,37 @@ std::shared_ptr<Picker> makeDate(const std::map<std::string, std::string>& param
     return date;
 }
 
-// A tablet's date screen in a popover of its own size, over the middle of the screen.
-void presentInPopover(const std::shared_ptr<ui::ViewController>& top,
-                      const std::shared_ptr<QVDateController>& date) {
-    auto stack = std::make_shared<ui::NavigationController>(date);
-    auto popover = std::make_shared<ui::PopoverController>(stack);
-    // The stack keeps the status bar's band above its bar wherever it shows.
-    const gfx::Size size = date->preferredContentSize();
-    const double bars = ui::Application::shared().statusBarHeight() + ui::NavigationBar::kHeight;
-    popover->setPopoverContentSize({size.width, size.height + bars});
-    popover->didDismiss = [](const std::shared_ptr<ui::PopoverController>&) {
-        pickerResults()->setPopover(nullptr);
-    };
-    pickerResults()->setPopover(popover);
-    const gfx::Rect area = top->view()->bounds();
-    const double height = popover->popoverContentSize().height;
-    popover->presentPopoverFromRect({area.midX(), area.midY() - height / 2, 0, 0}, top->view(),
-                                    true);
+// A tablet's list is as large as its rows at the date screen's width.
+std::shared_ptr<QVViewController> sizedForPopover(
+    const std::shared_ptr<QVSingleSelectController>& select) {
+    const auto& view = select->view();
+    view->setFrame({0, 0, ui::PopoverController::kDefaultWidth, view->frame().height()});
+    view->layoutIfNeeded();
+    select->setPreferredContentSize(
+        {ui::PopoverController::kDefaultWidth, select->tableView()->contentSize().height});
+    return select;
 }
 
-// "select": the strings of "items" (comma-separated), "index" marked; "date": a date screen.
+// "select": the strings of "items" (comma-separated), "index" marked; "date": a date screen. On a
+// tablet either comes in a popover of its size, on a phone over the whole screen.
 void presentPicker(const std::string& what, const std::map<std::string, std::string>& params) {
     auto top = topScreen();
     if (!top) {
         LOG_WARNING("qv link: no screen to show a picker over");
         return;
     }
-    const bool pad = ui::Device::current().isPad();
-    std::shared_ptr<QVViewController> picker;
-    if (what == "select") {
-        picker = pad ? std::shared_ptr<QVViewController>(
-                           makeSelect<QVSingleSelectController_iPad>(params))
-                     : makeSelect<QVSingleSelectController_iPhone>(params);
-    } else if (pad) {
-        presentInPopover(top, makeDate<QVDateController_iPad>(params));
+    if (ui::Device::current().isPad()) {
+        pickerResults()->showInPopover(
+            top, what == "select"
+                     ? sizedForPopover(makeSelect<QVSingleSelectController_iPad>(params))
+                     : makeDate<QVDateController_iPad>(params));
         return;
-    } else {
-        picker = makeDate<QVDateController_iPhone>(params);
     }
+    std::shared_ptr<QVViewController> picker;
+    if (what == "select")
+        picker = makeSelect<QVSingleSelectController_iPhone>(params);
+    else
+        picker = makeDate<QVDateController_iPhone>(params);
     top->presentViewController(std::make_shared<ui::NavigationController>(picker), true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SystemTexts.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -67,8 +68,8 @@ void QVSingleSelectController::loadView() {
     const auto& root = viewIfLoaded();
     table_->setFrame(root->bounds());
     root->addSubview(table_);
-    addRightStandardNavigationButtonWithText("Done");
-    addLeftStandardNavigationButtonWithText("Cancel");
+    addRightStandardNavigationButtonWithText(ui::systemText("Done"));
+    addLeftStandardNavigationButtonWithText(ui::systemText("Cancel"));
 }
 
 void QVSingleSelectController::viewDidLoad() {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "platform/base/UserDefaults.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -132,8 +135,8 @@ TEST(QVDateControllerTest, DoneReportsThePickedDate) {
 }
 
 // The date link opens the device's class: on a tablet the tablet's, whole in a popover of its
-// picker's size in the middle of the window; on a phone the phone's over the whole screen. Done
-// closes it and tells the date.
+// picker's size and its bar in the middle of the window; on a phone the phone's over the whole
+// screen. Done closes it and tells the date.
 TEST(QVLibraryLinksTest, DateScreenIsTheDevicesOwn) {
     struct Case {
         const char* name;
@@ -143,7 +146,7 @@ TEST(QVLibraryLinksTest, DateScreenIsTheDevicesOwn) {
     };
     const Case cases[] = {
         {"phone", false, {0, 64, 320, 216}, 1},
-        {"tablet", true, {224, 436, 320, 216}, 0},
+        {"tablet", true, {224, 426, 320, 216}, 0},
     };
     QVLibraryLinks::registerTerminalLinks("corvana");
     for (const auto& c : cases) {
@@ -179,6 +182,106 @@ TEST(QVLibraryLinksTest, DateScreenIsTheDevicesOwn) {
                         .empty());
         EXPECT_TRUE(driver.tap("OK"));
         ui::TestDriver::advance(1);
+    }
+}
+
+// The popover's panel and the bar in it, in the window.
+struct ShownPopover {
+    gfx::Rect panel;
+    gfx::Rect bar;
+};
+
+std::optional<ShownPopover> shownPopover(ui::Window& window) {
+    for (const auto& sub : window.subviews()) {
+        auto placement = ui::PopoverController::placementOf(*sub);
+        if (!placement) continue;
+        ui::TestDriver driver(sub);
+        auto bars = driver.findAll([](const ui::View& v) {
+            return dynamic_cast<const ui::NavigationBar*>(&v) != nullptr;
+        });
+        if (bars.empty()) return std::nullopt;
+        return ShownPopover{placement->panel,
+                            bars[0]->convertRectToView(bars[0]->bounds(), &window)};
+    }
+    return std::nullopt;
+}
+
+// On a tablet both pickers come in a popover as large as the picker and its bar, with no band
+// above the bar, in the middle of the window: again after each turn, either way round.
+TEST(QVLibraryLinksTest, TabletPickersStayInTheMiddleThroughTurns) {
+    struct Case {
+        const char* name;
+        const char* link;
+        double pickerHeight;  // under the bar; none: as tall as the list's rows
+    };
+    const Case cases[] = {
+        {"date", "corvana://qv/date?start=86400", 216},
+        {"select", "corvana://qv/select?items=Kilograms,Pounds,Stones&index=1", 0},
+    };
+    QVLibraryLinks::registerTerminalLinks("corvana");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::Device::current().setPad();
+        auto window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        window->setRootViewController(std::make_shared<ui::ViewController>());
+        window->makeKeyAndVisible();
+        ASSERT_TRUE(ui::TerminalLinks::open(c.link));
+        ui::TestDriver::advance(1);
+        ui::TestDriver driver;
+        double height = c.pickerHeight;
+        if (height == 0) {
+            auto tables = driver.findAll([](const ui::View& v) {
+                return dynamic_cast<const ui::TableView*>(&v) != nullptr;
+            });
+            ASSERT_EQ(tables.size(), 1u);
+            auto& table = static_cast<ui::TableView&>(*tables[0]);
+            height = table.contentSize().height;
+            EXPECT_LT(height, 3 * 44 + 100) << "three rows and the grouped margins";
+            EXPECT_EQ(table.frame().height(), height) << "every row shows";
+        }
+        for (int turn = 0; turn < 3; ++turn) {
+            SCOPED_TRACE(turn);
+            const auto shown = shownPopover(*window);
+            ASSERT_TRUE(shown);
+            EXPECT_EQ(shown->panel.size, (gfx::Size{320, height + ui::NavigationBar::kHeight}));
+            EXPECT_EQ(shown->panel.center(), window->bounds().center());
+            EXPECT_EQ(shown->bar.y(), shown->panel.y()) << "no band above the bar";
+            window->rotate();
+            ui::TestDriver::advance(1);
+        }
+        EXPECT_TRUE(driver.tap("Cancel"));
+        ui::TestDriver::advance(1);
+        EXPECT_FALSE(shownPopover(*window));
+    }
+}
+
+// Their buttons speak the device's language, as the system's own screens do.
+TEST(QVPickersTest, ButtonsInTheDevicesLanguage) {
+    struct Case {
+        const char* language;
+        const char* done;
+        const char* cancel;
+    };
+    const Case cases[] = {
+        {"en", "Done", "Cancel"},
+        {"de", "Fertig", "Abbrechen"},
+        {"ru", "Готово", "Отмена"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        (void)base::UserDefaults::standard()->set(base::UserDefaults::kAppleLanguagesKey,
+                                                  base::Value::array({c.language}));
+        for (std::shared_ptr<ui::ViewController> picker :
+             {std::shared_ptr<ui::ViewController>(std::make_shared<QVDateController_iPhone>()),
+              std::shared_ptr<ui::ViewController>(QVSingleSelectController::create())}) {
+            SCOPED_TRACE(picker->className());
+            auto window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+            window->setRootViewController(ui::NavigationController::create(picker));
+            window->makeKeyAndVisible();
+            ui::TestDriver driver;
+            EXPECT_TRUE(driver.find(c.done));
+            EXPECT_TRUE(driver.find(c.cancel));
+        }
     }
 }
 

@@ -12,8 +12,6 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Image.h"
-#include "platform/svc/PhotoLibrary.h"
-#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
@@ -23,11 +21,11 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopupPresenter.h"
 #include "qv/QVFacebook.h"
-#include "qv/QVUIImageAdditions.h"
 #include "social/core/QVSPhoto.h"
 #include "social/core/QVSUser.h"
 #include "social/frame/QVSocialCustomization.h"
 #include "social/frame/QVSocialFlow.h"
+#include "social/screens/QVSCaptureController.h"
 #include "social/screens/QVSUploadProgressView.h"
 
 namespace {
@@ -81,43 +79,8 @@ void DXShareServices::showLogin(const std::shared_ptr<ui::ViewController>&,
 
 void DXShareServices::captureImage(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
                                    Capture completion) {
-    // No camera here: the albums are the one source, offered when they hold photos.
-    auto library = std::make_shared<svc::PhotoLibrary>();
-    auto urls = library->assetURLs();
-    std::vector<std::string> sources;
-    if (!urls.empty()) sources.push_back(shareText(kPhotoAlbumsKey));
-    auto sheet =
-        std::make_shared<ui::ActionSheet>("", nullptr, shareText("txt_cancel"), "", sources);
-    auto album = base::bindWeak(from, [library, urls, size, completion](ui::ViewController& p) {
-        showAlbum(p.shared_from_this(), library, urls, size, completion);
-    });
-    sheet->setHandler([album](ui::ActionSheet& s, int index) {
-        if (index != s.cancelButtonIndex()) album();
-    });
-    sheet->showInView(from->view());
-}
-
-void DXShareServices::showAlbum(const std::shared_ptr<ui::ViewController>& from,
-                                const std::shared_ptr<svc::PhotoLibrary>& library,
-                                const std::vector<std::string>& urls, gfx::Size size,
-                                Capture completion) {
-    std::vector<std::string> names;
-    for (const auto& url : urls)
-        names.push_back(svc::PhotoLibrary::fileNameOfURL(url).value_or(url));
-    auto album = std::make_shared<ui::ActionSheet>(shareText(kPhotoAlbumsKey), nullptr,
-                                                   shareText("txt_cancel"), "", names);
-    album->setHandler([library, urls, size, completion](ui::ActionSheet& s, int index) {
-        if (index == s.cancelButtonIndex() || index < 0 ||
-            static_cast<std::size_t>(index) >= urls.size())
-            return;
-        QVUIImageAdditions::processImageWithURL(urls[static_cast<std::size_t>(index)],
-                                                gfx::Rect::null(), size, library,
-                                                [completion](std::shared_ptr<gfx::Image> image) {
-                                                    if (image && completion)
-                                                        completion(std::move(image));
-                                                });
-    });
-    album->showInView(from->view());
+    // The social library's capture sheet: the camera when there is one, the albums, Cancel.
+    QVSCaptureController::captureImageFromController(from, size, false, std::move(completion));
 }
 
 void DXShareServices::uploadPhoto(const base::Data& jpeg, const std::string& comment,

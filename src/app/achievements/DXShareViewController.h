@@ -21,9 +21,6 @@ namespace gfx {
 class Image;
 }
 class QVSUploadProgressView;
-namespace svc {
-class PhotoLibrary;
-}
 namespace ui {
 class Button;
 class ImageView;
@@ -38,9 +35,9 @@ class ShareViewControllerDelegate {
 };
 
 // What the share-result screen uses of the social library: sign-in, photo capture, the upload,
-// the current user and the Facebook post. The default goes to the installed social flow,
-// QVSPhoto's upload, QVSUser and QVFacebook's photo upload; its capture offers the photo albums
-// (svc::PhotoLibrary) in action sheets. Tests install recording doubles.
+// the current user and the Facebook post. The default goes to the installed social flow, the
+// social library's capture sheet, QVSPhoto's upload, QVSUser and QVFacebook's photo upload. Tests
+// install recording doubles.
 class DXShareServices {
   public:
     using Capture = std::function<void(std::shared_ptr<gfx::Image>)>;
@@ -72,14 +69,6 @@ class DXShareServices {
     virtual void publishPost(const std::shared_ptr<gfx::Image>& photo, const std::string& imageId,
                              const std::string& username, const std::string& message, bool force,
                              PostCompletion completion);
-
-    static constexpr const char* kPhotoAlbumsKey = "txt_photoAlbums";
-
-  private:
-    // The album's photos by name; the picked one is processed to `size`.
-    static void showAlbum(const std::shared_ptr<ui::ViewController>& from,
-                          const std::shared_ptr<svc::PhotoLibrary>& library,
-                          const std::vector<std::string>& urls, gfx::Size size, Capture completion);
 };
 
 // The share-result screen after a workout with every exercise done: a photo from the camera or

@@ -65,18 +65,21 @@ void ActivityViewController::loadView() {
     root->addSubview(panel_);
     setView(root);
     layoutSheet();
-    // In a popover (a tablet) the sheet is as high as its panel at the popover's width.
+    // In a popover (a tablet) the sheet is as high as its panel at the popover's width: the
+    // panel just laid out when that is the screen's width (a phone's).
     const double popoverWidth = ui::PopoverController::kDefaultWidth;
-    setPreferredContentSize(
-        {popoverWidth, panelHeight(popoverWidth - 2 * kSheetMargin) + 2 * kSheetMargin});
+    const double inner = popoverWidth - 2 * kSheetMargin;
+    const double height = laidOut_.width == popoverWidth ? laidOutPanelHeight_
+                                                         : panelHeight(inner, itemsPreview(inner));
+    setPreferredContentSize({popoverWidth, height + 2 * kSheetMargin});
 }
 
 int ActivityViewController::tilesPerRow(double inner) {
     return std::max(1, int(inner / kTileWidth));
 }
 
-double ActivityViewController::panelHeight(double inner) const {
-    const auto preview = itemsPreview(inner);
+double ActivityViewController::panelHeight(double inner,
+                                           const std::shared_ptr<ui::View>& preview) const {
     const int perRow = tilesPerRow(inner);
     const int rows = (int(offeredActivityTypes().size()) + perRow - 1) / perRow;
     return (preview ? preview->frame().maxY() : 0) + rows * kTileHeight + 20;
@@ -99,7 +102,8 @@ void ActivityViewController::layoutSheet() {
     const double inner = size.width - 2 * kSheetMargin;
     for (const auto& old : std::vector(panel_->subviews())) old->removeFromSuperview();
     double y = 0;
-    if (auto preview = itemsPreview(inner)) {
+    const auto preview = itemsPreview(inner);
+    if (preview) {
         panel_->addSubview(preview);
         y = preview->frame().maxY();
     }
@@ -111,7 +115,8 @@ void ActivityViewController::layoutSheet() {
         const double top = y + double(int(i) / perRow) * kTileHeight + 10;
         panel_->addSubview(activityTile(offered[i], {x, top, kTileWidth, kTileHeight}));
     }
-    const double height = panelHeight(inner);
+    const double height = panelHeight(inner, preview);
+    laidOutPanelHeight_ = height;
     if (!fullScreen) {
         panel_->setFrame({kSheetMargin, kSheetMargin, inner, height});
         return;

@@ -55,6 +55,11 @@ class ActivityViewController : public ui::ViewController {
     void performActivity(const std::string& type);
     void cancel();
 
+  protected:
+    // What is shared, laid out at a width (none when nothing is): built once for each width the
+    // sheet is measured or laid out at.
+    virtual std::shared_ptr<ui::View> itemsPreview(double width) const;
+
   private:
     static constexpr double kSheetMargin = 8;
     static constexpr double kCornerRadius = 12;
@@ -66,9 +71,8 @@ class ActivityViewController : public ui::ViewController {
     // Places the sheet for the view's size: rebuilt when the size changed.
     void layoutSheet();
     static int tilesPerRow(double inner);
-    // The panel's height at an inner width: what is shared, then the rows of tiles.
-    double panelHeight(double inner) const;
-    std::shared_ptr<ui::View> itemsPreview(double width) const;
+    // The panel's height at an inner width below what is shared: the rows of tiles.
+    double panelHeight(double inner, const std::shared_ptr<ui::View>& preview) const;
     std::shared_ptr<ui::View> activityTile(const std::string& type, gfx::Rect frame);
     void addAction(ui::Button& button, std::function<void(ActivityViewController&)> action);
 
@@ -79,6 +83,7 @@ class ActivityViewController : public ui::ViewController {
     std::shared_ptr<ui::Button> cancel_;
     std::shared_ptr<ui::View> panel_;
     gfx::Size laidOut_;
+    double laidOutPanelHeight_ = 0;
 };
 
 }  // namespace svc

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/ui/Application.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/TransitionQueue.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 namespace ui {
 
@@ -23,6 +25,9 @@ class NavigationRootView : public View {
     void layoutSubviews() override {
         if (layout_) layout_();
     }
+    // Put in a new place (a popover, a sheet, back after a cover), it lays out there: the band
+    // above its bar depends on where it lies.
+    void didMoveToSuperview() override { setNeedsLayout(); }
 
   private:
     std::function<void()> layout_;
@@ -83,6 +88,12 @@ void NavigationController::loadView() {
     root->addSubview(container_);
     root->addSubview(bar_);
     setView(root);
+    // The band comes and goes with the status bar, also while the stack is covered or turned.
+    statusBarObservation_ = base::NotificationCenter::defaultCenter().addObserver(
+        Application::kDidChangeStatusBarFrameNotification,
+        base::bindWeak(this, [](NavigationController& self) {
+            if (const auto& shown = self.viewIfLoaded()) shown->setNeedsLayout();
+        }));
     if (auto top = topViewController()) {
         top->view()->setFrame(contentFrame());
         container_->addSubview(top->view());
@@ -94,15 +105,24 @@ gfx::Rect NavigationController::contentFrame() {
     auto v = view();
     gfx::Rect b = v->bounds();
     if (barHidden_) return {0, 0, b.width(), b.height()};
-    double top = Application::shared().statusBarHeight() + NavigationBar::kHeight;
+    double top = statusBand() + NavigationBar::kHeight;
     return {0, top, b.width(), std::max(0.0, b.height() - top)};
+}
+
+double NavigationController::statusBand() {
+    const double height = Application::shared().statusBarHeight();
+    auto v = view();
+    auto window = v->window();
+    if (!window) return height;
+    const double top = v->convertRectToView(v->bounds(), window.get()).y();
+    return std::clamp(height - top, 0.0, height);
 }
 
 void NavigationController::layoutContent() {
     if (!container_ || !bar_) return;
     gfx::Rect b = view()->bounds();
     container_->setFrame(b);
-    bar_->setFrame({0, Application::shared().statusBarHeight(), b.width(), NavigationBar::kHeight});
+    bar_->setFrame({0, statusBand(), b.width(), NavigationBar::kHeight});
     bar_->setHidden(barHidden_);
     bar_->setNeedsLayout();
     gfx::Rect content = contentFrame();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/Subscription.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/ui/ViewController.h"
 
@@ -61,6 +62,9 @@ class NavigationController : public ViewController {
     void loadView() override;
     // Where the screens' views go, below the bar.
     gfx::Rect contentFrame();
+    // The status bar's band above the bar: the part of the status bar the stack's view lies under
+    // (none in a popover or a sheet away from the window's top; all of it before it is shown).
+    double statusBand();
 
   protected:
     std::vector<std::shared_ptr<ViewController>> appearanceChildren() const override;
@@ -81,6 +85,7 @@ class NavigationController : public ViewController {
     bool barHidden_ = false;
     int transitioning_ = 0;
     std::weak_ptr<NavigationControllerDelegate> delegate_;
+    base::Subscription statusBarObservation_;
 };
 
 }  // namespace ui

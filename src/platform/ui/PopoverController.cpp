@@ -48,6 +48,13 @@ gfx::Rect placeBeside(const gfx::Rect& anchor, gfx::Size size, const gfx::Rect& 
     return {x, std::clamp(anchor.maxY(), 0.0, bounds.height() - height), width, height};
 }
 
+// In the middle of the window, kept inside it.
+gfx::Rect placeInMiddle(gfx::Size size, const gfx::Rect& bounds) {
+    const double width = std::min(size.width, bounds.width());
+    const double height = std::min(size.height, bounds.height());
+    return {(bounds.width() - width) / 2, (bounds.height() - height) / 2, width, height};
+}
+
 }  // namespace
 
 PopoverController::PopoverController(std::shared_ptr<ViewController> content)
@@ -73,7 +80,8 @@ void PopoverController::presentPopoverFromRect(const gfx::Rect& rect,
     shade_->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
     auto contentView = content_->view();
     const gfx::Size size = popoverContentSize();
-    const gfx::Rect frame = placeBeside(anchor, size, bounds);
+    const gfx::Rect frame =
+        rect == gfx::Rect{} ? placeInMiddle(size, bounds) : placeBeside(anchor, size, bounds);
     const double width = frame.width(), height = frame.height();
     // A content view with a clear background still shows as a panel over the screen.
     container_ = std::make_shared<View>(frame);
@@ -122,7 +130,8 @@ std::optional<PopoverController::Placement> PopoverController::placementOf(const
     const auto& panel = shade.subviews().front();
     Placement placement{panel->convertRectToView(panel->bounds(), window.get()), {}, nullptr, {}};
     if (auto anchor = shown->anchorView.lock(); anchor && anchor->window() == window) {
-        placement.anchor = anchor->convertRectToView(shown->anchorRect, window.get());
+        if (shown->anchorRect != gfx::Rect{})
+            placement.anchor = anchor->convertRectToView(shown->anchorRect, window.get());
         placement.anchorView = anchor;
         const gfx::Rect bounds = window->bounds();
         const gfx::Size size = placement.panel.size;

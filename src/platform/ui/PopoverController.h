@@ -31,7 +31,8 @@ class PopoverController : public std::enable_shared_from_this<PopoverController>
     gfx::Size popoverContentSize() const;
     void setPopoverContentSize(gfx::Size size) { size_ = size; }
 
-    // Shows the content below `rect` (in `view`'s coordinates), kept inside the window.
+    // Shows the content below `rect` (in `view`'s coordinates), kept inside the window; the zero
+    // rectangle shows it in the middle of the window.
     void presentPopoverFromRect(const gfx::Rect& rect, const std::shared_ptr<View>& view,
                                 bool animated);
     void dismissPopoverAnimated(bool animated);
@@ -48,9 +49,10 @@ class PopoverController : public std::enable_shared_from_this<PopoverController>
     void dismissByUser();
 
     // Where a shown popover lies, given the view that covers the window while it shows: its
-    // panel, the rectangle it was shown from as that lies now, and where a popover of the
-    // panel's size shown from there now would lie, in the window (an empty rectangle stands for
-    // the window's middle: such a popover lies in the middle).
+    // panel, the rectangle it was shown from as that lies now (the zero rectangle, for one
+    // shown in the window's middle, stays the zero rectangle), and where a popover of the
+    // panel's size shown from there now would lie, in the window (for an empty rectangle, in
+    // the window's middle).
     struct Placement {
         gfx::Rect panel;
         gfx::Rect anchor;

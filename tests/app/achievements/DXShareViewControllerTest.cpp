@@ -15,8 +15,10 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/Image.h"
+#include "platform/svc/Camera.h"
 #include "platform/svc/PhotoLibrary.h"
 #include "platform/svc/RecordingFacebookSession.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -30,6 +32,7 @@
 #include "qv/QVFacebook.h"
 #include "social/frame/QVSocialCustomization.h"
 #include "social/screens/QVSUploadProgressView.h"
+#include "support/PhotoSources.h"
 
 namespace {
 
@@ -442,41 +445,77 @@ TEST_F(ShareScreen, PhoneLayoutByScreenHeight) {
 
 namespace albums {
 
-// The default capture offers the photo albums of the device's library.
-TEST_F(ShareScreen, PhotoPickedFromTheAlbums) {
-    const std::string folder = base::files::join(base::files::home(), "Photos");
-    ASSERT_TRUE(base::files::createDirectories(folder).ok());
-    ASSERT_TRUE(gfx::Image::filled(gfx::Color(0, 1, 0, 1), {800, 600})
-                    ->writePng(base::files::join(folder, "beach.png"))
-                    .ok());
-    setenv(svc::PhotoLibrary::kFolderVariable, folder.c_str(), 1);
-    DXShareServices::setShared(nullptr);
-    auto screen = open();
-    ui::TestDriver driver;
+// Runs the loop (and the clock) until `done`: decoding a picture takes real time.
+bool shareWaitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 300 && !done(); ++i) {
+        base::RunLoop::main().runUntil(done, 0.1);
+        ui::TestDriver::advance(0.5);
+    }
+    return done();
+}
 
-    for (const char* step : {"Cancel", "Photo Albums", "Cancel"}) {
-        SCOPED_TRACE(step);
+// The default capture is the social library's sheet: the camera when there is one, the albums
+// and Cancel; the picked picture arrives at 612 x 612 and replaces the hint. Cancel at the sheet
+// or in the picker changes nothing.
+TEST_F(ShareScreen, PhotoFromTheSocialCaptureSheet) {
+    struct Case {
+        const char* name;
+        bool camera;
+        std::vector<std::string> sheet;
+        const char* source;  // tapped on the sheet
+        const char* pick;    // tapped in the picker; none: its Cancel
+    };
+    const Case cases[] = {
+        {"albums, cancelled at the sheet", false, {"Photo albums", "Cancel"}, "Cancel", nullptr},
+        {"albums, cancelled in the picker",
+         false,
+         {"Photo albums", "Cancel"},
+         "Photo albums",
+         nullptr},
+        {"albums", false, {"Photo albums", "Cancel"}, "Photo albums", "beach.png"},
+        {"camera", true, {"Camera", "Photo albums", "Cancel"}, "Camera", "Take Photo"},
+    };
+    DXShareServices::setShared(nullptr);
+    QVSocialCustomization::customization();  // the social look the sheet takes
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        (void)base::files::removeAll(svc::PhotoLibrary::defaultFolder());
+        svc::Camera::setPicture("");
+        testsupport::addLibraryPicture("beach.png", 800, 600);
+        if (c.camera) testsupport::setCameraPicture(640, 480);
+        auto screen = open();
+        ui::TestDriver driver;
         ASSERT_TRUE(driver.tap(driver.findByAccessibilityLabel("add photo")));
         settle();
-        if (std::string(step) == "Photo Albums") {
-            ASSERT_TRUE(driver.tap(driver.findByText("Photo Albums")));
+        auto sheets = driver.findAll(
+            [](const ui::View& v) { return dynamic_cast<const ui::ActionSheet*>(&v) != nullptr; });
+        ASSERT_EQ(sheets.size(), 1u);
+        auto& sheet = static_cast<ui::ActionSheet&>(*sheets[0]);
+        std::vector<std::string> titles;
+        for (int i = 0; i < sheet.numberOfButtons(); ++i)
+            titles.push_back(sheet.buttonTitleAtIndex(i));
+        EXPECT_EQ(titles, c.sheet);
+        ASSERT_TRUE(driver.tap(c.source));
+        settle();
+        if (std::string(c.source) != "Cancel") {
+            ASSERT_TRUE(driver.tap(c.pick ? c.pick : "Cancel"));
+            if (c.pick) {
+                ASSERT_TRUE(
+                    shareWaitFor([&] { return screen->photoImageView()->image() != nullptr; }));
+            }
             settle();
         }
-        ASSERT_TRUE(driver.tap(driver.findByText("Cancel")));
+        const auto photo = screen->photoImageView()->image();
+        EXPECT_EQ(photo != nullptr, c.pick != nullptr);
+        if (photo) {
+            EXPECT_EQ(photo->size().width * photo->scale(), DXShareViewController::kPhotoSide);
+            EXPECT_EQ(photo->size().height * photo->scale(), DXShareViewController::kPhotoSide);
+        }
+        EXPECT_EQ(screen->addPhotoLabel()->superview() == nullptr, c.pick != nullptr);
+        EXPECT_EQ(screen->presentedViewController(), nullptr) << "the picker has gone";
+        screen->didClose();
         settle();
-        EXPECT_FALSE(screen->photoImageView()->image());
     }
-
-    screen->didAddPhoto();
-    settle();
-    ASSERT_TRUE(driver.tap(driver.findByText("Photo Albums")));
-    settle();
-    ASSERT_TRUE(driver.tap(driver.findByText("beach.png")));
-    settle();
-    auto photo = screen->photoImageView()->image();
-    ASSERT_TRUE(photo);
-    EXPECT_EQ(photo->size(), (gfx::Size{612, 612}));
-    EXPECT_FALSE(screen->addPhotoLabel()->superview());
 }
 
 }  // namespace albums

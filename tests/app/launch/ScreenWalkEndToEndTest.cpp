@@ -346,9 +346,6 @@ const std::vector<KnownFault>& knownFaults() {
          "the form's six rows under its picture take more than the short phone's room"},
         {"builder", "*", kPhone35, "cuts its last row",
          "the catalogue's fifth row lies under the chosen list's bar on the short phone"},
-        {"date choice turned", "*", kTablets, "away from where it is shown from now",
-         "the date popover is shown again from the window's middle after a turn by a change of "
-         "its own"},
     };
     return faults;
 }

@@ -28,11 +28,19 @@ TEST(ShareEndToEnd, PhotoFromTheAlbumsAndShareWhileSignedOut) {
     testsupport::ContentPeer content;
     ASSERT_NO_FATAL_FAILURE(content.start(home));
     testsupport::ScriptRun app;
-    app.environment = {content.environment(),
-                       testsupport::photoLibrary(home, {{"beach.png", {900, 600}}})};
+    const std::string library = testsupport::photoLibrary(home, {{"beach.png", {900, 600}}});
+    const std::string camera =
+        "CORVANA_CAMERA_PICTURE=" + (fs::path(home.string() + "-photos") / "beach.png").string();
+    app.environment = {content.environment(), library, camera};
     app.limit = std::chrono::seconds(120);
     ASSERT_NO_FATAL_FAILURE(app.run(home, "share_result.script"));
     const std::string& transcript = app.transcript;
+    // "add photo" brought the social library's capture sheet: the camera, the albums, Cancel.
+    const auto sheet = transcript.find("> expect Camera");
+    ASSERT_NE(sheet, std::string::npos);
+    const std::string offered = shareScreenBefore(transcript, sheet);
+    for (const char* source : {"title=\"Camera\"", "title=\"Photo albums\"", "title=\"Cancel\""})
+        EXPECT_NE(offered.find(source), std::string::npos) << source << "\n" << offered;
     // The album offered the photo, which then filled the photo area.
     EXPECT_NE(transcript.find("title=\"beach.png\""), std::string::npos);
     EXPECT_NE(transcript.find("ImageView 'photoImageView' (20,80 280x280) image="),

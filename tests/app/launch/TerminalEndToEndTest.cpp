@@ -109,7 +109,7 @@ TEST(TerminalEndToEnd, ATapUnderTheShareSheetNamesItAndBackClosesIt) {
     ASSERT_NE(next, std::string::npos);
     const auto after = transcript.find("\n> ", next);
     const std::string screen = transcript.substr(next, after - next);
-    EXPECT_EQ(screen.find("Photo Albums"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Photo albums"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Share your result"), std::string::npos) << screen;
     // The home list, top to bottom.
     auto titles = tileTitles(transcript);

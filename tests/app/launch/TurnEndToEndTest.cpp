@@ -1,7 +1,8 @@
 // End to end: what floats over a screen, turned while it is up on a tablet (the activity share
 // popup with its sheet's popover, the pause screen's exercise info, the share result, the first
 // achievement, the log viewer, the profile editor's birthday popover in the social panel, the
-// share screen with the keyboard up), and the share screen on the small phone. Each is checked
+// share screen with the keyboard up, the library's date screen and selection list, a photo and a
+// photo upload over the feed), and the share screen on the small phone. Each is checked
 // by the terminal's `check`, its geometry read from the screen text, and its pictures written to
 // <build>/turn-pictures/<device>/.
 #include <gtest/gtest.h>
@@ -210,6 +211,67 @@ TEST(TurnEndToEnd, SmallPhoneShareScreenKeepsRoomForTheComment) {
     const auto comment = windowFrame(screen, "'commentView'");
     ASSERT_TRUE(comment) << screen;
     EXPECT_GE(comment->height(), 60) << screen;
+}
+
+// The library's pickers on a tablet in German: each in a popover of its size in the middle of the
+// window, turned or not, its bar at the panel's top and its buttons in German.
+TEST(TurnEndToEnd, LibraryPickersStayInTheMiddleInTheDevicesLanguage) {
+    const fs::path home = std::getenv("CORVANA_HOME");
+    testsupport::ContentPeer content;
+    ASSERT_NO_FATAL_FAILURE(content.start(home));
+    TurnRun turn;
+    turn.app.environment = {content.environment(), "LANGUAGE=de"};
+    ASSERT_NO_FATAL_FAILURE(turn.run("turn_pickers.script", "tablet"));
+    const std::string& transcript = turn.app.transcript;
+    turn.expectChecksOk({"date", "date turned", "date upright again", "select", "select turned"});
+    struct Case {
+        const char* check;
+        gfx::Rect window;
+    };
+    const Case cases[] = {
+        {"date", {0, 0, 768, 1024}},
+        {"date turned", {0, 0, 1024, 768}},
+        {"date upright again", {0, 0, 768, 1024}},
+        {"select", {0, 0, 768, 1024}},
+        {"select turned", {0, 0, 1024, 768}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.check);
+        const std::string screen = screenAtCheck(transcript, c.check);
+        const auto popover = popoverFrame(screen);
+        const auto bar = windowFrame(screen, "title=\"Fertig\"", 1);
+        ASSERT_TRUE(popover && bar) << screen;
+        EXPECT_EQ(popover->center(), c.window.center()) << screen;
+        EXPECT_EQ(bar->y(), popover->y()) << "no band above the bar\n" << screen;
+        EXPECT_TRUE(windowFrame(screen, "title=\"Abbrechen\"")) << screen;
+        EXPECT_EQ(screen.find("title=\"Done\""), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("title=\"Cancel\""), std::string::npos) << screen;
+    }
+    // The list is as tall as its three rows and the bar, far from the window's height.
+    const auto list = popoverFrame(screenAtCheck(transcript, "select"));
+    ASSERT_TRUE(list);
+    EXPECT_LT(list->height(), 300);
+}
+
+// On the turned tablet a photo, and then a photo upload, turned twice while open and closed, leave
+// the feed's bar below the status bar.
+TEST(TurnEndToEnd, TheFeedKeepsItsStatusBandAfterACoverTurnedTwice) {
+    const fs::path home = std::getenv("CORVANA_HOME");
+    testsupport::CrmPeers peers;
+    ASSERT_NO_FATAL_FAILURE(peers.start(home, testsupport::launchData() / "crm_settings.json"));
+    TurnRun turn;
+    turn.app.environment = peers.environment;
+    turn.app.environment.push_back(testsupport::photoLibrary(home, {{"beach.png", {900, 600}}}));
+    ASSERT_NO_FATAL_FAILURE(turn.run("turn_feed.script", "tablet"));
+    const std::string& transcript = turn.app.transcript;
+    turn.expectChecksOk({"feed", "feed after the photo", "feed after the upload"});
+    for (const char* name : {"feed", "feed after the photo", "feed after the upload"}) {
+        SCOPED_TRACE(name);
+        const std::string screen = screenAtCheck(transcript, name);
+        const auto bar = windowFrame(screen, "'feedButton'", 2);
+        ASSERT_TRUE(bar) << screen;
+        EXPECT_EQ(*bar, (gfx::Rect{0, 20, 1024, 44})) << screen;
+    }
 }
 
 }  // namespace

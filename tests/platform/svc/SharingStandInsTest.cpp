@@ -297,6 +297,42 @@ TEST(ActivitySheet, InAPopoverItIsAsHighAsItsPanel) {
     device.setPhone();
 }
 
+// Loading the sheet builds what it shares once for each width it needs: the screen's, and the
+// popover's where that differs (a tablet); the popover's height is the same either way.
+TEST(ActivitySheet, BuildsItsPreviewOnceForEachWidth) {
+    struct CountingSheet : svc::ActivityViewController {
+        using ActivityViewController::ActivityViewController;
+        std::shared_ptr<ui::View> itemsPreview(double width) const override {
+            widths.push_back(width);
+            return ActivityViewController::itemsPreview(width);
+        }
+        mutable std::vector<double> widths;
+    };
+    struct Case {
+        const char* name;
+        bool pad;
+        std::vector<double> widths;
+    };
+    const Case cases[] = {
+        {"phone", false, {304}},
+        {"tablet", true, {752, 304}},
+    };
+    std::vector<double> heights;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& device = ui::Device::current();
+        c.pad ? device.setPad() : device.setPhone();
+        auto sheet = std::make_shared<CountingSheet>(
+            base::Array{"Work out with me", "https://web.example/og"});
+        sheet->setValueForKey("Corvana", "subject");
+        sheet->view();
+        EXPECT_EQ(sheet->widths, c.widths);
+        heights.push_back(sheet->preferredContentSize().height);
+    }
+    EXPECT_EQ(heights[0], heights[1]);
+    ui::Device::current().setPhone();
+}
+
 // On a tablet the composer shows in a sheet narrower than the screen: its buttons and fields
 // stay inside it.
 TEST(MailComposer, FitsTheSheetItIsShownIn) {

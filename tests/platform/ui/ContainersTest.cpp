@@ -7,6 +7,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PanGestureRecognizer.h"
@@ -255,6 +256,83 @@ TEST(Popover, TakesItsContentsPreferredSize) {
         EXPECT_EQ(popover->contentFrame().size, c.shown);
         EXPECT_EQ(content->view()->frame().size, c.shown);
         popover->dismissPopoverAnimated(false);
+    }
+}
+
+// Shown from the zero rectangle, a popover lies in the middle of the window, whole, and its
+// placement names no anchor.
+TEST(Popover, TheZeroRectangleShowsItInTheMiddleOfTheWindow) {
+    struct Case {
+        const char* name;
+        gfx::Rect window;
+        gfx::Size size;
+        gfx::Rect shown;
+    };
+    const Case cases[] = {
+        {"upright", {0, 0, 768, 1024}, {320, 260}, {224, 382, 320, 260}},
+        {"turned", {0, 0, 1024, 768}, {320, 260}, {352, 254, 320, 260}},
+        {"larger than the window", {0, 0, 320, 480}, {400, 600}, {0, 0, 320, 480}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto host = std::make_shared<Counting>();
+        auto window = std::make_shared<Window>(c.window);
+        window->setRootViewController(host);
+        window->makeKeyAndVisible();
+        auto popover = std::make_shared<PopoverController>(std::make_shared<Counting>());
+        popover->setPopoverContentSize(c.size);
+        popover->presentPopoverFromRect({}, host->view(), false);
+        EXPECT_EQ(popover->contentFrame(), c.shown);
+        const auto& shade = window->subviews().back();
+        auto placement = PopoverController::placementOf(*shade);
+        ASSERT_TRUE(placement);
+        EXPECT_EQ(placement->panel, c.shown);
+        EXPECT_EQ(placement->anchor, gfx::Rect{});
+        popover->dismissPopoverAnimated(false);
+    }
+}
+
+// A stack keeps the status bar's band above its bar only where its view lies under the status
+// bar: over the whole window, not in a popover nor in a sheet in the middle of a tablet.
+TEST(StatusBand, OnlyWhereTheStackLiesUnderTheStatusBar) {
+    enum class Shown { Window, Popover, Sheet };
+    struct Case {
+        const char* name;
+        Shown shown;
+        double band;
+    };
+    const Case cases[] = {
+        {"the window's root", Shown::Window, 20},
+        {"in a popover", Shown::Popover, 0},
+        {"in a form sheet", Shown::Sheet, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Device::current().setPad();
+        auto host = std::make_shared<Counting>();
+        auto window = std::make_shared<Window>(Device::current().screenBounds());
+        window->setRootViewController(host);
+        window->makeKeyAndVisible();
+        auto stack = NavigationController::create(std::make_shared<Counting>());
+        std::shared_ptr<PopoverController> popover;
+        if (c.shown == Shown::Window) {
+            window->setRootViewController(stack);
+        } else if (c.shown == Shown::Popover) {
+            popover = std::make_shared<PopoverController>(stack);
+            popover->setPopoverContentSize({320, 260});
+            popover->presentPopoverFromRect({}, host->view(), false);
+        } else {
+            stack->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+            host->presentViewController(stack, false);
+        }
+        window->layoutIfNeeded();
+        const gfx::Rect shownAt =
+            stack->view()->convertRectToView(stack->view()->bounds(), window.get());
+        auto bar = stack->navigationBar();
+        const gfx::Rect barAt = bar->convertRectToView(bar->bounds(), window.get());
+        EXPECT_EQ(barAt.y() - shownAt.y(), c.band);
+        EXPECT_EQ(stack->topViewController()->view()->frame().y(), c.band + NavigationBar::kHeight);
+        if (popover) popover->dismissPopoverAnimated(false);
     }
 }
 

@@ -2,6 +2,7 @@
 // and rotating the device under a tree of screens.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 #include "platform/base/RunLoop.h"
@@ -365,5 +366,65 @@ TEST(Rotation, TheTerminalRotatesAndStartsATabletInLandscape) {
     EXPECT_EQ(Device::current().screenSize(), (gfx::Size{768, 1024}));
     EXPECT_EQ(screen->view()->frame().size, (gfx::Size{768, 1024}));
 }
+
+namespace statusband {
+
+// Hides the status bar while the window stands upright, as the social container's panel does.
+struct PortraitHider : ViewController {
+    PortraitHider() : ViewController(std::string()) {}
+    void willAnimateRotationToInterfaceOrientation(unsigned o, double) override {
+        Application::shared().setStatusBarHidden(o == InterfaceOrientation::Portrait);
+    }
+};
+
+double barTop(NavigationController& stack) {
+    auto bar = stack.navigationBar();
+    return bar->convertRectToView(bar->bounds(), stack.view()->window().get()).y();
+}
+
+// A stack laid out while the status bar was away takes its band back when the bar returns: under
+// a cover turned twice on a tablet (the cover hides the bar while upright), or in plain sight.
+TEST(Rotation, AStackShownAgainLaysOutForTheStatusBarOfNow) {
+    struct Case {
+        const char* name;
+        std::optional<ModalPresentationStyle> cover;  // none: the bar hides and shows untouched
+    };
+    const Case cases[] = {
+        {"under a full-screen cover turned twice", ModalPresentationStyle::FullScreen},
+        {"under a cover over the full screen turned twice", ModalPresentationStyle::OverFullScreen},
+        {"the status bar hidden and shown", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(TerminalFrontEnd::applyDevice("tablet landscape"));
+        Application::shared().setStatusBarHidden(false);
+        auto stack = NavigationController::create(std::make_shared<ViewController>(std::string()));
+        auto window = std::make_shared<Window>(Device::current().screenBounds());
+        window->setRootViewController(stack);
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+        EXPECT_EQ(barTop(*stack), 20);
+        if (c.cover) {
+            auto cover = std::make_shared<PortraitHider>();
+            cover->setModalPresentationStyle(*c.cover);
+            stack->presentViewController(cover, false);
+            window->rotate();
+            window->rotate();
+            stack->dismissViewControllerAnimated(false);
+        } else {
+            Application::shared().setStatusBarHidden(true);
+            window->layoutIfNeeded();
+            EXPECT_EQ(barTop(*stack), 0) << "no band without the status bar";
+            Application::shared().setStatusBarHidden(false);
+        }
+        window->layoutIfNeeded();
+        EXPECT_FALSE(Application::shared().isStatusBarHidden());
+        EXPECT_EQ(window->frame().size, (gfx::Size{1024, 768}));
+        EXPECT_EQ(barTop(*stack), 20);
+        EXPECT_EQ(stack->topViewController()->view()->frame().y(), 64);
+    }
+}
+
+}  // namespace statusband
 
 }  // namespace
