@@ -788,6 +788,14 @@ std::vector<std::string> TestDriver::layoutFaults(const std::shared_ptr<View>& s
                 faults.push_back("text view " + faultName(*v) + " is " +
                                  points(text->bounds().height()) +
                                  " high, under one line of its font (" + points(line) + ")");
+            // A box that shows its edges keeps what is typed off its sides.
+            const gfx::EdgeInsets inset = text->textContainerInset();
+            const auto bg = text->backgroundColor();
+            if (((bg && bg->a() > 0) || text->borderWidth() > 0) &&
+                std::min(inset.left, inset.right) < kEdgeRoom)
+                faults.push_back("text view " + faultName(*v) + " lets its text run to " +
+                                 points(std::min(inset.left, inset.right)) +
+                                 " points from its edge in " + faultRect(frame));
         }
     }
     std::vector<std::shared_ptr<View>> all{screen};

@@ -1641,6 +1641,15 @@ TEST(ScreenCheck, FindsWhatALookAtTheScreenFindsAmissWithBarsTextsListsAndSheets
              barAtTheTop(*screen->view())->addSubview(holder);
              return screen->view();
          }},
+        {"a caption box whose text runs to its right edge", "lets its text run to 0 points",
+         [](const std::shared_ptr<ViewController>& screen, bool faulty, Keep&) {
+             auto caption = std::make_shared<TextView>(gfx::Rect{9, 612, 750, 157});
+             caption->setBackgroundColor(gfx::Color::white());
+             caption->setTextContainerInset({45, 75, 0, faulty ? 0.0 : 75.0});
+             caption->setText("Add a comment");
+             screen->view()->addSubview(caption);
+             return screen->view();
+         }},
         {"a text too small to read", "in 9 points, under 10",
          [](const std::shared_ptr<ViewController>& screen, bool faulty, Keep&) {
              auto label = lineLabel({20, 300, 300, 30}, "Nicht mehr folgen");
