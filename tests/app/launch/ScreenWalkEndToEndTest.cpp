@@ -224,8 +224,11 @@ const std::vector<Stop>& walk() {
          {"tap add {Push-Ups}", "tap chosen list", "wait 1"},
          {"back", "wait 1"},
          kPhones},
+        // Enough exercises for the panel's list to reach its start button.
         {"chosen list panel",
-         {"tap add {Push-Ups}", "tap chosen list", "wait 1"},
+         {"tap add {Push-Ups}", "tap add {Knee Push-Ups}", "tap add {Push-Up And Rotation}",
+          "tap add {Knee Push-Up And Rotation}", "tap add {Push-Ups}", "tap add {Knee Push-Ups}",
+          "tap chosen list", "wait 1"},
          {"tap ✕", "wait 1"},
          kTablets},
         {"ready workout",
