@@ -11,5 +11,5 @@ SendButton { font-name: HelveticaNeue-Light; font-size: 16; title-color: @dorvex
 NavigationBackButton { background-image: socialImages/navigation_back; width: 30; height: 30; }
 login-register-button { font-name: HelveticaNeue-Light; font-size: 16; title-color: #ffffff;
                         background-color: @dorvexRed; corner-radius: 4; width: 140; height: 44;
-                        adjusts-font-size: true; }
+                        adjusts-font-size: true; title-insets: 0 6 0 6; }
 progressbar_bar { background-color: @dorvexRed; }

@@ -21,10 +21,10 @@ login-faceboook-button { font-name: HelveticaNeue-Medium; font-size: 16; title-c
                          background-color: #3b5998; corner-radius: 4; width: 260; height: 48; }
 login-register-button { font-name: HelveticaNeue-Light; font-size: 16; title-color: #ffffff;
                         background-color: @socialRed; corner-radius: 4; width: 140; height: 44;
-                        adjusts-font-size: true; }
+                        adjusts-font-size: true; title-insets: 0 6 0 6; }
 login-loginemail-button { font-name: HelveticaNeue-Light; font-size: 16; title-color: #ffffff;
                           background-color: #4a4a4a; corner-radius: 4; width: 140; height: 44;
-                          adjusts-font-size: true; }
+                          adjusts-font-size: true; title-insets: 0 6 0 6; }
 login-terms-button { font-name: HelveticaNeue-Light; font-size: 12; title-color: #6d6d72;
                      width: 220; height: 30; }
 
@@ -97,6 +97,8 @@ userProfile-followButton { font-name: HelveticaNeue-Light; font-size: 14; title-
 userProfile-editButton { font-name: HelveticaNeue-Light; font-size: 14; title-color: @socialRed;
                          border-width: 1; border-color: @socialRed; corner-radius: 4; width: 120;
                          height: 30; }
+/* In a phone's bar, where the title needs the room beside it. */
+userProfile-editButton~phone { width: 90; }
 userProfile-photoCountLabel { font-name: HelveticaNeue-Medium; font-size: 16;
                               text-color: #333333; height: 20; }
 userProfile-photoCountDescription { font-name: HelveticaNeue-Light; font-size: 12;
@@ -192,12 +194,13 @@ photosCell-likersLabel { font-name: HelveticaNeue-Light; font-size: 13; text-col
 photosCell-likersLabelLink { font-name: HelveticaNeue-Medium; font-size: 13; }
 photosCell-likersShortInfo { font-name: HelveticaNeue-Medium; font-size: 13; }
 photosCell-shortInfo { font-name: HelveticaNeue-Medium; font-size: 13; text-color: @socialRed; }
-photosCell-followButton { font-name: HelveticaNeue-Light; font-size: 13; width: 80; height: 26;
+photosCell-followButton { font-name: HelveticaNeue-Light; font-size: 13; width: 110; height: 26;
                           adjusts-font-size: true; }
 photo_detail_follow { title-color: #ffffff; background-color: @socialRed; corner-radius: 4;
-                      adjusts-font-size: true; }
+                      adjusts-font-size: true; title-insets: 0 6 0 6; }
 photo_detail_following { title-color: @socialRed; background-color: #ffffff; border-color: @socialRed;
-                         border-width: 1; corner-radius: 4; adjusts-font-size: true; }
+                         border-width: 1; corner-radius: 4; adjusts-font-size: true;
+                         title-insets: 0 6 0 6; }
 photosCell-likeButtonPad { image: socialImages/photosCell-like; selected-image: socialImages/photosCell-liked;
                            font-name: HelveticaNeue-Light; font-size: 13; title-color: #4a4a4a;
                            width: 60; height: 40; }

@@ -2,6 +2,7 @@
 
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/SystemTexts.h"
 
 QVDateController::QVDateController() {
@@ -36,4 +37,11 @@ void QVDateController::useTimeMode() {
 
 bool QVDateController_iPhone::shouldAutorotateToInterfaceOrientation(unsigned orientation) const {
     return orientation == ui::InterfaceOrientation::Portrait;
+}
+
+void QVDateController_iPhone::viewDidLoad() {
+    QVDateController::viewDidLoad();
+    // The background's gradient fills the room under the bar on every phone's height.
+    if (const auto& backdrop = backgroundImageView())
+        backdrop->setContentMode(ui::ContentMode::ScaleToFill);
 }

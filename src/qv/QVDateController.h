@@ -56,6 +56,7 @@ class QVDateController_iPhone : public QVDateController {
     std::string portraitBackgroundImageName() const override {
         return "iphone_images/CommonBackground.png";
     }
+    void viewDidLoad() override;
     bool shouldAutorotateToInterfaceOrientation(unsigned orientation) const override;
     void setStartDate(base::Time date) { showStartDate(date); }
     void setTimeMode() { useTimeMode(); }

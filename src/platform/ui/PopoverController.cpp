@@ -31,16 +31,19 @@ class PopoverShade : public View {
 };
 
 // Below the anchor where the content fits there, else at its right or left side, else above it
-// (what the anchor belongs to usually lies above it); kept inside the window, over the anchor
-// only when no side has room.
+// (what the anchor belongs to usually lies above it); kept inside the window, off its left and
+// right sides by a margin where the window has the room, over the anchor only when no side has
+// room.
 gfx::Rect placeBeside(const gfx::Rect& anchor, gfx::Size size, const gfx::Rect& bounds) {
     const double width = std::min(size.width, bounds.width());
     const double height = std::min(size.height, bounds.height());
-    const double x = std::clamp(anchor.center().x - width / 2, 0.0, bounds.width() - width);
+    const double mx =
+        std::clamp((bounds.width() - width) / 2, 0.0, PopoverController::kWindowMargin);
+    const double x = std::clamp(anchor.center().x - width / 2, mx, bounds.width() - width - mx);
     const double y = std::clamp(anchor.center().y - height / 2, 0.0, bounds.height() - height);
     if (anchor.maxY() + height <= bounds.height()) return {x, anchor.maxY(), width, height};
-    if (anchor.maxX() + width <= bounds.width()) return {anchor.maxX(), y, width, height};
-    if (anchor.minX() - width >= 0) return {anchor.minX() - width, y, width, height};
+    if (anchor.maxX() + width <= bounds.width() - mx) return {anchor.maxX(), y, width, height};
+    if (anchor.minX() - width >= mx) return {anchor.minX() - width, y, width, height};
     if (anchor.minY() - height >= 0) return {x, anchor.minY() - height, width, height};
     return {x, std::clamp(anchor.maxY(), 0.0, bounds.height() - height), width, height};
 }
@@ -125,11 +128,18 @@ std::optional<PopoverController::Placement> PopoverController::placementOf(const
     auto window = shade.window();
     if (!shown || !window || shade.subviews().empty()) return std::nullopt;
     const auto& panel = shade.subviews().front();
-    Placement placement{panel->convertRectToView(panel->bounds(), window.get()), {}, nullptr};
+    Placement placement{panel->convertRectToView(panel->bounds(), window.get()), {}, nullptr, {}};
     if (auto anchor = shown->anchorView.lock(); anchor && anchor->window() == window) {
         if (shown->anchorRect != gfx::Rect{})
             placement.anchor = anchor->convertRectToView(shown->anchorRect, window.get());
         placement.anchorView = anchor;
+        const gfx::Rect bounds = window->bounds();
+        const gfx::Size size = placement.panel.size;
+        placement.wanted =
+            shown->anchorRect.width() <= 0 && shown->anchorRect.height() <= 0
+                ? gfx::Rect{(bounds.width() - size.width) / 2, (bounds.height() - size.height) / 2,
+                            size.width, size.height}
+                : placeBeside(placement.anchor, size, bounds);
     }
     return placement;
 }

@@ -18,6 +18,8 @@ class PopoverController : public std::enable_shared_from_this<PopoverController>
     static constexpr double kDefaultWidth = 320;
     static constexpr double kDefaultHeight = 480;
     static constexpr double kCornerRadius = 8;
+    // How far a popover keeps from the window's left and right sides where it has the room.
+    static constexpr double kWindowMargin = 10;
 
     explicit PopoverController(std::shared_ptr<ViewController> content);
     ~PopoverController();
@@ -47,12 +49,15 @@ class PopoverController : public std::enable_shared_from_this<PopoverController>
     void dismissByUser();
 
     // Where a shown popover lies, given the view that covers the window while it shows: its
-    // panel, and the rectangle it was shown from as that lies now, in the window (the zero
-    // rectangle, for one shown in the window's middle, stays the zero rectangle).
+    // panel, the rectangle it was shown from as that lies now (the zero rectangle, for one
+    // shown in the window's middle, stays the zero rectangle), and where a popover of the
+    // panel's size shown from there now would lie, in the window (for an empty rectangle, in
+    // the window's middle).
     struct Placement {
         gfx::Rect panel;
         gfx::Rect anchor;
         std::shared_ptr<View> anchorView;
+        std::optional<gfx::Rect> wanted;
     };
     static std::optional<Placement> placementOf(const View& shade);
 

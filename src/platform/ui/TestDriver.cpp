@@ -552,13 +552,18 @@ std::shared_ptr<View> clipperOf(const View& v, const gfx::Rect& inRoot, const Vi
     return nullptr;
 }
 
-// A picture that hides what lies under it: a background or an image, mostly opaque.
-bool hidesAt(const View& v, gfx::Point inRoot, const View* root) {
+// A dimming hides nothing: what lies under it shows through, darker.
+constexpr double kOpaque = 0.95;
+
+// A picture that hides what lies under it: a background or an image, mostly opaque; with
+// `opacity`, a background at least that opaque as drawn.
+bool hidesAt(const View& v, gfx::Point inRoot, const View* root, double opacity = 0) {
     double alpha = 1;
     for (const View* a = &v; a && a != root; a = a->superview().get()) alpha *= a->alpha();
     if (alpha < 0.5) return false;
     const gfx::Point local = v.convertPointFromView(inRoot, root);
-    if (auto bg = v.backgroundColor(); bg && bg->a() >= 0.5 && v.bounds().contains(local))
+    if (auto bg = v.backgroundColor();
+        bg && bg->a() >= 0.5 && bg->a() * alpha >= opacity && v.bounds().contains(local))
         return true;
     auto image = dynamic_cast<const ImageView*>(&v);
     return image && image->image() && image->imageRect().contains(local) &&
@@ -577,6 +582,14 @@ gfx::Rect lastRowAtTheEnd(TableView& table, const View* root) {
         return table.convertRectToView(row, root);
     }
     return gfx::Rect::null();
+}
+
+// The row of a table at a point of the root, where it lies in the root now.
+gfx::Rect rowAt(TableView& table, gfx::Point inRoot, const View* root) {
+    const auto ip = table.indexPathForRowAtPoint(table.convertPointFromView(inRoot, root));
+    if (!ip) return gfx::Rect::null();
+    const gfx::Rect row = table.rectForRowAtIndexPath(*ip);
+    return row.isNull() ? row : table.convertRectToView(row, root);
 }
 
 bool overlaps(const gfx::Rect& a, const gfx::Rect& b) {
@@ -617,8 +630,25 @@ std::map<long, std::vector<double>> gridLines(CollectionView& grid, int section)
     return lines;
 }
 
-// What a bar item draws (its texts and pictures, and a background), in the bar.
-gfx::Rect drawnInBar(const std::shared_ptr<View>& item, const View& bar) {
+// The size of the font a view draws its text in; none for a view without text or with symbols.
+std::optional<double> textPointSize(const View& v) {
+    auto sized = [](const gfx::Font& font) {
+        return font.isIconFont() ? std::nullopt : std::optional<double>(font.pointSize());
+    };
+    if (auto label = dynamic_cast<const Label*>(&v); label && !label->text().empty())
+        return sized(label->effectiveFont());
+    if (auto button = dynamic_cast<const Button*>(&v); button && !button->currentTitle().empty())
+        return sized(button->titleFont());
+    if (auto text = dynamic_cast<const TextView*>(&v); text && !text->text().empty())
+        return sized(text->font());
+    if (auto field = dynamic_cast<const TextField*>(&v); field && !field->text().empty())
+        return sized(field->font());
+    return std::nullopt;
+}
+
+// What a bar item draws (its texts, a background or a border, and unless `texts` alone its
+// pictures), in the bar.
+gfx::Rect drawnInBar(const std::shared_ptr<View>& item, const View& bar, bool texts = false) {
     std::vector<std::shared_ptr<View>> parts{item};
     collectVisible(item, parts);
     gfx::Rect drawn = gfx::Rect::null();
@@ -629,12 +659,57 @@ gfx::Rect drawnInBar(const std::shared_ptr<View>& item, const View& bar) {
     };
     for (const auto& v : parts) {
         auto button = std::dynamic_pointer_cast<Button>(v);
-        if (auto bg = v->backgroundColor();
-            (bg && bg->a() > 0) || (button && button->currentBackgroundImage()))
+        if (auto bg = v->backgroundColor(); (bg && bg->a() > 0) || v->borderWidth() > 0 ||
+                                            (button && button->currentBackgroundImage()))
             add(*v, v->bounds());
-        for (const Drawing& d : drawingsOf(*v)) add(*v, d.rect);
+        // Symbols of an icon font carry wide bearings: their ink lies well inside.
+        const auto size = textPointSize(*v);
+        for (const Drawing& d : drawingsOf(*v))
+            if (!texts || (d.isText && size)) add(*v, d.rect);
     }
     return drawn;
+}
+
+// The items a bar shows (its title too, when `withTitle`), with what each draws in the bar
+// (`texts`: as `drawnInBar`).
+std::vector<std::pair<std::shared_ptr<View>, gfx::Rect>> barItems(const NavigationBar& bar,
+                                                                  bool withTitle,
+                                                                  bool texts = false) {
+    std::vector<std::pair<std::shared_ptr<View>, gfx::Rect>> out;
+    for (const auto& item : bar.subviews()) {
+        if (item->isHidden() || item->alpha() <= 0) continue;
+        if (!withTitle && item == bar.titleLabel()) continue;
+        const gfx::Rect drawn = drawnInBar(item, bar, texts);
+        if (!drawn.isNull()) out.emplace_back(item, drawn);
+    }
+    return out;
+}
+
+// A backdrop (a picture as large as the view holding it) leaves a band of it bare: "24 points
+// at the top"; empty when it covers it.
+std::string bareBand(const View& v) {
+    auto image = dynamic_cast<const ImageView*>(&v);
+    auto holder = v.superview();
+    if (!image || !image->image() || !holder) return {};
+    if (auto bg = v.backgroundColor(); bg && bg->a() > 0) return {};
+    const gfx::Rect b = v.bounds();
+    if (!liesWithin(holder->bounds(), v.frame()) || !liesWithin(v.frame(), holder->bounds()))
+        return {};
+    const gfx::Rect drawn = image->imageRect();
+    const std::pair<double, const char*> bands[] = {{drawn.minY() - b.minY(), "the top"},
+                                                    {b.maxY() - drawn.maxY(), "the bottom"},
+                                                    {drawn.minX() - b.minX(), "the left"},
+                                                    {b.maxX() - drawn.maxX(), "the right"}};
+    for (const auto& [size, side] : bands)
+        if (size > TestDriver::kEdgeRoom) return points(size) + " points at " + side;
+    return {};
+}
+
+// Whether a person sees where the button ends: a background, a picture behind its title or a
+// border.
+bool showsItsEdges(const Button& button) {
+    const auto bg = button.backgroundColor();
+    return (bg && bg->a() > 0) || button.currentBackgroundImage() || button.borderWidth() > 0;
 }
 
 }  // namespace
@@ -689,6 +764,23 @@ std::vector<std::string> TestDriver::layoutFaults(const std::shared_ptr<View>& s
                              faultRect(frame));
         if (auto label = std::dynamic_pointer_cast<Label>(v); label && cutsText(*label))
             faults.push_back("label " + faultName(*v) + " cuts its text in " + faultRect(frame));
+        if (auto band = bareBand(*v); !band.empty())
+            faults.push_back("backdrop " + faultName(*v) + " leaves " + band + " of " +
+                             faultRect(frame) + " bare");
+        if (auto size = textPointSize(*v); size && *size < kSmallestText - 0.01)
+            faults.push_back("text of " + faultName(*v) + " in " + points(*size) +
+                             " points, under " + points(kSmallestText));
+        if (auto button = std::dynamic_pointer_cast<Button>(v); button && showsItsEdges(*button)) {
+            for (const Drawing& d : drawingsOf(*button)) {
+                if (!d.isText) continue;
+                const gfx::Rect b = button->bounds();
+                const double room = std::min(d.rect.minX() - b.minX(), b.maxX() - d.rect.maxX());
+                if (room < kEdgeRoom)
+                    faults.push_back("button " + faultName(*v) + " has its title " +
+                                     points(std::max(0.0, room)) + " points from its edge in " +
+                                     faultRect(frame));
+            }
+        }
         // Below its top inset, a text view shows its first line whole.
         if (auto text = std::dynamic_pointer_cast<TextView>(v)) {
             const double line = text->textContainerInset().top + text->font().lineHeight();
@@ -696,6 +788,14 @@ std::vector<std::string> TestDriver::layoutFaults(const std::shared_ptr<View>& s
                 faults.push_back("text view " + faultName(*v) + " is " +
                                  points(text->bounds().height()) +
                                  " high, under one line of its font (" + points(line) + ")");
+            // A box that shows its edges keeps what is typed off its sides.
+            const gfx::EdgeInsets inset = text->textContainerInset();
+            const auto bg = text->backgroundColor();
+            if (((bg && bg->a() > 0) || text->borderWidth() > 0) &&
+                std::min(inset.left, inset.right) < kEdgeRoom)
+                faults.push_back("text view " + faultName(*v) + " lets its text run to " +
+                                 points(std::min(inset.left, inset.right)) +
+                                 " points from its edge in " + faultRect(frame));
         }
     }
     std::vector<std::shared_ptr<View>> all{screen};
@@ -706,6 +806,7 @@ std::vector<std::string> TestDriver::layoutFaults(const std::shared_ptr<View>& s
     popoverFaults(screen, faults);
     gridFaults(all, faults);
     barItemFaults(all, faults);
+    sheetOverBarFaults(screen, faults);
     return faults;
 }
 
@@ -722,6 +823,15 @@ void TestDriver::popoverFaults(const std::shared_ptr<View>& screen,
     if (placement->anchorView && overlaps(placement->panel, placement->anchor))
         faults.push_back(at + " over what it was shown from in " +
                          faultName(*placement->anchorView) + " at " + faultRect(placement->anchor));
+    const gfx::Rect window = r->bounds();
+    const gfx::Rect& panelRect = placement->panel;
+    if (panelRect.width() + 2 * kEdgeRoom < window.width() && liesWithin(panelRect, window) &&
+        (panelRect.minX() < window.minX() + kEdgeRoom ||
+         panelRect.maxX() > window.maxX() - kEdgeRoom))
+        faults.push_back(at + " flush with the window's side");
+    if (placement->wanted && !liesWithin(placement->panel, *placement->wanted))
+        faults.push_back(at + " away from where it is shown from now, " +
+                         faultRect(*placement->wanted));
 }
 
 void TestDriver::gridFaults(const std::vector<std::shared_ptr<View>>& views,
@@ -759,18 +869,92 @@ void TestDriver::barItemFaults(const std::vector<std::shared_ptr<View>>& views,
     for (const auto& v : views) {
         auto bar = std::dynamic_pointer_cast<NavigationBar>(v);
         if (!bar) continue;
+        // A bar at the top of the window leaves the status bar its band.
+        const gfx::Rect inRoot = bar->convertRectToView(bar->bounds(), r.get());
+        const double band = Application::shared().statusBarHeight();
+        if (inRoot.minY() < band - 0.5)
+            faults.push_back("bar " + faultName(*bar) + " at " + faultRect(inRoot) +
+                             " over the status bar's band of " + points(band));
         const gfx::Rect edges = bar->bounds();
-        for (const auto& item : bar->subviews()) {
-            if (item->isHidden() || item->alpha() <= 0 || item == bar->titleLabel()) continue;
-            const gfx::Rect drawn = drawnInBar(item, *bar);
-            if (drawn.isNull()) continue;
+        for (const auto& [item, drawn] : barItems(*bar, false)) {
             // Under two points from the edge: touching it.
-            const char* side = drawn.minX() < edges.minX() + 2   ? "left"
-                               : drawn.maxX() > edges.maxX() - 2 ? "right"
-                                                                 : nullptr;
+            const char* side = drawn.minX() < edges.minX() + kEdgeRoom   ? "left"
+                               : drawn.maxX() > edges.maxX() - kEdgeRoom ? "right"
+                                                                         : nullptr;
             if (!side) continue;
             faults.push_back("bar item " + faultName(*item) + " flush with the bar's " + side +
                              " edge at " + faultRect(bar->convertRectToView(drawn, r.get())));
+        }
+        // The controls of its items level with the bar's middle.
+        for (const auto& [item, drawn] : barItems(*bar, false)) {
+            std::vector<std::shared_ptr<View>> parts{item};
+            collectVisible(item, parts);
+            for (const auto& part : parts) {
+                auto control = std::dynamic_pointer_cast<Control>(part);
+                if (!control || !control->isEnabled()) continue;
+                const gfx::Rect frame = part->convertRectToView(part->bounds(), bar.get());
+                const double off = frame.midY() - edges.midY();
+                if (std::abs(off) <= kEdgeRoom + 1) continue;
+                faults.push_back("bar item " + faultName(*part) + " " + points(std::abs(off)) +
+                                 (off < 0 ? " points above" : " points below") +
+                                 " the bar's middle at " +
+                                 faultRect(bar->convertRectToView(frame, r.get())));
+            }
+        }
+        // Texts (and what shows a button's edges) apart.
+        const auto items = barItems(*bar, true, true);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            for (std::size_t j = i + 1; j < items.size(); ++j) {
+                const gfx::Rect& a = items[i].second;
+                const gfx::Rect& b = items[j].second;
+                const bool level = std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY()) > 1;
+                const double gap = std::max(a.minX(), b.minX()) - std::min(a.maxX(), b.maxX());
+                if (!level || gap >= kEdgeRoom) continue;
+                faults.push_back(
+                    "bar items " + faultName(*items[i].first) + " and " +
+                    faultName(*items[j].first) + " touch at x " +
+                    points(bar->convertRectToView(
+                                  a.intersection(b).isNull()
+                                      ? gfx::Rect{std::min(a.maxX(), b.maxX()), a.y(), 0, 0}
+                                      : a.intersection(b),
+                                  r.get())
+                               .x()));
+            }
+        }
+    }
+}
+
+void TestDriver::sheetOverBarFaults(const std::shared_ptr<View>& screen,
+                                    std::vector<std::string>& faults) const {
+    auto r = root();
+    std::vector<std::shared_ptr<View>> drawn;
+    collectVisible(r, drawn);
+    const auto screenAt = std::find(drawn.begin(), drawn.end(), screen) - drawn.begin();
+    for (long k = 0; k < screenAt; ++k) {
+        auto bar = std::dynamic_pointer_cast<NavigationBar>(drawn[std::size_t(k)]);
+        if (!bar) continue;
+        for (const auto& [item, inBar] : barItems(*bar, false)) {
+            const gfx::Rect itemRect = bar->convertRectToView(inBar, r.get());
+            // What is drawn after the bar: a sheet's buttons and what lies between.
+            for (std::size_t m = std::size_t(k) + 1; m < drawn.size(); ++m) {
+                auto button = std::dynamic_pointer_cast<Button>(drawn[m]);
+                if (!button || !button->isEnabled() || button->isDescendantOfView(bar.get()) ||
+                    (drawingsOf(*button).empty() && !button->currentBackgroundImage()))
+                    continue;
+                const gfx::Rect buttonRect = button->convertRectToView(button->bounds(), r.get());
+                if (!overlaps(buttonRect, itemRect)) continue;
+                // A dimming lets the item show; an opaque sheet between hides it.
+                const gfx::Point centre = buttonRect.intersection(itemRect).center();
+                const bool hidden =
+                    std::any_of(drawn.begin() + k + 1, drawn.begin() + long(m), [&](const auto& v) {
+                        return !v->isDescendantOfView(bar.get()) &&
+                               hidesAt(*v, centre, r.get(), kOpaque);
+                    });
+                if (hidden) continue;
+                faults.push_back("button " + faultName(*button) + " lies over bar item " +
+                                 faultName(*item) + " of the screen under it at " +
+                                 faultRect(itemRect));
+            }
         }
     }
 }
@@ -859,6 +1043,7 @@ void TestDriver::lastRowFaults(const std::vector<std::shared_ptr<View>>& views,
     for (std::size_t i = 0; i < views.size(); ++i) {
         auto table = std::dynamic_pointer_cast<TableView>(views[i]);
         if (!table) continue;
+        cutLastRowFaults(*table, views, faults);
         const gfx::Rect row = lastRowAtTheEnd(*table, r.get());
         if (row.isNull()) continue;
         for (std::size_t j = i + 1; j < views.size(); ++j) {
@@ -870,6 +1055,39 @@ void TestDriver::lastRowFaults(const std::vector<std::shared_ptr<View>>& views,
                              faultName(*control));
             break;
         }
+    }
+}
+
+void TestDriver::cutLastRowFaults(TableView& table, const std::vector<std::shared_ptr<View>>& views,
+                                  std::vector<std::string>& faults) const {
+    auto r = root();
+    const gfx::Rect list = table.convertRectToView(table.bounds(), r.get());
+    // Where the list shows its end: its lower edge, or a control that starts a little above it
+    // and runs on below (a list under a button, a content inset leaving it room).
+    for (const auto& v : views) {
+        auto control = std::dynamic_pointer_cast<Control>(v);
+        if (!control || !control->isEnabled() || control->isDescendantOfView(&table)) continue;
+        const gfx::Rect below = control->convertRectToView(control->bounds(), r.get());
+        const double edge = below.minY();
+        const bool ends =
+            edge <= list.maxY() + kRoomBelowAList && below.maxY() >= list.maxY() &&
+            edge > list.minY() &&
+            std::min(below.maxX(), list.maxX()) - std::max(below.minX(), list.minX()) > 1;
+        // Cut: part of the row there shows above that edge, part lies below it.
+        const gfx::Rect row = rowAt(table, {list.midX(), std::min(edge, list.maxY()) - 1}, r.get());
+        if (row.isNull()) continue;
+        const double shown = std::min(edge, list.maxY()) - row.minY();
+        if (!ends || shown < 1 || row.maxY() < std::min(edge, list.maxY()) + 1) continue;
+        // One of the last rows: a list that hides more than another row below it shows that it
+        // goes on, row after row.
+        const double hidden = table.maximumContentOffset().y - table.contentOffset().y +
+                              std::max(0.0, list.maxY() - edge);
+        if (hidden > row.height() - shown + row.height() + 1) continue;
+        faults.push_back("list " + faultName(table) + " cuts its last row at y " +
+                         points(std::min(edge, list.maxY())) + " above " + faultName(*control) +
+                         ", showing " + points(shown) + " of " + points(row.height()) +
+                         " points, with nothing showing that it scrolls");
+        return;
     }
 }
 

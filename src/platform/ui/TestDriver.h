@@ -16,6 +16,7 @@ class Image;
 namespace ui {
 
 class Label;
+class TableView;
 class View;
 
 // Drives a screen as a person would: finds views by outlet name, text or accessibility label,
@@ -23,6 +24,13 @@ class View;
 // types, scrolls, and reads what the screen shows.
 class TestDriver {
   public:
+    // The smallest text `layoutFaults` takes as readable, and the room it wants between a text
+    // and its button's edges, and between a bar's items and its sides.
+    static constexpr double kSmallestText = 10;
+    static constexpr double kEdgeRoom = 2;
+    // How far below a list a control lies that a person takes as ending it.
+    static constexpr double kRoomBelowAList = 12;
+
     // Drives the application's key window (looked up on each call).
     TestDriver() = default;
     explicit TestDriver(std::shared_ptr<View> root) : root_(std::move(root)) {}
@@ -89,8 +97,14 @@ class TestDriver {
     // clipping view above it or running past the root's edge; texts over each other; a table
     // whose last row stays under a control in front of it at the end of its scrolling; a popup
     // outside the root or dimming less than it; a popover outside the root or over what it was
-    // shown from; a text view too low for a line; a grid line off the columns; a bar item
-    // touching the bar's side. Views a scroll view holds count where they show whole.
+    // shown from, off the window's sides and where it would be shown from now (from the
+    // window's middle for an empty anchor rectangle); a text view too low for a line; a grid
+    // line off the columns; a bar over the status bar's band, a bar item touching the bar's side
+    // or another item, or a control of it off the bar's middle; a text under `kSmallestText`
+    // points or within `kEdgeRoom` of its framed button's edges; a list's last rows cut by a
+    // control below it, with nothing more to show that it scrolls; a button over a bar item of
+    // a screen under the one checked; a backdrop that leaves a band of its place bare. Views a
+    // scroll view holds count where they show whole.
     std::vector<std::string> layoutFaults(const std::shared_ptr<View>& screen) const;
     // Scrolls the scroll views the view lies in, innermost first, until a finger reaches it;
     // false when no offset brings it out.
@@ -133,6 +147,12 @@ class TestDriver {
                     std::vector<std::string>& faults) const;
     void barItemFaults(const std::vector<std::shared_ptr<View>>& views,
                        std::vector<std::string>& faults) const;
+    // A list whose last row its lower edge cuts, right above a control, so that nothing shows
+    // whether it scrolls on; a button over a bar item of a screen drawn under the one checked.
+    void cutLastRowFaults(TableView& table, const std::vector<std::shared_ptr<View>>& views,
+                          std::vector<std::string>& faults) const;
+    void sheetOverBarFaults(const std::shared_ptr<View>& screen,
+                            std::vector<std::string>& faults) const;
 
     std::shared_ptr<View> root_;
 };

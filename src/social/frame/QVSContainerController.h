@@ -26,7 +26,9 @@ class QVSContainerController : public ui::ViewController,
     static constexpr gfx::Size kPortraitPanelSize{600, 1024};
     static constexpr gfx::Size kLandscapePanelSize{892, 610};
     static constexpr double kButtonMargin = 20;
-    static constexpr double kButtonTop = 45;
+    // The panel's close and back buttons lie below the bar of the screen under the panel (its
+    // status band and 44 points), clear of that bar's buttons.
+    static constexpr double kButtonTop = 74;
     static constexpr double kShadowAlpha = 0.7;
     static constexpr double kTransitionDuration = 0.4;
     static constexpr const char* kBackButtonStyle = "modal_back_button";

@@ -377,6 +377,7 @@ void QVSFeedViewController::viewWillLayoutSubviews() {
     titleView_->setFrame(frame);
     gfx::Rect gender = genderButton_->frame();
     gender.origin.x = frame.width() - gender.width();
+    gender.origin.y = std::trunc((frame.height() - gender.height()) / 2);  // level with the title
     genderButton_->setFrame(gender);
     placeFeedButton();
     // The bar centres its title view again at the new width.

@@ -268,7 +268,7 @@ void QVSPhotoDetailViewControllerIpad::layoutLandscape() {
     borderView_->setHidden(true);
     place(*avatarView_, 8, 8);
     place(*followButton_, w - followButton_->frame().width() - 8, 8);
-    followButton_->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
+    followButton_->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Center);
     double x = avatarView_->frame().maxX() + 8;
     double width = followButton_->frame().x() - x - 2;
     nameLabel_->setFrame({x, 8, width, nameLabel_->frame().height()});

@@ -171,10 +171,10 @@ void QVSSharePhotoViewController::layoutLandscape() {
     layoutPadLandscape();
 }
 
-void QVSSharePhotoViewController::layoutPhone() {
+void QVSSharePhotoViewController::layoutPhone(double keyboard) {
     const gfx::Size size = view()->bounds().size;
     const double h = shareButton_->frame().height();
-    shareButton_->setFrame({0, size.height - h, size.width, h});
+    shareButton_->setFrame({0, std::max(0.0, size.height - keyboard) - h, size.width, h});
     // The toggles' row sits above the share button, the comment fills what is left; on a short
     // screen the photo gives way so that the comment keeps room for its text.
     const double rowTop = shareButton_->frame().minY() - 44;
@@ -199,7 +199,7 @@ void QVSSharePhotoViewController::layoutPadPortrait() {
     photoView_->setFrame({0, 0, side, side});
     const gfx::Rect photo = photoView_->frame();
     commentView_->setFrame({9, photo.maxY(), size.width - 18, 157});
-    commentView_->setTextContainerInset({45, 75, 0, 0});
+    commentView_->setTextContainerInset({45, 75, 0, 75});
     underSocial_->setFrame({0, commentView_->frame().maxY(), size.width, 44});
     const double toggleWidth = std::trunc((size.width - 100) / 2);
     facebookButton_->setFrame({90, 0, toggleWidth, 44});
@@ -216,7 +216,7 @@ void QVSSharePhotoViewController::layoutPadLandscape() {
     const gfx::Rect photo = photoView_->frame();
     const double rest = size.width - photo.maxX();
     commentView_->setFrame({photo.maxX() + 9, 50, rest - 18, 150});
-    commentView_->setTextContainerInset({10, 9, 0, 0});
+    commentView_->setTextContainerInset({10, 9, 0, 9});
     underSocial_->setFrame({photo.maxX(), commentView_->frame().maxY(), rest, 44});
     facebookButton_->setFrame({24, 0, (rest - 18) * 0.5, 44});
     // Ends where the comment view ends, inside its row.
@@ -253,25 +253,18 @@ void QVSSharePhotoViewController::keyboardWillShow(const base::Notification& not
     if (!begin) return;
     const gfx::Rect keyboard =
         view()->convertRectFromView(ui::Keyboard::rectFromUserInfo(*begin), nullptr);
-    const double overlap =
-        shareButton_->frame().maxY() - (view()->frame().maxY() - keyboard.height());
-    if (overlap <= 0) return;
-    animateIf(duration, [this, overlap] {
-        gfx::Rect frame = view()->frame();
-        frame.origin.y -= overlap;
-        view()->setFrame(frame);
-    });
+    // The share button, the toggles and the comment above the keyboard, the photo smaller: the
+    // close button stays where it is.
+    if (shareButton_->frame().maxY() <= view()->bounds().height() - keyboard.height()) return;
+    const double height = keyboard.height();
+    animateIf(duration, [this, height] { layoutPhone(height); });
 }
 
 void QVSSharePhotoViewController::keyboardWillHide(const base::Notification& note) {
     if (!shareButton_) return;
     const double duration = sharePhotoKeyboardDuration(note);
     if (!sharePhotoOnPad()) {
-        animateIf(duration, [this] {
-            gfx::Rect frame = view()->frame();
-            frame.origin.y = 0;
-            view()->setFrame(frame);
-        });
+        animateIf(duration, [this] { layoutPhone(); });
         return;
     }
     const double shift = std::exchange(keyboardShift_, 0);

@@ -89,7 +89,8 @@ class QVSSharePhotoViewController : public QVSViewController, public ui::TextVie
   private:
     void buildTopBar();
     void buildToggles();
-    void layoutPhone();
+    // Everything above the keyboard's `keyboard` points at the bottom (none: the whole height).
+    void layoutPhone(double keyboard = 0);
     void layoutPadPortrait();
     void layoutPadLandscape();
     void uploadDidEnd(const std::optional<base::Error>& error, const std::string& uniqueName,

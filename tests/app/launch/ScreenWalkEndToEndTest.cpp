@@ -6,8 +6,9 @@
 // control; a popup and its dimming, a popover inside the window and off what it was shown from;
 // text views a line high; grids in line; bar items off the bar's sides; the same for the
 // navigation bar over it) and written as a picture to
-// <build>/screen-walk/<language>/<device>/<screen>.png. On a tablet each stop is turned and
-// checked, and turned back and checked again ("<screen> turned", "<screen> turned back").
+// <build>/screen-walk/<language>/<device>/<screen>.png, what the checks said in checks.txt. On a
+// tablet each stop is turned and checked, and turned back and checked again ("<screen> turned",
+// "<screen> turned back").
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -223,8 +224,11 @@ const std::vector<Stop>& walk() {
          {"tap add {Push-Ups}", "tap chosen list", "wait 1"},
          {"back", "wait 1"},
          kPhones},
+        // Enough exercises for the panel's list to reach its start button.
         {"chosen list panel",
-         {"tap add {Push-Ups}", "tap chosen list", "wait 1"},
+         {"tap add {Push-Ups}", "tap add {Knee Push-Ups}", "tap add {Push-Up And Rotation}",
+          "tap add {Knee Push-Up And Rotation}", "tap add {Push-Ups}", "tap add {Knee Push-Ups}",
+          "tap chosen list", "wait 1"},
          {"tap ✕", "wait 1"},
          kTablets},
         {"ready workout",
@@ -273,6 +277,8 @@ const std::vector<Stop>& walk() {
         {"feed filter",
          {"tap feedButton", "until 60 tappable {Popular}"},
          {"tap {Popular}", "until 120 tappable Photo 102"}},
+        // The feed of the filter chosen, its bar with the gender button.
+        {"popular feed", {"wait 1"}, {}},
         {"photo detail",
          {"tap Photo 102", "until 120 tappable {12 likes|_loc:PhotoLikesCount|12}"},
          {}},
@@ -297,7 +303,14 @@ const std::vector<Stop>& walk() {
         {"add photo", {"until 120 tappable addPhotoButton", "tap addPhotoButton", "wait 1"}, {}},
         {"photo upload",
          {"tap {Photo albums}", "wait 1", "tap beach.png", "until 120 shareButton", "wait 1"},
-         {"back", "wait 1"}},
+         {"back", "wait 1"},
+         kTablets},
+        {"photo upload",
+         {"tap {Photo albums}", "wait 1", "tap beach.png", "until 120 shareButton", "wait 1"},
+         {},
+         kPhones},
+        // Typing the comment: the keyboard over the lower half of the screen.
+        {"photo upload typing", {"type commentView Sunny", "wait 1"}, {"back", "wait 1"}, kPhones},
         {"profile", {"tap menu", "wait 1", "tap btnProfile", "until 120 Lisbon", "wait 2"}, {}},
         {"profile editor", {"until 120 tappable {Edit}", "tap {Edit}", "wait 1"}, {}},
         {"e-mail change", {"tap {Change e-mail}", "wait 1"}, {"back", "wait 1", "back", "wait 1"}},
@@ -329,9 +342,6 @@ const std::vector<KnownFault>& knownFaults() {
          "a backdrop's gradient runs on under the window's bottom, where it shows nothing"},
         {"library base tab*", "*", kEvery, "ImageView draws its picture past the window's edge",
          "a backdrop's gradient runs on under the window's bottom, where it shows nothing"},
-        {"date choice", "*", kPhone35, "ImageView draws its picture past its frame",
-         "a backdrop's gradient, kept at the bottom, runs on under the bar, where it shows "
-         "nothing"},
         {"player", "*", kPhones, "'backgroundPause'", "the display's height centres its symbol"},
         {"player paused", "*", kPhones, "'backgroundPause'",
          "the display's height centres its symbol"},
@@ -340,6 +350,12 @@ const std::vector<KnownFault>& knownFaults() {
         // Found by the turns, left for changes of their own.
         {"library value cells turned", "*", kLandscape, "",
          "the library's value cells keep their landscape width after a turn to portrait"},
+        {"registration", "*", kPhone35, "cuts its last row",
+         "the form's six rows under its picture take more than the short phone's room"},
+        {"profile editor", "*", kPhone35, "cuts its last row",
+         "the form's six rows under its picture take more than the short phone's room"},
+        {"builder", "*", kPhone35, "cuts its last row",
+         "the catalogue's fifth row lies under the chosen list's bar on the short phone"},
     };
     return faults;
 }
@@ -480,6 +496,10 @@ TEST_P(ScreenWalkEndToEnd, EveryScreenLiesInsideItsWindowWithItsControlsFreeAndI
     ASSERT_NO_FATAL_FAILURE(app.run(home, script));
 
     const auto found = checks(app.transcript);
+    // What each stop's check said, beside its pictures.
+    std::ofstream said(pictures / "checks.txt");
+    for (const auto& [screen, fault] : found) said << screen << ": " << fault << "\n";
+    said.close();
     std::set<std::string> reached;
     for (const auto& [screen, fault] : found) {
         reached.insert(screen);

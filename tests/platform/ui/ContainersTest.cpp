@@ -160,7 +160,7 @@ TEST(Popover, ShowsBelowItsAnchorAndClosesOnATapOutside) {
     };
     popover->presentPopoverFromRect({260, 40, 40, 20}, host->view(), false);
     ASSERT_TRUE(popover->isPopoverVisible());
-    EXPECT_EQ(popover->contentFrame(), (gfx::Rect{120, 60, 200, 100})) << "kept on screen";
+    EXPECT_EQ(popover->contentFrame(), (gfx::Rect{110, 60, 200, 100})) << "kept on screen";
     EXPECT_EQ(content->appears, 1);
     EXPECT_TRUE(content->isViewInWindow());
 
@@ -178,7 +178,8 @@ TEST(Popover, ShowsBelowItsAnchorAndClosesOnATapOutside) {
 }
 
 // A popover lies beside its anchor, never over it while a side has room: below it, else at its
-// right or left, else above it; inside the window.
+// right or left, else above it; inside the window, off its left and right sides by a margin where
+// there is room.
 TEST(Popover, StaysBesideItsAnchorInsideTheWindow) {
     struct Case {
         const char* where;
@@ -187,7 +188,8 @@ TEST(Popover, StaysBesideItsAnchorInsideTheWindow) {
         gfx::Rect shown;
     };
     const Case cases[] = {
-        {"below", {260, 40, 40, 20}, {200, 100}, {120, 60, 200, 100}},
+        {"below, off the window's right side", {260, 40, 40, 20}, {200, 100}, {110, 60, 200, 100}},
+        {"below, as wide as the window", {260, 40, 40, 20}, {320, 100}, {0, 60, 320, 100}},
         {"above", {0, 540, 320, 20}, {200, 100}, {60, 440, 200, 100}},
         {"right", {20, 200, 40, 20}, {200, 400}, {60, 10, 200, 400}},
         {"left", {260, 300, 40, 20}, {200, 400}, {60, 110, 200, 400}},

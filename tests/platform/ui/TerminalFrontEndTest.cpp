@@ -1581,7 +1581,7 @@ TEST(ScreenCheck, FindsPopupsAndPopoversAwayFromTheirPlaceLowTextViewsGridsAndFl
          "bar item Button 'Close' flush with the bar's left edge",
          [](const std::shared_ptr<ViewController>& screen, bool faulty, Keep&) {
              auto bar = std::make_shared<NavigationBar>();
-             bar->setFrame({0, 0, 768, 44});
+             bar->setFrame({0, 20, 768, 44});
              auto close = Button::create(Button::Type::Custom, {faulty ? 0.0 : 8.0, 7, 60, 30});
              close->setTitle("Close");
              close->setBackgroundColor(gfx::Color::whiteLevel(0.9));
@@ -1596,6 +1596,189 @@ TEST(ScreenCheck, FindsPopupsAndPopoversAwayFromTheirPlaceLowTextViewsGridsAndFl
     for (const Case& c : cases) {
         for (bool faulty : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (faulty ? "" : ", mended"));
+            auto window = std::make_shared<Window>(gfx::Rect{0, 0, 768, 1024});
+            auto screen = std::make_shared<ViewController>();
+            window->setRootViewController(screen);
+            window->makeKeyAndVisible();
+            Keep keep;
+            const auto checked = c.build(screen, faulty, keep);
+            const auto faults = TestDriver(window).layoutFaults(checked);
+            if (!faulty) {
+                EXPECT_EQ(faults, std::vector<std::string>{});
+                continue;
+            }
+            EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [&](const std::string& f) {
+                return f.find(c.fault) != std::string::npos;
+            })) << ::testing::PrintToString(faults);
+        }
+    }
+}
+
+namespace {
+
+// A few rows of 50 points.
+class FewRowsSource : public TableViewDataSource {
+  public:
+    int numberOfRowsInSection(TableView&, int) override { return 5; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        auto cell = std::make_shared<TableViewCell>(TableViewCell::Style::Default, "row");
+        cell->textLabel()->setText("Field " + std::to_string(ip.row + 1));
+        return cell;
+    }
+};
+
+// A bar with its status band above it, as a stack shows it at the top of the window.
+std::shared_ptr<NavigationBar> barAtTheTop(View& screen) {
+    auto bar = std::make_shared<NavigationBar>();
+    bar->setFrame({0, 20, 768, 44});
+    screen.addSubview(bar);
+    return bar;
+}
+
+std::shared_ptr<Button> framedButton(gfx::Rect frame, const std::string& title) {
+    auto button = Button::create(Button::Type::Custom, frame);
+    button->setTitle(title);
+    button->setFont(gfx::Font::systemFont(17));
+    button->setBorderWidth(1);
+    return button;
+}
+
+}  // namespace
+
+// `check`: a popover a turn left where it was, bars that lost their band or whose items touch or
+// leave the bar's middle, texts on their button's edges or too small to read, a list that cuts
+// its last row above a button, a sheet's button over the bar under it and a backdrop that leaves
+// a band bare, each built as it shows (`faulty`) and as it is mended; the mended one reports
+// nothing.
+TEST(ScreenCheck, FindsWhatALookAtTheScreenFindsAmissWithBarsTextsListsAndSheets) {
+    struct Case {
+        const char* name;
+        const char* fault;
+        // Returns the view `check` looks at.
+        std::function<std::shared_ptr<View>(const std::shared_ptr<ViewController>& screen,
+                                            bool faulty, Keep& keep)>
+            build;
+    };
+    const double edgeOfAWord = gfx::measure("Mit E-Mail anmelden", gfx::Font::systemFont(17)).width;
+    auto source = std::make_shared<FewRowsSource>();
+    const std::vector<Case> cases = {
+        {"a popover shown in the window's middle, left where it was by a turn",
+         "away from where it is shown from now, 352,244 320x280",
+         [](const std::shared_ptr<ViewController>& screen, bool faulty, Keep& keep) {
+             auto popover = std::make_shared<PopoverController>(std::make_shared<ViewController>());
+             popover->setPopoverContentSize({320, 280});
+             // An empty rectangle in the middle: the popover's top edge at the middle less half
+             // its height.
+             auto showInTheMiddle = [&] {
+                 const gfx::Rect area = screen->view()->bounds();
+                 popover->presentPopoverFromRect({area.midX(), area.midY() - 140, 0, 0},
+                                                 screen->view(), false);
+             };
+             showInTheMiddle();
+             keep.push_back(popover);
+             screen->view()->window()->rotate();
+             if (!faulty) showInTheMiddle();
+             return screen->view()->window()->subviews().back();
+         }},
+        {"a popover flush with the window's side", "flush with the window's side",
+         [](const std::shared_ptr<ViewController>& screen, bool faulty, Keep& keep) {
+             auto add = Button::create(Button::Type::Custom, {716, 20, 44, 44});
+             screen->view()->addSubview(add);
+             auto popover = std::make_shared<PopoverController>(std::make_shared<ViewController>());
+             popover->setPopoverContentSize({320, 60});
+             popover->presentPopoverFromRect(add->bounds(), add, false);
+             keep.push_back(popover);
+             auto shade = screen->view()->window()->subviews().back();
+             if (faulty) shade->subviews().front()->setFrame({448, 64, 320, 60});
+             return shade;
+         }},
+        {"a bar over the status bar's band", "over the status bar's band of 20",
+         [](const std::shared_ptr<ViewController>& screen, bool faulty, Keep&) {
+             barAtTheTop(*screen->view())->setFrame({0, faulty ? 0.0 : 20.0, 768, 44});
+             return screen->view();
+         }},
+        {"a title on its button's edges", "has its title 0 points from its edge",
+         [edgeOfAWord](const std::shared_ptr<ViewController>& screen, bool faulty, Keep&) {
+             const double width = std::ceil(edgeOfAWord) + (faulty ? 0 : 16);
+             screen->view()->addSubview(framedButton({100, 300, width, 44}, "Mit E-Mail anmelden"));
+             return screen->view();
+         }},
+        {"a bar's title touching its button", "touch at x 180",
+         [](const std::shared_ptr<ViewController>& screen, bool faulty, Keep&) {
+             auto bar = barAtTheTop(*screen->view());
+             auto title = Button::create(Button::Type::Custom, {100, 7, 80, 30});
+             title->setTitle("Profil");
+             title->setBackgroundColor(gfx::Color::whiteLevel(0.9));
+             bar->addSubview(title);
+             bar->addSubview(framedButton({faulty ? 180.0 : 190.0, 7, 100, 30}, "Bearbeiten"));
+             return screen->view();
+         }},
+        {"a bar's button at its top", "7 points above the bar's middle",
+         [](const std::shared_ptr<ViewController>& screen, bool faulty, Keep&) {
+             auto holder = std::make_shared<View>(gfx::Rect{300, 0, 168, 44});
+             holder->addSubview(framedButton({98, faulty ? 0.0 : 7.0, 70, 30}, "Alle"));
+             barAtTheTop(*screen->view())->addSubview(holder);
+             return screen->view();
+         }},
+        {"a caption box whose text runs to its right edge", "lets its text run to 0 points",
+         [](const std::shared_ptr<ViewController>& screen, bool faulty, Keep&) {
+             auto caption = std::make_shared<TextView>(gfx::Rect{9, 612, 750, 157});
+             caption->setBackgroundColor(gfx::Color::white());
+             caption->setTextContainerInset({45, 75, 0, faulty ? 0.0 : 75.0});
+             caption->setText("Add a comment");
+             screen->view()->addSubview(caption);
+             return screen->view();
+         }},
+        {"a text too small to read", "in 9 points, under 10",
+         [](const std::shared_ptr<ViewController>& screen, bool faulty, Keep&) {
+             auto label = lineLabel({20, 300, 300, 30}, "Nicht mehr folgen");
+             label->setFont(gfx::Font::systemFont(faulty ? 9 : 12));
+             screen->view()->addSubview(label);
+             return screen->view();
+         }},
+        {"a list that cuts its last row above a button", "cuts its last row at y 230 above",
+         [source](const std::shared_ptr<ViewController>& screen, bool faulty, Keep&) {
+             const double height = faulty ? 230 : 250;
+             auto table = std::make_shared<TableView>(gfx::Rect{0, 0, 768, height});
+             table->setRowHeight(50);
+             table->setDataSource(source);
+             screen->view()->addSubview(table);
+             auto save = framedButton({0, height, 768, 60}, "Save");
+             screen->view()->addSubview(save);
+             return screen->view();
+         }},
+        {"a sheet's close button over the bar's + under it", "lies over bar item Button '+'",
+         [](const std::shared_ptr<ViewController>& screen, bool faulty, Keep&) {
+             auto bar = barAtTheTop(*screen->view());
+             auto add = Button::create(Button::Type::Custom, {716, 7, 44, 30});
+             add->setTitle("+");
+             bar->addSubview(add);
+             // A dimming over the screen and its bar, the close button on it beside the sheet.
+             auto shade = std::make_shared<View>(gfx::Rect{0, 0, 768, 1024});
+             shade->setBackgroundColor(gfx::Color::black());
+             shade->setAlpha(0.7);
+             shade->addSubview(framedButton({724, faulty ? 27.0 : 74.0, 30, 30}, "×"));
+             screen->view()->addSubview(shade);
+             auto sheet = std::make_shared<View>(gfx::Rect{84, 0, 600, 1024});
+             sheet->setBackgroundColor(gfx::Color::white());
+             screen->view()->addSubview(sheet);
+             return sheet;
+         }},
+        {"a backdrop that leaves a band bare", "leaves 24 points at the top",
+         [](const std::shared_ptr<ViewController>& screen, bool faulty, Keep&) {
+             auto content = std::make_shared<View>(gfx::Rect{0, 64, 320, 504});
+             auto backdrop = std::make_shared<ImageView>(content->bounds());
+             backdrop->setImage(gfx::Image::filled(gfx::Color::whiteLevel(0.9), {320, 480}));
+             backdrop->setContentMode(faulty ? ContentMode::Bottom : ContentMode::ScaleToFill);
+             content->addSubview(backdrop);
+             screen->view()->addSubview(content);
+             return screen->view();
+         }},
+    };
+    for (const Case& c : cases) {
+        for (bool faulty : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (faulty ? "" : ", mended"));
+            Device::current().setPad();  // upright, as the window
             auto window = std::make_shared<Window>(gfx::Rect{0, 0, 768, 1024});
             auto screen = std::make_shared<ViewController>();
             window->setRootViewController(screen);

@@ -356,7 +356,7 @@ TEST_F(SocialScreenFrame, StyledBarButtonsDrawNoBevel) {
         bool image;
     };
     const Case cases[] = {
-        {"userProfile-editButton", "Edit", {120, 30}, false},
+        {"userProfile-editButton", "Edit", {90, 30}, false},  // a phone's, beside the title
         {"likesView-likeButton", std::nullopt, {30, 30}, true},
     };
     for (const auto& c : cases) {
@@ -461,7 +461,9 @@ TEST_F(SocialContainer, ShadeButtonsSitAtTheTopCorners) {
     EXPECT_EQ(close->superview(), container->shadowView());
     EXPECT_EQ(close->frame().origin, (gfx::Point{1024 - close->frame().size.width - 20,
                                                  QVSContainerController::kButtonTop}));
-    EXPECT_EQ(back->frame().origin, (gfx::Point{20, 45}));
+    EXPECT_EQ(back->frame().origin, (gfx::Point{20, QVSContainerController::kButtonTop}));
+    // Below the bar of the screen under the panel, and its status band.
+    EXPECT_GE(QVSContainerController::kButtonTop, 20 + ui::NavigationBar::kHeight);
     EXPECT_GT(close->frame().size.width, 0) << "sized by its style";
 }
 

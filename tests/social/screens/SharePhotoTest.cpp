@@ -181,6 +181,42 @@ TEST_F(SharePhoto, PhoneScreenShowsThePhotoTheCommentAndTheTogglesRow) {
     }
 }
 
+// With the keyboard up on a phone the share button, the toggles and the comment lie above it and
+// the photo gives way; the screen and its close button stay in the window. All goes back when the
+// keyboard hides.
+TEST_F(SharePhoto, PhoneKeyboardKeepsTheCloseButtonInTheWindow) {
+    for (const double screenHeight : {568.0, 480.0}) {
+        SCOPED_TRACE(screenHeight);
+        ui::Device::current().setPhone(screenHeight);
+        showHost();
+        open();
+        const gfx::Rect photo = share->photoView()->frame();
+        ASSERT_TRUE(driver.type(share->commentView(), "Morning run"));
+        settle();
+        const auto window = share->view()->window();
+        ASSERT_TRUE(window);
+        const gfx::Rect keyboard = ui::Keyboard::frame();
+        ASSERT_FALSE(keyboard.isNull());
+        auto inWindow = [&](const std::shared_ptr<ui::View>& v) {
+            return v->convertRectToView(v->bounds(), window.get());
+        };
+        EXPECT_EQ(share->view()->frame().minY(), 0);
+        auto close = driver.find("closeButton");
+        ASSERT_TRUE(close);
+        EXPECT_TRUE(window->bounds().contains(inWindow(close)));
+        EXPECT_TRUE(driver.reaches(close));
+        EXPECT_LE(inWindow(share->shareButton()).maxY(), keyboard.minY());
+        EXPECT_EQ(share->underSocial()->frame().maxY(), share->shareButton()->frame().minY());
+        EXPECT_EQ(share->commentView()->frame().maxY(), share->underSocial()->frame().minY());
+        EXPECT_LT(share->photoView()->frame().width(), photo.width());
+        ui::Keyboard::resign(share->commentView().get());
+        settle();
+        EXPECT_EQ(share->photoView()->frame(), photo);
+        EXPECT_EQ(share->shareButton()->frame().maxY(), screenHeight);
+        host->dismissViewControllerAnimated(false);
+    }
+}
+
 TEST_F(SharePhoto, TabletLayoutsFollowTheOrientation) {
     ui::Device::current().setPad();
     open();
@@ -191,7 +227,8 @@ TEST_F(SharePhoto, TabletLayoutsFollowTheOrientation) {
     EXPECT_EQ(share->underSocial()->frame(), (gfx::Rect{0, 769, 768, 44}));
     EXPECT_EQ(share->facebookButton()->frame(), (gfx::Rect{90, 0, 334, 44}));
     EXPECT_EQ(share->twitterButton()->frame(), (gfx::Rect{384, 0, 334, 44}));
-    EXPECT_EQ(share->commentView()->textContainerInset(), (gfx::EdgeInsets{45, 75, 0, 0}));
+    // The text keeps off both sides of its box.
+    EXPECT_EQ(share->commentView()->textContainerInset(), (gfx::EdgeInsets{45, 75, 0, 75}));
 
     share->view()->setFrame({0, 0, 1024, 768});
     share->layoutLandscape();
@@ -200,7 +237,7 @@ TEST_F(SharePhoto, TabletLayoutsFollowTheOrientation) {
     EXPECT_EQ(share->facebookButton()->frame(), (gfx::Rect{24, 0, 197, 44}));
     EXPECT_EQ(share->twitterButton()->frame(), (gfx::Rect{221, 0, 182, 44}))
         << "ends where the comment view ends";
-    EXPECT_EQ(share->commentView()->textContainerInset(), (gfx::EdgeInsets{10, 9, 0, 0}));
+    EXPECT_EQ(share->commentView()->textContainerInset(), (gfx::EdgeInsets{10, 9, 0, 9}));
 
     // The landscape sheet, lower than the photo: the photo keeps to its height, the toggles to
     // their row.
