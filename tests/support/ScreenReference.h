@@ -73,7 +73,7 @@ inline ::testing::AssertionResult matchesReference(const std::shared_ptr<gfx::Im
         return ::testing::AssertionFailure()
                << "no reference image " << reference << "; make it with CORVANA_UPDATE_REFERENCES=1"
                << " and look at it before committing (this run's screen: " << keepActual() << ")";
-    auto expected = gfx::Image::fromFile(reference.string());
+    auto expected = gfx::Image::fromFileDecoded(reference.string());
     if (!expected)
         return ::testing::AssertionFailure() << "unreadable reference image " << reference;
     if (expected->pixelWidth() != shot->pixelWidth() ||

@@ -138,7 +138,7 @@ std::shared_ptr<gfx::Image> UIImageScaling::imageWithColor(gfx::Color color) {
 
 std::shared_ptr<gfx::Image> UIImageScaling::imageImmediateLoadWithContentsOfFile(
     const std::string& path) {
-    auto image = gfx::Image::fromFile(path);
+    auto image = gfx::Image::fromFileDecoded(path);
     if (!image) return nullptr;
     const gfx::Size pixels{double(image->pixelWidth()), double(image->pixelHeight())};
     gfx::Context ctx(pixels, 1, false);

@@ -289,6 +289,12 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
 // ---- decoding ----
 
 std::shared_ptr<Image> Image::fromFile(const std::string& path) {
+    std::shared_ptr<Image> image = deferredFromFile(path);
+    if (image) image->name_ = std::filesystem::path(path).filename().string();
+    return image;
+}
+
+std::shared_ptr<Image> Image::fromFileDecoded(const std::string& path) {
     std::optional<base::Data> data = readImageBytes(path);
     if (!data) return nullptr;
     std::shared_ptr<Image> image = fromData(*data, scaleFromPath(path));

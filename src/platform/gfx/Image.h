@@ -52,8 +52,14 @@ class Image {
     static void setPreferredScale(double scale);
     static void clearNamedCache();
 
-    // A PNG or JPEG file; a name ending in "@2x" / "@3x" gives that scale.
+    // A PNG or JPEG file; a name ending in "@2x" / "@3x" gives that scale. The file is read and
+    // its size taken from the header at once; its pixels are decoded on first use, and a body that
+    // does not decode then draws clear at that size, with a log line. None (and a log line) when
+    // the file cannot be read or its header is not an image's.
     static std::shared_ptr<Image> fromFile(const std::string& path);
+    // The same, decoded now: none (and a log line) when any part of the file does not decode.
+    // For callers that judge a file rather than only show it.
+    static std::shared_ptr<Image> fromFileDecoded(const std::string& path);
     // A PNG or JPEG file for a place of `pixels` it is to fill: decoded at the smallest size that
     // still covers it (a JPEG at a reduced scale of its codec, others halved after decoding),
     // never above its own; the size in points stays the file's. None as for fromFile.

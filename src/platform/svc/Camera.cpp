@@ -36,7 +36,7 @@ bool Camera::isAvailable() {
 
 std::optional<Camera::Shot> Camera::takePicture() {
     if (!isAvailable()) return std::nullopt;
-    auto image = gfx::Image::fromFile(picturePath());
+    auto image = gfx::Image::fromFileDecoded(picturePath());
     if (!image) return std::nullopt;
     return Shot{image, base::Value::dictionary({{"Orientation", 1}})};
 }

@@ -84,7 +84,7 @@ void PhotoLibrary::assetForURL(const std::string& url, AssetHandler result,
             return [result] {
                 if (result) result(std::nullopt);
             };
-        auto image = gfx::Image::fromFile(path);
+        auto image = gfx::Image::fromFileDecoded(path);
         auto bitmap = image ? gfx::RawBitmap::fromImage(*image) : std::nullopt;
         if (!bitmap)
             return [failure] {

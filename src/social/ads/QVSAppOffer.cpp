@@ -148,7 +148,7 @@ void QVSAppOffer::downloadImageWithName(const std::optional<std::string>& name,
         completion(false, std::nullopt);
         return;
     }
-    if (base::files::exists(*path) && gfx::Image::fromFile(*path)) {
+    if (base::files::exists(*path) && gfx::Image::fromFileDecoded(*path)) {
         completion(false, std::nullopt);
         return;
     }

@@ -1002,7 +1002,7 @@ void QVSFeedViewController::updateBannerView() {
     }
     setting->getBannerWithCompletion(base::bindWeak(
         this, [](QVSFeedViewController& self, const std::optional<std::string>& path) {
-            auto image = path ? gfx::Image::fromFile(*path) : nullptr;
+            auto image = path ? gfx::Image::fromFileDecoded(*path) : nullptr;
             self.bannerImageView_->setImage(image);
             self.bannerImageView_->setHidden(!image);
         }));

@@ -63,7 +63,7 @@ TEST(ExercisePictures, CarryNoWordsNorNumbers) {
     ASSERT_GE(pictures.size(), 27u + 30u + 6u);
     for (const auto& name : pictures) {
         SCOPED_TRACE(name);
-        const auto image = gfx::Image::fromFile(base::files::join(folder, name));
+        const auto image = gfx::Image::fromFileDecoded(base::files::join(folder, name));
         ASSERT_TRUE(image);
         EXPECT_LE(lightMarks(*image, 4), 1);
     }

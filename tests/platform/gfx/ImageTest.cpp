@@ -127,6 +127,35 @@ TEST(Image, FilesCarryTheirScaleInTheName) {
     EXPECT_TRUE(log.contains("missing.png"));
 }
 
+// A picture file is read at once and decoded when first used: its size is known before, a body
+// cut short is found only then and drawn clear, and what is drawn is the file as it was read.
+TEST(Image, FilesAreReadAtOnceAndDecodedWhenFirstUsed) {
+    const auto expected = Image::fromRgba(10, 10, rampPixels(10, 10, true));
+    base::Data png = *expected->pngData();
+    const std::string whole = writeFile("whole@2x.png", png);
+    base::Data cutPng(png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2));
+    const std::string cut = writeFile("cut-short.png", cutPng);
+
+    gfxtest::LogCapture log;
+    auto image = Image::fromFile(whole);
+    auto damaged = Image::fromFile(cut);
+    ASSERT_TRUE(image && damaged);
+    EXPECT_EQ(image->size(), (Size{5, 5}));
+    EXPECT_EQ(damaged->size(), (Size{10, 10}));
+    EXPECT_EQ(damaged->name(), "cut-short.png");
+    EXPECT_TRUE(log.messages().empty());
+
+    // Replaced after it was read: the picture stays the one read.
+    writeFile("whole@2x.png", base::Data{'g', 'o', 'n', 'e'});
+    EXPECT_EQ(image->rgba(), expected->rgba());
+    EXPECT_EQ(damaged->pixel(5, 5), Color::clear());
+    EXPECT_TRUE(log.contains("cut-short.png"));
+
+    // Decoded now, the cut file is none.
+    EXPECT_FALSE(Image::fromFileDecoded(cut));
+    EXPECT_TRUE(Image::fromFileDecoded(writeFile("again.png", png)));
+}
+
 TEST(Image, FilesDecodedToFillAPlaceComeAtTheSmallestSizeThatCoversIt) {
     // Left half red, right half blue, so a scaled decode shows whether it kept the picture.
     auto halves = [](int w, int h) {

@@ -102,6 +102,13 @@ TEST_F(PhotoLibraryTest, MissingUnreadableAndForeignAssets) {
     EXPECT_FALSE(outside.asset);
     auto broken = ask(PhotoLibrary::urlForFileName("broken.png"));
     EXPECT_TRUE(broken.failure);
+    // A photo whose header reads but whose body is cut short cannot be read either.
+    base::Data png = *gfx::Image::filled(gfx::Color(1, 0, 0, 1), {40, 30})->pngData();
+    png.resize(png.size() / 2);
+    ASSERT_TRUE(base::writeFileAtomically(base::files::join(folder, "cut.png"), png).ok());
+    auto cut = ask(PhotoLibrary::urlForFileName("cut.png"));
+    EXPECT_FALSE(cut.asset);
+    EXPECT_TRUE(cut.failure);
     PhotoLibrary nowhere(base::files::join(folder, "none"));
     int failures = 0;
     nowhere.assetForURL(PhotoLibrary::urlForFileName("a.png"), nullptr,

@@ -46,7 +46,8 @@ void WorkoutCollectionCell::prepareForReuse() {
 
 void WorkoutCollectionCell::updateWithLessonGroup(const RealtimeLessonsGroup& group) {
     const std::string path = group.iconPreviewPath();
-    updateWithLessonGroup(group, base::files::exists(path) ? gfx::Image::fromFile(path) : nullptr);
+    updateWithLessonGroup(group,
+                          base::files::exists(path) ? gfx::Image::fromFileDecoded(path) : nullptr);
 }
 
 void WorkoutCollectionCell::updateWithLessonGroup(const RealtimeLessonsGroup& group,
