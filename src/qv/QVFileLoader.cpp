@@ -1,8 +1,8 @@
 #include "qv/QVFileLoader.h"
 
 #include <cstdio>
-#include <fstream>
 
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
@@ -32,12 +32,8 @@ std::optional<std::uint64_t> contentRangeStart(const std::string& header) {
 }
 
 bool appendFile(const std::string& from, const std::string& to) {
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary | std::ios::app);
-    if (!in || !out) return false;
-    out << in.rdbuf();
-    out.flush();
-    return bool(out);
+    auto part = base::readTextFile(from, base::FileLock::None, base::FileLinks::Refuse);
+    return part && base::appendToFile(to, *part);
 }
 
 }  // namespace
@@ -92,9 +88,7 @@ void QVFileLoader::startRequest() {
     if (filePath_.empty())
         filePath_ =
             QVNSStringAdditions::tmpPath() + "/" + QVNSStringAdditions::generateUUID() + ".tmp";
-    if (!base::files::exists(filePath_)) {
-        std::ofstream create(filePath_, std::ios::binary);
-    }
+    if (!base::files::exists(filePath_)) (void)base::appendToFile(filePath_, {});
     rangeFrom_.reset();
     std::string range = request_.valueForHTTPHeaderField("Range");
     if (!range.empty())

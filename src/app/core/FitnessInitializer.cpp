@@ -1,12 +1,11 @@
 #include "app/core/FitnessInitializer.h"
 
-#include <fstream>
-
 #include "app/core/CRFileUtils.h"
 #include "app/core/FitnessLesson.h"
 #include "app/core/RealtimeLesson.h"
 #include "app/core/RealtimeLessonVideo.h"
 #include "app/core/SpreadsheetReader.h"
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
 
@@ -61,11 +60,9 @@ bool FitnessInitializer::writeToFile(const std::string& fileName, const std::str
         LOG_WARNING("exercise writer: refused a file name that is not a plain name");
         return false;
     }
-    std::ofstream out(CRFileUtils::documentPath(fileName), std::ios::binary | std::ios::app);
-    if (!out) {
-        LOG_WARNING("exercise writer: cannot open {} for appending", fileName);
+    if (!base::appendToFile(CRFileUtils::documentPath(fileName), field)) {
+        LOG_WARNING("exercise writer: cannot append to {}", fileName);
         return false;
     }
-    out << field;
-    return static_cast<bool>(out.flush());
+    return true;
 }

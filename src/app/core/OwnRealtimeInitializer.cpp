@@ -76,7 +76,8 @@ void makeWorkout(const base::Value& entry, const std::map<std::string, FitnessLe
 bool OwnRealtimeInitializer::addFromPlist() {
     auto path = CRFileUtils::applicationHiddenDocumentsPath(kFileName);
     if (!CRFileUtils::fileExistsAtPath(path)) return false;
-    auto bytes = base::readFile(path);
+    // The application's own list: never a link, nor larger than such a list grows.
+    auto bytes = base::readFile(path, base::FileLock::None, base::FileLinks::Refuse, 16 << 20);
     if (!bytes) {
         LOG_WARNING("own workouts: cannot read the list");
         return false;

@@ -198,7 +198,8 @@ base::Result<std::string> QVCContainer::contentWithParams(const base::Dictionary
     for (const auto& reference : contentScripts_) {
         auto path = cachedPathForScript(reference);
         if (!path) return CRMError::errorWithCode(kNoFolderError);
-        auto source = base::readTextFile(*path);
+        auto source = base::readTextFile(*path, base::FileLock::None, base::FileLinks::Follow,
+                                         QVCSettingFiles::kMaxScriptBytes);
         if (!source.ok()) return source.error();
         scripts.push_back(std::move(source.value()));
     }

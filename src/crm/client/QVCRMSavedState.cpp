@@ -82,9 +82,10 @@ base::Dictionary itemsRecord(base::Array items) {
 
 }  // namespace
 
+// Only a folder of the user's own: a link or another user's folder in its place is left as it is,
+// and the client goes on without saved state.
 std::optional<std::string> QVCRM::rootDirectory() {
     std::string path = base::files::join(base::files::libraryPath(), "qvcrm");
-    if (base::files::isDirectory(path)) return path;
     if (auto status = base::files::createDirectories(path); !status) {
         RX_LOG("Unable to create crm root directory: {}", status.error().description());
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
@@ -142,12 +143,10 @@ void downloadFile(const std::string& url, const std::string& path, std::uint64_t
     underWay[path].push_back(std::move(completion));
     const std::string temporary = path + std::string(kPartSuffix);
     if (url.find("://") == std::string::npos) {
-        // A package resource: copied through the same temporary file.
-        std::error_code ec;
-        std::filesystem::copy_file(url, temporary,
-                                   std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) std::filesystem::remove(temporary, ec);
-        finish(path, !ec && moveIntoPlace(temporary, path) ? std::optional(path) : std::nullopt);
+        // A package resource, within the same bound as a download, written in place atomically.
+        auto bytes = base::readFile(url, base::FileLock::None, base::FileLinks::Follow, maxBytes);
+        const bool stored = bytes && base::writeFileAtomically(path, *bytes);
+        finish(path, stored ? std::optional(path) : std::nullopt);
         return;
     }
     net::HttpRequest request(url);

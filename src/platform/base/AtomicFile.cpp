@@ -6,11 +6,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "platform/base/Log.h"
+#include "platform/base/SharedSlot.h"
 
 namespace base {
 
@@ -82,26 +87,103 @@ std::string besideName(const std::string& path, const char* suffix) {
     return folderOf(path) + "/." + path.substr(path.find_last_of('/') + 1) + suffix;
 }
 
+// Whether `fd` is a regular file of the user's own with no other name.
+bool ownSingleFile(int fd) {
+    struct stat held;
+    return ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink == 1 &&
+           held.st_uid == ::geteuid();
+}
+
 // Whether `fd` is still the regular file named `name` (and its only name).
 bool stillNamed(int fd, const std::string& name) {
     struct stat held, named;
-    return ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink == 1 &&
-           ::lstat(name.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-           named.st_ino == held.st_ino;
+    return ownSingleFile(fd) && ::fstat(fd, &held) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// The files whose lock another program kept past the wait: not waited for again.
+struct HeldFiles {
+    std::mutex mutex;
+    std::set<std::string> paths;
+};
+
+HeldFiles& heldFiles() {
+    static SharedSlot<HeldFiles> slot;
+    return *slot.get();
+}
+
+bool knownHeld(const std::string& path) {
+    auto& held = heldFiles();
+    std::lock_guard lock(held.mutex);
+    return held.paths.count(path) > 0;
+}
+
+// Takes the lock (`LOCK_SH` or `LOCK_EX`) on `fd`, waiting for it at most kFileLockWaitSeconds;
+// false, and `path` remembered as held, when another holder kept it that long. A file system
+// without locks gives true.
+bool lockWithin(int fd, int how, const std::string& path) {
+    using Clock = std::chrono::steady_clock;
+    const bool wait = !knownHeld(path);
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(wait ? kFileLockWaitSeconds : 0));
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (::flock(fd, how | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return true;
+        if (Clock::now() >= deadline) break;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+    auto& held = heldFiles();
+    std::lock_guard lock(held.mutex);
+    held.paths.insert(path);
+    return false;
 }
 
 // The spare beside `path`, opened and locked for writing (made when there is none); -1 when it
-// cannot be used. A writer that swapped it in while this one waited for the lock has left
-// another file under the name: the wait starts again on that one.
+// cannot be used: not a file of the user's own with one name, or locked by another program past
+// the wait. A writer that swapped it in while this one waited for the lock has left another file
+// under the name: the wait starts again on that one.
 int lockSpare(const std::string& spare) {
     for (int attempt = 0; attempt < 4; ++attempt) {
         int fd =
             ::open(spare.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd < 0) return -1;
-        if (::flock(fd, LOCK_EX) == 0 && stillNamed(fd, spare)) return fd;
+        if (!ownSingleFile(fd)) {
+            ::close(fd);
+            return -1;
+        }
+        if (!lockWithin(fd, LOCK_EX, spare)) {
+            ::close(fd);
+            LOG_WARNING("{} is locked by another program; written through a temporary file", spare);
+            return -1;
+        }
+        if (stillNamed(fd, spare)) return fd;
         ::close(fd);
     }
     return -1;
+}
+
+Error refuseWrite(const std::string& path, const std::string& why) {
+    LOG_WARNING("Not writing {}: {}; it is left as it is", path, why);
+    Error error = Error::withDescription(kBaseErrorDomain, kFileWriteError,
+                                         "Not writing " + path + ": " + why);
+    error.userInfo()[kFilePathErrorKey] = path;
+    return error;
+}
+
+// Whether the entry at `path` may be replaced: a missing one, or one of the user's own that is
+// no folder, in a folder of the user's own.
+Status checkReplaceable(const std::string& path) {
+    struct stat info;
+    if (::stat(folderOf(path).c_str(), &info) == 0 && info.st_uid != ::geteuid())
+        return refuseWrite(path, "its folder belongs to another user");
+    if (::lstat(path.c_str(), &info) != 0) return {};
+    if (S_ISDIR(info.st_mode)) return refuseWrite(path, "a folder stands in its place");
+    if (info.st_uid != ::geteuid()) return refuseWrite(path, "it belongs to another user");
+    return {};
 }
 
 // A file for the new bytes: the spare when asked for and usable, else a new temporary.
@@ -124,15 +206,10 @@ Result<std::unique_ptr<StagedFile>> prepare(const std::string& path, std::string
         errno = EINVAL;
         return fail(kFileWriteError, "Cannot write", path);
     }
+    BASE_TRY(checkReplaceable(path));
     auto staged = BASE_TRY(stage(path, slot));
-
-    mode_t permissions = 0600;
-    struct stat existing;
-    if (mode >= 0) {
-        permissions = mode_t(mode) & 07777;
-    } else if (::stat(path.c_str(), &existing) == 0) {
-        permissions = existing.st_mode & 07777;
-    }
+    // The application's own mode, never the replaced entry's (nor, through a link, another's).
+    const mode_t permissions = mode >= 0 ? mode_t(mode) & 07777 : 0600;
     if (::fchmod(staged->fd(), permissions) != 0)
         return fail(kFileWriteError, "Cannot set mode of", path);
     if (!writeAll(staged->fd(), bytes.data(), bytes.size()))
@@ -242,8 +319,36 @@ std::vector<Status> updateFilesAtomically(const std::vector<FileUpdate>& files) 
     return outcomes;
 }
 
+Result<int> openFileForWriting(const std::string& path, FileWrite how, int mode) {
+    BASE_TRY(checkReplaceable(path));
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
+                      (how == FileWrite::Append ? O_APPEND : 0);
+    int fd = ::open(path.c_str(), flags, mode_t(mode) & 07777);
+    if (fd < 0) return fail(kFileWriteError, "Cannot open", path);
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        ::close(fd);
+        return refuseWrite(path, "it is not a regular file of the user's own");
+    }
+    if (how == FileWrite::Truncate && ::ftruncate(fd, 0) != 0) {
+        Error error = fail(kFileWriteError, "Cannot write", path);
+        ::close(fd);
+        return error;
+    }
+    return fd;
+}
+
+Status appendToFile(const std::string& path, std::string_view bytes, int mode) {
+    int fd = BASE_TRY(openFileForWriting(path, FileWrite::Append, mode));
+    const bool written = writeAll(fd, bytes.data(), bytes.size());
+    if (::close(fd) != 0 || !written) return fail(kFileWriteError, "Cannot write", path);
+    return {};
+}
+
 Status removeFileAndSpare(const std::string& path) {
-    ::unlink(besideName(path, ".spare").c_str());
+    const std::string spare = besideName(path, ".spare");
+    if (checkReplaceable(spare)) ::unlink(spare.c_str());
+    BASE_TRY(checkReplaceable(path));
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
         return fail(kFileWriteError, "Cannot remove", path);
     return {};
@@ -264,8 +369,16 @@ Error openError(const std::string& path, int err, FileLinks links) {
     return fileError(kFileReadError, "Cannot open", path, err);
 }
 
+Error refuseRead(const std::string& path, std::int64_t code, const std::string& why) {
+    LOG_ERROR("Not reading {}: {}", path, why);
+    Error error =
+        Error::withDescription(kBaseErrorDomain, code, "Not reading " + path + ": " + why);
+    error.userInfo()[kFilePathErrorKey] = path;
+    return error;
+}
+
 // The file, opened without blocking (a named pipe's open waits for a writer) and kept only when
-// it is a regular file.
+// it is a regular file (of the user's own, when links are refused).
 Result<int> openRegular(const std::string& path, FileLinks links, struct stat& info) {
     int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == FileLinks::Refuse ? O_NOFOLLOW : 0);
     int fd = ::open(path.c_str(), flags);
@@ -276,21 +389,32 @@ Result<int> openRegular(const std::string& path, FileLinks links, struct stat& i
         LOG_ERROR("Cannot read {}: {}", path, std::strerror(err));
         return fileError(kFileReadError, "Cannot read", path, err);
     }
-    if (S_ISREG(info.st_mode)) return fd;
+    const char* refused = !S_ISREG(info.st_mode) ? "it is not a regular file"
+                          : links == FileLinks::Refuse && info.st_uid != ::geteuid()
+                              ? "it belongs to another user"
+                              : nullptr;
+    if (!refused) return fd;
     ::close(fd);
-    LOG_ERROR("Not reading {}: it is not a regular file", path);
-    Error error =
-        Error::withDescription(kBaseErrorDomain, kFileReadError, "Not a regular file: " + path);
-    error.userInfo()[kFilePathErrorKey] = path;
-    return error;
+    return refuseRead(path, kFileReadError, refused);
+}
+
+Error tooLarge(const std::string& path, std::uint64_t maxBytes) {
+    return refuseRead(
+        path, kFileTooLargeError,
+        "it is larger than such a file holds (" + std::to_string(maxBytes) + " bytes)");
 }
 
 template <class Buffer>
-Result<Buffer> readInto(const std::string& path, FileLock lock, FileLinks links) {
+Result<Buffer> readInto(const std::string& path, FileLock lock, FileLinks links,
+                        std::uint64_t maxBytes) {
     struct stat info {};
     int fd = BASE_TRY(openRegular(path, links, info));
-    // A file system without locks is read unlocked.
-    if (lock == FileLock::Shared) (void)::flock(fd, LOCK_SH);
+    if (std::uint64_t(info.st_size) > maxBytes) {
+        ::close(fd);
+        return tooLarge(path, maxBytes);
+    }
+    if (lock == FileLock::Shared && !lockWithin(fd, LOCK_SH, path))
+        LOG_WARNING("{} is locked by another program; read without its lock", path);
     Buffer buffer;
     // Read to the size it had when opened (one read for most), without the further read that
     // would find its end; one that reports no size (in /proc) is read to its end.
@@ -307,6 +431,10 @@ Result<Buffer> readInto(const std::string& path, FileLock lock, FileLinks links)
             return fileError(kFileReadError, "Cannot read", path, err);
         }
         if (n == 0) break;
+        if (buffer.size() + std::size_t(n) > maxBytes) {  // one that reports no size
+            ::close(fd);
+            return tooLarge(path, maxBytes);
+        }
         buffer.insert(buffer.end(), chunk, chunk + n);
     }
     ::close(fd);
@@ -315,12 +443,14 @@ Result<Buffer> readInto(const std::string& path, FileLock lock, FileLinks links)
 
 }  // namespace
 
-Result<Data> readFile(const std::string& path, FileLock lock, FileLinks links) {
-    return readInto<Data>(path, lock, links);
+Result<Data> readFile(const std::string& path, FileLock lock, FileLinks links,
+                      std::uint64_t maxBytes) {
+    return readInto<Data>(path, lock, links, maxBytes);
 }
 
-Result<std::string> readTextFile(const std::string& path, FileLock lock, FileLinks links) {
-    return readInto<std::string>(path, lock, links);
+Result<std::string> readTextFile(const std::string& path, FileLock lock, FileLinks links,
+                                 std::uint64_t maxBytes) {
+    return readInto<std::string>(path, lock, links, maxBytes);
 }
 
 }  // namespace base

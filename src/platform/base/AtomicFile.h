@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,12 +24,19 @@ enum class FileSync { Synced, Unsynced };
 // process that may overlap a write reads with `FileLock::Shared`.
 enum class FileSlot { Temporary, Spare };
 
+// How long a file's lock (a shared read's, a spare's) is waited for at most. A lock another
+// program keeps longer is done without, with a log line: a read reads without it, a write goes
+// through a new temporary file. A file found held that long is not waited for again.
+constexpr double kFileLockWaitSeconds = 1.0;
+
 // Writes a whole file so that readers (and a crash) see either the old or the new content:
 // the bytes go to a temporary file in the same folder, are synced, and the temporary is renamed
 // over the target (the folder is not synced: a crash soon after may leave the old content).
 // On failure the old file is left alone and the temporary removed.
-// `mode` is the new file's permission bits; by default an existing target keeps its own,
-// and a new file gets 0600 (the owner's alone).
+// `mode` is the permission bits the file takes, new or replacing: 0600 (the owner's alone) by
+// default, never those of the entry it replaces. An entry of another user, a folder in the file's
+// place, or a folder that is not the user's own is neither replaced nor written in: an error,
+// with a log line (a link in the file's place is replaced, never followed).
 Status writeFileAtomically(const std::string& path, std::string_view bytes, int mode = -1,
                            FileSync sync = FileSync::Synced, FileSlot slot = FileSlot::Temporary);
 Status writeFileAtomically(const std::string& path, const Data& bytes, int mode = -1,
@@ -52,23 +61,42 @@ struct FileUpdate {
 // on its own (the outcomes are in the order given); a failed one keeps its old content.
 std::vector<Status> updateFilesAtomically(const std::vector<FileUpdate>& files);
 
-// Removes a file the functions above wrote, and its spare. A missing file is no error.
+// Removes a file the functions above wrote, and its spare. A missing file is no error; an entry of
+// another user, or in another user's folder, is left as it is (an error, with a log line).
 Status removeFileAndSpare(const std::string& path);
 
+// Whether a file opened for writing keeps what it holds (new bytes go after it) or is emptied.
+enum class FileWrite { Append, Truncate };
+
+// A file the application keeps, opened for writing (made with `mode` when missing): without
+// following a link in its place and without blocking, and kept only when it is a regular file of
+// the user's own, in a folder of the user's own; anything else is refused (kFileWriteError, with
+// a log line) and left as it is. The caller owns and closes the descriptor.
+Result<int> openFileForWriting(const std::string& path, FileWrite how, int mode = 0600);
+// Adds the bytes at the end of such a file.
+Status appendToFile(const std::string& path, std::string_view bytes, int mode = 0600);
+
 // Whether a read holds the file's shared lock: a spare being rewritten (see `FileSlot`) is then
-// never read half-way.
+// never read half-way. It is waited for at most `kFileLockWaitSeconds`.
 enum class FileLock { None, Shared };
 
-// Whether a read follows a link that is the path's last part. A file the application writes
-// itself (settings, the keychain and its key) is never a link: one found there is refused.
+// Whether a read follows a link that is the path's last part. A file the application keeps
+// itself (settings, the keychain and its key, pasteboards, saved queues) is never a link, nor
+// another user's: one found there is refused (and left as it is).
 enum class FileLinks { Follow, Refuse };
+
+// No cap on the size of a file read.
+constexpr std::uint64_t kAnyFileSize = std::numeric_limits<std::uint64_t>::max();
 
 // Reads a whole regular file. It is opened without blocking and its type checked on the open
 // file: a named pipe, a device or a folder is refused (with a log line), so a read never waits
-// on another process. A missing file is kFileNotFoundError; anything else kFileReadError.
+// on another process. A file larger than `maxBytes` (what such a file can hold) is refused
+// unread: kFileTooLargeError, which a caller treats as a damaged file. A missing file is
+// kFileNotFoundError; anything else kFileReadError.
 Result<Data> readFile(const std::string& path, FileLock lock = FileLock::None,
-                      FileLinks links = FileLinks::Follow);
+                      FileLinks links = FileLinks::Follow, std::uint64_t maxBytes = kAnyFileSize);
 Result<std::string> readTextFile(const std::string& path, FileLock lock = FileLock::None,
-                                 FileLinks links = FileLinks::Follow);
+                                 FileLinks links = FileLinks::Follow,
+                                 std::uint64_t maxBytes = kAnyFileSize);
 
 }  // namespace base

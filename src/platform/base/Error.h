@@ -20,6 +20,7 @@ enum BaseErrorCode : std::int64_t {
     kFileNotFoundError = 1,       // the file does not exist
     kFileReadError = 2,           // it exists but cannot be read
     kFileWriteError = 3,          // writing, syncing or renaming failed; the old file is untouched
+    kFileTooLargeError = 4,       // larger than what such a file holds: refused unread
     kMalformedJsonError = 10,     // bytes that are not JSON
     kMalformedPlistError = 11,    // bytes that are neither an XML nor a binary property list
     kUnsupportedValueError = 12,  // a value the target format cannot hold (null, object, ...)

@@ -260,7 +260,7 @@ std::string recordKey(const std::string& path) {
 std::set<std::string> readExclusionRecord() {
     std::set<std::string> paths;
     if (!pathExists(exclusionRecordPath())) return paths;
-    auto text = readTextFile(exclusionRecordPath());
+    auto text = readTextFile(exclusionRecordPath(), FileLock::None, FileLinks::Refuse, 4 << 20);
     if (!text) return paths;
     std::istringstream in(*text);
     for (std::string line; std::getline(in, line);)
@@ -319,7 +319,7 @@ std::string home() {
             LOG_ERROR("cannot create the application folder {}: {}", folder, ec.message());
             return path;  // try again on the next call
         }
-        (void)restrictToOwner(folder, 0700);
+        (void)restrictToOwner(folder, 0700, EntryKind::Folder);
     }
     prepared.insert(path);
     return path;
@@ -397,6 +397,7 @@ std::vector<std::string> listMatching(const std::string& folder,
     while (const dirent* entry = ::readdir(dir.get())) {
         std::string_view name = entry->d_name;
         if (name != "." && name != ".." && wanted(name)) names.emplace_back(name);
+        errno = 0;  // what `wanted` looked at is not the listing's error
     }
     if (errno != 0) {
         LOG_WARNING("cannot list {}: {}", folder, std::strerror(errno));
@@ -418,14 +419,42 @@ std::vector<std::string> listEndingWith(const std::string& folder, std::string_v
     });
 }
 
+std::vector<std::string> listFiles(const std::string& folder) {
+    return listMatching(folder, [&folder](std::string_view name) {
+        struct stat info;
+        return ::stat(join(folder, name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    });
+}
+
 // ---- changes
 
+namespace {
+
+// Each missing folder of the path, made the owner's alone.
+Status makeFolders(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            return fileError(errno, "cannot create", folder);
+        if (slash == std::string::npos) return {};
+    }
+}
+
+}  // namespace
+
 Status createDirectories(const std::string& path) {
-    if (isDirectory(path)) return {};  // the usual case, answered by one call to the system
-    std::error_code ec;
-    fs::create_directories(path, ec);
-    if (ec) return fileError(ec, "cannot create", path);
-    if (!fs::is_directory(path, ec)) return fileError(ENOTDIR, "cannot create", path);
+    struct stat info;
+    // The usual case, a folder already there, is answered by one call to the system.
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT) return fileError(errno, "cannot create", path);
+        BASE_TRY(makeFolders(path));
+        if (::lstat(path.c_str(), &info) != 0) return fileError(errno, "cannot create", path);
+    }
+    if (S_ISLNK(info.st_mode))
+        return fileError(ELOOP, "not using the folder, as it is a link,", path);
+    if (!S_ISDIR(info.st_mode)) return fileError(ENOTDIR, "cannot create", path);
+    if (info.st_uid != ::geteuid())
+        return fileError(EPERM, "not using the folder, as it belongs to another user,", path);
     return {};
 }
 
@@ -453,12 +482,14 @@ Result<int> openChecked(const std::string& path, const struct stat& named) {
 
 }  // namespace
 
-Result<bool> restrictToOwner(const std::string& path, unsigned mode) {
+Result<bool> restrictToOwner(const std::string& path, unsigned mode, EntryKind kind) {
     struct stat named {};
     if (::lstat(path.c_str(), &named) != 0) return fileError(errno, "cannot check", path);
     if (S_ISLNK(named.st_mode)) return refusal(path, "it is a link");
-    if (!S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode))
-        return refusal(path, "it is neither a file nor a folder");
+    if (kind == EntryKind::File && !S_ISREG(named.st_mode))
+        return refusal(path, "it is not a regular file");
+    if (kind == EntryKind::Folder && !S_ISDIR(named.st_mode))
+        return refusal(path, "it is not a folder");
     if (named.st_uid != ::geteuid()) return refusal(path, "it belongs to another user");
     if ((named.st_mode & 077) == 0) return false;
     int fd = BASE_TRY(openChecked(path, named));

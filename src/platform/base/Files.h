@@ -35,8 +35,15 @@ std::vector<std::string> list(const std::string& folder);
 // The names in a folder that end with `suffix` (longer than it), sorted: a look for a few kinds of
 // entries in a large folder need not copy and sort every name.
 std::vector<std::string> listEndingWith(const std::string& folder, std::string_view suffix);
+// The names of a folder's regular files (links followed to what they name), sorted: a pipe, a
+// device or a folder is left out.
+std::vector<std::string> listFiles(const std::string& folder);
 
-Status createDirectories(const std::string& path);  // with intermediates; fine when present
+// A folder the application keeps, with its intermediates: those made are the owner's alone
+// (0700). Fine when present, if it is a folder of the user's own; anything else in its place (a
+// link, a file, another user's folder) is an error, with a log line, and left as it is: the
+// caller goes on without it.
+Status createDirectories(const std::string& path);
 // Whether two files, or two folders with all they hold, have the same names and bytes.
 // Symbolic links are compared as links. False when either cannot be read.
 bool sameContents(const std::string& a, const std::string& b);
@@ -47,10 +54,12 @@ bool sameListing(const std::string& a, const std::string& b);
 // files' modification times.
 Status copyTree(const std::string& from, const std::string& to);
 // Closes a file or folder to group and others: one that any of them may use gets `mode`. The
-// entry is checked without following a link and changed on the open entry, and only when it is
-// the user's own regular file or folder: a link, a file of another kind or another owner's entry
-// is refused (an error, and a log line) and left as it is. True when the mode was changed.
-Result<bool> restrictToOwner(const std::string& path, unsigned mode);
+// entry is checked without following a link and changed on the open entry (`fchmod`), and only
+// when it is the user's own entry of the kind expected: a link, an entry of another kind or
+// another owner's entry is refused (an error, and a log line) and left as it is. True when the
+// mode was changed.
+enum class EntryKind { File, Folder };
+Result<bool> restrictToOwner(const std::string& path, unsigned mode, EntryKind kind);
 Status remove(const std::string& path);     // a file or an empty folder; fails when missing
 Status removeAll(const std::string& path);  // recursive; fine when missing
 Status moveItem(const std::string& from, const std::string& to);  // `to` must not exist

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Files.h"
 
 namespace base::files {
@@ -39,14 +40,15 @@ HomeLock::~HomeLock() {
 Result<HomeLock> lockHome() {
     std::string path = home();
     std::string lockPath = join(path, kLockFileName);
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        int code = errno;
-        return homeError(code,
-                         "Cannot write to the home folder " + path + ": " + std::strerror(code));
+    // Through the checked open: a link, a pipe or another user's file there is not used.
+    auto opened = openFileForWriting(lockPath, FileWrite::Append);
+    if (!opened) {
+        int code = errno ? errno : EACCES;
+        return homeError(code, "Cannot write to the home folder " + path + ": " +
+                                   opened.error().localizedDescription());
     }
-    HomeLock lock(fd);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    HomeLock lock(*opened);
+    if (::flock(*opened, LOCK_EX | LOCK_NB) != 0) {
         int code = errno;
         if (code == EWOULDBLOCK)
             return homeError(code, "Another corvana is using the home folder " + path +

@@ -1,5 +1,7 @@
 #include "platform/base/KeyedArchive.h"
 
+#include <algorithm>
+
 #include "platform/base/AtomicFile.h"
 #include "platform/base/BinaryPlist.h"
 #include "platform/base/Log.h"
@@ -40,12 +42,13 @@ Status writeArchive(const std::string& path, const Dictionary& record, std::stri
     return updateFileAtomically(path, *bytes);
 }
 
-Result<Dictionary> readArchive(const std::string& path) {
-    auto bytes = BASE_TRY(readFile(path));
+Result<Dictionary> readArchive(const std::string& path, std::uint64_t maxBytes) {
+    auto bytes = BASE_TRY(readFile(path, FileLock::None, FileLinks::Refuse, maxBytes));
     // A large archive becomes a tree many times its size (maps, strings, values): the heap it
-    // is about to take is mapped in one call rather than a page fault at a time.
-    constexpr std::size_t kLargeArchive = 16 << 10, kTreePerByte = 24;
-    if (bytes.size() >= kLargeArchive) memory::populateHeap(bytes.size() * kTreePerByte);
+    // is about to take is mapped in one call rather than a page fault at a time, up to a bound.
+    constexpr std::size_t kLargeArchive = 16 << 10, kTreePerByte = 24, kMostMapped = 32 << 20;
+    if (bytes.size() >= kLargeArchive)
+        memory::populateHeap(std::min(bytes.size() * kTreePerByte, kMostMapped));
     auto record = decodeArchive(bytes);
     if (!record) {
         LOG_WARNING("Cannot read the archive {}: {}", path, record.error().localizedDescription());

@@ -25,9 +25,14 @@ Result<Dictionary> decodeArchive(const Data& bytes);
 // left as it is.
 Status writeArchive(const std::string& path, const Dictionary& record,
                     std::string_view className = {});
-// A missing file is kFileNotFoundError; an unreadable one kFileReadError; a malformed one
+// What an archive the application keeps may hold at most, unless its reader says otherwise.
+constexpr std::uint64_t kMaxArchiveBytes = 4 << 20;
+
+// An archive is a file the application keeps: a link or another user's file in its place is
+// refused (kFileReadError). A missing file is kFileNotFoundError; an unreadable one
+// kFileReadError; one larger than `maxBytes` kFileTooLargeError, unread; a malformed one
 // kMalformedArchiveError (with a log line).
-Result<Dictionary> readArchive(const std::string& path);
+Result<Dictionary> readArchive(const std::string& path, std::uint64_t maxBytes = kMaxArchiveBytes);
 
 // Reads the fields of a decoded record, trusting only the expected types: each accessor gives
 // none when the field is absent or holds another type. A record passed by reference is read

@@ -217,7 +217,9 @@ Result<StringsTable> parseStrings(std::string_view text) {
 }
 
 Result<StringsTable> loadStringsFile(const std::string& path) {
-    auto bytes = readTextFile(path);
+    // A strings table is a few hundred kilobytes: one far larger is refused unread.
+    constexpr std::uint64_t kMaxStringsBytes = 16 << 20;
+    auto bytes = readTextFile(path, FileLock::None, FileLinks::Follow, kMaxStringsBytes);
     if (!bytes) {
         LOG_WARNING("cannot read the strings table {}: {}", path, bytes.error().description());
         return bytes.error();

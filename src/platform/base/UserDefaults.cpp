@@ -83,13 +83,13 @@ void UserDefaults::resetStandard() {
 
 void UserDefaults::load() {
     if (!files::exists(path_)) return;
-    // Written here only, atomically: a link in its place is none of ours.
-    auto bytes = readFile(path_, FileLock::None, FileLinks::Refuse);
-    if (!bytes) {
+    // Written here only, atomically: a link in its place, or another user's file, is none of ours.
+    auto bytes = readFile(path_, FileLock::None, FileLinks::Refuse, kMaxFileBytes);
+    if (!bytes && bytes.error().code() != kFileTooLargeError) {
         LOG_ERROR("cannot read the defaults {}: {}", path_, bytes.error().description());
         return;
     }
-    auto plist = parsePlist(*bytes);
+    auto plist = bytes ? parsePlist(*bytes) : Result<Value>(bytes.error());
     if (plist && plist->isDictionary()) {
         values_ = std::move(*plist->getDictionary());
         return;

@@ -25,8 +25,12 @@ class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
     static constexpr const char* kAppleLanguagesKey = "AppleLanguages";
     static constexpr const char* kDefaultIdentifier = "com.nevoria.corvana";
 
+    // What the file may hold; a larger one is taken as malformed, unread.
+    static constexpr std::uint64_t kMaxFileBytes = 4 << 20;
+
     // Loads the file at `path`; a missing file starts empty, a malformed one is moved aside to
-    // "<path>.corrupt" and the object starts empty.
+    // "<path>.corrupt" and the object starts empty. A link or another user's file in its place is
+    // not read (nor replaced, in the latter case), and the object starts empty.
     explicit UserDefaults(std::string path);
 
     // The application's shared defaults, created on first use.

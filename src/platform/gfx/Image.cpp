@@ -8,11 +8,11 @@
 #include <climits>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
 
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Log.h"
 #include "platform/base/SharedSlot.h"
@@ -28,6 +28,8 @@ constexpr const char* kErrorDomain = "GfxImageErrorDomain";
 // Larger images are refused before decoding: a few bytes of header must not cost gigabytes.
 constexpr int kMaxSide = 16384;
 constexpr long long kMaxPixels = 64LL * 1024 * 1024;
+// What an image file may hold: a larger one is refused unread.
+constexpr std::uint64_t kMaxFileBytes = 32 << 20;
 
 using detail::Bitmap;
 using detail::unpremultiply;
@@ -85,18 +87,15 @@ std::string lowerExtension(const std::string& name) {
     return base::text::asciiLowercase(std::filesystem::path(name).extension().string());
 }
 
-std::optional<base::Data> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        LOG_WARNING("cannot open image file {}", path);
+// Opened without blocking and read only when it is a regular file within the cap: a named pipe
+// (or a link to one) in a photo folder never holds the reader.
+std::optional<base::Data> readImageBytes(const std::string& path) {
+    auto bytes = base::readFile(path, base::FileLock::None, base::FileLinks::Follow, kMaxFileBytes);
+    if (!bytes) {
+        LOG_WARNING("cannot read image file {}", path);
         return std::nullopt;
     }
-    // In blocks, not a byte at a time.
-    base::Data bytes;
-    char chunk[16384];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-    return bytes;
+    return std::move(*bytes);
 }
 
 // The size in the header of PNG or JPEG bytes, when it is one an image may have.
@@ -125,7 +124,7 @@ struct ImageFile {
 
 // None, with a log line, when the file cannot be read or its header is not an acceptable image.
 std::optional<ImageFile> readImageFile(const std::string& path) {
-    std::optional<base::Data> data = readFile(path);
+    std::optional<base::Data> data = readImageBytes(path);
     if (!data) return std::nullopt;
     std::optional<std::pair<int, int>> size = headerSize(*data);
     if (!size) {
@@ -290,7 +289,7 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
 // ---- decoding ----
 
 std::shared_ptr<Image> Image::fromFile(const std::string& path) {
-    std::optional<base::Data> data = readFile(path);
+    std::optional<base::Data> data = readImageBytes(path);
     if (!data) return nullptr;
     std::shared_ptr<Image> image = fromData(*data, scaleFromPath(path));
     if (!image) {
@@ -423,10 +422,8 @@ std::optional<base::Data> Image::jpegData(double quality) const {
 base::Status Image::writePng(const std::string& path, PngCompression compression) const {
     std::optional<base::Data> data = pngData(compression);
     if (!data) return base::Error::withDescription(kErrorDomain, 1, "PNG encoding failed");
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data->data()), std::streamsize(data->size()));
-    out.close();
-    if (!out) {
+    // A picture for others to look at, not a person's data.
+    if (!base::writeFileAtomically(path, *data, 0644)) {
         LOG_ERROR("cannot write image file {}", path);
         return base::Error::withDescription(kErrorDomain, 2, "cannot write " + path);
     }

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
@@ -506,8 +507,10 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         if (it == tasks.end()) return;
         const HttpRequest& r = it->second.current;
         if (!r.downloadPath().empty()) {
-            int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (r.appendsToFile() ? O_APPEND : O_TRUNC);
-            int fd = ::open(r.downloadPath().c_str(), flags, 0600);
+            auto opened = base::openFileForWriting(
+                r.downloadPath(),
+                r.appendsToFile() ? base::FileWrite::Append : base::FileWrite::Truncate);
+            int fd = opened ? *opened : -1;
             bool ok = fd >= 0;
             for (std::size_t off = 0; ok && off < response.body.size();) {
                 ssize_t w = ::write(fd, response.body.data() + off, response.body.size() - off);
@@ -544,12 +547,12 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         t->maxBytes = toFile ? maxFileBytes : maxMemoryBytes;
         if (r.maxReplyBytes() > 0) t->maxBytes = std::min(t->maxBytes, r.maxReplyBytes());
         if (toFile) {
-            int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
-                        (r.appendsToFile() || s.hops > 0 ? O_APPEND : O_TRUNC);
-            t->fd = ::open(r.downloadPath().c_str(), flags, 0600);
+            auto opened = base::openFileForWriting(
+                r.downloadPath(), r.appendsToFile() || s.hops > 0 ? base::FileWrite::Append
+                                                                  : base::FileWrite::Truncate);
+            t->fd = opened ? *opened : -1;
             if (t->fd < 0) {
-                LOG_ERROR("cannot open download file {}: {}", r.downloadPath(),
-                          std::strerror(errno));
+                LOG_ERROR("cannot open download file {}", r.downloadPath());
                 failSoon(id, urlError(kURLErrorCannotCreateFile, "Cannot create the download file.",
                                       r.url()));
                 return;

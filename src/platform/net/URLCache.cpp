@@ -165,7 +165,9 @@ std::optional<HttpResponse> URLCache::cachedResponseForRequest(const HttpRequest
     std::string file = fileFor(key);
     std::string name = base::files::lastPathComponent(file);
     if (!diskSizes_.count(name)) return std::nullopt;
-    auto bytes = base::readFile(file);
+    // Stored only up to a twentieth of the capacity (with its header): nothing larger is read.
+    auto bytes = base::readFile(file, base::FileLock::None, base::FileLinks::Refuse,
+                                diskCapacity_ / 20 + (64 << 10));
     std::optional<HttpResponse> r;
     if (bytes)
         r = decode(key,

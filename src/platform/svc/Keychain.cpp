@@ -36,6 +36,10 @@ constexpr std::size_t kNonceBytes = 12;
 constexpr std::size_t kTagBytes = 16;
 constexpr std::string_view kServiceLabel = "Corvana keychain";
 constexpr std::string_view kUnreadableSuffix = ".unreadable";
+// What its files may hold: a key file is 64 hex digits (and an editor's line break); a larger
+// file is taken as a damaged one, unread.
+constexpr std::uint64_t kMaxKeyFileBytes = 128;
+constexpr std::uint64_t kMaxKeychainBytes = 4 << 20;
 
 using Key = std::array<std::uint8_t, kKeyBytes>;
 
@@ -75,13 +79,18 @@ std::string keychainAccount() {
 // A key file or folder, or the keychain's folder, open to group or others is closed to them (and
 // it is said, unless it was made just now); false when it stays open or is not the user's own
 // file or folder (a link, a pipe, another user's), and then it is not used.
-bool ownerOnly(const std::string& path, unsigned mode, bool madeNow = false) {
-    auto changed = base::files::restrictToOwner(path, mode);
+void sayNotUsed(const std::string& path) {
+    LOG_ERROR(
+        "keychain: {} is not a file or folder of this user's own, or is open to other "
+        "users and cannot be closed; it is not used",
+        path);
+}
+
+bool ownerOnly(const std::string& path, base::files::EntryKind kind, bool madeNow = false) {
+    const unsigned mode = kind == base::files::EntryKind::Folder ? 0700 : 0600;
+    auto changed = base::files::restrictToOwner(path, mode, kind);
     if (!changed) {
-        LOG_ERROR(
-            "keychain: {} is not a file or folder of this user's own, or is open to other "
-            "users and cannot be closed; it is not used",
-            path);
+        sayNotUsed(path);
         return false;
     }
     if (*changed && !madeNow)
@@ -91,7 +100,11 @@ bool ownerOnly(const std::string& path, unsigned mode, bool madeNow = false) {
 
 bool ownerOnlyFolder(const std::string& folder) {
     bool madeNow = !base::files::exists(folder);
-    return base::files::createDirectories(folder).ok() && ownerOnly(folder, 0700, madeNow);
+    if (!base::files::createDirectories(folder).ok()) {
+        sayNotUsed(folder);
+        return false;
+    }
+    return ownerOnly(folder, base::files::EntryKind::Folder, madeNow);
 }
 
 std::optional<Key> newKey() {
@@ -199,9 +212,10 @@ void readKeyFile(KeyState& state) {
     state.fileRead = true;
     if (!base::files::exists(state.keyFile)) return;
     std::optional<Key> key;
-    if (ownerOnly(Keychain::keyFolder(), 0700) && ownerOnly(state.keyFile, 0600)) {
-        auto text =
-            base::readTextFile(state.keyFile, base::FileLock::None, base::FileLinks::Refuse);
+    if (ownerOnly(Keychain::keyFolder(), base::files::EntryKind::Folder) &&
+        ownerOnly(state.keyFile, base::files::EntryKind::File)) {
+        auto text = base::readTextFile(state.keyFile, base::FileLock::None, base::FileLinks::Refuse,
+                                       kMaxKeyFileBytes);
         if (text.ok()) key = keyFromHex(base::text::trim(*text));  // an editor's line break
     }
     if (key) {
@@ -411,7 +425,8 @@ Stored openStored(KeyState& state) {
     if (std::filesystem::symlink_status(path, error).type() ==
         std::filesystem::file_type::not_found)
         return {};
-    auto sealed = base::readFile(path, base::FileLock::None, base::FileLinks::Refuse);
+    auto sealed =
+        base::readFile(path, base::FileLock::None, base::FileLinks::Refuse, kMaxKeychainBytes);
     if (!sealed.ok()) return unreadable(state, path + " cannot be read");
     if (auto items = openWith(state.key, *sealed)) return {Stored::Kind::Open, std::move(*items)};
 
@@ -603,7 +618,8 @@ void Keychain::prepare() {
     if (std::filesystem::symlink_status(path(), error).type() ==
         std::filesystem::file_type::not_found)
         return;
-    auto sealed = base::readFile(path(), base::FileLock::None, base::FileLinks::Refuse);
+    auto sealed =
+        base::readFile(path(), base::FileLock::None, base::FileLinks::Refuse, kMaxKeychainBytes);
     Sealer sealer = Sealer::Unknown;
     if (!sealed.ok() || !headerBytes(*sealed, &sealer) || sealer == Sealer::KeyFile) return;
     auto state = keyState();
@@ -627,7 +643,8 @@ void Keychain::resetForTesting() {
 }
 
 void Keychain::adoptPlainStore(const std::string& plistPath) {
-    auto bytes = base::readFile(plistPath, base::FileLock::None, base::FileLinks::Refuse);
+    auto bytes =
+        base::readFile(plistPath, base::FileLock::None, base::FileLinks::Refuse, kMaxKeychainBytes);
     if (!bytes.ok()) return;
     auto parsed = base::parsePlist(*bytes);
     if (parsed.ok() && parsed->isDictionary()) {

@@ -1,7 +1,5 @@
 #include "platform/svc/Pasteboard.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -17,6 +15,8 @@ namespace svc {
 namespace {
 
 constexpr const char* kFileSuffix = ".pasteboard";
+// What a pasteboard file may hold: a larger one is taken as damaged, unread.
+constexpr std::uint64_t kMaxFileBytes = 4 << 20;
 
 std::mutex& registryMutex() {
     static std::mutex mutex;
@@ -154,22 +154,30 @@ base::Status Pasteboard::setData(const base::Data& data, std::string_view type) 
 
 // The file is a binary property list: a dictionary from type to data. It is not synced: a board
 // lost to a system crash reads as empty, as a clipboard kept in memory would be after one. A board
-// can change at every launch, so the file is swapped with its spare.
+// can change at every launch, so the file is swapped with its spare. The folder is closed to
+// others only when it is the user's own folder; another user's folder, or another user's file, is
+// left as it is, and the board is kept in memory only.
 base::Status Pasteboard::writeLocked() const {
     auto folder = storageFolder();
     BASE_TRY(base::files::createDirectories(folder));
-    ::chmod(folder.c_str(), 0700);
+    (void)base::files::restrictToOwner(folder, 0700, base::files::EntryKind::Folder);
     base::Dictionary record;
     for (const auto& [type, bytes] : items_) record[type] = base::Value(bytes);
     auto bytes = BASE_TRY(base::toBinaryPlist(base::Value(std::move(record))));
+    if (bytes.size() > kMaxFileBytes)
+        return base::Error::withDescription(
+            base::kBaseErrorDomain, base::kFileTooLargeError,
+            "its items are larger than a pasteboard file holds; they are kept in memory only");
     return base::updateFileAtomically(filePath(), bytes, 0600, base::FileSync::Unsynced,
                                       base::FileSlot::Spare);
 }
 
 // Another program can write this file: only data items are taken, anything else is dropped.
-// Read under the file's lock: another program may be rewriting it as its spare.
+// Read under the file's lock: another program may be rewriting it as its spare. A file that is
+// not the user's own, or larger than a board holds, is not read: the board starts empty.
 void Pasteboard::loadLocked() {
-    auto bytes = base::readFile(filePath(), base::FileLock::Shared);
+    auto bytes =
+        base::readFile(filePath(), base::FileLock::Shared, base::FileLinks::Refuse, kMaxFileBytes);
     if (!bytes) {
         LOG_WARNING("pasteboard {}: cannot read its file: {}", name_, bytes.error().description());
         return;

@@ -15,6 +15,7 @@ namespace svc {
 namespace {
 
 constexpr const char* kSideFileExtension = ".json";
+constexpr std::uint64_t kMaxSideFileBytes = 64 << 10;
 
 bool isImageName(const std::string& name) {
     const std::string ext = base::text::asciiLowercase(base::files::pathExtension(name));
@@ -54,7 +55,8 @@ std::optional<std::string> PhotoLibrary::fileNameOfURL(const std::string& url) {
 
 std::vector<std::string> PhotoLibrary::assetURLs() const {
     std::vector<std::string> urls;
-    for (const auto& name : base::files::list(folder_))
+    // Only regular files: a named pipe there would hold the picker.
+    for (const auto& name : base::files::listFiles(folder_))
         if (isPlainName(name) && isImageName(name)) urls.push_back(urlForFileName(name));
     return urls;
 }
@@ -89,7 +91,8 @@ void PhotoLibrary::assetForURL(const std::string& url, AssetHandler result,
                 if (failure) failure(libraryError(2, "The photo cannot be read"));
             };
         Asset asset{url, std::move(*bitmap), 0, {}};
-        if (auto side = base::readFile(path + kSideFileExtension))
+        if (auto side = base::readFile(path + kSideFileExtension, base::FileLock::None,
+                                       base::FileLinks::Follow, kMaxSideFileBytes))
             readSideFile(std::string(side->begin(), side->end()), asset.orientation,
                          asset.metadata);
         return [result, asset = std::move(asset)] {
@@ -111,7 +114,10 @@ void PhotoLibrary::writeImageToSavedPhotosAlbum(const gfx::RawBitmap& bitmap, in
     auto image = bitmap.toImage();
     auto png = image ? image->pngData() : std::nullopt;
     if (!png) return fail("The photo could not be encoded");
-    if (!base::files::createDirectories(folder_)) return fail("The photo library cannot be made");
+    // The person's own folder of pictures may be a link to one kept elsewhere: only a missing
+    // one is made here (a folder of another user is still not written in).
+    if (!base::files::isDirectory(folder_) && !base::files::createDirectories(folder_))
+        return fail("The photo library cannot be made");
     int n = 1;
     std::string name;
     const auto names = base::files::list(folder_);

@@ -73,7 +73,9 @@ void LocalNotifications::load() {
     loaded_ = true;
     const auto path = storePath();
     if (base::files::exists(path)) {
-        auto text = base::readTextFile(path);
+        // Kept here only: never a link, nor larger than a list of reminders.
+        auto text =
+            base::readTextFile(path, base::FileLock::None, base::FileLinks::Refuse, 1 << 20);
         if (text)
             pending_ = parse(text.value());
         else

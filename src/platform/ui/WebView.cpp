@@ -96,10 +96,10 @@ void WebView::begin(const std::string& url) {
     if (url == "about:blank") return show({}, url);
     if (hasScheme(url, "file")) {
         const std::string path = pathOfFileURL(url);
-        std::error_code ec;
-        if (std::filesystem::file_size(path, ec) > WebPage::kMaxBytes && !ec)
+        auto text = base::readTextFile(path, base::FileLock::None, base::FileLinks::Follow,
+                                       WebPage::kMaxBytes);
+        if (!text.ok() && text.error().code() == base::kFileTooLargeError)
             return failSoon(loadError(net::kURLErrorDataLengthExceedsMaximum, url));
-        auto text = base::readTextFile(path);
         if (!text.ok()) return failSoon(loadError(net::kURLErrorResourceUnavailable, url));
         return show(*text, url);
     }

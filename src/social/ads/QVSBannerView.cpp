@@ -176,11 +176,12 @@ std::shared_ptr<QVSBannerView> QVSBannerView::bannerWithMessage(const QVSMessage
     BASE_DCHECK_MAIN_THREAD();
     auto banner = create();
     if (auto path = message.contentPath()) {
-        if (base::files::fileSize(*path).value_or(0) > kMaxPageBytes) {
+        auto text =
+            base::readTextFile(*path, base::FileLock::None, base::FileLinks::Follow, kMaxPageBytes);
+        if (!text.ok() && text.error().code() == base::kFileTooLargeError) {
             LOG_WARNING("ads: the page of message {} is too large", message.messageId());
             return banner;
         }
-        auto text = base::readTextFile(*path);
         if (!text.ok()) {
             LOG_WARNING("ads: the page of message {} cannot be read", message.messageId());
             return banner;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "CrmFakeServer.h"
 #include "crm/client/QVCRM.h"
@@ -9,6 +13,7 @@
 #include "crm/wire/CRMError.h"
 #include "crm/wire/RXLog.h"
 #include "platform/base/Files.h"
+#include "platform/base/KeyedArchive.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Application.h"
@@ -489,6 +494,105 @@ class CrmClientLines : public base::log::Sink {
     }
     std::vector<std::string> lines;
 };
+
+// The saved queue is the client's own file: a link in its place is neither read nor followed when
+// it is replaced (by a file of the client's own mode, whatever the linked file's), a folder in its
+// place is left where it is, and one larger than a queue holds is not read, as a damaged one.
+TEST_F(QVCRMTest, TheSavedQueueIsReadAndWrittenOnlyAsTheClientsOwnFile) {
+    namespace fs = std::filesystem;
+    const std::string queue = *QVCRM::filePathForData("events");
+    const std::string elsewhere = base::files::join(base::files::tmpPath(), "elsewhere.bin");
+    auto savedWith = [&](std::size_t events) {
+        ASSERT_TRUE(base::files::removeAll(queue));
+        auto client = QVCRM::create();
+        for (std::size_t i = 0; i < events; ++i)
+            client->trackEvent(i + 1, std::nullopt, base::Dictionary{});
+        loop().runPending();  // the write of this turn's changes
+    };
+    auto modeOf = [](const std::string& path) {
+        struct stat info {};
+        return ::lstat(path.c_str(), &info) == 0 ? unsigned(info.st_mode & 07777) : 0u;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"a link to a queue elsewhere",
+         [&] {
+             savedWith(3);
+             ASSERT_TRUE(base::files::removeAll(elsewhere));
+             fs::rename(queue, elsewhere);
+             ASSERT_EQ(::chmod(elsewhere.c_str(), 0644), 0);
+             fs::create_symlink(elsewhere, queue);
+         }},
+        {"a folder in its place",
+         [&] {
+             ASSERT_TRUE(base::files::removeAll(queue));
+             ASSERT_TRUE(base::files::createDirectories(queue));
+             std::ofstream(queue + "/kept") << "kept";
+         }},
+        {"a queue larger than a queue holds",
+         [&] {
+             savedWith(3);
+             auto record = base::readArchive(queue);
+             ASSERT_TRUE(record.ok());
+             (*record)["padding"] = base::Data(base::kMaxArchiveBytes);
+             ASSERT_TRUE(base::writeArchive(queue, *record, "QVCRM.events"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        auto again = QVCRM::create();
+        EXPECT_TRUE(again->events().empty()) << "nothing read from it";
+        track(99);
+        loop().runPending();
+        if (std::string(c.name) == "a folder in its place") {
+            EXPECT_TRUE(fs::is_directory(queue));
+            EXPECT_TRUE(fs::exists(queue + "/kept"));
+        } else {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(queue)));
+            EXPECT_EQ(modeOf(queue), 0600u);
+            EXPECT_LT(*base::files::fileSize(queue), 100000u);
+        }
+    }
+    EXPECT_EQ(modeOf(elsewhere), 0644u) << "what the link named is left as it was";
+}
+
+// As root: a queue or a saved-state folder of another user is neither read, rewritten nor changed
+// in mode; the client goes on without saving.
+TEST_F(QVCRMTest, SavedStateOfAnotherUserIsLeftAsItIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give an entry to another user";
+    const std::string root = *QVCRM::rootDirectory();
+    const std::string queue = *QVCRM::filePathForData("events");
+    auto stateOf = [](const std::string& path) {
+        struct stat info {};
+        ::lstat(path.c_str(), &info);
+        return std::tuple{unsigned(info.st_uid), unsigned(info.st_mode & 07777),
+                          std::int64_t(info.st_size), std::int64_t(info.st_mtim.tv_nsec)};
+    };
+    for (const char* whose : {"queue", "folder"}) {
+        SCOPED_TRACE(whose);
+        ASSERT_TRUE(base::files::removeAll(root));
+        {
+            auto client = QVCRM::create();
+            client->trackEvent(1, std::nullopt, base::Dictionary{});
+            loop().runPending();
+        }
+        const std::string watched = whose == std::string("queue") ? queue : root;
+        ASSERT_EQ(::chmod(watched.c_str(), whose == std::string("queue") ? 0644 : 0755), 0);
+        ASSERT_EQ(::chown(watched.c_str(), 65534, 65534), 0);
+        const auto before = stateOf(watched);
+        const auto listing = base::files::list(root);
+
+        auto again = QVCRM::create();
+        EXPECT_TRUE(again->events().empty()) << "not read as the client's own";
+        again->trackEvent(2, std::nullopt, base::Dictionary{});
+        loop().runPending();
+        EXPECT_EQ(stateOf(watched), before);
+        EXPECT_EQ(base::files::list(root), listing);
+    }
+}
 
 TEST_F(QVCRMTest, QueuesKeepTheNewestWithinTheirLimitsWhileNoServerAnswers) {
     auto sink = std::make_shared<CrmClientLines>();

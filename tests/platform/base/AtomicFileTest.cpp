@@ -1,12 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -52,14 +57,32 @@ TEST_F(AtomicFileTest, WritesReplacesAndReads) {
     EXPECT_EQ(entries(), std::vector<std::string>{"state.bin"});
 }
 
+// A file takes the mode it is written with, 0600 by default, never the one of the entry it
+// replaces: not an unreadable file's, nor that of a file a link in its place names.
 TEST_F(AtomicFileTest, PermissionsOfNewAndReplacedFiles) {
     std::string file = path("secret");
     ASSERT_TRUE(writeFileAtomically(file, std::string_view("a")).ok());
     EXPECT_EQ(modeOf(file), 0600u);  // the owner's alone
     ASSERT_TRUE(writeFileAtomically(file, std::string_view("b"), 0640).ok());
     EXPECT_EQ(modeOf(file), 0640u);
-    ASSERT_TRUE(writeFileAtomically(file, std::string_view("c")).ok());
-    EXPECT_EQ(modeOf(file), 0640u);  // kept on replacement
+
+    ASSERT_TRUE(writeFileAtomically(path("shared"), std::string_view("all may read")).ok());
+    ASSERT_EQ(::chmod(path("shared").c_str(), 0644), 0);
+    fs::create_symlink(path("shared"), path("link"));
+    ASSERT_TRUE(writeFileAtomically(path("unreadable"), std::string_view("x")).ok());
+    ASSERT_EQ(::chmod(path("unreadable").c_str(), 0), 0);
+    for (const char* name : {"secret", "unreadable", "link"}) {
+        for (FileSlot slot : {FileSlot::Temporary, FileSlot::Spare}) {
+            SCOPED_TRACE(std::string(name) + (slot == FileSlot::Spare ? " spare" : ""));
+            ASSERT_TRUE(
+                writeFileAtomically(path(name), std::string_view("new"), -1, FileSync::Synced, slot)
+                    .ok());
+            EXPECT_EQ(modeOf(path(name)), 0600u);
+            EXPECT_FALSE(fs::is_symlink(path(name)));
+        }
+    }
+    EXPECT_EQ(modeOf(path("shared")), 0644u);
+    EXPECT_EQ(*readTextFile(path("shared")), "all may read");
 }
 
 // An update that changes nothing keeps the very file (same inode); any difference replaces it.
@@ -171,7 +194,7 @@ TEST_F(AtomicFileTest, SpareSlotSwapsTheFileWithItsSpare) {
         auto sync = bytes == "synced" ? FileSync::Synced : FileSync::Unsynced;
         ASSERT_TRUE(writeFileAtomically(file, bytes, -1, sync, FileSlot::Spare).ok());
         EXPECT_EQ(*readTextFile(file, FileLock::Shared), bytes);
-        EXPECT_EQ(modeOf(file), 0640u);
+        EXPECT_EQ(modeOf(file), 0600u);
         EXPECT_EQ((std::set<ino_t>{inodeOf(file), inodeOf(spare)}), pair);
     }
     auto outcomes = updateFilesAtomically(
@@ -317,6 +340,149 @@ TEST_F(AtomicFileTest, AFileReadAsOwnRefusesALinkInItsPlace) {
     ASSERT_TRUE(updateFileAtomically(path("link"), "elsewhere").ok());
     EXPECT_FALSE(fs::is_symlink(path("link")));
     EXPECT_EQ(*readTextFile(path("link"), FileLock::None, FileLinks::Refuse), "elsewhere");
+}
+
+// A file held locked by another program is waited for about a second, not for good: a shared read
+// then reads without the lock, and a write through the spare uses a temporary file; both say so.
+TEST_F(AtomicFileTest, ALockHeldByAnotherProgramIsWaitedForWithABound) {
+    const std::string file = path("board"), spare = path(".board.spare");
+    ASSERT_TRUE(writeFileAtomically(file, "old", -1, FileSync::Unsynced, FileSlot::Spare).ok());
+    ASSERT_TRUE(writeFileAtomically(file, "kept", -1, FileSync::Unsynced, FileSlot::Spare).ok());
+    const struct {
+        const char* name;
+        std::string held;
+        std::function<std::string()> act;
+        const char* said;
+    } cases[] = {
+        {"shared read", file, [&] { return readTextFile(file, FileLock::Shared).valueOr("?"); },
+         "read without its lock"},
+        {"write through the spare", spare,
+         [&] {
+             auto written =
+                 writeFileAtomically(file, "new", -1, FileSync::Unsynced, FileSlot::Spare);
+             return written ? readTextFile(file).valueOr("?") : "not written";
+         },
+         "written through a temporary file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int holder = ::open(c.held.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        basetest::LogCapture log;
+        // A generous bound for the test itself: a wait without one would hold it for good.
+        auto done = std::async(std::launch::async, c.act);
+        const auto waited = done.wait_for(std::chrono::seconds(30));
+        ::close(holder);  // lets a wait without a bound end, so the test fails rather than hangs
+        ASSERT_EQ(waited, std::future_status::ready);
+        EXPECT_EQ(done.get(), c.name == std::string("shared read") ? "kept" : "new");
+        EXPECT_TRUE(log.contains(c.said));
+    }
+}
+
+// A file written in place (appended to, or emptied and written) is made with the mode given, and
+// used only when it is the user's own regular file: a link, a named pipe (or a link to one), a
+// folder or another user's file there is refused at once and left as it is.
+TEST_F(AtomicFileTest, AFileWrittenInPlaceIsOnlyTheUsersOwnRegularFile) {
+    ASSERT_TRUE(appendToFile(path("log"), "one,"));
+    ASSERT_TRUE(appendToFile(path("log"), "two"));
+    EXPECT_EQ(*readTextFile(path("log")), "one,two");
+    EXPECT_EQ(modeOf(path("log")), 0600u);
+    auto emptied = openFileForWriting(path("log"), FileWrite::Truncate);
+    ASSERT_TRUE(emptied.ok());
+    ::close(*emptied);
+    EXPECT_EQ(*readTextFile(path("log")), "");
+
+    ASSERT_TRUE(writeFileAtomically(path("target"), std::string_view("target")));
+    fs::create_symlink(path("target"), path("link"));
+    fs::create_symlink(path("nowhere"), path("dangling"));
+    testsupport::NamedPipe pipe(path("pipe"));
+    ASSERT_TRUE(pipe.made());
+    fs::create_symlink(path("pipe"), path("link-to-pipe"));
+    ASSERT_TRUE(fs::create_directory(path("folder")));
+    ASSERT_TRUE(writeFileAtomically(path("theirs"), std::string_view("theirs")));
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) ASSERT_EQ(::chown(path("theirs").c_str(), 65534, 65534), 0);
+    for (const char* name : {"link", "dangling", "pipe", "link-to-pipe", "folder", "theirs"}) {
+        if (name == std::string("theirs") && !asRoot) continue;
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(appendToFile(path(name), "mine"));
+        EXPECT_FALSE(openFileForWriting(path(name), FileWrite::Truncate).ok());
+    }
+    EXPECT_EQ(*readTextFile(path("target")), "target");
+    EXPECT_FALSE(fs::exists(path("nowhere")));
+    EXPECT_EQ(*readTextFile(path("theirs")), "theirs");
+    EXPECT_FALSE(pipe.heldAReader());
+}
+
+// A cap fits what a kind of file can hold: a larger one is refused unread, one at the cap read;
+// a file that reports no size is read only up to it.
+TEST_F(AtomicFileTest, AFileLargerThanItsCapIsRefusedUnread) {
+    ASSERT_TRUE(writeFileAtomically(path("ten"), std::string(10, 'x')).ok());
+    EXPECT_EQ(readFile(path("ten"), FileLock::None, FileLinks::Refuse, 10)->size(), 10u);
+    basetest::LogCapture log;
+    auto refused = readTextFile(path("ten"), FileLock::Shared, FileLinks::Refuse, 9);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code(), kFileTooLargeError);
+    EXPECT_TRUE(log.contains("larger than such a file holds"));
+    auto unsized = readTextFile("/proc/self/status", FileLock::None, FileLinks::Follow, 16);
+    ASSERT_FALSE(unsized.ok());
+    EXPECT_EQ(unsized.error().code(), kFileTooLargeError);
+}
+
+// As root: an entry of another user is neither read as the application's own nor replaced, nor is
+// a folder of another user written in; a folder in a file's place is left where it is, spare or
+// not. Each is said, and the content stays.
+TEST_F(AtomicFileTest, EntriesNotTheUsersOwnAreNeitherReadAsOwnNorReplaced) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give an entry to another user";
+    constexpr uid_t kOther = 65534;
+    ASSERT_TRUE(writeFileAtomically(path("theirs"), std::string_view("theirs")).ok());
+    ASSERT_EQ(::chown(path("theirs").c_str(), kOther, kOther), 0);
+    ASSERT_TRUE(fs::create_directory(path("their-folder")));
+    ASSERT_EQ(::chown(path("their-folder").c_str(), kOther, kOther), 0);
+    ASSERT_TRUE(fs::create_directory(path("folder")));
+    ASSERT_TRUE(writeFileAtomically(path("folder/inside"), std::string_view("inside")).ok());
+
+    basetest::LogCapture log;
+    auto read = readTextFile(path("theirs"), FileLock::None, FileLinks::Refuse);
+    ASSERT_FALSE(read.ok());
+    EXPECT_TRUE(log.contains("belongs to another user"));
+    EXPECT_EQ(*readTextFile(path("theirs")), "theirs") << "read as any file, it is read";
+
+    const struct {
+        const char* name;
+        std::string target;
+        const char* said;
+    } cases[] = {
+        {"another user's file", path("theirs"), "it belongs to another user"},
+        {"in another user's folder", path("their-folder/mine"), "its folder belongs"},
+        {"a folder in its place", path("folder"), "a folder stands in its place"},
+    };
+    for (const auto& c : cases) {
+        for (FileSlot slot : {FileSlot::Temporary, FileSlot::Spare}) {
+            SCOPED_TRACE(std::string(c.name) + (slot == FileSlot::Spare ? ", spare" : ""));
+            basetest::LogCapture said;
+            auto written = writeFileAtomically(c.target, "mine", -1, FileSync::Unsynced, slot);
+            ASSERT_FALSE(written.ok());
+            EXPECT_EQ(written.error().code(), kFileWriteError);
+            EXPECT_TRUE(said.contains(c.said));
+        }
+    }
+    struct stat info {};
+    ASSERT_EQ(::lstat(path("theirs").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kOther);
+    EXPECT_EQ(*readTextFile(path("theirs")), "theirs");
+    EXPECT_TRUE(fs::is_empty(path("their-folder")));
+    EXPECT_EQ(*readTextFile(path("folder/inside")), "inside");
+
+    // Another user's spare is not written in: the write goes through a temporary file.
+    ASSERT_TRUE(writeFileAtomically(path(".mine.spare"), std::string_view("spare")).ok());
+    ASSERT_EQ(::chown(path(".mine.spare").c_str(), kOther, kOther), 0);
+    for (const char* bytes : {"one", "two"})
+        ASSERT_TRUE(
+            writeFileAtomically(path("mine"), bytes, -1, FileSync::Unsynced, FileSlot::Spare).ok());
+    EXPECT_EQ(*readTextFile(path("mine")), "two");
+    EXPECT_EQ(*readTextFile(path(".mine.spare")), "spare");
 }
 
 }  // namespace

@@ -161,6 +161,21 @@ TEST_F(FilesTest, SizesAndListings) {
     EXPECT_FALSE(files::exists(at("nothing")));
 }
 
+// Only regular files, links followed to what they name: a pipe (which a reader would wait on), a
+// link to one, or a folder is left out.
+TEST_F(FilesTest, ListingOfFilesLeavesOutWhatIsNoRegularFile) {
+    writeText(at("files/b.png"), "b");
+    writeText(at("files/a.jpg"), "a");
+    ASSERT_TRUE(files::createDirectories(at("files/folder.png")));
+    ASSERT_EQ(::mkfifo(at("files/pipe.png").c_str(), 0600), 0);
+    fs::create_symlink(at("files/pipe.png"), at("files/link-to-pipe.png"));
+    fs::create_symlink(at("files/a.jpg"), at("files/link-to-file.jpg"));
+    fs::create_symlink(at("files/missing"), at("files/dangling.png"));
+    EXPECT_EQ(files::listFiles(at("files")),
+              (std::vector<std::string>{"a.jpg", "b.png", "link-to-file.jpg"}));
+    EXPECT_TRUE(files::listFiles(at("missing")).empty());
+}
+
 TEST_F(FilesTest, ListingByEndingKeepsLongerNamesSorted) {
     writeText(at("tree/b.lproj/x"), "");
     writeText(at("tree/a.lproj"), "");  // a file: the listing does not look at kinds
@@ -304,7 +319,8 @@ TEST_F(FilesTest, CreateRemoveAndMove) {
 }
 
 // Closing an entry to others changes the user's own file or folder, and only that: a link (to a
-// file or folder open to all), a pipe, or another user's entry is refused and left as it is.
+// file or folder open to all), a pipe, an entry of the other kind (a folder where a key file is
+// kept) or another user's entry is refused and left as it is.
 TEST_F(FilesTest, RestrictToOwnerChangesOnlyTheUsersOwnEntries) {
     auto modeOf = [](const std::string& path) {
         struct stat st {};
@@ -315,43 +331,94 @@ TEST_F(FilesTest, RestrictToOwnerChangesOnlyTheUsersOwnEntries) {
     writeText(at("target"), "k");
     ASSERT_TRUE(files::createDirectories(at("folder")));
     ASSERT_TRUE(files::createDirectories(at("target-folder")));
+    ASSERT_TRUE(files::createDirectories(at("folder-as-file")));
+    writeText(at("file-as-folder"), "k");
     ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0644), 0);
     fs::create_symlink(at("target"), at("link"));
     fs::create_symlink(at("target-folder"), at("folder-link"));
     writeText(at("theirs"), "k");
     const bool asRoot = ::geteuid() == 0;
     if (asRoot) ASSERT_EQ(::chown(at("theirs").c_str(), 65534, 65534), 0);
-    for (const char* name : {"open", "target", "folder", "target-folder", "pipe", "theirs"})
+    for (const char* name : {"open", "target", "folder", "target-folder", "pipe", "theirs",
+                             "folder-as-file", "file-as-folder"})
         ASSERT_EQ(::chmod(at(name).c_str(), 0755), 0) << name;
     ASSERT_EQ(::chmod(at("closed").c_str(), 0600), 0);
 
+    using files::EntryKind;
     const struct {
         const char* name;
-        unsigned mode;
+        EntryKind kind;
         std::optional<bool> changed;  // none: refused
         unsigned after;
         const char* said;
     } cases[] = {
-        {"open", 0600, true, 0600, nullptr},
-        {"closed", 0600, false, 0600, nullptr},
-        {"folder", 0700, true, 0700, nullptr},
-        {"link", 0600, std::nullopt, 0777, "it is a link"},
-        {"folder-link", 0700, std::nullopt, 0777, "it is a link"},
-        {"pipe", 0600, std::nullopt, 0755, "neither a file nor a folder"},
-        {"theirs", 0600, asRoot ? std::nullopt : std::optional(true), asRoot ? 0755u : 0600u,
-         asRoot ? "belongs to another user" : nullptr},
+        {"open", EntryKind::File, true, 0600, nullptr},
+        {"closed", EntryKind::File, false, 0600, nullptr},
+        {"folder", EntryKind::Folder, true, 0700, nullptr},
+        {"link", EntryKind::File, std::nullopt, 0777, "it is a link"},
+        {"folder-link", EntryKind::Folder, std::nullopt, 0777, "it is a link"},
+        {"pipe", EntryKind::File, std::nullopt, 0755, "not a regular file"},
+        {"folder-as-file", EntryKind::File, std::nullopt, 0755, "not a regular file"},
+        {"file-as-folder", EntryKind::Folder, std::nullopt, 0755, "not a folder"},
+        {"theirs", EntryKind::File, asRoot ? std::nullopt : std::optional(true),
+         asRoot ? 0755u : 0600u, asRoot ? "belongs to another user" : nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         basetest::LogCapture log;
-        auto changed = files::restrictToOwner(at(c.name), c.mode);
+        const unsigned mode = c.kind == EntryKind::Folder ? 0700 : 0600;
+        auto changed = files::restrictToOwner(at(c.name), mode, c.kind);
         EXPECT_EQ(changed.ok() ? std::optional(*changed) : std::nullopt, c.changed);
         EXPECT_EQ(modeOf(at(c.name)), c.after);
         if (c.said) EXPECT_TRUE(log.contains(c.said));
     }
     EXPECT_EQ(modeOf(at("target")), 0755u) << "what a link names is left as it was";
     EXPECT_EQ(modeOf(at("target-folder")), 0755u);
-    EXPECT_FALSE(files::restrictToOwner(at("missing"), 0600).ok());
+    EXPECT_FALSE(files::restrictToOwner(at("missing"), 0600, EntryKind::File).ok());
+}
+
+// A folder the application keeps is made the owner's alone, intermediates too; one in place is
+// used only when it is a folder of the user's own, not a link, and anything else is left as it is.
+TEST_F(FilesTest, CreateDirectoriesMakesPrivateFoldersAndUsesOnlyTheUsersOwn) {
+    auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 0777) : 0u;
+    };
+    const mode_t previousMask = ::umask(022);
+    ASSERT_TRUE(files::createDirectories(at("made/below/deep")));
+    ::umask(previousMask);
+    for (const char* made : {"made", "made/below", "made/below/deep"})
+        EXPECT_EQ(modeOf(at(made)), 0700u) << made;
+
+    writeText(at("a-file"), "k");
+    ASSERT_TRUE(files::createDirectories(at("own")));
+    fs::create_directory_symlink(at("own"), at("link-to-own"));
+    ASSERT_TRUE(files::createDirectories(at("theirs")));
+    ASSERT_EQ(::chmod(at("theirs").c_str(), 0755), 0);
+    fs::create_directory_symlink(at("theirs"), at("link-to-theirs"));
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) ASSERT_EQ(::chown(at("theirs").c_str(), 65534, 65534), 0);
+    const struct {
+        const char* name;
+        bool usable;
+        const char* said;
+    } cases[] = {
+        {"own", true, nullptr},
+        {"link-to-own", false, "it is a link"},
+        {"a-file", false, "Not a directory"},
+        {"a-file/below", false, "Not a directory"},
+        {"theirs", !asRoot, "belongs to another user"},
+        {"link-to-theirs", false, "it is a link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        basetest::LogCapture log;
+        EXPECT_EQ(files::createDirectories(at(c.name)).ok(), c.usable);
+        if (!c.usable) EXPECT_TRUE(log.contains(c.said));
+    }
+    EXPECT_EQ(readText(at("a-file")), "k");
+    EXPECT_EQ(modeOf(at("theirs")), 0755u);
+    EXPECT_TRUE(files::list(at("theirs")).empty());
 }
 
 class FilesBackupMarkTest : public FilesTest, public ::testing::WithParamInterface<bool> {

@@ -94,6 +94,26 @@ TEST_F(KeyedArchiveTest, MalformedFilesAreErrors) {
     }
 }
 
+// An archive is the application's own file: one past its cap is refused unread (a reader then
+// starts afresh as from a damaged one), and a link in its place is not followed.
+TEST_F(KeyedArchiveTest, LargeOrLinkedArchivesAreRefused) {
+    std::string file = path("queue.bin");
+    ASSERT_TRUE(writeArchive(file, sampleRecord()).ok());
+    const auto size = std::filesystem::file_size(file);
+    EXPECT_TRUE(readArchive(file, size).ok());
+    auto large = readArchive(file, size - 1);
+    ASSERT_FALSE(large.ok());
+    EXPECT_EQ(large.error().code(), kFileTooLargeError);
+    ASSERT_TRUE(writeFileAtomically(file, std::string(kMaxArchiveBytes + 1, 'x')).ok());
+    EXPECT_EQ(readArchive(file).error().code(), kFileTooLargeError);
+
+    ASSERT_TRUE(writeArchive(path("elsewhere.bin"), sampleRecord()).ok());
+    std::filesystem::create_symlink(path("elsewhere.bin"), path("link.bin"));
+    auto linked = readArchive(path("link.bin"));
+    ASSERT_FALSE(linked.ok());
+    EXPECT_EQ(linked.error().code(), kFileReadError);
+}
+
 TEST(ArchiveReaderTest, GivesOnlyFieldsOfTheExpectedType) {
     ArchiveReader r(Dictionary{
         {"s", "text"},

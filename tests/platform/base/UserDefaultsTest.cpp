@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "platform/base/AtomicFile.h"
@@ -319,6 +320,78 @@ TEST_F(UserDefaultsTest, APipeOrALinkInPlaceOfTheSettingsIsNotRead) {
         EXPECT_EQ(UserDefaults(path).integerForKey("a"), 1);
         EXPECT_EQ(UserDefaults(elsewhere).integerForKey("a"), 7) << "left as it was";
     }
+}
+
+// The settings take the application's own mode when written, never the one of what they replace:
+// not an unreadable file's (every later launch would start from the first launch's defaults), nor
+// that of a file all may read that a link in their place named. A file larger than settings hold
+// is set aside unread, as a malformed one is.
+TEST_F(UserDefaultsTest, SettingsAreWrittenWithTheirOwnModeAndReadWithinACap) {
+    const std::string shared = files::join(files::tmpPath(), "shared.plist");
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"unreadable",
+         [&] {
+             UserDefaults d(path);
+             ASSERT_TRUE(d.set("a", 7));
+             ASSERT_TRUE(d.synchronize());
+             ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+         }},
+        {"a link to a file all may read",
+         [&] {
+             ASSERT_TRUE(writeFileAtomically(shared, std::string_view("system"), 0644));
+             ASSERT_EQ(::symlink(shared.c_str(), path.c_str()), 0);
+         }},
+        {"past its cap",
+         [&] {
+             ASSERT_TRUE(
+                 writeFileAtomically(path, std::string(UserDefaults::kMaxFileBytes + 1, ' ')));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(files::removeAll(path));
+        ASSERT_TRUE(files::removeAll(path + ".corrupt"));
+        c.make();
+        {
+            UserDefaults d(path);
+            ASSERT_TRUE(d.set("b", 1));
+            ASSERT_TRUE(d.synchronize());
+        }
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        EXPECT_EQ(UserDefaults(path).integerForKey("b"), 1);
+    }
+    EXPECT_EQ(readText(shared), "system");
+    EXPECT_EQ(*files::fileSize(path + ".corrupt"), UserDefaults::kMaxFileBytes + 1);
+}
+
+// As root: another user's settings file is neither read as the application's nor replaced; the
+// application goes on with the defaults in memory.
+TEST_F(UserDefaultsTest, AnotherUsersSettingsAreLeftAsTheyAre) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give an entry to another user";
+    {
+        UserDefaults d(path);
+        ASSERT_TRUE(d.set("a", 7));
+        ASSERT_TRUE(d.synchronize());
+    }
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    const std::string before = readText(path);
+    basetest::LogCapture log;
+    UserDefaults d(path);
+    EXPECT_TRUE(d.object("a").isNull());
+    ASSERT_TRUE(d.set("a", 1));
+    EXPECT_FALSE(d.synchronize());
+    EXPECT_EQ(d.integerForKey("a"), 1);
+    EXPECT_TRUE(log.contains("belongs to another user"));
+    EXPECT_EQ(readText(path), before);
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
 }
 
 TEST(UserDefaultsLanguageTest, LocaleNamesBecomeLanguageCodes) {

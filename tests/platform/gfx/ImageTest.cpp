@@ -8,6 +8,7 @@
 #include "GfxTestSupport.h"
 #include "platform/base/Bundle.h"
 #include "platform/gfx/Image.h"
+#include "support/NamedPipe.h"
 
 using gfx::Color;
 using gfx::EdgeInsets;
@@ -186,6 +187,21 @@ TEST(Image, WritePngReportsFailure) {
     EXPECT_TRUE(Image::fromFile((home() / "red.png").string()));
     auto status = image->writePng((home() / "no-such-dir" / "red.png").string());
     EXPECT_FALSE(status);
+}
+
+// A picture is read without waiting and only when it is a regular file: a named pipe, a link to
+// one or a folder under a picture's name gives none at once, never a reader held.
+TEST(Image, WhatIsNoRegularFileIsNotReadAsAPicture) {
+    testsupport::NamedPipe pipe((home() / "pipe.png").string());
+    ASSERT_TRUE(pipe.made());
+    std::filesystem::create_symlink(home() / "pipe.png", home() / "link.png");
+    std::filesystem::create_directory(home() / "folder.png");
+    for (const char* name : {"pipe.png", "link.png", "folder.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Image::fromFile((home() / name).string()));
+        EXPECT_FALSE(Image::fromFileToFill((home() / name).string(), {8, 8}));
+    }
+    EXPECT_FALSE(pipe.heldAReader());
 }
 
 class NamedImages : public ::testing::Test {

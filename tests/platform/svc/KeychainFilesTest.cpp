@@ -177,3 +177,47 @@ TEST_F(KeychainFiles, AKeyFileInUpperCaseHexOpens) {
     EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kSignIn);
     EXPECT_FALSE(log->says("holds no usable key")) << log->text();
 }
+
+// A folder in the key file's place is not taken for the key file (nor given a file's mode), and a
+// key file or keychain larger than it can hold is not read: each is said, and the keychain stays
+// closed rather than read whole.
+TEST_F(KeychainFiles, AFolderForTheKeyFileOrAFilePastItsCapIsNotUsed) {
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* said;
+    } cases[] = {
+        {"a folder in the key file's place",
+         [] {
+             ASSERT_TRUE(base::files::remove(svc::Keychain::keyFilePath()).ok());
+             fs::create_directory(svc::Keychain::keyFilePath());
+             ASSERT_EQ(::chmod(svc::Keychain::keyFilePath().c_str(), 0755), 0);
+         },
+         "is not a file or folder of this user's own"},
+        {"a key file past its cap",
+         [] {
+             const std::string key = bytesOf(svc::Keychain::keyFilePath());
+             ASSERT_TRUE(base::writeFileAtomically(svc::Keychain::keyFilePath(),
+                                                   key + std::string(4096, ' '), 0600)
+                             .ok());
+         },
+         "larger than such a file holds"},
+        {"a keychain past its cap",
+         [] {
+             ASSERT_TRUE(base::writeFileAtomically(svc::Keychain::path(),
+                                                   std::string((4 << 20) + 1, 'x'), 0600)
+                             .ok());
+         },
+         "larger than such a file holds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(freshKeychain());
+        c.make();
+        log->clear();
+        EXPECT_FALSE(svc::Keychain::dictionaryForKey("user"));
+        EXPECT_TRUE(log->says(c.said)) << log->text();
+        if (fs::is_directory(svc::Keychain::keyFilePath()))
+            EXPECT_EQ(permissionsOf(svc::Keychain::keyFilePath()), 0755u) << "left as it was";
+    }
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <optional>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Image.h"
 #include "platform/svc/PhotoLibrary.h"
+#include "support/NamedPipe.h"
 
 namespace {
 
@@ -107,6 +110,25 @@ TEST_F(PhotoLibraryTest, MissingUnreadableAndForeignAssets) {
     EXPECT_EQ(failures, 1);
 }
 
+// A named pipe (or a link to one) or a folder under a picture's name is left out of the album, and
+// asked for by its address it fails at once: the picker is never held.
+TEST_F(PhotoLibraryTest, WhatIsNoRegularFileIsLeftOutOfTheAlbum) {
+    addPhoto("beach.png", 4, 4);
+    testsupport::NamedPipe pipe(base::files::join(folder, "pipe.png"));
+    ASSERT_TRUE(pipe.made());
+    ASSERT_EQ(::symlink(pipe.path().c_str(), base::files::join(folder, "link.jpg").c_str()), 0);
+    ASSERT_TRUE(base::files::createDirectories(base::files::join(folder, "folder.png")));
+    EXPECT_EQ(library.assetURLs(),
+              std::vector<std::string>{PhotoLibrary::urlForFileName("beach.png")});
+    for (const char* name : {"pipe.png", "link.jpg"}) {
+        SCOPED_TRACE(name);
+        auto answer = ask(PhotoLibrary::urlForFileName(name));
+        EXPECT_EQ(answer.calls, 1);
+        EXPECT_FALSE(answer.asset);
+    }
+    EXPECT_FALSE(pipe.heldAReader());
+}
+
 TEST_F(PhotoLibraryTest, SideFilesThatMakeNoSenseMeanUp) {
     for (const char* json : {"", "[]", "{\"orientation\": 9}", "{\"orientation\": -1}",
                              "{\"orientation\": \"x\"}", "{\"metadata\": 3}"}) {
@@ -145,6 +167,24 @@ TEST_F(PhotoLibraryTest, SavedPhotosComeBackWithOrientationAndMetadata) {
     });
     base::RunLoop::main().runPending();
     EXPECT_EQ(calls, 1);
+}
+
+// The person's photo library may be a link to the folder their pictures are kept in: a saved photo
+// goes there.
+TEST_F(PhotoLibraryTest, ALibraryThatLinksToThePicturesFolderTakesSavedPhotos) {
+    const std::string linked = base::files::join(base::files::home(), "Pictures");
+    ASSERT_EQ(::symlink(folder.c_str(), linked.c_str()), 0);
+    PhotoLibrary pictures(linked);
+    auto bitmap = gfx::RawBitmap::fromImage(*gfx::Image::filled(gfx::Color(0, 1, 0, 1), {3, 3}));
+    ASSERT_TRUE(bitmap);
+    std::string url;
+    pictures.writeImageToSavedPhotosAlbum(*bitmap, 0, {}, [&](const std::string& u, const auto& e) {
+        EXPECT_FALSE(e);
+        url = u;
+    });
+    base::RunLoop::main().runPending();
+    ASSERT_FALSE(url.empty());
+    EXPECT_EQ(library.assetURLs(), std::vector<std::string>{url});
 }
 
 }  // namespace

@@ -2,9 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include "SocialPeerFixture.h"
@@ -355,6 +361,39 @@ TEST_F(SocialAuthorization, EmailSignInMapsTheCurrentUserAndSignsInAgainAfterARe
     EXPECT_EQ(error->code(), QVSErrorNoCredentials);
     base::RunLoop::main().runPending();
     EXPECT_TRUE(notifications.counts.empty());
+}
+
+// The shared sign-in board kept locked by another program holds the board's menu for about a
+// second, not for good: the last sign-in is read, and a new one written, all the same.
+TEST(SocialSession, ASharedStoreAnotherProgramKeepsLockedIsReadAndWrittenAllTheSame) {
+    QVSSession session("QVSocialClientUser");
+    session.email = "ann@example.com";
+    session.password = "pw-123";
+    session.saveUserLoginToSharedStore(base::Dictionary{{"name", "Ann"}});
+    session.saveUserLoginToSharedStore(base::Dictionary{{"name", "Ann"}});  // a spare beside it
+    const std::string file =
+        svc::Pasteboard::named(QVSSession::kSharedStoreName, false)->filePath();
+    const std::string spare = base::files::deletingLastPathComponent(file) + "/." +
+                              base::files::lastPathComponent(file) + ".spare";
+    for (const std::string& held : {file, spare}) {
+        SCOPED_TRACE(held);
+        svc::Pasteboard::resetForTesting();  // as a new launch finds it
+        int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        const std::string next = held == file ? "Bo" : "Cy";
+        auto done = std::async(std::launch::async, [&] {
+            auto user = QVSSession::userInfoFromSharedSecureStore();
+            session.saveUserLoginToSharedStore(base::Dictionary{{"name", next}});
+            return user ? (*user)["name"].stringValue() : std::string();
+        });
+        const auto waited = done.wait_for(std::chrono::seconds(60));
+        ::close(holder);  // lets a wait without a bound end, so the test fails rather than hangs
+        ASSERT_EQ(waited, std::future_status::ready);
+        EXPECT_FALSE(done.get().empty());
+        svc::Pasteboard::resetForTesting();
+        EXPECT_EQ((*QVSSession::userInfoFromSharedSecureStore())["name"], base::Value(next));
+    }
 }
 
 TEST(SocialSession, SharedItemNeverCarriesSecretsEitherWay) {
