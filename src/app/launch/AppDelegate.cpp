@@ -343,6 +343,7 @@ void AppDelegate::applicationDidBecomeActive(ui::Application& app) {
 void AppDelegate::applicationWillTerminate(ui::Application&) {
     svc::FacebookSession::activeSession()->close();
     saveContext();
+    svc::Keychain::writeKept();  // a keyring unlocked a moment ago takes what waits for it
     // The settings of this turn are not left for a turn that never comes.
     (void)base::UserDefaults::standard()->synchronize();
 }

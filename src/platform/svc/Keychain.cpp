@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,10 +20,13 @@
 #include "platform/base/Files.h"
 #include "platform/base/LibCrypto.h"
 #include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/OperationQueue.h"
 #include "platform/base/Plist.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
+#include "platform/base/WorkInFlight.h"
 #include "platform/svc/SecretService.h"
 
 namespace svc {
@@ -117,63 +121,69 @@ std::optional<Key> newKey() {
 // earlier build ("CVK1") does not say.
 enum class Sealer : std::uint8_t { Unknown = 0, Service = 's', KeyFile = 'f' };
 
-// What was saved while the keychain could not be opened, merged into its items once it can be as
-// later saves would have been. Each such save was made without sight of the stored value: it sets
-// the fields it holds and drops those that an earlier such save held and it leaves out; a removal
-// stays a removal.
+// What was saved while the keychain could not be opened, written over its items once it can be.
+// Each save replaces the item as a save to an open keychain does, and the last one wins: no field
+// of what the keychain held under that name survives; a removal stays a removal.
 struct Unsaved {
-    base::Dictionary saved;
-    std::map<std::string, std::set<std::string>, std::less<>> dropped;
-    std::set<std::string, std::less<>> removed;
+    std::map<std::string, std::optional<base::Dictionary>, std::less<>> changes;
 
-    void save(const std::string& name, const base::Dictionary& value) {
-        auto& gone = dropped[name];
-        if (auto before = saved.find(name); before != saved.end())
-            for (const auto& [field, _] : *before->second.getDictionary())
-                if (!value.contains(field)) gone.insert(field);
-        for (const auto& [field, _] : value) gone.erase(field);
-        saved[name] = value;
-    }
-    void remove(const std::string& name) {
-        saved.erase(name);
-        dropped.erase(name);
-        removed.insert(name);
+    void apply(const std::string& name, const std::optional<base::Dictionary>& value) {
+        changes[name] = value;
     }
     void applyTo(base::Dictionary& items) const {
-        for (const auto& name : removed) items.erase(name);
-        for (const auto& [name, value] : saved) {
-            base::Dictionary merged;
-            if (auto stored = items.find(name);
-                stored != items.end() && stored->second.isDictionary())
-                merged = *stored->second.getDictionary();
-            if (auto gone = dropped.find(name); gone != dropped.end())
-                for (const auto& field : gone->second) merged.erase(field);
-            for (const auto& [field, v] : *value.getDictionary()) merged[field] = v;
-            items[name] = base::Value(std::move(merged));
+        for (const auto& [name, value] : changes) {
+            if (value)
+                items[name] = base::Value(*value);
+            else
+                items.erase(name);
         }
+    }
+    base::Dictionary saved() const {
+        base::Dictionary items;
+        applyTo(items);
+        return items;
+    }
+    base::Array names() const {
+        base::Array out;
+        for (const auto& [name, _] : changes) out.emplace_back(name);
+        return out;
     }
 };
 
-// A look-up of the key in the Secret Service begun ahead of the first read, on a worker thread,
-// so that a keyring that is starting comes up while the launch goes on.
-struct LookupAhead {
+// One question to the Secret Service (the key it holds for the home, or to keep a new one),
+// asked on the keychain's worker thread so that the main loop never waits for a keyring that
+// is starting or hung longer than `kMainWaitSeconds`. The answer is taken by a read or write
+// that waits for it, else handed to the main loop when it comes.
+struct ServiceJob {
+    enum class Kind { Lookup, Store };
+    Kind kind = Kind::Lookup;
+    std::optional<Key> offered;  // Store: the new key
+    bool prepared = false;       // begun at the launch, for its first read
+    bool quiet = false;          // asked again while saves wait: what went wrong was said
     std::mutex mutex;
     std::condition_variable done;
     std::optional<SecretService::Lookup> answer;
+    std::optional<base::WorkInFlight> inFlight{std::in_place};  // main thread only
 };
 
 base::OperationQueue& lookupQueue() {
-    static base::OperationQueue queue;
+    static base::OperationQueue& queue = []() -> base::OperationQueue& {
+        static base::OperationQueue q;
+        q.setMaxConcurrentOperationCount(1);  // a lookup and a store in the order asked
+        return q;
+    }();
     return queue;
 }
 
 // What this process knows of the keychain's key. The key file and the Secret Service are each
 // read once (a service that failed or was not there is asked again at most once a
-// `kServiceRetrySeconds`): a keyring that hangs costs one short wait, not one per read or write.
+// `kServiceRetrySeconds`, and every `kRetrySeconds` while saves wait for the key): a keyring that
+// hangs costs one short wait, not one per read or write. Main thread.
 struct KeyState {
     using Outcome = SecretService::Lookup::Outcome;
 
     std::string keyFile;  // the key file this is for: it names the home and the key folder
+    std::weak_ptr<KeyState> self;
     bool fileRead = false;
     std::optional<Key> fileKey;
     bool fileUnusable = false;  // a key file is there but holds no key
@@ -182,16 +192,24 @@ struct KeyState {
     Outcome service = Outcome::NoService;
     std::optional<Key> serviceKey;
     bool serviceKeyUnusable = false;
-    std::optional<Key> key;  // the key that opened the keychain on disk or sealed it last
+    bool storeRefused = false;  // the service did not keep a new key
+    std::optional<Key> key;     // the key that opened the keychain on disk or sealed it last
     Sealer keySealer = Sealer::Unknown;
     std::optional<Unsaved> unsaved;
-    std::shared_ptr<LookupAhead> ahead;
+    std::shared_ptr<ServiceJob> job;          // the question to the service not yet answered here
+    base::RunLoop::TaskId retry = 0;          // the next look for the key while saves wait for it
     std::set<std::string, std::less<>> said;  // what the log was told once
 
     bool firstTime(std::string_view what) { return said.emplace(what).second; }
 };
 
 constexpr double kServiceRetrySeconds = 60;
+// The longest a read or a write waits for the keyring on the main loop. Only the launch's first
+// read, which the sign-in needs, waits for the look-up begun by `prepare()` to end.
+constexpr double kMainWaitSeconds = 1;
+// While saves wait for the key, the keyring is asked this often, so that they are written as
+// soon as it is unlocked or answers again.
+constexpr double kRetrySeconds = 1;
 
 base::SharedSlot<KeyState>& keyStateSlot() {
     static base::SharedSlot<KeyState> slot;
@@ -201,8 +219,10 @@ base::SharedSlot<KeyState>& keyStateSlot() {
 std::shared_ptr<KeyState> keyState() {
     auto state = keyStateSlot().get();
     if (auto file = Keychain::keyFilePath(); state->keyFile != file) {
+        if (state->retry) base::RunLoop::main().cancel(state->retry);
         *state = KeyState{};
         state->keyFile = file;
+        state->self = state;
     }
     return state;
 }
@@ -229,26 +249,22 @@ void readKeyFile(KeyState& state) {
         state.keyFile);
 }
 
-// The answer of a look-up begun ahead; it ends within its own bounds, so this is a last guard.
-SecretService::Lookup awaitLookup(LookupAhead& ahead) {
-    const auto limit = std::chrono::duration<double>(SecretService::kStartSeconds +
-                                                     3 * SecretService::kAnswerSeconds);
-    std::unique_lock lock(ahead.mutex);
-    if (!ahead.done.wait_for(lock, limit, [&] { return ahead.answer.has_value(); }))
-        return {SecretService::Lookup::Outcome::Failed, {}};
-    return std::move(*ahead.answer);
-}
+void flushUnsaved(KeyState& state);
 
-void askService(KeyState& state) {
+// What the service answered, written down on the main thread.
+void record(KeyState& state, const ServiceJob& job) {
     using Outcome = KeyState::Outcome;
-    double now = base::Clock::current()->uptime();
-    bool retry = (state.service == Outcome::Failed || state.service == Outcome::NoService) &&
-                 !state.serviceKeyUnusable && now - state.serviceAskedAt >= kServiceRetrySeconds;
-    if (state.serviceAsked && !retry) return;
-    state.serviceAsked = true;
-    state.serviceAskedAt = now;
-    auto found = state.ahead ? awaitLookup(*std::exchange(state.ahead, nullptr))
-                             : SecretService::lookup(keychainAccount());
+    const auto& found = *job.answer;
+    if (job.kind == ServiceJob::Kind::Store) {
+        if (found.outcome == Outcome::Found) {
+            state.service = Outcome::Found;
+            state.serviceKey = job.offered;
+            LOG_INFO("keychain: its new key is kept in the keyring");
+        } else {
+            state.storeRefused = true;
+        }
+        return;
+    }
     state.service = found.outcome;
     if (found.outcome != Outcome::Found) return;
     state.serviceKey = keyFromHex(base::text::trim(found.secret));
@@ -260,6 +276,78 @@ void askService(KeyState& state) {
         "closed; to start a new one without its items, delete the item \"{}\" from the "
         "keyring",
         kServiceLabel);
+}
+
+// Asks the service on the worker thread. Its answer is handed to the main loop, which writes
+// what waits for the key, unless a read or write took it first.
+void startServiceJob(KeyState& state, std::shared_ptr<ServiceJob> job) {
+    state.job = job;
+    if (job->kind == ServiceJob::Kind::Lookup) {
+        state.serviceAsked = true;
+        state.serviceAskedAt = base::Clock::current()->uptime();
+    }
+    lookupQueue().addOperation([job, self = state.self, account = keychainAccount()] {
+        SecretService::Lookup answer;
+        if (job->kind == ServiceJob::Kind::Lookup)
+            answer = SecretService::lookup(account, job->quiet);
+        else if (SecretService::store(account, std::string(kServiceLabel), hexOf(*job->offered)))
+            answer.outcome = SecretService::Lookup::Outcome::Found;
+        else
+            answer.outcome = SecretService::Lookup::Outcome::Failed;
+        {
+            std::lock_guard lock(job->mutex);
+            job->answer = std::move(answer);
+        }
+        job->done.notify_all();
+        base::postToMain([job, self] {
+            job->inFlight.reset();
+            auto state = self.lock();
+            if (!state || state->job != job) return;  // taken already
+            record(*state, *job);
+            state->job.reset();
+            flushUnsaved(*state);
+        });
+    });
+}
+
+// Takes the answer of the question in flight, waiting for it at most `seconds`; false when it
+// has not come by then.
+bool takeAnswer(KeyState& state, double seconds) {
+    if (!state.job) return true;
+    auto job = state.job;
+    {
+        std::unique_lock lock(job->mutex);
+        if (!job->done.wait_for(lock, std::chrono::duration<double>(seconds),
+                                [&] { return job->answer.has_value(); }))
+            return false;
+    }
+    record(state, *job);
+    state.job.reset();
+    return true;
+}
+
+bool mayAskAgain(const KeyState& state) {
+    return (state.service == KeyState::Outcome::Failed ||
+            state.service == KeyState::Outcome::NoService) &&
+           !state.serviceKeyUnusable;
+}
+
+// The service's answer for this home's key, asked once (again a `kServiceRetrySeconds` after it
+// failed); false while it has not come within `seconds`.
+bool askService(KeyState& state, double seconds) {
+    if (!state.job) {
+        double now = base::Clock::current()->uptime();
+        bool retry = mayAskAgain(state) && now - state.serviceAskedAt >= kServiceRetrySeconds;
+        if (state.serviceAsked && !retry) return true;
+        if (!SecretService::isAvailable()) {
+            state.serviceAsked = true;
+            state.serviceAskedAt = now;
+            state.service = KeyState::Outcome::NoService;
+            return true;
+        }
+        startServiceJob(state, std::make_shared<ServiceJob>());
+    }
+    return takeAnswer(state, seconds);
 }
 
 const char* whyNoKeyring(const KeyState& state) {
@@ -280,20 +368,24 @@ struct KeptKey {
 };
 
 // A new key, kept in the Secret Service when it has none for this home and takes it, else in
-// the key file; the log says which.
+// the key file; the log says which. None while the service has not answered whether it keeps it.
 std::optional<KeptKey> newKeptKey(KeyState& state) {
+    if (state.service == KeyState::Outcome::NotStored && !state.storeRefused) {
+        if (!state.job) {
+            auto job = std::make_shared<ServiceJob>();
+            job->kind = ServiceJob::Kind::Store;
+            job->offered = newKey();
+            if (!job->offered) return std::nullopt;
+            startServiceJob(state, std::move(job));
+        }
+        if (!takeAnswer(state, kMainWaitSeconds)) return std::nullopt;
+        if (state.service == KeyState::Outcome::Found && state.serviceKey)
+            return KeptKey{*state.serviceKey, Sealer::Service};
+    }
     auto key = newKey();
     if (!key) return std::nullopt;
-    auto hex = hexOf(*key);
-    if (state.service == KeyState::Outcome::NotStored &&
-        SecretService::store(keychainAccount(), std::string(kServiceLabel), hex)) {
-        state.service = KeyState::Outcome::Found;
-        state.serviceKey = key;
-        LOG_INFO("keychain: its new key is kept in the keyring");
-        return KeptKey{*key, Sealer::Service};
-    }
     if (!ownerOnlyFolder(Keychain::keyFolder())) return std::nullopt;
-    if (!base::writeFileAtomically(state.keyFile, hex, 0600).ok()) {
+    if (!base::writeFileAtomically(state.keyFile, hexOf(*key), 0600).ok()) {
         LOG_ERROR("keychain: cannot write its key file {}", state.keyFile);
         return std::nullopt;
     }
@@ -392,11 +484,12 @@ std::optional<base::Dictionary> openWith(const std::optional<Key>& key, const ba
 // The keychain on disk as this process finds it: none yet; open; closed while the key that
 // sealed it cannot be had (a locked, stopped or absent keyring, a key file that holds no key),
 // and then left untouched; or unreadable (damaged, its key gone, not a file one can read), and
-// then set aside when it is replaced.
+// then set aside when it is replaced. `sealer`: where the key of a closed one is kept.
 struct Stored {
     enum class Kind { None, Open, Closed, Unreadable };
     Kind kind = Kind::None;
     base::Dictionary items;
+    Sealer sealer = Sealer::Unknown;
 };
 
 Stored unreadable(KeyState& state, std::string_view why) {
@@ -405,7 +498,12 @@ Stored unreadable(KeyState& state, std::string_view why) {
 }
 
 Stored closed(KeyState& state, Sealer sealer) {
-    if (sealer == Sealer::Service && state.service == KeyState::Outcome::NoService) {
+    if (sealer == Sealer::Service && state.job) {
+        if (state.firstTime("waiting"))
+            LOG_WARNING(
+                "keychain: the keyring has not answered yet; it stays closed and untouched "
+                "until it does");
+    } else if (sealer == Sealer::Service && state.service == KeyState::Outcome::NoService) {
         if (state.firstTime("no keyring"))
             LOG_WARNING(
                 "keychain: its key is kept in the keyring, and {}; it stays closed and "
@@ -414,12 +512,13 @@ Stored closed(KeyState& state, Sealer sealer) {
     } else if (sealer == Sealer::Service && state.firstTime("closed")) {
         LOG_WARNING("keychain: its key cannot be had now; it stays closed and untouched");
     }
-    return {Stored::Kind::Closed, {}};
+    return {Stored::Kind::Closed, {}, sealer};
 }
 
-// Opens the keychain with the key that opened it before, else with the key its header names. A
-// keychain of an earlier build is tried with both, the key file first.
-Stored openStored(KeyState& state) {
+// Opens the keychain with the key that opened it before, else with the key its header names,
+// waiting for the keyring at most `seconds`. A keychain of an earlier build is tried with both,
+// the key file first.
+Stored openStored(KeyState& state, double seconds) {
     const std::string path = Keychain::path();
     std::error_code error;
     if (std::filesystem::symlink_status(path, error).type() ==
@@ -437,7 +536,7 @@ Stored openStored(KeyState& state) {
     if (legacy)  // the key file, which was used first, or else the keyring
         sealer = state.fileKey || state.fileUnusable ? Sealer::KeyFile : Sealer::Service;
     auto tryKey = [&](Sealer from) -> std::optional<base::Dictionary> {
-        if (from == Sealer::Service) askService(state);
+        if (from == Sealer::Service) (void)askService(state, seconds);
         const auto& key = from == Sealer::Service ? state.serviceKey : state.fileKey;
         auto items = openWith(key, *sealed);
         if (items) {
@@ -451,23 +550,21 @@ Stored openStored(KeyState& state) {
         if (auto items = tryKey(sealer == Sealer::Service ? Sealer::KeyFile : Sealer::Service))
             return {Stored::Kind::Open, std::move(*items)};
 
-    const bool keyAway = sealer == Sealer::KeyFile
-                             ? state.fileUnusable
-                             : state.service == KeyState::Outcome::Failed ||
-                                   state.service == KeyState::Outcome::NoService;
+    const bool keyAway =
+        sealer == Sealer::KeyFile ? state.fileUnusable : state.job != nullptr || mayAskAgain(state);
     if (keyAway) return closed(state, sealer);
     return unreadable(state, "unreadable (damaged, or its key is gone)");
 }
 
 // The key to seal with: the one that opened the keychain; else (no keychain, or one set aside)
 // the key file's, the Secret Service's, or a new one. None while a key file is there that holds
-// no key.
+// no key, or while the keyring has not answered.
 std::optional<KeptKey> keyForWriting(KeyState& state, Stored::Kind kind) {
     if (kind == Stored::Kind::Open && state.key) return KeptKey{*state.key, state.keySealer};
     readKeyFile(state);
     if (state.fileUnusable) return std::nullopt;
     if (state.fileKey) return KeptKey{*state.fileKey, Sealer::KeyFile};
-    askService(state);
+    if (!askService(state, kMainWaitSeconds)) return std::nullopt;  // written when it answers
     if (state.service == KeyState::Outcome::Found && state.serviceKey)
         return KeptKey{*state.serviceKey, Sealer::Service};
     return newKeptKey(state);
@@ -507,57 +604,84 @@ bool writeItems(KeyState& state, Stored::Kind kind, const base::Dictionary& item
     return true;
 }
 
-// One change: a dictionary saved under `name`, or none to remove it. Kept in memory when the
-// keychain cannot be written; false then.
+// One change: a dictionary saved under `name`, or none to remove it.
 struct Change {
     std::string name;
     std::optional<base::Dictionary> value;
 };
 
-bool applyChanges(const std::vector<Change>& changes) {
-    auto state = keyState();
-    auto stored = openStored(*state);
+// While saves wait for a key the keyring may yet give (locked, not answering, not running yet),
+// it is asked again every `kRetrySeconds`, off the main loop: its answer writes them.
+void watchForTheKey(KeyState& state) {
+    if (!state.unsaved || state.job || state.retry || !mayAskAgain(state) ||
+        !SecretService::isAvailable())
+        return;
+    state.retry = base::RunLoop::main().postDelayed(kRetrySeconds, [self = state.self] {
+        auto state = self.lock();
+        if (!state) return;
+        state->retry = 0;
+        if (!state->unsaved || state->job || !mayAskAgain(*state)) return;
+        auto job = std::make_shared<ServiceJob>();
+        job->quiet = true;
+        startServiceJob(*state, std::move(job));
+    });
+}
+
+// Writes the changes, with what waits from earlier, over the stored items; a change that
+// changes nothing writes nothing (and makes no key). Kept in memory when the keychain cannot be
+// written; false then.
+bool applyChanges(KeyState& state, const std::vector<Change>& changes) {
+    auto stored = openStored(state, kMainWaitSeconds);
     if (stored.kind != Stored::Kind::Closed) {
-        auto items = std::move(stored.items);
-        if (state->unsaved) state->unsaved->applyTo(items);
-        bool changed = state->unsaved.has_value();
+        auto items = stored.items;
+        if (state.unsaved) state.unsaved->applyTo(items);
         for (const auto& change : changes) {
             if (change.value)
-                changed |= std::exchange(items[change.name], base::Value(*change.value)) !=
-                           base::Value(*change.value);
+                items[change.name] = base::Value(*change.value);
             else
-                changed |= items.erase(change.name) > 0;
+                items.erase(change.name);
         }
-        if (!changed && stored.kind == Stored::Kind::Open) return true;
-        if (writeItems(*state, stored.kind, items)) {
-            state->unsaved.reset();
+        if (items == stored.items || writeItems(state, stored.kind, items)) {
+            if (auto unsaved = std::exchange(state.unsaved, std::nullopt))
+                base::NotificationCenter::defaultCenter().post(
+                    Keychain::kKeptItemsWrittenNotification, nullptr,
+                    base::Value(unsaved->names()));
             return true;
         }
     }
-    if (!state->unsaved) state->unsaved.emplace();
-    for (const auto& change : changes) {
-        if (change.value)
-            state->unsaved->save(change.name, *change.value);
-        else
-            state->unsaved->remove(change.name);
-    }
-    if (state->firstTime("unsaved"))
+    if (!state.unsaved) state.unsaved.emplace();
+    for (const auto& change : changes) state.unsaved->apply(change.name, change.value);
+    if (state.firstTime("unsaved"))
         LOG_ERROR(
             "keychain: cannot write it, as its key cannot be had; what is saved now is kept "
             "in memory until it can be, or the application quits");
+    if (stored.kind == Stored::Kind::Closed && stored.sealer == Sealer::Service)
+        watchForTheKey(state);
     return false;
 }
 
-// The items: those on disk, with what was saved while they could not be had merged in (and
-// written, once they can be).
+void flushUnsaved(KeyState& state) {
+    if (state.unsaved) (void)applyChanges(state, {});
+}
+
+// The launch's first read, which the sign-in needs, may wait for the keyring's answer to the
+// look-up `prepare()` began; any other read waits a `kMainWaitSeconds` at most.
+double readWait(const KeyState& state) {
+    return state.job && state.job->prepared
+               ? SecretService::kAnswerSeconds + SecretService::kStartSeconds + 0.2
+               : kMainWaitSeconds;
+}
+
+// The items: those on disk, with what was saved while they could not be had written over them
+// (and written, once they can be).
 base::Dictionary readAll() {
-    auto state = keyState();
-    auto stored = openStored(*state);
-    if (!state->unsaved) return std::move(stored.items);
-    if (stored.kind == Stored::Kind::Closed) return state->unsaved->saved;
+    auto& state = *keyState();
+    auto stored = openStored(state, readWait(state));
+    if (!state.unsaved) return std::move(stored.items);
+    if (stored.kind == Stored::Kind::Closed) return state.unsaved->saved();
     auto items = std::move(stored.items);
-    state->unsaved->applyTo(items);
-    if (writeItems(*state, stored.kind, items)) state->unsaved.reset();
+    state.unsaved->applyTo(items);
+    flushUnsaved(state);
     return items;
 }
 
@@ -589,11 +713,22 @@ std::optional<base::Dictionary> Keychain::dictionaryForKey(std::string_view key)
 }
 
 bool Keychain::setDictionary(const base::Dictionary& value, std::string_view key) {
-    return applyChanges({{std::string(key), value}});
+    return applyChanges(*keyState(), {{std::string(key), value}});
 }
 
 bool Keychain::removeKey(std::string_view key) {
-    return applyChanges({{std::string(key), std::nullopt}});
+    return applyChanges(*keyState(), {{std::string(key), std::nullopt}});
+}
+
+void Keychain::writeKept() {
+    auto& state = *keyState();
+    if (!state.unsaved) return;
+    if (mayAskAgain(state)) state.serviceAskedAt = -std::numeric_limits<double>::infinity();
+    flushUnsaved(state);
+}
+
+bool Keychain::isClosed() {
+    return openStored(*keyState(), 0).kind == Stored::Kind::Closed;
 }
 
 void Keychain::removeSetAsideCopy() {
@@ -623,19 +758,12 @@ void Keychain::prepare() {
     Sealer sealer = Sealer::Unknown;
     if (!sealed.ok() || !headerBytes(*sealed, &sealer) || sealer == Sealer::KeyFile) return;
     auto state = keyState();
-    if (state->serviceAsked || state->ahead) return;
+    if (state->serviceAsked || state->job) return;
     if (sealer == Sealer::Unknown && base::files::exists(keyFilePath())) return;
     if (!SecretService::isAvailable()) return;
-    auto ahead = std::make_shared<LookupAhead>();
-    state->ahead = ahead;
-    lookupQueue().addOperation([ahead, account = keychainAccount()] {
-        auto found = SecretService::lookup(account);
-        {
-            std::lock_guard lock(ahead->mutex);
-            ahead->answer = std::move(found);
-        }
-        ahead->done.notify_all();
-    });
+    auto job = std::make_shared<ServiceJob>();
+    job->prepared = true;
+    startServiceJob(*state, std::move(job));
 }
 
 void Keychain::resetForTesting() {
@@ -650,13 +778,14 @@ void Keychain::adoptPlainStore(const std::string& plistPath) {
     if (parsed.ok() && parsed->isDictionary()) {
         // Items already in the keychain win, so it has to be open to tell them.
         auto state = keyState();
-        if (openStored(*state).kind == Stored::Kind::Closed) return;
+        if (openStored(*state, kMainWaitSeconds).kind == Stored::Kind::Closed) return;
         auto items = readAll();
         std::vector<Change> changes;
         for (const auto& [key, value] : *parsed->getDictionary())
             if (value.isDictionary() && !items.contains(key))
                 changes.push_back({key, *value.getDictionary()});
-        if (!applyChanges(changes)) return;  // the plain file stays until its items are safe
+        if (!applyChanges(*state, changes))
+            return;  // the plain file stays until its items are safe
     }
     if (!base::files::remove(plistPath).ok()) LOG_ERROR("keychain: cannot remove the plain store");
 }

@@ -178,19 +178,24 @@ bool meansNoService(const GError& error) {
            (error.code == G_IO_ERROR_NOT_FOUND || error.code == G_IO_ERROR_CONNECTION_REFUSED);
 }
 
+// Set while a look-up that logs nothing runs on this thread.
+thread_local bool quietLookup = false;
+
 // Logs what went wrong (never the error's message: it may name items) and drops the error.
 SecretService::Lookup::Outcome dropError(GError* error, const Exchange& exchange,
                                          const char* what) {
     using Outcome = SecretService::Lookup::Outcome;
     Outcome outcome = Outcome::Failed;
-    if (exchange.timedOut())
-        LOG_WARNING("keychain: the secret service did not {} within {} s", what,
-                    exchange.seconds());
-    else if (error && meansNoService(*error))
+    if (exchange.timedOut()) {
+        if (!quietLookup)
+            LOG_WARNING("keychain: the secret service did not {} within {} s", what,
+                        exchange.seconds());
+    } else if (error && meansNoService(*error)) {
         outcome = Outcome::NoService;
-    else
+    } else if (!quietLookup) {
         LOG_WARNING("keychain: the secret service did not {} (error {})", what,
                     error ? error->code : 0);
+    }
     if (error) libsecret().g_error_free(error);
     return outcome;
 }
@@ -289,7 +294,8 @@ Reach reachDaemon() {
         case Daemon::Absent:
             return {Outcome::NoService, 0};
         case Daemon::Stopped:
-            LOG_WARNING("keychain: the keyring's daemon is stopped, so it cannot answer");
+            if (!quietLookup)
+                LOG_WARNING("keychain: the keyring's daemon is stopped, so it cannot answer");
             return {Outcome::Failed, 0};
         case Daemon::Starting:
             return {Outcome::Found, SecretService::kStartSeconds};
@@ -316,8 +322,12 @@ bool SecretService::isAvailable() {
     return libsecret().loaded;
 }
 
-SecretService::Lookup SecretService::lookup(const std::string& account) {
+SecretService::Lookup SecretService::lookup(const std::string& account, bool quiet) {
     if (!isAvailable()) return {};
+    quietLookup = quiet;
+    struct Loud {
+        ~Loud() { quietLookup = false; }
+    } loudAfter;
     const auto& lib = libsecret();
     const Reach reach = reachDaemon();
     if (reach.outcome != Lookup::Outcome::Found) return {reach.outcome, {}};
@@ -351,7 +361,7 @@ SecretService::Lookup SecretService::lookup(const std::string& account) {
         if (value) lib.secret_value_unref(value);
     }
     lib.g_list_free_full(items, lib.g_object_unref);
-    if (found.outcome == Lookup::Outcome::Failed)
+    if (found.outcome == Lookup::Outcome::Failed && !quiet)
         LOG_WARNING("keychain: the secret service holds the key in a locked keyring");
     return found;
 }

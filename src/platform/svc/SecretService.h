@@ -10,7 +10,7 @@ namespace svc {
 // keyring that is not there is no service, one whose daemon is stopped has failed at once, one
 // that D-Bus is starting (or that started a moment ago) is given `kStartSeconds`, and one that
 // runs `kAnswerSeconds`; a service that does not answer by then has failed (hung).
-// Thread-compatible; main thread in practice.
+// Thread-compatible: the keychain asks from its worker thread, one question at a time.
 class SecretService {
   public:
     static constexpr double kAnswerSeconds = 0.8;
@@ -27,8 +27,9 @@ class SecretService {
 
     // Whether one may answer: a session bus is announced and libsecret loads.
     static bool isAvailable();
-    // The secret stored under `account`. Never unlocks a keyring (that would prompt).
-    static Lookup lookup(const std::string& account);
+    // The secret stored under `account`. Never unlocks a keyring (that would prompt). `quiet`:
+    // what went wrong is not logged (a question asked again and again while a keyring is locked).
+    static Lookup lookup(const std::string& account, bool quiet = false);
     // Stores `secret` under `account`, labelled `label`; false when the service refused or did
     // not answer within `kStartSeconds`.
     static bool store(const std::string& account, const std::string& label,

@@ -15,6 +15,7 @@
 #include "platform/base/WeakCallbackOr.h"
 #include "platform/net/CookieStorage.h"
 #include "platform/svc/FacebookSession.h"
+#include "platform/svc/Keychain.h"
 #include "qv/QVFacebook.h"
 #include "social/core/QVSDeviceParams.h"
 #include "social/core/QVSErrors.h"
@@ -70,6 +71,12 @@ QVSAppManager::QVSAppManager() : httpClient_(std::make_shared<QVSHTTPClient>()) 
         if (reachable && session) session->isNetworkError = false;
     });
     if (svc::LocationServices::locationServicesEnabled()) makeLocationManager();
+    // A sign-out kept in memory by a closed keychain is written now.
+    keptItemsWritten_ = base::NotificationCenter::defaultCenter().addObserver(
+        svc::Keychain::kKeptItemsWrittenNotification, [](const base::Notification& written) {
+            if (const base::Array* keys = written.userInfo.getArray())
+                QVSSession::storeWritten(*keys);
+        });
 }
 
 void QVSAppManager::makeLocationManager() {
@@ -539,9 +546,10 @@ void QVSAppManager::deauthorizeUser() {
     // A keychain set aside as unreadable may hold a password as well.
     QVSSecureStore::removeSetAsideCopy();
     if (!session_) return;
-    // Logging out keeps no secret: a later sign-in asks again.
+    // Logging out keeps no secret: a later sign-in asks again. While the keychain cannot be
+    // written, the settings say so until it can, so that its credentials do not come back.
     session_->clearCredentials();
-    session_->saveToSecureStore();
+    if (!session_->saveToSecureStore()) session_->rememberClearedCredentials();
 }
 
 void QVSAppManager::deauthorizeUserAndDevice() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/Error.h"
+#include "platform/base/Subscription.h"
 #include "platform/base/Task.h"
 #include "platform/base/Value.h"
 #include "platform/svc/LocationServices.h"
@@ -212,4 +213,5 @@ class QVSAppManager : public std::enable_shared_from_this<QVSAppManager> {
     // Waiters for the running device registration (a login started during it).
     std::vector<std::function<void()>> deviceWaiters_;
     std::shared_ptr<std::function<void()>> pendingRun_;  // the running user authorization
+    base::Subscription keptItemsWritten_;
 };

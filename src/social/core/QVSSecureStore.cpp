@@ -37,6 +37,10 @@ bool QVSSecureStore::removeKey(std::string_view key) {
     return svc::Keychain::removeKey(key);
 }
 
+bool QVSSecureStore::isClosed() {
+    return svc::Keychain::isClosed();
+}
+
 void QVSSecureStore::removeSetAsideCopy() {
     svc::Keychain::removeSetAsideCopy();
 }

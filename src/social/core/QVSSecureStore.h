@@ -18,6 +18,8 @@ class QVSSecureStore {
     static std::optional<base::Dictionary> dictionaryForKey(std::string_view key);
     static bool setDictionary(const base::Dictionary& value, std::string_view key);
     static bool removeKey(std::string_view key);
+    // True while the keychain stays closed (its key cannot be had): a read finds nothing of it.
+    static bool isClosed();
     // Deletes the copy of an unreadable keychain set aside beside it (at a sign-out).
     static void removeSetAsideCopy();
 };

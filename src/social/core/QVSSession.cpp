@@ -31,6 +31,24 @@ std::optional<base::Dictionary> sharedLastLogin() {
     return *parsed->getDictionary();
 }
 
+bool listedInDefaults(const char* defaultsKey, const std::string& key) {
+    auto keys = base::UserDefaults::standard()->arrayForKey(defaultsKey);
+    return keys && std::find(keys->begin(), keys->end(), base::Value(key)) != keys->end();
+}
+
+// Adds `key` to the user defaults' list under `defaultsKey` (at its end), or takes it out.
+void setListedInDefaults(const char* defaultsKey, const std::string& key, bool in) {
+    auto defaults = base::UserDefaults::standard();
+    base::Array keys = defaults->arrayForKey(defaultsKey).value_or(base::Array{});
+    const auto before = keys;
+    std::erase(keys, base::Value(key));
+    if (in) keys.push_back(key);
+    if (keys == before) return;
+    // Defaults errors are not reported: a failed write leaves the old list.
+    (void)defaults->set(defaultsKey, keys.empty() ? base::Value() : base::Value(std::move(keys)));
+    (void)defaults->synchronize();
+}
+
 }  // namespace
 
 QVSUserInfo QVSUserInfo::userInfoFromDictionary(const base::Dictionary& user) {
@@ -56,24 +74,33 @@ base::Dictionary QVSUserInfo::userDictionary() const {
 
 QVSSession QVSSession::sessionWithSecureStoreKey(const std::string& key) {
     QVSSession session(key);
-    auto recent = base::UserDefaults::standard()->arrayForKey(kRecentUsersKey);
-    if (!recent || std::find(recent->begin(), recent->end(), base::Value(key)) == recent->end())
-        return session;
+    if (!listedInDefaults(kRecentUsersKey, key)) return session;
     auto stored = QVSSecureStore::dictionaryForKey(key);
-    if (stored) session.loadFromDictionary(&*stored);
+    if (stored)
+        session.loadFromDictionary(&*stored);
+    else
+        session.storedRecordUnread_ = QVSSecureStore::isClosed();
+    if (listedInDefaults(kClearedCredentialsKey, key)) session.clearCredentials();
     return session;
 }
 
-void QVSSession::saveToSecureStore() const {
-    if (deviceId.empty()) return;
-    (void)QVSSecureStore::setDictionary(sessionDictionary(), secureStoreKey_);
-    auto defaults = base::UserDefaults::standard();
-    base::Array keys = defaults->arrayForKey(kRecentUsersKey).value_or(base::Array{});
-    std::erase(keys, base::Value(secureStoreKey_));
-    keys.push_back(secureStoreKey_);
-    // Defaults errors are not reported: a failed write leaves the old list.
-    (void)defaults->set(kRecentUsersKey, base::Value(std::move(keys)));
-    (void)defaults->synchronize();
+bool QVSSession::saveToSecureStore() const {
+    if (deviceId.empty()) return false;
+    if (storedRecordUnread_ && password.empty() && facebookId.empty()) return false;
+    const bool written = QVSSecureStore::setDictionary(sessionDictionary(), secureStoreKey_);
+    if (written) setListedInDefaults(kClearedCredentialsKey, secureStoreKey_, false);
+    setListedInDefaults(kRecentUsersKey, secureStoreKey_, true);
+    return written;
+}
+
+void QVSSession::rememberClearedCredentials() const {
+    setListedInDefaults(kClearedCredentialsKey, secureStoreKey_, true);
+}
+
+void QVSSession::storeWritten(const base::Array& keys) {
+    for (const auto& key : keys)
+        if (const std::string* name = key.getString())
+            setListedInDefaults(kClearedCredentialsKey, *name, false);
 }
 
 void QVSSession::loadFromDictionary(const base::Dictionary* d) {

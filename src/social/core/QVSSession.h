@@ -34,15 +34,25 @@ class QVSSession {
     static constexpr const char* kRecentUsersKey = "QVSocialRecentUsers";
     static constexpr const char* kSharedStoreName = "com.nevoria.qvsocial";
     static constexpr const char* kLastLoginItem = "lastLogin";
+    // The user defaults' keys of sessions whose credentials were cleared (a sign-out) while the
+    // secure store could not be written: the credentials it still holds are not taken back. No
+    // secret; forgotten once the store is written.
+    static constexpr const char* kClearedCredentialsKey = "QVSocialClearedCredentials";
 
     QVSSession() = default;
     explicit QVSSession(std::string secureStoreKey) : secureStoreKey_(std::move(secureStoreKey)) {}
 
     // A session under the key, loaded from the secure store when the key was saved on this
-    // installation.
+    // installation (without the credentials a sign-out cleared).
     static QVSSession sessionWithSecureStoreKey(const std::string& key);
-    // Writes the session (only with a device id) and moves its key to the end of the recent list.
-    void saveToSecureStore() const;
+    // Writes the session (only with a device id) and moves its key to the end of the recent list;
+    // true when the secure store was written. A session that could not read what the store
+    // holds for it (closed) writes nothing over it until it holds credentials of its own.
+    bool saveToSecureStore() const;
+    // A sign-out whose save was not written: kept in the user defaults until the store is.
+    void rememberClearedCredentials() const;
+    // What the secure store kept in memory for these keys is written now.
+    static void storeWritten(const base::Array& keys);
     // Clears isUserAuthorized; takes the fields from the dictionary (missing keys clear them).
     void loadFromDictionary(const base::Dictionary* dictionary);
     base::Dictionary sessionDictionary() const;
@@ -72,4 +82,5 @@ class QVSSession {
 
   private:
     std::string secureStoreKey_;
+    bool storedRecordUnread_ = false;
 };

@@ -3,14 +3,21 @@
 // ctest entry test_app_launch.SecretService; elsewhere skipped). A keyring locked at a launch,
 // or a daemon that does not answer, costs neither the sign-in nor the launch's time.
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "CrmPeers.h"
 #include "ScriptRuns.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/base/Value.h"
+#include "platform/svc/Keychain.h"
+#include "social/core/QVSSession.h"
 
 namespace {
 
@@ -50,6 +57,53 @@ class KeyringEndToEnd : public ::testing::Test {
     }
 
     bool setAside() const { return fs::exists(home / "Library/Keychains/keychain.bin.unreadable"); }
+
+    // The e-mail of the sign-in the keychain holds (under the session's key the settings name
+    // last), read as a launch would.
+    std::string storedEmail() const {
+        base::UserDefaults settings(base::UserDefaults::standard()->path());
+        auto keys = settings.arrayForKey(QVSSession::kRecentUsersKey);
+        const std::string* key = keys && !keys->empty() ? keys->back().getString() : nullptr;
+        if (!key) return {};
+        setenv("DBUS_SESSION_BUS_ADDRESS", bus_.c_str(), 1);
+        svc::Keychain::resetForTesting();
+        svc::Keychain::prepare();  // so the read waits for the keyring's answer
+        auto session = svc::Keychain::dictionaryForKey(*key);
+        svc::Keychain::resetForTesting();
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        const std::string* email = session ? (*session)["email"].getString() : nullptr;
+        return email ? *email : std::string();
+    }
+
+    // Starts corvana on `script` while the keyring is locked; once the log in the transcript shows
+    // `cue` (the log is written at once, the screens at the end), the keyring is unlocked, and the
+    // run goes on until `finish` (given the run) returns.
+    void unlockWhileRunning(
+        const std::string& script, bool fast, const std::string& cue,
+        const std::function<void(testsupport::Child&, const fs::path&)>& finish) {
+        daemon("--restart locked");
+        const std::string before = testsupport::readFile(keychain());
+        const fs::path text = home.string() + "-" + fs::path(script).stem().string() + ".txt";
+        std::vector<std::string> argv{(testsupport::buildDir() / "corvana").string()};
+        if (fast) argv.push_back("--fast");
+        argv.insert(argv.end(), {"--script", (launchData() / script).string()});
+        auto environment = app().environment;
+        environment.push_back("LANGUAGE=en");
+        environment.push_back("CORVANA_LOG_SYSLOG=0");
+        testsupport::Child run(argv, environment, text);
+        ASSERT_TRUE(run.started());
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+        while (testsupport::readFile(text).find(cue) == std::string::npos &&
+               std::chrono::steady_clock::now() < limit &&
+               !run.waitFor(std::chrono::milliseconds(100)))
+            ;
+        ASSERT_NE(testsupport::readFile(text).find(cue), std::string::npos)
+            << testsupport::readFile(text);
+        EXPECT_EQ(testsupport::readFile(keychain()), before) << "nothing written while locked";
+        daemon("--restart unlocked");
+        finish(run, text);
+    }
+    fs::path keychain() const { return home / "Library/Keychains/keychain.bin"; }
 
     const fs::path home = std::getenv("CORVANA_HOME");
     testsupport::CrmPeers peers;
@@ -126,6 +180,45 @@ TEST_F(KeyringEndToEnd, ALaunchWithNoSessionBusLeavesTheKeyringsKeychainAlone) {
 
     auto desktop = app();
     ASSERT_NO_FATAL_FAILURE(desktop.run(home, "keyring_signed_in.script"));
+    EXPECT_FALSE(keyFileExists());
+}
+
+// Signed in as ann, the keyring locked, signed in as bo, the keyring unlocked while the
+// application runs, and no save after: what was saved meanwhile is written at once, so the next
+// launch is signed in as bo, whether the run quits or is killed once the keychain is written;
+// and so again the other way round.
+TEST_F(KeyringEndToEnd, ASignInTheLockedKeyringSawIsWrittenOnceItIsUnlocked) {
+    auto first = app();
+    ASSERT_NO_FATAL_FAILURE(first.run(home, "keyring_signin.script"));
+    ASSERT_EQ(storedEmail(), "ann@halvio.test");
+
+    // Its `wait` in real time, for the unlock to come while it runs.
+    ASSERT_NO_FATAL_FAILURE(unlockWhileRunning(
+        "keyring_signin_bo_unlocked.script", false, "keychain: cannot write it",
+        [](testsupport::Child& run, const fs::path& text) {
+            const auto status = run.waitFor(std::chrono::seconds(120));
+            EXPECT_TRUE(testsupport::ranCleanly(status, testsupport::readFile(text)));
+        }));
+    EXPECT_EQ(storedEmail(), "bo@halvio.test");
+    auto quitAfter = app();
+    ASSERT_NO_FATAL_FAILURE(quitAfter.run(home, "keyring_signed_in.script"));
+    EXPECT_EQ(storedEmail(), "bo@halvio.test");
+
+    const std::string bos = testsupport::readFile(keychain());
+    ASSERT_NO_FATAL_FAILURE(unlockWhileRunning(
+        "keyring_signin_ann_killed.script", true, "keychain: cannot write it",
+        [&](testsupport::Child& run, const fs::path&) {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (testsupport::readFile(keychain()) == bos &&
+                   std::chrono::steady_clock::now() < limit &&
+                   !run.waitFor(std::chrono::milliseconds(100)))
+                ;
+            EXPECT_NE(testsupport::readFile(keychain()), bos) << "written while it runs";
+            run.killWith(SIGKILL);
+        }));
+    EXPECT_EQ(storedEmail(), "ann@halvio.test");
+    auto killedAfter = app();
+    ASSERT_NO_FATAL_FAILURE(killedAfter.run(home, "keyring_signed_in.script"));
     EXPECT_FALSE(keyFileExists());
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "KeychainTestSupport.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
@@ -28,42 +29,11 @@ namespace fs = std::filesystem;
 
 const base::Dictionary kSignIn{{"email", "bo@example.com"}, {"password", "Kv-9-secret-pw"}};
 
-std::string bytesOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-unsigned permissionsOf(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
-}
-
-class LogLines : public base::log::Sink {
-  public:
-    void write(const base::log::Record& record) override {
-        std::lock_guard lock(mutex_);
-        text_ += record.message + "\n";
-    }
-    std::string text() const {
-        std::lock_guard lock(mutex_);
-        return text_;
-    }
-    bool says(const std::string& part) const { return text().find(part) != std::string::npos; }
-    void clear() {
-        std::lock_guard lock(mutex_);
-        text_.clear();
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    std::string text_;
-};
+using keychaintest::fileBytes;
+using keychaintest::modeOf;
 
 class KeychainFiles : public ::testing::Test {
   protected:
-    void SetUp() override { base::log::addSink(log); }
-    void TearDown() override { base::log::removeSink(log); }
-
     // A new keychain holding the sign-in, its key in a key file; a new process to read it.
     void freshKeychain() {
         std::error_code ignored;
@@ -83,7 +53,8 @@ class KeychainFiles : public ::testing::Test {
         return folder + "/" + name;
     }
 
-    std::shared_ptr<LogLines> log = std::make_shared<LogLines>();
+    keychaintest::ListeningToTheKeychain listening{""};  // every line: the file checks' too
+    std::shared_ptr<keychaintest::KeychainLog> log = listening.log;
 };
 
 }  // namespace
@@ -116,7 +87,7 @@ TEST_F(KeychainFiles, APipeInPlaceOfTheKeyFileOrTheKeychainHoldsNothingUp) {
 
         EXPECT_FALSE(svc::Keychain::dictionaryForKey("user"));
         EXPECT_FALSE(pipe.heldAReader());
-        EXPECT_TRUE(log->says(c.said)) << log->text();
+        EXPECT_TRUE(log->says(c.said)) << log->all();
     }
 }
 
@@ -155,27 +126,27 @@ TEST_F(KeychainFiles, ALinkOrAnotherUsersEntryIsNeitherChangedNorUsed) {
         }
         ASSERT_EQ(::chmod(changed.c_str(), c.isFolder ? 0755 : 0644), 0);
         const bool keyRefused = entry != keychainFolder();
-        const std::string sealed = bytesOf(svc::Keychain::path());
+        const std::string sealed = fileBytes(svc::Keychain::path());
 
         if (keyRefused)
             EXPECT_FALSE(svc::Keychain::dictionaryForKey("user")) << "its key is not used";
         EXPECT_FALSE(svc::Keychain::setDictionary(kSignIn, "session"));
-        EXPECT_EQ(permissionsOf(changed), c.isFolder ? 0755u : 0644u);
-        EXPECT_EQ(bytesOf(svc::Keychain::path()), sealed) << "nothing written into it";
-        EXPECT_TRUE(log->says("is not a file or folder of this user's own")) << log->text();
+        EXPECT_EQ(modeOf(changed), c.isFolder ? 0755u : 0644u);
+        EXPECT_EQ(fileBytes(svc::Keychain::path()), sealed) << "nothing written into it";
+        EXPECT_TRUE(log->says("is not a file or folder of this user's own")) << log->all();
     }
 }
 
 // A key file written by hand in upper-case hex holds the same key.
 TEST_F(KeychainFiles, AKeyFileInUpperCaseHexOpens) {
     ASSERT_NO_FATAL_FAILURE(freshKeychain());
-    std::string key = bytesOf(svc::Keychain::keyFilePath());
+    std::string key = fileBytes(svc::Keychain::keyFilePath());
     std::transform(key.begin(), key.end(), key.begin(),
                    [](char c) { return char(std::toupper(c)); });
-    ASSERT_NE(key, bytesOf(svc::Keychain::keyFilePath())) << "holds letters";
+    ASSERT_NE(key, fileBytes(svc::Keychain::keyFilePath())) << "holds letters";
     ASSERT_TRUE(base::writeFileAtomically(svc::Keychain::keyFilePath(), key, 0600).ok());
     EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kSignIn);
-    EXPECT_FALSE(log->says("holds no usable key")) << log->text();
+    EXPECT_FALSE(log->says("holds no usable key")) << log->all();
 }
 
 // A folder in the key file's place is not taken for the key file (nor given a file's mode), and a

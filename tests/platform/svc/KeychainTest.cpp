@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "KeychainTestSupport.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Digest.h"
 #include "platform/base/Files.h"
@@ -24,41 +25,9 @@ namespace {
 
 const base::Dictionary kItem{{"email", "ann@example.com"}, {"password", "Zq-4-secret-pw"}};
 
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-unsigned modeOf(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
-}
-
-// The keychain's log lines while it lives.
-class KeychainLog : public base::log::Sink {
-  public:
-    KeychainLog() = default;
-    void write(const base::log::Record& record) override {
-        if (record.message.rfind("keychain:", 0) == 0) lines.push_back(record.message);
-    }
-    std::string all() const {
-        std::string out;
-        for (const auto& line : lines) out += line + "\n";
-        return out;
-    }
-    std::size_t count(std::string_view part) const {
-        std::size_t n = 0;
-        for (const auto& line : lines) n += line.find(part) != std::string::npos;
-        return n;
-    }
-    std::vector<std::string> lines;
-};
-
-struct ListeningToTheKeychain {
-    ListeningToTheKeychain() { base::log::addSink(log); }
-    ~ListeningToTheKeychain() { base::log::removeSink(log); }
-    std::shared_ptr<KeychainLog> log = std::make_shared<KeychainLog>();
-};
+using keychaintest::fileBytes;
+using keychaintest::ListeningToTheKeychain;
+using keychaintest::modeOf;
 
 // A keychain file as a build writes it: `header` (authenticated), a nonce, the items sealed with
 // AES-256-GCM under `hexKey`, the tag.
@@ -383,4 +352,34 @@ TEST(Keychain, AKeychainThatCannotBeReadIsKeptAside) {
         svc::Keychain::resetForTesting();
         EXPECT_EQ(svc::Keychain::dictionaryForKey("session"), kItem);
     }
+}
+
+// A change that changes nothing writes nothing and makes no key: a removal from a home with no
+// keychain, or from one that no key opens (left as it is, not set aside), a save of what is
+// there already, a removal of what is not.
+TEST(Keychain, AChangeThatChangesNothingWritesNothing) {
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string path = svc::Keychain::path();
+    const std::string aside = path + ".unreadable";
+    EXPECT_TRUE(svc::Keychain::removeKey("user"));
+    EXPECT_FALSE(base::files::exists(path));
+    EXPECT_FALSE(base::files::exists(svc::Keychain::keyFilePath()));
+
+    const std::string unopenable =
+        sealedKeychain("CVK2f", kSomeKey, {{"user", base::Value(kItem)}});
+    ASSERT_TRUE(base::files::createDirectories(base::files::deletingLastPathComponent(path)).ok());
+    ASSERT_TRUE(base::writeFileAtomically(path, unopenable, 0600).ok());
+    svc::Keychain::resetForTesting();
+    EXPECT_TRUE(svc::Keychain::removeKey("user"));
+    EXPECT_EQ(fileBytes(path), unopenable);
+    EXPECT_FALSE(base::files::exists(aside));
+    EXPECT_FALSE(base::files::exists(svc::Keychain::keyFilePath()));
+
+    ASSERT_TRUE(base::files::remove(path).ok());
+    svc::Keychain::resetForTesting();
+    ASSERT_TRUE(svc::Keychain::setDictionary(kItem, "user"));
+    const std::string sealed = fileBytes(path);
+    EXPECT_TRUE(svc::Keychain::setDictionary(kItem, "user"));
+    EXPECT_TRUE(svc::Keychain::removeKey("other"));
+    EXPECT_EQ(fileBytes(path), sealed) << "not written again";
 }

@@ -4,16 +4,22 @@
 // control to restart its daemon locked or unlocked and to stop it; elsewhere it is skipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "KeychainTestSupport.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
 #include "platform/svc/Keychain.h"
 #include "platform/svc/SecretService.h"
 
@@ -22,26 +28,8 @@ namespace {
 const base::Dictionary kServiceItem{{"email", "bo@example.com"}, {"password", "Kv-7-secret-pw"}};
 const base::Dictionary kLaterItem{{"email", "cy@example.com"}, {"password", "Lw-8-secret-pw"}};
 
-// The keychain's log lines while it lives.
-class ServiceKeychainLines : public base::log::Sink {
-  public:
-    void write(const base::log::Record& record) override {
-        if (record.message.rfind("keychain:", 0) == 0) all += record.message + "\n";
-    }
-    bool has(std::string_view part) const { return all.find(part) != std::string::npos; }
-    std::string all;
-};
-
-struct ServiceKeychainLog {
-    ServiceKeychainLog() { base::log::addSink(lines); }
-    ~ServiceKeychainLog() { base::log::removeSink(lines); }
-    std::shared_ptr<ServiceKeychainLines> lines = std::make_shared<ServiceKeychainLines>();
-};
-
-std::string storedBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using keychaintest::fileBytes;
+using keychaintest::ListeningToTheKeychain;
 
 class SecretServiceKeychain : public ::testing::Test {
   protected:
@@ -70,6 +58,18 @@ class SecretServiceKeychain : public ::testing::Test {
     }
     // The application starts anew on the same home.
     static void relaunch() { svc::Keychain::resetForTesting(); }
+    // Runs the main loop, its clock moving on a second at a time, until `done` holds; false
+    // after 30 s of real time.
+    static bool runUntil(const std::function<bool()>& done) {
+        auto& loop = base::RunLoop::main();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            loop.advance(1);
+            (void)loop.runUntil(done, 0.5);
+        }
+        return true;
+    }
     static std::string account() {
         return base::files::lastPathComponent(
             base::files::deletingPathExtension(svc::Keychain::keyFilePath()));
@@ -84,7 +84,7 @@ TEST_F(SecretServiceKeychain, TheKeyIsKeptInTheServiceAndNoKeyFileIsWritten) {
     EXPECT_FALSE(base::files::exists(svc::Keychain::keyFilePath()));
     EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kServiceItem);
 
-    std::string stored = storedBytes(svc::Keychain::path());
+    std::string stored = fileBytes(svc::Keychain::path());
     ASSERT_FALSE(stored.empty());
     EXPECT_EQ(stored.find("Kv-7-secret-pw"), std::string::npos);
     EXPECT_EQ(stored.find("bo@example.com"), std::string::npos);
@@ -95,7 +95,7 @@ TEST_F(SecretServiceKeychain, TheKeyIsKeptInTheServiceAndNoKeyFileIsWritten) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(base::files::home())) {
         if (!entry.is_regular_file()) continue;
         SCOPED_TRACE(entry.path().string());
-        EXPECT_EQ(storedBytes(entry.path().string()).find(key.secret), std::string::npos);
+        EXPECT_EQ(fileBytes(entry.path().string()).find(key.secret), std::string::npos);
     }
     EXPECT_EQ(svc::SecretService::lookup(account() + "-other").outcome,
               svc::SecretService::Lookup::Outcome::NotStored);
@@ -125,7 +125,7 @@ TEST_F(SecretServiceKeychain, WithoutTheServiceTheItemsStayClosedAndComeBackWith
 // key can be had.
 TEST_F(SecretServiceKeychain, ALockedKeyringLosesNothing) {
     ASSERT_TRUE(svc::Keychain::setDictionary(kServiceItem, "user"));
-    const std::string sealed = storedBytes(svc::Keychain::path());
+    const std::string sealed = fileBytes(svc::Keychain::path());
 
     daemon("--restart locked");
     relaunch();
@@ -135,7 +135,7 @@ TEST_F(SecretServiceKeychain, ALockedKeyringLosesNothing) {
     EXPECT_FALSE(svc::Keychain::setDictionary(kLaterItem, "session"));
     EXPECT_EQ(svc::Keychain::dictionaryForKey("session"), kLaterItem) << "kept in memory";
     EXPECT_FALSE(base::files::exists(svc::Keychain::keyFilePath()));
-    EXPECT_EQ(storedBytes(svc::Keychain::path()), sealed);
+    EXPECT_EQ(fileBytes(svc::Keychain::path()), sealed);
 
     // Unlocked at the next launch: the first sign-in is there.
     daemon("--restart unlocked");
@@ -162,7 +162,7 @@ TEST_F(SecretServiceKeychain, ALockedKeyringLosesNothing) {
 // time-out of 25 s per look-up. Its keychain is left as it is.
 TEST_F(SecretServiceKeychain, AStoppedDaemonHoldsNobodyUp) {
     ASSERT_TRUE(svc::Keychain::setDictionary(kServiceItem, "user"));
-    const std::string sealed = storedBytes(svc::Keychain::path());
+    const std::string sealed = fileBytes(svc::Keychain::path());
 
     daemon("--stop");
     relaunch();
@@ -174,7 +174,7 @@ TEST_F(SecretServiceKeychain, AStoppedDaemonHoldsNobodyUp) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took.count(), 10.0) << "well before one D-Bus time-out";
     EXPECT_FALSE(base::files::exists(svc::Keychain::keyFilePath()));
-    EXPECT_EQ(storedBytes(svc::Keychain::path()), sealed);
+    EXPECT_EQ(fileBytes(svc::Keychain::path()), sealed);
 
     daemon("--continue");
     relaunch();
@@ -191,10 +191,10 @@ TEST_F(SecretServiceKeychain, AKeyringTheBusStartsIsWaitedFor) {
               svc::SecretService::Lookup::Outcome::NotStored);
 
     daemon("--stop");
-    ServiceKeychainLog log;
+    ListeningToTheKeychain log;
     EXPECT_EQ(svc::SecretService::lookup(account()).outcome,
               svc::SecretService::Lookup::Outcome::Failed);
-    EXPECT_TRUE(log.lines->has("daemon is stopped")) << log.lines->all;
+    EXPECT_TRUE(log.log->says("daemon is stopped")) << log.log->all();
     daemon("--continue");
 }
 
@@ -203,19 +203,19 @@ TEST_F(SecretServiceKeychain, AKeyringTheBusStartsIsWaitedFor) {
 // is set aside; with the keyring back, the keychain opens again.
 TEST_F(SecretServiceKeychain, WithNoSessionBusTheKeyringsKeychainWaitsForIt) {
     ASSERT_TRUE(svc::Keychain::setDictionary(kServiceItem, "user"));
-    const std::string sealed = storedBytes(svc::Keychain::path());
+    const std::string sealed = fileBytes(svc::Keychain::path());
 
     withService(false);
     relaunch();
     {
-        ServiceKeychainLog log;
+        ListeningToTheKeychain log;
         EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), std::nullopt);
         EXPECT_FALSE(svc::Keychain::setDictionary(kLaterItem, "session"));
         EXPECT_EQ(svc::Keychain::dictionaryForKey("session"), kLaterItem) << "kept in memory";
-        EXPECT_TRUE(log.lines->has("no keyring is running")) << log.lines->all;
-        EXPECT_FALSE(log.lines->has("starting empty")) << log.lines->all;
+        EXPECT_TRUE(log.log->says("no keyring is running")) << log.log->all();
+        EXPECT_FALSE(log.log->says("starting empty")) << log.log->all();
     }
-    EXPECT_EQ(storedBytes(svc::Keychain::path()), sealed);
+    EXPECT_EQ(fileBytes(svc::Keychain::path()), sealed);
     EXPECT_FALSE(base::files::exists(svc::Keychain::path() + ".unreadable"));
     EXPECT_FALSE(base::files::exists(svc::Keychain::keyFilePath()));
 
@@ -245,12 +245,12 @@ TEST_F(SecretServiceKeychain, AFirstSaveWithoutTheKeyringGoesToAKeyFile) {
         setenv("CORVANA_HOME", fresh.c_str(), 1);
         daemon(c.daemon);
         relaunch();
-        ServiceKeychainLog log;
+        ListeningToTheKeychain log;
         EXPECT_TRUE(svc::Keychain::setDictionary(kServiceItem, "user"));
         EXPECT_TRUE(base::files::exists(svc::Keychain::keyFilePath()));
         EXPECT_TRUE(
-            log.lines->has("its new key is kept in the key file " + svc::Keychain::keyFilePath()))
-            << log.lines->all;
+            log.log->says("its new key is kept in the key file " + svc::Keychain::keyFilePath()))
+            << log.log->all();
 
         daemon(c.again);
         relaunch();
@@ -262,42 +262,141 @@ TEST_F(SecretServiceKeychain, AFirstSaveWithoutTheKeyringGoesToAKeyFile) {
     setenv("CORVANA_HOME", home.c_str(), 1);
 }
 
-// A keyring unlocked while the application runs: the stored items are read first, and what was
-// saved meanwhile goes over them as a later save would have: a save made without sight of the
-// stored value keeps the fields it does not set (a fresh device id keeps the kept sign-in), one
-// that drops a field drops it, a write over an item replaces it, and a removal stays one.
-TEST_F(SecretServiceKeychain, AKeyringUnlockedWhileRunningMergesWhatWasSaved) {
-    const base::Dictionary session{
-        {"deviceId", "d-1"}, {"email", "bo@example.com"}, {"password", "Kv-7-secret-pw"}};
-    ASSERT_TRUE(svc::Keychain::setDictionary(session, "session"));
-    ASSERT_TRUE(svc::Keychain::setDictionary(session, "signedOut"));
-    ASSERT_TRUE(svc::Keychain::setDictionary(kServiceItem, "user"));
-    ASSERT_TRUE(svc::Keychain::setDictionary({{"token", "t-1"}}, "gone"));
+// Signed in as one account, the keyring locked, signed in as another, the keyring unlocked while
+// the application runs, and no save after: what was saved meanwhile is written as soon as the
+// key is had, so the next launch finds the second account, with nothing of the first.
+TEST_F(SecretServiceKeychain, ASaveWhileLockedIsWrittenOnceTheKeyringIsUnlocked) {
+    const base::Dictionary first{{"deviceId", "d-1"},
+                                 {"email", "ann@example.com"},
+                                 {"password", "An-1-secret-pw"},
+                                 {"fbUserId", "fb-ann"}};
+    const base::Dictionary second{
+        {"deviceId", "d-2"}, {"email", "bo@example.com"}, {"password", "Bo-2-secret-pw"}};
+    const struct {
+        const char* name;
+        bool quitsAtOnce;  // else the main loop goes on
+    } cases[] = {{"running on", false}, {"quit at once", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        daemon("--restart unlocked");
+        relaunch();
+        ASSERT_TRUE(svc::Keychain::setDictionary(first, "user"));
+        const std::string sealed = fileBytes(svc::Keychain::path());
 
-    daemon("--restart locked");
+        daemon("--restart locked");
+        relaunch();
+        EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), std::nullopt);
+        EXPECT_FALSE(svc::Keychain::setDictionary(second, "user"));
+        EXPECT_EQ(fileBytes(svc::Keychain::path()), sealed);
+
+        daemon("--restart unlocked");
+        if (c.quitsAtOnce) {
+            svc::Keychain::writeKept();
+            EXPECT_NE(fileBytes(svc::Keychain::path()), sealed) << "written at the quit";
+        } else {
+            EXPECT_TRUE(runUntil([&] { return fileBytes(svc::Keychain::path()) != sealed; }))
+                << "written with no further save";
+        }
+        relaunch();
+        EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), second);
+        EXPECT_FALSE(base::files::exists(svc::Keychain::keyFilePath()));
+    }
+}
+
+// Saves made while the keyring is locked replace their items as saves to an open keychain do,
+// whatever their order: no field of what the keychain held survives, the last save wins, a
+// removal stays one, and the other items stay as they were.
+TEST_F(SecretServiceKeychain, SavesWhileLockedReplaceTheirItemsWhateverTheirOrder) {
+    const base::Dictionary ann{{"deviceId", "d-1"},
+                               {"email", "ann@example.com"},
+                               {"password", "An-1-secret-pw"},
+                               {"fbUserId", "fb-ann"}};
+    const base::Dictionary bo{
+        {"deviceId", "d-2"}, {"email", "bo@example.com"}, {"password", "Bo-2-secret-pw"}};
+    const base::Dictionary device{{"deviceId", "d-3"}};
+    using Save = std::optional<base::Dictionary>;  // none: a removal
+    const struct {
+        const char* name;
+        std::vector<Save> saves;
+    } cases[] = {
+        {"another account", {bo}},
+        {"another account, then a device id", {bo, device}},
+        {"a device id, then another account", {device, bo}},
+        {"a removal", {std::nullopt}},
+        {"a removal, then another account", {std::nullopt, bo}},
+        {"another account, then a removal", {bo, std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        daemon("--restart unlocked");
+        relaunch();
+        ASSERT_TRUE(svc::Keychain::setDictionary(ann, "user"));
+        ASSERT_TRUE(svc::Keychain::setDictionary(kLaterItem, "other"));
+        const std::string sealed = fileBytes(svc::Keychain::path());
+
+        daemon("--restart locked");
+        relaunch();
+        EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), std::nullopt);
+        for (const auto& save : c.saves)
+            EXPECT_FALSE(save ? svc::Keychain::setDictionary(*save, "user")
+                              : svc::Keychain::removeKey("user"));
+        EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), c.saves.back()) << "kept in memory";
+
+        daemon("--restart unlocked");
+        ASSERT_TRUE(runUntil([&] { return fileBytes(svc::Keychain::path()) != sealed; }));
+        relaunch();
+        EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), c.saves.back());
+        EXPECT_EQ(svc::Keychain::dictionaryForKey("other"), kLaterItem);
+    }
+}
+
+// A keyring that owns the service's name and never answers (hung; one that began a moment ago,
+// so its look-up is given the whole start bound) holds the main loop about a second at most at
+// a read or a save, where the look-up on the worker thread takes 6.8 s. The keychain stays closed
+// and untouched, what is saved is kept, and it is written once a keyring answers. A first save
+// of a home with no keychain waits for its answer as well, then takes a key file.
+TEST_F(SecretServiceKeychain, AServiceThatNeverAnswersHoldsTheMainLoopASecondAtMost) {
+    const char* silent = std::getenv("CORVANA_TEST_SILENT_SECRET_SERVICE");
+    ASSERT_TRUE(silent && *silent);
+    ASSERT_TRUE(svc::Keychain::setDictionary(kServiceItem, "user"));
+    const std::string sealed = fileBytes(svc::Keychain::path());
+
+    daemon(std::string("--silent ") + silent);
     relaunch();
-    EXPECT_EQ(svc::Keychain::dictionaryForKey("session"), std::nullopt);
-    EXPECT_FALSE(svc::Keychain::setDictionary({{"deviceId", "d-2"}}, "session"));
-    EXPECT_FALSE(svc::Keychain::setDictionary(
-        {{"deviceId", "d-2"}, {"email", "bo@example.com"}, {"password", "new-pw"}}, "signedOut"));
-    EXPECT_FALSE(svc::Keychain::setDictionary({{"deviceId", "d-2"}, {"email", "bo@example.com"}},
-                                              "signedOut"));
-    EXPECT_FALSE(svc::Keychain::setDictionary(kLaterItem, "user"));
-    EXPECT_FALSE(svc::Keychain::removeKey("gone")) << "not removed yet";
-    EXPECT_EQ(svc::Keychain::dictionaryForKey("gone"), std::nullopt);
+    double longest = 0;
+    auto timed = [&](const std::function<void()>& call) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        longest = std::max(longest, took.count());
+    };
+    timed([] { EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), std::nullopt); });
+    timed([] { EXPECT_FALSE(svc::Keychain::setDictionary(kLaterItem, "session")); });
+    timed([] { EXPECT_EQ(svc::Keychain::dictionaryForKey("session"), kLaterItem); });
+    EXPECT_LT(longest, 3.0) << "not the look-up's 6.8 s";
+    EXPECT_EQ(fileBytes(svc::Keychain::path()), sealed);
+    EXPECT_FALSE(base::files::exists(svc::Keychain::keyFilePath()));
 
     daemon("--restart unlocked");
-    std::dynamic_pointer_cast<base::ManualClock>(base::Clock::current())->advanceBy(60);
-    const base::Dictionary merged{
-        {"deviceId", "d-2"}, {"email", "bo@example.com"}, {"password", "Kv-7-secret-pw"}};
-    const base::Dictionary signedOut{{"deviceId", "d-2"}, {"email", "bo@example.com"}};
-    EXPECT_EQ(svc::Keychain::dictionaryForKey("session"), merged);
+    EXPECT_TRUE(runUntil([&] { return fileBytes(svc::Keychain::path()) != sealed; }));
     relaunch();
-    EXPECT_EQ(svc::Keychain::dictionaryForKey("session"), merged);
-    EXPECT_EQ(svc::Keychain::dictionaryForKey("signedOut"), signedOut);
-    EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kLaterItem);
-    EXPECT_EQ(svc::Keychain::dictionaryForKey("gone"), std::nullopt);
-    EXPECT_FALSE(base::files::exists(svc::Keychain::keyFilePath()));
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kServiceItem);
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("session"), kLaterItem);
+
+    const std::string home = base::files::home();
+    const std::string fresh = home + "-first-save";
+    setenv("CORVANA_HOME", fresh.c_str(), 1);
+    daemon(std::string("--silent ") + silent);
+    relaunch();
+    longest = 0;
+    timed([] { EXPECT_FALSE(svc::Keychain::setDictionary(kLaterItem, "session")); });
+    EXPECT_LT(longest, 3.0) << "not the look-up's 6.8 s";
+    EXPECT_TRUE(runUntil([] { return base::files::exists(svc::Keychain::path()); }));
+    EXPECT_TRUE(base::files::exists(svc::Keychain::keyFilePath()));
+    relaunch();
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("session"), kLaterItem);
+    (void)base::files::removeAll(fresh);
+    setenv("CORVANA_HOME", home.c_str(), 1);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/base/Plist.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/net/CookieStorage.h"
+#include "platform/svc/Keychain.h"
 #include "platform/svc/Pasteboard.h"
 #include "platform/svc/RecordingFacebookSession.h"
 #include "social/core/QVSAppManager.h"
@@ -287,6 +288,56 @@ TEST_F(SocialAuthorization, LogoutRemovesAKeychainSetAside) {
     ASSERT_TRUE(base::writeFileAtomically(aside, std::string("sealed pw-1"), 0600).ok());
     manager->deauthorizeUser();
     EXPECT_FALSE(base::files::exists(aside));
+}
+
+// A sign-out while the keychain cannot be written (here its key file holds no key): the fact is
+// kept in the settings, with no secret, so the next launch that opens the keychain does not take
+// the stored password back; once the keychain is written the fact is forgotten. A session that
+// could not read its stored record writes nothing over it meanwhile.
+TEST_F(SocialAuthorization, ASignOutWhileTheKeychainIsClosedHoldsAtTheNextLaunch) {
+    const std::string key = QVSAppManager::kDefaultSecureStoreKey;
+    QVSSession signedIn(key);
+    signedIn.deviceId = "dev-1";
+    signedIn.email = "ann@example.com";
+    signedIn.password = "s3cret-pw";
+    ASSERT_TRUE(signedIn.saveToSecureStore());
+    const std::string keyFile = svc::Keychain::keyFilePath();
+    std::ifstream in(keyFile, std::ios::binary);
+    const std::string keyHex((std::istreambuf_iterator<char>(in)), {});
+    auto relaunch = [&] {
+        svc::Keychain::resetForTesting();
+        QVSAppManager::resetManager();
+        manager = QVSAppManager::manager();
+        manager->restoreFromSecureStoreKey(key);
+    };
+
+    ASSERT_TRUE(base::writeFileAtomically(keyFile, std::string("not a key"), 0600).ok());
+    relaunch();
+    EXPECT_TRUE(manager->session()->password.empty()) << "the keychain is closed";
+    manager->session()->deviceId = "dev-2";
+    EXPECT_FALSE(manager->session()->saveToSecureStore());
+    EXPECT_FALSE(QVSSecureStore::dictionaryForKey(key)) << "nothing kept to go over it";
+    manager->deauthorizeUser();
+    auto defaults = base::UserDefaults::standard();
+    EXPECT_EQ(defaults->arrayForKey(QVSSession::kClearedCredentialsKey), (base::Array{key}));
+    EXPECT_FALSE(homeHolds("s3cret-pw"));
+
+    ASSERT_TRUE(base::writeFileAtomically(keyFile, keyHex, 0600).ok());
+    relaunch();
+    EXPECT_EQ(manager->session()->email, "ann@example.com");
+    EXPECT_EQ(manager->session()->password, "") << "the sign-out holds";
+    auto stored = QVSSecureStore::dictionaryForKey(key);
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->contains("password"));
+    EXPECT_EQ((*stored)["deviceId"], base::Value("dev-1"));
+    EXPECT_FALSE(defaults->arrayForKey(QVSSession::kClearedCredentialsKey)) << "forgotten";
+
+    // Forgotten as well once what the keychain kept in memory is written.
+    manager->session()->rememberClearedCredentials();
+    ASSERT_TRUE(defaults->arrayForKey(QVSSession::kClearedCredentialsKey));
+    base::NotificationCenter::defaultCenter().post(svc::Keychain::kKeptItemsWrittenNotification,
+                                                   nullptr, base::Value(base::Array{key}));
+    EXPECT_FALSE(defaults->arrayForKey(QVSSession::kClearedCredentialsKey));
 }
 
 TEST_F(SocialAuthorization, EmailSignInMapsTheCurrentUserAndSignsInAgainAfterARestart) {
