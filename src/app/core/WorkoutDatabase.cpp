@@ -2,8 +2,6 @@
 
 #include "app/core/CRFileUtils.h"
 #include "app/core/CorvanaModel.h"
-#include "platform/base/Clock.h"
-#include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/store/Context.h"
@@ -46,13 +44,9 @@ void WorkoutDatabase::openStore() {
         LOG_ERROR("Unresolved error {}, {}", "no hidden documents folder for the store", path);
         return;
     }
-    auto opened = store::Store::open(managedObjectModel(), path);
-    // Only a damaged file is set aside; a busy or unreachable store is left as it is.
-    if (!opened && opened.error().code() == store::Store::Corrupt) {
-        logUnresolved(opened.error());
-        if (!moveAside(path)) return;
-        opened = store::Store::open(managedObjectModel(), path);
-    }
+    // A damaged store, or what lies in its place that is no store file, is set aside and a new
+    // one opens; a busy or unreachable store is left as it is.
+    auto opened = store::Store::openReplacingUnreadable(managedObjectModel(), path);
     if (!opened) {
         logUnresolved(opened.error());
         return;
@@ -61,25 +55,8 @@ void WorkoutDatabase::openStore() {
     writesFailing_ = false;
 }
 
-// Keeps the damaged store's files for inspection under a name no earlier move took.
-bool WorkoutDatabase::moveAside(const std::string& path) {
-    std::string stem =
-        path + ".unreadable-" +
-        std::to_string(static_cast<long long>(base::Clock::current()->now().seconds()));
-    std::string aside = stem;
-    for (int n = 2; base::files::exists(aside) || base::files::exists(aside + "-wal"); ++n)
-        aside = stem + "-" + std::to_string(n);
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        std::string from = path + suffix;
-        if (!base::files::exists(from)) continue;
-        if (auto moved = base::files::moveItem(from, aside + suffix); !moved) {
-            LOG_ERROR("could not move the unreadable store {} aside: {}; it stays in place", from,
-                      moved.error().description());
-            return false;
-        }
-    }
-    LOG_WARNING("moved the unreadable store aside to {}", aside);
-    return true;
+bool WorkoutDatabase::unreadableStoreSetAside() const {
+    return store_ && !store_->unreadableMovedTo().empty();
 }
 
 std::shared_ptr<store::Store> WorkoutDatabase::persistentStoreCoordinator() {

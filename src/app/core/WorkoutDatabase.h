@@ -34,6 +34,9 @@ class WorkoutDatabase {
     // True while nothing can be written: no store could be opened, or the last save failed (a
     // full disk). A later save that succeeds has written what was pending.
     bool writesFailing() const { return writesFailing_; }
+    // True when the store found at opening was damaged or no store file (a folder, a named pipe,
+    // a link, a file that cannot be opened) and was moved aside, so a new one holds nothing yet.
+    bool unreadableStoreSetAside() const;
     // Replaces the store file with an empty store. The context forgets its objects too, since
     // the empty store hands out identities afresh.
     void clearAllData();
@@ -43,7 +46,6 @@ class WorkoutDatabase {
 
   private:
     void openStore();
-    static bool moveAside(const std::string& path);
 
     std::shared_ptr<store::Model> model_;
     std::shared_ptr<store::Store> store_;

@@ -173,12 +173,22 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application& app,
 }
 
 void AppDelegate::warnWhenTheStoreCannotBeWritten() {
-    if (!WorkoutDatabase::shared()->writesFailing()) return;
-    LOG_ERROR("start-up: the workout database cannot be written");
+    auto database = WorkoutDatabase::shared();
+    const char* titleKey = kStorageFullTitleKey;
+    const char* messageKey = kStorageFullMessageKey;
+    if (database->writesFailing()) {
+        LOG_ERROR("start-up: the workout database cannot be written");
+    } else if (database->unreadableStoreSetAside()) {
+        LOG_ERROR("start-up: the workout database could not be read and was set aside");
+        titleKey = kStoreSetAsideTitleKey;
+        messageKey = kStoreSetAsideMessageKey;
+    } else {
+        return;
+    }
     auto loc = Localization::instance();
     auto alert = std::make_shared<ui::AlertView>(
-        loc->stringWithKey(kStorageFullTitleKey), loc->stringWithKey(kStorageFullMessageKey),
-        nullptr, loc->stringWithKey("OK"), std::vector<std::string>{});
+        loc->stringWithKey(titleKey), loc->stringWithKey(messageKey), nullptr,
+        loc->stringWithKey("OK"), std::vector<std::string>{});
     alert->show();
 }
 

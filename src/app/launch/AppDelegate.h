@@ -40,6 +40,10 @@ class AppDelegate : public ui::ApplicationDelegate,
     // The alert of a launch whose workout database cannot be written.
     static constexpr const char* kStorageFullTitleKey = "txt_storage_full_title";
     static constexpr const char* kStorageFullMessageKey = "txt_storage_full_message";
+    // The alert of a launch that found the workout database damaged or unreadable and set it
+    // aside (the package's general error texts: it has none of its own for this).
+    static constexpr const char* kStoreSetAsideTitleKey = "txtError";
+    static constexpr const char* kStoreSetAsideMessageKey = "txtTryLater";
 
     // Registers the factory under "AppDelegate" with ui::Application, and the view classes that
     // layout files place.
@@ -96,7 +100,8 @@ class AppDelegate : public ui::ApplicationDelegate,
     void processApplicationRun();
     void setupUI();
     // When the workout database could not be written at launch (a full disk), an alert says so:
-    // the catalogue may be missing and nothing done now is kept.
+    // the catalogue may be missing and nothing done now is kept. When the one found was damaged
+    // or unreadable and a new one took its place, another alert says that something went wrong.
     void warnWhenTheStoreCannotBeWritten();
 
   private:

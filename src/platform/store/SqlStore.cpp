@@ -1,10 +1,15 @@
 #include "platform/store/SqlStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <SQLiteCpp/Transaction.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -50,11 +55,41 @@ int connectionFlags(bool readOnly) {
     }();
     (void)configured;
     int flags = readOnly ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
-    return flags | SQLITE_OPEN_NOMUTEX;
+    return flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
 }
 
 base::Error storeError(int code, const std::string& text) {
     return base::Error::withDescription(Store::kErrorDomain, code, text);
+}
+
+// Whether a failed open of a store's file was the entry's own doing (its mode, a link put there
+// meanwhile, a device), not the process's (out of descriptors or memory), which moves nothing.
+bool openRefusedByTheEntry(int error) {
+    return error == EACCES || error == EPERM || error == ELOOP || error == EISDIR ||
+           error == ENXIO || error == ENODEV || error == ETXTBSY;
+}
+
+// One of a store's files: absent, or a regular file that opens. A folder in the way of the path
+// (or one that cannot be searched) is not the entry's fault: OpenFailed.
+base::Status checkStoreFile(const std::string& file, bool readOnly) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0) {
+        if (errno == ENOENT) return {};
+        return storeError(Store::OpenFailed,
+                          "cannot look at " + file + ": " + std::strerror(errno));
+    }
+    if (!S_ISREG(info.st_mode)) return storeError(Store::Corrupt, file + " is not a regular file");
+    const int fd =
+        ::open(file.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        return storeError(openRefusedByTheEntry(error) ? Store::Corrupt : Store::OpenFailed,
+                          "cannot open " + file + ": " + std::strerror(error));
+    }
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    if (!regular) return storeError(Store::Corrupt, file + " is not a regular file");
+    return {};
 }
 
 // Names are checked plain identifiers (Model::validate); quoting keeps keywords such as
@@ -164,6 +199,12 @@ base::Result<std::unique_ptr<SqlStore>> SqlStore::open(std::shared_ptr<const Mod
     return store;
 }
 
+base::Status SqlStore::checkFiles(const std::string& path, bool readOnly) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        BASE_TRY(checkStoreFile(path + suffix, readOnly));
+    return {};
+}
+
 base::Status SqlStore::removeFiles(const std::string& path) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         std::error_code ec;
@@ -241,6 +282,10 @@ base::Status SqlStore::openDatabase() {
     clearStatements();
     db_.reset();
     pendingNextKeys_.reset();
+    if (auto usable = checkFiles(path_, readOnly_); !usable) {
+        LOG_ERROR("cannot open store: {}", usable.error().localizedDescription());
+        return usable;
+    }
     try {
         std::error_code ec;
         const auto size = std::filesystem::file_size(path_, ec);

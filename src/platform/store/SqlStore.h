@@ -64,6 +64,11 @@ class SqlStore {
                                                         const std::string& path,
                                                         bool readOnly = false);
     static base::Status removeFiles(const std::string& path);
+    // Whether what lies at `path` and beside it (journal, log, shared memory) can be SQLite's:
+    // each absent or a regular file of its own that opens (read-write unless `readOnly`). A
+    // folder, a named pipe, a link or a file that cannot be opened gives Store::Corrupt. Looked
+    // at without following links, opened without blocking.
+    static base::Status checkFiles(const std::string& path, bool readOnly);
 
     const std::string& path() const { return path_; }
     bool isReadOnly() const { return readOnly_; }

@@ -1,10 +1,12 @@
 #include "platform/store/Store.h"
 
+#include <sqlite3.h>
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
-#include <filesystem>
-
+#include "platform/base/Clock.h"
+#include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/store/SqlStore.h"
 
@@ -25,6 +27,37 @@ base::Result<std::shared_ptr<Store>> Store::open(Model model, const std::string&
     return open(std::make_shared<Model>(std::move(model)), path);
 }
 
+base::Result<std::shared_ptr<Store>> Store::openReplacingUnreadable(std::shared_ptr<Model> model,
+                                                                    const std::string& path) {
+    auto opened = open(model, path);
+    if (opened || opened.error().code() != Corrupt) return opened;
+    auto aside = BASE_TRY(moveUnreadableAside(path));
+    opened = open(std::move(model), path);
+    if (opened) opened.value()->unreadableMovedTo_ = std::move(aside);
+    return opened;
+}
+
+// Under a name no earlier move took: two in one second keep both.
+base::Result<std::string> Store::moveUnreadableAside(const std::string& path) {
+    const std::string stem =
+        path + ".unreadable-" +
+        std::to_string(static_cast<long long>(base::Clock::current()->now().seconds()));
+    std::string aside = stem;
+    for (int n = 2; base::files::exists(aside) || base::files::exists(aside + "-wal"); ++n)
+        aside = stem + "-" + std::to_string(n);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const std::string from = path + suffix;
+        if (!base::files::exists(from)) continue;
+        if (auto moved = base::files::moveItem(from, aside + suffix); !moved) {
+            LOG_ERROR("could not move the unreadable store {} aside: {}; it stays in place", from,
+                      moved.error().description());
+            return moved.error();
+        }
+    }
+    LOG_WARNING("moved the unreadable store {} aside to {}", path, aside);
+    return aside;
+}
+
 base::Result<std::shared_ptr<Store>> Store::openReadOnly(std::shared_ptr<Model> model,
                                                          const std::string& path) {
     if (!model) return base::Error::withDescription(kErrorDomain, InvalidModel, "no model");
@@ -39,11 +72,11 @@ base::Status Store::destroyFiles(const std::string& path) {
 
 base::Result<std::map<std::string, std::string>> Store::storedVersionHashes(
     const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
+    if (!base::files::exists(path))
         return base::Error::withDescription(kErrorDomain, NotFound, "no store at " + path);
+    BASE_TRY(SqlStore::checkFiles(path, true));
     try {
-        SQLite::Database db(path, SQLite::OPEN_READONLY);
+        SQLite::Database db(path, SQLite::OPEN_READONLY | SQLITE_OPEN_NOFOLLOW);
         SQLite::Statement st(db, "SELECT Z_KEY, Z_VALUE FROM Z_METADATA WHERE Z_KEY LIKE 'hash:%'");
         std::map<std::string, std::string> out;
         while (st.executeStep())

@@ -17,8 +17,9 @@ class SqlStore;
 class Store {
   public:
     static constexpr const char* kErrorDomain = "store";
-    // Corrupt: the file is damaged or not a database. Busy: another connection held it past the
-    // wait.
+    // Corrupt: the file is damaged or not a database, or what lies in its place (or in its
+    // log's) is no file the store can open: a folder, a named pipe, a link, a file whose mode
+    // keeps the process out. Busy: another connection held it past the wait.
     enum ErrorCode {
         OpenFailed = 1,
         InvalidModel,
@@ -33,6 +34,12 @@ class Store {
     static base::Result<std::shared_ptr<Store>> open(std::shared_ptr<Model> model,
                                                      const std::string& path);
     static base::Result<std::shared_ptr<Store>> open(Model model, const std::string& path);
+    // As `open`; a store that is Corrupt is moved aside with its log and shared memory, as
+    // "<path>.unreadable-<seconds>" (a number added when that name is taken), kept for a look,
+    // and a new store opens in its place (`unreadableMovedTo` names the aside). A store that
+    // cannot be moved, or fails otherwise (busy, a missing folder), gives the error.
+    static base::Result<std::shared_ptr<Store>> openReplacingUnreadable(
+        std::shared_ptr<Model> model, const std::string& path);
     // An existing store, neither created nor migrated; every save and wipe fails.
     static base::Result<std::shared_ptr<Store>> openReadOnly(std::shared_ptr<Model> model,
                                                              const std::string& path);
@@ -51,6 +58,8 @@ class Store {
     const std::string& path() const;
     bool isReadOnly() const;
     std::shared_ptr<const Model> model() const;
+    // Where the unreadable store this one replaced was moved; empty when it replaced none.
+    const std::string& unreadableMovedTo() const { return unreadableMovedTo_; }
 
     // Replaces the file with an empty store of the same model. Contexts stay usable; objects
     // they hold are no longer in the store.
@@ -60,8 +69,10 @@ class Store {
     friend class Context;
     explicit Store(std::unique_ptr<SqlStore> sql);
     SqlStore& sql() { return *sql_; }
+    static base::Result<std::string> moveUnreadableAside(const std::string& path);
 
     std::unique_ptr<SqlStore> sql_;
+    std::string unreadableMovedTo_;
 };
 
 }  // namespace store

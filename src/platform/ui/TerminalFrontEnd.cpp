@@ -465,22 +465,43 @@ namespace {
 
 // Control characters (C0, DEL, C1), line and paragraph separators, format characters (zero-width
 // and direction marks, bidirectional embeddings and isolates, soft hyphens, invisible operators,
-// tags, the byte-order mark) and the fillers: whatever shows nothing yet may reorder, hide or
-// pose as what follows it on a line. Fillers are the letters that are default-ignorable; the
-// variation selectors, marks of the character before them, stay.
+// tags, the byte-order mark), every default-ignorable code point (fillers, variation selectors,
+// the grapheme joiner) and the noncharacters: whatever shows nothing yet may reorder, hide or
+// pose as what follows it on a line, or carry text no one sees.
 bool isInvisible(char32_t c) {
+    if (c < 0x80) return c < 0x20 || c == 0x7f;
     switch (u_charType(UChar32(c))) {
         case U_CONTROL_CHAR:
         case U_FORMAT_CHAR:
         case U_LINE_SEPARATOR:
         case U_PARAGRAPH_SEPARATOR:
             return true;
-        case U_OTHER_LETTER:
-        case U_UNASSIGNED:
-            return u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
         default:
-            return false;
+            return u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+                   u_hasBinaryProperty(UChar32(c), UCHAR_NONCHARACTER_CODE_POINT);
     }
+}
+
+bool isCombiningMark(char32_t c) {
+    return c >= 0x300 && (U_GET_GC_MASK(UChar32(c)) & U_GC_M_MASK) != 0;
+}
+
+// Marks kept on one character: Vietnamese, pointed Hebrew and Indic vowel signs use up to about
+// this many; the marks past them are escaped, so that a stack of accents never spills over the
+// lines above and below.
+constexpr int kMarksKeptOnABase = 4;
+
+void appendTerminalEscape(std::string& out, char32_t c) {
+    char escape[12];
+    if (c == '\n' || c == '\r' || c == '\t')
+        std::snprintf(escape, sizeof escape, "\\%c", c == '\n' ? 'n' : c == '\r' ? 'r' : 't');
+    else if (c < 0x80)
+        std::snprintf(escape, sizeof escape, "\\x%02x", unsigned(c));
+    else if (c <= 0xFFFF)
+        std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
+    else
+        std::snprintf(escape, sizeof escape, "\\U%08x", unsigned(c));
+    out += escape;
 }
 
 }  // namespace
@@ -488,22 +509,23 @@ bool isInvisible(char32_t c) {
 std::string TerminalFrontEnd::printable(std::string_view text, bool keepLineBreaks) {
     std::string out;
     out.reserve(text.size());
+    int marks = 0;  // combining marks since the last character that is not one
     for (std::size_t at = 0; at < text.size();) {
         char32_t c = base::text::nextCodePoint(text, at);
-        if (!isInvisible(c) || (c == '\n' && keepLineBreaks)) {
+        if (isInvisible(c)) {
+            if (c == '\n' && keepLineBreaks)
+                base::text::appendUtf8(out, c);
+            else
+                appendTerminalEscape(out, c);
+            marks = 0;
+        } else if (!isCombiningMark(c)) {
             base::text::appendUtf8(out, c);
-            continue;
+            marks = 0;
+        } else if (++marks <= kMarksKeptOnABase) {
+            base::text::appendUtf8(out, c);
+        } else {
+            appendTerminalEscape(out, c);
         }
-        char escape[12];
-        if (c == '\n' || c == '\r' || c == '\t')
-            std::snprintf(escape, sizeof escape, "\\%c", c == '\n' ? 'n' : c == '\r' ? 'r' : 't');
-        else if (c < 0x80)
-            std::snprintf(escape, sizeof escape, "\\x%02x", unsigned(c));
-        else if (c <= 0xFFFF)
-            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
-        else
-            std::snprintf(escape, sizeof escape, "\\U%08x", unsigned(c));
-        out += escape;
     }
     return out;
 }

@@ -100,7 +100,9 @@ class TerminalFrontEnd {
     static std::string helpText();
     // Text as the terminal shows it: control characters (C0, DEL, C1) written as escapes
     // (\n, \x1b, \u009b), so that no text from outside moves the cursor, clears the
-    // screen or speaks to the terminal; line breaks kept when asked. Invalid UTF-8 reads U+FFFD.
+    // screen or speaks to the terminal; line breaks kept when asked. So are the characters that
+    // show nothing (format characters, default-ignorables, noncharacters: \u202e, \ufffe) and
+    // the combining marks past the fourth on one character. Invalid UTF-8 reads U+FFFD.
     static std::string printable(std::string_view text, bool keepLineBreaks = false);
     // "phone4" (320x568), "phone35" (320x480), "tablet" (768x1024) or "tablet landscape"
     // (1024x768); false for another name.

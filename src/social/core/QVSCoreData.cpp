@@ -344,7 +344,9 @@ base::Status QVSCoreData::setup() {
     s.setUp = true;
     BASE_TRY(base::files::createDirectories(objectStoreDirectory()));
     removeEarlierSocialStore();
-    auto opened = store::Store::open(model(), objectStorePath());
+    // What it holds comes from the servers: a damaged one is set aside and fetched again.
+    auto opened = store::Store::openReplacingUnreadable(std::make_shared<store::Model>(model()),
+                                                        objectStorePath());
     if (!opened.ok()) {
         LOG_ERROR("social: cannot open the social store: {}", opened.error().description());
         return opened.error();

@@ -2,16 +2,20 @@
 
 #include <SQLiteCpp/Database.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "app/core/AppSettings.h"
 #include "app/core/CoreDataInitializer.h"
+#include "app/core/CorvanaModel.h"
 #include "app/core/FitnessLesson.h"
 #include "app/core/Model.h"
 #include "app/core/RealtimeLesson.h"
@@ -23,6 +27,8 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/store/Context.h"
 #include "platform/store/Store.h"
+#include "support/NamedPipe.h"
+#include "support/WithoutReadOverride.h"
 
 namespace {
 void changeLanguage(const char* key) {
@@ -163,7 +169,7 @@ std::vector<std::string> asideNames() {
 }
 }  // namespace
 
-TEST(WorkoutStore, OnlyADamagedFileIsMovedAsideEachUnderItsOwnName) {
+TEST(WorkoutStore, ADamagedFileIsMovedAsideEachTimeUnderItsOwnName) {
     ASSERT_TRUE(base::files::createDirectories(storeFolder()).ok());
     // Twice in the same second: the second move must not overwrite the first.
     for (int round = 1; round <= 2; ++round) {
@@ -179,13 +185,68 @@ TEST(WorkoutStore, OnlyADamagedFileIsMovedAsideEachUnderItsOwnName) {
     EXPECT_NE(names[0], names[1]);
 }
 
-TEST(WorkoutStore, AStoreThatCannotBeOpenedForAnotherReasonStaysWhereItIs) {
-    // A folder where the file should be: SQLite cannot open it, but nothing is damaged.
-    ASSERT_TRUE(base::files::createDirectories(storeFolder() + "/Corvana.sqlite").ok());
-    auto database = std::make_shared<WorkoutDatabase>();
-    EXPECT_FALSE(database->managedObjectContext());
-    EXPECT_TRUE(base::files::isDirectory(storeFolder() + "/Corvana.sqlite"));
-    EXPECT_TRUE(asideNames().empty());
+// What lies in the store's place and cannot be opened is set aside as a damaged file is, and the
+// database opens anew: the workouts can be filled in again and saved.
+TEST(WorkoutStore, AnEntryThatCannotBeOpenedIsMovedAsideAndANewStoreOpens) {
+    using Pipe = std::unique_ptr<testsupport::NamedPipe>;
+    struct Case {
+        const char* name;
+        std::function<Pipe(const std::string& path)> place;
+        bool (*kept)(const std::string& aside);
+    };
+    const Case cases[] = {
+        {"named pipe",
+         [](const std::string& path) { return std::make_unique<testsupport::NamedPipe>(path); },
+         [](const std::string& aside) {
+             struct stat info {};
+             return ::lstat(aside.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+         }},
+        {"folder",
+         [](const std::string& path) {
+             (void)base::files::createDirectories(path);
+             std::ofstream(path + "/note.txt") << "kept";
+             return Pipe();
+         },
+         [](const std::string& aside) { return base::files::exists(aside + "/note.txt"); }},
+        {"file without permission",
+         [](const std::string& path) {
+             auto database = std::make_shared<WorkoutDatabase>();
+             WorkoutDatabase::setShared(database);
+             FitnessLesson::createObject().setLessonId("kept");
+             database->saveContext();
+             WorkoutDatabase::setShared(nullptr);
+             ::chmod(path.c_str(), 0);
+             return Pipe();
+         },
+         [](const std::string& aside) {
+             ::chmod(aside.c_str(), 0600);
+             auto stored = store::Store::open(makeCorvanaModel(), aside);
+             return stored.ok() && *store::Context::create(*stored)->count(
+                                       store::FetchRequest("FitnessLesson")) == 1u;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(base::files::removeAll(storeFolder()).ok());
+        ASSERT_TRUE(base::files::createDirectories(storeFolder()).ok());
+        const std::string path = storeFolder() + "/Corvana.sqlite";
+        testsupport::WithoutReadOverride asItsUser;
+        Pipe pipe = c.place(path);
+
+        auto database = std::make_shared<WorkoutDatabase>();
+        WorkoutDatabase::setShared(database);
+        ASSERT_TRUE(database->managedObjectContext());
+        EXPECT_FALSE(database->writesFailing());
+        EXPECT_TRUE(database->unreadableStoreSetAside());
+        auto names = asideNames();
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_TRUE(c.kept(storeFolder() + "/" + names.front()));
+        EXPECT_FALSE(FitnessLesson::fitnessLessonById("kept"));
+        FitnessLesson::createObject().setLessonId("new");
+        EXPECT_TRUE(database->saveContext());
+        if (pipe) EXPECT_FALSE(pipe->heldAReader());
+        WorkoutDatabase::setShared(nullptr);
+    }
 }
 
 TEST(WorkoutStore, ABrieflyLockedStoreIsWaitedForNotMovedAside) {

@@ -1,6 +1,9 @@
 #include "app/launch/AppDelegate.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,10 +47,12 @@
 #include "platform/svc/RecordingMobileAppTracker.h"
 #include "platform/svc/RecordingPushService.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SlideOutViewController.h"
 #include "platform/ui/TerminalLinks.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "qv/QVFacebook.h"
 #include "qv/QVLibraryScreensController.h"
@@ -62,6 +67,8 @@
 #include "social/frame/QVSocialFlow.h"
 #include "social/screens/QVSDefaultLoginViewController.h"
 #include "support/FileSizeLimit.h"
+#include "support/NamedPipe.h"
+#include "support/WithoutReadOverride.h"
 
 namespace {
 
@@ -707,4 +714,65 @@ TEST_F(Launch, ALaunchOnAFullDiskLosesNothingSavedBefore) {
     EXPECT_EQ(kept.front().duration(), 45);
     EXPECT_EQ(RealtimeLessonsGroup::allObjects().size(), workouts);
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+}
+
+// What lies in the workout database's place and cannot be opened: the launch says something went
+// wrong (not that the disk is full), sets it aside as a damaged database and shows the workouts
+// from a new one; the next launch is a plain one.
+TEST_F(Launch, AStoreThatCannotBeOpenedIsSetAsideAndTheHomeScreenShowsTheWorkouts) {
+    launch();
+    const std::string path = WorkoutDatabase::shared()->storePath();
+    auto title = ui::TestDriver().find<ui::Label>("workoutTitleLabel");
+    ASSERT_TRUE(title);
+    const std::string firstWorkout = title->text();
+    ASSERT_FALSE(firstWorkout.empty());
+    using Pipe = std::unique_ptr<testsupport::NamedPipe>;
+    struct Case {
+        const char* name;
+        std::function<Pipe()> place;
+    };
+    const Case cases[] = {
+        {"named pipe", [&] { return std::make_unique<testsupport::NamedPipe>(path); }},
+        {"folder",
+         [&] {
+             std::filesystem::create_directory(path);
+             return Pipe();
+         }},
+        {"file without permission",
+         [&] {
+             ::chmod(path.c_str(), 0);
+             return Pipe();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nextProcess();
+        if (std::string(c.name) != "file without permission") {
+            for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+        }
+        Pipe pipe = c.place();
+        {
+            testsupport::WithoutReadOverride asItsUser;
+            launch();
+        }
+        auto alerts = ui::AlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts.front()->title(), "Fehler");
+        EXPECT_EQ(alerts.front()->message(),
+                  DXULocalizationManager::shared()->localizedStringForKey(
+                      AppDelegate::kStoreSetAsideMessageKey));
+        EXPECT_NE(alerts.front()->message().find("schiefgelaufen"), std::string::npos);
+        EXPECT_FALSE(WorkoutDatabase::shared()->writesFailing());
+        EXPECT_TRUE(WorkoutDatabase::shared()->unreadableStoreSetAside());
+        auto shown = ui::TestDriver().find<ui::Label>("workoutTitleLabel");
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->text(), firstWorkout);
+        if (pipe) EXPECT_FALSE(pipe->heldAReader());
+    }
+
+    nextProcess();
+    launch();
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+    EXPECT_FALSE(WorkoutDatabase::shared()->unreadableStoreSetAside());
+    EXPECT_FALSE(RealtimeLessonsGroup::allObjects().empty());
 }

@@ -5,9 +5,13 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "StoreFixture.h"
+#include "support/NamedPipe.h"
+#include "support/WithoutReadOverride.h"
 
 using namespace storetest;
 using store::FetchRequest;
@@ -188,6 +192,126 @@ TEST_F(StoreTest, ASaveWhileAnotherConnectionWritesWaitsOrFailsAndKeepsItsChange
 
     open();
     EXPECT_EQ(fetch(FetchRequest("RealtimeLessonsGroup")).size(), 3u);
+}
+
+namespace {
+
+// A store of the test model holding one group, closed.
+void writeStoreWithOneGroup(const std::string& path) {
+    auto opened = store::Store::open(workoutModel(), path);
+    ASSERT_TRUE(opened.ok()) << opened.error().description();
+    auto context = store::Context::create(*opened);
+    ASSERT_TRUE(context->insert("RealtimeLessonsGroup")->set("groupId", 1).ok());
+    ASSERT_TRUE(context->save().ok());
+}
+
+std::size_t groupsIn(const std::string& path) {
+    auto opened = store::Store::open(workoutModel(), path);
+    if (!opened) return 0;
+    auto counted = store::Context::create(*opened)->count(FetchRequest("RealtimeLessonsGroup"));
+    return counted ? *counted : 0;
+}
+
+mode_t entryType(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
+}  // namespace
+
+// What lies in a store's place (or its log's) that is no store file of its own: opening says
+// Corrupt at once, never waiting on a pipe nor writing through a link; the entry is set aside,
+// kept as it was, and a new store opens in its place.
+TEST_F(StoreTest, WhatIsNoStoreFileInItsPlaceIsSetAsideAndANewStoreOpens) {
+    ctx.reset();
+    db.reset();
+    using Pipe = std::unique_ptr<testsupport::NamedPipe>;
+    const std::string elsewhere = storePath("elsewhere");
+    ASSERT_TRUE(std::filesystem::create_directories(elsewhere));
+    const std::string outsideStore = elsewhere + "/Outside.sqlite";
+    ASSERT_NO_FATAL_FAILURE(writeStoreWithOneGroup(outsideStore));
+    struct Case {
+        const char* name;
+        const char* entry;  // which of the store's files it is
+        mode_t type;
+        std::function<Pipe(const std::string& path)> place;
+    };
+    const Case cases[] = {
+        {"named pipe", "", S_IFIFO,
+         [](const std::string& path) { return std::make_unique<testsupport::NamedPipe>(path); }},
+        {"folder", "", S_IFDIR,
+         [](const std::string& path) {
+             std::filesystem::create_directories(path + "/inside");
+             return Pipe();
+         }},
+        {"store whose mode keeps the process out", "", S_IFREG,
+         [](const std::string& path) {
+             writeStoreWithOneGroup(path);
+             ::chmod(path.c_str(), 0);
+             return Pipe();
+         }},
+        {"link to a store elsewhere", "", S_IFLNK,
+         [&](const std::string& path) {
+             std::filesystem::create_symlink(outsideStore, path);
+             return Pipe();
+         }},
+        {"link to a named pipe", "", S_IFLNK,
+         [&](const std::string& path) {
+             auto pipe = std::make_unique<testsupport::NamedPipe>(elsewhere + "/pipe");
+             std::filesystem::create_symlink(pipe->path(), path);
+             return pipe;
+         }},
+        {"named pipe in place of the log", "-wal", S_IFIFO,
+         [](const std::string& path) {
+             writeStoreWithOneGroup(path);
+             std::filesystem::remove(path + "-wal");
+             return std::make_unique<testsupport::NamedPipe>(path + "-wal");
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = storePath("Case" + std::to_string(++n) + ".sqlite");
+        testsupport::WithoutReadOverride asItsUser;
+        Pipe pipe = c.place(path);
+        ASSERT_EQ(entryType(path + c.entry), c.type);
+
+        auto refused = store::Store::open(workoutModel(), path);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().code(), store::Store::Corrupt);
+        EXPECT_FALSE(store::Store::storedVersionHashes(path).ok());
+
+        auto fresh = store::Store::openReplacingUnreadable(
+            std::make_shared<store::Model>(workoutModel()), path);
+        ASSERT_TRUE(fresh.ok()) << fresh.error().description();
+        const std::string aside = (*fresh)->unreadableMovedTo();
+        EXPECT_EQ(aside.rfind(path + ".unreadable-", 0), 0u) << aside;
+        EXPECT_EQ(entryType(aside + c.entry), c.type);
+        EXPECT_EQ(entryType(path), S_IFREG);
+        auto context = store::Context::create(*fresh);
+        EXPECT_EQ(*context->count(FetchRequest("RealtimeLessonsGroup")), 0u);
+        context->insert("RealtimeLessonsGroup");
+        EXPECT_TRUE(context->save().ok());
+        if (pipe) EXPECT_FALSE(pipe->heldAReader());
+        if (c.type == S_IFREG) {  // what it held is there to be read again
+            ::chmod(aside.c_str(), 0600);
+            EXPECT_EQ(groupsIn(aside), 1u);
+        }
+    }
+    EXPECT_EQ(groupsIn(outsideStore), 1u);  // nothing was written through the link
+}
+
+// A store that opens needs no new place: nothing is set aside.
+TEST_F(StoreTest, AStoreThatOpensIsNotSetAside) {
+    insert("RealtimeLessonsGroup", {{"groupId", 1}});
+    ASSERT_TRUE(ctx->save().ok());
+    ctx.reset();
+    db.reset();
+    auto opened = store::Store::openReplacingUnreadable(
+        std::make_shared<store::Model>(workoutModel()), storePath());
+    ASSERT_TRUE(opened.ok());
+    EXPECT_TRUE((*opened)->unreadableMovedTo().empty());
+    EXPECT_EQ(*store::Context::create(*opened)->count(FetchRequest("RealtimeLessonsGroup")), 1u);
 }
 
 TEST_F(StoreTest, MissingFolderIsAnError) {

@@ -20,6 +20,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Plist.h"
 #include "platform/svc/Keychain.h"
+#include "support/WithoutReadOverride.h"
 
 namespace {
 
@@ -59,28 +60,7 @@ std::string sealedKeychain(const std::string& header, const std::string& hexKey,
 
 const std::string kSomeKey(64, '7');
 
-// As root, a file's mode keeps nobody out: this drops the capabilities that override it, for
-// this thread, while it lives.
-class WithoutReadOverride {
-  public:
-    WithoutReadOverride() {
-        if (::geteuid() != 0) return;
-        if (::syscall(SYS_capget, &header_, saved_.data()) != 0) return;
-        auto dropped = saved_;
-        dropped[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        active_ = ::syscall(SYS_capset, &header_, dropped.data()) == 0;
-    }
-    ~WithoutReadOverride() {
-        if (active_) (void)::syscall(SYS_capset, &header_, saved_.data());
-    }
-    WithoutReadOverride(const WithoutReadOverride&) = delete;
-    WithoutReadOverride& operator=(const WithoutReadOverride&) = delete;
-
-  private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    std::array<__user_cap_data_struct, 2> saved_{};
-    bool active_ = false;
-};
+using testsupport::WithoutReadOverride;
 
 }  // namespace
 

@@ -1120,6 +1120,11 @@ TEST_F(FrontEnd, ListsArePrintedTopToBottom) {
 }
 
 TEST(TerminalText, ControlCharactersAreShownAsEscapes) {
+    auto repeated = [](const std::string& piece, int times) {
+        std::string out;
+        while (times-- > 0) out += piece;
+        return out;
+    };
     struct Case {
         std::string text;
         bool keepLineBreaks;
@@ -1160,9 +1165,31 @@ TEST(TerminalText, ControlCharactersAreShownAsEscapes) {
         {"\ufff9\ufffa\ufffb\ufffc", false, "\\ufff9\\ufffa\\ufffb\ufffc"},
         {"x\U000e0000\U000e0001\U000e0067\U000e007f", false,
          "x\\U000e0000\\U000e0001\\U000e0067\\U000e007f"},
-        // Fillers show as nothing; a variation selector belongs to the character before it.
+        // Every default-ignorable code point shows as nothing: fillers, the grapheme joiner,
+        // Khmer's inherent vowels, variation selectors (which can carry hidden bytes), and the
+        // unassigned ones; so do noncharacters.
         {"\u115f\u1160\u3164\uffa0\u1100\u3131", false, "\\u115f\\u1160\\u3164\\uffa0\u1100\u3131"},
-        {"\u2764\ufe0f", false, "\u2764\ufe0f"},
+        {"a\u034fb\u17b4\u17b5c", false, "a\\u034fb\\u17b4\\u17b5c"},
+        {"\u2764\ufe0f \u2764\ufe0e x\U000e0100\U000e01ef", false,
+         "\u2764\\ufe0f \u2764\\ufe0e x\\U000e0100\\U000e01ef"},
+        {"\u2065\U000e0fff", false, "\\u2065\\U000e0fff"},
+        {"a\ufffeb\uffffc\ufdd0\ufdef\U0001fffe\U0010ffff", false,
+         "a\\ufffeb\\uffffc\\ufdd0\\ufdef\\U0001fffe\\U0010ffff"},
+        {"\ufdcf\ufdf0\ufffd\U0001fffd", false, "\ufdcf\ufdf0\ufffd\U0001fffd"},  // neighbours
+        // Four combining marks stay on a character; more than that are escaped, whatever kind
+        // (nonspacing, spacing, enclosing), and each character starts a count of its own.
+        {"Vie\u0323\u0302t \u05e9\u05c1\u05bc\u05b8\u0591 \u0915\u094d\u0937\u093f", false,
+         "Vie\u0323\u0302t \u05e9\u05c1\u05bc\u05b8\u0591 \u0915\u094d\u0937\u093f"},
+        {"e" + repeated("\u0301", 30) + "!", false,
+         "e" + repeated("\u0301", 4) + repeated("\\u0301", 26) + "!"},
+        {"Z\u0300\u0316\u20dd\u0903\u0489\u0301 a\u0300\u0300\u0300\u0300 b\u0300", false,
+         "Z\u0300\u0316\u20dd\u0903\\u0489\\u0301 a\u0300\u0300\u0300\u0300 b\u0300"},
+        {"\u0301\u0301\u0301\u0301\u0301x", false, "\u0301\u0301\u0301\u0301\\u0301x"},
+        // Past an escape the count starts again.
+        {"a\u0301\u0301\u0301\u200b\u0301\u0301\u0301\u0301", false,
+         "a\u0301\u0301\u0301\\u200b\u0301\u0301\u0301\u0301"},
+        {"a\u0301\u0301\u0301\n\u0301\u0301\u0301\u0301", true,
+         "a\u0301\u0301\u0301\n\u0301\u0301\u0301\u0301"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);

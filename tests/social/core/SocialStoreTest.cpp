@@ -16,6 +16,7 @@
 #include "social/core/QVSMappings.h"
 #include "social/core/QVSPhoto.h"
 #include "social/core/QVSUser.h"
+#include "support/NamedPipe.h"
 
 namespace {
 
@@ -68,6 +69,23 @@ TEST(SocialStoreFolder, AStoreAnEarlierBuildKeptUnderLibraryGoes) {
     EXPECT_FALSE(base::files::exists(earlier));
     EXPECT_FALSE(base::files::exists(earlier + "-wal"));
     EXPECT_TRUE(base::files::exists(QVSCoreData::objectStorePath()));
+}
+
+// The social store holds what the servers send: one that cannot be opened (here a named pipe
+// in its place, which must not hold the set-up) is set aside and a new one opens.
+TEST(SocialStoreFolder, AStoreThatCannotBeOpenedIsSetAsideAndANewOneOpens) {
+    ASSERT_TRUE(base::files::createDirectories(QVSCoreData::objectStoreDirectory()).ok());
+    testsupport::NamedPipe pipe(QVSCoreData::objectStorePath());
+    ASSERT_TRUE(pipe.made());
+    ASSERT_TRUE(QVSCoreData::setup().ok());
+    ASSERT_TRUE(QVSCoreData::socialDefaultContext());
+    EXPECT_FALSE(pipe.heldAReader());
+    auto names = base::files::list(QVSCoreData::objectStoreDirectory());
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& name) {
+                                return name.rfind("Social_v2.sqlite.unreadable-", 0) == 0;
+                            }),
+              1);
 }
 
 TEST_F(SocialStore, LoginReplyMakesTheCurrentUser) {
