@@ -32,6 +32,7 @@
 
 #include "CrmPeers.h"
 #include "ScriptRuns.h"
+#include "platform/base/Files.h"
 #include "support/NamedPipe.h"
 #include "support/Transcript.h"
 
@@ -142,8 +143,10 @@ bool within(const fs::path& path, const fs::path& folder) {
     return end == folder.end();
 }
 
+// A copy as the application's files were: modes and modification times kept (the texts' copy is
+// known by its files' times).
 void copyHostileTree(const fs::path& from, const fs::path& to) {
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    ASSERT_TRUE(base::files::copyTree(from, to).ok()) << from;
     fs::permissions(to, fs::status(from).permissions());
 }
 
