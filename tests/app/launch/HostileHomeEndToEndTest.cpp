@@ -8,7 +8,7 @@
 // The suite runs a sample of entries and kinds. With CORVANA_HOSTILE_HOME=all the test runs every
 // entry with every kind and prints a line a case and a summary (scripts/hostile-home);
 // CORVANA_HOSTILE_HOME_SHARD=i/n runs every n-th case from the i-th, CORVANA_HOSTILE_HOME_ONLY
-// only the entries whose name holds that text.
+// only the entries whose name holds that text (with a last "$", ends with it).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,55 @@ constexpr auto kLaunchBound = std::chrono::seconds(60);
 std::string hostileSetting(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+// Whether an entry's name holds `text`; with a last "$", whether it ends with the rest.
+bool hostileNameMatches(const std::string& name, const std::string& text) {
+    if (!text.empty() && text.back() == '$')
+        return name.ends_with(std::string_view(text).substr(0, text.size() - 1));
+    return name.find(text) != std::string::npos;
+}
+
+// The failed commands of a run, or the end of its transcript when none failed (it ended badly).
+std::string hostileFailedCommands(const std::string& transcript) {
+    std::string out;
+    for (auto at = testsupport::commandError(transcript); at != std::string::npos;
+         at = testsupport::commandError(transcript, at + 1))
+        out += "  " + transcript.substr(at, transcript.find('\n', at) - at) + "\n";
+    return out.empty() ? testsupport::tail(transcript, 1500) + "\n" : out;
+}
+
+// What an alert over the first screen says, when the launch's one failed command is the menu's
+// tap that the alert kept off (the launch then told of a damaged entry, as it may; corvana ends
+// with status 1 for the failed tap).
+std::optional<std::string> hostileAlert(const std::string& transcript) {
+    const auto first = testsupport::commandError(transcript);
+    if (first == std::string::npos ||
+        testsupport::commandError(transcript, first + 1) != std::string::npos)
+        return std::nullopt;
+    const std::string covered = "error: tap: 'menu' is covered by AlertView showing ";
+    if (transcript.compare(first, covered.size(), covered) != 0) return std::nullopt;
+    const auto end = transcript.find('\n', first);
+    std::string title = transcript.substr(first + covered.size(), end - first - covered.size());
+    const auto text = transcript.rfind("Label (", first);
+    const auto quote = transcript.find("text=\"", text);
+    if (text != std::string::npos && quote < first)
+        title += ": " + transcript.substr(quote + 6, transcript.find('"', quote + 6) - quote - 6);
+    return title;
+}
+
+// The log's warnings and errors in a transcript, for a failed case's report.
+std::string hostileLogLines(const std::string& transcript) {
+    std::istringstream lines(transcript);
+    std::string out;
+    int kept = 0;
+    for (std::string line; std::getline(lines, line) && kept < 12;)
+        if (line.find(" warning ") != std::string::npos ||
+            line.find(" error ") != std::string::npos) {
+            out += "  | " + line.substr(0, 240) + "\n";
+            ++kept;
+        }
+    return out;
 }
 
 const char* hostilityName(Hostility kind) {
@@ -182,6 +232,7 @@ struct HostileCase {
 
 struct HostileOutcome {
     std::string failures;
+    std::string alert;  // what an alert over the first screen said
     std::optional<long> peakMemoryKiB;
     double seconds = 0;
 };
@@ -216,7 +267,10 @@ class HostileHomeEndToEnd : public ::testing::Test {
         ASSERT_TRUE(fs::is_directory(keys)) << "the key went to a key file";
         for (const auto& entry : fs::directory_iterator(keys))
             signInHolders.push_back(entry.path());
+        // The keychain holds the session; the settings say whose it is (a home whose settings
+        // are lost starts as a first launch does, signed out).
         signInHolders.push_back(home / "Library/Keychains/keychain.bin");
+        signInHolders.push_back(home / "Library/Preferences/com.nevoria.corvana.plist");
         copyHostileTree(home, keptHome);
         copyHostileTree(keys, keptKeys);
         entries = hostileEntries(home, false);
@@ -245,7 +299,7 @@ class HostileHomeEndToEnd : public ::testing::Test {
                                    : keptHome / fs::relative(entry, home);
     }
     std::string shown(const fs::path& entry) const {
-        return fs::relative(entry, home.parent_path()).string();
+        return entry.lexically_relative(home.parent_path()).string();
     }
     static bool signedIn(const std::string& transcript) {
         const auto tapped = transcript.find("> tap menu");
@@ -374,12 +428,14 @@ class HostileHomeEndToEnd : public ::testing::Test {
         hostile.play(home, "hostile_home_launch.script");
         outcome.peakMemoryKiB = hostile.peakMemoryKiB;
         std::string& failed = outcome.failures;
+        const std::optional<std::string> alert = hostileAlert(hostile.transcript);
         if (!hostile.status)
             failed +=
                 "the launch did not end within " + std::to_string(kLaunchBound.count()) + " s\n";
-        else if (auto clean = testsupport::ranCleanly(hostile.status, hostile.transcript); !clean)
-            failed += std::string("the launch failed: ") +
-                      testsupport::tail(clean.message(), 1500) + "\n";
+        else if (auto clean = testsupport::ranCleanly(hostile.status, hostile.transcript);
+                 !clean && !(alert && *hostile.status <= 1))
+            failed += "the launch failed:\n" + hostileFailedCommands(hostile.transcript);
+        if (alert) outcome.alert = *alert;
         if (made->pipe && made->pipe->heldAReader()) failed += "a reader waited on the pipe\n";
         if (auto changes = hostileChanges(outsideBefore, outsideSnapshot()); !changes.empty())
             failed += "outside the home:\n" + changes;
@@ -393,7 +449,7 @@ class HostileHomeEndToEnd : public ::testing::Test {
                 fs::symlink_status(entry).type() != typeInKeptHome(entry))
                 failed += "lost " + shown(entry) + "\n";
         const bool keepsSignIn = !holdsSignIn(c.entry);
-        if (hostile.status && keepsSignIn && !signedIn(hostile.transcript))
+        if (hostile.status && !alert && keepsSignIn && !signedIn(hostile.transcript))
             failed += "signed out\n";
 
         // The next plain launch, with what the test put there taken away.
@@ -407,10 +463,11 @@ class HostileHomeEndToEnd : public ::testing::Test {
         auto next = app();
         next.play(home, "hostile_home_launch.script");
         if (auto clean = testsupport::ranCleanly(next.status, next.transcript); !clean)
-            failed += std::string("the next launch failed: ") +
-                      testsupport::tail(clean.message(), 1500) + "\n";
+            failed += "the next launch failed:\n" + hostileFailedCommands(next.transcript);
         else if (keepsSignIn && !signedIn(next.transcript))
             failed += "the next launch is signed out\n";
+        if (!failed.empty() && failed.find("the launch failed") == std::string::npos)
+            failed += hostileLogLines(hostile.transcript);
         outcome.seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         return outcome;
@@ -434,6 +491,7 @@ class HostileHomeEndToEnd : public ::testing::Test {
             } else if (outcome.failures.empty()) {
                 ++passed;
                 line << "ok";
+                if (!outcome.alert.empty()) line << ", told in an alert (" << outcome.alert << ")";
             } else {
                 ++failedCases;
                 line << "FAILED";
@@ -481,7 +539,7 @@ TEST_F(HostileHomeEndToEnd, EachEntryInTurn) {
     if (mode == "all") {
         const std::string only = hostileSetting("CORVANA_HOSTILE_HOME_ONLY");
         for (const auto& entry : entries)
-            if (shown(entry).find(only) != std::string::npos)
+            if (hostileNameMatches(shown(entry), only))
                 for (const auto& h : kHostilities) cases.push_back({entry, h.kind});
         const std::string shard = hostileSetting("CORVANA_HOSTILE_HOME_SHARD");
         if (const auto slash = shard.find('/'); slash != std::string::npos) {
