@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Files.h"
+#include "platform/base/Log.h"
 
 namespace base::files {
 namespace {
@@ -19,6 +21,20 @@ constexpr const char* kLockFileName = ".lock";
 
 Error homeError(int code, const std::string& description) {
     return Error::withDescription(kErrorDomain, code, description);
+}
+
+// The lock file, through the checked open. The user's own link or pipe in its place is replaced;
+// a folder or another user's entry is left as it is, and the home is used without the lock (-1),
+// with a log line. An error only when the file cannot be made.
+Result<int> openLockFile(const std::string& lockPath) {
+    auto opened = openFileForWriting(lockPath, FileWrite::Append);
+    if (opened) return opened;
+    struct stat info;
+    if (::lstat(lockPath.c_str(), &info) != 0) return opened.error();
+    if (info.st_uid == ::geteuid() && !S_ISDIR(info.st_mode) && ::unlink(lockPath.c_str()) == 0)
+        if (auto again = openFileForWriting(lockPath, FileWrite::Append)) return again;
+    LOG_WARNING("{} is not a file of this user's own; the home is used without its lock", lockPath);
+    return -1;
 }
 
 }  // namespace
@@ -40,15 +56,14 @@ HomeLock::~HomeLock() {
 Result<HomeLock> lockHome() {
     std::string path = home();
     std::string lockPath = join(path, kLockFileName);
-    // Through the checked open: a link, a pipe or another user's file there is not used.
-    auto opened = openFileForWriting(lockPath, FileWrite::Append);
+    auto opened = openLockFile(lockPath);
     if (!opened) {
         int code = errno ? errno : EACCES;
         return homeError(code, "Cannot write to the home folder " + path + ": " +
                                    opened.error().localizedDescription());
     }
     HomeLock lock(*opened);
-    if (::flock(*opened, LOCK_EX | LOCK_NB) != 0) {
+    if (*opened >= 0 && ::flock(*opened, LOCK_EX | LOCK_NB) != 0) {
         int code = errno;
         if (code == EWOULDBLOCK)
             return homeError(code, "Another corvana is using the home folder " + path +

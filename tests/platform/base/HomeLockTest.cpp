@@ -1,13 +1,16 @@
 #include "platform/base/HomeLock.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/base/BaseTestSupport.h"
 #include "platform/base/Files.h"
 
 namespace base::files {
@@ -29,6 +32,53 @@ TEST(HomeLockTest, OneProcessAtATimeHoldsAHome) {
               std::string::npos);
     { auto gone = std::move(*first); }
     EXPECT_TRUE(lockHome().ok());
+}
+
+// What stands in the lock file's place is never followed nor waited on: the user's own link or
+// pipe is replaced by the lock file (what the link named is left as it was); a folder, or as root
+// another user's file, is left as it is and the home is used without the lock.
+TEST(HomeLockTest, ALinkPipeFolderOrForeignFileInPlaceOfTheLockHoldsNothingUp) {
+    namespace fs = std::filesystem;
+    const std::string lockPath = join(home(), ".lock");
+    const std::string outside = join(home(), "outside");
+    const bool asRoot = ::geteuid() == 0;
+    const struct {
+        const char* name;
+        bool replaced;
+    } cases[] = {{"link", true},
+                 {"dangling link", true},
+                 {"pipe", true},
+                 {"folder", false},
+                 {"another user's file", false}};
+    for (const auto& c : cases) {
+        const std::string name = c.name;
+        if (name == "another user's file" && !asRoot) continue;
+        SCOPED_TRACE(name);
+        fs::remove_all(lockPath);
+        fs::remove_all(outside);
+        if (name == "link" || name == "another user's file") std::ofstream(outside) << "kept";
+        if (name == "link") fs::create_symlink(outside, lockPath);
+        if (name == "dangling link") fs::create_symlink(outside, lockPath);
+        if (name == "pipe") ASSERT_EQ(::mkfifo(lockPath.c_str(), 0600), 0);
+        if (name == "folder") fs::create_directory(lockPath);
+        if (name == "another user's file") {
+            fs::rename(outside, lockPath);
+            ASSERT_EQ(::chown(lockPath.c_str(), 65534, 65534), 0);
+        }
+        auto lock = lockHome();
+        ASSERT_TRUE(lock.ok()) << lock.error().localizedDescription();
+        struct stat info {};
+        ASSERT_EQ(::lstat(lockPath.c_str(), &info), 0);
+        if (c.replaced) {
+            EXPECT_TRUE(S_ISREG(info.st_mode));
+            EXPECT_EQ(info.st_uid, ::geteuid());
+        } else {
+            EXPECT_EQ(S_ISDIR(info.st_mode), name == "folder");
+            if (name != "folder") EXPECT_EQ(info.st_uid, 65534u);
+        }
+        if (name == "link") EXPECT_EQ(basetest::readText(outside), "kept");
+        if (name == "dangling link") EXPECT_FALSE(fs::exists(outside)) << "nothing made through it";
+    }
 }
 
 TEST(HomeLockTest, AHomeThatCannotBeWrittenIsNamed) {
