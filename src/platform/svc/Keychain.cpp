@@ -721,6 +721,9 @@ bool Keychain::removeKey(std::string_view key) {
 }
 
 void Keychain::writeKept() {
+    // A process that never opened the keychain loads nothing for it here.
+    auto kept = keyStateSlot().peek();
+    if (!kept || !kept->unsaved) return;
     auto& state = *keyState();
     if (!state.unsaved) return;
     if (mayAskAgain(state)) state.serviceAskedAt = -std::numeric_limits<double>::infinity();
