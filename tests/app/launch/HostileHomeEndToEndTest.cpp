@@ -280,6 +280,7 @@ class HostileHomeEndToEnd : public ::testing::Test {
         plain.play(home, "hostile_home_launch.script");
         ASSERT_TRUE(testsupport::ranCleanly(plain.status, plain.transcript));
         ASSERT_TRUE(signedIn(plain.transcript)) << testsupport::tail(plain.transcript);
+        plainPeakKiB = plain.peakMemoryKiB.value_or(0);
         for (const auto& entry : entries)
             if (fs::symlink_status(entry).type() == typeInKeptHome(entry)) lasting.push_back(entry);
     }
@@ -513,7 +514,7 @@ class HostileHomeEndToEnd : public ::testing::Test {
                   << failedCases << " failed, " << skipped << " skipped";
         if (peak)
             std::cout << "; peak memory of a launch past a cap: " << peak->first / 1024 << " MiB ("
-                      << peak->second << ")";
+                      << peak->second << "), of a plain launch " << plainPeakKiB / 1024 << " MiB";
         std::cout << std::endl;
         EXPECT_EQ(failedCases, 0) << report;
     }
@@ -527,11 +528,12 @@ class HostileHomeEndToEnd : public ::testing::Test {
     testsupport::CrmPeers peers;
     testsupport::ContentPeer content;
     std::vector<fs::path> entries, lasting, signInHolders;
+    long plainPeakKiB = 0;
 };
 
 // Every entry with every kind, or the sample: entries of several owners' files (the content
-// downloads, the social cache's database and pictures, the notifications, the key folder) with
-// the kinds each must stand.
+// downloads, the notifications, the texts' copy, the social cache's database, the settings, the
+// key folder) with the kinds each must stand.
 TEST_F(HostileHomeEndToEnd, EachEntryInTurn) {
     ASSERT_NO_FATAL_FAILURE(makeUsedHome());
     std::vector<HostileCase> cases;
@@ -555,6 +557,9 @@ TEST_F(HostileHomeEndToEnd, EachEntryInTurn) {
              {Hostility::Pipe, Hostility::Garbage, Hostility::Folder}},
             {home / "Library/LocalNotifications.json",
              {Hostility::LinkElsewhere, Hostility::PastCap, Hostility::EmptyFile}},
+            {home / "Library/Caches/localization", {Hostility::OtherUsers, Hostility::Garbage}},
+            {home / "Library/Caches/Social_v2.sqlite", {Hostility::Garbage}},
+            {home / "Library/Preferences/com.nevoria.corvana.plist", {Hostility::Unreadable}},
             {keys, {Hostility::Unreadable, Hostility::OtherUsers, Hostility::LinkToPipe}},
         };
         for (const auto& [entry, kinds] : sample) {
