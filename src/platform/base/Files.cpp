@@ -352,6 +352,11 @@ bool isDirectory(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool isOwnEntry(const std::string& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 && info.st_uid == ::geteuid();
+}
+
 std::optional<std::uint64_t> fileSize(const std::string& path) {
     std::error_code ec;
     auto size = fs::file_size(path, ec);

@@ -26,6 +26,8 @@ std::string tmpPath();          // <home>/tmp
 
 bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
+// Whether the entry (a link itself, not what it names) belongs to this user; false when missing.
+bool isOwnEntry(const std::string& path);
 // Size of a regular file; none when it is missing or not a file.
 std::optional<std::uint64_t> fileSize(const std::string& path);
 // Sum of the regular files below a folder (symbolic links are not followed); 0 when missing.
