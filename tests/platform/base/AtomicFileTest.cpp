@@ -217,20 +217,26 @@ TEST_F(AtomicFileTest, SpareThatIsNotAPlainFileIsLeftAlone) {
     std::string file = path("state.bin");
     std::string outside = path("outside");
     ASSERT_TRUE(writeFileAtomically(outside, std::string_view("untouched")).ok());
-    for (const char* kind : {"symlink", "folder", "hard link"}) {
+    const std::string pipe = path("outside-pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const char* kind : {"symlink", "folder", "hard link", "pipe", "link to a pipe"}) {
         SCOPED_TRACE(kind);
         std::string spare = path(".state.bin.spare");
         fs::remove_all(spare);
         if (kind == std::string("symlink")) fs::create_symlink(outside, spare);
         if (kind == std::string("folder")) fs::create_directory(spare);
         if (kind == std::string("hard link")) fs::create_hard_link(outside, spare);
+        if (kind == std::string("pipe")) ASSERT_EQ(::mkfifo(spare.c_str(), 0600), 0);
+        if (kind == std::string("link to a pipe")) fs::create_symlink(pipe, spare);
         for (const char* bytes : {"one", "two"}) {
             ASSERT_TRUE(
                 writeFileAtomically(file, bytes, -1, FileSync::Unsynced, FileSlot::Spare).ok());
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << "never swapped in";
             EXPECT_EQ(*readTextFile(file), bytes);
         }
         EXPECT_EQ(*readTextFile(outside), "untouched");
     }
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
 }
 
 TEST_F(AtomicFileTest, FailedSpareWriteKeepsOldContentAndRemovesTheSpare) {
