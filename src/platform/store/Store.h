@@ -19,7 +19,8 @@ class Store {
     static constexpr const char* kErrorDomain = "store";
     // Corrupt: the file is damaged or not a database, or what lies in its place (or in its
     // log's) is no file the store can open: a folder, a named pipe, a link, a file whose mode
-    // keeps the process out. Busy: another connection held it past the wait.
+    // keeps the process out. Busy: another connection held it past the wait. NotOwned: the store
+    // file, or its folder, belongs to another user: it is neither opened, moved nor changed.
     enum ErrorCode {
         OpenFailed = 1,
         InvalidModel,
@@ -28,7 +29,8 @@ class Store {
         DeleteDenied,
         NotFound,
         Corrupt,
-        Busy
+        Busy,
+        NotOwned
     };
 
     static base::Result<std::shared_ptr<Store>> open(std::shared_ptr<Model> model,
