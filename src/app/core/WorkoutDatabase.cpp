@@ -13,9 +13,6 @@ base::SharedSlot<WorkoutDatabase>& slot() {
     return slot;
 }
 
-// SQLite's name for a database that lives in memory and is gone with the connection.
-constexpr const char* kInMemoryStore = ":memory:";
-
 void logUnresolved(const base::Error& error) {
     LOG_ERROR("Unresolved error {}, {}", error.description(), error.userInfo().description());
 }
@@ -55,7 +52,7 @@ void WorkoutDatabase::openStore() {
             "the workout store {} is not this user's ({}); it is left as it is, and this "
             "run keeps the workouts in memory",
             path, opened.error().description());
-        opened = store::Store::open(managedObjectModel(), kInMemoryStore);
+        opened = store::Store::open(managedObjectModel(), store::Store::kInMemoryPath);
         storeKeptInMemory_ = opened.ok();
     }
     if (!opened) {
