@@ -27,6 +27,10 @@ base::Error hiddenFolderError(const char* name, std::string reason) {
 
 base::Result<std::string> CRFileUtils::applicationHiddenDocumentsDirectory() {
     std::string path = files::libraryPath() + "/" + kHiddenFolderName;
+    // The user's own pipe, file or link to one in the folder's place is set aside.
+    if (auto room = files::makeRoomForFolder(path); !room)
+        return hiddenFolderError(kFailedCreatingDirectory,
+                                 "[" + path + "], " + room.error().localizedDescription());
     if (files::exists(path)) {
         if (files::isDirectory(path)) return path;
         return hiddenFolderError(kDataExistsIsFile, "Path: " + path);

@@ -42,12 +42,21 @@ std::string DXULocalizationManager::baseFolder() {
     return path;
 }
 
+// An entry of another user where the texts' copy is kept is neither used, replaced nor removed.
+bool DXULocalizationManager::leftToItsOwner(const std::string& path) {
+    if (!files::exists(path) || files::isOwnEntry(path)) return false;
+    LOG_WARNING("leaving {} as it is: it belongs to another user", path);
+    return true;
+}
+
 std::optional<std::string> DXULocalizationManager::localizationBundleFullPath() {
     std::string folder = baseFolder();
+    if (leftToItsOwner(folder)) return std::nullopt;
     std::optional<std::string> best;
     std::string bestName;
     for (const auto& entry : files::list(folder)) {
         std::string path = folder + "/" + entry;
+        if (leftToItsOwner(path)) continue;
         bool isBundle = files::isDirectory(path);
         std::string name = files::deletingPathExtension(entry);
         if (isBundle && (!best || name > bestName)) {
@@ -143,18 +152,22 @@ void DXULocalizationManager::updateBundle() {
         selectPackage();
         return;
     }
-    std::string target = baseFolder() + "/" + kBundleName;
+    const std::string folder = baseFolder();
+    std::string target = folder + "/" + kBundleName;
+    const bool foreign = leftToItsOwner(folder) || leftToItsOwner(target);
+    if (foreign) copyMadeHere_ = false;
     // A first launch makes the copy at start, then its version change asks for a new one: a copy
     // this manager made that still matches the package is that new one already.
-    if (!copyMadeHere_ || !files::sameListing(source, target)) {
+    if (!foreign && (!copyMadeHere_ || !files::sameListing(source, target))) {
         checkedCopy_.clear();
         checkedFolders_.clear();
         copyMadeHere_ = replaceCopy(source, target);
         if (copyMadeHere_) checkedCopy_ = target;
         checkedWhole_ = copyMadeHere_;
     }
-    // No copy could be made (a full disk): the package's own texts serve, rather than none.
-    auto b = base::Bundle::atPath(target);
+    // No copy could be made (a full disk, another user's entry): the package's own texts serve,
+    // rather than none.
+    auto b = foreign ? nullptr : base::Bundle::atPath(target);
     if (!b) b = base::Bundle::atPath(source);
     if (b) {
         bundle_ = b;
@@ -167,6 +180,8 @@ void DXULocalizationManager::updateBundle() {
 bool DXULocalizationManager::replaceCopy(const std::string& source, const std::string& target) {
     // The copy is made beside the base folder, so finding the copy never meets a half-made one.
     std::string temporary = CRFileUtils::cachesPath(".localization-copy");
+    std::string old = CRFileUtils::cachesPath(".localization-previous");
+    if (leftToItsOwner(temporary) || leftToItsOwner(old)) return false;
     (void)files::removeAll(temporary);
     auto copied = files::copyTree(source, temporary);
     if (!copied) {
@@ -174,7 +189,6 @@ bool DXULocalizationManager::replaceCopy(const std::string& source, const std::s
         (void)files::removeAll(temporary);
         return false;
     }
-    std::string old = CRFileUtils::cachesPath(".localization-previous");
     (void)files::removeAll(old);
     if (files::exists(target)) {
         if (auto moved = files::moveItem(target, old); !moved)

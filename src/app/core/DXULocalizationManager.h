@@ -27,7 +27,8 @@ class DXULocalizationManager {
 
     // Caches/localization, created on every call.
     static std::string baseFolder();
-    // The best copy in the base folder; strays and lesser copies are deleted.
+    // The best copy in the base folder; strays and lesser copies are deleted. Another user's
+    // entries are neither taken nor deleted.
     static std::optional<std::string> localizationBundleFullPath();
     // False when `copy` is the copy of the packaged texts and no longer matches them: its
     // entries, the files at its top and the language folders named in `folders` ("en.lproj").
@@ -61,6 +62,8 @@ class DXULocalizationManager {
     static std::vector<std::string> foldersToCheck(const base::Bundle& copy,
                                                    const std::string& language);
     bool checkedCopyIsIntact(const std::string& copy, const std::vector<std::string>& folders);
+    // True (with a log line) when `path` is another user's entry, to be left as it is.
+    static bool leftToItsOwner(const std::string& path);
     // True when the fresh copy is in place.
     static bool replaceCopy(const std::string& source, const std::string& target);
 

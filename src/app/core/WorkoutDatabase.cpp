@@ -47,6 +47,14 @@ void WorkoutDatabase::openStore() {
     // A damaged store, or what lies in its place that is no store file, is set aside and a new
     // one opens; a busy or unreachable store is left as it is.
     auto opened = store::Store::openReplacingUnreadable(managedObjectModel(), path);
+    if (!opened && opened.error().code() == store::Store::NotOwned) {
+        LOG_ERROR(
+            "the workout store {} is not this user's ({}); it is left as it is, and this "
+            "run keeps the workouts in memory",
+            path, opened.error().description());
+        opened = store::Store::open(managedObjectModel(), store::Store::kInMemoryPath);
+        storeKeptInMemory_ = opened.ok();
+    }
     if (!opened) {
         logUnresolved(opened.error());
         return;

@@ -37,6 +37,9 @@ class WorkoutDatabase {
     // True when the store found at opening was damaged or no store file (a folder, a named pipe,
     // a link, a file that cannot be opened) and was moved aside, so a new one holds nothing yet.
     bool unreadableStoreSetAside() const;
+    // True when the store file or its folder belongs to another user: it is left as it is, and
+    // the workouts of this run are kept in memory only.
+    bool storeKeptInMemory() const { return storeKeptInMemory_; }
     // Replaces the store file with an empty store. The context forgets its objects too, since
     // the empty store hands out identities afresh.
     void clearAllData();
@@ -52,4 +55,5 @@ class WorkoutDatabase {
     std::shared_ptr<store::Context> context_;
     bool storeTried_ = false;
     bool writesFailing_ = false;
+    bool storeKeptInMemory_ = false;
 };

@@ -180,8 +180,8 @@ void AppDelegate::warnWhenTheStoreCannotBeWritten() {
     const char* messageKey = kStorageFullMessageKey;
     if (database->writesFailing()) {
         LOG_ERROR("start-up: the workout database cannot be written");
-    } else if (database->unreadableStoreSetAside()) {
-        LOG_ERROR("start-up: the workout database could not be read and was set aside");
+    } else if (database->unreadableStoreSetAside() || database->storeKeptInMemory()) {
+        LOG_ERROR("start-up: the workout database could not be read; a new one is in use");
         titleKey = kStoreSetAsideTitleKey;
         messageKey = kStoreSetAsideMessageKey;
     } else {

@@ -186,9 +186,16 @@ Status checkReplaceable(const std::string& path) {
     return {};
 }
 
+// Whether the entry at `path` is a regular file, or none: what a spare may be swapped with. A pipe
+// or a link there is replaced by a new file, and the spare stays as it is.
+bool swappable(const std::string& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 ? S_ISREG(info.st_mode) : errno == ENOENT;
+}
+
 // A file for the new bytes: the spare when asked for and usable, else a new temporary.
 Result<std::unique_ptr<StagedFile>> stage(const std::string& path, FileSlot slot) {
-    if (slot == FileSlot::Spare) {
+    if (slot == FileSlot::Spare && swappable(path)) {
         std::string spare = besideName(path, ".spare");
         if (int fd = lockSpare(spare); fd >= 0)
             return std::make_unique<StagedFile>(fd, std::move(spare), FileSlot::Spare);

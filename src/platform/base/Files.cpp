@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Environment.h"
 #include "platform/base/Log.h"
 #include "platform/base/SharedSlot.h"
@@ -309,11 +310,13 @@ std::string home() {
     std::lock_guard lock(homes->mutex);
     if (prepared.count(path)) return path;
     // The home is the user's alone: its folders are closed to others, whatever made them before
-    // (a link or another user's folder in their place is left as it is, and said).
+    // (a link or another user's folder in their place is left as it is, and said). The user's own
+    // entry of another kind in a folder's place is set aside; another user's is left.
     for (const char* sub :
          {"", "Documents", "Library", "Library/Caches", "Library/Preferences", "tmp"}) {
         std::error_code ec;
         const std::string folder = join(path, sub);  // no trailing slash, which follows a link
+        if (!makeRoomForFolder(folder)) continue;    // another user's entry: gone on without
         fs::create_directories(folder, ec);
         if (ec) {
             LOG_ERROR("cannot create the application folder {}: {}", folder, ec.message());
@@ -350,6 +353,11 @@ bool exists(const std::string& path) {
 bool isDirectory(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isOwnEntry(const std::string& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 && info.st_uid == ::geteuid();
 }
 
 std::optional<std::uint64_t> fileSize(const std::string& path) {
@@ -441,6 +449,59 @@ Status makeFolders(const std::string& path) {
 }
 
 }  // namespace
+
+Result<std::string> setAside(const std::string& path) {
+    const std::string stem =
+        path + ".unreadable-" +
+        std::to_string(static_cast<long long>(Clock::current()->now().seconds()));
+    std::string aside = stem;
+    struct stat taken;
+    for (int n = 2; ::lstat(aside.c_str(), &taken) == 0; ++n)
+        aside = stem + "-" + std::to_string(n);
+    if (::rename(path.c_str(), aside.c_str()) != 0)
+        return fileError(errno, "cannot set aside", path);
+    LOG_WARNING("set {} aside as {}", path, aside);
+    return aside;
+}
+
+namespace {
+
+// The user's own folder that its owner cannot list, enter or write in gets 0700, changed on the
+// entry checked (held by an O_PATH descriptor, never through a link).
+Status openFolderToOwner(const std::string& path, const struct stat& named) {
+    int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fileError(errno, "cannot check", path);
+    struct stat held {};
+    int changed = -1, err = ESTALE;
+    if (::fstat(fd, &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+        changed = ::chmod(("/proc/self/fd/" + std::to_string(fd)).c_str(), 0700);
+        err = errno;
+    }
+    ::close(fd);
+    if (changed != 0) return fileError(err, "cannot open to its owner the folder", path);
+    LOG_WARNING("the folder {} was closed to its owner; it is the owner's again (0700)", path);
+    return {};
+}
+
+}  // namespace
+
+Status makeRoomForFolder(const std::string& path) {
+    struct stat named, target;
+    if (::lstat(path.c_str(), &named) != 0)
+        return errno == ENOENT ? Status{} : fileError(errno, "cannot check", path);
+    if (S_ISDIR(named.st_mode) && named.st_uid == ::geteuid() && (named.st_mode & 0700) != 0700)
+        return openFolderToOwner(path, named);
+    if (S_ISDIR(named.st_mode)) return {};
+    // A link to a folder is the folder's user's choice; whether it serves is for the caller.
+    if (S_ISLNK(named.st_mode) && ::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
+        return {};
+    if (named.st_uid != ::geteuid())
+        return fileError(EPERM, "not using the folder, as another user's entry is in its place,",
+                         path);
+    LOG_WARNING("no folder at {}, where the application keeps one", path);
+    BASE_TRY(setAside(path));
+    return {};
+}
 
 Status createDirectories(const std::string& path) {
     struct stat info;

@@ -26,6 +26,8 @@ std::string tmpPath();          // <home>/tmp
 
 bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
+// Whether the entry (a link itself, not what it names) belongs to this user; false when missing.
+bool isOwnEntry(const std::string& path);
 // Size of a regular file; none when it is missing or not a file.
 std::optional<std::uint64_t> fileSize(const std::string& path);
 // Sum of the regular files below a folder (symbolic links are not followed); 0 when missing.
@@ -44,6 +46,15 @@ std::vector<std::string> listFiles(const std::string& folder);
 // link, a file, another user's folder) is an error, with a log line, and left as it is: the
 // caller goes on without it.
 Status createDirectories(const std::string& path);
+// Clears the place of a folder the application keeps: the user's own entry that is neither a
+// folder nor a link to one (a file, a pipe, a link to a file or to nothing) is set aside, renamed
+// beside it as "<name>.unreadable-<seconds>" (never followed), with a log line. Another user's
+// entry is left as it is: an error, with a log line, and the caller goes on without the folder.
+// The user's own folder there that its owner cannot use (mode 000) is given 0700.
+Status makeRoomForFolder(const std::string& path);
+// Renames the entry (a link itself, never what it names) to "<path>.unreadable-<seconds>", with
+// "-2", "-3"... when that name is taken; gives the new name.
+Result<std::string> setAside(const std::string& path);
 // Whether two files, or two folders with all they hold, have the same names and bytes.
 // Symbolic links are compared as links. False when either cannot be read.
 bool sameContents(const std::string& a, const std::string& b);

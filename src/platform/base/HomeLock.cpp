@@ -71,6 +71,15 @@ Result<HomeLock> lockHome() {
         return homeError(code, "Cannot lock the home folder " + path + ": " + std::strerror(code));
     }
     for (const auto& folder : {path, documentsPath(), preferencesPath(), cachesPath(), tmpPath()}) {
+        struct stat info;
+        if (::stat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+            // Another user's entry, left in place by home(): gone on without that folder.
+            if (folder == path)
+                return homeError(
+                    ENOTDIR, "Cannot use the home folder " + path + ": " + std::strerror(ENOTDIR));
+            LOG_WARNING("the folder {} cannot be used: {}", folder, std::strerror(ENOTDIR));
+            continue;
+        }
         if (::access(folder.c_str(), W_OK | X_OK) != 0) {
             int code = errno;
             return homeError(code,

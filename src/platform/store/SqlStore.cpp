@@ -78,6 +78,8 @@ base::Status checkStoreFile(const std::string& file, bool readOnly) {
         return storeError(Store::OpenFailed,
                           "cannot look at " + file + ": " + std::strerror(errno));
     }
+    if (info.st_uid != ::geteuid())
+        return storeError(Store::NotOwned, file + " belongs to another user");
     if (!S_ISREG(info.st_mode)) return storeError(Store::Corrupt, file + " is not a regular file");
     const int fd =
         ::open(file.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
@@ -200,6 +202,11 @@ base::Result<std::unique_ptr<SqlStore>> SqlStore::open(std::shared_ptr<const Mod
 }
 
 base::Status SqlStore::checkFiles(const std::string& path, bool readOnly) {
+    // Another user's folder: what this process made there would be root's, or theirs removed.
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    struct stat info {};
+    if (!folder.empty() && ::stat(folder.c_str(), &info) == 0 && info.st_uid != ::geteuid())
+        return storeError(Store::NotOwned, "the folder of " + path + " belongs to another user");
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
         BASE_TRY(checkStoreFile(path + suffix, readOnly));
     return {};

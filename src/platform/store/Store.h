@@ -17,9 +17,12 @@ class SqlStore;
 class Store {
   public:
     static constexpr const char* kErrorDomain = "store";
+    // The path of a store kept in memory, gone with it: for a run whose store file cannot be used.
+    static constexpr const char* kInMemoryPath = ":memory:";
     // Corrupt: the file is damaged or not a database, or what lies in its place (or in its
     // log's) is no file the store can open: a folder, a named pipe, a link, a file whose mode
-    // keeps the process out. Busy: another connection held it past the wait.
+    // keeps the process out. Busy: another connection held it past the wait. NotOwned: the store
+    // file, or its folder, belongs to another user: it is neither opened, moved nor changed.
     enum ErrorCode {
         OpenFailed = 1,
         InvalidModel,
@@ -28,7 +31,8 @@ class Store {
         DeleteDenied,
         NotFound,
         Corrupt,
-        Busy
+        Busy,
+        NotOwned
     };
 
     static base::Result<std::shared_ptr<Store>> open(std::shared_ptr<Model> model,

@@ -342,11 +342,18 @@ base::Status QVSCoreData::setup() {
     State& s = state();
     if (s.setUp) return {};
     s.setUp = true;
-    BASE_TRY(base::files::createDirectories(objectStoreDirectory()));
     removeEarlierSocialStore();
-    // What it holds comes from the servers: a damaged one is set aside and fetched again.
-    auto opened = store::Store::openReplacingUnreadable(std::make_shared<store::Model>(model()),
-                                                        objectStorePath());
+    // What it holds comes from the servers: a damaged one is set aside and fetched again, and
+    // where none can be kept (another user's folder or file) this run keeps it in memory.
+    auto folder = base::files::createDirectories(objectStoreDirectory());
+    auto opened = folder ? store::Store::openReplacingUnreadable(
+                               std::make_shared<store::Model>(model()), objectStorePath())
+                         : base::Result<std::shared_ptr<store::Store>>(folder.error());
+    if (!opened.ok()) {
+        LOG_ERROR("social: cannot open the social store: {}; kept in memory for this run",
+                  opened.error().description());
+        opened = store::Store::open(model(), store::Store::kInMemoryPath);
+    }
     if (!opened.ok()) {
         LOG_ERROR("social: cannot open the social store: {}", opened.error().description());
         return opened.error();

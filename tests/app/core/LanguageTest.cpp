@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/core/AppSettings.h"
 #include "app/core/CRFileUtils.h"
 #include "app/core/DXULocalizationManager.h"
 #include "app/core/Localization.h"
 #include "app/core/Model.h"
+#include "platform/base/Bundle.h"
 #include "platform/base/Files.h"
 #include "support/FileSizeLimit.h"
 
@@ -184,6 +188,76 @@ TEST(TextLookup, ADamagedCopyOfTheTextsIsMadeAgain) {
         EXPECT_EQ(Localization::instance()->stringWithKey("txt_Coming soon"), "Demnächst");
         EXPECT_TRUE(
             base::files::sameContents(CRFileUtils::resourcePath("Localization.bundle"), copy));
+    }
+}
+
+// As root, another user's entry where the copy of the texts lies (the copy, its folder, an entry
+// beside it, the folder the copy is made in) is neither used, replaced nor removed: the package's
+// texts serve, and a first launch or a version change leaves it as it is.
+TEST(TextLookup, AnotherUsersEntryInTheCopysPlaceIsLeftAsItIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give an entry to another user";
+    const std::string base = DXULocalizationManager::baseFolder();
+    const std::string copy = base + "/Localization.bundle";
+    const std::string caches = base::files::cachesPath();
+    struct Case {
+        const char* what;
+        std::string foreign;
+        bool folder;
+    };
+    const Case cases[] = {
+        {"the copy", copy, true},
+        {"a stray entry beside the copy", base + "/stray.txt", false},
+        {"the folder of the copy", base, true},
+        {"a half-made copy", caches + "/.localization-copy", true},
+        {"an earlier copy set aside", caches + "/.localization-previous", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)base::files::removeAll(base);
+        DXULocalizationManager::resetShared();
+        DXULocalizationManager::shared();  // makes the copy
+        if (c.foreign != base && c.foreign != copy) {
+            if (c.folder)
+                std::filesystem::create_directories(c.foreign + "/en.lproj");
+            else
+                std::ofstream(c.foreign) << "someone else's";
+        }
+        std::vector<std::filesystem::path> entries{c.foreign};
+        if (c.folder)
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(c.foreign))
+                entries.push_back(entry.path());
+        std::vector<ino_t> inodes;
+        for (const auto& entry : entries) {
+            ASSERT_EQ(::lchown(entry.c_str(), 65534, 65534), 0);
+            struct stat st {};
+            ::lstat(entry.c_str(), &st);
+            inodes.push_back(st.st_ino);
+        }
+        for (const char* step : {"the next launch", "a version change"}) {
+            SCOPED_TRACE(step);
+            if (std::string(step) == "the next launch") {
+                DXULocalizationManager::resetShared();
+                DXULocalizationManager::shared()->switchLanguage("de");
+            } else {
+                DXULocalizationManager::updateLocalizationBundle();
+            }
+            const std::string text = Localization::instance()->stringWithKey("txt_Coming soon");
+            if (std::string(step) == "the next launch")
+                EXPECT_EQ(text, "Demnächst");
+            else
+                EXPECT_NE(text, "txt_Coming soon");
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                struct stat st {};
+                ASSERT_EQ(::lstat(entries[i].c_str(), &st), 0) << entries[i];
+                EXPECT_EQ(st.st_ino, inodes[i]) << entries[i];
+                EXPECT_EQ(st.st_uid, 65534u) << entries[i];
+            }
+            // The texts come from elsewhere.
+            auto bundle = DXULocalizationManager::shared()->localizationBundle();
+            ASSERT_TRUE(bundle);
+            EXPECT_NE(bundle->bundlePath().rfind(c.foreign, 0), 0u) << bundle->bundlePath();
+        }
+        (void)base::files::removeAll(c.foreign);
     }
 }
 

@@ -776,3 +776,33 @@ TEST_F(Launch, AStoreThatCannotBeOpenedIsSetAsideAndTheHomeScreenShowsTheWorkout
     EXPECT_FALSE(WorkoutDatabase::shared()->unreadableStoreSetAside());
     EXPECT_FALSE(RealtimeLessonsGroup::allObjects().empty());
 }
+
+// Another user's workout database (as root) is neither opened, moved nor changed: the launch says
+// something went wrong and shows the workouts from a store kept in memory for the run.
+TEST_F(Launch, AnotherUsersStoreIsLeftAsItIsAndTheWorkoutsShowFromMemory) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the store to another user";
+    launch();
+    const std::string path = WorkoutDatabase::shared()->storePath();
+    const std::string firstWorkout = ui::TestDriver().find<ui::Label>("workoutTitleLabel")->text();
+    nextProcess();
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    launch();
+    auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts.front()->message(), DXULocalizationManager::shared()->localizedStringForKey(
+                                             AppDelegate::kStoreSetAsideMessageKey));
+    EXPECT_TRUE(WorkoutDatabase::shared()->storeKeptInMemory());
+    auto shown = ui::TestDriver().find<ui::Label>("workoutTitleLabel");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text(), firstWorkout);
+    nextProcess();
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, 65534u);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtime, before.st_mtime);
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
+}

@@ -63,10 +63,20 @@ struct ScriptRun {
     bool fast = true;
     std::chrono::seconds limit{240};
 
+    // Programs that start corvana in turn (as `setpriv ... --`), none by default.
+    std::vector<std::string> launcher;
+
     // Runs the script (a path, or a name in launchData()) with the transcript in
     // `<home>-<name>.txt`. Check with ASSERT_NO_FATAL_FAILURE: fails unless corvana ended with
     // status 0 and no failed command, with the failed commands in the message.
     void run(const std::filesystem::path& home, const std::filesystem::path& script) {
+        play(home, script);
+        ASSERT_TRUE(ranCleanly(status, transcript));
+    }
+
+    // Runs the script as `run` does and leaves the judging to the caller: `status` is empty when
+    // corvana was still running after `limit` (it is then stopped).
+    void play(const std::filesystem::path& home, const std::filesystem::path& script) {
         const std::filesystem::path path = script.is_absolute() || std::filesystem::exists(script)
                                                ? script
                                                : launchData() / script;
@@ -74,7 +84,8 @@ struct ScriptRun {
             path.string().rfind(home.string(), 0) == 0
                 ? std::filesystem::path(path).replace_extension(".txt")
                 : std::filesystem::path(home.string() + "-" + path.stem().string() + ".txt");
-        std::vector<std::string> argv{(buildDir() / "corvana").string()};
+        std::vector<std::string> argv = launcher;
+        argv.push_back((buildDir() / "corvana").string());
         if (fast) argv.push_back("--fast");
         argv.insert(argv.end(), {"--script", path.string()});
         std::vector<std::string> env = environment;
@@ -85,14 +96,14 @@ struct ScriptRun {
                 env.push_back(fixed);
         }
         Child app(argv, env, transcriptPath);
-        ASSERT_TRUE(app.started());
-        status = app.waitFor(limit);
+        status = app.started() ? app.waitFor(limit) : std::nullopt;
+        peakMemoryKiB = app.peakMemoryKiB();
         transcript = readFile(transcriptPath);
-        ASSERT_TRUE(ranCleanly(status, transcript));
     }
 
     std::filesystem::path transcriptPath;
     std::optional<int> status;
+    std::optional<long> peakMemoryKiB;
     std::string transcript;
 };
 

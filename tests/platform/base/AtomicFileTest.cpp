@@ -217,19 +217,61 @@ TEST_F(AtomicFileTest, SpareThatIsNotAPlainFileIsLeftAlone) {
     std::string file = path("state.bin");
     std::string outside = path("outside");
     ASSERT_TRUE(writeFileAtomically(outside, std::string_view("untouched")).ok());
-    for (const char* kind : {"symlink", "folder", "hard link"}) {
+    const std::string pipe = path("outside-pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const char* kind : {"symlink", "folder", "hard link", "pipe", "link to a pipe"}) {
         SCOPED_TRACE(kind);
         std::string spare = path(".state.bin.spare");
         fs::remove_all(spare);
         if (kind == std::string("symlink")) fs::create_symlink(outside, spare);
         if (kind == std::string("folder")) fs::create_directory(spare);
         if (kind == std::string("hard link")) fs::create_hard_link(outside, spare);
+        if (kind == std::string("pipe")) ASSERT_EQ(::mkfifo(spare.c_str(), 0600), 0);
+        if (kind == std::string("link to a pipe")) fs::create_symlink(pipe, spare);
         for (const char* bytes : {"one", "two"}) {
             ASSERT_TRUE(
                 writeFileAtomically(file, bytes, -1, FileSync::Unsynced, FileSlot::Spare).ok());
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << "never swapped in";
             EXPECT_EQ(*readTextFile(file), bytes);
         }
         EXPECT_EQ(*readTextFile(outside), "untouched");
+    }
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+}
+
+// A pipe or a link in the file's own place is replaced by the new file; it never goes into the
+// spare's name, and the spare stays as it was.
+TEST_F(AtomicFileTest, WhatIsNoPlainFileInTheFilesPlaceNeverTakesTheSparesName) {
+    const std::string file = path("queue.bin"), spare = path(".queue.bin.spare");
+    const std::string outside = path("outside"), pipe = path("outside-pipe");
+    ASSERT_TRUE(writeFileAtomically(outside, std::string_view("untouched")).ok());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        std::function<void()> place;
+    } cases[] = {
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"link to a file elsewhere", [&] { fs::create_symlink(outside, file); }},
+        {"link to a pipe", [&] { fs::create_symlink(pipe, file); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* bytes : {"first", "second"})
+            ASSERT_TRUE(
+                writeFileAtomically(file, bytes, -1, FileSync::Unsynced, FileSlot::Spare).ok());
+        const ino_t spareBefore = inodeOf(spare);
+        fs::remove(file);
+        c.place();
+        ASSERT_TRUE(
+            writeFileAtomically(file, "third", -1, FileSync::Unsynced, FileSlot::Spare).ok());
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+        EXPECT_EQ(*readTextFile(file), "third");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(spare)));
+        EXPECT_EQ(inodeOf(spare), spareBefore);
+        EXPECT_EQ(*readTextFile(outside), "untouched");
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+        fs::remove(file);
+        fs::remove(spare);
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/base/BaseTestSupport.h"
 #include "platform/base/Files.h"
+#include "platform/base/HomeLock.h"
 
 namespace fs = std::filesystem;
 using namespace base;
@@ -419,6 +420,139 @@ TEST_F(FilesTest, CreateDirectoriesMakesPrivateFoldersAndUsesOnlyTheUsersOwn) {
     EXPECT_EQ(readText(at("a-file")), "k");
     EXPECT_EQ(modeOf(at("theirs")), 0755u);
     EXPECT_TRUE(files::list(at("theirs")).empty());
+}
+
+// Where a folder the application keeps belongs, the user's own entry of another kind is set
+// aside beside it (a link itself, never what it names) and the folder can be made; a folder, a
+// link to one and another user's entry are left as they are.
+TEST_F(FilesTest, RoomForAFolderSetsAsideTheUsersOwnEntryOfAnotherKind) {
+    writeText(at("elsewhere"), "kept");
+    ASSERT_EQ(::mkfifo(at("pipe-elsewhere").c_str(), 0600), 0);
+    ASSERT_TRUE(files::createDirectories(at("folder-elsewhere")));
+    const bool asRoot = ::geteuid() == 0;
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        bool setAside;
+    } cases[] = {
+        {"pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, true},
+        {"link-to-file", [&](const std::string& p) { fs::create_symlink(at("elsewhere"), p); },
+         true},
+        {"link-to-pipe", [&](const std::string& p) { fs::create_symlink(at("pipe-elsewhere"), p); },
+         true},
+        {"link-to-nothing", [&](const std::string& p) { fs::create_symlink(at("missing"), p); },
+         true},
+        {"empty-file", [](const std::string& p) { writeText(p, ""); }, true},
+        {"garbage", [](const std::string& p) { writeText(p, "\x01\xff garbage"); }, true},
+        {"unreadable-file",
+         [](const std::string& p) {
+             writeText(p, "x");
+             ASSERT_EQ(::chmod(p.c_str(), 0), 0);
+         },
+         true},
+        {"folder", [](const std::string& p) { ASSERT_TRUE(files::createDirectories(p)); }, false},
+        {"folder-closed-to-its-owner",
+         [](const std::string& p) {
+             ASSERT_TRUE(files::createDirectories(p));
+             ASSERT_EQ(::chmod(p.c_str(), 0), 0);
+         },
+         false},
+        {"link-to-folder",
+         [&](const std::string& p) { fs::create_directory_symlink(at("folder-elsewhere"), p); },
+         false},
+        {"missing", [](const std::string&) {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string place = at(std::string("places/") + c.name);
+        ASSERT_TRUE(files::createDirectories(at("places")));
+        c.make(place);
+        struct stat before {};
+        const bool wasThere = ::lstat(place.c_str(), &before) == 0;
+        basetest::LogCapture log;
+        ASSERT_TRUE(files::makeRoomForFolder(place));
+        std::vector<std::string> aside;
+        for (const auto& n : files::list(at("places")))
+            if (n.rfind(std::string(c.name) + ".unreadable-", 0) == 0) aside.push_back(n);
+        if (c.setAside) {
+            ASSERT_EQ(aside.size(), 1u);
+            struct stat moved {};
+            ASSERT_EQ(::lstat(at("places/" + aside[0]).c_str(), &moved), 0);
+            EXPECT_EQ(moved.st_ino, before.st_ino) << "the entry itself, renamed";
+            EXPECT_TRUE(log.contains("aside"));
+            EXPECT_FALSE(files::exists(place));
+        } else {
+            EXPECT_TRUE(aside.empty());
+            if (wasThere) EXPECT_TRUE(files::isDirectory(place));
+            struct stat after {};
+            if (S_ISDIR(before.st_mode) && ::lstat(place.c_str(), &after) == 0)
+                EXPECT_EQ(after.st_mode & 0700, 0700u) << "the owner's to use";
+        }
+        if (c.name != std::string("link-to-folder")) EXPECT_TRUE(files::createDirectories(place));
+        fs::remove_all(at("places"));
+    }
+    EXPECT_EQ(readText(at("elsewhere")), "kept");
+    EXPECT_TRUE(files::list(at("folder-elsewhere")).empty());
+    struct stat pipe {};
+    ASSERT_EQ(::lstat(at("pipe-elsewhere").c_str(), &pipe), 0);
+    EXPECT_TRUE(S_ISFIFO(pipe.st_mode));
+
+    // Another user's entry is neither moved nor changed.
+    if (!asRoot) return;
+    writeText(at("theirs"), "t");
+    ASSERT_EQ(::chown(at("theirs").c_str(), 65534, 65534), 0);
+    basetest::LogCapture log;
+    EXPECT_FALSE(files::makeRoomForFolder(at("theirs")));
+    EXPECT_TRUE(log.contains("another user's entry"));
+    EXPECT_EQ(readText(at("theirs")), "t");
+}
+
+// The home's standard folders are made in place of the user's own entries of another kind, which
+// are set aside; the home lock names the true cause where another user's entry stands.
+TEST(FilesHomeTest, HomeFoldersTakeThePlaceOfTheUsersOwnEntriesOfAnotherKind) {
+    const std::string base = std::getenv("CORVANA_HOME");
+    const std::string home = base + "/entries-home";
+    fs::create_directories(home + "/Library");
+    ASSERT_EQ(::mkfifo((home + "/Documents").c_str(), 0600), 0);
+    writeText(home + "/elsewhere", "kept");
+    fs::create_symlink(home + "/elsewhere", home + "/tmp");
+    writeText(home + "/Library/Caches", "");
+    writeText(home + "/Library/Preferences", "garbage");
+    setenv("CORVANA_HOME", home.c_str(), 1);
+    EXPECT_EQ(files::home(), home);
+    for (const auto& folder : {files::documentsPath(), files::tmpPath(), files::cachesPath(),
+                               files::preferencesPath()}) {
+        SCOPED_TRACE(folder);
+        EXPECT_TRUE(files::isDirectory(folder));
+    }
+    EXPECT_EQ(readText(home + "/elsewhere"), "kept");
+    for (const auto& [folder, name] :
+         {std::pair{home, "Documents"}, std::pair{home, "tmp"},
+          std::pair{home + "/Library", "Caches"}, std::pair{home + "/Library", "Preferences"}}) {
+        bool found = false;
+        for (const auto& n : files::list(folder))
+            found |= n.rfind(std::string(name) + ".unreadable-", 0) == 0;
+        EXPECT_TRUE(found) << name << " set aside";
+    }
+    {
+        auto lock = files::lockHome();
+        EXPECT_TRUE(lock.ok()) << lock.error().localizedDescription();
+    }
+    // Another user's file in a folder's place stays, and the home is used without that folder.
+    if (::geteuid() == 0) {
+        const std::string foreign = base + "/foreign-home";
+        fs::create_directories(foreign);
+        writeText(foreign + "/Documents", "theirs");
+        ASSERT_EQ(::chown((foreign + "/Documents").c_str(), 65534, 65534), 0);
+        setenv("CORVANA_HOME", foreign.c_str(), 1);
+        basetest::LogCapture log;
+        EXPECT_EQ(files::home(), foreign);
+        auto lock = files::lockHome();
+        EXPECT_TRUE(lock.ok()) << lock.error().localizedDescription();
+        EXPECT_TRUE(log.contains("Not a directory"));
+        EXPECT_EQ(readText(foreign + "/Documents"), "theirs");
+    }
+    setenv("CORVANA_HOME", base.c_str(), 1);
 }
 
 class FilesBackupMarkTest : public FilesTest, public ::testing::WithParamInterface<bool> {

@@ -314,6 +314,52 @@ TEST_F(StoreTest, AStoreThatOpensIsNotSetAside) {
     EXPECT_EQ(*store::Context::create(*opened)->count(FetchRequest("RealtimeLessonsGroup")), 1u);
 }
 
+// Another user's store, or a store in another user's folder, is neither opened, moved nor
+// changed: as root, SQLite would make its log root's, or give it the store's owner.
+TEST_F(StoreTest, AnotherUsersStoreOrFolderIsLeftAsItIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give entries to another user";
+    insert("RealtimeLessonsGroup", {{"groupId", 1}});
+    ASSERT_TRUE(ctx->save().ok());
+    ctx.reset();
+    db.reset();
+    const std::string theirFolder = storePath("their-folder");
+    std::filesystem::create_directories(theirFolder);
+    const std::string inTheirFolder = theirFolder + "/Workouts.sqlite";
+    std::filesystem::copy_file(storePath(), inTheirFolder);
+    ASSERT_EQ(::chown(theirFolder.c_str(), 65534, 65534), 0);
+    const struct {
+        const char* name;
+        std::string path;
+        std::string owned;  // what is given to the other user
+    } cases[] = {
+        {"their store file", storePath(), storePath()},
+        {"their folder, a store of ours in it", inTheirFolder, ""},
+        {"their folder and store", inTheirFolder, inTheirFolder},
+    };
+    auto snapshot = [](const std::string& folder) {
+        std::string out;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            struct stat info {};
+            ::lstat(entry.path().c_str(), &info);
+            out += entry.path().filename().string() + " " + std::to_string(info.st_uid) + " " +
+                   std::to_string(info.st_ino) + " " + std::to_string(info.st_size) + "\n";
+        }
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.owned.empty()) ASSERT_EQ(::chown(c.owned.c_str(), 65534, 65534), 0);
+        const std::string folder = std::filesystem::path(c.path).parent_path().string();
+        const std::string before = snapshot(folder);
+        auto opened = store::Store::openReplacingUnreadable(
+            std::make_shared<store::Model>(workoutModel()), c.path);
+        ASSERT_FALSE(opened.ok());
+        EXPECT_EQ(opened.error().code(), store::Store::NotOwned);
+        EXPECT_EQ(snapshot(folder), before);
+    }
+    ASSERT_EQ(::chown(storePath().c_str(), 0, 0), 0);  // for the fixture's removal
+}
+
 TEST_F(StoreTest, MissingFolderIsAnError) {
     auto r = store::Store::open(workoutModel(), storePath("no/such/folder/Workouts.sqlite"));
     EXPECT_FALSE(r.ok());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -86,6 +87,22 @@ TEST(SocialStoreFolder, AStoreThatCannotBeOpenedIsSetAsideAndANewOneOpens) {
                                 return name.rfind("Social_v2.sqlite.unreadable-", 0) == 0;
                             }),
               1);
+}
+
+// Where no social store can be kept (the caches folder is another user's, as root), the run keeps
+// it in memory: what the servers send is still mapped, and the folder is left as it is.
+TEST(SocialStoreFolder, AnotherUsersCachesFolderLeavesTheStoreInMemory) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the folder to another user";
+    const std::string folder = QVSCoreData::objectStoreDirectory();
+    ASSERT_TRUE(base::files::createDirectories(folder).ok());
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    const auto before = base::files::list(folder);
+    ASSERT_TRUE(QVSCoreData::setup().ok());
+    auto ctx = QVSCoreData::socialDefaultContext();
+    ASSERT_TRUE(ctx && QVSCoreData::objectMapper());
+    EXPECT_TRUE(ctx->count(store::FetchRequest("QVSUser")).ok());
+    EXPECT_EQ(base::files::list(folder), before);
+    ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
 }
 
 TEST_F(SocialStore, LoginReplyMakesTheCurrentUser) {
