@@ -116,7 +116,7 @@ bool QVFileLoader::acceptBody(const net::HttpResponse& response) {
     if (response.statusCode == 200) {
         // The whole resource, whatever was asked: it replaces what the file held.
         priorBytes_ = 0;
-        joined = std::rename(partPath().c_str(), filePath_.c_str()) == 0;
+        joined = base::files::moveIntoPlace(partPath(), filePath_).ok();
     } else if (response.statusCode == 206 && rangeFrom_ &&
                contentRangeStart(response.valueForHTTPHeaderField("Content-Range")) == rangeFrom_ &&
                base::files::fileSize(filePath_).value_or(0) == *rangeFrom_) {

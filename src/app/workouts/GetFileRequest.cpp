@@ -106,10 +106,9 @@ void GetFileRequest::finished(bool transferOk, std::int64_t expectedLength) {
         ok = false;
     }
     if (ok) {
-        std::error_code ec;
-        std::filesystem::rename(partial, path_, ec);  // replaces a leftover at the path
-        if (ec) {
-            LOG_ERROR("content: cannot move the download into place: {}", ec.message());
+        // Replaces a leftover at the path.
+        if (!base::files::moveIntoPlace(partial, path_)) {
+            LOG_ERROR("content: cannot move the download into place: {}", path_);
             ok = false;
         }
     }

@@ -632,6 +632,19 @@ Status moveItem(const std::string& from, const std::string& to) {
     return {};
 }
 
+Status moveIntoPlace(const std::string& from, const std::string& to) {
+    const std::string folder = deletingLastPathComponent(to);
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return fileError(errno, "cannot move into", folder);
+    if (info.st_uid != ::geteuid())
+        return fileError(EACCES, "not moved into another user's folder", folder);
+    if (::lstat(to.c_str(), &info) == 0 && info.st_uid != ::geteuid())
+        return fileError(EACCES, "not moved over another user's entry", to);
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return fileError(errno, "cannot move " + from + " to", to);
+    return {};
+}
+
 // ---- the backup mark
 
 Status setExcludedFromBackup(const std::string& path, bool excluded) {

@@ -74,6 +74,10 @@ Result<bool> restrictToOwner(const std::string& path, unsigned mode, EntryKind k
 Status remove(const std::string& path);     // a file or an empty folder; fails when missing
 Status removeAll(const std::string& path);  // recursive; fine when missing
 Status moveItem(const std::string& from, const std::string& to);  // `to` must not exist
+// Moves a finished file (a download) to its place, replacing in one step what stood there. Only in
+// the user's own folder and over the user's own entry: another user's folder or entry is neither
+// replaced nor written in (an error, with a log line), and `from` stays for the caller to remove.
+Status moveIntoPlace(const std::string& from, const std::string& to);
 
 // The "excluded from backup" mark: an extended attribute, or a record kept in the Library
 // folder when the file system refuses extended attributes.

@@ -109,12 +109,11 @@ void start(Job job, const std::string& target) {
             done(false, base::Error(net::kURLErrorDomain, net::kURLErrorNetworkConnectionLost, {}));
             return;
         }
-        // rename() replaces an old or unreadable file in one step.
-        if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-            base::Error moved("base.files", errno, {});
+        // Replaces an old or unreadable file in one step.
+        if (auto moved = base::files::moveIntoPlace(temporary, target); !moved) {
             LOG_ERROR("ads: download not moved into place: {}", target);
             (void)std::remove(temporary.c_str());
-            done(false, moved);
+            done(false, moved.error());
             return;
         }
         done(true, std::nullopt);

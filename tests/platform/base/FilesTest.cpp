@@ -380,6 +380,47 @@ TEST_F(FilesTest, RestrictToOwnerChangesOnlyTheUsersOwnEntries) {
 
 // A folder the application keeps is made the owner's alone, intermediates too; one in place is
 // used only when it is a folder of the user's own, not a link, and anything else is left as it is.
+// A finished download takes its place over the user's own entry; as root, another user's folder or
+// entry in its place is neither replaced nor written in, and the download stays where it was.
+TEST_F(FilesTest, MoveIntoPlaceOnlyInTheUsersOwnFolderOverTheUsersOwnEntry) {
+    const bool asRoot = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& place)> make;
+        bool moves;
+    } cases[] = {
+        {"nothing there", [](const std::string&) {}, true},
+        {"the user's own file", [](const std::string& place) { writeText(place, "old"); }, true},
+        {"another user's file",
+         [](const std::string& place) {
+             writeText(place, "old");
+             ASSERT_EQ(::chown(place.c_str(), 65534, 65534), 0);
+         },
+         false},
+        {"in another user's folder",
+         [](const std::string& place) {
+             ASSERT_EQ(::chown(files::deletingLastPathComponent(place).c_str(), 65534, 65534), 0);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool foreign = !c.moves;
+        if (foreign && !asRoot) continue;
+        fs::create_directories(at("folder"));
+        const std::string place = at("folder/o1_i.png");
+        writeText(at("download"), "new");
+        c.make(place);
+        EXPECT_EQ(files::moveIntoPlace(at("download"), place).ok(), c.moves);
+        EXPECT_EQ(files::exists(at("download")), !c.moves);
+        if (c.moves) EXPECT_EQ(readText(place), "new");
+        if (foreign && files::exists(place)) EXPECT_EQ(readText(place), "old");
+        if (foreign && !files::exists(place)) EXPECT_TRUE(files::list(at("folder")).empty());
+        fs::remove_all(at("folder"));
+        fs::remove_all(at("download"));
+    }
+}
+
 TEST_F(FilesTest, CreateDirectoriesMakesPrivateFoldersAndUsesOnlyTheUsersOwn) {
     auto modeOf = [](const std::string& path) {
         struct stat st {};
