@@ -20,6 +20,9 @@ class NamedPipe {
     explicit NamedPipe(std::string path,
                        std::chrono::milliseconds patience = std::chrono::milliseconds(1500))
         : path_(std::move(path)), made_(::mkfifo(path_.c_str(), 0600) == 0) {
+        struct stat info {};
+        made_ = made_ && ::lstat(path_.c_str(), &info) == 0;
+        inode_ = info.st_ino;
         if (made_) watch_ = std::thread([this, patience] { watch(patience); });
     }
     ~NamedPipe() {
@@ -39,14 +42,18 @@ class NamedPipe {
 
   private:
     // A writer's open without blocking succeeds only while a reader has the pipe open (or waits
-    // in its open): a reader that does not block is gone long before the first look.
+    // in its open): a reader that does not block is gone long before the first look. Once the
+    // pipe was replaced, what now has its name (a file the application wrote there) opens too:
+    // only the pipe itself counts.
     void watch(std::chrono::milliseconds patience) {
         std::unique_lock lock(mutex_);
         auto wait = patience;
         while (!wake_.wait_for(lock, wait, [this] { return stopped_; })) {
-            int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
             if (fd >= 0) {
-                held_ = true;
+                struct stat held {};
+                if (::fstat(fd, &held) == 0 && S_ISFIFO(held.st_mode) && held.st_ino == inode_)
+                    held_ = true;
                 ::close(fd);
             }
             wait = std::chrono::milliseconds(50);
@@ -55,6 +62,7 @@ class NamedPipe {
 
     std::string path_;
     bool made_;
+    ino_t inode_ = 0;
     std::atomic<bool> held_{false};
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -121,6 +121,13 @@ struct TurnRun {
             fs::copy_file(picture.path(), published / picture.path().filename(),
                           fs::copy_options::overwrite_existing, ignored);
     }
+    // The CRM's peers started for this run, and one photo in the library.
+    void withPeersAndAPhoto(testsupport::CrmPeers& peers) {
+        const fs::path home = std::getenv("CORVANA_HOME");
+        ASSERT_NO_FATAL_FAILURE(peers.start(home, testsupport::launchData() / "crm_settings.json"));
+        app.environment = peers.environment;
+        app.environment.push_back(testsupport::photoLibrary(home, {{"beach.png", {900, 600}}}));
+    }
     void expectChecksOk(const std::vector<std::string>& names) const {
         for (const auto& name : names)
             EXPECT_EQ(checkLines(app.transcript, name), std::vector<std::string>{"ok"}) << name;
@@ -167,12 +174,9 @@ TEST(TurnEndToEnd, PopupsFollowTheTabletsTurns) {
 }
 
 TEST(TurnEndToEnd, SocialPopoversAndTheShareScreenFollowTheTurn) {
-    const fs::path home = std::getenv("CORVANA_HOME");
     testsupport::CrmPeers peers;
-    ASSERT_NO_FATAL_FAILURE(peers.start(home, testsupport::launchData() / "crm_settings.json"));
     TurnRun turn;
-    turn.app.environment = peers.environment;
-    turn.app.environment.push_back(testsupport::photoLibrary(home, {{"beach.png", {900, 600}}}));
+    ASSERT_NO_FATAL_FAILURE(turn.withPeersAndAPhoto(peers));
     ASSERT_NO_FATAL_FAILURE(turn.run("turn_social.script", "tablet"));
     const std::string& transcript = turn.app.transcript;
     turn.expectChecksOk({"birthday turned", "birthday", "share photo turned"});
@@ -199,12 +203,9 @@ TEST(TurnEndToEnd, SocialPopoversAndTheShareScreenFollowTheTurn) {
 }
 
 TEST(TurnEndToEnd, SmallPhoneShareScreenKeepsRoomForTheComment) {
-    const fs::path home = std::getenv("CORVANA_HOME");
     testsupport::CrmPeers peers;
-    ASSERT_NO_FATAL_FAILURE(peers.start(home, testsupport::launchData() / "crm_settings.json"));
     TurnRun turn;
-    turn.app.environment = peers.environment;
-    turn.app.environment.push_back(testsupport::photoLibrary(home, {{"beach.png", {900, 600}}}));
+    ASSERT_NO_FATAL_FAILURE(turn.withPeersAndAPhoto(peers));
     ASSERT_NO_FATAL_FAILURE(turn.run("share_photo_small.script", "phone35"));
     turn.expectChecksOk({"share photo"});
     const std::string screen = screenAtCheck(turn.app.transcript, "share photo");
@@ -256,12 +257,9 @@ TEST(TurnEndToEnd, LibraryPickersStayInTheMiddleInTheDevicesLanguage) {
 // On the turned tablet a photo, and then a photo upload, turned twice while open and closed, leave
 // the feed's bar below the status bar.
 TEST(TurnEndToEnd, TheFeedKeepsItsStatusBandAfterACoverTurnedTwice) {
-    const fs::path home = std::getenv("CORVANA_HOME");
     testsupport::CrmPeers peers;
-    ASSERT_NO_FATAL_FAILURE(peers.start(home, testsupport::launchData() / "crm_settings.json"));
     TurnRun turn;
-    turn.app.environment = peers.environment;
-    turn.app.environment.push_back(testsupport::photoLibrary(home, {{"beach.png", {900, 600}}}));
+    ASSERT_NO_FATAL_FAILURE(turn.withPeersAndAPhoto(peers));
     ASSERT_NO_FATAL_FAILURE(turn.run("turn_feed.script", "tablet"));
     const std::string& transcript = turn.app.transcript;
     turn.expectChecksOk({"feed", "feed after the photo", "feed after the upload"});
