@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
@@ -98,11 +97,9 @@ class Child {
         auto deadline = std::chrono::steady_clock::now() + limit;
         while (!status_ && pid_ > 0) {
             int raw = 0;
-            struct rusage usage {};
-            pid_t r = ::wait4(pid_, &raw, WNOHANG, &usage);
+            pid_t r = ::waitpid(pid_, &raw, WNOHANG);
             if (r == pid_) {
                 status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-                peakKiB_ = usage.ru_maxrss;
                 break;
             }
             if (std::chrono::steady_clock::now() > deadline) break;
@@ -111,13 +108,9 @@ class Child {
         return status_;
     }
 
-    // The most memory the process held at once (its peak resident set), once it has ended.
-    std::optional<long> peakMemoryKiB() const { return peakKiB_; }
-
   private:
     pid_t pid_ = -1;
     std::optional<int> status_;
-    std::optional<long> peakKiB_;
 };
 
 inline std::string readFile(const fs::path& path) {

@@ -255,6 +255,7 @@ class HostileHomeEndToEnd : public ::testing::Test {
         run.environment.push_back(content.environment());
         run.environment.push_back(photos);
         run.limit = kLaunchBound;
+        run.measuresPeakMemory = true;
         return run;
     }
 

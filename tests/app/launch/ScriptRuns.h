@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,9 @@ struct ScriptRun {
 
     // Programs that start corvana in turn (as `setpriv ... --`), none by default.
     std::vector<std::string> launcher;
+    // Whether `peakMemoryKiB` is read: corvana is then started through the peak_memory program,
+    // as a process started straight from the test would count the test's own memory.
+    bool measuresPeakMemory = false;
 
     // Runs the script (a path, or a name in launchData()) with the transcript in
     // `<home>-<name>.txt`. Check with ASSERT_NO_FATAL_FAILURE: fails unless corvana ended with
@@ -84,7 +88,11 @@ struct ScriptRun {
             path.string().rfind(home.string(), 0) == 0
                 ? std::filesystem::path(path).replace_extension(".txt")
                 : std::filesystem::path(home.string() + "-" + path.stem().string() + ".txt");
-        std::vector<std::string> argv = launcher;
+        const std::filesystem::path peakPath = transcriptPath.string() + ".peak";
+        std::vector<std::string> argv;
+        if (measuresPeakMemory)
+            argv = {(buildDir() / "tests/support/peak_memory").string(), peakPath.string()};
+        argv.insert(argv.end(), launcher.begin(), launcher.end());
         argv.push_back((buildDir() / "corvana").string());
         if (fast) argv.push_back("--fast");
         argv.insert(argv.end(), {"--script", path.string()});
@@ -97,7 +105,8 @@ struct ScriptRun {
         }
         Child app(argv, env, transcriptPath);
         status = app.started() ? app.waitFor(limit) : std::nullopt;
-        peakMemoryKiB = app.peakMemoryKiB();
+        peakMemoryKiB.reset();
+        if (long kib = 0; measuresPeakMemory && std::ifstream(peakPath) >> kib) peakMemoryKiB = kib;
         transcript = readFile(transcriptPath);
     }
 
