@@ -350,12 +350,6 @@ const std::vector<KnownFault>& knownFaults() {
         // Found by the turns, left for changes of their own.
         {"library value cells turned", "*", kLandscape, "",
          "the library's value cells keep their landscape width after a turn to portrait"},
-        {"registration", "*", kPhone35, "cuts its last row",
-         "the form's six rows under its picture take more than the short phone's room"},
-        {"profile editor", "*", kPhone35, "cuts its last row",
-         "the form's six rows under its picture take more than the short phone's room"},
-        {"builder", "*", kPhone35, "cuts its last row",
-         "the catalogue's fifth row lies under the chosen list's bar on the short phone"},
     };
     return faults;
 }
