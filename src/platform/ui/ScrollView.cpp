@@ -250,7 +250,7 @@ void ScrollView::drag(gfx::Point delta) {
 
 gfx::Rect ScrollView::verticalScrollIndicatorFrame() const {
     const gfx::Point lo = minimumContentOffset(), hi = maximumContentOffset();
-    if (!showsV_ || hi.y <= lo.y + 0.5) return gfx::Rect::null();
+    if (!showsV_ || !scrollEnabled_ || hi.y <= lo.y + 0.5) return gfx::Rect::null();
     const gfx::Rect b = bounds();
     const double track = b.height() - inset_.top - inset_.bottom - 2 * kIndicatorMargin;
     const double x = b.maxX() - kIndicatorMargin - kIndicatorThickness;

@@ -58,7 +58,8 @@ class ScrollView : public View {
     // The thin bar at the right edge that tells a content taller than the view scrolls, in
     // bounds coordinates: as long against the view's height (less the content inset) as the
     // view is against the content, as far down as the offset is towards its end. Drawn while
-    // the flag is on and the content runs past the bounds; null otherwise.
+    // the flag is on and the content runs past the bounds of a view that scrolls; null
+    // otherwise.
     gfx::Rect verticalScrollIndicatorFrame() const;
     static constexpr double kIndicatorThickness = 3;
     static constexpr double kIndicatorMargin = 2;

@@ -389,7 +389,7 @@ TEST(ViewsDraw, ACustomAlertBlursWhatLiesBeneathIt) {
 
 // A scroll view whose content runs past its bounds draws a thin bar at its right edge over its
 // content, as long against the view as the view is against the content, and as far down as it is
-// scrolled; nothing where the content fits or the flag is off.
+// scrolled; nothing where the content fits, the flag is off or it does not scroll.
 TEST(ViewsDraw, AScrollViewShowsItsIndicatorWhereItsContentRunsPastItsBounds) {
     struct Case {
         const char* what;
@@ -398,9 +398,11 @@ TEST(ViewsDraw, AScrollViewShowsItsIndicatorWhereItsContentRunsPastItsBounds) {
         gfx::EdgeInsets inset;
         bool flag;
         gfx::Rect bar;  // in the view's frame; null: none drawn
+        bool scrolls = true;
     } cases[] = {
         {"content that fits", 200, 0, {}, true, gfx::Rect::null()},
         {"the flag off", 800, 0, {}, false, gfx::Rect::null()},
+        {"scrolling off", 800, 0, {}, true, gfx::Rect::null(), false},
         {"at the top", 800, 0, {}, true, {95, 2, 3, 49}},
         {"half way", 800, 300, {}, true, {95, 75.5, 3, 49}},
         {"at the end", 800, 600, {}, true, {95, 149, 3, 49}},
@@ -412,6 +414,7 @@ TEST(ViewsDraw, AScrollViewShowsItsIndicatorWhereItsContentRunsPastItsBounds) {
         auto scroll = std::make_shared<ScrollView>(gfx::Rect{0, 0, 100, 200});
         scroll->setBackgroundColor(gfx::Color::white());
         scroll->setShowsVerticalScrollIndicator(c.flag);
+        scroll->setScrollEnabled(c.scrolls);
         scroll->setContentInset(c.inset);
         scroll->setContentSize({100, c.contentHeight});
         // An opaque content: the bar lies over it.
