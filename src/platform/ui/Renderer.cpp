@@ -61,6 +61,7 @@ void drawView(gfx::Context& ctx, const View& v, double parentAlpha, bool isRoot)
     for (std::size_t i = 0; i < below; ++i) drawView(ctx, *subviews[i], alpha, false);
     draw(&View::drawContent);
     for (std::size_t i = below; i < subviews.size(); ++i) drawView(ctx, *subviews[i], alpha, false);
+    draw(&View::drawFrontContent);
     ctx.restore();
     if (v.borderWidth() > 0) {
         ctx.setAlpha(alpha);

@@ -5,6 +5,7 @@
 
 #include "platform/base/RunLoop.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/gfx/Context.h"
 #include "platform/ui/PropertyTable.h"
 
 namespace ui {
@@ -245,6 +246,32 @@ void ScrollView::drag(gfx::Point delta) {
     // The finger lifts past the edge: the indicator takes over.
     if (loads && delta.y < 0) pull_->trigger();
     if (loads && delta.y > 0) infinite_->trigger();
+}
+
+gfx::Rect ScrollView::verticalScrollIndicatorFrame() const {
+    const gfx::Point lo = minimumContentOffset(), hi = maximumContentOffset();
+    if (!showsV_ || !scrollEnabled_ || hi.y <= lo.y + 0.5) return gfx::Rect::null();
+    const gfx::Rect b = bounds();
+    const double track = b.height() - inset_.top - inset_.bottom - 2 * kIndicatorMargin;
+    const double x = b.maxX() - kIndicatorMargin - kIndicatorThickness;
+    if (track < kIndicatorThickness * 2 || x < b.minX()) return gfx::Rect::null();
+    const double extent = contentSize_.height + inset_.top + inset_.bottom;
+    const double length =
+        std::min(track, std::max(kIndicatorMinimumLength, track * b.height() / extent));
+    // Past either end (a stretch while dragging) it stays at that end.
+    const double along = std::clamp((b.y() - lo.y) / (hi.y - lo.y), 0.0, 1.0);
+    const double y = b.y() + inset_.top + kIndicatorMargin + along * (track - length);
+    return {x, y, kIndicatorThickness, length};
+}
+
+void ScrollView::drawFrontContent(gfx::Context& ctx) const {
+    const gfx::Rect bar = verticalScrollIndicatorFrame();
+    if (bar.isNull()) return;
+    // Dark and translucent with a light rim, so it shows over light and dark content alike.
+    ctx.setFillColor(gfx::Color::whiteLevel(1, 0.5));
+    ctx.fillRoundedRect(bar.insetBy(-0.5, -0.5), (kIndicatorThickness + 1) / 2);
+    ctx.setFillColor(gfx::Color::whiteLevel(0, 0.4));
+    ctx.fillRoundedRect(bar, kIndicatorThickness / 2);
 }
 
 void ScrollView::describeState(std::vector<std::string>& parts) const {

@@ -55,6 +55,15 @@ class ScrollView : public View {
     void setShowsHorizontalScrollIndicator(bool on) { showsH_ = on; }
     bool showsVerticalScrollIndicator() const { return showsV_; }
     void setShowsVerticalScrollIndicator(bool on) { showsV_ = on; }
+    // The thin bar at the right edge that tells a content taller than the view scrolls, in
+    // bounds coordinates: as long against the view's height (less the content inset) as the
+    // view is against the content, as far down as the offset is towards its end. Drawn while
+    // the flag is on and the content runs past the bounds of a view that scrolls; null
+    // otherwise.
+    gfx::Rect verticalScrollIndicatorFrame() const;
+    static constexpr double kIndicatorThickness = 3;
+    static constexpr double kIndicatorMargin = 2;
+    static constexpr double kIndicatorMinimumLength = 36;
     bool scrollsToTop() const { return scrollsToTop_; }
     void setScrollsToTop(bool on) { scrollsToTop_ = on; }
     bool isDragging() const { return dragging_; }
@@ -113,6 +122,7 @@ class ScrollView : public View {
     void drag(gfx::Point delta);
 
     void describeState(std::vector<std::string>& parts) const override;
+    void drawFrontContent(gfx::Context& ctx) const override;
     static const PropertyTable& propertyTable();
     const PropertyTable& properties() const override { return propertyTable(); }
 

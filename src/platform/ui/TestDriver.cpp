@@ -592,6 +592,12 @@ gfx::Rect rowAt(TableView& table, gfx::Point inRoot, const View* root) {
     return row.isNull() ? row : table.convertRectToView(row, root);
 }
 
+// Whether the list's scroll indicator shows above a line of the root.
+bool showsItsIndicatorAbove(const TableView& table, double line, const View* root) {
+    const gfx::Rect bar = table.verticalScrollIndicatorFrame();
+    return !bar.isNull() && table.convertRectToView(bar, root).minY() < line - 1;
+}
+
 bool overlaps(const gfx::Rect& a, const gfx::Rect& b) {
     const gfx::Rect both = a.intersection(b);
     return !both.isNull() && both.width() > 1 && both.height() > 1;
@@ -1083,10 +1089,11 @@ void TestDriver::cutLastRowFaults(TableView& table, const std::vector<std::share
         const double hidden = table.maximumContentOffset().y - table.contentOffset().y +
                               std::max(0.0, list.maxY() - edge);
         if (hidden > row.height() - shown + row.height() + 1) continue;
+        if (showsItsIndicatorAbove(table, std::min(edge, list.maxY()), r.get())) return;
         faults.push_back("list " + faultName(table) + " cuts its last row at y " +
                          points(std::min(edge, list.maxY())) + " above " + faultName(*control) +
                          ", showing " + points(shown) + " of " + points(row.height()) +
-                         " points, with nothing showing that it scrolls");
+                         " points, with no scroll indicator showing that it scrolls");
         return;
     }
 }

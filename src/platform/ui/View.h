@@ -144,9 +144,10 @@ class View : public std::enable_shared_from_this<View> {
 
     // Drawing of the view's own content in its bounds: the back part after the background
     // colour, then the first `subviewsBelowContent()` subviews, then the content, then the other
-    // subviews.
+    // subviews, then the front part over them all.
     virtual void drawBackContent(gfx::Context& /*ctx*/) const {}
     virtual void drawContent(gfx::Context& /*ctx*/) const {}
+    virtual void drawFrontContent(gfx::Context& /*ctx*/) const {}
     virtual std::size_t subviewsBelowContent() const { return 0; }
     // What `describe` prints after the frame: text, title, state.
     virtual void describeState(std::vector<std::string>& /*parts*/) const {}

@@ -405,20 +405,25 @@ TEST_F(ChosenList_, TabletPanelShowsOneStartCaptionWithItsIcon) {
     EXPECT_LE(start->titleRect().maxX(), start->bounds().maxX()) << "the caption fits";
 }
 
-// Upright or turned, the panel and its start lie inside the screen, free to tap.
+// Upright or turned, with one to ten exercises, the panel and its start lie inside the screen,
+// free to tap, and a list whose last row the start's bar cuts shows that it scrolls.
 TEST_F(ChosenList_, TabletPanelFitsAnUprightAndATurnedTablet) {
     for (gfx::Size screenSize : {gfx::Size{768, 1024}, gfx::Size{1024, 768}}) {
-        SCOPED_TRACE(screenSize.height);
-        ui::Device::current().setPad();
-        ui::Device::current().setScreenSize(screenSize);
-        auto screen = BaseExercisesViewController_iPad::create("BaseExercisesViewController_iPad");
-        show(screen);
-        screen->onAddLessonAtIndex(0);
-        screen->didViewLessons();
-        settle();
-        auto panel = screen->viewAddedView();
-        ASSERT_TRUE(panel);
-        EXPECT_EQ(ui::TestDriver().layoutFaults(panel->view()), std::vector<std::string>{});
+        for (std::size_t count = 1; count <= 10; ++count) {
+            SCOPED_TRACE(std::to_string(screenSize.height) + ", " + std::to_string(count));
+            ui::Device::current().setPad();
+            ui::Device::current().setScreenSize(screenSize);
+            auto screen =
+                BaseExercisesViewController_iPad::create("BaseExercisesViewController_iPad");
+            show(screen);
+            for (std::size_t i = 0; i < count; ++i)
+                screen->onAddLessonAtIndex(i % screen->lessons().size());
+            screen->didViewLessons();
+            settle();
+            auto panel = screen->viewAddedView();
+            ASSERT_TRUE(panel);
+            EXPECT_EQ(ui::TestDriver().layoutFaults(panel->view()), std::vector<std::string>{});
+        }
     }
     ui::Device::current().setScreenSize({768, 1024});
 }

@@ -224,10 +224,15 @@ const std::vector<Stop>& walk() {
          {"tap add {Push-Ups}", "tap chosen list", "wait 1"},
          {"back", "wait 1"},
          kPhones},
-        // Enough exercises for the panel's list to reach its start button.
+        // Enough exercises for the panel's list to run just past its start button: four on the
+        // turned tablet, seven upright; its last row is cut there.
         {"chosen list panel",
          {"tap add {Push-Ups}", "tap add {Knee Push-Ups}", "tap add {Push-Up And Rotation}",
-          "tap add {Knee Push-Up And Rotation}", "tap add {Push-Ups}", "tap add {Knee Push-Ups}",
+          "tap add {Knee Push-Up And Rotation}", "tap chosen list", "wait 1"},
+         {"tap ✕", "wait 1"},
+         kTablets},
+        {"chosen list panel of seven",
+         {"tap add {Push-Ups}", "tap add {Knee Push-Ups}", "tap add {Push-Up And Rotation}",
           "tap chosen list", "wait 1"},
          {"tap ✕", "wait 1"},
          kTablets},
@@ -350,12 +355,6 @@ const std::vector<KnownFault>& knownFaults() {
         // Found by the turns, left for changes of their own.
         {"library value cells turned", "*", kLandscape, "",
          "the library's value cells keep their landscape width after a turn to portrait"},
-        {"registration", "*", kPhone35, "cuts its last row",
-         "the form's six rows under its picture take more than the short phone's room"},
-        {"profile editor", "*", kPhone35, "cuts its last row",
-         "the form's six rows under its picture take more than the short phone's room"},
-        {"builder", "*", kPhone35, "cuts its last row",
-         "the catalogue's fifth row lies under the chosen list's bar on the short phone"},
     };
     return faults;
 }

@@ -1647,9 +1647,9 @@ std::shared_ptr<Button> framedButton(gfx::Rect frame, const std::string& title) 
 
 // `check`: a popover a turn left where it was, bars that lost their band or whose items touch or
 // leave the bar's middle, texts on their button's edges or too small to read, a list that cuts
-// its last row above a button, a sheet's button over the bar under it and a backdrop that leaves
-// a band bare, each built as it shows (`faulty`) and as it is mended; the mended one reports
-// nothing.
+// its last row above a button with no scroll indicator, a sheet's button over the bar under it and
+// a backdrop that leaves a band bare, each built as it shows (`faulty`) and as it is mended; the
+// mended one reports nothing.
 TEST(ScreenCheck, FindsWhatALookAtTheScreenFindsAmissWithBarsTextsListsAndSheets) {
     struct Case {
         const char* name;
@@ -1741,10 +1741,22 @@ TEST(ScreenCheck, FindsWhatALookAtTheScreenFindsAmissWithBarsTextsListsAndSheets
              const double height = faulty ? 230 : 250;
              auto table = std::make_shared<TableView>(gfx::Rect{0, 0, 768, height});
              table->setRowHeight(50);
+             table->setShowsVerticalScrollIndicator(false);
              table->setDataSource(source);
              screen->view()->addSubview(table);
              auto save = framedButton({0, height, 768, 60}, "Save");
              screen->view()->addSubview(save);
+             return screen->view();
+         }},
+        {"a list that cuts its last row and shows no scroll indicator",
+         "with no scroll indicator showing that it scrolls",
+         [source](const std::shared_ptr<ViewController>& screen, bool faulty, Keep&) {
+             auto table = std::make_shared<TableView>(gfx::Rect{0, 0, 768, 230});
+             table->setRowHeight(50);
+             table->setShowsVerticalScrollIndicator(!faulty);
+             table->setDataSource(source);
+             screen->view()->addSubview(table);
+             screen->view()->addSubview(framedButton({0, 230, 768, 60}, "Save"));
              return screen->view();
          }},
         {"a sheet's close button over the bar's + under it", "lies over bar item Button '+'",

@@ -18,6 +18,7 @@
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/RichTextLabel.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/SpanLabel.h"
@@ -383,5 +384,58 @@ TEST(ViewsDraw, ACustomAlertBlursWhatLiesBeneathIt) {
         else
             EXPECT_EQ(sharpness(inside), 0);  // opaque: nothing shows through
         alert->dismiss();
+    }
+}
+
+// A scroll view whose content runs past its bounds draws a thin bar at its right edge over its
+// content, as long against the view as the view is against the content, and as far down as it is
+// scrolled; nothing where the content fits, the flag is off or it does not scroll.
+TEST(ViewsDraw, AScrollViewShowsItsIndicatorWhereItsContentRunsPastItsBounds) {
+    struct Case {
+        const char* what;
+        double contentHeight;
+        double offset;
+        gfx::EdgeInsets inset;
+        bool flag;
+        gfx::Rect bar;  // in the view's frame; null: none drawn
+        bool scrolls = true;
+    } cases[] = {
+        {"content that fits", 200, 0, {}, true, gfx::Rect::null()},
+        {"the flag off", 800, 0, {}, false, gfx::Rect::null()},
+        {"scrolling off", 800, 0, {}, true, gfx::Rect::null(), false},
+        {"at the top", 800, 0, {}, true, {95, 2, 3, 49}},
+        {"half way", 800, 300, {}, true, {95, 75.5, 3, 49}},
+        {"at the end", 800, 600, {}, true, {95, 149, 3, 49}},
+        {"a short bar keeps a length a person sees", 8000, 0, {}, true, {95, 2, 3, 36}},
+        {"a content inset leaves its band free", 800, -20, {20, 0, 40, 0}, true, {95, 22, 3, 36}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto scroll = std::make_shared<ScrollView>(gfx::Rect{0, 0, 100, 200});
+        scroll->setBackgroundColor(gfx::Color::white());
+        scroll->setShowsVerticalScrollIndicator(c.flag);
+        scroll->setScrollEnabled(c.scrolls);
+        scroll->setContentInset(c.inset);
+        scroll->setContentSize({100, c.contentHeight});
+        // An opaque content: the bar lies over it.
+        auto content = std::make_shared<View>(gfx::Rect{0, 0, 100, c.contentHeight});
+        content->setBackgroundColor(gfx::Color::white());
+        scroll->addSubview(content);
+        scroll->setContentOffset({0, c.offset});
+        const gfx::Rect bar = scroll->verticalScrollIndicatorFrame();
+        EXPECT_EQ(bar.isNull(), c.bar.isNull());
+        if (!bar.isNull()) EXPECT_EQ(bar.offsetBy(0, -c.offset), c.bar);
+        auto drawn = Renderer::render(scroll, 1);
+        std::vector<int> dark;
+        for (int y = 0; y < drawn->pixelHeight(); ++y)
+            if (drawn->pixel(96, y).r() < 0.8) dark.push_back(y);
+        if (c.bar.isNull()) {
+            EXPECT_TRUE(dark.empty()) << dark.size();
+            continue;
+        }
+        ASSERT_FALSE(dark.empty());
+        EXPECT_NEAR(dark.front(), c.bar.minY(), 1.5);
+        EXPECT_NEAR(dark.back() + 1, c.bar.maxY(), 1.5);
+        EXPECT_GT(drawn->pixel(50, int(c.bar.midY())).r(), 0.99);
     }
 }
