@@ -1367,6 +1367,42 @@ std::shared_ptr<Label> lineLabel(gfx::Rect frame, const std::string& text) {
     return label;
 }
 
+// Holds what a case builds beyond the screen for as long as it is checked.
+using Keep = std::vector<std::shared_ptr<void>>;
+
+// A case of `check`'s tables: a screen built as it shows (`faulty`) and as it is mended.
+struct CheckCase {
+    const char* name;
+    const char* fault;
+    // Returns the view `check` looks at.
+    std::function<std::shared_ptr<View>(const std::shared_ptr<ViewController>& screen, bool faulty,
+                                        Keep& keep)>
+        build;
+};
+
+// Each faulty screen shows its case's fault among what `check` reports; each mended one nothing.
+void expectCheckFindsEachFault(const std::vector<CheckCase>& cases) {
+    for (const CheckCase& c : cases) {
+        for (bool faulty : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (faulty ? "" : ", mended"));
+            auto window = std::make_shared<Window>(gfx::Rect{0, 0, 768, 1024});
+            auto screen = std::make_shared<ViewController>();
+            window->setRootViewController(screen);
+            window->makeKeyAndVisible();
+            Keep keep;
+            const auto checked = c.build(screen, faulty, keep);
+            const auto faults = TestDriver(window).layoutFaults(checked);
+            if (!faulty) {
+                EXPECT_EQ(faults, std::vector<std::string>{});
+                continue;
+            }
+            EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [&](const std::string& f) {
+                return f.find(c.fault) != std::string::npos;
+            })) << ::testing::PrintToString(faults);
+        }
+    }
+}
+
 }  // namespace
 
 // `check`: each kind of fault a person meets, built as it shows (`faulty`) and as it is mended;
@@ -1450,24 +1486,15 @@ TEST(ScreenCheck, FindsDrawingsCutOrPastTheirFrameHiddenControlsLastRowsAndTexts
              screen.addSubview(bar);
          }},
     };
-    for (const Case& c : cases) {
-        for (bool faulty : {true, false}) {
-            SCOPED_TRACE(std::string(c.name) + (faulty ? "" : ", mended"));
-            auto window = std::make_shared<Window>(gfx::Rect{0, 0, 768, 1024});
-            auto screen = std::make_shared<ViewController>();
-            window->setRootViewController(screen);
-            window->makeKeyAndVisible();
-            c.build(*screen->view(), faulty);
-            const auto faults = TestDriver(window).layoutFaults(screen->view());
-            if (!faulty) {
-                EXPECT_EQ(faults, std::vector<std::string>{});
-                continue;
-            }
-            EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [&](const std::string& f) {
-                return f.find(c.fault) != std::string::npos;
-            })) << ::testing::PrintToString(faults);
-        }
-    }
+    std::vector<CheckCase> checked;
+    for (const Case& c : cases)
+        checked.push_back(
+            {c.name, c.fault,
+             [build = c.build](const std::shared_ptr<ViewController>& screen, bool faulty, Keep&) {
+                 build(*screen->view(), faulty);
+                 return screen->view();
+             }});
+    expectCheckFindsEachFault(checked);
 }
 
 namespace {
@@ -1490,23 +1517,12 @@ class TilesSource : public CollectionViewDataSource, public CollectionViewDelega
     double lastRowWidth_;
 };
 
-// Holds what a case builds beyond the screen for as long as it is checked.
-using Keep = std::vector<std::shared_ptr<void>>;
-
 }  // namespace
 
 // `check`: what floats over a screen away from its place, a text view too low for a line, a grid
 // whose last row leaves the columns, and a bar item touching the bar's side, each built as it
 // shows (`faulty`) and as it is mended; the mended one reports nothing.
 TEST(ScreenCheck, FindsPopupsAndPopoversAwayFromTheirPlaceLowTextViewsGridsAndFlushBarItems) {
-    struct Case {
-        const char* name;
-        const char* fault;
-        // Returns the view `check` looks at.
-        std::function<std::shared_ptr<View>(const std::shared_ptr<ViewController>& screen,
-                                            bool faulty, Keep& keep)>
-            build;
-    };
     // A popup as a turn leaves it unfollowed: its dimming the portrait's; or one taller than the
     // window.
     auto popup = [](const std::shared_ptr<ViewController>& screen, double height, Keep& keep) {
@@ -1518,7 +1534,7 @@ TEST(ScreenCheck, FindsPopupsAndPopoversAwayFromTheirPlaceLowTextViewsGridsAndFl
         keep.push_back(sheet);
         return sheet;
     };
-    const std::vector<Case> cases = {
+    const std::vector<CheckCase> cases = {
         {"a popup's dimming short of the window", "dims 0,0 768x768 of the window's 0,0 768x1024",
          [popup](const std::shared_ptr<ViewController>& screen, bool faulty, Keep& keep) {
              auto sheet = popup(screen, 400, keep);
@@ -1593,25 +1609,7 @@ TEST(ScreenCheck, FindsPopupsAndPopoversAwayFromTheirPlaceLowTextViewsGridsAndFl
              return screen->view();
          }},
     };
-    for (const Case& c : cases) {
-        for (bool faulty : {true, false}) {
-            SCOPED_TRACE(std::string(c.name) + (faulty ? "" : ", mended"));
-            auto window = std::make_shared<Window>(gfx::Rect{0, 0, 768, 1024});
-            auto screen = std::make_shared<ViewController>();
-            window->setRootViewController(screen);
-            window->makeKeyAndVisible();
-            Keep keep;
-            const auto checked = c.build(screen, faulty, keep);
-            const auto faults = TestDriver(window).layoutFaults(checked);
-            if (!faulty) {
-                EXPECT_EQ(faults, std::vector<std::string>{});
-                continue;
-            }
-            EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [&](const std::string& f) {
-                return f.find(c.fault) != std::string::npos;
-            })) << ::testing::PrintToString(faults);
-        }
-    }
+    expectCheckFindsEachFault(cases);
 }
 
 namespace {
@@ -1651,17 +1649,9 @@ std::shared_ptr<Button> framedButton(gfx::Rect frame, const std::string& title) 
 // a backdrop that leaves a band bare, each built as it shows (`faulty`) and as it is mended; the
 // mended one reports nothing.
 TEST(ScreenCheck, FindsWhatALookAtTheScreenFindsAmissWithBarsTextsListsAndSheets) {
-    struct Case {
-        const char* name;
-        const char* fault;
-        // Returns the view `check` looks at.
-        std::function<std::shared_ptr<View>(const std::shared_ptr<ViewController>& screen,
-                                            bool faulty, Keep& keep)>
-            build;
-    };
     const double edgeOfAWord = gfx::measure("Mit E-Mail anmelden", gfx::Font::systemFont(17)).width;
     auto source = std::make_shared<FewRowsSource>();
-    const std::vector<Case> cases = {
+    const std::vector<CheckCase> cases = {
         {"a popover shown in the window's middle, left where it was by a turn",
          "away from where it is shown from now, 352,244 320x280",
          [](const std::shared_ptr<ViewController>& screen, bool faulty, Keep& keep) {
@@ -1787,26 +1777,8 @@ TEST(ScreenCheck, FindsWhatALookAtTheScreenFindsAmissWithBarsTextsListsAndSheets
              return screen->view();
          }},
     };
-    for (const Case& c : cases) {
-        for (bool faulty : {true, false}) {
-            SCOPED_TRACE(std::string(c.name) + (faulty ? "" : ", mended"));
-            Device::current().setPad();  // upright, as the window
-            auto window = std::make_shared<Window>(gfx::Rect{0, 0, 768, 1024});
-            auto screen = std::make_shared<ViewController>();
-            window->setRootViewController(screen);
-            window->makeKeyAndVisible();
-            Keep keep;
-            const auto checked = c.build(screen, faulty, keep);
-            const auto faults = TestDriver(window).layoutFaults(checked);
-            if (!faulty) {
-                EXPECT_EQ(faults, std::vector<std::string>{});
-                continue;
-            }
-            EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [&](const std::string& f) {
-                return f.find(c.fault) != std::string::npos;
-            })) << ::testing::PrintToString(faults);
-        }
-    }
+    Device::current().setPad();  // upright, as the window
+    expectCheckFindsEachFault(cases);
 }
 
 // `check` takes a label's lines from the layout it draws: attributed text cut short, a second
