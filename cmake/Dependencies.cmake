@@ -13,8 +13,10 @@ pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
-# Nettle: its hashes, loaded on first use (platform/base Digest.cpp); headers only.
+# Nettle: its hashes (platform/base Digest.cpp), linked from its static archive: only the hash
+# functions come in, with nothing for the loader to open or relocate at a launch.
 pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
+find_library(CORVANA_NETTLE_ARCHIVE NAMES libnettle.a HINTS ${NETTLE_LIBRARY_DIRS} REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 find_package(SQLiteCpp REQUIRED)
 find_package(Protobuf REQUIRED)

@@ -6,32 +6,10 @@
 #include <algorithm>
 
 #include "platform/base/LibCrypto.h"
-#include "platform/base/RequiredLibrary.h"
 
 namespace base {
 
 namespace {
-
-// Nettle hashes: a small library with no start-up of its own, where libcrypto's first digest
-// loads its providers (the strip of the first screen names its kept pictures by digest).
-#define BASE_NETTLE_FUNCTIONS(X) \
-    X(nettle_sha256_init)        \
-    X(nettle_sha256_update)      \
-    X(nettle_sha256_digest)      \
-    X(nettle_md5_init)           \
-    X(nettle_md5_update)         \
-    X(nettle_md5_digest)
-
-struct LibNettle {
-    BASE_NETTLE_FUNCTIONS(BASE_LIBRARY_ENTRY)
-};
-
-const LibNettle& nettle() {
-    static const LibNettle lib = loadRequiredLibrary<LibNettle>(
-        "libnettle.so.8",
-        [](void* handle, LibNettle& l) { BASE_NETTLE_FUNCTIONS(BASE_LIBRARY_RESOLVE) });
-    return lib;
-}
 
 const std::uint8_t* bytesOf(std::string_view text) {
     return reinterpret_cast<const std::uint8_t*>(text.data());
@@ -39,23 +17,24 @@ const std::uint8_t* bytesOf(std::string_view text) {
 
 }  // namespace
 
+// Nettle's hashes, linked from its static archive: a small library with no start-up of its own,
+// where libcrypto's first digest loads its providers (the strip of the first screen names its
+// kept pictures by digest).
 std::array<std::uint8_t, 32> sha256(std::string_view bytes) {
-    const LibNettle& lib = nettle();
     sha256_ctx context;
-    lib.nettle_sha256_init(&context);
-    lib.nettle_sha256_update(&context, bytes.size(), bytesOf(bytes));
+    nettle_sha256_init(&context);
+    nettle_sha256_update(&context, bytes.size(), bytesOf(bytes));
     std::array<std::uint8_t, 32> out{};
-    lib.nettle_sha256_digest(&context, out.size(), out.data());
+    nettle_sha256_digest(&context, out.size(), out.data());
     return out;
 }
 
 std::array<std::uint8_t, 16> md5(std::string_view bytes) {
-    const LibNettle& lib = nettle();
     md5_ctx context;
-    lib.nettle_md5_init(&context);
-    lib.nettle_md5_update(&context, bytes.size(), bytesOf(bytes));
+    nettle_md5_init(&context);
+    nettle_md5_update(&context, bytes.size(), bytesOf(bytes));
     std::array<std::uint8_t, 16> out{};
-    lib.nettle_md5_digest(&context, out.size(), out.data());
+    nettle_md5_digest(&context, out.size(), out.data());
     return out;
 }
 

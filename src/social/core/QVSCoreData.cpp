@@ -18,7 +18,7 @@ namespace {
 using store::AttributeType;
 using store::DeleteRule;
 
-// A route added by a host or a library class, kept until the store is set up.
+// A route added by a host or a library class, kept until the mapper is made.
 struct AddedRoute {
     std::string name;
     unsigned pathType;
@@ -31,7 +31,7 @@ struct State {
     std::shared_ptr<store::Context> context;
     std::shared_ptr<store::ObjectMapper> mapper;
     std::vector<AddedRoute> pendingRoutes;
-    bool setUp = false;
+    bool storeTried = false;
 };
 
 State& state() {
@@ -337,39 +337,59 @@ std::string QVSCoreData::objectStorePath() {
     return base::files::join(objectStoreDirectory(), kObjectStoreFilename);
 }
 
-base::Status QVSCoreData::setup() {
+namespace {
+
+// Opens the store once. A launch's first screen reads from it but sends nothing, so the mapper
+// and its routes wait for the first request (makeSocialMapper).
+base::Status openSocialStore() {
     BASE_DCHECK_MAIN_THREAD();
     State& s = state();
-    if (s.setUp) return {};
-    s.setUp = true;
+    if (s.storeTried) return {};
+    s.storeTried = true;
     removeEarlierSocialStore();
     // What it holds comes from the servers: a damaged one is set aside and fetched again, and
     // where none can be kept (another user's folder or file) this run keeps it in memory.
-    auto folder = base::files::createDirectories(objectStoreDirectory());
+    auto folder = base::files::createDirectories(QVSCoreData::objectStoreDirectory());
     auto opened = folder ? store::Store::openReplacingUnreadable(
-                               std::make_shared<store::Model>(model()), objectStorePath())
+                               std::make_shared<store::Model>(QVSCoreData::model()),
+                               QVSCoreData::objectStorePath())
                          : base::Result<std::shared_ptr<store::Store>>(folder.error());
     if (!opened.ok()) {
         LOG_ERROR("social: cannot open the social store: {}; kept in memory for this run",
                   opened.error().description());
-        opened = store::Store::open(model(), store::Store::kInMemoryPath);
+        opened = store::Store::open(QVSCoreData::model(), store::Store::kInMemoryPath);
     }
     if (!opened.ok()) {
         LOG_ERROR("social: cannot open the social store: {}", opened.error().description());
         return opened.error();
     }
     s.context = store::Context::create(*opened);
+    return {};
+}
+
+// The mapper of the open store with the servers' routes and those registered before it.
+void makeSocialMapper() {
+    State& s = state();
+    if (s.mapper || !s.context) return;
     s.mapper = std::make_shared<store::ObjectMapper>(s.context);
     auto client = QVSAppManager::manager()->httpClient();
     for (const auto& entry : kRoutes) addRoute(*s.mapper, *client, entry);
     for (const auto& entry : kStatusRoutes) addRoute(*s.mapper, *client, entry);
     for (const auto& route : s.pendingRoutes) addRoute(*s.mapper, *client, route);
     s.pendingRoutes.clear();
-    return {};
+}
+
+}  // namespace
+
+base::Status QVSCoreData::setup() {
+    BASE_DCHECK_MAIN_THREAD();
+    auto opened = openSocialStore();
+    makeSocialMapper();
+    return opened;
 }
 
 std::shared_ptr<store::Context> QVSCoreData::socialDefaultContext() {
-    (void)setup();  // logged when it fails
+    (void)openSocialStore();  // logged when it fails
     return state().context;
 }
 
@@ -394,11 +414,12 @@ base::Status QVSCoreData::registerRouteWithMapping(const std::string& routeName,
     BASE_DCHECK_MAIN_THREAD();
     State& s = state();
     AddedRoute route{routeName, pathType, keyPath, mapping, options};
-    if (!s.setUp) {
+    if (!s.mapper) {
+        // A store that could not be opened gets no mapper.
+        if (s.storeTried && !s.context) return QVSErrorWithType(QVSErrorNoStatus);
         s.pendingRoutes.push_back(std::move(route));
         return {};
     }
-    if (!s.mapper) return QVSErrorWithType(QVSErrorNoStatus);
     addRoute(*s.mapper, *QVSAppManager::manager()->httpClient(), route);
     return {};
 }

@@ -31,14 +31,14 @@ class QVSCoreData {
     // Opens the store and registers the mappings once; a store that cannot be opened is logged
     // and the default context stays empty.
     static base::Status setup();
-    // Both set the store up on first use: a launch that shows nothing of the social service
-    // does not open it.
+    // The store on first use (a launch that shows nothing of the social service does not open
+    // it); its mapper and routes wait for the first use of `objectMapper`.
     static std::shared_ptr<store::Context> socialDefaultContext();
     static std::shared_ptr<store::ObjectMapper> objectMapper();
 
     using ListOptions = QVSListOptions;
     // Adds a GET route of the path type and the descriptors of its reply: the mapping at
-    // `keyPath` and the reply's status record; kept until the store is set up.
+    // `keyPath` and the reply's status record; kept until the mapper is made.
     static base::Status registerRouteWithMapping(const std::string& routeName, unsigned pathType,
                                                  const std::string& keyPath,
                                                  const store::EntityMapping& mapping,

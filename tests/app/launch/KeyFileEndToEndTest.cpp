@@ -62,9 +62,9 @@ TEST_F(KeyFileEndToEnd, APipeInPlaceOfTheKeyFileHoldsNoLaunchUp) {
 }
 
 // A signed-in home with the CRM's settings (offers, other applications in the side menu): a
-// later launch that quits at its first screen loads no TLS, HTTP or text library (the loader's
-// report is in its transcript): the keychain, the servers and the closed menu wait for that
-// screen. The next launch finds the sign-in again.
+// later launch that quits at its first screen loads no TLS, HTTP, text or hash library (the
+// loader's report is in its transcript): the keychain, the servers and the closed menu wait for
+// that screen, and the strip's digests are linked in. The next launch finds the sign-in again.
 TEST_F(KeyFileEndToEnd, ASignedInLaterLaunchLoadsNothingItsFirstScreenDoesNotDraw) {
     auto first = app();
     ASSERT_NO_FATAL_FAILURE(first.run(home, "keyring_signin.script"));
@@ -74,7 +74,8 @@ TEST_F(KeyFileEndToEnd, ASignedInLaterLaunchLoadsNothingItsFirstScreenDoesNotDra
     later.environment.push_back("LD_DEBUG=files");
     ASSERT_NO_FATAL_FAILURE(later.run(home, quit));
     EXPECT_NE(later.transcript.find("libc.so"), std::string::npos) << "no loader report";
-    for (const char* library : {"libssl.so", "libcurl.so", "libpango-1.0.so", "libfontconfig.so"}) {
+    for (const char* library :
+         {"libssl.so", "libcurl.so", "libpango-1.0.so", "libfontconfig.so", "libnettle.so"}) {
         SCOPED_TRACE(library);
         EXPECT_EQ(later.transcript.find(library), std::string::npos)
             << testsupport::tail(later.transcript, 6000);

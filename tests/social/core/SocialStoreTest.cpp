@@ -105,6 +105,30 @@ TEST(SocialStoreFolder, AnotherUsersCachesFolderLeavesTheStoreInMemory) {
     ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
 }
 
+// Reading the store makes no mapper yet: a route registered before or after that read is one of
+// the mapper's routes once it is made, beside the servers' own.
+TEST(SocialStoreFolder, RoutesRegisteredAroundTheFirstReadJoinTheMapper) {
+    const store::EntityMapping mapping = QVSMappings::userBaseMapping();
+    ASSERT_TRUE(
+        QVSCoreData::registerRouteWithMapping("EarlyUsers", QVSPathUserSearch, "payload", mapping)
+            .ok());
+    ASSERT_TRUE(QVSCoreData::socialDefaultContext());
+    ASSERT_TRUE(
+        QVSCoreData::registerRouteWithMapping("LaterUsers", QVSPathUserSearch, "payload", mapping)
+            .ok());
+    auto mapper = QVSCoreData::objectMapper();
+    ASSERT_TRUE(mapper);
+    for (const char* name : {"EarlyUsers", "LaterUsers", "GetCurrentUserFeed"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(mapper->routes().routeNamed(name));
+    }
+    ASSERT_TRUE(
+        QVSCoreData::registerRouteWithMapping("LastUsers", QVSPathUserSearch, "payload", mapping)
+            .ok());
+    EXPECT_TRUE(mapper->routes().routeNamed("LastUsers"));
+    EXPECT_EQ(QVSCoreData::objectMapper(), mapper);
+}
+
 TEST_F(SocialStore, LoginReplyMakesTheCurrentUser) {
     auto mapped = reply(store::MethodPost, "user/login",
                         R"({"status": 0, "payload": {"id": 11, "name": "Ann",
