@@ -165,26 +165,22 @@ void DXSocialView::loadFeed() {
         manager->isUserAuthorized() && QVSUser::currentUser().followingCount().value_or(0) > 0
             ? kOwnFeedType
             : kWeekTopFeedType;
+    const int load = ++feedLoad_;
     currentFeed_ = QVSFeed::feedWithType(type, 0, std::nullopt, kPhotosCount);
-    QVSFeed asked = currentFeed_;
     updateCells();
-    // The kept photos show at once; the server is asked once the first screen is up.
-    ui::Application::shared().afterFirstScreen(
-        base::bindWeak(this, [type, asked](DXSocialView& me) {
-            if (!(me.currentFeed_ == asked)) return;  // a later load owns the strip
-            QVSFeed::loadFeedWithType(
-                type, 0, std::nullopt, kPhotosCount,
-                base::bindWeak(
-                    &me, [type, asked](DXSocialView& self, const std::optional<base::Error>&) {
-                        if (!self.currentFeed_) {
-                            self.currentFeed_ =
-                                QVSFeed::feedWithType(type, 0, std::nullopt, kPhotosCount);
-                        } else if (!(self.currentFeed_ == asked)) {
-                            return;  // a later load owns the strip
-                        }
-                        self.updateCells();
-                    }));
-        }));
+    // The kept photos show at once; the server is asked once the first screen is up. A feed
+    // with no kept page yet is no page at all, so a load is told from a later one by its number.
+    ui::Application::shared().afterFirstScreen(base::bindWeak(this, [type, load](DXSocialView& me) {
+        if (me.feedLoad_ != load) return;  // a later load owns the strip
+        QVSFeed::loadFeedWithType(
+            type, 0, std::nullopt, kPhotosCount,
+            base::bindWeak(
+                &me, [type, load](DXSocialView& self, const std::optional<base::Error>&) {
+                    if (self.feedLoad_ != load) return;  // a later load owns the strip
+                    self.currentFeed_ = QVSFeed::feedWithType(type, 0, std::nullopt, kPhotosCount);
+                    self.updateCells();
+                }));
+    }));
 }
 
 void DXSocialView::updateCells() {

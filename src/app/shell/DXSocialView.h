@@ -120,6 +120,8 @@ class DXSocialView : public ui::View,
     std::shared_ptr<ui::CollectionView> photoCollection_;
     std::shared_ptr<ui::Button> takePhotoButton_;
     int reloadCount_ = 0;
+    // The number of the latest load: only its request and reply change the strip.
+    int feedLoad_ = 0;
     base::Subscription authorized_;
     base::Subscription failedToAuthorize_;
 };

@@ -14,6 +14,8 @@
 #include "social/SocialPeer.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSCoreData.h"
+#include "social/core/QVSFeed.h"
+#include "social/core/QVSPhoto.h"
 #include "social/core/QVSSession.h"
 #include "support/SocialPeerClient.h"
 
@@ -136,6 +138,39 @@ TEST_F(PhotoStripFeed, SignedInAsSomeoneWhoFollowsPeopleItShowsTheirOwnFeed) {
     const auto first = strip->photos().front()->photoId();
     ASSERT_TRUE(driver.tap("Photo " + std::to_string(first)));
     EXPECT_EQ(recorder->photoIds, std::vector<int64_t>{first});
+}
+
+// Signed out, the strip asks for the week's top; a sign-in meanwhile asks for her own feed.
+// Neither has a kept page yet: the top's reply, come first, leaves the strip to the own feed.
+TEST_F(PhotoStripFeed, AnEarlierLoadsLateReplyLeavesTheStripToTheLatest) {
+    peer->hold("feed/top_week");
+    peer->hold("user/feed");
+    ASSERT_TRUE(wait([&] { return peer->heldCount() == 1; }));
+    bool signedIn = false;
+    QVSAppManager::manager()->authorizeUserWithEmail(
+        "ann@halvio.test", peers::SocialPeer::kSeedPassword,
+        [&](const std::optional<base::Error>& error) { signedIn = !error; });
+    ASSERT_TRUE(wait([&] { return peer->heldCount() == 2; }));
+    EXPECT_TRUE(signedIn);
+    auto page = [](int type) {
+        std::vector<int64_t> ids;
+        for (const auto& object :
+             QVSFeed::feedWithType(type, 0, std::nullopt, DXSocialView::kPhotosCount)
+                 .sortedPhotos())
+            ids.push_back(QVSPhoto(object).photoId());
+        return ids;
+    };
+    peer->release("feed/top_week");
+    ASSERT_TRUE(wait([&] { return !page(DXSocialView::kWeekTopFeedType).empty(); }));
+    base::RunLoop::main().runUntil([] { return false; }, 0.5);
+    peer->release("user/feed");
+    ASSERT_TRUE(wait([&] { return !page(DXSocialView::kOwnFeedType).empty(); }));
+    base::RunLoop::main().runUntil([] { return false; }, 0.5);
+    const auto own = page(DXSocialView::kOwnFeedType);
+    EXPECT_NE(own, page(DXSocialView::kWeekTopFeedType));
+    std::vector<int64_t> shown;
+    for (const auto& photo : strip->photos()) shown.push_back(photo->photoId());
+    EXPECT_EQ(shown, own);
 }
 
 }  // namespace
