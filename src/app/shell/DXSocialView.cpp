@@ -1,6 +1,7 @@
 #include "app/shell/DXSocialView.h"
 
 #include "app/core/DXEventTracker.h"
+#include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Once.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewRegistry.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSCoreData.h"
 #include "social/core/QVSImage.h"
 #include "social/core/QVSUser.h"
 #include "social/core/QVSocialConfiguration.h"
@@ -25,10 +27,10 @@ gfx::Color thumbnailBackground() {
     return gfx::Color::from8Bit(245, 245, 245);
 }
 
-// The thumbnail file, when it is there.
-std::shared_ptr<gfx::Image> thumbnailFile(const QVSImage& thumb) {
-    auto path = thumb.localImagePath();
-    return path ? gfx::Image::fromFile(*path) : nullptr;
+// The thumbnail's file in the picture cache, when it is there.
+std::shared_ptr<gfx::Image> thumbnailFile(const std::string& url) {
+    const std::string path = QVSAppManager::cachedImagePath(url);
+    return base::files::exists(path) ? gfx::Image::fromFile(path) : nullptr;
 }
 
 }  // namespace
@@ -40,30 +42,34 @@ DXSocialViewCell::DXSocialViewCell() : thumbnaiView_(std::make_shared<ui::ImageV
     thumbnaiView_->setUserInteractionEnabled(false);
 }
 
-void DXSocialViewCell::setPhoto(std::shared_ptr<QVSPhoto> photo) {
+void DXSocialViewCell::setPhoto(std::shared_ptr<QVSPhoto> photo, const std::string& thumbnailUrl,
+                                bool download) {
     photo_ = std::move(photo);
     if (!thumbnaiView_->superview()) addSubview(thumbnaiView_);
     thumbnaiView_->setImage(nullptr);
     setAccessibilityLabel(photo_ ? "Photo " + std::to_string(photo_->photoId()) : std::string());
-    QVSImage thumb = photo_ ? photo_->thumbImage() : QVSImage();
-    if (thumb && thumb.localImagePath()) {
-        thumbnaiView_->setImage(thumbnailFile(thumb));
-    } else if (thumb) {
-        // Asked of the server once the first screen is up.
-        std::weak_ptr<QVSPhoto> asked = photo_;
-        ui::Application::shared().afterFirstScreen(
-            base::bindWeak(this, [asked, thumb](DXSocialViewCell& me) {
-                if (me.photo_ != asked.lock()) return;
-                QVSImage image = thumb;
-                image.loadImageWithCompletion(
-                    base::bindWeak(&me, [asked, thumb](DXSocialViewCell& self,
+    if (photo_ && !thumbnailUrl.empty()) {
+        if (auto file = thumbnailFile(thumbnailUrl)) {
+            thumbnaiView_->setImage(file);
+        } else if (download) {
+            // Asked of the server once the first screen is up.
+            std::weak_ptr<QVSPhoto> asked = photo_;
+            ui::Application::shared().afterFirstScreen(
+                base::bindWeak(this, [asked, thumbnailUrl](DXSocialViewCell& me) {
+                    if (me.photo_ != asked.lock()) return;
+                    QVSAppManager::manager()->loadImageWithUrl(
+                        thumbnailUrl,
+                        base::bindWeak(
+                            &me, [asked, thumbnailUrl](DXSocialViewCell& self,
                                                        const std::optional<base::Error>& error) {
-                        // A cell reused for another photo meanwhile keeps that photo's picture.
-                        if (error || self.photo_ != asked.lock()) return;
-                        self.thumbnaiView_->setImage(thumbnailFile(thumb));
-                        self.setNeedsLayout();
-                    }));
-            }));
+                                // A cell reused for another photo meanwhile keeps that photo's
+                                // picture.
+                                if (error || self.photo_ != asked.lock()) return;
+                                self.thumbnaiView_->setImage(thumbnailFile(thumbnailUrl));
+                                self.setNeedsLayout();
+                            }));
+                }));
+        }
     }
     setNeedsLayout();
 }
@@ -147,7 +153,11 @@ void DXSocialView::authorizationStateChanged(const base::Notification&) {
 
 void DXSocialView::updateContent(bool reload) {
     if (!reload) {
-        updateCells();
+        // A kept page stays until the store's replaces it.
+        if (!keptShown_)
+            updateCells();
+        else if (photoCollection_)
+            photoCollection_->reloadData();
         return;
     }
     ++reloadCount_;
@@ -166,12 +176,23 @@ void DXSocialView::loadFeed() {
             ? kOwnFeedType
             : kWeekTopFeedType;
     const int load = ++feedLoad_;
-    currentFeed_ = QVSFeed::feedWithType(type, 0, std::nullopt, kPhotosCount);
-    updateCells();
+    feedType_ = type;
+    // Until the social store is open, the week's top comes from its kept page: the first screen
+    // then draws the strip without opening the store.
+    const bool kept = type == kWeekTopFeedType && !QVSCoreData::isStoreOpen() && showKeptPage();
+    if (!kept) {
+        currentFeed_ = QVSFeed::feedWithType(type, 0, std::nullopt, kPhotosCount);
+        updateCells();
+    }
     // The kept photos show at once; the server is asked once the first screen is up. A feed
     // with no kept page yet is no page at all, so a load is told from a later one by its number.
     ui::Application::shared().afterFirstScreen(base::bindWeak(this, [type, load](DXSocialView& me) {
         if (me.feedLoad_ != load) return;  // a later load owns the strip
+        if (me.keptShown_) {
+            // The store's page replaces the kept one (they differ when the store changed since).
+            me.currentFeed_ = QVSFeed::feedWithType(type, 0, std::nullopt, kPhotosCount);
+            me.updateCells();
+        }
         QVSFeed::loadFeedWithType(
             type, 0, std::nullopt, kPhotosCount,
             base::bindWeak(
@@ -183,12 +204,46 @@ void DXSocialView::loadFeed() {
     }));
 }
 
+bool DXSocialView::showKeptPage() {
+    if (!kept_) kept_ = KeptStripPage::read();
+    if (!kept_) return false;
+    photos_.clear();
+    thumbnails_.clear();
+    for (const auto& photo : *kept_) {
+        photos_.push_back(std::make_shared<QVSPhoto>(photo.photoId));
+        thumbnails_.push_back(photo.thumbnailUrl);
+    }
+    keptShown_ = true;
+    if (photoCollection_) photoCollection_->reloadData();
+    return true;
+}
+
 void DXSocialView::updateCells() {
     photos_.clear();
-    if (currentFeed_)
-        for (const auto& object : currentFeed_.sortedPhotos())
-            photos_.push_back(std::make_shared<QVSPhoto>(object));
+    thumbnails_.clear();
+    keptShown_ = false;
+    if (currentFeed_) {
+        for (const auto& object : currentFeed_.sortedPhotos()) {
+            auto photo = std::make_shared<QVSPhoto>(object);
+            thumbnails_.push_back(photo->thumbImage().url());
+            photos_.push_back(std::move(photo));
+        }
+    }
+    keepPage(feedType_);
     if (photoCollection_) photoCollection_->reloadData();
+}
+
+void DXSocialView::keepPage(int type) {
+    if (type != kWeekTopFeedType) return;
+    std::vector<KeptStripPhoto> page;
+    for (std::size_t i = 0; i < photos_.size() && page.size() < KeptStripPage::kMaxPhotos; ++i)
+        page.push_back({photos_[i]->photoId(), thumbnails_[i]});
+    if (!kept_) kept_ = KeptStripPage::read();
+    if (kept_ && *kept_ == page) return;
+    // A page that cannot be kept only costs the next launch a read of the store.
+    if (auto written = KeptStripPage::write(page); !written)
+        LOG_WARNING("home strip: the page is not kept: {}", written.error().description());
+    kept_ = std::move(page);
 }
 
 int DXSocialView::numberOfItemsInSection(ui::CollectionView&, int) {
@@ -201,7 +256,9 @@ std::shared_ptr<ui::CollectionViewCell> DXSocialView::cellForItemAtIndexPath(
         collection.dequeueReusableCellWithReuseIdentifier(DXSocialViewCell::kCellIdentifier, ip);
     auto photoCell = std::dynamic_pointer_cast<DXSocialViewCell>(cell);
     if (photoCell && ip.row >= 0 && std::size_t(ip.row) < photos_.size())
-        photoCell->setPhoto(photos_[std::size_t(ip.row)]);
+        // A kept page's cell asks nothing of the server: the store's page replaces it first.
+        photoCell->setPhoto(photos_[std::size_t(ip.row)], thumbnails_[std::size_t(ip.row)],
+                            !keptShown_);
     return cell;
 }
 

@@ -2,7 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
+
+#include "app/shell/KeptStripPage.h"
 
 #include "platform/base/Subscription.h"
 #include "platform/gfx/Geometry.h"
@@ -39,8 +43,10 @@ class DXSocialViewCell : public ui::CollectionViewCell {
     std::string className() const override { return "DXSocialViewCell"; }
 
     const std::shared_ptr<QVSPhoto>& photo() const { return photo_; }
-    // Shows the cached thumbnail at once, else downloads it and shows it when it arrives.
-    void setPhoto(std::shared_ptr<QVSPhoto> photo);
+    // Shows the cached thumbnail at once; else, with `download`, asks the server for it once the
+    // first screen is up and shows it when it arrives.
+    void setPhoto(std::shared_ptr<QVSPhoto> photo, const std::string& thumbnailUrl,
+                  bool download = true);
     const std::shared_ptr<ui::ImageView>& thumbnaiView() const { return thumbnaiView_; }
     void layoutSubviews() override;
 
@@ -52,7 +58,8 @@ class DXSocialViewCell : public ui::CollectionViewCell {
 // The home screen's social photo strip, built from its layout file "DXSocialView": thumbnails of
 // a feed page in a row and a take-photo button. Signed in as someone who follows people it shows
 // the user's own feed, else the week's top photos, 12 at most. Reloads when the social
-// authorization changes.
+// authorization changes. Before the social store is open, the week's top page it showed last
+// comes from its kept page (KeptStripPage), and the store is read once the first screen is up.
 class DXSocialView : public ui::View,
                      public ui::LayoutOwner,
                      public ui::CollectionViewDataSource,
@@ -82,8 +89,10 @@ class DXSocialView : public ui::View,
     void authorizationStateChanged(const base::Notification& notification);
     // Shows the cached page at once, then loads a fresh one; nothing without social servers.
     void loadFeed();
-    // The photos of the current page, one cell each.
+    // The photos of the current page, one cell each; the week's top page is kept.
     void updateCells();
+    // Whether the cells show the kept page rather than the store's.
+    bool showsKeptPage() const { return keptShown_; }
     // Makes the layout file's root view of this class; the application calls it once.
     static void registerClass();
     const std::vector<std::shared_ptr<QVSPhoto>>& photos() const { return photos_; }
@@ -113,10 +122,19 @@ class DXSocialView : public ui::View,
     // Set-up after loading: the row, the button's look, the authorization observers, the first
     // load.
     void didLoad();
+    // Shows the kept page of the week's top, when there is one; whether it did.
+    bool showKeptPage();
+    // Keeps the shown page when it is the week's top and differs from the kept one.
+    void keepPage(int type);
 
     std::weak_ptr<DXSocialViewDelegate> delegate_;
     QVSFeed currentFeed_;
     std::vector<std::shared_ptr<QVSPhoto>> photos_;
+    std::vector<std::string> thumbnails_;  // each photo's thumbnail address
+    int feedType_ = -1;                    // the type of the feed the strip loads
+    bool keptShown_ = false;
+    // The kept page as this strip last read or wrote it.
+    std::optional<std::vector<KeptStripPhoto>> kept_;
     std::shared_ptr<ui::CollectionView> photoCollection_;
     std::shared_ptr<ui::Button> takePhotoButton_;
     int reloadCount_ = 0;

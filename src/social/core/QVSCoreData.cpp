@@ -393,6 +393,10 @@ std::shared_ptr<store::Context> QVSCoreData::socialDefaultContext() {
     return state().context;
 }
 
+bool QVSCoreData::isStoreOpen() {
+    return state().storeTried;
+}
+
 std::shared_ptr<store::ObjectMapper> QVSCoreData::objectMapper() {
     (void)setup();  // logged when it fails
     return state().mapper;

@@ -34,6 +34,8 @@ class QVSCoreData {
     // The store on first use (a launch that shows nothing of the social service does not open
     // it); its mapper and routes wait for the first use of `objectMapper`.
     static std::shared_ptr<store::Context> socialDefaultContext();
+    // Whether the store was opened (or tried) in this run.
+    static bool isStoreOpen();
     static std::shared_ptr<store::ObjectMapper> objectMapper();
 
     using ListOptions = QVSListOptions;

@@ -3,9 +3,12 @@
 // upload bar that ends with the new photo in the feed, and a comment written in the feed's
 // inline bar; a deleted photo that stays gone after a feed switch; a comment bar that a feed
 // switch closes; Popular paged to its end; the feed on a tablet with Popular and a photo's likers;
-// the home screen's photo strip opening the feed.
+// the home screen's photo strip opening the feed; the strip's week's top kept across launches.
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -15,6 +18,10 @@
 
 #include "CrmPeers.h"
 #include "ScriptRuns.h"
+#include "app/shell/KeptStripPage.h"
+#include "platform/base/Digest.h"
+#include "platform/base/Text.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -162,6 +169,64 @@ TEST(FeedEndToEnd, HomeStripOpensTheFeed) {
     EXPECT_NE(transcript.find("ImageView [Photo 101]", tapped), std::string::npos);
     EXPECT_NE(transcript.find("'feedButton'", tapped), std::string::npos);
     EXPECT_NE(feed.social.find("object/101"), std::string::npos) << tail(feed.social, 4000);
+}
+
+// The transcript's first screen: what the launch drew before its first command ran.
+std::string firstScreen(const std::string& transcript) {
+    return transcript.substr(0, transcript.find("\n> "));
+}
+
+// The week's top that the strip showed is kept: later launches draw it on their first screen,
+// after a kill too, and with the social store gone the first screen still shows it.
+TEST(FeedEndToEnd, TheStripsWeekTopIsKeptAcrossLaunchesAndAKill) {
+    const fs::path home = std::getenv("CORVANA_HOME");
+    testsupport::CrmPeers peers;
+    ASSERT_NO_FATAL_FAILURE(peers.start(home, testsupport::launchData() / "crm_settings.json"));
+    const fs::path quit = home.string() + "-quit.script";
+    std::ofstream(quit) << "quit\n";
+    auto launch = [&](const fs::path& script) {
+        testsupport::ScriptRun app;
+        app.environment = peers.environment;
+        app.run(home, script);
+        return firstScreen(app.transcript);
+    };
+    EXPECT_EQ(launch("strip_kept_first.script").find("[Photo 102]"), std::string::npos)
+        << "nothing kept before the peer's first answer";
+    // Photo 102 first, the thumbnail's cache file named by the digest of its address.
+    auto page = KeptStripPage::parse(readFile(home / "Library/Caches/HomeStrip.json"));
+    ASSERT_TRUE(page && !page->empty());
+    ASSERT_EQ(page->front().photoId, 102);
+    const std::string picture = base::text::hexEncode(base::sha256(page->front().thumbnailUrl));
+    const std::string cell = "DXSocialViewCell [Photo 102] (6,6 88x88)";
+    auto showsPicture = [&](const std::string& screen) {
+        const auto at = screen.find(cell);
+        return at != std::string::npos &&
+               screen.find("image=" + picture, at) < screen.find("DXSocialViewCell", at + 1);
+    };
+
+    // The next launch draws the kept page first; killed once the thumbnails have come.
+    const fs::path killedText = home.string() + "-strip_kept_killed.txt";
+    testsupport::Child killed({(testsupport::buildDir() / "corvana").string(), "--script",
+                               (testsupport::launchData() / "strip_kept_killed.script").string()},
+                              peers.environment, killedText);
+    ASSERT_TRUE(killed.started());
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (readFile(killedText).find("image=" + picture) == std::string::npos &&
+           std::chrono::steady_clock::now() < limit &&
+           !killed.waitFor(std::chrono::milliseconds(100)))
+        ;
+    const std::string shown = readFile(killedText);
+    EXPECT_NE(firstScreen(shown).find(cell), std::string::npos) << shown;
+    ASSERT_NE(shown.find("image=" + picture), std::string::npos) << shown;
+    killed.killWith(SIGKILL);
+
+    const std::string later = launch(quit);
+    EXPECT_TRUE(showsPicture(later)) << later;
+    // With the social store gone, the first screen still draws the kept page.
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(home.string() + "/Library/Caches/Social_v2.sqlite" + suffix);
+    const std::string withoutStore = launch(quit);
+    EXPECT_TRUE(showsPicture(withoutStore)) << withoutStore;
 }
 
 }  // namespace

@@ -1,10 +1,19 @@
 // The home screen's photo strip against the social servers peer and its seeded world.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "app/shell/DXSocialView.h"
+#include "app/shell/KeptStripPage.h"
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SharedSlot.h"
+#include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
@@ -33,12 +42,18 @@ class Recorder : public DXSocialViewDelegate {
 class PhotoStripFeed : public ::testing::Test {
   protected:
     void SetUp() override {
+        startPeer();
+        ASSERT_TRUE(QVSCoreData::setup().ok());
+        showStrip();
+    }
+    void startPeer() {
         base::RunLoop::main();
         static auto ca = peers::TestCertificateAuthority::create("Photo Strip Test CA");
         peer = peers::SocialPeer::start(ca);
         ASSERT_TRUE(peer);
         testsupport::useSocialPeer(*peer);
-        ASSERT_TRUE(QVSCoreData::setup().ok());
+    }
+    void showStrip() {
         ui::Device::current().setPhone(568);
         strip = DXSocialView::create({});
         auto screen = std::make_shared<ui::ViewController>();
@@ -60,6 +75,11 @@ class PhotoStripFeed : public ::testing::Test {
     }
     bool wait(const std::function<bool()>& done) {
         return base::RunLoop::main().runUntil(done, 20);
+    }
+    std::vector<int64_t> shownIds() const {
+        std::vector<int64_t> ids;
+        for (const auto& photo : strip->photos()) ids.push_back(photo->photoId());
+        return ids;
     }
 
     std::unique_ptr<peers::SocialPeer> peer;
@@ -168,9 +188,142 @@ TEST_F(PhotoStripFeed, AnEarlierLoadsLateReplyLeavesTheStripToTheLatest) {
     base::RunLoop::main().runUntil([] { return false; }, 0.5);
     const auto own = page(DXSocialView::kOwnFeedType);
     EXPECT_NE(own, page(DXSocialView::kWeekTopFeedType));
-    std::vector<int64_t> shown;
-    for (const auto& photo : strip->photos()) shown.push_back(photo->photoId());
-    EXPECT_EQ(shown, own);
+    EXPECT_EQ(shownIds(), own);
+}
+
+// The week's top page the strip showed last, kept beside the store: a launch draws it before the
+// social store opens.
+class PhotoStripKeptPage : public PhotoStripFeed {
+  protected:
+    void SetUp() override { startPeer(); }
+    static int64_t inode(const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? int64_t(info.st_ino) : -1;
+    }
+    bool askedForTheTop() const {
+        for (const auto& r : peer->requests())
+            if (r.path == "/api/v2/feed/top_week") return true;
+        return false;
+    }
+};
+
+TEST_F(PhotoStripKeptPage, ShowsBeforeTheStoreOpensAndTheStoresPageThenReplacesIt) {
+    // One photo's thumbnail is cached, the other's not; neither is in the store.
+    const std::string cached = peer->contentUrl("kept-1.png");
+    ASSERT_TRUE(base::files::createDirectories(
+                    base::files::join(base::files::cachesPath(), "QVSocial/images"))
+                    .ok());
+    auto png = gfx::Image::filled(gfx::Color(1, 0, 0), {8, 8})->pngData();
+    ASSERT_TRUE(png);
+    ASSERT_TRUE(base::writeFileAtomically(QVSAppManager::cachedImagePath(cached), *png).ok());
+    const std::string notCached = peer->contentUrl("kept-2.png");
+    peer->setContent("kept-2.png", std::string(png->begin(), png->end()), "image/png");
+    ASSERT_TRUE(KeptStripPage::write({{7001, cached}, {7002, notCached}}).ok());
+
+    showStrip();
+    strip->loadFeed();
+    EXPECT_EQ(shownIds(), (std::vector<int64_t>{7001, 7002}));
+    EXPECT_TRUE(strip->showsKeptPage());
+    EXPECT_FALSE(QVSCoreData::isStoreOpen());
+    EXPECT_FALSE(base::files::exists(QVSCoreData::objectStorePath()));
+    EXPECT_EQ(shownThumbnails(), 1);
+
+    // Once the first screen is up: the store's page (none yet), then the server's.
+    ASSERT_TRUE(wait([&] { return strip->photos().size() == 12; }));
+    EXPECT_FALSE(strip->showsKeptPage());
+    EXPECT_EQ(shownIds().front(), 102);
+    EXPECT_FALSE(base::files::exists(QVSAppManager::cachedImagePath(notCached)))
+        << "a kept cell asks for nothing";
+    auto kept = KeptStripPage::read();
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->size(), 12u);
+    EXPECT_EQ(kept->front().photoId, 102);
+    EXPECT_EQ(kept->front().thumbnailUrl,
+              QVSPhoto(QVSFeed::feedWithType(DXSocialView::kWeekTopFeedType, 0, std::nullopt,
+                                             DXSocialView::kPhotosCount)
+                           .sortedPhotos()
+                           .front())
+                  .thumbImage()
+                  .url());
+
+    // The same page again writes nothing; a tap on a kept photo names it.
+    const int64_t written = inode(KeptStripPage::path());
+    auto again = DXSocialView::create({});
+    again->loadFeed();
+    EXPECT_FALSE(again->showsKeptPage()) << "the store is open";
+    EXPECT_EQ(inode(KeptStripPage::path()), written);
+}
+
+TEST_F(PhotoStripKeptPage, APageThatCannotBeReadLeavesTheStripToTheStore) {
+    const std::string path = KeptStripPage::path();
+    ASSERT_TRUE(base::files::createDirectories(base::files::cachesPath()).ok());
+    const std::vector<std::pair<const char*, std::function<void()>>> damaged = {
+        {"not a page",
+         [&] { std::ofstream(path) << R"({"feed":"top_week","photos":[{"id":0}]})"; }},
+        {"past its cap",
+         [&] { std::ofstream(path) << std::string(KeptStripPage::kMaxBytes + 1, ' '); }},
+        {"a folder", [&] { ASSERT_TRUE(base::files::createDirectories(path).ok()); }},
+        {"a link", [&] { ASSERT_EQ(::symlink("/etc/hostname", path.c_str()), 0); }},
+    };
+    for (const auto& [what, make] : damaged) {
+        SCOPED_TRACE(what);
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+        make();
+        base::resetSharedObjects();
+        startPeer();
+        showStrip();
+        strip->loadFeed();
+        EXPECT_FALSE(strip->showsKeptPage());
+        EXPECT_TRUE(QVSCoreData::isStoreOpen());
+    }
+}
+
+TEST_F(PhotoStripKeptPage, ATapOnAKeptPhotoNamesIt) {
+    ASSERT_TRUE(KeptStripPage::write({{7001, ""}, {7002, ""}}).ok());
+    peer->hold("feed/top_week");
+    showStrip();
+    strip->loadFeed();
+    ASSERT_TRUE(strip->showsKeptPage());
+    ASSERT_TRUE(driver.tap("Photo 7002"));
+    EXPECT_EQ(recorder->photoIds, std::vector<int64_t>{7002});
+}
+
+TEST(KeptStripPageText, OnlyAWeeksTopPageOfValidPhotosIsAPage) {
+    const std::string longUrl(KeptStripPage::kMaxUrlBytes + 1, 'u');
+    std::string thirteen = R"({"feed":"top_week","photos":[)";
+    for (int i = 1; i <= 13; ++i)
+        thirteen +=
+            std::string(i > 1 ? "," : "") + R"({"id":)" + std::to_string(i) + R"(,"thumbnail":""})";
+    thirteen += "]}";
+    const struct {
+        std::string text;
+        bool isPage;
+    } cases[] = {
+        {R"({"feed":"top_week","photos":[{"id":5,"thumbnail":"http://a/5.jpg"}]})", true},
+        {R"({"feed":"top_week","photos":[]})", true},
+        {R"({"feed":"top_week","photos":[{"id":5,"thumbnail":""}],"more":1})", true},
+        {R"({"feed":"own","photos":[]})", false},
+        {R"({"photos":[]})", false},
+        {R"({"feed":"top_week","photos":{}})", false},
+        {R"({"feed":"top_week","photos":[{"id":0,"thumbnail":""}]})", false},
+        {R"({"feed":"top_week","photos":[{"id":-3,"thumbnail":""}]})", false},
+        {R"({"feed":"top_week","photos":[{"id":5.5,"thumbnail":""}]})", false},
+        {R"({"feed":"top_week","photos":[{"id":"5","thumbnail":""}]})", false},
+        {R"({"feed":"top_week","photos":[{"id":5}]})", false},
+        {R"({"feed":"top_week","photos":[{"id":5,"thumbnail":null}]})", false},
+        {R"({"feed":"top_week","photos":[{"id":5,"thumbnail":")" + longUrl + R"("}]})", false},
+        {thirteen, false},
+        {"[]", false},
+        {"", false},
+        {R"({"feed":"top_week","photos":[)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 120));
+        auto page = KeptStripPage::parse(c.text);
+        EXPECT_EQ(page.has_value(), c.isPage);
+        if (page) EXPECT_EQ(KeptStripPage::parse(KeptStripPage::text(*page)), page);
+    }
 }
 
 }  // namespace
