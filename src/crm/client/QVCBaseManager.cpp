@@ -62,7 +62,10 @@ void QVCBaseManager::setupWithAppId(const std::string& appId) {
     appId_ = appId;
     auto crm = QVCRM::sharedInstance();
     crm->setAppId(appId);
-    crm->user().language = QVLocalization::applicationLanguage();
+    if (auto language = QVLocalization::applicationLanguage(); crm->user().language != language) {
+        crm->user().language = std::move(language);
+        crm->userOrPlatformChanged();
+    }
     currency_ = "USD";
     requiredNotificationTypes_ = 0;
     QVCSettingFiles::removePartialDownloads();  // what a process that ended mid-download left

@@ -268,6 +268,7 @@ std::optional<Link> QVCRM::reauthorizeRun() {
 
 std::optional<Link> QVCRM::reauthorizeTask() {
     credentials_.customerId.reset();
+    unsavedPieces_ |= kCredentialsPiece;  // written with the next save
     sessionId_.reset();
     if (!authorizeBlock_ && credentials_.loginMode && credentials_.login) {
         // Logs in again with whatever the credentials hold when it runs.
@@ -406,7 +407,7 @@ bool QVCRM::storeSession(const std::shared_ptr<RXResponse>& response) {
         credentials_.login = login->login;
     }
     sessionId_ = *session;
-    scheduleArchive();
+    scheduleArchive(kCredentialsPiece);
     return true;
 }
 
@@ -453,7 +454,7 @@ void QVCRM::processResponse(const std::shared_ptr<RXResponse>& response) {
 
 void QVCRM::setSettings(std::optional<Settings> settings) {
     settings_ = std::move(settings);
-    scheduleArchive();
+    scheduleArchive(kSettingsPiece);
 }
 
 // ---- queues
@@ -463,12 +464,14 @@ void QVCRM::boundQueues() {
     if (events_.size() > kMaxQueuedEvents) {
         auto drop = events_.size() - kMaxQueuedEvents;
         events_.erase(events_.begin(), events_.begin() + std::ptrdiff_t(drop));
+        unsavedPieces_ |= kEventsPiece;
         BASE_LOG(base::log::Level::Warning, kCRMLogContext,
                  "CRM event queue full: dropped the oldest {} events", drop);
     }
     if (operations_.size() > kMaxQueuedOperations) {
         auto drop = operations_.size() - kMaxQueuedOperations;
         operations_.erase(operations_.begin(), operations_.begin() + std::ptrdiff_t(drop));
+        unsavedPieces_ |= kOperationsPiece;
         BASE_LOG(base::log::Level::Warning, kCRMLogContext,
                  "CRM operation queue full: dropped the oldest {} operations", drop);
     }
@@ -486,7 +489,7 @@ void QVCRM::trackEvent(std::uint64_t eventId, const std::optional<std::string>& 
     event->setParams(std::move(list));
     events_.push_back(event);
     boundQueues();
-    scheduleArchive();
+    scheduleArchive(kEventsPiece);
     chainWithContinuationBlock([](const Link& previous) { return previous; });
 }
 
@@ -502,7 +505,7 @@ void QVCRM::performUserAttributeOperations(std::vector<QVCUserAttributeOperation
     for (auto& operation : operations)
         operations_.push_back({nextOperationSeq_++, std::move(operation)});
     boundQueues();
-    if (!operations.empty()) scheduleArchive();
+    if (!operations.empty()) scheduleArchive(kOperationsPiece);
     performUserAttributeOperationWithCompletion(std::move(completion));
 }
 
@@ -554,7 +557,7 @@ std::optional<Link> QVCRM::updateUserAttributesTask() {
     return task->then(base::bindWeak(this, [sent, finish](QVCRM& self) {
         std::erase_if(self.operations_,
                       [&](const QueuedOperation& q) { return sent.count(q.seq) > 0; });
-        self.scheduleArchive();
+        self.scheduleArchive(kOperationsPiece);
         finish();
     }));
 }
@@ -589,7 +592,7 @@ std::optional<Link> QVCRM::sendEventsTask() {
                 std::erase_if(me.events_, [&](const auto& e) {
                     return std::find(group.begin(), group.end(), e) != group.end();
                 });
-                me.scheduleArchive();
+                me.scheduleArchive(kEventsPiece);
             }));
         }));
     }

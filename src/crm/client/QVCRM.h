@@ -66,7 +66,7 @@ class QVCRM : public std::enable_shared_from_this<QVCRM> {
     void setInstallTime(std::optional<double> seconds) { installTime_ = seconds; }
     QVCUser& user() { return user_; }
     QVCPlatform& platform() { return platform_; }
-    void userOrPlatformChanged() { scheduleArchive(); }
+    void userOrPlatformChanged() { scheduleArchive(kUserPiece | kPlatformPiece); }
 
     // Device authorization (mode "device"): a sign-up when nothing or another login is stored,
     // else a login; nothing when a user login is stored. `isSignUp` tells which. Neither
@@ -129,6 +129,7 @@ class QVCRM : public std::enable_shared_from_this<QVCRM> {
     // ---- saved state: Library/qvcrm/qvcrm-<piece>.bin
     static std::optional<std::string> rootDirectory();
     static std::optional<std::string> filePathForData(const std::string& piece);
+    // Writes every piece (a piece the file already holds is left as it is).
     void archive();
     void unarchive();
     bool isReauthorizing() const { return reauthorizing_; }
@@ -136,6 +137,17 @@ class QVCRM : public std::enable_shared_from_this<QVCRM> {
     bool hasPingTimer() const { return static_cast<bool>(pingTimer_); }
 
   private:
+    // The pieces of the saved state. A save scheduled by a change writes the pieces changed
+    // since the last save, and those that were missing or unreadable when loaded.
+    enum SavedPiece : unsigned {
+        kCredentialsPiece = 1u << 0,
+        kOperationsPiece = 1u << 1,
+        kEventsPiece = 1u << 2,
+        kUserPiece = 1u << 3,
+        kPlatformPiece = 1u << 4,
+        kSettingsPiece = 1u << 5,
+        kAllPieces = (1u << 6) - 1,
+    };
     struct QueuedOperation {
         std::uint64_t seq = 0;
         QVCUserAttributeOperation operation;
@@ -164,7 +176,8 @@ class QVCRM : public std::enable_shared_from_this<QVCRM> {
     void scheduleRetry();
     bool storeSession(const std::shared_ptr<RXResponse>& response);
     void performUserAttributeOperationWithCompletion(std::function<void()> completion);
-    void scheduleArchive();
+    void scheduleArchive(unsigned pieces);
+    void archivePieces(unsigned pieces);
     void onDidEnterBackground();
 
     std::optional<std::string> sessionId_;
@@ -193,6 +206,7 @@ class QVCRM : public std::enable_shared_from_this<QVCRM> {
     bool sending_ = false;
     double retryDelay_ = kFirstRetryDelay;
     bool archiveScheduled_ = false;
+    unsigned unsavedPieces_ = 0;
     std::shared_ptr<RXMessageDispatcher> dispatcher_;
 
     base::Subscription pingTimer_;

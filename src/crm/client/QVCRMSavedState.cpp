@@ -99,48 +99,68 @@ std::optional<std::string> QVCRM::filePathForData(const std::string& piece) {
     return piecePath(*root, piece);
 }
 
-void QVCRM::scheduleArchive() {
+void QVCRM::scheduleArchive(unsigned pieces) {
+    unsavedPieces_ |= pieces;
     if (archiveScheduled_) return;
     archiveScheduled_ = true;
     // Changes of one loop turn are written together, before the next turn's work.
-    base::RunLoop::main().post(base::bindWeak(this, [](QVCRM& self) { self.archive(); }));
+    base::RunLoop::main().post(
+        base::bindWeak(this, [](QVCRM& self) { self.archivePieces(self.unsavedPieces_); }));
 }
 
 void QVCRM::archive() {
+    archivePieces(kAllPieces);
+}
+
+void QVCRM::archivePieces(unsigned pieces) {
     archiveScheduled_ = false;
+    unsavedPieces_ &= ~pieces;
     // The folder is made, or found, once for all the pieces.
     const auto root = rootDirectory();
     PieceWriter writer(root);
-    writer.add("credentials", credentials_.archive(), "credentials");
-    base::Array operations;
-    for (const auto& queued : operations_) operations.push_back(queued.operation.archive());
+    if (pieces & kCredentialsPiece)
+        writer.add("credentials", credentials_.archive(), "credentials");
     // The queues change at every launch (so each is swapped with its spare); lost to a system
     // crash they only lose what was queued.
-    writer.add("actions", itemsRecord(std::move(operations)), "operations",
-               base::FileSync::Unsynced, base::FileSlot::Spare);
-    base::Array events;
-    for (const auto& event : events_) events.push_back(event->archive());
-    writer.add("events", itemsRecord(std::move(events)), "events", base::FileSync::Unsynced,
-               base::FileSlot::Spare);
-    writer.add("user", user_.archive(), "user");
-    writer.add("platform", platform_.archive(), "platform");
-    if (settings_) {
-        base::Dictionary settings;
-        for (const auto& [id, setting] : *settings_) settings[id] = setting->archive();
-        writer.add("settings", settings, "settings");
-    } else if (root && base::files::exists(piecePath(*root, "settings"))) {
-        (void)base::files::remove(piecePath(*root, "settings"));
+    if (pieces & kOperationsPiece) {
+        base::Array operations;
+        for (const auto& queued : operations_) operations.push_back(queued.operation.archive());
+        writer.add("actions", itemsRecord(std::move(operations)), "operations",
+                   base::FileSync::Unsynced, base::FileSlot::Spare);
+    }
+    if (pieces & kEventsPiece) {
+        base::Array events;
+        for (const auto& event : events_) events.push_back(event->archive());
+        writer.add("events", itemsRecord(std::move(events)), "events", base::FileSync::Unsynced,
+                   base::FileSlot::Spare);
+    }
+    if (pieces & kUserPiece) writer.add("user", user_.archive(), "user");
+    if (pieces & kPlatformPiece) writer.add("platform", platform_.archive(), "platform");
+    if (pieces & kSettingsPiece) {
+        if (settings_) {
+            base::Dictionary settings;
+            for (const auto& [id, setting] : *settings_) settings[id] = setting->archive();
+            writer.add("settings", settings, "settings");
+        } else if (root && base::files::exists(piecePath(*root, "settings"))) {
+            (void)base::files::remove(piecePath(*root, "settings"));
+        }
     }
     writer.write();
 }
 
 void QVCRM::unarchive() {
     const auto root = rootDirectory();
-    if (auto record = readPiece(root, "credentials", "credentials"))
+    // A piece missing or unreadable is written whole by the next save.
+    auto load = [this, &root](const char* piece, const char* what, unsigned bit) {
+        auto record = readPiece(root, piece, what);
+        if (!record) unsavedPieces_ |= bit;
+        return record;
+    };
+    if (auto record = load("credentials", "credentials", kCredentialsPiece))
         credentials_ = QVCCredentials::fromArchive(*record);
     // The queue files stay until a later write replaces them: a crash before then keeps them.
     operations_.clear();
-    if (auto record = readPiece(root, "actions", "operations")) {
+    if (auto record = load("actions", "operations", kOperationsPiece)) {
         if (auto items = base::ArchiveReader(*record).array(kItemsKey)) {
             for (const auto& item : *items) {
                 const base::Dictionary* dict = item.getDictionary();
@@ -151,7 +171,7 @@ void QVCRM::unarchive() {
         }
     }
     events_.clear();
-    if (auto record = readPiece(root, "events", "events")) {
+    if (auto record = load("events", "events", kEventsPiece)) {
         if (auto items = base::ArchiveReader(*record).array(kItemsKey)) {
             events_.reserve(items->size());
             for (const auto& item : *items) {
@@ -163,10 +183,10 @@ void QVCRM::unarchive() {
         }
     }
     boundQueues();  // a file written by a build without limits
-    if (auto record = readPiece(root, "user", "user")) user_ = QVCUser::fromArchive(*record);
-    if (auto record = readPiece(root, "platform", "platform"))
+    if (auto record = load("user", "user", kUserPiece)) user_ = QVCUser::fromArchive(*record);
+    if (auto record = load("platform", "platform", kPlatformPiece))
         platform_ = QVCPlatform::fromArchive(*record);
-    if (auto record = readPiece(root, "settings", "settings")) {
+    if (auto record = load("settings", "settings", kSettingsPiece)) {
         Settings settings;
         for (const auto& [id, value] : *record) {
             const base::Dictionary* dict = value.getDictionary();

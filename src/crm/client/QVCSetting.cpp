@@ -34,12 +34,13 @@ void QVCSetting::setValue(base::Value v) {
     hasValue_ = true;
 }
 
-std::string QVCSetting::type() const {
+const std::string& QVCSetting::type() const {
+    static const std::string kNone;
     if (!type_.empty() && type_ != "default") return type_;
-    // Read in place: a copy of a large value for every handler would cost more than the pass.
+    // Read in place: every handler asks, and a copy for each would cost more than the pass.
     if (const base::Value* t = decodedValue().find("type"); t && t->isString())
         return *t->getString();
-    return {};
+    return kNone;
 }
 
 void QVCSetting::setParam(std::optional<std::int32_t> v) {

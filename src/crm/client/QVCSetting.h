@@ -37,7 +37,7 @@ class QVCSetting {
     void setValue(base::Value v);
 
     // The record's own type unless it is empty or "default"; then the value's member "type".
-    std::string type() const;
+    const std::string& type() const;
     const std::string& ownType() const { return type_; }
     void setType(std::string v) { type_ = std::move(v); }
 

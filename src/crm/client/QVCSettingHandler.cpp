@@ -20,7 +20,7 @@ void QVCSettingHandler::handleSettings(const std::vector<QVCSettingPtr>& records
     std::vector<QVCSettingPtr> matching;
     for (const auto& r : records) {
         if (!r) continue;
-        const std::string type = r->type();
+        const std::string& type = r->type();
         if (std::find(settingTypes_.begin(), settingTypes_.end(), type) != settingTypes_.end())
             matching.push_back(r);
     }

@@ -486,6 +486,28 @@ TEST_F(QVCRMTest, DamagedUserFileGivesAFreshUserAndTheOthersLoad) {
     loop().advance(31);  // the unanswered requests time out and let go of the client
 }
 
+// A save after a change writes what changed; a piece that was damaged when loaded is written
+// again by the next save, whatever it was for.
+TEST_F(QVCRMTest, ADamagedPieceIsWrittenAgainByTheNextSave) {
+    authorizeDevice();
+    crm->user().nick = "ann";
+    crm->userOrPlatformChanged();
+    loop().runPending();
+    const std::string user = *QVCRM::filePathForData("user");
+    std::ofstream(user, std::ios::trunc) << "not an archive";
+
+    auto again = QVCRM::create();
+    EXPECT_EQ(again->user().nick, "");
+    again->trackEvent(5, std::nullopt, base::Dictionary{});
+    loop().runPending();
+    EXPECT_TRUE(static_cast<bool>(base::readArchive(user)));
+
+    auto third = QVCRM::create();
+    EXPECT_EQ(third->credentials().login, "dev-1");
+    ASSERT_EQ(third->events().size(), 1u);
+    EXPECT_EQ(third->events()[0]->eventId(), 5u);
+}
+
 // The CRM client's log lines.
 class CrmClientLines : public base::log::Sink {
   public:
