@@ -1,7 +1,6 @@
 #include "app/shell/DXSocialView.h"
 
 #include "app/core/DXEventTracker.h"
-#include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Once.h"
@@ -29,8 +28,8 @@ gfx::Color thumbnailBackground() {
 
 // The thumbnail's file in the picture cache, when it is there.
 std::shared_ptr<gfx::Image> thumbnailFile(const std::string& url) {
-    const std::string path = QVSAppManager::cachedImagePath(url);
-    return base::files::exists(path) ? gfx::Image::fromFile(path) : nullptr;
+    auto path = QVSAppManager::cachedImageFile(url);
+    return path ? gfx::Image::fromFile(*path) : nullptr;
 }
 
 }  // namespace

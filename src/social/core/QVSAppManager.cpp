@@ -614,6 +614,12 @@ std::string QVSAppManager::cachedImagePath(const std::string& url) {
     return base::files::join(folder, base::text::hexEncode(digest));
 }
 
+std::optional<std::string> QVSAppManager::cachedImageFile(const std::string& url) {
+    if (url.empty()) return std::nullopt;
+    std::string path = cachedImagePath(url);
+    return base::files::exists(path) ? std::optional<std::string>(std::move(path)) : std::nullopt;
+}
+
 void QVSAppManager::loadImageWithUrl(const std::string& url, ErrorCompletion completion) {
     BASE_DCHECK_MAIN_THREAD();
     // The client's jar gives the sign-in server's cookies to that server alone, pictures included.

@@ -147,6 +147,8 @@ class QVSAppManager : public std::enable_shared_from_this<QVSAppManager> {
     void loadImageWithUrl(const std::string& url, ErrorCompletion completion);
     // Caches/QVSocial/images/<SHA-256 of the whole URL>: no URL can name another file.
     static std::string cachedImagePath(const std::string& url);
+    // That file, when it has been downloaded; none for an empty URL.
+    static std::optional<std::string> cachedImageFile(const std::string& url);
 
     // Photo upload state; a new delegate of a running upload hears it started.
     void setUploadDelegate(const std::shared_ptr<PhotoUploadDelegate>& delegate);

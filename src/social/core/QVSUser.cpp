@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "platform/base/Bundle.h"
-#include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
@@ -184,10 +183,7 @@ void sendFollow(const char* routeName, const QVSUser& user, QVSUser::ErrorComple
 }  // namespace
 
 std::optional<std::string> QVSUser::localPicturePath() const {
-    std::string url = pictureUrl();
-    if (url.empty()) return std::nullopt;
-    std::string path = QVSAppManager::cachedImagePath(url);
-    return base::files::exists(path) ? std::optional<std::string>(path) : std::nullopt;
+    return QVSAppManager::cachedImageFile(pictureUrl());
 }
 
 void QVSUser::loadPictureWithCompletion(ErrorCompletion completion) const {

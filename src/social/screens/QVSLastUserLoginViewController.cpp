@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/base/Files.h"
 #include "platform/base/Format.h"
 #include "platform/base/Text.h"
 #include "platform/base/ThreadCheck.h"
@@ -59,10 +58,8 @@ void QVSLastUserLoginViewController::viewDidLoad() {
 }
 
 void QVSLastUserLoginViewController::updateProfileImage() {
-    if (!userInfo_.photoUrl.empty()) {
-        auto path = QVSAppManager::cachedImagePath(userInfo_.photoUrl);
-        if (base::files::exists(path)) userImage_->setImage(gfx::Image::fromFile(path));
-    }
+    if (auto path = QVSAppManager::cachedImageFile(userInfo_.photoUrl))
+        userImage_->setImage(gfx::Image::fromFile(*path));
     userImage_->setStyleClass(kUserImageClass);
     ui::Stylesheet::shared().apply(*userImage_, kUserImageClass);
 }
