@@ -80,6 +80,8 @@ std::shared_ptr<store::Context> WorkoutDatabase::managedObjectContext() {
 }
 
 bool WorkoutDatabase::saveContext() {
+    // A store nobody opened holds no changes: a save does not open it.
+    if (!context_ && !storeTried_) return true;
     auto context = managedObjectContext();
     if (!context) return false;
     if (!context->hasChanges()) return true;

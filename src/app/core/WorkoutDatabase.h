@@ -28,8 +28,8 @@ class WorkoutDatabase {
     // Null when there is no store.
     std::shared_ptr<store::Context> managedObjectContext();
 
-    // Saves pending changes; false when there is no store or the save failed. A failure is
-    // logged and the changes stay.
+    // Saves pending changes (none while the store was never opened); false when there is no
+    // store or the save failed. A failure is logged and the changes stay.
     bool saveContext();
     // True while nothing can be written: no store could be opened, or the last save failed (a
     // full disk). A later save that succeeds has written what was pending.
@@ -40,6 +40,8 @@ class WorkoutDatabase {
     // True when the store file or its folder belongs to another user: it is left as it is, and
     // the workouts of this run are kept in memory only.
     bool storeKeptInMemory() const { return storeKeptInMemory_; }
+    // True once the store was asked for (opened, or tried and failed).
+    bool storeOpened() const { return storeTried_; }
     // Replaces the store file with an empty store. The context forgets its objects too, since
     // the empty store hands out identities afresh.
     void clearAllData();

@@ -39,6 +39,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/URLCache.h"
 #include "platform/svc/CrashReportService.h"
@@ -131,6 +132,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application& app,
     AchivementInitialization::install();  // before the database is first filled
     AppSettings::setAlertPresenter(&AppSettings::showAlertView);
 
+    std::optional<std::vector<KeptWorkout>> keptTiles;
     if (markLaunch()) {
         std::string language = systemLanguage();
         AppSettings::setCurrentLanguage(language);
@@ -144,7 +146,9 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application& app,
         AppSettings::setBIsBaseTrainingFirstLaunch(true);
         app.setApplicationIconBadgeNumber(0);
     } else {
-        Model::instance()->seedCatalogueIfMissing();  // a store set aside or never filled
+        // With the tiles the last run listed, the store is checked once the first screen is up.
+        keptTiles = KeptWorkoutList::read();
+        if (!keptTiles) Model::instance()->seedCatalogueIfMissing();  // set aside or never filled
         std::string code = Model::instance()->localizatedDownloadedLink();
         DXULocalizationManager::shared()->switchLanguage(code);
         QVSLocalizer::localizer()->reloadBundleWithLanguage(code);
@@ -163,15 +167,28 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application& app,
 
     setupAppWithLaunchOptions(options);
     processApplicationRun();
-    DXWorkoutsManager::shared()->updateWorkoutsToShow();
+    showWorkouts(keptTiles);
     setupUI();
-    warnWhenTheStoreCannotBeWritten();
+    if (!keptTiles) warnWhenTheStoreCannotBeWritten();
 
     net::URLCache::setSharedURLCache(std::make_shared<net::URLCache>(
         net::URLCache::kDefaultMemoryCapacity, net::URLCache::kDefaultDiskCapacity,
         net::URLCache::kDefaultDiskPath));
     DXEventTracker::trackAction(kAppStartedEvent);
     return true;
+}
+
+void AppDelegate::showWorkouts(const std::optional<std::vector<KeptWorkout>>& kept) {
+    if (!kept) {
+        DXWorkoutsManager::shared()->updateWorkoutsToShow();
+        return;
+    }
+    DXWorkoutsManager::showKept(*kept);
+    ui::Application::shared().afterFirstScreen(base::bindWeak(this, [](AppDelegate& me) {
+        Model::instance()->seedCatalogueIfMissing();
+        DXWorkoutsManager::shared()->updateWorkoutsToShow();
+        me.warnWhenTheStoreCannotBeWritten();
+    }));
 }
 
 void AppDelegate::warnWhenTheStoreCannotBeWritten() {

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "app/workouts/KeptWorkoutList.h"
 
 #include "platform/base/Subscription.h"
 #include "platform/base/Value.h"
@@ -102,6 +106,9 @@ class AppDelegate : public ui::ApplicationDelegate,
     // When the workout database could not be written at launch (a full disk), an alert says so:
     // the catalogue may be missing and nothing done now is kept. When the one found was damaged
     // or unreadable and a new one took its place, another alert says that something went wrong.
+    // The home's tiles: from the list the last run kept (the store checked once the first screen
+    // is up), else from the store now.
+    void showWorkouts(const std::optional<std::vector<KeptWorkout>>& kept);
     void warnWhenTheStoreCannotBeWritten();
 
   private:

@@ -1,6 +1,6 @@
 #include "app/shell/KeptStripPage.h"
 
-#include "platform/base/AtomicFile.h"
+#include "app/core/KeptFile.h"
 #include "platform/base/Files.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
@@ -53,20 +53,13 @@ std::string KeptStripPage::text(const std::vector<KeptStripPhoto>& photos) {
 }
 
 std::optional<std::vector<KeptStripPhoto>> KeptStripPage::read() {
-    auto text =
-        base::readTextFile(path(), base::FileLock::None, base::FileLinks::Refuse, kMaxBytes);
-    if (!text.ok()) {
-        const base::Error& error = text.error();
-        if (error.domain() != base::kBaseErrorDomain || error.code() != base::kFileNotFoundError)
-            LOG_WARNING("home strip: the kept page is not used: {}", error.description());
-        return std::nullopt;
-    }
+    auto text = keptfile::read(path(), kMaxBytes, "home strip");
+    if (!text) return std::nullopt;
     auto page = parse(*text);
     if (!page) LOG_WARNING("home strip: the kept page is damaged and not used");
     return page;
 }
 
 base::Status KeptStripPage::write(const std::vector<KeptStripPhoto>& photos) {
-    // A cache: losing it to a crash only costs the next launch a read of the store.
-    return base::writeFileAtomically(path(), text(photos), -1, base::FileSync::Unsynced);
+    return keptfile::write(path(), text(photos));
 }

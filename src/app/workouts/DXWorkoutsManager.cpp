@@ -6,6 +6,7 @@
 #include "app/core/DXQVCManager.h"
 #include "app/core/DXWorkoutPackageSetting.h"
 #include "app/core/Model.h"
+#include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
@@ -30,6 +31,23 @@ void DXWorkoutsManager::resetShared() {
     slot().reset();
 }
 
+void DXWorkoutsManager::showKept(const std::vector<KeptWorkout>& kept) {
+    auto manager = std::make_shared<DXWorkoutsManager>();
+    for (const auto& w : kept) {
+        if (w.groupId == WorkoutInfo::kMoreAppsId)
+            manager->workoutsToShow_.push_back(WorkoutInfo::moreApps());
+        else if (w.groupId == WorkoutInfo::kComingSoonId)
+            manager->workoutsToShow_.push_back(WorkoutInfo::comingSoon());
+        else
+            manager->workoutsToShow_.push_back(
+                WorkoutInfo::unread(w.title, w.pictureId, w.groupId));
+    }
+    manager->kept_ = kept;
+    manager->showsKept_ = true;
+    manager->subscribe();
+    slot().set(std::move(manager));
+}
+
 DXWorkoutsManager::DXWorkoutsManager() = default;
 
 DXWorkoutsManager::~DXWorkoutsManager() = default;
@@ -39,9 +57,8 @@ void DXWorkoutsManager::subscribe() {
     settingsUpdated_ =
         center.addObserver(QVCSettingsDidUpdateNotification,
                            [this](const base::Notification&) { crmSettingsUpdated(); });
-    languageChanged_ =
-        center.addObserver(kDXLanguageChangedNotification,
-                           [this](const base::Notification&) { updateWorkoutsToShow(); });
+    languageChanged_ = center.addObserver(kDXLanguageChangedNotification,
+                                          [this](const base::Notification&) { changed(); });
 }
 
 void DXWorkoutsManager::unsubscribe() {
@@ -83,7 +100,31 @@ void DXWorkoutsManager::resetWorkoutsToShow() {
     std::stable_sort(list.begin(), list.end(),
                      [](const auto& a, const auto& b) { return a->groupId() < b->groupId(); });
     workoutsToShow_ = std::move(list);
+    showsKept_ = false;
     isUpdating_ = false;
+    keep();
+}
+
+void DXWorkoutsManager::keep() {
+    std::vector<KeptWorkout> list;
+    list.reserve(workoutsToShow_.size());
+    for (const auto& w : workoutsToShow_) {
+        if (w->isSpecial())
+            list.push_back({w->groupId(), {}, {}});  // its title follows the language
+        else
+            list.push_back({w->groupId(), w->title(), w->previewImageId()});
+    }
+    if (!kept_) kept_ = KeptWorkoutList::read();
+    if (kept_ && *kept_ == list) return;
+    // A list that cannot be kept only costs the next launch a read of the store.
+    if (auto written = KeptWorkoutList::write(list); !written)
+        LOG_WARNING("home workouts: the list is not kept: {}", written.error().description());
+    kept_ = std::move(list);
+}
+
+void DXWorkoutsManager::changed() {
+    // The kept list is rebuilt once the first screen is up, with whatever changed until then.
+    if (!showsKept_) updateWorkoutsToShow();
 }
 
 void DXWorkoutsManager::updateWorkoutsToShow() {

@@ -27,6 +27,13 @@ std::shared_ptr<WorkoutInfo> WorkoutInfo::comingSoon() {
         kComingSoonId);
 }
 
+std::shared_ptr<WorkoutInfo> WorkoutInfo::unread(std::string title, std::string previewImageId,
+                                                 std::uint32_t groupId) {
+    auto info = std::make_shared<WorkoutInfo>(std::move(title), std::move(previewImageId), groupId);
+    info->special_ = false;
+    return info;
+}
+
 RealtimeLessonsGroup WorkoutInfo::realtimeLessonsGroup() const {
     if (special_) return RealtimeLessonsGroup();
     const auto& o = group_.object();

@@ -19,6 +19,10 @@ class WorkoutInfo {
 
     static std::shared_ptr<WorkoutInfo> moreApps();
     static std::shared_ptr<WorkoutInfo> comingSoon();
+    // A workout listed without its record (the tiles a launch kept): the record is looked up by
+    // group id when first asked for.
+    static std::shared_ptr<WorkoutInfo> unread(std::string title, std::string previewImageId,
+                                               std::uint32_t groupId);
 
     // The workout; empty for the special entries.
     RealtimeLessonsGroup realtimeLessonsGroup() const;

@@ -31,7 +31,9 @@
 #include "app/shell/menu/LeftViewController_iPhone.h"
 #include "app/workouts/DXMainViewController.h"
 #include "app/workouts/DXWorkoutsManager.h"
+#include "app/workouts/KeptWorkoutList.h"
 #include "app/workouts/RealtimeLessonsGroupViewController.h"
+#include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
@@ -369,6 +371,35 @@ TEST_F(Launch, ALaterLaunchOfTheSameVersionFiresNoTrigger) {
     ASSERT_TRUE(Application::shared().keyWindow());
 }
 
+// A later launch draws the home's tiles from the list the last run kept and opens the workout
+// store only once the first screen is up; without a kept list it reads the store first.
+TEST_F(Launch, ALaterLaunchDrawsTheKeptTilesAndReadsTheStoreOnceTheFirstScreenIsUp) {
+    launch();
+    auto title = ui::TestDriver().find<ui::Label>("workoutTitleLabel");
+    ASSERT_TRUE(title);
+    const std::string firstWorkout = title->text();
+    ASSERT_TRUE(KeptWorkoutList::read());
+
+    nextProcess();
+    launch();
+    EXPECT_FALSE(WorkoutDatabase::shared()->storeOpened());
+    EXPECT_TRUE(DXWorkoutsManager::shared()->showsKeptList());
+    auto shown = ui::TestDriver().find<ui::Label>("workoutTitleLabel");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text(), firstWorkout);
+    base::RunLoop::main().runPending();
+    EXPECT_TRUE(WorkoutDatabase::shared()->storeOpened());
+    EXPECT_FALSE(DXWorkoutsManager::shared()->showsKeptList());
+    EXPECT_EQ(ui::TestDriver().find<ui::Label>("workoutTitleLabel")->text(), firstWorkout);
+
+    nextProcess();
+    ASSERT_TRUE(base::files::removeAll(KeptWorkoutList::path()).ok());
+    launch();
+    EXPECT_TRUE(WorkoutDatabase::shared()->storeOpened());
+    EXPECT_FALSE(DXWorkoutsManager::shared()->showsKeptList());
+    EXPECT_EQ(ui::TestDriver().find<ui::Label>("workoutTitleLabel")->text(), firstWorkout);
+}
+
 TEST_F(Launch, BecomingActiveCountsARunOnlyAfterTheQuietPeriod) {
     launch();
     base::RunLoop::main().runPending();
@@ -679,6 +710,7 @@ TEST_F(Launch, AStoreThatCannotBeWrittenIsToldAndTheNextLaunchWithRoomIsNormal) 
 
     nextProcess();
     launch();
+    base::RunLoop::main().runPending();  // the store is read once the first screen is up
     EXPECT_FALSE(WorkoutDatabase::shared()->writesFailing());
     EXPECT_FALSE(RealtimeLessonsGroup::allObjects().empty());
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
@@ -754,6 +786,7 @@ TEST_F(Launch, AStoreThatCannotBeOpenedIsSetAsideAndTheHomeScreenShowsTheWorkout
         {
             testsupport::WithoutReadOverride asItsUser;
             launch();
+            base::RunLoop::main().runPending();  // the store is read once the first screen is up
         }
         auto alerts = ui::AlertView::visibleAlerts();
         ASSERT_EQ(alerts.size(), 1u);
@@ -789,6 +822,7 @@ TEST_F(Launch, AnotherUsersStoreIsLeftAsItIsAndTheWorkoutsShowFromMemory) {
     struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
     launch();
+    base::RunLoop::main().runPending();  // the store is read once the first screen is up
     auto alerts = ui::AlertView::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts.front()->message(), DXULocalizationManager::shared()->localizedStringForKey(
