@@ -171,24 +171,18 @@ TEST(FeedEndToEnd, HomeStripOpensTheFeed) {
     EXPECT_NE(feed.social.find("object/101"), std::string::npos) << tail(feed.social, 4000);
 }
 
-// The transcript's first screen: what the launch drew before its first command ran.
-std::string firstScreen(const std::string& transcript) {
-    return transcript.substr(0, transcript.find("\n> "));
-}
-
 // The week's top that the strip showed is kept: later launches draw it on their first screen,
 // after a kill too, and with the social store gone the first screen still shows it.
 TEST(FeedEndToEnd, TheStripsWeekTopIsKeptAcrossLaunchesAndAKill) {
     const fs::path home = std::getenv("CORVANA_HOME");
     testsupport::CrmPeers peers;
     ASSERT_NO_FATAL_FAILURE(peers.start(home, testsupport::launchData() / "crm_settings.json"));
-    const fs::path quit = home.string() + "-quit.script";
-    std::ofstream(quit) << "quit\n";
+    const fs::path quit = testsupport::quitScript(home);
     auto launch = [&](const fs::path& script) {
         testsupport::ScriptRun app;
         app.environment = peers.environment;
         app.run(home, script);
-        return firstScreen(app.transcript);
+        return testsupport::firstScreen(app.transcript);
     };
     EXPECT_EQ(launch("strip_kept_first.script").find("[Photo 102]"), std::string::npos)
         << "nothing kept before the peer's first answer";
@@ -216,7 +210,7 @@ TEST(FeedEndToEnd, TheStripsWeekTopIsKeptAcrossLaunchesAndAKill) {
            !killed.waitFor(std::chrono::milliseconds(100)))
         ;
     const std::string shown = readFile(killedText);
-    EXPECT_NE(firstScreen(shown).find(cell), std::string::npos) << shown;
+    EXPECT_NE(testsupport::firstScreen(shown).find(cell), std::string::npos) << shown;
     ASSERT_NE(shown.find("image=" + picture), std::string::npos) << shown;
     killed.killWith(SIGKILL);
 

@@ -21,11 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::readFile;
 
-// The transcript's first screen: what the launch drew before its first command ran.
-std::string firstTilesScreen(const std::string& transcript) {
-    return transcript.substr(0, transcript.find("\n> "));
-}
-
 std::string titleLabel(const std::string& title) {
     return "Label 'workoutTitleLabel' (15,15 290x50) text=\"" + title + "\"";
 }
@@ -34,8 +29,7 @@ TEST(HomeTilesEndToEnd, TheTilesAreKeptAcrossLaunchesAndAKill) {
     const fs::path home = std::getenv("CORVANA_HOME");
     testsupport::CrmPeers peers;
     ASSERT_NO_FATAL_FAILURE(peers.start(home, testsupport::launchData() / "crm_settings.json"));
-    const fs::path quit = home.string() + "-quit.script";
-    std::ofstream(quit) << "quit\n";
+    const fs::path quit = testsupport::quitScript(home);
     auto launch = [&](const fs::path& script) {
         testsupport::ScriptRun app;
         app.environment = peers.environment;
@@ -45,7 +39,7 @@ TEST(HomeTilesEndToEnd, TheTilesAreKeptAcrossLaunchesAndAKill) {
     const fs::path keptFile = home / "Library/Caches/HomeWorkouts.json";
 
     // The first launch lists the store's workouts and keeps them.
-    const std::string first = firstTilesScreen(launch(quit));
+    const std::string first = testsupport::firstScreen(launch(quit));
     EXPECT_NE(first.find(titleLabel("7-MINUTE WORKOUT")), std::string::npos) << first;
     auto kept = KeptWorkoutList::parse(readFile(keptFile));
     ASSERT_TRUE(kept && !kept->empty());
@@ -59,7 +53,7 @@ TEST(HomeTilesEndToEnd, TheTilesAreKeptAcrossLaunchesAndAKill) {
     std::ofstream(keptFile, std::ios::trunc) << KeptWorkoutList::text(edited);
     const std::string turned = launch("tiles_kept_turn.script");
     const auto drawn = turned.find(titleLabel("KEPT ON DISK"));
-    EXPECT_LT(drawn, firstTilesScreen(turned).size()) << turned;
+    EXPECT_LT(drawn, testsupport::firstScreen(turned).size()) << turned;
     const auto lastEdited = turned.rfind(titleLabel("KEPT ON DISK"));
     EXPECT_NE(turned.find("Label 'workoutTitleLabel'", turned.find("\n> ", lastEdited)),
               std::string::npos)
@@ -86,7 +80,7 @@ TEST(HomeTilesEndToEnd, TheTilesAreKeptAcrossLaunchesAndAKill) {
         << readFile(killedText);
     killed.killWith(SIGKILL);
 
-    const std::string later = firstTilesScreen(launch(quit));
+    const std::string later = testsupport::firstScreen(launch(quit));
     EXPECT_NE(later.find(titleLabel(shownTitle)), std::string::npos) << later;
     EXPECT_EQ(KeptWorkoutList::parse(readFile(keptFile)), after);
 }

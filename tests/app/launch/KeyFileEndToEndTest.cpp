@@ -68,8 +68,7 @@ TEST_F(KeyFileEndToEnd, APipeInPlaceOfTheKeyFileHoldsNoLaunchUp) {
 TEST_F(KeyFileEndToEnd, ASignedInLaterLaunchLoadsNothingItsFirstScreenDoesNotDraw) {
     auto first = app();
     ASSERT_NO_FATAL_FAILURE(first.run(home, "keyring_signin.script"));
-    const fs::path quit = home.string() + "-quit.script";
-    std::ofstream(quit) << "quit\n";
+    const fs::path quit = testsupport::quitScript(home);
     auto later = app();
     later.environment.push_back("LD_DEBUG=files");
     ASSERT_NO_FATAL_FAILURE(later.run(home, quit));

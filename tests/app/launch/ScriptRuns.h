@@ -116,4 +116,16 @@ struct ScriptRun {
     std::string transcript;
 };
 
+// The transcript's first screen: what the launch drew before its first command ran.
+inline std::string firstScreen(const std::string& transcript) {
+    return transcript.substr(0, transcript.find("\n> "));
+}
+
+// A script beside the home that only quits: a launch that draws its first screen and ends.
+inline std::filesystem::path quitScript(const std::filesystem::path& home) {
+    const std::filesystem::path path = home.string() + "-quit.script";
+    std::ofstream(path) << "quit\n";
+    return path;
+}
+
 }  // namespace testsupport
