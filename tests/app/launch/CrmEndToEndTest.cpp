@@ -181,22 +181,15 @@ TEST_F(RunPeerEndToEnd, TheSavedServerSettingsGiveTheNextLaunchTheSevenWorkouts)
 
     // A launch killed once its sync has gone out leaves the next one the same catalogue.
     const auto synced = std::count(all.begin(), all.end(), "GetUserOffers");
-    const fs::path killedText = home.string() + "-crm_run_killed.txt";
-    Child killed({(buildDir() / "corvana").string(), "--fast", "--script",
-                  (crmData() / "crm_run_killed.script").string()},
-                 peers.environment, killedText);
-    ASSERT_TRUE(killed.started());
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    auto syncedAgain = [&] {
+    auto syncedAgain = [&](const std::string& shown) {
         const auto now = actions(readFile(crmLog));
         return std::count(now.begin(), now.end(), "GetUserOffers") > synced &&
-               readFile(killedText).find("> wait 600") != std::string::npos;
+               shown.find("> wait 600") != std::string::npos;
     };
-    while (!syncedAgain() && std::chrono::steady_clock::now() < limit &&
-           !killed.waitFor(std::chrono::milliseconds(100)))
-        ;
-    ASSERT_TRUE(syncedAgain()) << readFile(killedText);
-    killed.killWith(SIGKILL);
+    const std::string killed = testsupport::playThenKill(
+        {"--fast", "--script", (crmData() / "crm_run_killed.script").string()}, peers.environment,
+        home.string() + "-crm_run_killed.txt", syncedAgain);
+    ASSERT_TRUE(syncedAgain(killed)) << killed;
     transcript = run("crm_run_second");
     EXPECT_NE(crmScreenBefore(transcript, "quit").find("items=7"), std::string::npos) << transcript;
 }

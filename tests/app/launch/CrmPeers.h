@@ -5,6 +5,7 @@
 // port, and the loopback names of both.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ScriptRuns.h"
 #include "support/ChildProcess.h"
 
 namespace testsupport {
@@ -77,6 +79,36 @@ struct CrmPeers {
     std::filesystem::path socialLog, crmLog;
     std::unique_ptr<Child> social, crm;
     std::vector<std::string> environment;
+};
+
+// Launches of corvana one after another on the test's home, against peers started once with the
+// launch data's CRM settings: what a home keeps across launches and kills.
+struct LaunchesOnOneHome {
+    // Check with ASSERT_NO_FATAL_FAILURE.
+    void start() {
+        ASSERT_NO_FATAL_FAILURE(peers.start(home, launchData() / "crm_settings.json"));
+        quit = quitScript(home);
+    }
+    // The transcript of a run of the script (a path, or a name in launchData()), which must end
+    // cleanly.
+    std::string run(const std::filesystem::path& script) {
+        ScriptRun app;
+        app.environment = peers.environment;
+        app.run(home, script);
+        return app.transcript;
+    }
+    // Plays the launch data's script `name` until its transcript holds `text`, then kills it;
+    // the transcript so far.
+    std::string killOnceShown(const std::string& name, const std::string& text) {
+        return playThenKill(
+            {"--script", (launchData() / name).string()}, peers.environment,
+            home.string() + "-" + name + "-killed.txt",
+            [&](const std::string& shown) { return shown.find(text) != std::string::npos; });
+    }
+
+    const std::filesystem::path home = std::getenv("CORVANA_HOME");
+    CrmPeers peers;
+    std::filesystem::path quit;
 };
 
 }  // namespace testsupport

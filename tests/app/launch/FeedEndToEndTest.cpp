@@ -4,8 +4,6 @@
 // inline bar; a deleted photo that stays gone after a feed switch; a comment bar that a feed
 // switch closes; Popular paged to its end; the feed on a tablet with Popular and a photo's likers;
 // the home screen's photo strip opening the feed; the strip's week's top kept across launches.
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +19,6 @@
 #include "app/shell/KeptStripPage.h"
 #include "platform/base/Digest.h"
 #include "platform/base/Text.h"
-#include "support/ChildProcess.h"
 
 namespace {
 
@@ -174,15 +171,12 @@ TEST(FeedEndToEnd, HomeStripOpensTheFeed) {
 // The week's top that the strip showed is kept: later launches draw it on their first screen,
 // after a kill too, and with the social store gone the first screen still shows it.
 TEST(FeedEndToEnd, TheStripsWeekTopIsKeptAcrossLaunchesAndAKill) {
-    const fs::path home = std::getenv("CORVANA_HOME");
-    testsupport::CrmPeers peers;
-    ASSERT_NO_FATAL_FAILURE(peers.start(home, testsupport::launchData() / "crm_settings.json"));
-    const fs::path quit = testsupport::quitScript(home);
+    testsupport::LaunchesOnOneHome launches;
+    ASSERT_NO_FATAL_FAILURE(launches.start());
+    const fs::path& home = launches.home;
+    const fs::path& quit = launches.quit;
     auto launch = [&](const fs::path& script) {
-        testsupport::ScriptRun app;
-        app.environment = peers.environment;
-        app.run(home, script);
-        return testsupport::firstScreen(app.transcript);
+        return testsupport::firstScreen(launches.run(script));
     };
     EXPECT_EQ(launch("strip_kept_first.script").find("[Photo 102]"), std::string::npos)
         << "nothing kept before the peer's first answer";
@@ -199,20 +193,10 @@ TEST(FeedEndToEnd, TheStripsWeekTopIsKeptAcrossLaunchesAndAKill) {
     };
 
     // The next launch draws the kept page first; killed once the thumbnails have come.
-    const fs::path killedText = home.string() + "-strip_kept_killed.txt";
-    testsupport::Child killed({(testsupport::buildDir() / "corvana").string(), "--script",
-                               (testsupport::launchData() / "strip_kept_killed.script").string()},
-                              peers.environment, killedText);
-    ASSERT_TRUE(killed.started());
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (readFile(killedText).find("image=" + picture) == std::string::npos &&
-           std::chrono::steady_clock::now() < limit &&
-           !killed.waitFor(std::chrono::milliseconds(100)))
-        ;
-    const std::string shown = readFile(killedText);
+    const std::string shown =
+        launches.killOnceShown("strip_kept_killed.script", "image=" + picture);
     EXPECT_NE(testsupport::firstScreen(shown).find(cell), std::string::npos) << shown;
     ASSERT_NE(shown.find("image=" + picture), std::string::npos) << shown;
-    killed.killWith(SIGKILL);
 
     const std::string later = launch(quit);
     EXPECT_TRUE(showsPicture(later)) << later;

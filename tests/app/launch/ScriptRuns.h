@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,6 +117,28 @@ struct ScriptRun {
     std::optional<long> peakMemoryKiB;
     std::string transcript;
 };
+
+// Plays corvana with `arguments` (after the program's own path) and `environment`, its
+// transcript in `transcriptPath`, until `shown(transcript)` holds, it ends or `limit` passes, then
+// kills it (SIGKILL): a launch cut off where it stood. The transcript so far.
+inline std::string playThenKill(const std::vector<std::string>& arguments,
+                                const std::vector<std::string>& environment,
+                                const std::filesystem::path& transcriptPath,
+                                const std::function<bool(const std::string&)>& shown,
+                                std::chrono::seconds limit = std::chrono::seconds(120)) {
+    std::vector<std::string> argv{(buildDir() / "corvana").string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    Child app(argv, environment, transcriptPath);
+    EXPECT_TRUE(app.started());
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (app.started() && !shown(readFile(transcriptPath)) &&
+           std::chrono::steady_clock::now() < deadline &&
+           !app.waitFor(std::chrono::milliseconds(100)))
+        ;
+    std::string transcript = readFile(transcriptPath);
+    app.killWith(SIGKILL);
+    return transcript;
+}
 
 // The transcript's first screen: what the launch drew before its first command ran.
 inline std::string firstScreen(const std::string& transcript) {

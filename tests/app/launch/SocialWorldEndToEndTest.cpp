@@ -74,22 +74,15 @@ TEST(SocialWorldEndToEnd, ALaterRunMeetsTheWorldTheLastOneLeftAlsoAfterAKill) {
     KeptWorldRun second;
     ASSERT_NO_FATAL_FAILURE(second.startPeers(home));
     EXPECT_EQ(second.ports, first.ports);
-    const fs::path transcript = home.string() + "-second.txt";
-    testsupport::Child killed({(testsupport::buildDir() / "corvana").string(), "--fast", "--script",
-                               (testsupport::launchData() / "social_world_second.script").string()},
-                              second.environment(home), transcript);
-    ASSERT_TRUE(killed.started());
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(180);
-    while (readFile(transcript).find("> wait 600") == std::string::npos &&
-           std::chrono::steady_clock::now() < limit &&
-           !killed.waitFor(std::chrono::milliseconds(100)))
-        ;
-    const std::string secondText = readFile(transcript);
+    const std::string secondText = testsupport::playThenKill(
+        {"--fast", "--script", (testsupport::launchData() / "social_world_second.script").string()},
+        second.environment(home), home.string() + "-second.txt",
+        [](const std::string& shown) { return shown.find("> wait 600") != std::string::npos; },
+        std::chrono::seconds(180));
     ASSERT_NE(secondText.find("> wait 600"), std::string::npos) << tail(secondText, 4000);
     EXPECT_EQ(secondText.find("error:"), std::string::npos) << tail(secondText, 4000);
     EXPECT_TRUE(showedThePicture(secondText)) << "the shared photo's picture, at its kept address";
     expectNoNetworkAlert(secondText);
-    killed.killWith(SIGKILL);
     second.peers->social->killWith(SIGKILL);
     second.peers.reset();
 
