@@ -4,14 +4,15 @@
 
 #include "app/look/PJProgressView.h"
 #include "app/look/UIImageDesignImage.h"
+#include "platform/base/Once.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewRegistry.h"
 
 void AchivementCell::registerClass() {
-    static std::once_flag registered;
-    std::call_once(registered, [] {
+    static base::Once registered;
+    registered([] {
         ui::ViewRegistry::registerClass<AchivementCell>(kClassName);
         PJProgressView::registerClass();  // the row's layout places a bar
     });

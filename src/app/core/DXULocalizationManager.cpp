@@ -44,7 +44,7 @@ std::string DXULocalizationManager::baseFolder() {
 
 // An entry of another user where the texts' copy is kept is neither used, replaced nor removed.
 bool DXULocalizationManager::leftToItsOwner(const std::string& path) {
-    if (!files::exists(path) || files::isOwnEntry(path)) return false;
+    if (!files::isOtherUsersEntry(path)) return false;
     LOG_WARNING("leaving {} as it is: it belongs to another user", path);
     return true;
 }
@@ -111,7 +111,9 @@ void DXULocalizationManager::initLocalizationBundle() {
 }
 
 void DXULocalizationManager::selectCopy(const std::string& language) {
-    if (auto path = localizationBundleFullPath()) {
+    // Only this manager changes the base folder: the copy it found serves its later selections.
+    if (!foundCopy_) foundCopy_ = localizationBundleFullPath();
+    if (const auto& path = foundCopy_) {
         auto b = base::Bundle::atPath(*path);
         if (b && checkedCopyIsIntact(*path, foldersToCheck(*b, language))) {
             bundle_ = b;
@@ -147,6 +149,7 @@ bool DXULocalizationManager::copyIsIntact(const std::string& copy,
 }
 
 void DXULocalizationManager::updateBundle() {
+    foundCopy_.reset();  // looked for again at the next selection
     std::string source = CRFileUtils::resourcePath(kBundleName);
     if (!files::isDirectory(source)) {
         selectPackage();

@@ -70,6 +70,7 @@ class DXULocalizationManager {
     std::shared_ptr<base::Bundle> bundle_;
     Selection selection_ = Selection::Package;
     bool copyMadeHere_ = false;
+    std::optional<std::string> foundCopy_;  // the best copy in the base folder, once looked for
     std::string checkedCopy_;               // the copy found intact or made by this manager
     bool checkedWhole_ = false;             // made by this manager: every folder matches
     std::set<std::string> checkedFolders_;  // of checkedCopy_

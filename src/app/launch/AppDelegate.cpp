@@ -255,8 +255,9 @@ void AppDelegate::setupSocial() {
     reachabilityObserver_ = reachability->addObserver([](net::Reachability::Status status) {
         QVSAppManager::manager()->httpClient()->setNetworkReachabilityStatus(status);
     });
-    reachability->startMonitoring();
-    QVSAppManager::manager()->httpClient()->setNetworkReachabilityStatus(reachability->refresh());
+    reachability->startMonitoring();  // measures first
+    QVSAppManager::manager()->httpClient()->setNetworkReachabilityStatus(
+        reachability->networkReachabilityStatus());
 }
 
 void AppDelegate::setupLoggers() {

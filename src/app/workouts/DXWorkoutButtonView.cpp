@@ -7,6 +7,7 @@
 #include "app/core/DXQVCManager.h"
 #include "platform/base/Environment.h"
 #include "platform/base/Log.h"
+#include "platform/base/Once.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Application.h"
@@ -24,9 +25,8 @@ constexpr const char* kStoreLinkHostVariable = "CORVANA_STORE_LINK_HOST";
 DXWorkoutButtonView::DXWorkoutButtonView() = default;
 
 std::shared_ptr<DXWorkoutButtonView> DXWorkoutButtonView::create() {
-    static std::once_flag registered;
-    std::call_once(registered,
-                   [] { ui::ViewRegistry::registerClass<DXWorkoutButtonView>(kClassName); });
+    static base::Once registered;
+    registered([] { ui::ViewRegistry::registerClass<DXWorkoutButtonView>(kClassName); });
     auto loaded = ui::LayoutLoader::load(kClassName, nullptr);
     if (!loaded) {
         LOG_ERROR("tile layout: {}", loaded.error().description());

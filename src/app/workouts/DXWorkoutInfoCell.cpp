@@ -4,6 +4,7 @@
 
 #include "app/core/TableLesson.h"
 #include "platform/base/Log.h"
+#include "platform/base/Once.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -11,9 +12,8 @@
 #include "platform/ui/ViewRegistry.h"
 
 std::shared_ptr<DXWorkoutInfoCell> DXWorkoutInfoCell::create(const std::string& reuseIdentifier) {
-    static std::once_flag registered;
-    std::call_once(registered,
-                   [] { ui::ViewRegistry::registerClass<DXWorkoutInfoCell>(kClassName); });
+    static base::Once registered;
+    registered([] { ui::ViewRegistry::registerClass<DXWorkoutInfoCell>(kClassName); });
     std::shared_ptr<DXWorkoutInfoCell> cell;
     if (auto loaded = ui::LayoutLoader::load(kClassName, nullptr)) {
         cell = std::dynamic_pointer_cast<DXWorkoutInfoCell>(*loaded);

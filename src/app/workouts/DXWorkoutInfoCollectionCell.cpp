@@ -5,6 +5,7 @@
 #include "app/core/TableLesson.h"
 #include "app/look/UIFontMyFont.h"
 #include "platform/base/Log.h"
+#include "platform/base/Once.h"
 #include "platform/gfx/AttributedString.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/ImageView.h"
@@ -13,10 +14,8 @@
 #include "platform/ui/ViewRegistry.h"
 
 std::shared_ptr<DXWorkoutInfoCollectionCell> DXWorkoutInfoCollectionCell::create() {
-    static std::once_flag registered;
-    std::call_once(registered, [] {
-        ui::ViewRegistry::registerClass<DXWorkoutInfoCollectionCell>(kClassName);
-    });
+    static base::Once registered;
+    registered([] { ui::ViewRegistry::registerClass<DXWorkoutInfoCollectionCell>(kClassName); });
     std::shared_ptr<DXWorkoutInfoCollectionCell> cell;
     if (auto loaded = ui::LayoutLoader::load(kClassName, nullptr)) {
         cell = std::dynamic_pointer_cast<DXWorkoutInfoCollectionCell>(*loaded);

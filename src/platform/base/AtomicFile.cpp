@@ -14,6 +14,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/SharedSlot.h"
 
@@ -87,17 +88,20 @@ std::string besideName(const std::string& path, const char* suffix) {
     return folderOf(path) + "/." + path.substr(path.find_last_of('/') + 1) + suffix;
 }
 
-// Whether `fd` is a regular file of the user's own with no other name.
+// Whether an open file is a regular file of the user's own with no other name.
+bool ownSingleFile(const struct stat& held) {
+    return S_ISREG(held.st_mode) && held.st_nlink == 1 && held.st_uid == files::ownUserId();
+}
+
 bool ownSingleFile(int fd) {
     struct stat held;
-    return ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink == 1 &&
-           held.st_uid == ::geteuid();
+    return ::fstat(fd, &held) == 0 && ownSingleFile(held);
 }
 
 // Whether `fd` is still the regular file named `name` (and its only name).
 bool stillNamed(int fd, const std::string& name) {
     struct stat held, named;
-    return ownSingleFile(fd) && ::fstat(fd, &held) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+    return ::fstat(fd, &held) == 0 && ownSingleFile(held) && ::lstat(name.c_str(), &named) == 0 &&
            named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
@@ -174,28 +178,41 @@ Error refuseWrite(const std::string& path, const std::string& why) {
     return error;
 }
 
+// The entry at a path a write replaces, looked at once (a link itself, never what it names).
+struct Entry {
+    explicit Entry(const std::string& path)
+        : error(::lstat(path.c_str(), &info) == 0 ? 0 : errno) {}
+    struct stat info {};
+    int error;  // 0 when there is an entry
+};
+
 // Whether the entry at `path` may be replaced: a missing one, or one of the user's own that is
 // no folder, in a folder of the user's own.
-Status checkReplaceable(const std::string& path) {
+Status checkReplaceable(const std::string& path, const Entry& entry) {
     struct stat info;
-    if (::stat(folderOf(path).c_str(), &info) == 0 && info.st_uid != ::geteuid())
+    if (::stat(folderOf(path).c_str(), &info) == 0 && info.st_uid != files::ownUserId())
         return refuseWrite(path, "its folder belongs to another user");
-    if (::lstat(path.c_str(), &info) != 0) return {};
-    if (S_ISDIR(info.st_mode)) return refuseWrite(path, "a folder stands in its place");
-    if (info.st_uid != ::geteuid()) return refuseWrite(path, "it belongs to another user");
+    if (entry.error != 0) return {};
+    if (S_ISDIR(entry.info.st_mode)) return refuseWrite(path, "a folder stands in its place");
+    if (entry.info.st_uid != files::ownUserId())
+        return refuseWrite(path, "it belongs to another user");
     return {};
 }
 
-// Whether the entry at `path` is a regular file, or none: what a spare may be swapped with. A pipe
-// or a link there is replaced by a new file, and the spare stays as it is.
-bool swappable(const std::string& path) {
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0 ? S_ISREG(info.st_mode) : errno == ENOENT;
+Status checkReplaceable(const std::string& path) {
+    return checkReplaceable(path, Entry(path));
+}
+
+// Whether the entry is a regular file, or none: what a spare may be swapped with. A pipe or a link
+// there is replaced by a new file, and the spare stays as it is.
+bool swappable(const Entry& entry) {
+    return entry.error == 0 ? S_ISREG(entry.info.st_mode) : entry.error == ENOENT;
 }
 
 // A file for the new bytes: the spare when asked for and usable, else a new temporary.
-Result<std::unique_ptr<StagedFile>> stage(const std::string& path, FileSlot slot) {
-    if (slot == FileSlot::Spare && swappable(path)) {
+Result<std::unique_ptr<StagedFile>> stage(const std::string& path, const Entry& entry,
+                                          FileSlot slot) {
+    if (slot == FileSlot::Spare && swappable(entry)) {
         std::string spare = besideName(path, ".spare");
         if (int fd = lockSpare(spare); fd >= 0)
             return std::make_unique<StagedFile>(fd, std::move(spare), FileSlot::Spare);
@@ -207,14 +224,14 @@ Result<std::unique_ptr<StagedFile>> stage(const std::string& path, FileSlot slot
 }
 
 // A staged file holding the new bytes, not yet synced nor in place.
-Result<std::unique_ptr<StagedFile>> prepare(const std::string& path, std::string_view bytes,
-                                            int mode, FileSlot slot) {
+Result<std::unique_ptr<StagedFile>> prepare(const std::string& path, const Entry& entry,
+                                            std::string_view bytes, int mode, FileSlot slot) {
     if (path.empty() || path.back() == '/') {
         errno = EINVAL;
         return fail(kFileWriteError, "Cannot write", path);
     }
-    BASE_TRY(checkReplaceable(path));
-    auto staged = BASE_TRY(stage(path, slot));
+    BASE_TRY(checkReplaceable(path, entry));
+    auto staged = BASE_TRY(stage(path, entry, slot));
     // The application's own mode, never the replaced entry's (nor, through a link, another's).
     const mode_t permissions = mode >= 0 ? mode_t(mode) & 07777 : 0600;
     if (::fchmod(staged->fd(), permissions) != 0)
@@ -258,10 +275,17 @@ Status replaceWith(StagedFile& staged, const std::string& path) {
     return {};
 }
 
+Status writeFile(const std::string& path, const Entry& entry, std::string_view bytes, int mode,
+                 FileSync sync, FileSlot slot) {
+    auto staged = BASE_TRY(prepare(path, entry, bytes, mode, slot));
+    if (sync == FileSync::Synced) BASE_TRY(syncStaged(*staged, path));
+    return replaceWith(*staged, path);
+}
+
 // A link is replaced, never taken for the file it names.
-bool holds(const std::string& path, std::string_view bytes, int mode) {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+bool holds(const std::string& path, const Entry& entry, std::string_view bytes, int mode) {
+    const struct stat& info = entry.info;
+    if (entry.error != 0 || !S_ISREG(info.st_mode)) return false;
     if (std::size_t(info.st_size) != bytes.size()) return false;
     if (mode >= 0 && (info.st_mode & 07777) != (mode_t(mode) & 07777)) return false;
     auto current = readTextFile(path, FileLock::None, FileLinks::Refuse);
@@ -272,9 +296,7 @@ bool holds(const std::string& path, std::string_view bytes, int mode) {
 
 Status writeFileAtomically(const std::string& path, std::string_view bytes, int mode, FileSync sync,
                            FileSlot slot) {
-    auto staged = BASE_TRY(prepare(path, bytes, mode, slot));
-    if (sync == FileSync::Synced) BASE_TRY(syncStaged(*staged, path));
-    return replaceWith(*staged, path);
+    return writeFile(path, Entry(path), bytes, mode, sync, slot);
 }
 
 Status writeFileAtomically(const std::string& path, const Data& bytes, int mode, FileSync sync,
@@ -286,8 +308,9 @@ Status writeFileAtomically(const std::string& path, const Data& bytes, int mode,
 
 Status updateFileAtomically(const std::string& path, std::string_view bytes, int mode,
                             FileSync sync, FileSlot slot) {
-    if (holds(path, bytes, mode)) return {};
-    return writeFileAtomically(path, bytes, mode, sync, slot);
+    const Entry entry(path);
+    if (holds(path, entry, bytes, mode)) return {};
+    return writeFile(path, entry, bytes, mode, sync, slot);
 }
 
 Status updateFileAtomically(const std::string& path, const Data& bytes, int mode, FileSync sync,
@@ -302,8 +325,9 @@ std::vector<Status> updateFilesAtomically(const std::vector<FileUpdate>& files) 
     std::vector<std::unique_ptr<StagedFile>> staged(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         const auto& file = files[i];
-        if (holds(file.path, file.bytes, file.mode)) continue;
-        auto prepared = prepare(file.path, file.bytes, file.mode, file.slot);
+        const Entry entry(file.path);
+        if (holds(file.path, entry, file.bytes, file.mode)) continue;
+        auto prepared = prepare(file.path, entry, file.bytes, file.mode, file.slot);
         if (prepared)
             staged[i] = std::move(*prepared);
         else
@@ -333,7 +357,7 @@ Result<int> openFileForWriting(const std::string& path, FileWrite how, int mode)
     int fd = ::open(path.c_str(), flags, mode_t(mode) & 07777);
     if (fd < 0) return fail(kFileWriteError, "Cannot open", path);
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != files::ownUserId()) {
         ::close(fd);
         return refuseWrite(path, "it is not a regular file of the user's own");
     }
@@ -397,7 +421,7 @@ Result<int> openRegular(const std::string& path, FileLinks links, struct stat& i
         return fileError(kFileReadError, "Cannot read", path, err);
     }
     const char* refused = !S_ISREG(info.st_mode) ? "it is not a regular file"
-                          : links == FileLinks::Refuse && info.st_uid != ::geteuid()
+                          : links == FileLinks::Refuse && info.st_uid != files::ownUserId()
                               ? "it belongs to another user"
                               : nullptr;
     if (!refused) return fd;

@@ -8,6 +8,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "platform/base/Once.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/base/UserDefaults.h"
 
@@ -84,14 +85,14 @@ SharedSlot<Bundle>& mainSlot() {
             LOG_ERROR("no application package found (set CORVANA_RESOURCES)");
             return nullptr;
         }
-        return std::make_shared<Bundle>(path);
+        return std::make_shared<Bundle>(path, Bundle::Contents::Fixed);
     });
     return slot;
 }
 
 }  // namespace
 
-Bundle::Bundle(std::string path) : path_(std::move(path)) {}
+Bundle::Bundle(std::string path, Contents contents) : path_(std::move(path)), contents_(contents) {}
 
 std::shared_ptr<Bundle> Bundle::main() {
     return mainSlot().get();
@@ -114,8 +115,26 @@ std::shared_ptr<Bundle> Bundle::atPath(const std::string& folder) {
 std::optional<std::string> Bundle::lookIn(const std::string& folder,
                                           const std::string& fileName) const {
     auto path = files::join(files::join(path_, folder), fileName);
+    if (const auto* names = listedNames(folder)) {
+        if (std::binary_search(names->begin(), names->end(), fileName)) return path;
+        return std::nullopt;
+    }
     if (files::exists(path)) return path;
     return std::nullopt;
+}
+
+const std::vector<std::string>* Bundle::listedNames(std::string_view folder) const {
+    if (contents_ != Contents::Fixed) return nullptr;
+    if (!folder.empty() &&
+        (folder.find('/') != std::string_view::npos || folder.size() <= kLprojSuffix.size() ||
+         !folder.ends_with(kLprojSuffix)))
+        return nullptr;
+    if (folder.empty()) localizations();  // the root is listed with them
+    std::lock_guard lock(namesMutex_);
+    auto it = names_.find(folder);
+    if (it == names_.end())
+        it = names_.emplace(std::string(folder), files::list(files::join(path_, folder))).first;
+    return &it->second;
 }
 
 std::optional<std::string> Bundle::pathForResource(std::string_view name, std::string_view type,
@@ -184,11 +203,22 @@ std::vector<std::string> Bundle::pathsForResources(std::string_view type,
 // ---- localizations
 
 std::vector<std::string> Bundle::localizations() const {
-    std::call_once(localizationsOnce_, [this] {
-        for (const auto& entry : files::listEndingWith(path_, kLprojSuffix)) {
-            if (!files::isDirectory(files::join(path_, entry))) continue;
-            localizations_.push_back(entry.substr(0, entry.size() - kLprojSuffix.size()));
+    localizationsOnce_([this] {
+        if (contents_ != Contents::Fixed) {
+            for (const auto& entry : files::listFoldersEndingWith(path_, kLprojSuffix))
+                localizations_.push_back(entry.substr(0, entry.size() - kLprojSuffix.size()));
+            return;
         }
+        // One listing of the root gives its names and its language folders.
+        std::vector<std::string> names;
+        for (auto& entry : files::listEntries(path_)) {
+            const std::string_view name = entry.name;
+            if (entry.isFolder && name.size() > kLprojSuffix.size() && name.ends_with(kLprojSuffix))
+                localizations_.emplace_back(name.substr(0, name.size() - kLprojSuffix.size()));
+            names.push_back(std::move(entry.name));
+        }
+        std::lock_guard lock(namesMutex_);
+        names_.emplace("", std::move(names));
     });
     return localizations_;
 }
@@ -230,7 +260,7 @@ std::vector<std::string> Bundle::preferredLocalizationsFrom(
 // ---- info values
 
 const Dictionary& Bundle::infoDictionary() const {
-    std::call_once(infoOnce_, [this] {
+    infoOnce_([this] {
         auto path = files::join(path_, kInfoFileName);
         if (!files::exists(path)) return;
         auto text = readTextFile(path);
@@ -289,7 +319,8 @@ std::shared_ptr<const StringsTable> Bundle::stringsTable(std::string_view name) 
     auto path = pathForResource(name, "strings");
     if (!path) return nullptr;
     auto strings = table(*path);
-    const bool atRoot = *path == lookIn("", std::string(name) + ".strings");
+    // The root is looked in first: found there, the path is the root's.
+    const bool atRoot = *path == files::join(path_, std::string(name) + ".strings");
     std::lock_guard lock(tablesMutex_);
     if (atRoot) {
         rootTables_.emplace(std::string(name), strings);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Once.h"
 #include "platform/base/StringsTable.h"
 #include "platform/base/Value.h"
 
@@ -62,18 +63,29 @@ class Bundle {
     std::string localizedStringForKey(std::string_view key, std::string_view value = "",
                                       std::string_view table = "") const;
 
-    explicit Bundle(std::string path);
+    // Whether the bundle's files may change while it is open. The application package's stay as
+    // they are: the names at its root and in its language folders are listed once, and a look-up
+    // there asks nothing more of the system.
+    enum class Contents { Changing, Fixed };
+    explicit Bundle(std::string path, Contents contents = Contents::Changing);
+    Contents contents() const { return contents_; }
 
   private:
     std::optional<std::string> lookIn(const std::string& folder, const std::string& fileName) const;
+    // Of a fixed bundle, the sorted names in its root ("") or in a language folder; none for any
+    // other folder or a bundle whose files may change.
+    const std::vector<std::string>* listedNames(std::string_view folder) const;
     std::shared_ptr<const StringsTable> table(const std::string& path) const;
     std::shared_ptr<const StringsTable> stringsTable(std::string_view name) const;
 
     std::string path_;
-    mutable std::once_flag infoOnce_;
+    Contents contents_;
+    mutable std::mutex namesMutex_;
+    mutable std::map<std::string, std::vector<std::string>, std::less<>> names_;
+    mutable base::Once infoOnce_;
     mutable Dictionary info_;
     // The package's language folders do not change while it runs: listed once.
-    mutable std::once_flag localizationsOnce_;
+    mutable base::Once localizationsOnce_;
     mutable std::vector<std::string> localizations_;
     mutable std::mutex tablesMutex_;
     mutable std::map<std::string, std::shared_ptr<const StringsTable>> tables_;

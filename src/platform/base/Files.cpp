@@ -293,6 +293,14 @@ bool xattrUnsupported(int err) {
 
 // ---- the application home
 
+// A folder of the home as home() leaves it: the user's own folder (not a link), for its owner
+// alone.
+bool keptAsHomeFolder(const std::string& folder) {
+    struct stat info;
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ownUserId() && (info.st_mode & 0777) == 0700;
+}
+
 // The homes whose folders are made. Dropped on a reset of the shared objects: a test's home may
 // be removed and made again at the same path.
 struct PreparedHomes {
@@ -316,6 +324,7 @@ std::string home() {
          {"", "Documents", "Library", "Library/Caches", "Library/Preferences", "tmp"}) {
         std::error_code ec;
         const std::string folder = join(path, sub);  // no trailing slash, which follows a link
+        if (keptAsHomeFolder(folder)) continue;      // the usual case: one call to the system
         if (!makeRoomForFolder(folder)) continue;    // another user's entry: gone on without
         fs::create_directories(folder, ec);
         if (ec) {
@@ -346,6 +355,11 @@ std::string tmpPath() {
 
 // ---- queries
 
+unsigned ownUserId() {
+    static const uid_t id = ::geteuid();  // a process never changes it
+    return id;
+}
+
 bool exists(const std::string& path) {
     return pathExists(path);
 }
@@ -355,9 +369,9 @@ bool isDirectory(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool isOwnEntry(const std::string& path) {
+bool isOtherUsersEntry(const std::string& path) {
     struct stat info;
-    return ::lstat(path.c_str(), &info) == 0 && info.st_uid == ::geteuid();
+    return ::lstat(path.c_str(), &info) == 0 && info.st_uid != ownUserId();
 }
 
 std::optional<std::uint64_t> fileSize(const std::string& path) {
@@ -392,45 +406,76 @@ std::uint64_t folderSize(const std::string& path) {
 namespace {
 
 // readdir, not a directory_iterator: launch lists the package folder, and a path object per
-// entry costs several times the listing itself.
-std::vector<std::string> listMatching(const std::string& folder,
-                                      const std::function<bool(std::string_view)>& wanted) {
+// entry costs several times the listing itself. `visit` has each entry's name and kind (the
+// listing's d_type); false, with a log line, when the folder cannot be read.
+bool forEachEntry(const std::string& folder,
+                  const std::function<void(std::string_view, unsigned char)>& visit) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir) {
         LOG_WARNING("cannot list {}: {}", folder, std::strerror(errno));
-        return {};
+        return false;
     }
-    std::vector<std::string> names;
     errno = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
         std::string_view name = entry->d_name;
-        if (name != "." && name != ".." && wanted(name)) names.emplace_back(name);
-        errno = 0;  // what `wanted` looked at is not the listing's error
+        if (name != "." && name != "..") visit(name, entry->d_type);
+        errno = 0;  // what `visit` looked at is not the listing's error
     }
     if (errno != 0) {
         LOG_WARNING("cannot list {}: {}", folder, std::strerror(errno));
-        return {};
+        return false;
     }
+    return true;
+}
+
+std::vector<std::string> listMatching(
+    const std::string& folder, const std::function<bool(std::string_view, unsigned char)>& wanted) {
+    std::vector<std::string> names;
+    if (!forEachEntry(folder, [&](std::string_view name, unsigned char type) {
+            if (wanted(name, type)) names.emplace_back(name);
+        }))
+        return {};
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Whether a listed entry is a folder: what a link names, or an entry of a file system whose listing
+// does not say, is looked at.
+bool listedFolder(const std::string& folder, std::string_view name, unsigned char type) {
+    if (type == DT_DIR) return true;
+    if (type != DT_LNK && type != DT_UNKNOWN) return false;
+    struct stat info;
+    return ::stat(join(folder, name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace
 
 std::vector<std::string> list(const std::string& folder) {
-    return listMatching(folder, [](std::string_view) { return true; });
-}
-
-std::vector<std::string> listEndingWith(const std::string& folder, std::string_view suffix) {
-    return listMatching(folder, [suffix](std::string_view name) {
-        return name.size() > suffix.size() && name.ends_with(suffix);
-    });
+    return listMatching(folder, [](std::string_view, unsigned char) { return true; });
 }
 
 std::vector<std::string> listFiles(const std::string& folder) {
-    return listMatching(folder, [&folder](std::string_view name) {
+    return listMatching(folder, [&folder](std::string_view name, unsigned char) {
         struct stat info;
         return ::stat(join(folder, name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    });
+}
+
+std::vector<FolderEntry> listEntries(const std::string& folder) {
+    std::vector<FolderEntry> entries;
+    if (!forEachEntry(folder, [&](std::string_view name, unsigned char type) {
+            entries.push_back({std::string(name), listedFolder(folder, name, type)});
+        }))
+        return {};
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+std::vector<std::string> listFoldersEndingWith(const std::string& folder, std::string_view suffix) {
+    return listMatching(folder, [&folder, suffix](std::string_view name, unsigned char type) {
+        return name.size() > suffix.size() && name.ends_with(suffix) &&
+               listedFolder(folder, name, type);
     });
 }
 
@@ -489,13 +534,13 @@ Status makeRoomForFolder(const std::string& path) {
     struct stat named, target;
     if (::lstat(path.c_str(), &named) != 0)
         return errno == ENOENT ? Status{} : fileError(errno, "cannot check", path);
-    if (S_ISDIR(named.st_mode) && named.st_uid == ::geteuid() && (named.st_mode & 0700) != 0700)
+    if (S_ISDIR(named.st_mode) && named.st_uid == ownUserId() && (named.st_mode & 0700) != 0700)
         return openFolderToOwner(path, named);
     if (S_ISDIR(named.st_mode)) return {};
     // A link to a folder is the folder's user's choice; whether it serves is for the caller.
     if (S_ISLNK(named.st_mode) && ::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
         return {};
-    if (named.st_uid != ::geteuid())
+    if (named.st_uid != ownUserId())
         return fileError(EPERM, "not using the folder, as another user's entry is in its place,",
                          path);
     LOG_WARNING("no folder at {}, where the application keeps one", path);
@@ -514,7 +559,7 @@ Status createDirectories(const std::string& path) {
     if (S_ISLNK(info.st_mode))
         return fileError(ELOOP, "not using the folder, as it is a link,", path);
     if (!S_ISDIR(info.st_mode)) return fileError(ENOTDIR, "cannot create", path);
-    if (info.st_uid != ::geteuid())
+    if (info.st_uid != ownUserId())
         return fileError(EPERM, "not using the folder, as it belongs to another user,", path);
     return {};
 }
@@ -551,7 +596,7 @@ Result<bool> restrictToOwner(const std::string& path, unsigned mode, EntryKind k
         return refusal(path, "it is not a regular file");
     if (kind == EntryKind::Folder && !S_ISDIR(named.st_mode))
         return refusal(path, "it is not a folder");
-    if (named.st_uid != ::geteuid()) return refusal(path, "it belongs to another user");
+    if (named.st_uid != ownUserId()) return refusal(path, "it belongs to another user");
     if ((named.st_mode & 077) == 0) return false;
     int fd = BASE_TRY(openChecked(path, named));
     int changed = ::fchmod(fd, mode_t(mode) & 07777);
@@ -636,9 +681,9 @@ Status moveIntoPlace(const std::string& from, const std::string& to) {
     const std::string folder = deletingLastPathComponent(to);
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) return fileError(errno, "cannot move into", folder);
-    if (info.st_uid != ::geteuid())
+    if (info.st_uid != ownUserId())
         return fileError(EACCES, "not moved into another user's folder", folder);
-    if (::lstat(to.c_str(), &info) == 0 && info.st_uid != ::geteuid())
+    if (::lstat(to.c_str(), &info) == 0 && info.st_uid != ownUserId())
         return fileError(EACCES, "not moved over another user's entry", to);
     if (::rename(from.c_str(), to.c_str()) != 0)
         return fileError(errno, "cannot move " + from + " to", to);

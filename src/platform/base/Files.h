@@ -24,22 +24,34 @@ std::string cachesPath();       // <home>/Library/Caches
 std::string preferencesPath();  // <home>/Library/Preferences
 std::string tmpPath();          // <home>/tmp
 
+// The user this process acts as (its effective id), asked of the system once.
+unsigned ownUserId();
+
 bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
-// Whether the entry (a link itself, not what it names) belongs to this user; false when missing.
-bool isOwnEntry(const std::string& path);
+// Whether the entry (a link itself, not what it names) is there and belongs to another user.
+bool isOtherUsersEntry(const std::string& path);
 // Size of a regular file; none when it is missing or not a file.
 std::optional<std::uint64_t> fileSize(const std::string& path);
 // Sum of the regular files below a folder (symbolic links are not followed); 0 when missing.
 std::uint64_t folderSize(const std::string& path);
 // Names of a folder's entries, sorted; empty (and a log line) when it cannot be read.
 std::vector<std::string> list(const std::string& folder);
-// The names in a folder that end with `suffix` (longer than it), sorted: a look for a few kinds of
-// entries in a large folder need not copy and sort every name.
-std::vector<std::string> listEndingWith(const std::string& folder, std::string_view suffix);
 // The names of a folder's regular files (links followed to what they name), sorted: a pipe, a
 // device or a folder is left out.
 std::vector<std::string> listFiles(const std::string& folder);
+// A folder's entries, sorted by name, each with whether it is a folder (links followed to what
+// they name): the listing tells a folder, only a link is looked at. Empty (and a log line) when
+// the folder cannot be read.
+struct FolderEntry {
+    std::string name;
+    bool isFolder = false;
+};
+std::vector<FolderEntry> listEntries(const std::string& folder);
+// The names in a folder that end with `suffix` (longer than it) and are folders (links followed
+// to what they name), sorted: a look for a few kinds of entries in a large folder copies and sorts
+// only those, and asks the system about links alone (the listing tells a folder).
+std::vector<std::string> listFoldersEndingWith(const std::string& folder, std::string_view suffix);
 
 // A folder the application keeps, with its intermediates: those made are the owner's alone
 // (0700). Fine when present, if it is a folder of the user's own; anything else in its place (a

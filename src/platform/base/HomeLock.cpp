@@ -31,7 +31,8 @@ Result<int> openLockFile(const std::string& lockPath) {
     if (opened) return opened;
     struct stat info;
     if (::lstat(lockPath.c_str(), &info) != 0) return opened.error();
-    if (info.st_uid == ::geteuid() && !S_ISDIR(info.st_mode) && ::unlink(lockPath.c_str()) == 0)
+    if (info.st_uid == files::ownUserId() && !S_ISDIR(info.st_mode) &&
+        ::unlink(lockPath.c_str()) == 0)
         if (auto again = openFileForWriting(lockPath, FileWrite::Append)) return again;
     LOG_WARNING("{} is not a file of this user's own; the home is used without its lock", lockPath);
     return -1;
@@ -71,8 +72,11 @@ Result<HomeLock> lockHome() {
         return homeError(code, "Cannot lock the home folder " + path + ": " + std::strerror(code));
     }
     for (const auto& folder : {path, documentsPath(), preferencesPath(), cachesPath(), tmpPath()}) {
+        // "/." asks that it be a folder (or a link to one) in the same call.
+        if (::access((folder + "/.").c_str(), W_OK | X_OK) == 0) continue;
+        int code = errno;
         struct stat info;
-        if (::stat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        if (code == ENOTDIR && ::stat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
             // Another user's entry, left in place by home(): gone on without that folder.
             if (folder == path)
                 return homeError(
@@ -80,11 +84,7 @@ Result<HomeLock> lockHome() {
             LOG_WARNING("the folder {} cannot be used: {}", folder, std::strerror(ENOTDIR));
             continue;
         }
-        if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-            int code = errno;
-            return homeError(code,
-                             "Cannot write to the folder " + folder + ": " + std::strerror(code));
-        }
+        return homeError(code, "Cannot write to the folder " + folder + ": " + std::strerror(code));
     }
     return lock;
 }

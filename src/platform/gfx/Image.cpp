@@ -15,6 +15,7 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Log.h"
+#include "platform/base/Once.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/Bitmap.h"
@@ -164,7 +165,7 @@ namespace detail {
 // encoded bytes until then, images of one colour their colour.
 struct DeferredBitmap {
     std::function<std::shared_ptr<const Bitmap>()> make;
-    std::once_flag once;
+    base::Once once;
     std::shared_ptr<const Bitmap> bitmap;
 };
 
@@ -181,7 +182,7 @@ Image::Image(PrivateTag, std::shared_ptr<const detail::Bitmap> bitmap, double sc
 const detail::Bitmap& Image::bitmap() const {
     if (bitmap_) return *bitmap_;
     detail::DeferredBitmap& d = *deferred_;
-    std::call_once(d.once, [&d] {
+    d.once([&d] {
         d.bitmap = d.make();
         d.make = nullptr;
     });

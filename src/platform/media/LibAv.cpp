@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/base/Log.h"
+#include "platform/base/Once.h"
 
 namespace media::detail {
 
@@ -50,9 +51,9 @@ const LibAv* load() {
 }  // namespace
 
 const LibAv* libAv() {
-    static std::once_flag once;
+    static base::Once once;
     static const LibAv* lib = nullptr;
-    std::call_once(once, [] { lib = load(); });
+    once([] { lib = load(); });
     return lib;
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/base/LibCrypto.h"
 #include "platform/base/Log.h"
+#include "platform/base/Once.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/base/WeakCallback.h"
@@ -70,8 +71,8 @@ std::shared_ptr<SocketStreamPair> SocketStreamPair::create(std::string host, int
     base::RunLoop::main();  // the loop belongs to the thread that makes streams
     // OpenSSL writes to the socket with write(2): a peer that has gone must give EPIPE, not end
     // the process. Left alone when the application installed a handler of its own.
-    static std::once_flag once;
-    std::call_once(once, [] {
+    static base::Once once;
+    once([] {
         struct sigaction current {};
         if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
             signal(SIGPIPE, SIG_IGN);

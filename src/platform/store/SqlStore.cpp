@@ -15,6 +15,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/store/Matching.h"
 #include "platform/store/Store.h"
@@ -78,7 +79,7 @@ base::Status checkStoreFile(const std::string& file, bool readOnly) {
         return storeError(Store::OpenFailed,
                           "cannot look at " + file + ": " + std::strerror(errno));
     }
-    if (info.st_uid != ::geteuid())
+    if (info.st_uid != base::files::ownUserId())
         return storeError(Store::NotOwned, file + " belongs to another user");
     if (!S_ISREG(info.st_mode)) return storeError(Store::Corrupt, file + " is not a regular file");
     const int fd =
@@ -205,7 +206,8 @@ base::Status SqlStore::checkFiles(const std::string& path, bool readOnly) {
     // Another user's folder: what this process made there would be root's, or theirs removed.
     const std::string folder = std::filesystem::path(path).parent_path().string();
     struct stat info {};
-    if (!folder.empty() && ::stat(folder.c_str(), &info) == 0 && info.st_uid != ::geteuid())
+    if (!folder.empty() && ::stat(folder.c_str(), &info) == 0 &&
+        info.st_uid != base::files::ownUserId())
         return storeError(Store::NotOwned, "the folder of " + path + " belongs to another user");
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
         BASE_TRY(checkStoreFile(path + suffix, readOnly));

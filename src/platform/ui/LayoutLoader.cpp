@@ -258,9 +258,10 @@ base::Status bindOwner(Builder& b, LayoutOwner& owner, const std::shared_ptr<Vie
 }
 
 // Layout files parsed so far, by path: a cell's layout is instantiated for every cell made, and
-// parsing it again each time cost more than building the views. The file is still read each
-// time (a rewritten file within one tick of the clock keeps its modification time); only text
-// equal to what was parsed reuses the tree.
+// parsing it again each time cost more than building the views. A file of a bundle whose files
+// may change is still read each time (a rewritten file within one tick of the clock keeps its
+// modification time): only text equal to what was parsed reuses the tree. The package's files stay
+// as they are: its trees are reused as they were parsed.
 class ParsedLayouts {
   public:
     static std::shared_ptr<ParsedLayouts> shared() {
@@ -270,7 +271,12 @@ class ParsedLayouts {
 
     // The file's tree, parsed now or before; a read or parse error is logged.
     base::Result<std::shared_ptr<const base::Value>> tree(const std::string& path,
-                                                          const std::string& file) {
+                                                          const std::string& file,
+                                                          base::Bundle::Contents contents) {
+        if (contents == base::Bundle::Contents::Fixed) {
+            std::lock_guard lock(mutex_);
+            if (auto it = byPath_.find(path); it != byPath_.end()) return it->second.tree;
+        }
         auto text = base::readTextFile(path);
         if (!text) {
             LOG_ERROR("ui: cannot read {}: {}", file, text.error().localizedDescription());
@@ -346,13 +352,14 @@ bool LayoutLoader::exists(const std::string& name, const std::shared_ptr<base::B
 base::Result<std::shared_ptr<View>> LayoutLoader::load(
     const std::string& name, LayoutOwner* owner, const std::shared_ptr<base::Bundle>& bundle) {
     std::string file = "layouts/" + name + ".json";
-    auto path = pathForLayout(name, bundle);
+    auto b = bundle ? bundle : base::Bundle::main();
+    auto path = pathForLayout(name, b);
     if (!path) {
         auto error = layoutError(kLayoutNotFound, file, "no such layout file");
         LOG_ERROR("ui: {}", error.localizedDescription());
         return error;
     }
-    auto tree = BASE_TRY(ParsedLayouts::shared()->tree(*path, file));
+    auto tree = BASE_TRY(ParsedLayouts::shared()->tree(*path, file, b->contents()));
     auto result = instantiate(*tree, file, owner);
     if (!result) LOG_ERROR("ui: {}", result.error().localizedDescription());
     return result;

@@ -7,6 +7,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
+#include "platform/base/Once.h"
 #include "platform/base/Text.h"
 #include "platform/net/CookieStorage.h"
 #include "platform/net/URLError.h"
@@ -115,7 +116,7 @@ struct QVSHTTPClient::Pattern {
     explicit Pattern(std::string t) : text(std::move(t)) {}
 
     bool matches(const std::string& path) const {
-        std::call_once(compiled, [this] {
+        compiled([this] {
             try {
                 regex.emplace(text, std::regex::ECMAScript);
             } catch (const std::regex_error&) {
@@ -126,7 +127,7 @@ struct QVSHTTPClient::Pattern {
     }
 
     std::string text;
-    mutable std::once_flag compiled;
+    mutable base::Once compiled;
     mutable std::optional<std::regex> regex;  // none: did not compile, matches nothing
 };
 

@@ -77,24 +77,48 @@ TEST_F(BundleTest, ListsItsLocalizationsAndPicksByPreferredLanguage) {
     }
 }
 
+// The same answers from a bundle that looks each name up and from one that lists its folders.
 TEST_F(BundleTest, FindsResourcesInTheRootThenTheLanguageFolders) {
-    prefer({"ru"});
-    EXPECT_EQ(bundle->pathForResource("data", "json"), at("data.json"));
-    EXPECT_EQ(bundle->pathForResource("data.json", ""), at("data.json"));
-    EXPECT_EQ(bundle->pathForResource("data", ".json"), at("data.json"));
-    EXPECT_EQ(bundle->pathForResource("Main", "json", "layouts"), at("layouts/Main.json"));
-    EXPECT_EQ(bundle->pathForResource("picture", "png"), at("ru.lproj/picture.png"));
-    EXPECT_EQ(bundle->pathForResource("picture", "png", "", "en"), at("en.lproj/picture.png"));
-    EXPECT_EQ(bundle->pathForResource("picture", "png", "", "de"), std::nullopt);  // no such folder
-    EXPECT_EQ(bundle->pathForResource("Localized", "json", "layouts"),
-              at("en.lproj/layouts/Localized.json"));
-    EXPECT_EQ(bundle->pathForResource("Only", "base"), at("Base.lproj/Only.base"));
-    EXPECT_EQ(bundle->pathForResource("ru", "lproj"), at("ru.lproj"));
-    EXPECT_EQ(bundle->pathForResource("missing", "png"), std::nullopt);
-    EXPECT_EQ(bundle->pathForResource("Main", "json", "nowhere"), std::nullopt);
+    for (auto contents : {Bundle::Contents::Changing, Bundle::Contents::Fixed}) {
+        SCOPED_TRACE(contents == Bundle::Contents::Fixed ? "fixed" : "changing");
+        auto b = std::make_shared<Bundle>(root, contents);
+        prefer({"ru"});
+        EXPECT_EQ(b->localizations(), (std::vector<std::string>{"Base", "en", "ru"}));
+        EXPECT_EQ(b->pathForResource("data", "json"), at("data.json"));
+        EXPECT_EQ(b->pathForResource("data.json", ""), at("data.json"));
+        EXPECT_EQ(b->pathForResource("data", ".json"), at("data.json"));
+        EXPECT_EQ(b->pathForResource("Main", "json", "layouts"), at("layouts/Main.json"));
+        EXPECT_EQ(b->pathForResource("picture", "png"), at("ru.lproj/picture.png"));
+        EXPECT_EQ(b->pathForResource("picture", "png", "", "en"), at("en.lproj/picture.png"));
+        EXPECT_EQ(b->pathForResource("picture", "png", "", "de"), std::nullopt);  // no such folder
+        EXPECT_EQ(b->pathForResource("Localized", "json", "layouts"),
+                  at("en.lproj/layouts/Localized.json"));
+        EXPECT_EQ(b->pathForResource("Only", "base"), at("Base.lproj/Only.base"));
+        EXPECT_EQ(b->pathForResource("ru", "lproj"), at("ru.lproj"));
+        EXPECT_EQ(b->pathForResource("missing", "png"), std::nullopt);
+        EXPECT_EQ(b->pathForResource("Main", "json", "nowhere"), std::nullopt);
+        EXPECT_EQ(b->localizedStringForKey("txt_start"), "Старт");
 
+        prefer({"en"});
+        EXPECT_EQ(b->pathForResource("picture", "png"), at("en.lproj/picture.png"));
+    }
+}
+
+// The package's files stay as they are while it runs: its root and language folders are listed
+// once, and a file that appears there later is not seen (it is in a subfolder, looked up each
+// time). A bundle whose files may change sees it.
+TEST_F(BundleTest, AFixedBundleListsItsRootAndLanguageFoldersOnce) {
     prefer({"en"});
-    EXPECT_EQ(bundle->pathForResource("picture", "png"), at("en.lproj/picture.png"));
+    fs::create_directory_symlink(at("ru.lproj"), at("pt.lproj"));  // a link to a folder counts
+    auto fixed = std::make_shared<Bundle>(root, Bundle::Contents::Fixed);
+    EXPECT_EQ(fixed->localizations(), (std::vector<std::string>{"Base", "en", "pt", "ru"}));
+    EXPECT_EQ(fixed->pathForResource("late", "png"), std::nullopt);
+    writeText(at("late.png"), "");
+    writeText(at("en.lproj/late.png"), "");
+    writeText(at("layouts/Late.json"), "{}");
+    EXPECT_EQ(fixed->pathForResource("late", "png"), std::nullopt);
+    EXPECT_EQ(fixed->pathForResource("Late", "json", "layouts"), at("layouts/Late.json"));
+    EXPECT_EQ(bundle->pathForResource("late", "png"), at("late.png"));
 }
 
 TEST_F(BundleTest, NamesThatWouldLeaveTheBundleFindNothing) {

@@ -177,16 +177,21 @@ TEST_F(FilesTest, ListingOfFilesLeavesOutWhatIsNoRegularFile) {
     EXPECT_TRUE(files::listFiles(at("missing")).empty());
 }
 
-TEST_F(FilesTest, ListingByEndingKeepsLongerNamesSorted) {
+// Only folders, and links to folders, whose names are longer than the ending and end with it.
+TEST_F(FilesTest, ListingFoldersByEndingKeepsLongerNamesSorted) {
     writeText(at("tree/b.lproj/x"), "");
-    writeText(at("tree/a.lproj"), "");  // a file: the listing does not look at kinds
-    writeText(at("tree/.lproj"), "");   // the ending alone is no match
-    writeText(at("tree/c.lproj.txt"), "");
-    writeText(at("tree/data.json"), "");
-    EXPECT_EQ(files::listEndingWith(at("tree"), ".lproj"),
-              (std::vector<std::string>{"a.lproj", "b.lproj"}));
-    EXPECT_TRUE(files::listEndingWith(at("tree"), ".png").empty());
-    EXPECT_TRUE(files::listEndingWith(at("missing"), ".lproj").empty());
+    ASSERT_TRUE(files::createDirectories(at("tree/a.lproj")));
+    writeText(at("tree/file.lproj"), "");                      // a file: left out
+    ASSERT_TRUE(files::createDirectories(at("tree/.lproj")));  // the ending alone is no match
+    ASSERT_TRUE(files::createDirectories(at("tree/c.lproj.txt")));
+    ASSERT_EQ(::mkfifo(at("tree/pipe.lproj").c_str(), 0600), 0);
+    fs::create_symlink(at("tree/b.lproj"), at("tree/link.lproj"));
+    fs::create_symlink(at("tree/file.lproj"), at("tree/link-to-file.lproj"));
+    fs::create_symlink(at("tree/missing"), at("tree/dangling.lproj"));
+    EXPECT_EQ(files::listFoldersEndingWith(at("tree"), ".lproj"),
+              (std::vector<std::string>{"a.lproj", "b.lproj", "link.lproj"}));
+    EXPECT_TRUE(files::listFoldersEndingWith(at("tree"), ".png").empty());
+    EXPECT_TRUE(files::listFoldersEndingWith(at("missing"), ".lproj").empty());
 }
 
 TEST_F(FilesTest, CopyTreeCopiesEverythingAndNeverOverwrites) {

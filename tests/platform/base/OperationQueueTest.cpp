@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/base/Once.h"
@@ -162,6 +163,20 @@ TEST(OnceTest, RunsOnceAcrossThreads) {
     for (auto& t : threads) t.join();
     once([&] { ++calls; });
     EXPECT_EQ(calls.load(), 1);
+}
+
+// A run that throws is no run: the next call runs the function again.
+TEST(OnceTest, AFunctionThatThrowsRunsAgainOnTheNextCall) {
+    Once once;
+    int calls = 0;
+    EXPECT_THROW(once([&] {
+                     ++calls;
+                     throw std::runtime_error("not yet");
+                 }),
+                 std::runtime_error);
+    once([&] { ++calls; });
+    once([&] { ++calls; });
+    EXPECT_EQ(calls, 2);
 }
 
 }  // namespace base

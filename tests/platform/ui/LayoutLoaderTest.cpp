@@ -210,3 +210,20 @@ TEST(Layout, EachLoadBuildsNewViewsFromTheFileAsItNowStands) {
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().code(), kLayoutMalformed);
 }
+
+// The package's files stay as they are while it runs: a layout of its own is read once, and each
+// load builds new views from that tree.
+TEST(Layout, APackageLayoutIsReadOnce) {
+    uitest::TestBundle bundle;
+    bundle.layout("PlayScreen", kScreen);
+    base::Bundle::setMain(
+        std::make_shared<base::Bundle>(bundle.path(), base::Bundle::Contents::Fixed));
+    PlayScreen first, second;
+    ASSERT_TRUE(LayoutLoader::load("PlayScreen", &first));
+    std::string renamed = kScreen;
+    renamed.replace(renamed.find("Hello"), 5, "Howdy");
+    bundle.layout("PlayScreen", renamed);
+    ASSERT_TRUE(LayoutLoader::load("PlayScreen", &second));
+    EXPECT_EQ(second.titleLabel->text(), "Hello");
+    EXPECT_NE(first.titleLabel, second.titleLabel);
+}

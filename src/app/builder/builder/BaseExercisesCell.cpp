@@ -5,6 +5,7 @@
 #include "app/builder/BuilderFont.h"
 #include "app/look/UIColorCustomColor.h"
 #include "app/look/UIFontMyFont.h"
+#include "platform/base/Once.h"
 #include "platform/base/Text.h"
 #include "platform/base/Timer.h"
 #include "platform/base/WeakCallback.h"
@@ -31,9 +32,8 @@ BaseExercisesCell::BaseExercisesCell() {
 }
 
 void BaseExercisesCell::registerClass() {
-    static std::once_flag registered;
-    std::call_once(registered,
-                   [] { ui::ViewRegistry::registerClass<BaseExercisesCell>(kClassName); });
+    static base::Once registered;
+    registered([] { ui::ViewRegistry::registerClass<BaseExercisesCell>(kClassName); });
 }
 
 void BaseExercisesCell::bindOutlets(ui::OutletBinder& b) {

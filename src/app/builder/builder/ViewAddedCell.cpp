@@ -7,6 +7,7 @@
 #include "app/core/Localization.h"
 #include "app/look/UIColorCustomColor.h"
 #include "app/look/UIFontMyFont.h"
+#include "platform/base/Once.h"
 #include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Image.h"
@@ -45,8 +46,8 @@ ViewAddedCell::ViewAddedCell()
 }
 
 void ViewAddedCell::registerClass() {
-    static std::once_flag registered;
-    std::call_once(registered, [] { ui::ViewRegistry::registerClass<ViewAddedCell>(kClassName); });
+    static base::Once registered;
+    registered([] { ui::ViewRegistry::registerClass<ViewAddedCell>(kClassName); });
 }
 
 void ViewAddedCell::bindOutlets(ui::OutletBinder& b) {

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/base/Once.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/ImageView.h"
@@ -13,8 +14,8 @@ WorkoutCell::WorkoutCell() {
 }
 
 void WorkoutCell::registerClass() {
-    static std::once_flag registered;
-    std::call_once(registered, [] { ui::ViewRegistry::registerClass<WorkoutCell>(kClassName); });
+    static base::Once registered;
+    registered([] { ui::ViewRegistry::registerClass<WorkoutCell>(kClassName); });
 }
 
 void WorkoutCell::bindOutlets(ui::OutletBinder& b) {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "crm/client/QVCAppSetting.h"
+#include "platform/base/Once.h"
 #include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Image.h"
@@ -21,9 +22,8 @@ std::optional<double>& sharedButtonWidth() {
 }  // namespace
 
 void DXOtherAppsItemCell::registerClass() {
-    static std::once_flag registered;
-    std::call_once(registered,
-                   [] { ui::ViewRegistry::registerClass<DXOtherAppsItemCell>(kClassName); });
+    static base::Once registered;
+    registered([] { ui::ViewRegistry::registerClass<DXOtherAppsItemCell>(kClassName); });
 }
 
 void DXOtherAppsItemCell::bindOutlets(ui::OutletBinder& b) {

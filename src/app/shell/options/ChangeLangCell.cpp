@@ -2,13 +2,14 @@
 
 #include <mutex>
 
+#include "platform/base/Once.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewRegistry.h"
 
 void ChangeLangCell::registerClass() {
-    static std::once_flag registered;
-    std::call_once(registered, [] { ui::ViewRegistry::registerClass<ChangeLangCell>(kClassName); });
+    static base::Once registered;
+    registered([] { ui::ViewRegistry::registerClass<ChangeLangCell>(kClassName); });
 }
 
 void ChangeLangCell::bindOutlets(ui::OutletBinder& b) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/base/Once.h"
 #include "platform/gfx/TextLayout.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -10,8 +11,8 @@
 #include "platform/ui/ViewRegistry.h"
 
 void OptionsCell::registerClass() {
-    static std::once_flag registered;
-    std::call_once(registered, [] { ui::ViewRegistry::registerClass<OptionsCell>(kClassName); });
+    static base::Once registered;
+    registered([] { ui::ViewRegistry::registerClass<OptionsCell>(kClassName); });
 }
 
 void OptionsCell::bindOutlets(ui::OutletBinder& b) {
