@@ -116,14 +116,35 @@ std::optional<std::string> Bundle::lookIn(const std::string& folder,
                                           const std::string& fileName) const {
     auto path = files::join(files::join(path_, folder), fileName);
     if (const auto* names = listedNames(folder)) {
-        if (std::binary_search(names->begin(), names->end(), fileName)) return path;
+        if (names->contains(fileName)) return path;
         return std::nullopt;
     }
     if (files::exists(path)) return path;
     return std::nullopt;
 }
 
-const std::vector<std::string>* Bundle::listedNames(std::string_view folder) const {
+bool Bundle::ListedNames::contains(std::string_view name) const {
+    return std::binary_search(sorted.begin(), sorted.end(), name);
+}
+
+// Without a string a name: a package's root holds a few hundred.
+std::unique_ptr<const Bundle::ListedNames> Bundle::listNames(
+    const std::string& folder, const std::function<void(std::string_view)>& folderFound) {
+    auto names = std::make_unique<ListedNames>();
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    files::visitEntries(folder, [&](std::string_view name, bool isFolder) {
+        spans.emplace_back(names->text.size(), name.size());
+        names->text.append(name);
+        if (isFolder) folderFound(name);
+    });
+    names->sorted.reserve(spans.size());
+    for (auto [start, size] : spans)
+        names->sorted.emplace_back(std::string_view(names->text).substr(start, size));
+    std::sort(names->sorted.begin(), names->sorted.end());
+    return names;
+}
+
+const Bundle::ListedNames* Bundle::listedNames(std::string_view folder) const {
     if (contents_ != Contents::Fixed) return nullptr;
     if (!folder.empty() &&
         (folder.find('/') != std::string_view::npos || folder.size() <= kLprojSuffix.size() ||
@@ -132,9 +153,11 @@ const std::vector<std::string>* Bundle::listedNames(std::string_view folder) con
     if (folder.empty()) localizations();  // the root is listed with them
     std::lock_guard lock(namesMutex_);
     auto it = names_.find(folder);
-    if (it == names_.end())
-        it = names_.emplace(std::string(folder), files::list(files::join(path_, folder))).first;
-    return &it->second;
+    if (it == names_.end()) {
+        auto names = listNames(files::join(path_, folder), [](std::string_view) {});
+        it = names_.emplace(std::string(folder), std::move(names)).first;
+    }
+    return it->second.get();
 }
 
 std::optional<std::string> Bundle::pathForResource(std::string_view name, std::string_view type,
@@ -210,13 +233,11 @@ std::vector<std::string> Bundle::localizations() const {
             return;
         }
         // One listing of the root gives its names and its language folders.
-        std::vector<std::string> names;
-        for (auto& entry : files::listEntries(path_)) {
-            const std::string_view name = entry.name;
-            if (entry.isFolder && name.size() > kLprojSuffix.size() && name.ends_with(kLprojSuffix))
+        auto names = listNames(path_, [this](std::string_view name) {
+            if (name.size() > kLprojSuffix.size() && name.ends_with(kLprojSuffix))
                 localizations_.emplace_back(name.substr(0, name.size() - kLprojSuffix.size()));
-            names.push_back(std::move(entry.name));
-        }
+        });
+        std::sort(localizations_.begin(), localizations_.end());
         std::lock_guard lock(namesMutex_);
         names_.emplace("", std::move(names));
     });

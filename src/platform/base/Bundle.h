@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -72,16 +73,25 @@ class Bundle {
 
   private:
     std::optional<std::string> lookIn(const std::string& folder, const std::string& fileName) const;
-    // Of a fixed bundle, the sorted names in its root ("") or in a language folder; none for any
-    // other folder or a bundle whose files may change.
-    const std::vector<std::string>* listedNames(std::string_view folder) const;
+    // The names in a folder of a fixed bundle: one block of text, looked up through sorted views.
+    struct ListedNames {
+        std::string text;
+        std::vector<std::string_view> sorted;
+        bool contains(std::string_view name) const;
+    };
+    // Of a fixed bundle, the names in its root ("") or in a language folder; none for any other
+    // folder or a bundle whose files may change.
+    const ListedNames* listedNames(std::string_view folder) const;
+    // Lists a folder, telling `folderFound` of each folder in it.
+    static std::unique_ptr<const ListedNames> listNames(
+        const std::string& folder, const std::function<void(std::string_view)>& folderFound);
     std::shared_ptr<const StringsTable> table(const std::string& path) const;
     std::shared_ptr<const StringsTable> stringsTable(std::string_view name) const;
 
     std::string path_;
     Contents contents_;
     mutable std::mutex namesMutex_;
-    mutable std::map<std::string, std::vector<std::string>, std::less<>> names_;
+    mutable std::map<std::string, std::unique_ptr<const ListedNames>, std::less<>> names_;
     mutable base::Once infoOnce_;
     mutable Dictionary info_;
     // The package's language folders do not change while it runs: listed once.

@@ -461,15 +461,11 @@ std::vector<std::string> listFiles(const std::string& folder) {
     });
 }
 
-std::vector<FolderEntry> listEntries(const std::string& folder) {
-    std::vector<FolderEntry> entries;
-    if (!forEachEntry(folder, [&](std::string_view name, unsigned char type) {
-            entries.push_back({std::string(name), listedFolder(folder, name, type)});
-        }))
-        return {};
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-    return entries;
+bool visitEntries(const std::string& folder,
+                  const std::function<void(std::string_view name, bool isFolder)>& visit) {
+    return forEachEntry(folder, [&](std::string_view name, unsigned char type) {
+        visit(name, listedFolder(folder, name, type));
+    });
 }
 
 std::vector<std::string> listFoldersEndingWith(const std::string& folder, std::string_view suffix) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,14 +41,11 @@ std::vector<std::string> list(const std::string& folder);
 // The names of a folder's regular files (links followed to what they name), sorted: a pipe, a
 // device or a folder is left out.
 std::vector<std::string> listFiles(const std::string& folder);
-// A folder's entries, sorted by name, each with whether it is a folder (links followed to what
-// they name): the listing tells a folder, only a link is looked at. Empty (and a log line) when
-// the folder cannot be read.
-struct FolderEntry {
-    std::string name;
-    bool isFolder = false;
-};
-std::vector<FolderEntry> listEntries(const std::string& folder);
+// Calls `visit` with each entry of a folder, in the listing's order: its name (valid during the
+// call) and whether it is a folder (links followed to what they name; the listing tells a folder,
+// only a link is looked at). False, with a log line, when the folder cannot be read.
+bool visitEntries(const std::string& folder,
+                  const std::function<void(std::string_view name, bool isFolder)>& visit);
 // The names in a folder that end with `suffix` (longer than it) and are folders (links followed
 // to what they name), sorted: a look for a few kinds of entries in a large folder copies and sorts
 // only those, and asks the system about links alone (the listing tells a folder).
