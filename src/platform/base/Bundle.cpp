@@ -127,16 +127,18 @@ bool Bundle::ListedNames::contains(std::string_view name) const {
     return std::binary_search(sorted.begin(), sorted.end(), name);
 }
 
-// Without a string a name: a package's root holds a few hundred.
+// Without a string a name: a package's root holds a few hundred. None when the folder cannot be
+// listed: its names are then looked up one by one.
 std::unique_ptr<const Bundle::ListedNames> Bundle::listNames(
     const std::string& folder, const std::function<void(std::string_view)>& folderFound) {
     auto names = std::make_unique<ListedNames>();
     std::vector<std::pair<std::size_t, std::size_t>> spans;
-    files::visitEntries(folder, [&](std::string_view name, bool isFolder) {
+    const bool listed = files::visitEntries(folder, [&](std::string_view name, bool isFolder) {
         spans.emplace_back(names->text.size(), name.size());
         names->text.append(name);
         if (isFolder) folderFound(name);
     });
+    if (!listed) return nullptr;
     names->sorted.reserve(spans.size());
     for (auto [start, size] : spans)
         names->sorted.emplace_back(std::string_view(names->text).substr(start, size));
@@ -233,11 +235,14 @@ std::vector<std::string> Bundle::localizations() const {
             return;
         }
         // One listing of the root gives its names and its language folders.
-        auto names = listNames(path_, [this](std::string_view name) {
+        std::vector<std::string> folders;
+        auto names = listNames(path_, [&folders](std::string_view name) {
             if (name.size() > kLprojSuffix.size() && name.ends_with(kLprojSuffix))
-                localizations_.emplace_back(name.substr(0, name.size() - kLprojSuffix.size()));
+                folders.emplace_back(name);
         });
-        std::sort(localizations_.begin(), localizations_.end());
+        std::sort(folders.begin(), folders.end());  // as the folders' names sort
+        for (const auto& folder : folders)
+            localizations_.push_back(folder.substr(0, folder.size() - kLprojSuffix.size()));
         std::lock_guard lock(namesMutex_);
         names_.emplace("", std::move(names));
     });

@@ -80,7 +80,7 @@ class Bundle {
         bool contains(std::string_view name) const;
     };
     // Of a fixed bundle, the names in its root ("") or in a language folder; none for any other
-    // folder or a bundle whose files may change.
+    // folder, one that could not be listed, or a bundle whose files may change.
     const ListedNames* listedNames(std::string_view folder) const;
     // Lists a folder, telling `folderFound` of each folder in it.
     static std::unique_ptr<const ListedNames> listNames(

@@ -110,8 +110,11 @@ TEST_F(BundleTest, FindsResourcesInTheRootThenTheLanguageFolders) {
 TEST_F(BundleTest, AFixedBundleListsItsRootAndLanguageFoldersOnce) {
     prefer({"en"});
     fs::create_directory_symlink(at("ru.lproj"), at("pt.lproj"));  // a link to a folder counts
+    fs::create_directories(at("en-GB.lproj"));
     auto fixed = std::make_shared<Bundle>(root, Bundle::Contents::Fixed);
-    EXPECT_EQ(fixed->localizations(), (std::vector<std::string>{"Base", "en", "pt", "ru"}));
+    EXPECT_EQ(fixed->localizations(),
+              (std::vector<std::string>{"Base", "en-GB", "en", "pt", "ru"}));  // as folders sort
+    EXPECT_EQ(fixed->localizations(), Bundle::atPath(root)->localizations());
     EXPECT_EQ(fixed->pathForResource("late", "png"), std::nullopt);
     writeText(at("late.png"), "");
     writeText(at("en.lproj/late.png"), "");
