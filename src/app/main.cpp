@@ -43,9 +43,9 @@ int main(int argc, char** argv) {
         std::cout << "corvana " << CORVANA_VERSION << std::endl;
         return 0;
     }
-    // A later launch's heap peaks near 620 KiB: map it in one go rather than a page fault at a
-    // time. Heap it does not use only costs its zeroing.
-    base::memory::populateHeap(512 << 10);
+    // A later launch touches 260-320 KiB of heap after this point: map it in one go rather than
+    // a page fault at a time. Heap mapped and never used costs its zeroing.
+    base::memory::populateHeap(320 << 10);
     ::umask(077);  // what the application writes is the user's alone
     // One process per home, and one it can write: else say why and stop.
     auto homeLock = base::files::lockHome();
