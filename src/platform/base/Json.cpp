@@ -1,5 +1,9 @@
 #include "platform/base/Json.h"
 
+#include <rapidjson/error/error.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -137,60 +141,39 @@ Value fromNlohmann(const json& j) {
 
 namespace {
 
-// Builds the Value while nlohmann's parser reads, without a tree of its own; the depth is
+// Builds the Value while RapidJSON's reader reads (it reads several times as fast as nlohmann's
+// lexer, which a launch's layouts and settings paid for), without a tree of its own; the depth is
 // checked as containers open, so an over-deep text is refused at its first excess level.
-class ValueBuilder : public nlohmann::json_sax<json> {
+class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ValueBuilder> {
   public:
     Value root;
-    std::size_t errorPosition = 0;
-    std::string errorKind;
 
-    bool null() override { return put(Value()); }
-    bool boolean(bool v) override { return put(Value(v)); }
-    bool number_integer(number_integer_t v) override { return put(Value(std::int64_t(v))); }
-    bool number_unsigned(number_unsigned_t u) override {
+    bool Null() { return put(Value()); }
+    bool Bool(bool v) { return put(Value(v)); }
+    bool Int(int v) { return put(Value(std::int64_t(v))); }
+    bool Uint(unsigned v) { return put(Value(std::int64_t(v))); }
+    bool Int64(std::int64_t v) { return put(Value(v)); }
+    bool Uint64(std::uint64_t u) {
         if (u <= std::uint64_t(std::numeric_limits<std::int64_t>::max()))
             return put(Value(std::int64_t(u)));
         return put(Value(double(u)));
     }
-    bool number_float(number_float_t v, const string_t&) override { return put(Value(v)); }
-    bool string(string_t& v) override { return put(Value(std::move(v))); }
-    bool binary(binary_t& v) override { return put(Value(Data(v.begin(), v.end()))); }
-
-    bool start_object(std::size_t) override { return open(Value(Dictionary())); }
-    bool key(string_t& k) override {
-        pendingKey_ = std::move(k);
+    bool Double(double v) { return put(Value(v)); }
+    bool String(const char* text, rapidjson::SizeType length, bool) {
+        return put(Value(std::string(text, length)));
+    }
+    bool StartObject() { return open(Value(Dictionary())); }
+    bool Key(const char* text, rapidjson::SizeType length, bool) {
+        pendingKey_.assign(text, length);
         return true;
     }
-    bool end_object() override { return close(); }
-    bool start_array(std::size_t) override { return open(Value(Array())); }
-    bool end_array() override { return close(); }
-
-    bool parse_error(std::size_t position, const std::string&,
-                     const nlohmann::detail::exception& e) override {
-        // The position and the kind only: the text may hold anything, secrets included.
-        errorPosition = position;
-        errorKind = kindOf(e.id);
-        return false;
-    }
+    bool EndObject(rapidjson::SizeType) { return close(); }
+    bool StartArray() { return open(Value(Array())); }
+    bool EndArray(rapidjson::SizeType) { return close(); }
 
     bool tooDeep() const { return tooDeep_; }
 
   private:
-    static std::string kindOf(int id) {
-        switch (id) {
-            case 101:
-                return "syntax error";
-            case 102:
-            case 103:
-                return "bad unicode escape";
-            case 406:
-                return "number out of range";
-            default:
-                return "error " + std::to_string(id);
-        }
-    }
-
     Value* slotForNext() {
         if (stack_.empty()) return &root;
         Value& parent = *stack_.back();
@@ -221,27 +204,54 @@ class ValueBuilder : public nlohmann::json_sax<json> {
     bool tooDeep_ = false;
 };
 
+// The kind of a reader's error, never its text: the text may hold anything, secrets included.
+std::string errorKind(rapidjson::ParseErrorCode code) {
+    switch (code) {
+        case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
+        case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
+            return "bad unicode escape";
+        case rapidjson::kParseErrorNumberTooBig:
+            return "number out of range";
+        default:
+            return "syntax error";
+    }
+}
+
+Error malformed(std::string_view kind, std::size_t position, std::size_t size) {
+    LOG_WARNING("Malformed JSON: {} at byte {} of {}", kind, position, size);
+    return Error::withDescription(
+        kBaseErrorDomain, kMalformedJsonError,
+        "Malformed JSON: " + std::string(kind) + " at byte " + std::to_string(position));
+}
+
 }  // namespace
 
 Result<Value> parseJson(std::string_view text) {
+    // A byte-order mark before the text is read past, as JSON readers commonly do.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    const std::size_t skipped = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    rapidjson::MemoryStream stream(text.data() + skipped, text.size() - skipped);
     ValueBuilder builder;
-    bool ok = false;
-    try {
-        ok = json::sax_parse(text.begin(), text.end(), &builder);
-    } catch (const std::exception&) {
-        builder.errorKind = "error";
-    }
-    if (ok) return std::move(builder.root);
+    rapidjson::Reader reader;
+    constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag |
+                                rapidjson::kParseFullPrecisionFlag |
+                                rapidjson::kParseStopWhenDoneFlag;
+    const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
     if (builder.tooDeep()) {
         LOG_WARNING("JSON nests deeper than {} levels", kMaxJsonDepth);
         return Error::withDescription(kBaseErrorDomain, kMalformedJsonError,
                                       "JSON nests too deeply");
     }
-    LOG_WARNING("Malformed JSON: {} at byte {} of {}", builder.errorKind, builder.errorPosition,
-                text.size());
-    return Error::withDescription(kBaseErrorDomain, kMalformedJsonError,
-                                  "Malformed JSON: " + builder.errorKind + " at byte " +
-                                      std::to_string(builder.errorPosition));
+    if (result.IsError())
+        return malformed(errorKind(result.Code()), skipped + result.Offset() + 1, text.size());
+    // The reader stops at the end of the value, and at a NUL byte as at the end of its input:
+    // only white space may follow the value, up to the text's own end.
+    std::size_t end = skipped + stream.Tell();
+    while (end < text.size() &&
+           (text[end] == ' ' || text[end] == '\t' || text[end] == '\n' || text[end] == '\r'))
+        ++end;
+    if (end != text.size()) return malformed("syntax error", end + 1, text.size());
+    return std::move(builder.root);
 }
 
 std::string toJson(const Value& value, bool pretty) {
