@@ -123,30 +123,7 @@ std::optional<std::string> Bundle::lookIn(const std::string& folder,
     return std::nullopt;
 }
 
-bool Bundle::ListedNames::contains(std::string_view name) const {
-    return std::binary_search(sorted.begin(), sorted.end(), name);
-}
-
-// Without a string a name: a package's root holds a few hundred. None when the folder cannot be
-// listed: its names are then looked up one by one.
-std::unique_ptr<const Bundle::ListedNames> Bundle::listNames(
-    const std::string& folder, const std::function<void(std::string_view)>& folderFound) {
-    auto names = std::make_unique<ListedNames>();
-    std::vector<std::pair<std::size_t, std::size_t>> spans;
-    const bool listed = files::visitEntries(folder, [&](std::string_view name, bool isFolder) {
-        spans.emplace_back(names->text.size(), name.size());
-        names->text.append(name);
-        if (isFolder) folderFound(name);
-    });
-    if (!listed) return nullptr;
-    names->sorted.reserve(spans.size());
-    for (auto [start, size] : spans)
-        names->sorted.emplace_back(std::string_view(names->text).substr(start, size));
-    std::sort(names->sorted.begin(), names->sorted.end());
-    return names;
-}
-
-const Bundle::ListedNames* Bundle::listedNames(std::string_view folder) const {
+const FolderListing* Bundle::listedNames(std::string_view folder) const {
     if (contents_ != Contents::Fixed) return nullptr;
     if (!folder.empty() &&
         (folder.find('/') != std::string_view::npos || folder.size() <= kLprojSuffix.size() ||
@@ -156,8 +133,8 @@ const Bundle::ListedNames* Bundle::listedNames(std::string_view folder) const {
     std::lock_guard lock(namesMutex_);
     auto it = names_.find(folder);
     if (it == names_.end()) {
-        auto names = listNames(files::join(path_, folder), [](std::string_view) {});
-        it = names_.emplace(std::string(folder), std::move(names)).first;
+        it = names_.emplace(std::string(folder), FolderListing::list(files::join(path_, folder)))
+                 .first;
     }
     return it->second.get();
 }
@@ -234,15 +211,23 @@ std::vector<std::string> Bundle::localizations() const {
                 localizations_.push_back(entry.substr(0, entry.size() - kLprojSuffix.size()));
             return;
         }
-        // One listing of the root gives its names and its language folders.
-        std::vector<std::string> folders;
-        auto names = listNames(path_, [&folders](std::string_view name) {
-            if (name.size() > kLprojSuffix.size() && name.ends_with(kLprojSuffix))
-                folders.emplace_back(name);
-        });
-        std::sort(folders.begin(), folders.end());  // as the folders' names sort
-        for (const auto& folder : folders)
-            localizations_.push_back(folder.substr(0, folder.size() - kLprojSuffix.size()));
+        // One listing of the root gives its names and its language folders; a later launch
+        // reads the one this launch kept.
+        const std::string kept = files::join(files::cachesPath(), kKeptRootListing);
+        const auto stamp = FolderListing::stampOf(path_);
+        auto names = stamp ? FolderListing::readKept(kept, *stamp) : nullptr;
+        if (!names) {
+            names = FolderListing::list(path_);
+            if (names && stamp)
+                if (auto keeping = names->keep(kept, path_, *stamp); !keeping)
+                    LOG_DEBUG("the package's listing is not kept: {}",
+                              keeping.error().description());
+        }
+        if (names)
+            for (std::string_view folder : names->folders())
+                if (folder.size() > kLprojSuffix.size() && folder.ends_with(kLprojSuffix))
+                    localizations_.emplace_back(
+                        folder.substr(0, folder.size() - kLprojSuffix.size()));
         std::lock_guard lock(namesMutex_);
         names_.emplace("", std::move(names));
     });

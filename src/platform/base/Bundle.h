@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/FolderListing.h"
 #include "platform/base/Once.h"
 #include "platform/base/StringsTable.h"
 #include "platform/base/Value.h"
@@ -21,6 +22,7 @@ class Bundle {
   public:
     static constexpr const char* kDefaultTable = "Localizable";
     static constexpr const char* kInfoFileName = "Info.json";
+    static constexpr const char* kKeptRootListing = "PackageNames";  // in the home's caches
 
     // The application package, found in this order: $CORVANA_RESOURCES, <executable dir>/resources,
     // <executable dir>/../share/corvana/resources, the source tree's resources folder.
@@ -66,32 +68,24 @@ class Bundle {
 
     // Whether the bundle's files may change while it is open. The application package's stay as
     // they are: the names at its root and in its language folders are listed once, and a look-up
-    // there asks nothing more of the system.
+    // there asks nothing more of the system. The root's listing is kept in the home's caches
+    // ("PackageNames") for the next launch, which reads it while the root has not changed.
     enum class Contents { Changing, Fixed };
     explicit Bundle(std::string path, Contents contents = Contents::Changing);
     Contents contents() const { return contents_; }
 
   private:
     std::optional<std::string> lookIn(const std::string& folder, const std::string& fileName) const;
-    // The names in a folder of a fixed bundle: one block of text, looked up through sorted views.
-    struct ListedNames {
-        std::string text;
-        std::vector<std::string_view> sorted;
-        bool contains(std::string_view name) const;
-    };
     // Of a fixed bundle, the names in its root ("") or in a language folder; none for any other
     // folder, one that could not be listed, or a bundle whose files may change.
-    const ListedNames* listedNames(std::string_view folder) const;
-    // Lists a folder, telling `folderFound` of each folder in it.
-    static std::unique_ptr<const ListedNames> listNames(
-        const std::string& folder, const std::function<void(std::string_view)>& folderFound);
+    const FolderListing* listedNames(std::string_view folder) const;
     std::shared_ptr<const StringsTable> table(const std::string& path) const;
     std::shared_ptr<const StringsTable> stringsTable(std::string_view name) const;
 
     std::string path_;
     Contents contents_;
     mutable std::mutex namesMutex_;
-    mutable std::map<std::string, std::unique_ptr<const ListedNames>, std::less<>> names_;
+    mutable std::map<std::string, std::unique_ptr<const FolderListing>, std::less<>> names_;
     mutable base::Once infoOnce_;
     mutable Dictionary info_;
     // The package's language folders do not change while it runs: listed once.

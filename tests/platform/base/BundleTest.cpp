@@ -3,10 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/base/BaseTestSupport.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Files.h"
+#include "platform/base/FolderListing.h"
 #include "platform/base/UserDefaults.h"
 
 namespace fs = std::filesystem;
@@ -122,6 +124,38 @@ TEST_F(BundleTest, AFixedBundleListsItsRootAndLanguageFoldersOnce) {
     EXPECT_EQ(fixed->pathForResource("late", "png"), std::nullopt);
     EXPECT_EQ(fixed->pathForResource("Late", "json", "layouts"), at("layouts/Late.json"));
     EXPECT_EQ(bundle->pathForResource("late", "png"), at("late.png"));
+}
+
+// A later launch reads the root's listing an earlier one kept, while the root stays as it was; a
+// root changed within the last seconds is not kept, and a damaged kept listing is listed again.
+TEST_F(BundleTest, AFixedBundleReadsTheRootListingAnEarlierLaunchKept) {
+    prefer({"en"});
+    const std::string keptFile = files::join(files::cachesPath(), Bundle::kKeptRootListing);
+    auto first = std::make_shared<Bundle>(root, Bundle::Contents::Fixed);
+    EXPECT_EQ(first->localizations(), (std::vector<std::string>{"Base", "en", "ru"}));
+    EXPECT_FALSE(files::exists(keptFile));  // the root was made a moment ago
+
+    // As a launch keeps it, with one name more, which only the kept listing knows of.
+    const std::string stamp = FolderListing::stampOf(root).value();
+    std::vector<std::string> lines;
+    std::istringstream kept(FolderListing::list(root)->text(stamp).substr(stamp.size()));
+    for (std::string line; std::getline(kept, line);) lines.push_back(line);
+    lines.push_back("fghost.png");
+    std::sort(lines.begin(), lines.end(),
+              [](const auto& a, const auto& b) { return a.substr(1) < b.substr(1); });
+    std::string text = stamp;
+    for (const auto& line : lines) text += line + "\n";
+    writeText(keptFile, text);
+
+    auto later = std::make_shared<Bundle>(root, Bundle::Contents::Fixed);
+    EXPECT_EQ(later->localizations(), first->localizations());
+    EXPECT_EQ(later->pathForResource("ghost", "png"), at("ghost.png"));
+    EXPECT_EQ(later->pathForResource("data", "json"), at("data.json"));
+
+    writeText(keptFile, text.substr(0, text.size() - 3));  // cut short
+    auto listedAgain = std::make_shared<Bundle>(root, Bundle::Contents::Fixed);
+    EXPECT_EQ(listedAgain->pathForResource("ghost", "png"), std::nullopt);
+    EXPECT_EQ(listedAgain->localizations(), first->localizations());
 }
 
 TEST_F(BundleTest, NamesThatWouldLeaveTheBundleFindNothing) {
