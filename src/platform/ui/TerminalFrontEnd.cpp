@@ -511,6 +511,15 @@ std::string TerminalFrontEnd::printable(std::string_view text, bool keepLineBrea
     out.reserve(text.size());
     int marks = 0;  // combining marks since the last character that is not one
     for (std::size_t at = 0; at < text.size();) {
+        // Printable ASCII, most of a screen, goes in a run at a time.
+        std::size_t run = at;
+        while (run < text.size() && text[run] >= 0x20 && text[run] < 0x7f) ++run;
+        if (run > at) {
+            out.append(text.substr(at, run - at));
+            marks = 0;
+            at = run;
+            continue;
+        }
         char32_t c = base::text::nextCodePoint(text, at);
         if (isInvisible(c)) {
             if (c == '\n' && keepLineBreaks)
