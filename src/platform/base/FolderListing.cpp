@@ -18,8 +18,9 @@ constexpr std::string_view kFormatLine = "corvana folder listing 1\n";
 constexpr std::uint64_t kMostKeptBytes = 4 << 20;
 
 bool isListableName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string_view("/\n\0", 3)) == std::string_view::npos;
+    if (name.empty() || name == "." || name == "..") return false;
+    return std::none_of(name.begin(), name.end(),
+                        [](char c) { return c == '/' || c == '\n' || c == '\0'; });
 }
 
 std::string stampFrom(const std::string& folder, const struct stat& info) {
