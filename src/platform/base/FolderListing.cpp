@@ -52,8 +52,7 @@ void FolderListing::index() {
     for (std::size_t i = 0; i < spans_.size(); ++i)
         entries.emplace_back(std::string_view(text_).substr(spans_[i].first, spans_[i].second),
                              spanIsFolder_[i]);
-    if (!std::is_sorted(entries.begin(), entries.end()))
-        std::sort(entries.begin(), entries.end());
+    if (!std::is_sorted(entries.begin(), entries.end())) std::sort(entries.begin(), entries.end());
     names_.reserve(entries.size());
     for (const auto& [name, isFolder] : entries) {
         names_.push_back(name);
@@ -65,9 +64,8 @@ void FolderListing::index() {
 
 std::unique_ptr<const FolderListing> FolderListing::list(const std::string& folder) {
     auto listing = std::make_unique<FolderListing>();
-    if (!files::visitEntries(folder, [&](std::string_view name, bool isFolder) {
-            listing->add(name, isFolder);
-        }))
+    if (!files::visitEntries(
+            folder, [&](std::string_view name, bool isFolder) { listing->add(name, isFolder); }))
         return nullptr;
     listing->index();
     return listing;
@@ -107,8 +105,7 @@ std::unique_ptr<const FolderListing> FolderListing::parse(std::string_view text,
         if (line.empty() || (line.front() != 'd' && line.front() != 'f')) return nullptr;
         const std::string_view name = line.substr(1);
         // Each name once, in order: else the file is not one this class wrote.
-        if (!isListableName(name) || (!listing->spans_.empty() && name <= previous))
-            return nullptr;
+        if (!isListableName(name) || (!listing->spans_.empty() && name <= previous)) return nullptr;
         listing->add(name, line.front() == 'd');
         previous = name;
     }

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "platform/base/BaseTestSupport.h"
-#include "platform/base/FolderListing.h"
 #include "platform/base/Files.h"
+#include "platform/base/FolderListing.h"
 
 namespace fs = std::filesystem;
 using namespace base;
