@@ -131,9 +131,11 @@ TEST_F(BundleTest, AFixedBundleListsItsRootAndLanguageFoldersOnce) {
 TEST_F(BundleTest, AFixedBundleReadsTheRootListingAnEarlierLaunchKept) {
     prefer({"en"});
     const std::string keptFile = files::join(files::cachesPath(), Bundle::kKeptRootListing);
+    // Changed a moment ago, as the root's times tell however slow the machine: not kept.
+    fs::last_write_time(root, fs::file_time_type::clock::now() + std::chrono::hours(1));
     auto first = std::make_shared<Bundle>(root, Bundle::Contents::Fixed);
     EXPECT_EQ(first->localizations(), (std::vector<std::string>{"Base", "en", "ru"}));
-    EXPECT_FALSE(files::exists(keptFile));  // the root was made a moment ago
+    EXPECT_FALSE(files::exists(keptFile));
 
     // As a launch keeps it, with one name more, which only the kept listing knows of.
     const std::string stamp = FolderListing::stampOf(root).value();

@@ -26,6 +26,12 @@ class FolderListingTest : public ::testing::Test {
                                      files::join(folder, "pt.lproj"));
     }
     std::string stamp() const { return FolderListing::stampOf(folder).value(); }
+    // A change within the same tick of the file system's clock may leave the folder's times as
+    // they were: its modification time is set a year back, so that the change shows.
+    void ageFolder() const {
+        fs::last_write_time(folder,
+                            fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+    }
 
     std::string folder, kept;
 };
@@ -52,6 +58,7 @@ TEST_F(FolderListingTest, AKeptListingReadsBackWhileTheFolderStaysAsItWas) {
 
     // A name added, or another folder, is another state: the kept listing is not read.
     writeText(files::join(folder, "c.png"), "");
+    ageFolder();
     EXPECT_FALSE(FolderListing::readKept(kept, stamp()));
     const std::string other = files::join(files::tmpPath(), "other");
     fs::create_directories(other);
@@ -60,14 +67,17 @@ TEST_F(FolderListingTest, AKeptListingReadsBackWhileTheFolderStaysAsItWas) {
 }
 
 TEST_F(FolderListingTest, KeepsOnlyASettledListingOfTheFolderAsItIs) {
+    // Changed a moment ago, as its times tell however slow the machine: a change within the same
+    // tick of its times would not show.
+    fs::last_write_time(folder, fs::file_time_type::clock::now() + std::chrono::hours(1));
     const std::string before = stamp();
     const auto listed = FolderListing::list(folder);
     ASSERT_TRUE(listed);
-    // Changed in the same second: a change within the same tick of its times would not show.
     EXPECT_FALSE(listed->keep(kept, folder, before).ok());
     EXPECT_FALSE(files::exists(kept));
     // Changed while it was listed.
     writeText(files::join(folder, "late.png"), "");
+    ageFolder();
     EXPECT_FALSE(listed->keep(kept, folder, before, std::chrono::seconds(0)).ok());
     EXPECT_FALSE(files::exists(kept));
     // A name with a line break cannot be written.
@@ -83,6 +93,9 @@ TEST_F(FolderListingTest, KeepsOnlyASettledListingOfTheFolderAsItIs) {
 // is listed again.
 TEST_F(FolderListingTest, ADamagedKeptFileIsNotUsed) {
     const std::string s = stamp();
+    std::string otherState = s;  // its change time's last digit another
+    char& digit = otherState[otherState.size() - 2];
+    digit = digit == '9' ? '8' : '9';
     struct Case {
         const char* name;
         std::string text;
@@ -91,7 +104,7 @@ TEST_F(FolderListingTest, ADamagedKeptFileIsNotUsed) {
         {"empty", ""},
         {"garbage", "\x89PNG\r\n"},
         {"another format", "corvana folder listing 2\n" + s.substr(s.find('\n') + 1)},
-        {"another state", s.substr(0, s.size() - 2) + "9\n"},
+        {"another state", otherState},
         {"cut short", s + "fa.png\nfb.js"},
         {"unsorted", s + "fb.json\nfa.png\n"},
         {"twice", s + "fa.png\nfa.png\n"},
