@@ -32,15 +32,21 @@ const base::Value& QVCSetting::decodedValue() const {
 void QVCSetting::setValue(base::Value v) {
     value_ = std::move(v);
     hasValue_ = true;
+    valueType_.reset();
 }
 
 const std::string& QVCSetting::type() const {
     static const std::string kNone;
     if (!type_.empty() && type_ != "default") return type_;
-    // Read in place: every handler asks, and a copy for each would cost more than the pass.
-    if (const base::Value* t = decodedValue().find("type"); t && t->isString())
-        return *t->getString();
-    return kNone;
+    // Every handler asks: the value's member is looked for once.
+    if (!valueType_) {
+        const base::Value& value = decodedValue();
+        if (!hasValue_) return kNone;  // text that does not parse is tried again
+        const base::Value* t = value.find("type");
+        const std::string* text = t ? t->getString() : nullptr;
+        valueType_ = text ? *text : std::string();
+    }
+    return *valueType_;
 }
 
 void QVCSetting::setParam(std::optional<std::int32_t> v) {

@@ -64,6 +64,8 @@ class QVCSetting {
     // The value given or decoded once; a decoded value is kept even when the text changes.
     mutable base::Value value_;
     mutable bool hasValue_ = false;
+    // The value's member "type" once looked for (empty when there is none).
+    mutable std::optional<std::string> valueType_;
 };
 
 using QVCSettingPtr = std::shared_ptr<QVCSetting>;

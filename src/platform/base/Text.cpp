@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -61,10 +63,21 @@ std::string fromIcu(const icu::UnicodeString& s) {
     return out;
 }
 
+// How many bytes at the start are ASCII, eight at a time.
+std::size_t asciiPrefix(std::string_view s) {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, sizeof word);
+        if (word & 0x8080808080808080ull) break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
+}
+
 // In the root locale ASCII letters map one to one, as below; ICU is needed only past ASCII.
 bool isAscii(std::string_view s) {
-    return std::all_of(s.begin(), s.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return asciiPrefix(s) == s.size();
 }
 
 std::string asciiUppercase(std::string_view s) {
@@ -204,6 +217,7 @@ std::string fromUtf16(std::u16string_view utf16) {
 }
 
 bool isValidUtf8(std::string_view bytes) {
+    bytes.remove_prefix(asciiPrefix(bytes));  // most text: nothing to decode
     bool valid = true;
     forEachCodePoint(bytes, [&](char32_t, std::size_t, std::size_t, bool ok) {
         valid = ok;

@@ -19,11 +19,16 @@ namespace ui {
 class View;
 
 // The properties a layout file may set on one view class: a name and a setter each. A class
-// builds its table once, starting from its base class's table, so it has every property of its
-// bases; a name it registers again replaces the base's.
+// builds its table once on its base class's table, so it has every property of its bases; a name
+// it registers again replaces the base's. A table holds only its own class's setters and looks
+// in its base's for the rest: the base table must outlive it (tables are function statics, built
+// base first).
 class PropertyTable {
   public:
     using Setter = std::function<PropertyResult(View&, const base::Value&)>;
+
+    PropertyTable() = default;
+    explicit PropertyTable(const PropertyTable* base) : base_(base) {}
 
     // Unknown when no property has that name; BadValue, with nothing set, for a value the
     // property cannot read.
@@ -34,7 +39,10 @@ class PropertyTable {
     void add(std::string name, Setter setter);
 
   private:
-    std::map<std::string, Setter, std::less<>> setters_;
+    const Setter* find(std::string_view name) const;
+
+    const PropertyTable* base_ = nullptr;
+    std::vector<std::pair<std::string, Setter>> setters_;  // by name
 };
 
 // Builds the table of view class V with typed helpers:
@@ -47,7 +55,7 @@ template <class V>
 class PropertyTableBuilder {
   public:
     PropertyTableBuilder() = default;
-    explicit PropertyTableBuilder(const PropertyTable& base) : table_(base) {}
+    explicit PropertyTableBuilder(const PropertyTable& base) : table_(&base) {}
 
     // A property read by `read` (a value to an optional), set by `set`.
     template <class Read, class Fn>

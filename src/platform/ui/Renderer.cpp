@@ -1,8 +1,8 @@
 #include "platform/ui/Renderer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <sstream>
 
 #include "platform/base/Log.h"
 #include "platform/gfx/Context.h"
@@ -78,42 +78,55 @@ void drawView(gfx::Context& ctx, const View& v, double parentAlpha, bool isRoot)
     ctx.restore();
 }
 
-std::string frameNumber(double d) {
+// Whole numbers as they are, others to one decimal.
+void appendNumber(std::string& out, double d) {
+    char text[64];
+    std::to_chars_result r;
     if (std::fabs(d - std::round(d)) < 1e-6)
-        return std::to_string(static_cast<long long>(std::round(d)));
-    std::ostringstream s;
-    s.precision(1);
-    s << std::fixed << d;
-    return s.str();
+        r = std::to_chars(text, text + sizeof text, static_cast<long long>(std::round(d)));
+    else
+        r = std::to_chars(text, text + sizeof text, d, std::chars_format::fixed, 1);
+    out.append(text, r.ec == std::errc() ? r.ptr : text);
 }
 
-void describeView(std::ostringstream& out, const View& v, int depth) {
+void describeView(std::string& out, const View& v, int depth) {
     if (v.isHidden() || v.alpha() <= 0.001) return;
-    out << std::string(std::size_t(depth) * 2, ' ') << v.className();
+    out.append(std::size_t(depth) * 2, ' ');
+    out += v.className();
     if (!v.outletName().empty())
-        out << " '" << v.outletName() << "'";
+        out.append(" '").append(v.outletName()).append("'");
     else if (!v.accessibilityLabel().empty())
-        out << " [" << v.accessibilityLabel() << "]";
+        out.append(" [").append(v.accessibilityLabel()).append("]");
     gfx::Rect f = v.frame();
-    out << " (" << frameNumber(f.x()) << "," << frameNumber(f.y()) << " " << frameNumber(f.width())
-        << "x" << frameNumber(f.height()) << ")";
+    out += " (";
+    appendNumber(out, f.x());
+    out += ',';
+    appendNumber(out, f.y());
+    out += ' ';
+    appendNumber(out, f.width());
+    out += 'x';
+    appendNumber(out, f.height());
+    out += ')';
     std::vector<std::string> parts;
     v.describeState(parts);
-    if (v.alpha() < 1) parts.push_back("alpha=" + frameNumber(v.alpha() * 100) + "%");
-    if (!v.isUserInteractionEnabled() && !parts.empty()) {
-        // Only interesting on things people would touch.
+    for (const auto& p : parts) out.append(" ").append(p);
+    if (v.alpha() < 1) {
+        out += " alpha=";
+        appendNumber(out, v.alpha() * 100);
+        out += '%';
     }
-    for (const auto& p : parts) out << " " << p;
-    out << "\n";
-    auto subviews = v.subviews();
+    out += '\n';
     // A list keeps its cells in the order it made them; a person reads them top to bottom.
     if (dynamic_cast<const TableView*>(&v) || dynamic_cast<const CollectionView*>(&v)) {
+        auto subviews = v.subviews();
         std::stable_sort(subviews.begin(), subviews.end(), [](const auto& a, const auto& b) {
             gfx::Point pa = a->frame().origin, pb = b->frame().origin;
             return pa.y != pb.y ? pa.y < pb.y : pa.x < pb.x;
         });
+        for (const auto& sub : subviews) describeView(out, *sub, depth + 1);
+        return;
     }
-    for (const auto& sub : subviews) describeView(out, *sub, depth + 1);
+    for (const auto& sub : v.subviews()) describeView(out, *sub, depth + 1);
 }
 
 }  // namespace
@@ -145,9 +158,10 @@ base::Status Renderer::writePng(const std::shared_ptr<View>& view, const std::st
 std::string Renderer::describe(const std::shared_ptr<View>& view) {
     if (!view) return {};
     view->layoutIfNeeded();
-    std::ostringstream out;
+    std::string out;
+    out.reserve(4096);
     describeView(out, *view, 0);
-    return out.str();
+    return out;
 }
 
 }  // namespace ui

@@ -502,3 +502,22 @@ TEST(QVCSetting, MessageFormsAndArchive) {
     EXPECT_EQ(back->ownType(), "default");
     EXPECT_EQ(back->type(), "apps");
 }
+
+// The type a setting's value names is looked for once, and again after a new value.
+TEST(QVCSetting, TypeFollowsTheValue) {
+    QVCSetting setting;
+    setting.setSettings(R"({"type": "apps")");  // cut short: no type until it parses
+    EXPECT_EQ(setting.type(), "");
+    QVCSetting parsed;
+    parsed.setSettings(R"({"type": "apps"})");
+    EXPECT_EQ(parsed.type(), "apps");
+    parsed.setValue(base::Value::dictionary({{"type", base::Value("offer")}}));
+    EXPECT_EQ(parsed.type(), "offer");
+    parsed.setValue(base::Value::dictionary({{"kind", base::Value("offer")}}));
+    EXPECT_EQ(parsed.type(), "");
+    parsed.setType("popup");
+    EXPECT_EQ(parsed.type(), "popup");
+    QVCSetting copy = parsed;
+    copy.setType("default");
+    EXPECT_EQ(copy.type(), "");
+}

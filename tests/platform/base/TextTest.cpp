@@ -125,6 +125,21 @@ TEST(TextUtf16, ValidityAndSanitizing) {
     EXPECT_EQ(sanitizeUtf8("fine"), "fine");
 }
 
+// ASCII is skipped eight bytes at a time: what follows is checked wherever it starts.
+TEST(TextUtf16, ValidityAfterAnyLengthOfAscii) {
+    for (std::size_t ascii : {0, 1, 7, 8, 9, 15, 16, 17, 40}) {
+        SCOPED_TRACE(ascii);
+        const std::string before(ascii, 'a');
+        EXPECT_TRUE(isValidUtf8(before));
+        EXPECT_TRUE(isValidUtf8(before + "\xC3\xA9" + before));
+        EXPECT_TRUE(isValidUtf8(before + "\xF0\x9F\x98\x80"));
+        EXPECT_FALSE(isValidUtf8(before + "\xFF" + before));
+        EXPECT_FALSE(isValidUtf8(before + "\xC3"));                // cut short at the end
+        EXPECT_FALSE(isValidUtf8(before + "\xED\xA0\x80" + "b"));  // encoded surrogate
+        EXPECT_FALSE(isValidUtf8(before + "\xC3\xA9" + before + "\x80"));
+    }
+}
+
 TEST(TextUtf16, NextCodePointStepsOverWholeSequences) {
     const std::string s = "a\xC3\xA9\xF0\x9F\x98\x80\xFFz";  // a, é, 😀, a bad byte, z
     std::size_t pos = 0;
