@@ -1,5 +1,6 @@
 #include "platform/base/StringsTable.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -49,6 +50,13 @@ bool isKeyChar(char c) {
            c == '.' || c == '$' || c == ':' || c == '/' || c == '-';
 }
 
+// The characters that end a quoted string's plain run.
+constexpr auto kStops = [] {
+    std::array<bool, 256> stops{};
+    stops['"'] = stops['\\'] = stops['\n'] = true;
+    return stops;
+}();
+
 class Parser {
   public:
     explicit Parser(std::string_view text) : s_(text) {}
@@ -60,17 +68,19 @@ class Parser {
             if (atEnd()) return table;
             std::string key = BASE_TRY(token());
             if (auto e = skipSpace()) return *e;
-            std::string value = key;
+            std::string value;
             if (peek() == '=') {
                 ++pos_;
                 if (auto e = skipSpace()) return *e;
                 value = BASE_TRY(token());
                 if (auto e = skipSpace()) return *e;
+            } else {
+                value = key;
             }
             if (peek() != ';')
                 return fail(atEnd() ? "missing ';' at the end" : "expected ';' or '='");
             ++pos_;
-            table[std::move(key)] = std::move(value);  // a later entry wins
+            table.insert_or_assign(std::move(key), std::move(value));  // a later entry wins
         }
     }
 
@@ -118,8 +128,7 @@ class Parser {
         while (true) {
             // The plain characters up to the next quote, backslash or line end, at once.
             std::size_t stop = pos_;
-            while (stop < s_.size() && s_[stop] != '"' && s_[stop] != '\\' && s_[stop] != '\n')
-                ++stop;
+            while (stop < s_.size() && !kStops[static_cast<unsigned char>(s_[stop])]) ++stop;
             if (stop == s_.size()) {
                 pos_ = s_.size();
                 return stringsError(startLine, "unterminated string");
