@@ -72,15 +72,40 @@ std::pair<std::shared_ptr<ui::CustomAlertView>, std::shared_ptr<QVRateContentVie
 
 }  // namespace
 
-QVRate::QVRate()
-    : title_(localized(QVRunsCounter::counter()->object().isUpdate()
-                           ? "_loc:How do you like the new version?"
-                           : "_loc:Tell Us What You Think")),
-      requestTitle_(localized("_loc:Thank you for your feedback!")),
-      requestText_(localized("_loc:Would you mind sharing your feedback on App Store?")),
-      requestYes_(localized("_loc:Yes")),
-      requestNo_(localized("_loc:No")),
-      message_(localized("_loc:Please rate your experience with this app")) {}
+QVRate::QVRate() = default;
+
+namespace {
+const std::string& textOr(std::optional<std::string>& text, const char* key) {
+    if (!text) text = localized(key);
+    return *text;
+}
+}  // namespace
+
+const std::string& QVRate::title() const {
+    return textOr(title_, QVRunsCounter::counter()->object().isUpdate()
+                              ? "_loc:How do you like the new version?"
+                              : "_loc:Tell Us What You Think");
+}
+
+const std::string& QVRate::message() const {
+    return textOr(message_, "_loc:Please rate your experience with this app");
+}
+
+const std::string& QVRate::appStoreRateRequestTitle() const {
+    return textOr(requestTitle_, "_loc:Thank you for your feedback!");
+}
+
+const std::string& QVRate::appStoreRateRequestText() const {
+    return textOr(requestText_, "_loc:Would you mind sharing your feedback on App Store?");
+}
+
+const std::string& QVRate::appStoreRateRequestYesTitle() const {
+    return textOr(requestYes_, "_loc:Yes");
+}
+
+const std::string& QVRate::appStoreRateRequestNoTitle() const {
+    return textOr(requestNo_, "_loc:No");
+}
 
 std::shared_ptr<QVRate> QVRate::sharedInstance() {
     return rateSlot().get();
@@ -162,7 +187,7 @@ void QVRate::promptInternalRatingWithMessage(const std::string& message) {
     setLastPromptDate(base::Clock::current()->now());
     setPromptsNumber(promptsNumber() + 1);
 
-    auto [alert, content] = makeAlert({}, title_, message.empty() ? message_ : message);
+    auto [alert, content] = makeAlert({}, title(), message.empty() ? this->message() : message);
     content->setInternalRated(
         base::bindWeak(this, [](QVRate& rate, int stars) { rate.internalRatedWithValue(stars); }));
     alert->addButtonWithTitle(localized("_loc:Not Now"), ui::CustomAlertView::ButtonStyle::Cancel,
@@ -210,17 +235,19 @@ void QVRate::presentFeedbackForm() {
 }
 
 void QVRate::showStoreRequestAlert() {
-    auto made = makeAlert({}, requestTitle_, requestText_);
+    auto made = makeAlert({}, appStoreRateRequestTitle(), appStoreRateRequestText());
     auto& alert = made.first;
     auto& content = made.second;
-    alert->addButtonWithTitle(requestNo_, ui::CustomAlertView::ButtonStyle::Cancel,
+    alert->addButtonWithTitle(appStoreRateRequestNoTitle(),
+                              ui::CustomAlertView::ButtonStyle::Cancel,
                               base::bindWeak(this, [](QVRate& rate, ui::CustomAlertView& a) {
                                   rate.alertView_.reset();
                                   a.dismiss();
                                   if (rate.logger_)
                                       rate.logger_->logAppStoreRateRequestWithResult(false);
                               }));
-    alert->addButtonWithTitle(requestYes_, ui::CustomAlertView::ButtonStyle::Default,
+    alert->addButtonWithTitle(appStoreRateRequestYesTitle(),
+                              ui::CustomAlertView::ButtonStyle::Default,
                               base::bindWeak(this, [](QVRate& rate, ui::CustomAlertView& a) {
                                   rate.alertView_.reset();
                                   a.dismiss();

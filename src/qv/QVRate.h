@@ -59,17 +59,17 @@ class QVRate : public std::enable_shared_from_this<QVRate> {
     // Opened instead of the computed rating link when set.
     const std::string& forceRateUrl() const { return forceRateUrl_; }
     void setForceRateUrl(const std::string& url) { forceRateUrl_ = url; }
-    const std::string& title() const { return title_; }
+    const std::string& title() const;
     void setTitle(const std::string& title) { title_ = title; }
-    const std::string& message() const { return message_; }
+    const std::string& message() const;
     void setMessage(const std::string& message) { message_ = message; }
-    const std::string& appStoreRateRequestTitle() const { return requestTitle_; }
+    const std::string& appStoreRateRequestTitle() const;
     void setAppStoreRateRequestTitle(const std::string& t) { requestTitle_ = t; }
-    const std::string& appStoreRateRequestText() const { return requestText_; }
+    const std::string& appStoreRateRequestText() const;
     void setAppStoreRateRequestText(const std::string& t) { requestText_ = t; }
-    const std::string& appStoreRateRequestYesTitle() const { return requestYes_; }
+    const std::string& appStoreRateRequestYesTitle() const;
     void setAppStoreRateRequestYesTitle(const std::string& t) { requestYes_ = t; }
-    const std::string& appStoreRateRequestNoTitle() const { return requestNo_; }
+    const std::string& appStoreRateRequestNoTitle() const;
     void setAppStoreRateRequestNoTitle(const std::string& t) { requestNo_ = t; }
     // The screen that presents the feedback form; none: the top-most presented screen.
     std::shared_ptr<ui::ViewController> presentingViewController() const {
@@ -134,11 +134,13 @@ class QVRate : public std::enable_shared_from_this<QVRate> {
     void presentFeedbackForm();
     void showStoreRequestAlert();
 
-    std::string title_;
-    std::string requestTitle_;
-    std::string requestText_;
-    std::string requestYes_;
-    std::string requestNo_;
+    // The texts the application set, or the packaged ones, looked up when first asked for: a
+    // launch shows none of them.
+    mutable std::optional<std::string> title_;
+    mutable std::optional<std::string> requestTitle_;
+    mutable std::optional<std::string> requestText_;
+    mutable std::optional<std::string> requestYes_;
+    mutable std::optional<std::string> requestNo_;
     std::weak_ptr<ui::ViewController> presenting_;
     std::shared_ptr<ui::CustomAlertView> alertView_;
     std::uint64_t attemptsToShow_ = kAttemptsToShow;
@@ -146,7 +148,7 @@ class QVRate : public std::enable_shared_from_this<QVRate> {
     bool forceToAppStore_ = false;
     bool replaceEUtoUSA_ = false;
     std::string forceRateUrl_;
-    std::string message_;
+    mutable std::optional<std::string> message_;
     std::shared_ptr<QVRateLogger> logger_ = std::make_shared<QVRateLogger>();
     int ratingValue_ = 0;
     std::shared_ptr<net::HttpTask> lookup_;

@@ -71,6 +71,19 @@ TEST_F(QVRateTest, OnePromptPerCountedRun) {
     EXPECT_TRUE(rate_->checkRequirements());
 }
 
+// The prompt's texts are the packaged ones, looked up when first asked for, unless the
+// application set its own.
+TEST_F(QVRateTest, TextsArePackagedUnlessSet) {
+    EXPECT_NE(rate_->title(), "");
+    EXPECT_NE(rate_->appStoreRateRequestYesTitle(), "");
+    rate_->setTitle("Rate us");
+    rate_->setAppStoreRateRequestYesTitle("Sure");
+    EXPECT_EQ(rate_->title(), "Rate us");
+    EXPECT_EQ(rate_->appStoreRateRequestYesTitle(), "Sure");
+    QVRate::resetForTesting();
+    EXPECT_NE(QVRate::sharedInstance()->title(), "Rate us");
+}
+
 TEST_F(QVRateTest, FailedLookupsShowNothingAndStoreNothing) {
     for (LookupAnswer answer :
          {LookupAnswer::NotFound, LookupAnswer::ServerError, LookupAnswer::Close}) {

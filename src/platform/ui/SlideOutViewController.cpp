@@ -49,12 +49,7 @@ void SlideOutViewController::loadView() {
     auto root = std::make_shared<View>(Device::current().screenBounds());
     root->setBackgroundColor(gfx::Color::black());
     setView(root);
-    if (rear_) {
-        auto v = rear_->view();
-        v->setFrame(root->bounds());
-        v->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
-        root->addSubview(v);
-    }
+    // The rear is loaded when it first shows (place): a closed menu is not drawn.
     if (front_) {
         auto v = front_->view();
         v->setAutoresizingMask(Autoresizing::FlexibleHeight);
@@ -69,10 +64,22 @@ void SlideOutViewController::place() {
     if (front_ && front_->viewIfLoaded()) {
         front_->viewIfLoaded()->setFrame({frontX(position_), 0, b.width(), b.height()});
     }
-    if (rear_ && rear_->viewIfLoaded()) {
+    if (rear_) {
         // The rear shows only while the front is moved right.
-        rear_->viewIfLoaded()->setHidden(position_ <= FrontViewPosition::Left);
+        const bool shown = position_ > FrontViewPosition::Left;
+        if (shown) insertRear();
+        if (auto v = rear_->viewIfLoaded()) v->setHidden(!shown);
     }
+}
+
+void SlideOutViewController::insertRear() {
+    auto root = viewIfLoaded();
+    if (!root || !rear_) return;
+    if (auto loaded = rear_->viewIfLoaded(); loaded && loaded->superview() == root) return;
+    auto v = rear_->view();
+    v->setFrame(root->bounds());
+    v->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    root->insertSubview(v, 0);  // under the front
 }
 
 std::vector<std::shared_ptr<ViewController>> SlideOutViewController::appearanceChildren() const {
@@ -89,6 +96,7 @@ void SlideOutViewController::setFrontViewPosition(FrontViewPosition p, bool anim
     bool rearWasShown = position_ > FrontViewPosition::Left;
     bool rearShown = p > FrontViewPosition::Left;
     bool onScreen = appearanceState() == AppearanceState::Appeared;
+    if (rearShown) insertRear();  // in place before it hears it appears
     if (rear_ && onScreen && rearShown != rearWasShown)
         rear_->beginAppearanceTransition(rearShown, animated);
     position_ = p;

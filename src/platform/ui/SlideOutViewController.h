@@ -72,6 +72,8 @@ class SlideOutViewController : public ViewController {
     double frontX(FrontViewPosition p) const;
     void adopt();
     void place();
+    // The rear's view under the front, loaded now if it was not.
+    void insertRear();
 
     std::shared_ptr<ViewController> rear_;
     std::shared_ptr<ViewController> front_;

@@ -85,6 +85,50 @@ TEST(SlideOut, TogglesReplacesFrontAndTellsPositionCodes) {
     EXPECT_EQ(positions->will.back(), 3);
 }
 
+// A closed menu is not drawn: its view is loaded when it first shows, under the front, once.
+TEST(SlideOut, TheRearIsLoadedWhenItFirstShows) {
+    struct Loading : Counting {
+        void viewDidLoad() override { loads++; }
+        int loads = 0;
+    };
+    auto rear = std::make_shared<Loading>();
+    auto front = std::make_shared<Counting>();
+    auto container = std::make_shared<SlideOutViewController>(rear, front);
+    auto window = std::make_shared<Window>();
+    window->setRootViewController(container);
+    window->makeKeyAndVisible();
+    EXPECT_FALSE(rear->isViewLoaded());
+    ASSERT_EQ(container->view()->subviews().size(), 1u);
+
+    container->revealToggle(false);
+    ASSERT_TRUE(rear->isViewLoaded());
+    EXPECT_EQ(rear->loads, 1);
+    EXPECT_EQ(rear->appears, 1) << "loaded before it hears it appears";
+    ASSERT_EQ(container->view()->subviews().size(), 2u);
+    EXPECT_EQ(container->view()->subviews().front(), rear->view());
+    EXPECT_FALSE(rear->view()->isHidden());
+    EXPECT_EQ(rear->view()->frame(), container->view()->bounds());
+
+    container->revealToggle(false);
+    EXPECT_TRUE(rear->view()->isHidden());
+    container->revealToggle(false);
+    EXPECT_EQ(rear->loads, 1);
+    EXPECT_EQ(container->view()->subviews().size(), 2u);
+    EXPECT_FALSE(rear->view()->isHidden());
+}
+
+// Opened before it is on screen, the menu is there when the container's view is made.
+TEST(SlideOut, ARearOpenedBeforeTheViewIsMadeShowsWithIt) {
+    auto rear = std::make_shared<Counting>();
+    auto container = std::make_shared<SlideOutViewController>(rear, std::make_shared<Counting>());
+    container->setFrontViewPosition(FrontViewPosition::Right, false);
+    EXPECT_FALSE(rear->isViewLoaded());
+    auto view = container->view();
+    ASSERT_TRUE(rear->isViewLoaded());
+    EXPECT_EQ(view->subviews().front(), rear->view());
+    EXPECT_FALSE(rear->view()->isHidden());
+}
+
 TEST(SlideOut, PanRecogniserWorksFromAnotherView) {
     auto front = NavigationController::create(std::make_shared<ViewController>());
     auto container =

@@ -227,6 +227,9 @@ TEST_F(MenuRoutes, EachRowsIconAndTitleStayInsideTheRow) {
             menu, ui::NavigationController::create(std::make_shared<ui::ViewController>())));
         window->makeKeyAndVisible();
         settle();
+        std::dynamic_pointer_cast<ui::SlideOutViewController>(window->rootViewController())
+            ->revealToggle(false);
+        settle();
         window->layoutIfNeeded();
         const auto cells = menu->menuItemsTable()->visibleCells();
         ASSERT_GE(cells.size(), 4u);
@@ -257,6 +260,8 @@ TEST_F(MenuRoutes, RowsFollowTheRateOfferAndTheRating) {
         QVRate::sharedInstance()->setRatedThisVersion(c.rated);
         rateOffer(c.offer);
         show();
+        container->revealToggle(false);
+        settle();
         EXPECT_EQ(glyphs(), c.rows);
         EXPECT_EQ(menu->menuItemsTable()->numberOfRowsInSection(0),
                   int(std::string(c.rows).size()));
@@ -266,9 +271,9 @@ TEST_F(MenuRoutes, RowsFollowTheRateOfferAndTheRating) {
     QVRate::sharedInstance()->setRatedThisVersion(false);
     rateOffer(true);
     show();
-    ASSERT_EQ(glyphs(), "GHIJT");
     container->revealToggle(false);
     settle();
+    ASSERT_EQ(glyphs(), "GHIJT");
     ASSERT_TRUE(tapRow("My achievements"));
     settle();
     EXPECT_EQ(menu->selectedIdx(), 4u);
