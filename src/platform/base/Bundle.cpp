@@ -114,12 +114,11 @@ std::shared_ptr<Bundle> Bundle::atPath(const std::string& folder) {
 
 std::optional<std::string> Bundle::lookIn(const std::string& folder,
                                           const std::string& fileName) const {
+    // Most names asked for are not in a given folder: the path is made for those that are.
+    const auto* names = listedNames(folder);
+    if (names && !names->contains(fileName)) return std::nullopt;
     auto path = files::join(files::join(path_, folder), fileName);
-    if (const auto* names = listedNames(folder)) {
-        if (names->contains(fileName)) return path;
-        return std::nullopt;
-    }
-    if (files::exists(path)) return path;
+    if (names || files::exists(path)) return path;
     return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <tuple>
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Bundle.h"
@@ -19,6 +20,7 @@
 #include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/JpegHeader.h"
 #include "platform/gfx/PngEncoder.h"
 
 namespace gfx {
@@ -106,7 +108,15 @@ std::optional<std::pair<int, int>> headerSize(const base::Data& data) {
         return std::nullopt;
     }
     int w = 0, h = 0, channels = 0;
-    if (!stbi_info_from_memory(data.data(), int(data.size()), &w, &h, &channels)) {
+    if (detail::isJpeg(data.data(), data.size())) {
+        // stb's own header read builds every Huffman table on the way to the frame.
+        auto size = jpegSize(data.data(), data.size());
+        if (!size) {
+            LOG_WARNING("cannot decode image: not a JPEG frame the decoder reads");
+            return std::nullopt;
+        }
+        std::tie(w, h) = *size;
+    } else if (!stbi_info_from_memory(data.data(), int(data.size()), &w, &h, &channels)) {
         LOG_WARNING("cannot decode image: {}", stbReason());
         return std::nullopt;
     }
