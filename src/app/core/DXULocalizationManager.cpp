@@ -1,6 +1,7 @@
 #include "app/core/DXULocalizationManager.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "app/core/CRFileUtils.h"
 #include "platform/base/Bundle.h"
@@ -74,12 +75,16 @@ void DXULocalizationManager::selectPackage() {
     selection_ = Selection::Package;
 }
 
-std::vector<std::string> DXULocalizationManager::foldersToCheck(const base::Bundle& copy,
-                                                                const std::string& language) {
+// The language folders a selection reads: the one of `language`, or with none those the copy's
+// root falls back on, given the copy's languages.
+std::vector<std::string> DXULocalizationManager::foldersToCheck(
+    const std::vector<std::string>& languages, const std::string& language) {
     const std::string suffix = std::string(".") + kLanguageFolderExtension;
     if (!language.empty()) return {language + suffix};
     std::vector<std::string> folders;
-    for (const auto& language : copy.preferredLocalizations()) folders.push_back(language + suffix);
+    for (const auto& l : base::Bundle::preferredLocalizationsFrom(
+             languages, base::UserDefaults::standard()->preferredLanguages()))
+        folders.push_back(l + suffix);
     folders.push_back("Base" + suffix);
     folders.push_back("en" + suffix);
     return folders;
@@ -88,7 +93,7 @@ std::vector<std::string> DXULocalizationManager::foldersToCheck(const base::Bund
 // Each folder of a copy is compared with the package once per manager, when lookups are about to
 // read it: a launch selects its language several times, and reads one language.
 bool DXULocalizationManager::checkedCopyIsIntact(const std::string& copy,
-                                                 const std::vector<std::string>& folders) {
+                                                 const std::string& language) {
     if (copy != checkedCopy_) {
         checkedCopy_.clear();
         checkedWhole_ = false;
@@ -96,11 +101,17 @@ bool DXULocalizationManager::checkedCopyIsIntact(const std::string& copy,
     } else if (checkedWhole_) {
         return true;
     }
+    const bool checkedBefore = !checkedCopy_.empty();
+    if (checkedBefore && !language.empty() &&
+        checkedFolders_.count(foldersToCheck({}, language).front()))
+        return true;
     std::vector<std::string> unchecked;
-    for (const auto& folder : folders)
-        if (!checkedFolders_.count(folder)) unchecked.push_back(folder);
-    if (!checkedCopy_.empty() && unchecked.empty()) return true;
-    if (!copyIsIntact(copy, unchecked)) return false;
+    const bool intact = copyIsIntact(copy, [&](const std::vector<std::string>& languages) {
+        for (auto& folder : foldersToCheck(languages, language))
+            if (!checkedFolders_.count(folder)) unchecked.push_back(std::move(folder));
+        return unchecked;
+    });
+    if (!intact) return false;
     checkedCopy_ = copy;
     checkedFolders_.insert(unchecked.begin(), unchecked.end());
     return true;
@@ -115,7 +126,7 @@ void DXULocalizationManager::selectCopy(const std::string& language) {
     if (!foundCopy_) foundCopy_ = localizationBundleFullPath();
     if (const auto& path = foundCopy_) {
         auto b = base::Bundle::atPath(*path);
-        if (b && checkedCopyIsIntact(*path, foldersToCheck(*b, language))) {
+        if (b && checkedCopyIsIntact(*path, language)) {
             bundle_ = b;
             selection_ = Selection::Root;
             return;
@@ -126,19 +137,29 @@ void DXULocalizationManager::selectCopy(const std::string& language) {
 
 // A copy of the packaged texts must still match them: a damaged one is made again. The copy
 // carries the package files' sizes and times, and anything written to it changes them. Only
-// the language folders asked for are compared file by file.
-bool DXULocalizationManager::copyIsIntact(const std::string& copy,
-                                          const std::vector<std::string>& folders) {
+// the language folders `folders` picks from the copy's languages are compared file by file.
+bool DXULocalizationManager::copyIsIntact(
+    const std::string& copy,
+    const std::function<std::vector<std::string>(const std::vector<std::string>&)>& folders) {
     if (files::lastPathComponent(copy) != kBundleName) return true;  // not ours to check
     std::string source = CRFileUtils::resourcePath(kBundleName);
     if (!files::isDirectory(source)) return true;
-    const std::vector<std::string> entries = files::list(source);
-    bool intact = entries == files::list(copy);
     const std::string suffix = std::string(".") + kLanguageFolderExtension;
+    std::vector<std::string> entries, languages;
+    bool intact = files::visitEntries(copy, [&](std::string_view name, bool isFolder) {
+        entries.emplace_back(name);
+        if (isFolder && name.size() > suffix.size() && name.ends_with(suffix))
+            languages.emplace_back(name.substr(0, name.size() - suffix.size()));
+    });
+    std::sort(entries.begin(), entries.end());
+    std::sort(languages.begin(), languages.end());
+    intact = intact && entries == files::list(source);
+    const std::vector<std::string> compared =
+        intact ? folders(languages) : std::vector<std::string>{};
     for (std::size_t i = 0; intact && i < entries.size(); ++i) {
         const std::string& name = entries[i];
         if (name.ends_with(suffix) &&
-            std::find(folders.begin(), folders.end(), name) == folders.end())
+            std::find(compared.begin(), compared.end(), name) == compared.end())
             continue;
         intact = files::sameListing(source + "/" + name, copy + "/" + name);
     }
@@ -215,7 +236,7 @@ void DXULocalizationManager::switchLanguage(const std::string& code) {
     std::shared_ptr<base::Bundle> folder;
     if (bundle_ && selection_ == Selection::Root && plainCode) {
         std::string path = bundle_->bundlePath() + "/" + code + "." + kLanguageFolderExtension;
-        if (files::isDirectory(path)) folder = base::Bundle::atPath(path);
+        folder = base::Bundle::atPath(path);  // none when it is no folder
     }
     if (folder) {
         bundle_ = folder;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,9 +31,6 @@ class DXULocalizationManager {
     // The best copy in the base folder; strays and lesser copies are deleted. Another user's
     // entries are neither taken nor deleted.
     static std::optional<std::string> localizationBundleFullPath();
-    // False when `copy` is the copy of the packaged texts and no longer matches them: its
-    // entries, the files at its top and the language folders named in `folders` ("en.lproj").
-    static bool copyIsIntact(const std::string& copy, const std::vector<std::string>& folders);
 
     void initLocalizationBundle();
     // Copies the package's bundle under a temporary name and swaps it in, so a failed copy
@@ -59,9 +57,15 @@ class DXULocalizationManager {
     // initLocalizationBundle, checking the copy's folder of `language` (a switch's next
     // selection), or with none the folders the copy's root falls back on.
     void selectCopy(const std::string& language);
-    static std::vector<std::string> foldersToCheck(const base::Bundle& copy,
+    static std::vector<std::string> foldersToCheck(const std::vector<std::string>& languages,
                                                    const std::string& language);
-    bool checkedCopyIsIntact(const std::string& copy, const std::vector<std::string>& folders);
+    bool checkedCopyIsIntact(const std::string& copy, const std::string& language);
+    // False when `copy` is the copy of the packaged texts and no longer matches them: its
+    // entries, the files at its top and the language folders ("en.lproj") `folders` picks from
+    // the copy's languages.
+    static bool copyIsIntact(
+        const std::string& copy,
+        const std::function<std::vector<std::string>(const std::vector<std::string>&)>& folders);
     // True (with a log line) when `path` is another user's entry, to be left as it is.
     static bool leftToItsOwner(const std::string& path);
     // True when the fresh copy is in place.

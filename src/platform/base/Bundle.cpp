@@ -118,8 +118,17 @@ std::optional<std::string> Bundle::lookIn(const std::string& folder,
     const auto* names = listedNames(folder);
     if (names && !names->contains(fileName)) return std::nullopt;
     auto path = files::join(files::join(path_, folder), fileName);
-    if (names || files::exists(path)) return path;
+    if (names || probe(path)) return path;
     return std::nullopt;
+}
+
+// A fixed bundle's other folders are not listed: each of their paths is probed once.
+bool Bundle::probe(const std::string& path) const {
+    if (contents_ != Contents::Fixed) return files::exists(path);
+    std::lock_guard lock(namesMutex_);
+    auto it = probed_.find(path);
+    if (it == probed_.end()) it = probed_.emplace(path, files::exists(path)).first;
+    return it->second;
 }
 
 const FolderListing* Bundle::listedNames(std::string_view folder) const {
@@ -312,13 +321,25 @@ std::shared_ptr<const StringsTable> Bundle::table(const std::string& path) const
     return table;
 }
 
-// A table at the root wins over every language folder, so once found there it is the answer
-// for the bundle's life (its texts are kept once read anyway); one in a language folder is the
-// answer for as long as the preferred order is the same (the package's files stay as they are).
+// A table at the root wins over every language folder, so it is looked for there first, and
+// the answer (found or not) holds for the bundle's life (its texts are kept once read anyway); one
+// in a language folder is the answer for as long as the preferred order is the same (the
+// package's files stay as they are).
 std::shared_ptr<const StringsTable> Bundle::stringsTable(std::string_view name) const {
+    bool rootLookedIn = false;
     {
         std::lock_guard lock(tablesMutex_);
-        if (auto it = rootTables_.find(name); it != rootTables_.end()) return it->second;
+        if (auto it = rootTables_.find(name); it != rootTables_.end()) {
+            if (it->second) return it->second;
+            rootLookedIn = true;
+        }
+    }
+    if (!rootLookedIn) {
+        auto path = lookIn("", std::string(name) + ".strings");
+        auto strings = path ? table(*path) : nullptr;
+        std::lock_guard lock(tablesMutex_);
+        rootTables_.insert_or_assign(std::string(name), strings);
+        if (strings) return strings;
     }
     std::string key(name);
     for (const auto& l : preferredLocalizations()) key.append(1, '\n').append(l);
@@ -329,11 +350,9 @@ std::shared_ptr<const StringsTable> Bundle::stringsTable(std::string_view name) 
     auto path = pathForResource(name, "strings");
     if (!path) return nullptr;
     auto strings = table(*path);
-    // The root is looked in first: found there, the path is the root's.
-    const bool atRoot = *path == files::join(path_, std::string(name) + ".strings");
     std::lock_guard lock(tablesMutex_);
-    if (atRoot) {
-        rootTables_.emplace(std::string(name), strings);
+    if (*path == files::join(path_, std::string(name) + ".strings")) {
+        rootTables_.insert_or_assign(std::string(name), strings);  // it came since
     } else {
         languageTables_.emplace(std::move(key), strings);
     }

@@ -68,7 +68,8 @@ class Bundle {
 
     // Whether the bundle's files may change while it is open. The application package's stay as
     // they are: the names at its root and in its language folders are listed once, and a look-up
-    // there asks nothing more of the system. The root's listing is kept in the home's caches
+    // there asks nothing more of the system; a path in another folder is probed once. The root's
+    // listing is kept in the home's caches
     // ("PackageNames") for the next launch, which reads it while the root has not changed.
     enum class Contents { Changing, Fixed };
     explicit Bundle(std::string path, Contents contents = Contents::Changing);
@@ -79,6 +80,7 @@ class Bundle {
     // Of a fixed bundle, the names in its root ("") or in a language folder; none for any other
     // folder, one that could not be listed, or a bundle whose files may change.
     const FolderListing* listedNames(std::string_view folder) const;
+    bool probe(const std::string& path) const;
     std::shared_ptr<const StringsTable> table(const std::string& path) const;
     std::shared_ptr<const StringsTable> stringsTable(std::string_view name) const;
 
@@ -86,6 +88,8 @@ class Bundle {
     Contents contents_;
     mutable std::mutex namesMutex_;
     mutable std::map<std::string, std::unique_ptr<const FolderListing>, std::less<>> names_;
+    // Of a fixed bundle, whether a path outside its listed folders exists, once asked.
+    mutable std::map<std::string, bool, std::less<>> probed_;
     mutable base::Once infoOnce_;
     mutable Dictionary info_;
     // The package's language folders do not change while it runs: listed once.
@@ -93,7 +97,8 @@ class Bundle {
     mutable std::vector<std::string> localizations_;
     mutable std::mutex tablesMutex_;
     mutable std::map<std::string, std::shared_ptr<const StringsTable>> tables_;
-    // Tables found at the root, by name: no preferred language can move them.
+    // Tables looked for at the root, by name (null: not there): no preferred language can move
+    // them.
     mutable std::map<std::string, std::shared_ptr<const StringsTable>, std::less<>> rootTables_;
     // Tables found in a language folder, by name and the preferred order they were found for.
     mutable std::map<std::string, std::shared_ptr<const StringsTable>, std::less<>> languageTables_;

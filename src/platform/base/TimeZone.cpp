@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 #include "platform/base/IcuZone.h"
 #include "platform/base/Log.h"
@@ -62,16 +64,37 @@ std::string zoneFromTzVariable(std::string_view tz) {
     return std::string(tz);
 }
 
-TimeZone detectLocal() {
+// The zone file's state: its identity, time and size, and what it links to.
+struct ZoneFile {
+    std::string state;
+    std::optional<std::string> target;
+};
+
+ZoneFile zoneFile() {
+    ZoneFile file;
+    struct stat st {};
+    if (::lstat(kLocalZoneFile, &st) != 0) return file;
+    file.state = std::to_string(st.st_ino) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' +
+                 std::to_string(st.st_mtim.tv_nsec) + ':' + std::to_string(st.st_size) + ':';
+    if (S_ISLNK(st.st_mode)) {
+        char target[PATH_MAX];
+        if (ssize_t n = ::readlink(kLocalZoneFile, target, sizeof target); n > 0) {
+            file.target.emplace(target, std::size_t(n));
+            file.state += *file.target;
+        }
+    }
+    return file;
+}
+
+TimeZone detectLocal(const ZoneFile& file) {
     if (const char* tz = std::getenv("TZ"); tz && *tz) {
         if (auto zone = TimeZone::named(zoneFromTzVariable(tz))) return *zone;
         LOG_WARNING("unknown time zone in TZ: {}", tz);
     }
     // A host in UTC (servers, containers, CI) links its zone file to UTC in the zone database:
     // that zone needs none of ICU's zone data, which detecting it would load.
-    char target[PATH_MAX];
-    if (ssize_t n = ::readlink(kLocalZoneFile, target, sizeof target); n > 0) {
-        const std::string name = zoneFromTzVariable(std::string_view(target, std::size_t(n)));
+    if (file.target) {
+        const std::string name = zoneFromTzVariable(*file.target);
         if (isUtcName(name)) return *TimeZone::named(name);
     }
     std::unique_ptr<icu::TimeZone> host(icu::TimeZone::detectHostTimeZone());
@@ -83,25 +106,6 @@ TimeZone detectLocal() {
         if (auto zone = TimeZone::named(utf8)) return *zone;
     }
     return TimeZone::utc();
-}
-
-// What the host's zone is read from: TZ, and the zone file (a link into the zone database, or a
-// copy of one). Any change to either is a new key.
-std::string hostSettingKey() {
-    std::string key;
-    if (const char* tz = std::getenv("TZ")) key = tz;
-    key += '\0';
-    struct stat st {};
-    if (::lstat(kLocalZoneFile, &st) == 0) {
-        key += std::to_string(st.st_ino) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' +
-               std::to_string(st.st_mtim.tv_nsec) + ':' + std::to_string(st.st_size) + ':';
-        if (S_ISLNK(st.st_mode)) {
-            char target[PATH_MAX];
-            ssize_t n = ::readlink(kLocalZoneFile, target, sizeof target);
-            if (n > 0) key.append(target, std::size_t(n));
-        }
-    }
-    return key;
 }
 
 }  // namespace
@@ -127,15 +131,25 @@ TimeZone TimeZone::utc() {
 
 TimeZone TimeZone::local() {
     // Detecting the host's zone asks ICU to make one, a few hundred microseconds; the zone found
-    // is kept while the setting it came from stays the same.
+    // is kept while what it came from, TZ and the zone file, stays the same. The file is looked at
+    // once a second at most: a launch asks for the zone several times.
+    constexpr auto kFileLookedAtFor = std::chrono::seconds(1);
     static std::mutex mutex;
-    static std::string cachedKey;
     static std::optional<TimeZone> cached;
-    std::string key = hostSettingKey();
+    static std::string cachedTz;
+    static ZoneFile file;
+    static std::chrono::steady_clock::time_point fileLookedAt;
+    const char* tz = std::getenv("TZ");
     std::lock_guard lock(mutex);
-    if (!cached || key != cachedKey) {
-        cached = detectLocal();
-        cachedKey = std::move(key);
+    const auto now = std::chrono::steady_clock::now();
+    const std::string previousState = file.state;
+    if (!cached || now - fileLookedAt >= kFileLookedAtFor) {
+        file = zoneFile();
+        fileLookedAt = now;
+    }
+    if (!cached || cachedTz != (tz ? tz : "") || file.state != previousState) {
+        cached = detectLocal(file);
+        cachedTz = tz ? tz : "";
     }
     return *cached;
 }

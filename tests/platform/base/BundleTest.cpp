@@ -107,8 +107,8 @@ TEST_F(BundleTest, FindsResourcesInTheRootThenTheLanguageFolders) {
 }
 
 // The package's files stay as they are while it runs: its root and language folders are listed
-// once, and a file that appears there later is not seen (it is in a subfolder, looked up each
-// time). A bundle whose files may change sees it.
+// once, and a file that appears there later is not seen; a path in a subfolder is probed when first
+// asked for, and its answer kept. A bundle whose files may change sees each change.
 TEST_F(BundleTest, AFixedBundleListsItsRootAndLanguageFoldersOnce) {
     prefer({"en"});
     fs::create_directory_symlink(at("ru.lproj"), at("pt.lproj"));  // a link to a folder counts
@@ -124,6 +124,15 @@ TEST_F(BundleTest, AFixedBundleListsItsRootAndLanguageFoldersOnce) {
     EXPECT_EQ(fixed->pathForResource("late", "png"), std::nullopt);
     EXPECT_EQ(fixed->pathForResource("Late", "json", "layouts"), at("layouts/Late.json"));
     EXPECT_EQ(bundle->pathForResource("late", "png"), at("late.png"));
+
+    EXPECT_EQ(fixed->pathForResource("Other", "json", "layouts"), at("layouts/Other.json"));
+    EXPECT_EQ(fixed->pathForResource("Later", "json", "layouts"), std::nullopt);
+    fs::remove(at("layouts/Other.json"));
+    writeText(at("layouts/Later.json"), "{}");
+    EXPECT_EQ(fixed->pathForResource("Other", "json", "layouts"), at("layouts/Other.json"));
+    EXPECT_EQ(fixed->pathForResource("Later", "json", "layouts"), std::nullopt);
+    EXPECT_EQ(bundle->pathForResource("Other", "json", "layouts"), std::nullopt);
+    EXPECT_EQ(bundle->pathForResource("Later", "json", "layouts"), at("layouts/Later.json"));
 }
 
 // A later launch reads the root's listing an earlier one kept, while the root stays as it was; a
@@ -216,6 +225,22 @@ TEST_F(BundleTest, LocalizedStringsFollowTheLanguageAndFallBackToTheKey) {
     EXPECT_EQ(bundle->localizedStringForKey("txt_start"), "Start");
     // Only the chosen languages are consulted: no English table, no text.
     EXPECT_EQ(bundle->localizedStringForKey("ach_first", "", "Achievements"), "ach_first");
+}
+
+// A table at the bundle's root wins over the language folders, whatever the language.
+TEST_F(BundleTest, ATableAtTheRootWinsOverTheLanguageFolders) {
+    writeText(at("Localizable.strings"), "\"txt_start\" = \"Go\";");
+    for (auto contents : {Bundle::Contents::Changing, Bundle::Contents::Fixed}) {
+        SCOPED_TRACE(contents == Bundle::Contents::Fixed ? "fixed" : "changing");
+        auto b = std::make_shared<Bundle>(root, contents);
+        for (const char* language : {"ru", "en"}) {
+            prefer({language});
+            EXPECT_EQ(b->localizedStringForKey("txt_start"), "Go");
+            EXPECT_EQ(b->localizedStringForKey("txt_en_only"), "txt_en_only");
+            EXPECT_EQ(b->localizedStringForKey("ach_first", "", "Achievements"),
+                      language == std::string("ru") ? "Первая тренировка" : "ach_first");
+        }
+    }
 }
 
 TEST_F(BundleTest, LanguageFolderOpenedAsABundleReadsItsOwnTables) {
