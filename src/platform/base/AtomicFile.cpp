@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -53,8 +54,10 @@ bool writeAll(int fd, const char* bytes, std::size_t size) {
 // target's spare (locked while this one is open). Closed and unlinked unless it was handed over.
 class StagedFile {
   public:
-    StagedFile(int fd, std::string path, FileSlot slot)
-        : fd_(fd), path_(std::move(path)), slot_(slot) {}
+    // `held`: what a reused spare held when locked (its mode and size); none for a new file.
+    StagedFile(int fd, std::string path, FileSlot slot,
+               std::optional<struct stat> held = std::nullopt)
+        : fd_(fd), path_(std::move(path)), slot_(slot), held_(held) {}
     ~StagedFile() {
         if (fd_ >= 0) ::close(fd_);
         if (!renamed_) ::unlink(path_.c_str());
@@ -68,11 +71,13 @@ class StagedFile {
         return ::close(fd) == 0;
     }
     void markRenamed() { renamed_ = true; }
+    const std::optional<struct stat>& held() const { return held_; }
 
   private:
     int fd_;
     std::string path_;
     FileSlot slot_;
+    std::optional<struct stat> held_;
     bool renamed_ = false;
 };
 
@@ -98,9 +103,9 @@ bool ownSingleFile(int fd) {
     return ::fstat(fd, &held) == 0 && ownSingleFile(held);
 }
 
-// Whether `fd` is still the regular file named `name` (and its only name).
-bool stillNamed(int fd, const std::string& name) {
-    struct stat held, named;
+// Whether `fd` is still the regular file named `name` (and its only name), as `held` tells.
+bool stillNamed(int fd, const std::string& name, struct stat& held) {
+    struct stat named;
     return ::fstat(fd, &held) == 0 && ownSingleFile(held) && ::lstat(name.c_str(), &named) == 0 &&
            named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
@@ -149,8 +154,8 @@ bool lockWithin(int fd, int how, const std::string& path) {
 // The spare beside `path`, opened and locked for writing (made when there is none); -1 when it
 // cannot be used: not a file of the user's own with one name, or locked by another program past
 // the wait. A writer that swapped it in while this one waited for the lock has left another file
-// under the name: the wait starts again on that one.
-int lockSpare(const std::string& spare) {
+// under the name: the wait starts again on that one. `held` tells what the locked spare holds.
+int lockSpare(const std::string& spare, struct stat& held) {
     for (int attempt = 0; attempt < 4; ++attempt) {
         int fd =
             ::open(spare.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
@@ -164,7 +169,7 @@ int lockSpare(const std::string& spare) {
             LOG_WARNING("{} is locked by another program; written through a temporary file", spare);
             return -1;
         }
-        if (stillNamed(fd, spare)) return fd;
+        if (stillNamed(fd, spare, held)) return fd;
         ::close(fd);
     }
     return -1;
@@ -214,8 +219,9 @@ Result<std::unique_ptr<StagedFile>> stage(const std::string& path, const Entry& 
                                           FileSlot slot) {
     if (slot == FileSlot::Spare && swappable(entry)) {
         std::string spare = besideName(path, ".spare");
-        if (int fd = lockSpare(spare); fd >= 0)
-            return std::make_unique<StagedFile>(fd, std::move(spare), FileSlot::Spare);
+        struct stat held {};
+        if (int fd = lockSpare(spare, held); fd >= 0)
+            return std::make_unique<StagedFile>(fd, std::move(spare), FileSlot::Spare, held);
     }
     std::string pattern = besideName(path, ".tmp-XXXXXX");
     int fd = ::mkstemp(pattern.data());
@@ -234,12 +240,15 @@ Result<std::unique_ptr<StagedFile>> prepare(const std::string& path, const Entry
     auto staged = BASE_TRY(stage(path, entry, slot));
     // The application's own mode, never the replaced entry's (nor, through a link, another's).
     const mode_t permissions = mode >= 0 ? mode_t(mode) & 07777 : 0600;
-    if (::fchmod(staged->fd(), permissions) != 0)
+    const auto& held = staged->held();
+    if ((!held || (held->st_mode & 07777) != permissions) &&
+        ::fchmod(staged->fd(), permissions) != 0)
         return fail(kFileWriteError, "Cannot set mode of", path);
     if (!writeAll(staged->fd(), bytes.data(), bytes.size()))
         return fail(kFileWriteError, "Cannot write", path);
-    // A spare still holds older content past the new end.
-    if (staged->slot() == FileSlot::Spare && ::ftruncate(staged->fd(), off_t(bytes.size())) != 0)
+    // A spare may still hold older content past the new end.
+    if (staged->slot() == FileSlot::Spare && (!held || held->st_size > off_t(bytes.size())) &&
+        ::ftruncate(staged->fd(), off_t(bytes.size())) != 0)
         return fail(kFileWriteError, "Cannot write", path);
     return staged;
 }

@@ -168,8 +168,17 @@ base::Status Pasteboard::writeLocked() const {
         return base::Error::withDescription(
             base::kBaseErrorDomain, base::kFileTooLargeError,
             "its items are larger than a pasteboard file holds; they are kept in memory only");
-    return base::updateFileAtomically(filePath(), bytes, 0600, base::FileSync::Unsynced,
-                                      base::FileSlot::Spare);
+    // Bytes other than the file's last known ones are written without reading the file first.
+    auto status = fileBytes_ && *fileBytes_ != bytes
+                      ? base::writeFileAtomically(filePath(), bytes, 0600, base::FileSync::Unsynced,
+                                                  base::FileSlot::Spare)
+                      : base::updateFileAtomically(filePath(), bytes, 0600,
+                                                   base::FileSync::Unsynced, base::FileSlot::Spare);
+    if (status)
+        fileBytes_ = std::move(bytes);
+    else
+        fileBytes_.reset();
+    return status;
 }
 
 // Another program can write this file: only data items are taken, anything else is dropped.
@@ -182,6 +191,7 @@ void Pasteboard::loadLocked() {
         LOG_WARNING("pasteboard {}: cannot read its file: {}", name_, bytes.error().description());
         return;
     }
+    fileBytes_ = *bytes;
     auto parsed = base::parsePlist(*bytes);
     const base::Dictionary* record = parsed ? parsed->getDictionary() : nullptr;
     if (!record) {

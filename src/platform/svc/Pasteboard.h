@@ -73,6 +73,8 @@ class Pasteboard {
     std::map<std::string, base::Data, std::less<>> items_;
     std::vector<Item> ordered_;
     bool persistent_ = false;
+    // The file's bytes as this board last read or wrote them.
+    mutable std::optional<base::Data> fileBytes_;
 };
 
 }  // namespace svc
