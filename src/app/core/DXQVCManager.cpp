@@ -14,9 +14,9 @@
 #include "social/core/QVSSession.h"
 
 std::shared_ptr<DXQVCManager> DXQVCManager::defaultManager() {
-    auto base = QVCBaseManager::defaultManager();
-    if (auto mine = std::dynamic_pointer_cast<DXQVCManager>(base)) return mine;
-    // Only reached when the base class was asked first; the application asks through this one.
+    if (auto mine = std::dynamic_pointer_cast<DXQVCManager>(QVCBaseManager::existingManager()))
+        return mine;
+    // The first ask, or one after the base class was asked first: this one takes its place.
     auto mine = std::make_shared<DXQVCManager>();
     QVCBaseManager::setDefaultManager(mine);
     return mine;

@@ -49,6 +49,10 @@ QVCBaseManager::QVCBaseManager() {
     registerSettingKinds();
 }
 
+std::shared_ptr<QVCBaseManager> QVCBaseManager::existingManager() {
+    return sharedSlot().peek();
+}
+
 void QVCBaseManager::setDefaultManager(std::shared_ptr<QVCBaseManager> manager) {
     sharedSlot().set(std::move(manager));
 }

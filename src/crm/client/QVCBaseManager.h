@@ -87,6 +87,8 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     // The one manager; made on first use as a QVCBaseManager. A subclass's own defaultManager
     // installs itself when it is asked first.
     static std::shared_ptr<QVCBaseManager> defaultManager();
+    // The manager if one was made or set; never makes one.
+    static std::shared_ptr<QVCBaseManager> existingManager();
     static void setDefaultManager(std::shared_ptr<QVCBaseManager> manager);
     // Forgets the shared manager; for tests.
     static void resetDefaultManager();

@@ -1,5 +1,8 @@
 #include "platform/base/Bundle.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -44,9 +47,10 @@ bool isSafeSubpath(std::string_view sub) {
 }
 
 std::string executableFolder() {
-    std::error_code ec;
-    auto exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : exe.parent_path().string();
+    char exe[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe);
+    if (n <= 0 || std::size_t(n) == sizeof exe) return "";
+    return fs::path(std::string(exe, std::size_t(n))).parent_path().string();
 }
 
 std::string findMainPath() {
@@ -281,8 +285,8 @@ std::vector<std::string> Bundle::preferredLocalizationsFrom(
 const Dictionary& Bundle::infoDictionary() const {
     infoOnce_([this] {
         auto path = files::join(path_, kInfoFileName);
-        if (!files::exists(path)) return;
         auto text = readTextFile(path);
+        if (!text && text.error().code() == kFileNotFoundError) return;
         if (!text) {
             LOG_WARNING("cannot read {}: {}", path, text.error().description());
             return;

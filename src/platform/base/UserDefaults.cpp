@@ -82,9 +82,9 @@ void UserDefaults::resetStandard() {
 }
 
 void UserDefaults::load() {
-    if (!files::exists(path_)) return;
     // Written here only, atomically: a link in its place, or another user's file, is none of ours.
     auto bytes = readFile(path_, FileLock::None, FileLinks::Refuse, kMaxFileBytes);
+    if (!bytes && bytes.error().code() == kFileNotFoundError) return;  // none written yet
     if (!bytes && bytes.error().code() != kFileTooLargeError) {
         LOG_ERROR("cannot read the defaults {}: {}", path_, bytes.error().description());
         return;

@@ -22,6 +22,24 @@ std::vector<std::int32_t> ids(const DXQVCManager& m) {
 }
 }  // namespace
 
+// The application's manager is the one manager, made without a base one before it; a base one
+// asked for first gives way to it.
+TEST(DXQVCManager, IsTheOneManagerWhicheverIsAskedFirst) {
+    QVCBaseManager::resetDefaultManager();
+    EXPECT_FALSE(QVCBaseManager::existingManager());
+    auto manager = DXQVCManager::defaultManager();
+    EXPECT_EQ(QVCBaseManager::existingManager(), manager);
+    EXPECT_EQ(QVCBaseManager::defaultManager(), manager);
+    EXPECT_EQ(DXQVCManager::defaultManager(), manager);
+
+    QVCBaseManager::resetDefaultManager();
+    auto base = QVCBaseManager::defaultManager();
+    EXPECT_FALSE(std::dynamic_pointer_cast<DXQVCManager>(base));
+    auto mine = DXQVCManager::defaultManager();
+    EXPECT_NE(std::static_pointer_cast<QVCBaseManager>(mine), base);
+    EXPECT_EQ(QVCBaseManager::defaultManager(), mine);
+}
+
 TEST(DXQVCManager, PackagedDefaultsGiveTheCatalogueItsListBeforeAnySync) {
     auto manager = DXQVCManager::defaultManager();
     EXPECT_EQ(QVCBaseManager::defaultManager(), manager);
