@@ -149,10 +149,11 @@ bool DXULocalizationManager::copyIsIntact(
     bool intact = files::visitEntries(copy, [&](std::string_view name, bool isFolder) {
         entries.emplace_back(name);
         if (isFolder && name.size() > suffix.size() && name.ends_with(suffix))
-            languages.emplace_back(name.substr(0, name.size() - suffix.size()));
+            languages.emplace_back(name);
     });
     std::sort(entries.begin(), entries.end());
-    std::sort(languages.begin(), languages.end());
+    std::sort(languages.begin(), languages.end());  // in the order of their folders' names
+    for (auto& language : languages) language.resize(language.size() - suffix.size());
     intact = intact && entries == files::list(source);
     const std::vector<std::string> compared =
         intact ? folders(languages) : std::vector<std::string>{};

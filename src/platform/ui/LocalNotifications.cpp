@@ -16,14 +16,14 @@ std::string storePath() {
     return base::files::join(base::files::libraryPath(), LocalNotifications::kFileName);
 }
 
-// Written without comparing it with the file first: the list changes at nearly every write (the
-// reminders scheduled again at every launch keep its second). Not synced (so the file is swapped
-// with its spare): a file a system crash leaves unreadable reads as none.
+// Unless `list` is what the file holds already. Not synced: the application schedules its
+// reminders again at every launch (so the file is swapped with its spare), and a file a system
+// crash leaves unreadable reads as none.
 void write(const std::vector<LocalNotification>& list) {
     auto values = base::Value::array({});
     for (const auto& n : list) values.append(n.toValue());
-    auto written = base::writeFileAtomically(storePath(), base::toJson(values), 0600,
-                                             base::FileSync::Unsynced, base::FileSlot::Spare);
+    auto written = base::updateFileAtomically(storePath(), base::toJson(values), 0600,
+                                              base::FileSync::Unsynced, base::FileSlot::Spare);
     if (!written) LOG_WARNING("local notifications: {}", written.error().description());
 }
 
