@@ -267,8 +267,10 @@ std::optional<Link> QVCRM::reauthorizeRun() {
 }
 
 std::optional<Link> QVCRM::reauthorizeTask() {
-    credentials_.customerId.reset();
-    unsavedPieces_ |= kCredentialsPiece;  // written with the next save
+    if (credentials_.customerId) {
+        credentials_.customerId.reset();
+        unsavedPieces_ |= kCredentialsPiece;  // written with the next save
+    }
     sessionId_.reset();
     if (!authorizeBlock_ && credentials_.loginMode && credentials_.login) {
         // Logs in again with whatever the credentials hold when it runs.
