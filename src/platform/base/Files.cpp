@@ -689,11 +689,11 @@ Status moveIntoPlace(const std::string& from, const std::string& to) {
 // ---- the backup mark
 
 Status setExcludedFromBackup(const std::string& path, bool excluded) {
-    if (!pathExists(path)) return fileError(ENOENT, "cannot mark", path);
     if (xattrsEnabled) {
         int rc = excluded ? setxattr(path.c_str(), kExcludeFromBackupAttribute, "1", 1, 0)
                           : removexattr(path.c_str(), kExcludeFromBackupAttribute);
         int err = rc == 0 ? 0 : errno;
+        if (err == ENOENT) return fileError(ENOENT, "cannot mark", path);
         if (err == 0 || (!excluded && err == ENODATA)) {
             // A stale record from an earlier fallback must not contradict the attribute.
             if (!excluded || pathExists(exclusionRecordPath()))
@@ -703,6 +703,7 @@ Status setExcludedFromBackup(const std::string& path, bool excluded) {
         if (!xattrUnsupported(err)) return fileError(err, "cannot mark", path);
         LOG_DEBUG("no extended attributes on {}; keeping the backup mark in a record", path);
     }
+    if (!pathExists(path)) return fileError(ENOENT, "cannot mark", path);
     return updateExclusionRecord(path, excluded);
 }
 
