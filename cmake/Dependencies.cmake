@@ -2,8 +2,9 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
-# RapidJSON's reader (header only) parses; nlohmann's JSON writes and bridges.
-pkg_check_modules(RAPIDJSON REQUIRED IMPORTED_TARGET RapidJSON)
+# simdjson reads JSON (its numbers are correctly rounded); nlohmann's JSON writes, bridges and
+# reads what simdjson refuses (integers beyond 64 bits, and the place of an error).
+find_package(simdjson 3 REQUIRED)
 find_package(spdlog REQUIRED)
 find_package(fmt REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n data)

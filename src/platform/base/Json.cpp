@@ -1,11 +1,10 @@
 #include "platform/base/Json.h"
 
-#include <rapidjson/error/error.h>
-#include <rapidjson/memorystream.h>
-#include <rapidjson/reader.h>
+#include <simdjson.h>
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "platform/base/JsonBridge.h"
@@ -141,37 +140,43 @@ Value fromNlohmann(const json& j) {
 
 namespace {
 
-// Builds the Value while RapidJSON's reader reads (it reads several times as fast as nlohmann's
-// lexer, which a launch's layouts and settings paid for), without a tree of its own; the depth is
-// checked as containers open, so an over-deep text is refused at its first excess level.
-class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ValueBuilder> {
+// Builds the Value from nlohmann's reader events, without a tree of its own; the depth is
+// checked as containers open, so an over-deep text is refused at its first excess level. This
+// reader runs where the fast one refuses a text: it reads integers beyond 64 bits (as doubles)
+// and names the place and kind of an error.
+class ValueBuilder : public nlohmann::json_sax<json> {
   public:
     Value root;
 
-    bool Null() { return put(Value()); }
-    bool Bool(bool v) { return put(Value(v)); }
-    bool Int(int v) { return put(Value(std::int64_t(v))); }
-    bool Uint(unsigned v) { return put(Value(std::int64_t(v))); }
-    bool Int64(std::int64_t v) { return put(Value(v)); }
-    bool Uint64(std::uint64_t u) {
+    bool null() override { return put(Value()); }
+    bool boolean(bool v) override { return put(Value(v)); }
+    bool number_integer(number_integer_t v) override { return put(Value(std::int64_t(v))); }
+    bool number_unsigned(number_unsigned_t u) override {
         if (u <= std::uint64_t(std::numeric_limits<std::int64_t>::max()))
             return put(Value(std::int64_t(u)));
         return put(Value(double(u)));
     }
-    bool Double(double v) { return put(Value(v)); }
-    bool String(const char* text, rapidjson::SizeType length, bool) {
-        return put(Value(std::string(text, length)));
-    }
-    bool StartObject() { return open(Value(Dictionary())); }
-    bool Key(const char* text, rapidjson::SizeType length, bool) {
-        pendingKey_.assign(text, length);
+    bool number_float(number_float_t v, const string_t&) override { return put(Value(v)); }
+    bool string(string_t& v) override { return put(Value(std::move(v))); }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override { return open(Value(Dictionary())); }
+    bool key(string_t& k) override {
+        pendingKey_ = std::move(k);
         return true;
     }
-    bool EndObject(rapidjson::SizeType) { return close(); }
-    bool StartArray() { return open(Value(Array())); }
-    bool EndArray(rapidjson::SizeType) { return close(); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(Value(Array())); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& e) override {
+        errorPosition = position;
+        errorId = e.id;
+        return false;
+    }
 
-    bool tooDeep() const { return tooDeep_; }
+    bool tooDeep = false;
+    std::size_t errorPosition = 0;
+    int errorId = 0;
 
   private:
     Value* slotForNext() {
@@ -185,8 +190,8 @@ class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Valu
         return true;
     }
     bool open(Value container) {
-        if (stack_.size() > std::size_t(kMaxJsonDepth)) {
-            tooDeep_ = true;
+        if (stack_.size() >= std::size_t(kMaxJsonDepth)) {
+            tooDeep = true;
             return false;
         }
         Value* slot = slotForNext();
@@ -201,21 +206,7 @@ class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Valu
 
     std::vector<Value*> stack_;
     std::string pendingKey_;
-    bool tooDeep_ = false;
 };
-
-// The kind of a reader's error, never its text: the text may hold anything, secrets included.
-std::string errorKind(rapidjson::ParseErrorCode code) {
-    switch (code) {
-        case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
-        case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
-            return "bad unicode escape";
-        case rapidjson::kParseErrorNumberTooBig:
-            return "number out of range";
-        default:
-            return "syntax error";
-    }
-}
 
 Error malformed(std::string_view kind, std::size_t position, std::size_t size) {
     LOG_WARNING("Malformed JSON: {} at byte {} of {}", kind, position, size);
@@ -224,34 +215,119 @@ Error malformed(std::string_view kind, std::size_t position, std::size_t size) {
         "Malformed JSON: " + std::string(kind) + " at byte " + std::to_string(position));
 }
 
+Error tooDeepError() {
+    LOG_WARNING("JSON nests deeper than {} levels", kMaxJsonDepth);
+    return Error::withDescription(kBaseErrorDomain, kMalformedJsonError, "JSON nests too deeply");
+}
+
+// The careful reading: the value, or the error with its place and kind (never the text: it may
+// hold anything, secrets included).
+Result<Value> readCarefully(std::string_view text, std::size_t skipped, std::size_t size) {
+    // nlohmann's reader takes a NUL byte for the end of its input; in JSON it is always an error.
+    const std::size_t nul = text.find('\0');
+    const bool cut = nul != std::string_view::npos;
+    if (cut) text = text.substr(0, nul);
+    ValueBuilder builder;
+    bool read = false;
+    try {
+        read = json::sax_parse(text.begin(), text.end(), &builder);
+    } catch (const std::exception&) {
+        read = false;  // the reader reports through parse_error; this is a last guard
+    }
+    if (builder.tooDeep) return tooDeepError();
+    if (read && cut) return malformed("syntax error", skipped + nul + 1, size);
+    if (read) return std::move(builder.root);
+    // 406: a number beyond a double's range.
+    const char* kind = builder.errorId == 406 ? "number out of range" : "syntax error";
+    return malformed(kind, skipped + builder.errorPosition, size);
+}
+
+// Builds the Value from simdjson's document; false where containers nest deeper than the limit
+// (simdjson's own limit counts a scalar inside the deepest container as a level too).
+bool appendFast(const simdjson::dom::element& element, Value& out, int depth) {
+    using Type = simdjson::dom::element_type;
+    switch (element.type()) {
+        case Type::ARRAY: {
+            if (depth >= kMaxJsonDepth) return false;
+            const simdjson::dom::array items = element.get_array().value_unsafe();
+            Array list;
+            list.reserve(items.size());
+            for (simdjson::dom::element item : items)
+                if (!appendFast(item, list.emplace_back(), depth + 1)) return false;
+            out = std::move(list);
+            return true;
+        }
+        case Type::OBJECT: {
+            if (depth >= kMaxJsonDepth) return false;
+            const simdjson::dom::object fields = element.get_object().value_unsafe();
+            Dictionary dict;
+            for (simdjson::dom::key_value_pair field : fields)
+                if (!appendFast(field.value, dict[std::string(field.key)], depth + 1)) return false;
+            out = std::move(dict);
+            return true;
+        }
+        case Type::INT64:
+            out = element.get_int64().value_unsafe();
+            return true;
+        case Type::UINT64:  // simdjson gives unsigned only above the int64 range
+            out = double(element.get_uint64().value_unsafe());
+            return true;
+        case Type::DOUBLE:
+            out = element.get_double().value_unsafe();
+            return true;
+        case Type::STRING:
+            out = std::string(element.get_string().value_unsafe());
+            return true;
+        case Type::BOOL:
+            out = element.get_bool().value_unsafe();
+            return true;
+        case Type::NULL_VALUE:
+            out = Value();
+            return true;
+    }
+    return true;
+}
+
+// The fast reader keeps its buffers between texts of up to this size on each thread.
+constexpr std::size_t kKeptParserCapacity = 256 * 1024;
+
 }  // namespace
 
 Result<Value> parseJson(std::string_view text) {
     // A byte-order mark before the text is read past, as JSON readers commonly do.
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     const std::size_t skipped = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-    rapidjson::MemoryStream stream(text.data() + skipped, text.size() - skipped);
-    ValueBuilder builder;
-    rapidjson::Reader reader;
-    constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag |
-                                rapidjson::kParseFullPrecisionFlag |
-                                rapidjson::kParseStopWhenDoneFlag;
-    const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
-    if (builder.tooDeep()) {
-        LOG_WARNING("JSON nests deeper than {} levels", kMaxJsonDepth);
-        return Error::withDescription(kBaseErrorDomain, kMalformedJsonError,
-                                      "JSON nests too deeply");
+    const std::string_view body = text.substr(skipped);
+
+    // simdjson reads every number it accepts to its correctly rounded value; it refuses integers
+    // beyond 64 bits, which the careful reader then reads, and any malformed text, whose error
+    // the careful reader then places.
+    thread_local std::unique_ptr<simdjson::dom::parser> kept;
+    std::unique_ptr<simdjson::dom::parser> once;
+    simdjson::dom::parser* parser = nullptr;
+    if (body.size() <= kKeptParserCapacity) {
+        if (!kept) {
+            kept = std::make_unique<simdjson::dom::parser>();
+            if (kept->allocate(kKeptParserCapacity, kMaxJsonDepth + 1) != simdjson::SUCCESS)
+                kept.reset();
+        }
+        parser = kept.get();
+    } else {
+        once = std::make_unique<simdjson::dom::parser>();
+        if (once->allocate(body.size(), kMaxJsonDepth + 1) == simdjson::SUCCESS)
+            parser = once.get();
     }
-    if (result.IsError())
-        return malformed(errorKind(result.Code()), skipped + result.Offset() + 1, text.size());
-    // The reader stops at the end of the value, and at a NUL byte as at the end of its input:
-    // only white space may follow the value, up to the text's own end.
-    std::size_t end = skipped + stream.Tell();
-    while (end < text.size() &&
-           (text[end] == ' ' || text[end] == '\t' || text[end] == '\n' || text[end] == '\r'))
-        ++end;
-    if (end != text.size()) return malformed("syntax error", end + 1, text.size());
-    return std::move(builder.root);
+    if (parser) {
+        simdjson::dom::element root;
+        const simdjson::error_code error = parser->parse(body.data(), body.size()).get(root);
+        if (error == simdjson::SUCCESS) {
+            Value out;
+            if (!appendFast(root, out, 0)) return tooDeepError();
+            return out;
+        }
+        if (error == simdjson::DEPTH_ERROR) return tooDeepError();
+    }
+    return readCarefully(body, skipped, text.size());
 }
 
 std::string toJson(const Value& value, bool pretty) {

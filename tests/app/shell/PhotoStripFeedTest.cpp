@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/core/KeptFile.h"
 #include "app/shell/DXSocialView.h"
 #include "app/shell/KeptStripPage.h"
 #include "platform/base/AtomicFile.h"
@@ -26,6 +27,7 @@
 #include "social/core/QVSFeed.h"
 #include "social/core/QVSPhoto.h"
 #include "social/core/QVSSession.h"
+#include "support/HostileNumbers.h"
 #include "support/SocialPeerClient.h"
 
 namespace {
@@ -327,3 +329,23 @@ TEST(KeptStripPageText, OnlyAWeeksTopPageOfValidPhotosIsAPage) {
 }
 
 }  // namespace
+
+// A number anywhere in the kept page: the page reads as written or the file is refused.
+TEST(KeptStripPageFile, AnyNumberInTheFileReadsOrRefusesIt) {
+    for (const auto& number : testing_support::hostileNumbers()) {
+        SCOPED_TRACE(number.text.substr(0, 60));
+        const std::string text = R"({"feed":"top_week","shown":)" + number.text +
+                                 R"(,"photos":[{"id":7001,"thumbnail":"t.jpg","w":)" + number.text +
+                                 "}]}";
+        ASSERT_TRUE(keptfile::write(KeptStripPage::path(), text).ok());
+        auto page = KeptStripPage::read();
+        if (number.value) {
+            ASSERT_TRUE(page);
+            ASSERT_EQ(page->size(), 1u);
+            EXPECT_EQ((*page)[0].photoId, 7001);
+            EXPECT_EQ((*page)[0].thumbnailUrl, "t.jpg");
+        } else {
+            EXPECT_FALSE(page);
+        }
+    }
+}

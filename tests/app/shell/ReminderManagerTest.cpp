@@ -21,6 +21,7 @@
 #include "platform/ui/SlideOutViewController.h"
 #include "platform/ui/TerminalFrontEnd.h"
 #include "platform/ui/Window.h"
+#include "support/HostileNumbers.h"
 
 namespace {
 
@@ -195,6 +196,22 @@ TEST_F(Reminders, TheStoredListIsReadWithCare) {
     EXPECT_EQ(list[0].fireDate.seconds(), 10);
     EXPECT_EQ(list[0].alertBody, "");
     EXPECT_EQ(list[1].alertBody, "b");
+}
+
+// A fire date of any number: it reads to its value, or the stored list is refused whole.
+TEST_F(Reminders, AnyFireDateReadsToItsValueOrTheListIsRefused) {
+    for (const auto& number : testing_support::hostileNumbers()) {
+        SCOPED_TRACE(number.text.substr(0, 60));
+        auto list = ui::LocalNotifications::parse(R"([{"fireDate": )" + number.text +
+                                                  R"(, "alertBody": "b"}])");
+        if (!number.value) {
+            EXPECT_TRUE(list.empty());
+            continue;
+        }
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].fireDate.seconds(), *number.value);
+        EXPECT_EQ(list[0].alertBody, "b");
+    }
 }
 
 }  // namespace

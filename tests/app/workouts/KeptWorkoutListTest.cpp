@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "app/core/KeptFile.h"
 #include "app/workouts/KeptWorkoutList.h"
 #include "app/workouts/WorkoutInfo.h"
 #include "platform/base/Files.h"
+#include "support/HostileNumbers.h"
 
 namespace {
 const std::vector<KeptWorkout> kTwoAndMoreApps = {
@@ -51,4 +53,20 @@ TEST(KeptWorkoutList, AListThatCannotBeKeptRemovesTheOlderOne) {
     EXPECT_FALSE(KeptWorkoutList::write({{3, "t", "own/3"}}).ok());
     EXPECT_FALSE(base::files::exists(KeptWorkoutList::path()));
     EXPECT_FALSE(KeptWorkoutList::read());
+}
+
+// A number anywhere in the kept file, as a hostile or damaged file holds it: the list reads as
+// written or the file is refused, and the launch that reads it goes on.
+TEST(KeptWorkoutList, AnyNumberInTheFileReadsOrRefusesIt) {
+    for (const auto& number : testing_support::hostileNumbers()) {
+        SCOPED_TRACE(number.text.substr(0, 60));
+        const std::string text = R"({"workouts":[{"id":1,"title":"t","picture":"1","seen":)" +
+                                 number.text + R"(}],"version":)" + number.text + "}";
+        ASSERT_TRUE(keptfile::write(KeptWorkoutList::path(), text).ok());
+        auto list = KeptWorkoutList::read();
+        if (number.value)
+            EXPECT_EQ(list, (std::vector<KeptWorkout>{{1, "t", "1"}}));
+        else
+            EXPECT_FALSE(list);
+    }
 }

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/base/Json.h"
 #include "platform/base/JsonBridge.h"
 #include "platform/base/Log.h"
+#include "support/HostileNumbers.h"
 
 namespace base {
 namespace {
@@ -30,6 +34,52 @@ TEST(JsonTest, IntegerLimits) {
     // Unsigned beyond int64 and integers beyond uint64 become doubles, never wrap.
     EXPECT_EQ(*parseJson("18446744073709551615"), Value(18446744073709551615.0));
     EXPECT_EQ(*parseJson("123456789012345678901234567890"), Value(1.2345678901234568e29));
+}
+
+// Each number is read bare, inside a list and a dictionary, after a byte-order mark, and beside
+// an integer beyond 64 bits (which the fast reader refuses, so the careful one reads the text).
+TEST(JsonTest, EveryNumberReadsToItsValueOrIsRefused) {
+    const std::string big = "123456789012345678901234567890";
+    for (const auto& c : testing_support::hostileNumbers()) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        const std::string number = c.text;
+        struct Shape {
+            std::string text;
+            std::function<const Value*(const Value&)> pick;
+        };
+        const Shape shapes[] = {
+            {number, [](const Value& v) { return &v; }},
+            {"[" + number + "]", [](const Value& v) { return &v.getArray()->at(0); }},
+            {R"({"n": )" + number + "}", [](const Value& v) { return v.find("n"); }},
+            {"[" + number + ", " + big + "]", [](const Value& v) { return &v.getArray()->at(0); }},
+            {"\xEF\xBB\xBF" + number, [](const Value& v) { return &v; }},
+        };
+        for (const auto& shape : shapes) {
+            SCOPED_TRACE(shape.text.substr(0, 60));
+            auto parsed = parseJson(shape.text);
+            if (!c.value) {
+                ASSERT_FALSE(parsed.ok());
+                EXPECT_NE(parsed.error().description().find("number out of range"),
+                          std::string::npos)
+                    << parsed.error().description();
+                continue;
+            }
+            ASSERT_TRUE(parsed.ok()) << parsed.error().description();
+            const Value* read = shape.pick(*parsed);
+            ASSERT_TRUE(read && read->getDouble()) << parsed->description();
+            EXPECT_EQ(*read->getDouble(), *c.value);
+            EXPECT_EQ(std::signbit(*read->getDouble()), std::signbit(*c.value));
+        }
+    }
+}
+
+TEST(JsonTest, BigIntegersInsideDocuments) {
+    auto parsed = parseJson(R"({"a": [123456789012345678901234567890, -9223372036854775809,
+        18446744073709551615, 7, 2.5, "x", true, null, {"b": {}}]})");
+    ASSERT_TRUE(parsed.ok()) << parsed.error().description();
+    EXPECT_EQ((*parsed)["a"],
+              Value::array({1.2345678901234568e29, -9223372036854775808.0, 18446744073709551615.0,
+                            7, 2.5, "x", true, Value(), Value::dictionary({{"b", Dictionary{}}})}));
 }
 
 TEST(JsonTest, FragmentsAtTheTop) {
@@ -104,14 +154,26 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"unterminatedString", "\"unterminated"}, Malformed{"badLiteral", "nul"},
         Malformed{"numberOverflow", "1e400"}, Malformed{"loneSurrogate", "\"\\ud800\""},
         Malformed{"invalidUtf8", "\"\xff\""}, Malformed{"embeddedNul", std::string("[1,\0]", 5)},
-        Malformed{"nanLiteral", "NaN"}, Malformed{"unclosedDeep", std::string(100000, '[')},
+        Malformed{"nanLiteral", "NaN"}, Malformed{"loneLowSurrogate", "\"\\udc00\""},
+        Malformed{"controlInString", "\"a\x01\""}, Malformed{"leadingZero", "01"},
+        Malformed{"bareMinus", "-"}, Malformed{"noFractionDigits", "1."},
+        Malformed{"noExponentDigits", "[1e]"}, Malformed{"plusSign", "+1"},
+        Malformed{"hexNumber", "0x10"}, Malformed{"nulAfterNumber", std::string("1\0", 2)},
+        Malformed{"badNumberBesideBigInteger", "[1.e5, 123456789012345678901234567890]"},
+        Malformed{"unclosedDeep", std::string(100000, '[')},
         Malformed{"tooDeep",
                   std::string(kMaxJsonDepth + 2, '[') + std::string(kMaxJsonDepth + 2, ']')}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JsonTest, NestingUpToTheLimitParses) {
-    std::string deep = std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']');
-    EXPECT_TRUE(parseJson(deep).ok());
+    auto nested = [](int depth, const std::string& inner) {
+        return std::string(std::size_t(depth), '[') + inner + std::string(std::size_t(depth), ']');
+    };
+    EXPECT_TRUE(parseJson(nested(kMaxJsonDepth, "")).ok());
+    EXPECT_FALSE(parseJson(nested(kMaxJsonDepth + 1, "")).ok());
+    // The same limit where the careful reader reads the text (an integer beyond 64 bits).
+    EXPECT_TRUE(parseJson(nested(kMaxJsonDepth, "123456789012345678901234567890")).ok());
+    EXPECT_FALSE(parseJson(nested(kMaxJsonDepth + 1, "123456789012345678901234567890")).ok());
 }
 
 class LineSink : public log::Sink {
