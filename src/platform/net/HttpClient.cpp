@@ -169,9 +169,16 @@ struct Transfer {
 
     // The time-out: the longest stretch in which no byte went out or came in.
     double timeout = 0;
-    std::uint64_t arrived = 0;  // header and body bytes, also of bodies not kept
+    std::uint64_t arrived = 0;    // header and body bytes, also of bodies not kept
+    std::uint64_t discarded = 0;  // body bytes of a redirect, read past
     std::uint64_t lastMoved = 0;
     std::chrono::steady_clock::time_point lastMoveAt;
+    // The lowest rate: at least `lowestRate` bytes a second over each window of `rateWindow`
+    // seconds from the start, or the transfer ends as timed out.
+    double lowestRate = 0;
+    double rateWindow = 0;
+    std::uint64_t movedAtWindowStart = 0;
+    std::chrono::steady_clock::time_point windowStart;
 
     ~Transfer() {
         if (easy) detail::curl().curl_easy_cleanup(easy);
@@ -197,6 +204,8 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
     std::uint64_t maxMemoryBytes = HttpClient::kDefaultMaxMemoryReplyBytes;
     std::uint64_t maxFileBytes = HttpClient::kDefaultMaxFileReplyBytes;
     int maxRedirects = 16;
+    double lowestRate = HttpClient::kDefaultLowestRate;
+    double lowestRateWindow = HttpClient::kDefaultLowestRateWindow;
 
     // Shared with the network thread.
     std::mutex mutex;
@@ -287,6 +296,7 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
             }
             for (auto& t : adds) {
                 t->lastMoveAt = std::chrono::steady_clock::now();
+                t->windowStart = t->lastMoveAt;
                 active[t->easy] = t;
                 activeById[t->id] = t->easy;
                 detail::curl().curl_multi_add_handle(multi, t->easy);
@@ -309,15 +319,15 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         }
     }
 
-    // Ends the transfers that moved no byte for their whole time-out; the milliseconds until
-    // the next one may run out (at most a second).
+    // Ends the transfers that moved no byte for their whole time-out, or fewer than their
+    // lowest rate asks over a window; the milliseconds until the next check (at most a second).
     int endStalledTransfers() {
         using namespace std::chrono;
         auto now = steady_clock::now();
         auto next = milliseconds(1000);
         std::vector<CURL*> stalled;
         for (auto& [easy, t] : active) {
-            if (t->timeout <= 0) continue;
+            if (t->timeout <= 0 && t->rateWindow <= 0) continue;
             curl_off_t sent = 0;
             detail::curl().curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
             std::uint64_t moved = t->arrived + std::uint64_t(std::max<curl_off_t>(sent, 0));
@@ -325,6 +335,23 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
                 t->lastMoved = moved;
                 t->lastMoveAt = now;
             }
+            if (t->rateWindow > 0 && now >= t->windowStart + duration<double>(t->rateWindow)) {
+                // A trickle keeps the time-out from running out: the window's bytes must add up.
+                if (double(moved - t->movedAtWindowStart) < t->lowestRate * t->rateWindow) {
+                    LOG_INFO("request {} moved {} bytes in {} s, below its lowest rate", t->id,
+                             moved - t->movedAtWindowStart, t->rateWindow);
+                    stalled.push_back(easy);
+                    continue;
+                }
+                t->movedAtWindowStart = moved;
+                t->windowStart = now;
+            }
+            if (t->rateWindow > 0) {
+                auto untilWindowEnd = duration_cast<milliseconds>(
+                    t->windowStart + duration<double>(t->rateWindow) - now);
+                next = std::min(next, untilWindowEnd + milliseconds(1));
+            }
+            if (t->timeout <= 0) continue;
             auto left =
                 duration_cast<milliseconds>(t->lastMoveAt + duration<double>(t->timeout) - now);
             if (left.count() <= 0)
@@ -391,7 +418,8 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
             t.expected = length;
             t.discardBody =
                 isRedirectStatus(t.status) && !headerValue(t.replyHeaders, "Location").empty();
-            if (!t.discardBody && length > 0 && std::uint64_t(length) > t.maxBytes) {
+            // The cap holds for every reply, a redirect's body (read past) too.
+            if (length > 0 && std::uint64_t(length) > t.maxBytes) {
                 t.abortError = urlError(kURLErrorDataLengthExceedsMaximum,
                                         "The reply is larger than allowed.", t.url);
                 return 0;
@@ -409,7 +437,13 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         auto& t = *static_cast<Transfer*>(user);
         std::size_t n = size * count;
         t.arrived += n;
-        if (t.discardBody) return n;
+        if (t.discardBody) {
+            t.discarded += n;
+            if (t.discarded <= t.maxBytes) return n;
+            t.abortError = urlError(kURLErrorDataLengthExceedsMaximum,
+                                    "The reply is larger than allowed.", t.url);
+            return 0;
+        }
         t.received += n;
         if (t.received > t.maxBytes) {
             t.abortError = urlError(kURLErrorDataLengthExceedsMaximum,
@@ -604,6 +638,11 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         if (timeout > 0) {
             t->timeout = timeout;
             lib.curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(timeout * 1000));
+        }
+        // The window is never shorter than the time-out: a server may think that long.
+        if (lowestRate > 0 && lowestRateWindow > 0) {
+            t->lowestRate = lowestRate;
+            t->rateWindow = std::max(lowestRateWindow, timeout);
         }
 
         const std::string& method = r.method();
@@ -833,6 +872,11 @@ void HttpClient::setMaxMemoryReplyBytes(std::uint64_t bytes) {
 void HttpClient::setMaxFileReplyBytes(std::uint64_t bytes) {
     BASE_DCHECK_MAIN_THREAD();
     owner_->maxFileBytes = bytes;
+}
+void HttpClient::setLowestRate(double bytesPerSecond, double windowSeconds) {
+    BASE_DCHECK_MAIN_THREAD();
+    owner_->lowestRate = bytesPerSecond;
+    owner_->lowestRateWindow = windowSeconds;
 }
 void HttpClient::setMaxRedirects(int hops) {
     BASE_DCHECK_MAIN_THREAD();

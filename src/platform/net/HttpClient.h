@@ -60,6 +60,9 @@ class HttpClient {
 
     static constexpr std::uint64_t kDefaultMaxMemoryReplyBytes = 256ull * 1024 * 1024;
     static constexpr std::uint64_t kDefaultMaxFileReplyBytes = 16ull * 1024 * 1024 * 1024;
+    // A transfer that moves fewer bytes than this rate over a window ends as timed out.
+    static constexpr double kDefaultLowestRate = 1024;      // bytes a second
+    static constexpr double kDefaultLowestRateWindow = 60;  // seconds
 
     HttpClient();   // main thread
     ~HttpClient();  // cancels what is in flight; no callback runs afterwards
@@ -79,9 +82,14 @@ class HttpClient {
     // Main thread: the tasks of every live client, so a wait can tell that nothing is in flight.
     static std::size_t runningTaskCountOfAllClients();
 
-    // Replies beyond these sizes end in kURLErrorDataLengthExceedsMaximum.
+    // Replies beyond these sizes end in kURLErrorDataLengthExceedsMaximum, whatever their
+    // status (a redirect's body too).
     void setMaxMemoryReplyBytes(std::uint64_t bytes);
     void setMaxFileReplyBytes(std::uint64_t bytes);
+    // Every transfer (each hop) must move, out and in, at least `bytesPerSecond` over each
+    // window of `windowSeconds` (never shorter than the request's time-out), or it ends in
+    // kURLErrorTimedOut, as a silent one does. Zero turns the check off.
+    void setLowestRate(double bytesPerSecond, double windowSeconds);
     void setMaxRedirects(int hops);
     int maxRedirects() const;
 

@@ -649,6 +649,81 @@ TEST_F(HttpClientTest, AServerSilentAfterTheUploadTimesOut) {
     EXPECT_EQ(out.error->code(), kURLErrorTimedOut);
 }
 
+// A redirect's body is read past, not kept, yet the caps hold for it as for any reply: whether
+// the redirect is followed, refused by the caller or not followed at all.
+TEST_F(HttpClientTest, ARedirectsBodyIsHeldToTheCaps) {
+    const std::string chunk = "10000\r\n" + std::string(0x10000, 'r') + "\r\n";
+    std::string chunks;
+    for (int i = 0; i < 8; ++i) chunks += chunk;  // 512 KiB, and no last chunk
+    struct Case {
+        const char* name;
+        std::vector<peers::RawAction> script;
+    };
+    const Case replies[] = {
+        {"announced",
+         {peers::RawAction::send("HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\n"
+                                 "Content-Length: 30000000000\r\n\r\n" +
+                                 std::string(1000, 'r'))}},
+        {"chunked",
+         {peers::RawAction::send("HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\n"
+                                 "Transfer-Encoding: chunked\r\n\r\n"),
+          peers::RawAction::send(chunks, 8)}},
+    };
+    enum class Way { NotFollowed, Refused, Followed };
+    client_->setMaxMemoryReplyBytes(100000);
+    for (const auto& reply : replies) {
+        for (Way way : {Way::NotFollowed, Way::Refused, Way::Followed}) {
+            SCOPED_TRACE(std::string(reply.name) + " " + std::to_string(int(way)));
+            auto raw = peers::RawPeer::startTcp(reply.script);
+            HttpRequest request("http://127.0.0.1:" + std::to_string(raw->port()) + "/moved");
+            HttpClient::Handlers handlers;
+            if (way == Way::NotFollowed) request.setFollowsRedirects(false);
+            if (way == Way::Refused)
+                handlers.redirect = [](const HttpResponse&, const HttpRequest&) {
+                    return std::optional<HttpRequest>();
+                };
+            Outcome out = run(request, handlers);
+            ASSERT_TRUE(out.error) << "status " << out.response.statusCode;
+            EXPECT_EQ(out.error->code(), kURLErrorDataLengthExceedsMaximum);
+            EXPECT_EQ(raw->connectionCount(), 1u);
+        }
+    }
+}
+
+// A server that trickles moves a byte now and then, so the time-out never runs out: below the
+// lowest rate over a window the transfer ends as a silent one does.
+TEST_F(HttpClientTest, ATransferBelowTheLowestRateTimesOut) {
+    const std::string headers = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n";
+    client_->setLowestRate(1000, 0.3);
+    for (bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "download" : "in memory");
+        // 20 bytes a second, for five seconds.
+        auto raw =
+            peers::RawPeer::startTcp({peers::RawAction::send(headers),
+                                      peers::RawAction::send(std::string(100, 't'), 100, 0.05)});
+        HttpRequest request("http://127.0.0.1:" + std::to_string(raw->port()) + "/feed");
+        request.setTimeoutInterval(0.3);
+        if (toFile) request.setDownloadPath(base::files::documentsPath() + "/trickle.bin");
+        Outcome out = run(request);
+        ASSERT_TRUE(out.error) << "status " << out.response.statusCode;
+        EXPECT_EQ(out.error->code(), kURLErrorTimedOut);
+        EXPECT_FALSE(raw->scriptFinished());
+    }
+
+    // Above the rate, a transfer that lasts several windows goes on to its end.
+    const std::string body(8 * 32768, 'f');
+    auto raw =
+        peers::RawPeer::startTcp({peers::RawAction::send("HTTP/1.1 200 OK\r\nContent-Length: " +
+                                                         std::to_string(body.size()) + "\r\n\r\n"),
+                                  peers::RawAction::send(body, 8, 0.1)});
+    HttpRequest request("http://127.0.0.1:" + std::to_string(raw->port()) + "/feed");
+    request.setTimeoutInterval(0.3);
+    client_->setLowestRate(1000, 0.5);
+    Outcome out = run(request);
+    EXPECT_FALSE(out.error) << out.error->description();
+    EXPECT_EQ(out.response.body, body);
+}
+
 TEST_F(HttpClientTest, OnlyHttpAndHttpsAreFetched) {
     Outcome out = run(HttpRequest("file:///etc/passwd"));
     ASSERT_TRUE(out.error);
