@@ -19,10 +19,21 @@ void putLittle16(std::string& bytes, std::size_t at, std::uint16_t value) {
     bytes[at + 1] = char(value >> 8);
 }
 
-// Deflates `head` and then `zeros` zero bytes into a gzip stream, never holding the zeros whole.
-std::string gzip(const std::string& head, std::size_t zeros) {
+void putBig32(std::string& bytes, std::uint32_t value) {
+    for (int i = 3; i >= 0; --i) bytes += char((value >> (8 * i)) & 0xFF);
+}
+
+void putBig16(std::string& bytes, std::uint16_t value) {
+    bytes += char(value >> 8);
+    bytes += char(value & 0xFF);
+}
+
+// Deflates `head` and then `zeros` zero bytes, never holding the zeros whole: a gzip stream, or a
+// zlib one.
+std::string deflated(const std::string& head, std::size_t zeros, bool gzipWrapper) {
     z_stream z{};
-    if (deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    if (deflateInit2(&z, 9, Z_DEFLATED, gzipWrapper ? 15 + 16 : 15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
     std::string out;
     std::vector<unsigned char> chunk(1 << 16);
     const std::vector<unsigned char> blank(1 << 20, 0);
@@ -61,7 +72,57 @@ std::string gzippedGameMusic(std::size_t inflatedBytes) {
     tune += std::string(10, '\x62');  // waits of a sixtieth of a second
     tune += '\x66';                   // end of the data
     putLittle32(tune, 0x04, std::uint32_t(tune.size() + inflatedBytes - 4));
-    return gzip(tune, inflatedBytes);
+    return deflated(tune, inflatedBytes, true);
+}
+
+std::string hugeJpeg(int width, int height) {
+    std::string jpeg = "\xFF\xD8";
+    jpeg += "\xFF\xDB";  // one quantization table of ones
+    putBig16(jpeg, 67);
+    jpeg += '\0';
+    jpeg += std::string(64, '\x01');
+    jpeg += "\xFF\xC0";  // baseline frame, one grey component
+    putBig16(jpeg, 11);
+    jpeg += '\x08';
+    putBig16(jpeg, std::uint16_t(height));
+    putBig16(jpeg, std::uint16_t(width));
+    jpeg += std::string("\x01\x01\x11\x00", 4);
+    // DC and AC tables of one code each, "0": no difference, end of block.
+    for (char table : {'\x00', '\x10'}) {
+        jpeg += "\xFF\xC4";
+        putBig16(jpeg, 20);
+        jpeg += table;
+        jpeg += '\x01';
+        jpeg += std::string(15, '\0');
+        jpeg += '\0';
+    }
+    jpeg += "\xFF\xDA";
+    putBig16(jpeg, 8);
+    jpeg += std::string("\x01\x01\x00\x00\x3F\x00", 6);
+    const std::size_t blocks = std::size_t((width + 7) / 8) * std::size_t((height + 7) / 8);
+    jpeg += std::string((blocks * 2 + 7) / 8, '\0');  // two bits a block
+    jpeg += "\xFF\xD9";
+    return jpeg;
+}
+
+std::string hugePng(int width, int height) {
+    auto chunk = [](std::string& png, const char* type, const std::string& data) {
+        putBig32(png, std::uint32_t(data.size()));
+        std::string body = std::string(type, 4) + data;
+        png += body;
+        putBig32(png, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                          uInt(body.size()))));
+    };
+    std::string png = "\x89PNG\r\n\x1A\n";
+    std::string header;
+    putBig32(header, std::uint32_t(width));
+    putBig32(header, std::uint32_t(height));
+    header += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, no interlace
+    chunk(png, "IHDR", header);
+    // Each row: filter "none" and its grey pixels, all zero.
+    chunk(png, "IDAT", deflated({}, std::size_t(height) * (std::size_t(width) + 1), false));
+    chunk(png, "IEND", {});
+    return png;
 }
 
 std::string waveSound() {

@@ -15,4 +15,9 @@ std::string gzippedGameMusic(std::size_t inflatedBytes);
 // not play.
 std::string waveSound();
 
+// Pictures of many pixels in few bytes, grey all over: a baseline JPEG of about a quarter of a
+// byte a block of 8 × 8 pixels, and a PNG whose rows deflate to almost nothing.
+std::string hugeJpeg(int width, int height);
+std::string hugePng(int width, int height);
+
 }  // namespace peers::hostile_media
