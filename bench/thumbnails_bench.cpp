@@ -5,12 +5,17 @@
 // - 300 rounded avatars of 40 points (80 pixels) through the same loader, as the photo cells and
 //   comment rows ask for them, with the pixel width each came out at;
 // - a grid of 20 pages (15 thumbnails a page) scrolled from top to end a page a frame, then
-//   left until every picture on screen is in: the process's peak resident memory.
+//   left until every picture on screen is in: the process's peak resident memory;
+// - one picture of 8192 × 8192 pixels in a small file (a photo-like JPEG, a PNG of one grey) drawn
+//   as a 150-point feed thumbnail, and picked from the photo library (goal: each under 1 s, with
+//   the process's peak resident memory under 300 MB).
 #include <benchmark/benchmark.h>
 
 #include "ManualClockMain.h"
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,12 +23,16 @@
 #include <string>
 #include <vector>
 
+#include "content/HostileMedia.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageAdditions.h"
 #include "platform/store/Context.h"
+#include "platform/svc/ImagePickerController.h"
+#include "platform/svc/PhotoLibrary.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TestDriver.h"
@@ -199,5 +208,88 @@ void BM_ThumbnailGrid20PagesScrolled(benchmark::State& state) {
     state.counters["peak_growth_MB"] = peakResidentMegabytes() - before;
 }
 BENCHMARK(BM_ThumbnailGrid20PagesScrolled)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A picture of 8192 × 8192 pixels in the photo library, made once: the JPEG is encoded in a
+// child process, so that the quarter gigabyte its pixels take never counts in this one's peak.
+std::string hugePicture(bool jpeg) {
+    const std::string folder = svc::PhotoLibrary::defaultFolder();
+    const std::string path = base::files::join(folder, jpeg ? "huge.jpg" : "huge.png");
+    if (base::files::exists(path)) return path;
+    (void)base::files::createDirectories(folder);
+    if (!jpeg) {
+        if (!base::writeFileAtomically(path, peers::hostile_media::hugePng(8192, 8192)).ok())
+            std::abort();
+        return path;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        constexpr int kSide = 8192;
+        std::vector<std::uint8_t> rgba(std::size_t(kSide) * kSide * 4);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                std::uint8_t* p = &rgba[(std::size_t(y) * kSide + std::size_t(x)) * 4];
+                p[0] = std::uint8_t(x / 32);
+                p[1] = std::uint8_t(y / 32);
+                p[2] = std::uint8_t(((x / 64) ^ (y / 64)) * 8);
+                p[3] = 255;
+            }
+        auto data = gfx::Image::fromRgba(kSide, kSide, rgba)->jpegData(0.6);
+        _exit(data && base::writeFileAtomically(path, *data).ok() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || status != 0) std::abort();
+    return path;
+}
+
+void hugeThumbnail(benchmark::State& state, bool jpeg) {
+    photos();  // the home and the device
+    const std::string path = hugePicture(jpeg);
+    for (auto _ : state) {
+        bool done = false;
+        auto ticket = QVSSocialImage::backgroundLoad(
+            path, {150, 150}, false, [&](std::shared_ptr<gfx::Image>) { done = true; });
+        if (!base::RunLoop::main().runUntil([&] { return done; }, 60))
+            state.SkipWithError("no answer");
+    }
+    state.counters["peak_MB"] = peakResidentMegabytes();
+}
+
+void BM_HugeJpegThumbnail(benchmark::State& state) {
+    hugeThumbnail(state, true);
+}
+BENCHMARK(BM_HugeJpegThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_HugePngThumbnail(benchmark::State& state) {
+    hugeThumbnail(state, false);
+}
+BENCHMARK(BM_HugePngThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A tap on the picture in the picker until the pick is handed over or refused.
+void hugePick(benchmark::State& state, bool jpeg) {
+    photos();
+    const std::string path = hugePicture(jpeg);
+    for (auto _ : state) {
+        auto picker = std::make_shared<svc::ImagePickerController>();
+        picker->setUnreadableAlert({"Error", "This picture cannot be used.", "OK"});
+        (void)picker->view();
+        picker->pickAssetWithURL(
+            svc::PhotoLibrary::urlForFileName(base::files::lastPathComponent(path)));
+        if (!base::RunLoop::main().runUntil([&] { return !picker->isPicking(); }, 60))
+            state.SkipWithError("no answer");
+        for (const auto& alert : ui::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+    }
+    state.counters["peak_MB"] = peakResidentMegabytes();
+}
+
+void BM_HugeJpegPicked(benchmark::State& state) {
+    hugePick(state, true);
+}
+BENCHMARK(BM_HugeJpegPicked)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_HugePngPicked(benchmark::State& state) {
+    hugePick(state, false);
+}
+BENCHMARK(BM_HugePngPicked)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

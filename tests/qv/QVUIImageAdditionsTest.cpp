@@ -43,7 +43,8 @@ TEST_F(ImageProcessing, LibraryAssetComesOutScaledAndUpright) {
     Outcome outcome;
     QVUIImageAdditions::processImageWithURL(svc::PhotoLibrary::urlForFileName("run.png"),
                                             gfx::Rect::null(), {20, 30}, library, record(outcome));
-    base::RunLoop::main().runPending();
+    // The photo is decoded on a background queue.
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return outcome.calls > 0; }, 10));
     ASSERT_EQ(outcome.calls, 1);
     ASSERT_TRUE(outcome.image);
     EXPECT_EQ(outcome.image->size(), (gfx::Size{20, 30}));
@@ -79,7 +80,7 @@ TEST_F(ImageProcessing, CameraPicture) {
         QVUIImageAdditions::processWithScaledSize(*picture, {20, 30},
                                                   base::Value::dictionary({{"Make", "Cam"}}),
                                                   c.save, record(outcome), library);
-        base::RunLoop::main().runPending();
+        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return outcome.calls > 0; }, 10));
         base::RunLoop::main().runPending();
         EXPECT_EQ(outcome.calls, 1);
         EXPECT_EQ(bool(outcome.image), c.image);

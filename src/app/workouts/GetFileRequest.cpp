@@ -26,16 +26,19 @@ GetFileRequest::GetFileRequest(std::string call, std::string downloadFilePath)
 
 GetFileRequest::~GetFileRequest() {
     // A request dropped mid-transfer must not leave its bytes behind.
-    if (request_ && !cancelled_) {
-        request_->cancel();
+    if ((request_ || checking_) && !cancelled_) {
+        if (request_) request_->cancel();
         removeQuietly(partialFilePath());
     }
 }
 
 bool GetFileRequest::isPlayable(const std::string& path, MediaKind kind) {
-    auto info = media::MediaProbe::probe(path);
-    if (!info) return false;
-    return kind == MediaKind::Video ? info->hasVideo : info->hasAudio;
+    return isPlayable(media::MediaProbe::probe(path), kind);
+}
+
+bool GetFileRequest::isPlayable(const base::Result<media::MediaInfo>& probed, MediaKind kind) {
+    if (!probed) return false;
+    return kind == MediaKind::Video ? probed->hasVideo : probed->hasAudio;
 }
 
 void GetFileRequest::send() {
@@ -101,10 +104,24 @@ void GetFileRequest::finished(bool transferOk, std::int64_t expectedLength) {
             ok = false;
         }
     }
-    if (ok && !acceptsFile(partial)) {
-        LOG_WARNING("content: {} is not a file of the kind asked for", call_);
-        ok = false;
-    }
+    const auto kind = expectedMedia();
+    if (!ok || !kind) return concluded(ok, transferOk);
+    // A file from outside is read off the main thread: the screen stays live whatever it holds.
+    checking_ = true;
+    media::MediaProbe::probeInBackground(
+        partial, base::bindWeak(this, [kind](GetFileRequest& self,
+                                             const base::Result<media::MediaInfo>& probed) {
+            self.checking_ = false;
+            if (self.cancelled_) return;
+            const bool playable = isPlayable(probed, *kind);
+            if (!playable)
+                LOG_WARNING("content: {} is not a file of the kind asked for", self.call_);
+            self.concluded(playable, true);
+        }));
+}
+
+void GetFileRequest::concluded(bool ok, bool transferOk) {
+    const std::string partial = partialFilePath();
     if (ok) {
         // Replaces a leftover at the path.
         if (!base::files::moveIntoPlace(partial, path_)) {

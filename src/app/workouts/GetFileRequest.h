@@ -1,16 +1,19 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/workouts/BaseRequest.h"
+#include "platform/base/Error.h"
 #include "platform/base/Subscription.h"
+#include "platform/media/MediaTypes.h"
 
 // One file from the content server into a path. The body streams into "<path>.download" and
 // only a complete reply (2xx, as long as the server announced, no larger than kMaxFileBytes,
-// taken by `acceptsFile`) within kDeadlineSeconds is moved onto the path, so the path never
-// holds a partial or foreign file. Callbacks run on the main thread; after
-// `clearDelegateAndCancel` none runs.
+// of the media `expectedMedia` names, probed off the main thread) within kDeadlineSeconds is
+// moved onto the path, so the path never holds a partial or foreign file. Callbacks run on the main
+// thread; after `clearDelegateAndCancel` none runs.
 class GetFileRequest : public BaseRequest, public std::enable_shared_from_this<GetFileRequest> {
   public:
     static constexpr double kTimeoutSeconds = 30;    // without progress
@@ -32,6 +35,7 @@ class GetFileRequest : public BaseRequest, public std::enable_shared_from_this<G
     enum class MediaKind { Sound, Video };
     // Whether `path` holds media of that kind, as the player reads it.
     static bool isPlayable(const std::string& path, MediaKind kind);
+    static bool isPlayable(const base::Result<media::MediaInfo>& probed, MediaKind kind);
 
     // Starts the transfer now.
     void send();
@@ -44,16 +48,18 @@ class GetFileRequest : public BaseRequest, public std::enable_shared_from_this<G
     virtual void onFailed() {}
     // Fraction received, 0...1, or kIndeterminateProgress.
     virtual void onProgress(float /*fraction*/) {}
-    // Whether the complete file at `path` is what was asked for.
-    virtual bool acceptsFile(const std::string& /*path*/) const { return true; }
+    // The media the complete file must hold; none takes any file.
+    virtual std::optional<MediaKind> expectedMedia() const { return std::nullopt; }
 
   private:
     void finished(bool transferOk, std::int64_t expectedLength);
+    void concluded(bool ok, bool transferOk);
     void deadlinePassed();
 
     std::string call_;
     std::string path_;
     bool cancelled_ = false;
     bool sent_ = false;
+    bool checking_ = false;  // the complete file is being probed
     base::Subscription deadline_;
 };

@@ -39,6 +39,6 @@ void GetSoundFileRequest::onProgress(float fraction) {
     if (auto d = delegate_.lock()) d->getSoundFileRequestProgress(fraction);
 }
 
-bool GetSoundFileRequest::acceptsFile(const std::string& path) const {
-    return isPlayable(path, MediaKind::Sound);
+std::optional<GetFileRequest::MediaKind> GetSoundFileRequest::expectedMedia() const {
+    return MediaKind::Sound;
 }

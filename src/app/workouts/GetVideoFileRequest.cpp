@@ -36,6 +36,6 @@ void GetVideoFileRequest::onProgress(float fraction) {
     if (auto d = delegate_.lock()) d->getVideoFileRequestProgress(fraction);
 }
 
-bool GetVideoFileRequest::acceptsFile(const std::string& path) const {
-    return isPlayable(path, MediaKind::Video);
+std::optional<GetFileRequest::MediaKind> GetVideoFileRequest::expectedMedia() const {
+    return MediaKind::Video;
 }

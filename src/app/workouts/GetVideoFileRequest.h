@@ -38,7 +38,7 @@ class GetVideoFileRequest : public GetFileRequest {
     void onDone() override;
     void onFailed() override;
     void onProgress(float fraction) override;
-    bool acceptsFile(const std::string& path) const override;
+    std::optional<MediaKind> expectedMedia() const override;
 
   private:
     std::shared_ptr<GetVideoFileRequest> self();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace gfx::detail {
@@ -23,12 +25,20 @@ struct Bitmap {
 // faults, a reused one a memset.
 std::shared_ptr<Bitmap> pooledBitmap(int width, int height);
 
-// Pictures decoded for a smaller place (ScaledDecode.cpp). A JPEG is decoded at the smallest of
-// the codec's DCT scales whose size still covers the target (none when the codec cannot read it);
-// any bitmap is halved (means of 2 × 2 pixels) while both halves still cover it.
+// Pictures decoded at the size they are drawn at (ScaledDecode.cpp).
 bool isJpeg(const std::uint8_t* bytes, std::size_t size);
-std::shared_ptr<Bitmap> decodeJpegToFill(const std::uint8_t* bytes, std::size_t size,
-                                         int targetWidth, int targetHeight);
+// The size a JPEG frame of width × height decodes at for a place of target pixels (the whole
+// picture when a target side is 0): the smallest of the codec's DCT scales (eighths) that still
+// covers the place, but never one of more than maxPixels (then the largest that has fewer); none
+// when even an eighth has more.
+std::optional<std::pair<int, int>> jpegDecodedSize(int width, int height, int targetWidth,
+                                                   int targetHeight, long long maxPixels);
+// The JPEG decoded at a size jpegDecodedSize gave for its frame; none when the codec cannot read
+// all of it (damaged or cut short, a colour model it does not convert) or the size is not one of
+// its scales of the frame.
+std::shared_ptr<Bitmap> decodeJpegAtSize(const std::uint8_t* bytes, std::size_t size, int width,
+                                         int height);
+// Halved (means of 2 × 2 pixels) while both halves still cover the target.
 std::shared_ptr<Bitmap> halvedToFill(std::shared_ptr<Bitmap> bitmap, int targetWidth,
                                      int targetHeight);
 

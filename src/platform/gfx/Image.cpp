@@ -33,6 +33,11 @@ constexpr int kMaxSide = 16384;
 constexpr long long kMaxPixels = 64LL * 1024 * 1024;
 // What an image file may hold: a larger one is refused unread.
 constexpr std::uint64_t kMaxFileBytes = 32 << 20;
+// The most pixels a picture is decoded to. The largest place the application draws one in is a
+// tablet's screen at 2x (2048 × 1536), which a square of its long side holds: a JPEG larger than
+// that decodes at a reduced scale of its codec, another format is refused before decoding (a
+// small file of many pixels would cost a gigabyte and half a minute).
+constexpr long long kMaxDecodedPixels = 2048LL * 2048;
 
 using detail::Bitmap;
 using detail::unpremultiply;
@@ -127,10 +132,24 @@ std::optional<std::pair<int, int>> headerSize(const base::Data& data) {
     return std::pair{w, h};
 }
 
-// A file's bytes with the pixel size its header gives.
+// The size an image of width × height pixels decodes at for a place of target pixels (the whole
+// picture when a side is 0), within kMaxDecodedPixels; none, with a log line, when it cannot be.
+std::optional<std::pair<int, int>> decodedSize(const base::Data& data, int width, int height,
+                                               int targetWidth = 0, int targetHeight = 0) {
+    std::optional<std::pair<int, int>> size;
+    if (detail::isJpeg(data.data(), data.size()))
+        size = detail::jpegDecodedSize(width, height, targetWidth, targetHeight, kMaxDecodedPixels);
+    else if (static_cast<long long>(width) * height <= kMaxDecodedPixels)
+        size = std::pair{width, height};
+    if (!size) LOG_WARNING("image of {}x{} pixels is too large to decode", width, height);
+    return size;
+}
+
+// A file's bytes with the pixel size its header gives and the size it decodes at whole.
 struct ImageFile {
     base::Data data;
     int width = 0, height = 0;
+    int decodedWidth = 0, decodedHeight = 0;
 };
 
 // None, with a log line, when the file cannot be read or its header is not an acceptable image.
@@ -138,11 +157,13 @@ std::optional<ImageFile> readImageFile(const std::string& path) {
     std::optional<base::Data> data = readImageBytes(path);
     if (!data) return std::nullopt;
     std::optional<std::pair<int, int>> size = headerSize(*data);
-    if (!size) {
+    std::optional<std::pair<int, int>> decoded =
+        size ? decodedSize(*data, size->first, size->second) : std::nullopt;
+    if (!decoded) {
         LOG_WARNING("image file {} is not a readable PNG or JPEG", path);
         return std::nullopt;
     }
-    return ImageFile{std::move(*data), size->first, size->second};
+    return ImageFile{std::move(*data), size->first, size->second, decoded->first, decoded->second};
 }
 
 std::shared_ptr<Bitmap> decode(const base::Data& data) {
@@ -164,6 +185,25 @@ std::shared_ptr<Bitmap> decode(const base::Data& data) {
                      : premultiply(p[0], p[1], p[2], p[3]);
     }
     stbi_image_free(pixels);
+    return bitmap;
+}
+
+// The picture of width × height pixels decoded at a size decodedSize gave: a JPEG at its codec's
+// scale (another decoder reads what that one does not, when the picture is whole and within the
+// budget), another format whole. None when it does not decode to that size.
+std::shared_ptr<Bitmap> decodeAt(const base::Data& data, int width, int height, int decodedWidth,
+                                 int decodedHeight) {
+    std::shared_ptr<Bitmap> bitmap;
+    const bool whole = decodedWidth == width && decodedHeight == height;
+    if (detail::isJpeg(data.data(), data.size()))
+        bitmap = detail::decodeJpegAtSize(data.data(), data.size(), decodedWidth, decodedHeight);
+    if (!bitmap && whole && static_cast<long long>(width) * height <= kMaxDecodedPixels)
+        bitmap = decode(data);
+    if (bitmap && (bitmap->width != decodedWidth || bitmap->height != decodedHeight)) {
+        LOG_WARNING("image decoded at {}x{} pixels where its header gave {}x{}", bitmap->width,
+                    bitmap->height, decodedWidth, decodedHeight);
+        return nullptr;
+    }
     return bitmap;
 }
 
@@ -214,17 +254,21 @@ std::shared_ptr<Image> Image::deferred(
 std::shared_ptr<Image> Image::deferredFromFile(const std::string& path) {
     std::optional<ImageFile> file = readImageFile(path);
     if (!file) return nullptr;
-    const int width = file->width, height = file->height;
-    auto decodeOnce = [encoded = std::move(file->data), path, width, height] {
-        std::shared_ptr<Bitmap> bitmap = decode(encoded);
-        if (!bitmap || bitmap->width != width || bitmap->height != height) {
+    const int width = file->decodedWidth, height = file->decodedHeight;
+    // A picture decoded smaller keeps the size in points of the whole file.
+    const double scale = scaleFromPath(path) * double(width) / double(file->width);
+    auto decodeOnce = [encoded = std::move(file->data), path,
+                       stored = std::pair{file->width, file->height}, width, height] {
+        std::shared_ptr<Bitmap> bitmap =
+            decodeAt(encoded, stored.first, stored.second, width, height);
+        if (!bitmap) {
             // The header was readable but the rest is not: draw nothing of the promised size.
             LOG_WARNING("image file {} cannot be decoded; drawn empty", path);
             bitmap = std::make_shared<Bitmap>(width, height);
         }
         return std::shared_ptr<const Bitmap>(std::move(bitmap));
     };
-    return deferred(width, height, scaleFromPath(path), std::move(decodeOnce));
+    return deferred(width, height, scale, std::move(decodeOnce));
 }
 
 std::shared_ptr<Image> Image::fromBitmap(std::shared_ptr<const detail::Bitmap> bitmap, double scale,
@@ -321,12 +365,14 @@ std::shared_ptr<Image> Image::fromFileToFill(const std::string& path, Size pixel
     std::optional<ImageFile> file = readImageFile(path);
     if (!file) return nullptr;
     const base::Data& data = file->data;
-    const int targetWidth = int(std::ceil(std::max(pixels.width, 1.0)));
-    const int targetHeight = int(std::ceil(std::max(pixels.height, 1.0)));
-    std::shared_ptr<Bitmap> bitmap;
-    if (detail::isJpeg(data.data(), data.size()))
-        bitmap = detail::decodeJpegToFill(data.data(), data.size(), targetWidth, targetHeight);
-    if (!bitmap) bitmap = decode(data);
+    const int targetWidth = int(std::ceil(std::clamp(pixels.width, 1.0, double(kMaxSide))));
+    const int targetHeight = int(std::ceil(std::clamp(pixels.height, 1.0, double(kMaxSide))));
+    auto size = decodedSize(data, file->width, file->height, targetWidth, targetHeight);
+    std::shared_ptr<Bitmap> bitmap =
+        size ? decodeAt(data, file->width, file->height, size->first, size->second) : nullptr;
+    // A JPEG the codec does not read at a reduced scale may still be read whole.
+    if (!bitmap && size && (size->first != file->width || size->second != file->height))
+        bitmap = decodeAt(data, file->width, file->height, file->decodedWidth, file->decodedHeight);
     if (!bitmap) {
         LOG_WARNING("image file {} is not a readable PNG or JPEG", path);
         return nullptr;
@@ -340,8 +386,16 @@ std::shared_ptr<Image> Image::fromFileToFill(const std::string& path, Size pixel
 }
 
 std::shared_ptr<Image> Image::fromData(const base::Data& data, double scale) {
-    if (!headerSize(data)) return nullptr;
-    return fromBitmap(decode(data), scale);
+    auto stored = headerSize(data);
+    auto size = stored ? decodedSize(data, stored->first, stored->second) : std::nullopt;
+    if (!size) return nullptr;
+    auto bitmap = decodeAt(data, stored->first, stored->second, size->first, size->second);
+    if (!bitmap) {
+        LOG_WARNING("cannot decode image of {}x{} pixels", stored->first, stored->second);
+        return nullptr;
+    }
+    // A picture decoded smaller keeps its size in points.
+    return fromBitmap(std::move(bitmap), scale * double(size->first) / double(stored->first));
 }
 
 std::shared_ptr<Image> Image::fromRgba(int w, int h, const std::vector<std::uint8_t>& rgba,

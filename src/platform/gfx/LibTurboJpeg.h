@@ -13,7 +13,6 @@ namespace gfx::engine {
 #define GFX_TURBOJPEG_FUNCTIONS(X) \
     X(tjInitDecompress)            \
     X(tjDecompressHeader3)         \
-    X(tjGetScalingFactors)         \
     X(tjDecompress2)               \
     X(tjGetErrorStr2)              \
     X(tjDestroy)

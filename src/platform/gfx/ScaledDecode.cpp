@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "platform/base/Log.h"
 #include "platform/gfx/Bitmap.h"
@@ -9,21 +11,9 @@ namespace gfx::detail {
 
 namespace {
 
-// The smallest of the codec's scales at which a width × height picture still covers the target.
-tjscalingfactor jpegScaleToFill(int width, int height, int targetWidth, int targetHeight) {
-    int count = 0;
-    const tjscalingfactor* factors = engine::turboJpeg().tjGetScalingFactors(&count);
-    tjscalingfactor best{1, 1};
-    double bestRatio = 1;
-    for (int i = 0; factors && i < count; ++i) {
-        const tjscalingfactor f = factors[i];
-        const double ratio = double(f.num) / f.denom;
-        if (ratio > 1 || ratio >= bestRatio) continue;
-        if (TJSCALED(width, f) < targetWidth || TJSCALED(height, f) < targetHeight) continue;
-        best = f;
-        bestRatio = ratio;
-    }
-    return best;
+// A side at the codec's DCT scale of n eighths, rounded up as the codec rounds it.
+int eighths(int side, int n) {
+    return int((std::int64_t(side) * n + 7) / 8);
 }
 
 std::uint32_t meanOfFour(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
@@ -42,8 +32,25 @@ bool isJpeg(const std::uint8_t* bytes, std::size_t size) {
     return size > 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
-std::shared_ptr<Bitmap> decodeJpegToFill(const std::uint8_t* bytes, std::size_t size,
-                                         int targetWidth, int targetHeight) {
+std::optional<std::pair<int, int>> jpegDecodedSize(int width, int height, int targetWidth,
+                                                   int targetHeight, long long maxPixels) {
+    if (width <= 0 || height <= 0) return std::nullopt;
+    if (targetWidth <= 0 || targetHeight <= 0) targetWidth = width, targetHeight = height;
+    std::optional<int> pick;
+    for (int n = 8; n >= 1; --n) {
+        const long long w = eighths(width, n), h = eighths(height, n);
+        if (w * h > maxPixels) continue;
+        const bool covers = w >= targetWidth && h >= targetHeight;
+        if (pick && !covers) break;
+        pick = n;
+        if (!covers) break;
+    }
+    if (!pick) return std::nullopt;
+    return std::pair{eighths(width, *pick), eighths(height, *pick)};
+}
+
+std::shared_ptr<Bitmap> decodeJpegAtSize(const std::uint8_t* bytes, std::size_t size, int width,
+                                         int height) {
     const engine::LibTurboJpeg& tj = engine::turboJpeg();
     tjhandle handle = tj.tjInitDecompress();
     if (!handle) return nullptr;
@@ -53,20 +60,23 @@ std::shared_ptr<Bitmap> decodeJpegToFill(const std::uint8_t* bytes, std::size_t 
     } closer{handle};
     auto* jpeg = const_cast<unsigned char*>(bytes);  // the interface is not const-correct
     const auto length = static_cast<unsigned long>(size);
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tj.tjDecompressHeader3(handle, jpeg, length, &width, &height, &subsampling, &colorspace) !=
-        0)
+    int fullWidth = 0, fullHeight = 0, subsampling = 0, colorspace = 0;
+    if (tj.tjDecompressHeader3(handle, jpeg, length, &fullWidth, &fullHeight, &subsampling,
+                               &colorspace) != 0)
         return nullptr;
-    const tjscalingfactor f = jpegScaleToFill(width, height, targetWidth, targetHeight);
-    const int w = TJSCALED(width, f), h = TJSCALED(height, f);
-    if (w <= 0 || h <= 0) return nullptr;
-    auto bitmap = pooledBitmap(w, h);
-    // BGRA in memory is the drawing code's native-endian ARGB, opaque.
+    // The codec picks its scale from the size asked for: it must be one of its own for this frame.
+    bool scaled = false;
+    for (int n = 1; n <= 8 && !scaled; ++n)
+        scaled = eighths(fullWidth, n) == width && eighths(fullHeight, n) == height;
+    if (!scaled || width <= 0 || height <= 0) return nullptr;
+    auto bitmap = pooledBitmap(width, height);
+    // BGRA in memory is the drawing code's native-endian ARGB, opaque. A warning (a file cut
+    // short, a damaged stretch) ends the decode: such a picture is not shown half grey.
     if (tj.tjDecompress2(handle, jpeg, length,
-                         reinterpret_cast<unsigned char*>(bitmap->pixels.data()), w, w * 4, h,
-                         TJPF_BGRA, TJFLAG_FASTDCT) != 0) {
+                         reinterpret_cast<unsigned char*>(bitmap->pixels.data()), width, width * 4,
+                         height, TJPF_BGRA, TJFLAG_FASTDCT | TJFLAG_STOPONWARNING) != 0) {
         // Some pictures (CMYK) need another decoder; a damaged one gives up here too.
-        LOG_DEBUG("scaled JPEG decode failed: {}", tj.tjGetErrorStr2(handle));
+        LOG_DEBUG("JPEG decode failed: {}", tj.tjGetErrorStr2(handle));
         return nullptr;
     }
     return bitmap;

@@ -48,7 +48,39 @@ const LibAv* load() {
     return &lib;
 }
 
+bool playable(const AVStream& stream) {
+    if (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) return false;  // cover art
+    const AVCodecParameters& par = *stream.codecpar;
+    if (par.codec_type == AVMEDIA_TYPE_VIDEO) return par.width > 0 && par.height > 0;
+    if (par.codec_type == AVMEDIA_TYPE_AUDIO)
+        return par.sample_rate > 0 && par.ch_layout.nb_channels > 0;
+    return false;
+}
+
+// The MP3 reader takes any bytes for a stream of sound; only what it finds in them tells.
+AVFormatContext* openAs(const LibAv& av, const std::string& path, const char* container) {
+    const AVInputFormat* format = av.av_find_input_format(container);
+    if (!format) return nullptr;
+    AVDictionary* options = nullptr;
+    av.av_dict_set(&options, "probesize", std::to_string(kProbeBytes).c_str(), 0);
+    AVFormatContext* ctx = nullptr;
+    const int opened = av.avformat_open_input(&ctx, path.c_str(), format, &options);
+    av.av_dict_free(&options);
+    if (opened < 0) return nullptr;
+    bool any = false;
+    if (av.avformat_find_stream_info(ctx, nullptr) >= 0)
+        for (unsigned i = 0; i < ctx->nb_streams && !any; ++i) any = playable(*ctx->streams[i]);
+    if (!any) av.avformat_close_input(&ctx);
+    return ctx;
+}
+
 }  // namespace
+
+AVFormatContext* openPlayedContainer(const LibAv& av, const std::string& path) {
+    for (const char* container : kPlayedContainers)
+        if (AVFormatContext* ctx = openAs(av, path, container)) return ctx;
+    return nullptr;
+}
 
 const LibAv* libAv() {
     static base::Once once;

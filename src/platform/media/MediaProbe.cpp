@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "platform/base/Log.h"
+#include "platform/base/OperationQueue.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/media/LibAv.h"
 
@@ -87,6 +89,15 @@ struct ProbeCache {
 
 base::SharedSlot<ProbeCache> gProbeCache;
 
+base::OperationQueue& probeQueue() {
+    static base::OperationQueue* queue = [] {
+        auto* q = new base::OperationQueue;  // lives until exit: probes may still be running then
+        q->setMaxConcurrentOperationCount(2);
+        return q;
+    }();
+    return *queue;
+}
+
 base::Result<MediaInfo> probeFile(const std::string& path);
 
 }  // namespace
@@ -104,22 +115,28 @@ base::Result<MediaInfo> MediaProbe::probe(const std::string& path) {
     return result;
 }
 
+void MediaProbe::probeInBackground(const std::string& path,
+                                   std::function<void(const base::Result<MediaInfo>&)> completion) {
+    probeQueue().addOperation([path, completion = std::move(completion)]() mutable {
+        auto result = probe(path);
+        base::postToMain([result = std::move(result), completion = std::move(completion)] {
+            if (completion) completion(result);
+        });
+    });
+}
+
 namespace {
 
 base::Result<MediaInfo> probeFile(const std::string& path) {
     const detail::LibAv* av = detail::libAv();
     if (!av)
         return mediaError(kMediaUnreadableError, path, "The media libraries cannot be loaded.");
-    AVFormatContext* raw = nullptr;
-    if (av->avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
-        LOG_WARNING("media: cannot open {} as media", path);
+    AVFormatContext* raw = detail::openPlayedContainer(*av, path);
+    if (!raw) {
+        LOG_WARNING("media: {} is not a video or sound we play", path);
         return mediaError(kMediaUnreadableError, path, "The file is not a media file.");
     }
     std::unique_ptr<AVFormatContext, InputCloser> ctx(raw);
-    if (av->avformat_find_stream_info(ctx.get(), nullptr) < 0) {
-        LOG_WARNING("media: no stream information in {}", path);
-        return mediaError(kMediaUnreadableError, path, "The file is not a media file.");
-    }
 
     MediaInfo info;
     const AVStream* video = nullptr;
@@ -128,7 +145,8 @@ base::Result<MediaInfo> probeFile(const std::string& path) {
         if (s->disposition & AV_DISPOSITION_ATTACHED_PIC) continue;  // cover art is no video
         if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !video && s->codecpar->width > 0)
             video = s;
-        if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) info.hasAudio = true;
+        if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && s->codecpar->sample_rate > 0)
+            info.hasAudio = true;
     }
     if (video) {
         info.hasVideo = true;

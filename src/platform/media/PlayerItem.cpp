@@ -4,7 +4,6 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
-#include "platform/base/OperationQueue.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/base/WeakCallback.h"
@@ -15,15 +14,6 @@ namespace media {
 namespace {
 
 base::SharedValue<bool> gLoadsOnMainLoop{false};
-
-base::OperationQueue& probeQueue() {
-    static base::OperationQueue* queue = [] {
-        auto* q = new base::OperationQueue;  // lives until exit: probes may still be running then
-        q->setMaxConcurrentOperationCount(2);
-        return q;
-    }();
-    return *queue;
-}
 
 }  // namespace
 
@@ -51,11 +41,10 @@ void PlayerItem::startLoading() {
             weak, [](PlayerItem& item) { item.finishLoading(MediaProbe::probe(item.path_)); }));
         return;
     }
-    probeQueue().addOperation([weak, path = path_] {
-        auto result = MediaProbe::probe(path);
-        base::postToMain(
-            base::bindWeak(weak, [result](PlayerItem& item) { item.finishLoading(result); }));
-    });
+    MediaProbe::probeInBackground(
+        path_, base::bindWeak(weak, [](PlayerItem& item, const base::Result<MediaInfo>& result) {
+            item.finishLoading(result);
+        }));
 }
 
 void PlayerItem::finishLoading(const base::Result<MediaInfo>& result) {

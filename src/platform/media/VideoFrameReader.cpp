@@ -137,8 +137,8 @@ base::Result<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const std
     impl->av = detail::libAv();
     if (!impl->av)
         return mediaError(kMediaUnreadableError, path, "The media libraries cannot be loaded.");
-    if (impl->av->avformat_open_input(&impl->format, path.c_str(), nullptr, nullptr) < 0 ||
-        impl->av->avformat_find_stream_info(impl->format, nullptr) < 0)
+    impl->format = detail::openPlayedContainer(*impl->av, path);
+    if (!impl->format)
         return mediaError(kMediaUnreadableError, path, "The file is not a media file.");
     const AVCodec* decoder = nullptr;
     impl->stream =

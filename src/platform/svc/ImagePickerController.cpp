@@ -7,6 +7,8 @@
 #include "platform/gfx/ImageAdditions.h"
 #include "platform/svc/Camera.h"
 #include "platform/svc/PhotoLibrary.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
@@ -93,16 +95,34 @@ void ImagePickerController::loadView() {
     }
     list->setContentSize({width, y});
     root->addSubview(list);
+    activity_ =
+        std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::WhiteLarge);
+    activity_->setColor(gfx::Color::gray());
+    activity_->setOutletName("activityIndicator");
+    activity_->setFrame({width / 2 - 18.5, bounds.size.height / 2 - 18.5, 37, 37});
+    activity_->setAutoresizingMask(
+        Autoresizing::FlexibleLeftMargin | Autoresizing::FlexibleRightMargin |
+        Autoresizing::FlexibleTopMargin | Autoresizing::FlexibleBottomMargin);
+    root->addSubview(activity_);
     setView(root);
+}
+
+void ImagePickerController::setPicking(bool picking) {
+    picking_ = picking;
+    if (!activity_) return;
+    if (picking)
+        activity_->startAnimating();
+    else
+        activity_->stopAnimating();
 }
 
 void ImagePickerController::pickAssetWithURL(const std::string& url) {
     BASE_DCHECK_MAIN_THREAD();
     if (picking_) return;
-    picking_ = true;
+    setPicking(true);
     auto done = base::bindWeak(
         this, [url](ImagePickerController& self, std::optional<PhotoLibrary::Asset> asset) {
-            self.picking_ = false;
+            self.setPicking(false);
             if (!asset) return;
             const auto& bitmap = asset->bitmap;
             gfx::Size upright{double(bitmap.width), double(bitmap.height)};
@@ -111,8 +131,14 @@ void ImagePickerController::pickAssetWithURL(const std::string& url) {
                 gfx::processCGImage(bitmap, gfx::Rect::null(), asset->orientation, upright, true);
             self.finish(original, asset->metadata, url);
         });
-    auto failed = base::bindWeak(
-        this, [](ImagePickerController& self, const base::Error&) { self.picking_ = false; });
+    auto failed = base::bindWeak(this, [](ImagePickerController& self, const base::Error&) {
+        self.setPicking(false);
+        const UnreadableAlert& texts = self.unreadableAlert_;
+        if (texts.message.empty()) return;
+        std::make_shared<ui::AlertView>(texts.title, texts.message, nullptr, texts.button,
+                                        std::vector<std::string>{})
+            ->show();
+    });
     library()->assetForURL(url, std::move(done), std::move(failed));
 }
 

@@ -11,6 +11,9 @@
 namespace gfx {
 class Image;
 }
+namespace ui {
+class ActivityIndicatorView;
+}
 
 namespace svc {
 
@@ -35,8 +38,10 @@ class ImagePickerControllerDelegate {
 };
 
 // The system's photo picker over the photo library folder (one button per asset, titled by its
-// file name) or the camera stand-in (a shutter button). Cancel tells the delegate; the picker
-// never dismisses itself. Main thread.
+// file name) or the camera stand-in (a shutter button). A tapped asset is read off the main thread
+// with the activity indicator running; one that cannot be read (damaged, cut short, too many
+// pixels) shows the owner's alert texts, when set, and the picker stays for another pick. Cancel
+// tells the delegate; the picker never dismisses itself. Main thread.
 class ImagePickerController : public ui::ViewController {
   public:
     enum class SourceType { PhotoLibrary = 0, Camera = 1 };
@@ -59,6 +64,14 @@ class ImagePickerController : public ui::ViewController {
     void setNavigationBarTintColor(std::optional<gfx::Color> color) { tint_ = color; }
     std::shared_ptr<ImagePickerControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<ImagePickerControllerDelegate> d) { delegate_ = std::move(d); }
+    // What the alert says when a tapped asset cannot be read; the alert shows only with a message.
+    struct UnreadableAlert {
+        std::string title;
+        std::string message;
+        std::string button;
+    };
+    void setUnreadableAlert(UnreadableAlert texts) { unreadableAlert_ = std::move(texts); }
+    bool isPicking() const { return picking_; }
     // The library read (none: the default folder's).
     void setPhotoLibrary(std::shared_ptr<PhotoLibrary> library) { library_ = std::move(library); }
 
@@ -72,6 +85,7 @@ class ImagePickerController : public ui::ViewController {
   private:
     std::shared_ptr<PhotoLibrary> library();
     void finish(std::shared_ptr<gfx::Image> original, base::Value metadata, std::string url);
+    void setPicking(bool picking);
 
     SourceType sourceType_ = SourceType::PhotoLibrary;
     bool allowsEditing_ = false;
@@ -79,6 +93,8 @@ class ImagePickerController : public ui::ViewController {
     std::optional<gfx::Color> tint_;
     std::weak_ptr<ImagePickerControllerDelegate> delegate_;
     std::shared_ptr<PhotoLibrary> library_;
+    UnreadableAlert unreadableAlert_;
+    std::shared_ptr<ui::ActivityIndicatorView> activity_;
 };
 
 }  // namespace svc

@@ -6,6 +6,7 @@
 #include "platform/base/Environment.h"
 #include "platform/base/Files.h"
 #include "platform/base/Json.h"
+#include "platform/base/OperationQueue.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/Image.h"
@@ -26,6 +27,16 @@ bool isImageName(const std::string& name) {
 bool isPlainName(const std::string& name) {
     return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
+}
+
+// One photo at a time: each may hold a decoded picture of up to 16 MB.
+base::OperationQueue& decodeQueue() {
+    static base::OperationQueue* queue = [] {
+        auto* q = new base::OperationQueue;  // lives until exit: a decode may still be running then
+        q->setMaxConcurrentOperationCount(1);
+        return q;
+    }();
+    return *queue;
 }
 
 base::Error libraryError(std::int64_t code, const std::string& description) {
@@ -73,33 +84,40 @@ void PhotoLibrary::readSideFile(const std::string& json, int& orientation, base:
 
 void PhotoLibrary::assetForURL(const std::string& url, AssetHandler result,
                                FailureHandler failure) {
-    auto answer = [&]() -> std::function<void()> {
-        if (!base::files::isDirectory(folder_))
-            return [failure] {
-                if (failure) failure(libraryError(1, "The photo library cannot be read"));
-            };
-        const auto name = fileNameOfURL(url);
-        const std::string path = name ? base::files::join(folder_, *name) : std::string();
-        if (!name || !base::files::exists(path))
-            return [result] {
-                if (result) result(std::nullopt);
-            };
-        auto image = gfx::Image::fromFileDecoded(path);
-        auto bitmap = image ? gfx::RawBitmap::fromImage(*image) : std::nullopt;
-        if (!bitmap)
-            return [failure] {
-                if (failure) failure(libraryError(2, "The photo cannot be read"));
-            };
-        Asset asset{url, std::move(*bitmap), 0, {}};
-        if (auto side = base::readFile(path + kSideFileExtension, base::FileLock::None,
-                                       base::FileLinks::Follow, kMaxSideFileBytes))
-            readSideFile(std::string(side->begin(), side->end()), asset.orientation,
-                         asset.metadata);
-        return [result, asset = std::move(asset)] {
-            if (result) result(asset);
-        };
-    }();
-    base::postToMain(std::move(answer));
+    if (!base::files::isDirectory(folder_)) {
+        base::postToMain([failure] {
+            if (failure) failure(libraryError(1, "The photo library cannot be read"));
+        });
+        return;
+    }
+    const auto name = fileNameOfURL(url);
+    const std::string path = name ? base::files::join(folder_, *name) : std::string();
+    if (!name || !base::files::exists(path)) {
+        base::postToMain([result] {
+            if (result) result(std::nullopt);
+        });
+        return;
+    }
+    // A photo of many pixels takes a while to decode: never on the main thread.
+    decodeQueue().addOperation(
+        [url, path, result = std::move(result), failure = std::move(failure)] {
+            auto image = gfx::Image::fromFileDecoded(path);
+            auto bitmap = image ? gfx::RawBitmap::fromImage(*image) : std::nullopt;
+            if (!bitmap) {
+                base::postToMain([failure] {
+                    if (failure) failure(libraryError(2, "The photo cannot be read"));
+                });
+                return;
+            }
+            Asset asset{url, std::move(*bitmap), 0, {}};
+            if (auto side = base::readFile(path + kSideFileExtension, base::FileLock::None,
+                                           base::FileLinks::Follow, kMaxSideFileBytes))
+                readSideFile(std::string(side->begin(), side->end()), asset.orientation,
+                             asset.metadata);
+            base::postToMain([result, asset = std::move(asset)] {
+                if (result) result(asset);
+            });
+        });
 }
 
 void PhotoLibrary::writeImageToSavedPhotosAlbum(const gfx::RawBitmap& bitmap, int orientation,

@@ -24,7 +24,7 @@ class PhotoLibrary {
 
     struct Asset {
         std::string url;
-        gfx::RawBitmap bitmap;  // full resolution, as stored
+        gfx::RawBitmap bitmap;  // as stored, or at a reduced scale within the decoding budget
         int orientation = 0;
         base::Value metadata;
     };
@@ -47,7 +47,8 @@ class PhotoLibrary {
     // Reads a side file's orientation (0 when absent or out of range) and metadata.
     static void readSideFile(const std::string& json, int& orientation, base::Value& metadata);
 
-    // The asset at the URL; `failure` when the library cannot be read or the file is no image.
+    // The asset at the URL, decoded on a background queue; `failure` when the library cannot be
+    // read or the file is no image that decodes (damaged, cut short, too many pixels).
     void assetForURL(const std::string& url, AssetHandler result, FailureHandler failure);
     // Saves the bitmap with its orientation and metadata; the handler gets the new URL.
     void writeImageToSavedPhotosAlbum(const gfx::RawBitmap& bitmap, int orientation,

@@ -91,8 +91,13 @@ void QVSCaptureController::captureImageFromController(
                                      std::move(completion));
 }
 
+svc::ImagePickerController::UnreadableAlert QVSCaptureController::unreadablePhotoAlert() {
+    return {text(kUnreadableTitleKey), text(kUnreadableMessageKey), text(kUnreadableButtonKey)};
+}
+
 std::shared_ptr<svc::ImagePickerController> QVSCaptureController::defaultImagePickerController() {
     auto picker = std::make_shared<svc::ImagePickerController>();
+    picker->setUnreadableAlert(unreadablePhotoAlert());
     picker->setNavigationBarTintColor(captureColor_);
     picker->setAllowsEditing(true);
     picker->setDelegate(weak_from_this());

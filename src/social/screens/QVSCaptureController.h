@@ -34,6 +34,12 @@ class QVSCaptureController : public std::enable_shared_from_this<QVSCaptureContr
     static constexpr const char* kAfterTitleKey = "_loc:CaptureAfter";
     static constexpr const char* kCancelTitleKey = "_loc:ButtonCancel";
     static constexpr const char* kSheetStyleClass = "capturePhoto-acionSheet";
+    // What a picker says of a photo that cannot be read: the package's text for a picture that
+    // cannot be prepared.
+    static constexpr const char* kUnreadableTitleKey = "_loc:AlertTitleError";
+    static constexpr const char* kUnreadableMessageKey = "_loc:AlertMessagePhotoNotEncoded";
+    static constexpr const char* kUnreadableButtonKey = "_loc:ButtonOK";
+    static svc::ImagePickerController::UnreadableAlert unreadablePhotoAlert();
 
     // A sheet (tag 10) with Camera and Albums for the sources available, in that order.
     static std::shared_ptr<ui::ActionSheet> defaultActionSheet();

@@ -169,6 +169,7 @@ void QVSCollageViewController::willPresentActionSheet(ui::ActionSheet& sheet) {
 void QVSCollageViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, int index) {
     if (index == sheet.cancelButtonIndex()) return;
     auto picker = std::make_shared<svc::ImagePickerController>();
+    picker->setUnreadableAlert(QVSCaptureController::unreadablePhotoAlert());
     picker->setDelegate(
         std::dynamic_pointer_cast<svc::ImagePickerControllerDelegate>(shared_from_this()));
     bool camera = false;

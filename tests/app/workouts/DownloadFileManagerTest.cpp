@@ -21,6 +21,7 @@
 #include "app/workouts/GetSoundFileRequest.h"
 #include "app/workouts/GetVideoFileRequest.h"
 #include "content/ContentPeer.h"
+#include "content/HostileMedia.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
@@ -258,8 +259,13 @@ TEST_F(Downloads, AReplyThatIsNotTheMediaIsNeverKept) {
     };
     std::string random(20000, '\0');
     for (std::size_t i = 0; i < random.size(); ++i) random[i] = char((i * 2654435761u) >> 13);
-    const Case cases[] = {{"20 kB of random bytes", random},
-                          {"a 100-byte body", std::string(100, 'a')}};
+    const Case cases[] = {
+        {"20 kB of random bytes", random},
+        {"a 100-byte body", std::string(100, 'a')},
+        // What no reader the application plays takes: a gzip bomb read as game music, a sound in
+        // a container of another kind.
+        {"64 kB of gzip that inflates to 64 MB", peers::hostile_media::gzippedGameMusic(64 << 20)},
+        {"a WAVE sound", peers::hostile_media::waveSound()}};
     int id = 40;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "GfxTestSupport.h"
+#include "content/HostileMedia.h"
 #include "platform/base/Bundle.h"
 #include "platform/gfx/Image.h"
 #include "support/NamedPipe.h"
@@ -208,6 +209,71 @@ TEST(Image, FilesDecodedToFillAPlaceComeAtTheSmallestSizeThatCoversIt) {
     EXPECT_FALSE(
         Image::fromFileToFill(writeFile("cut.jpg", base::Data{0xFF, 0xD8, 0xFF, 0xE0}), {10, 10}));
     EXPECT_TRUE(log.contains("missing.jpg"));
+}
+
+// A file of a megabyte or less can hold a picture of 64 million pixels: it is decoded at the size
+// it is drawn at (a JPEG at its codec's scales), within a budget of 2048 × 2048 pixels, or refused.
+TEST(Image, PicturesOfManyPixelsAreDecodedSmallerOrRefused) {
+    auto asData = [](const std::string& bytes) { return base::Data(bytes.begin(), bytes.end()); };
+    const std::string bigJpeg =
+        writeFile("big.jpg", asData(peers::hostile_media::hugeJpeg(8192, 8192)));
+    const std::string wideJpeg =
+        writeFile("wide.jpg", asData(peers::hostile_media::hugeJpeg(16384, 1024)));
+    const std::string widePng =
+        writeFile("wide.png", asData(peers::hostile_media::hugePng(16384, 4096)));
+    const std::string bigPng =
+        writeFile("big.png", asData(peers::hostile_media::hugePng(8192, 8192)));
+    const std::string screenPng =
+        writeFile("screen.png", asData(peers::hostile_media::hugePng(2048, 1536)));
+    auto whole = Image::fromRgba(640, 480, rampPixels(640, 480, true))->jpegData(0.9);
+    const std::string cutJpeg =
+        writeFile("cut.jpg", base::Data(whole->begin(), whole->begin() + long(whole->size() / 2)));
+    const auto bigBytes = asData(peers::hostile_media::hugeJpeg(8192, 8192));
+    const std::string cutBigJpeg = writeFile(
+        "cutbig.jpg", base::Data(bigBytes.begin(), bigBytes.begin() + long(bigBytes.size() / 2)));
+
+    enum class How { ToFill, Deferred, Decoded };
+    struct Case {
+        const char* what;
+        std::string path;
+        How how;
+        int width, height;  // the bitmap; 0: refused
+        double points;      // the width in points
+    } cases[] = {
+        // An eighth covers 300 × 300; halved once more it still does.
+        {"jpeg thumbnail", bigJpeg, How::ToFill, 512, 512, 8192},
+        {"jpeg drawn later", bigJpeg, How::Deferred, 2048, 2048, 8192},
+        {"jpeg decoded now", bigJpeg, How::Decoded, 2048, 2048, 8192},
+        // Its own size is over the budget; a half is not.
+        {"wide jpeg", wideJpeg, How::Decoded, 8192, 512, 16384},
+        {"wide png thumbnail", widePng, How::ToFill, 0, 0, 0},
+        {"wide png drawn later", widePng, How::Deferred, 0, 0, 0},
+        {"big png decoded now", bigPng, How::Decoded, 0, 0, 0},
+        {"png of a tablet's screen", screenPng, How::Decoded, 2048, 1536, 2048},
+        {"cut jpeg", cutJpeg, How::Decoded, 0, 0, 0},
+        {"cut jpeg thumbnail", cutJpeg, How::ToFill, 0, 0, 0},
+        {"cut big jpeg", cutBigJpeg, How::Decoded, 0, 0, 0},
+        {"cut big jpeg thumbnail", cutBigJpeg, How::ToFill, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gfxtest::LogCapture log;
+        std::shared_ptr<Image> image;
+        if (c.how == How::ToFill) image = Image::fromFileToFill(c.path, {300, 300});
+        if (c.how == How::Deferred) image = Image::fromFile(c.path);
+        if (c.how == How::Decoded) image = Image::fromFileDecoded(c.path);
+        if (c.width == 0) {
+            EXPECT_FALSE(image);
+            EXPECT_FALSE(log.messages().empty());
+            continue;
+        }
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), c.width);
+        EXPECT_EQ(image->pixelHeight(), c.height);
+        EXPECT_NEAR(image->size().width, c.points, 1e-9);
+        // Opaque all over, not the clear of a picture that did not decode.
+        EXPECT_EQ(image->pixel(c.width / 2, c.height / 2).alpha8(), 255);
+    }
 }
 
 TEST(Image, WritePngReportsFailure) {

@@ -1,9 +1,46 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "MediaTestSupport.h"
+#include "content/HostileMedia.h"
+#include "platform/base/RunLoop.h"
 #include "platform/media/MediaProbe.h"
 
 using namespace media;
+
+TEST(MediaProbe, EachPlayedContainerIsRead) {
+    struct Case {
+        const char* name;
+        std::string path;
+        bool video;
+    };
+    const Case cases[] = {
+        {"MPEG-4 video", media_test::videoFile(), true},
+        {"MP3 sound", media_test::soundFile("de"), false},
+        {"MPEG-4 sound", media_test::packageFile("smallSvist.m4a"), false},
+        {"MP3 sound with a tag", media_test::packageFile("svist.mp3"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto info = MediaProbe::probe(c.path);
+        ASSERT_TRUE(info) << info.error().description();
+        EXPECT_EQ(info->hasVideo, c.video);
+        EXPECT_EQ(info->hasAudio, !c.video);
+        EXPECT_GT(info->duration, 0.5);
+    }
+}
+
+// The answer comes on the main loop, not inside the call.
+TEST(MediaProbe, InTheBackgroundTheAnswerComesOnTheMainLoop) {
+    std::optional<base::Result<MediaInfo>> answer;
+    MediaProbe::probeInBackground(media_test::videoFile(),
+                                  [&](const base::Result<MediaInfo>& info) { answer = info; });
+    EXPECT_FALSE(answer);
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return answer.has_value(); }, 10));
+    ASSERT_TRUE(*answer);
+    EXPECT_TRUE((*answer)->hasVideo);
+}
 
 TEST(MediaProbe, VideoGivesDurationAndPresentationSize) {
     auto info = MediaProbe::probe(media_test::videoFile());
@@ -44,6 +81,13 @@ TEST(MediaProbe, BadFilesGiveErrorsNotCrashes) {
          kMediaUnreadableError},
         // A real header followed by nothing: a download cut short.
         {"truncated", media_test::writeTempFile("cut.mp4", std::string(8, '\0') + "ftypisom"),
+         kMediaUnreadableError},
+        // Containers the application does not play, whatever another reader makes of them: 64 kB
+        // of gzip that a reader of game music inflates to 64 MB, and a real sound in WAVE.
+        {"gzip bomb",
+         media_test::writeTempFile("sound_1.mp3", peers::hostile_media::gzippedGameMusic(64 << 20)),
+         kMediaUnreadableError},
+        {"wave", media_test::writeTempFile("sound_2.mp3", peers::hostile_media::waveSound()),
          kMediaUnreadableError},
     };
     for (const auto& c : cases) {

@@ -16,6 +16,10 @@ inline std::string videoFile() {
 inline std::string soundFile(const std::string& code = "en") {
     return peers::ContentPeer::defaultMediaDir() + "/sound_" + code + ".mp3";
 }
+// A media file of the application package.
+inline std::string packageFile(const std::string& name) {
+    return peers::ContentPeer::defaultResourcesDir() + "/" + name;
+}
 constexpr double kVideoSeconds = 4.0;
 constexpr double kSoundSeconds = 2.56;
 

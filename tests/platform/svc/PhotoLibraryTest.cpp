@@ -43,7 +43,8 @@ class PhotoLibraryTest : public ::testing::Test {
                 answer.failure = error;
             });
         EXPECT_EQ(answer.calls, 0) << "answers come later";
-        base::RunLoop::main().runPending();
+        // A photo is decoded on a background queue.
+        EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return answer.calls > 0; }, 10));
         return answer;
     }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <sstream>
 
+#include "content/HostileMedia.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
@@ -16,8 +17,11 @@
 #include "platform/svc/PhotoLibrary.h"
 #include "platform/svc/RecordingFacebookSession.h"
 #include "platform/svc/TerminalCommands.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TerminalFrontEnd.h"
+#include "platform/ui/TestDriver.h"
 #include "support/PhotoSources.h"
 
 namespace {
@@ -107,6 +111,65 @@ TEST(ImagePicker, APickHandsOverTheOriginalTheCentredSquareAndWhereItCameFrom) {
         if (c.source == Source::PhotoLibrary) {
             EXPECT_EQ(media.metadata["Make"], base::Value("X"));
         }
+    }
+}
+
+// A tapped photo is read off the main thread with the indicator running: one of many pixels comes
+// at a reduced scale, one that cannot be read says so and the picker stays for another pick.
+TEST(ImagePicker, ATappedPhotoThatCannotBeReadSaysSo) {
+    const std::string folder = svc::PhotoLibrary::defaultFolder();
+    ASSERT_TRUE(base::files::createDirectories(folder));
+    auto put = [&](const std::string& name, const std::string& bytes) {
+        EXPECT_TRUE(base::writeFileAtomically(base::files::join(folder, name), bytes).ok());
+        return svc::PhotoLibrary::urlForFileName(name);
+    };
+    auto jpeg = gfx::Image::filled(gfx::Color::red(), {64, 48})->jpegData(0.9);
+    struct Case {
+        const char* name;
+        std::string url;
+        std::optional<gfx::Size> picked;  // none: the alert
+    };
+    const Case cases[] = {
+        {"a JPEG cut short",
+         put("cut.jpg", std::string(jpeg->begin(), jpeg->begin() + long(jpeg->size() / 2))),
+         std::nullopt},
+        {"a PNG of 64 million pixels", put("wide.png", peers::hostile_media::hugePng(16384, 4096)),
+         std::nullopt},
+        {"a JPEG of 64 million pixels", put("big.jpg", peers::hostile_media::hugeJpeg(8192, 8192)),
+         gfx::Size{2048, 2048}},
+        {"a whole JPEG", put("whole.jpg", std::string(jpeg->begin(), jpeg->end())),
+         gfx::Size{64, 48}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto picker = std::make_shared<svc::ImagePickerController>();
+        auto recorder = std::make_shared<Recorder>();
+        picker->setDelegate(recorder);
+        picker->setUnreadableAlert({"Error", "This picture cannot be used.", "OK"});
+        std::shared_ptr<ui::ActivityIndicatorView> activity;
+        for (const auto& v : picker->view()->subviews())
+            if (auto a = std::dynamic_pointer_cast<ui::ActivityIndicatorView>(v)) activity = a;
+        ASSERT_TRUE(activity);
+        EXPECT_FALSE(activity->isAnimating());
+        ui::TestDriver driver(picker->view());
+        ASSERT_TRUE(driver.tap(*svc::PhotoLibrary::fileNameOfURL(c.url)));
+        EXPECT_TRUE(activity->isAnimating());
+        ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return !picker->isPicking(); }, 20));
+        EXPECT_FALSE(activity->isAnimating());
+        auto alerts = ui::AlertView::visibleAlerts();
+        if (c.picked) {
+            EXPECT_TRUE(alerts.empty());
+            ASSERT_EQ(recorder->picks.size(), 1u);
+            ASSERT_TRUE(recorder->picks[0].originalImage);
+            EXPECT_EQ(recorder->picks[0].originalImage->size(), *c.picked);
+            continue;
+        }
+        EXPECT_TRUE(recorder->picks.empty());
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->title(), "Error");
+        EXPECT_EQ(alerts[0]->message(), "This picture cannot be used.");
+        alerts[0]->dismissWithClickedButtonIndex(0, false);
+        EXPECT_EQ(recorder->cancels, 0);
     }
 }
 
