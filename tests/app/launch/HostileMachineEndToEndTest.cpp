@@ -1,6 +1,6 @@
 // End to end: a signed-in home on a machine as people have it. The home lies under a linked
-// folder, is reached by two spellings, or is read-only for a launch. Each case checks the first
-// screen, the sign-in at the next launch, and that nothing saved is lost.
+// folder, is reached by two spellings, lies deep, or is read-only for a launch. Each case checks
+// the first screen, the sign-in at the next launch, and that nothing saved is lost.
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -120,8 +121,8 @@ TEST_F(HostileMachineEndToEnd, AHomeUnderALinkedFolder) {
     fs::create_directories(dotfiles / ".local/share");
     fs::create_directories(person);
     fs::create_directory_symlink(dotfiles / ".local", person / ".local");
-    const std::vector<std::string> usual{"CORVANA_HOME=", "XDG_DATA_HOME=",
-                                         "HOME=" + person.string()};
+    const std::vector<std::string> usual{
+        "CORVANA_HOME=", "XDG_DATA_HOME=", "HOME=" + person.string()};
     const fs::path realHome = dotfiles / ".local/share/corvana";
 
     ASSERT_NO_FATAL_FAILURE(signIn(usual, "linked-first"));
@@ -148,6 +149,27 @@ TEST_F(HostileMachineEndToEnd, OneHomeByTwoSpellings) {
         EXPECT_TRUE(signedInAtLaunch({}, "spelled-usual"));
     }
     expectOneKeyAndKeychain(home);
+}
+
+// A home deep in folders works as far as its database can lie; past that, the launch says why
+// the database cannot be opened, not that the storage is full.
+TEST_F(HostileMachineEndToEnd, ALongHomePath) {
+    std::string deep = home.string() + "-deep";
+    while (deep.size() < 420) deep += "/" + std::string(40, 'd');
+    const std::vector<std::string> inDeep{"CORVANA_HOME=" + deep + "/corvana"};
+    ASSERT_NO_FATAL_FAILURE(signIn(inDeep, "deep-first"));
+    EXPECT_TRUE(signedInAtLaunch(inDeep, "deep-next"));
+
+    std::string tooDeep = deep;
+    while (tooDeep.size() < 520) tooDeep += "/" + std::string(40, 't');
+    const fs::path script = home.string() + "-too-deep.script";
+    std::ofstream(script) << "until 60 Error\nquit\n";
+    auto launch = app({"CORVANA_HOME=" + tooDeep + "/corvana"});
+    ASSERT_NO_FATAL_FAILURE(launch.run(home.string() + "-too-deep", script));
+    EXPECT_NE(launch.transcript.find("its path is longer than the database can take"),
+              std::string::npos)
+        << testsupport::tail(launch.transcript);
+    EXPECT_EQ(launch.transcript.find("Not enough storage"), std::string::npos);
 }
 
 // A read-only home: the launch says only that, and changes nothing; once it can be written again
