@@ -16,6 +16,9 @@ base::SharedSlot<WorkoutDatabase>& slot() {
 void logUnresolved(const base::Error& error) {
     LOG_ERROR("Unresolved error {}, {}", error.description(), error.userInfo().description());
 }
+std::string withoutPrefix(const std::string& text, std::string_view prefix) {
+    return text.starts_with(prefix) ? text.substr(prefix.size()) : text;
+}
 }  // namespace
 
 std::shared_ptr<WorkoutDatabase> WorkoutDatabase::shared() {
@@ -42,6 +45,7 @@ void WorkoutDatabase::openStore() {
     std::string path = storePath();
     if (path.empty()) {
         LOG_ERROR("Unresolved error {}, {}", "no hidden documents folder for the store", path);
+        storeUnusableReason_ = "its folder cannot be made or used";
         return;
     }
     // A damaged store, or what lies in its place that is no store file, is set aside and a new
@@ -57,6 +61,9 @@ void WorkoutDatabase::openStore() {
     }
     if (!opened) {
         logUnresolved(opened.error());
+        if (opened.error().code() != store::Store::NoSpace)
+            storeUnusableReason_ =
+                withoutPrefix(opened.error().localizedDescription(), "cannot open store: ");
         return;
     }
     store_ = opened.value();

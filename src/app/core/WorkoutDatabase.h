@@ -40,6 +40,9 @@ class WorkoutDatabase {
     // True when the store file or its folder belongs to another user: it is left as it is, and
     // the workouts of this run are kept in memory only.
     bool storeKeptInMemory() const { return storeKeptInMemory_; }
+    // Why no store could be opened, when it was not for space (a link in its path, a folder
+    // that cannot be written, a path too long): what the store said. Empty otherwise.
+    const std::string& storeUnusableReason() const { return storeUnusableReason_; }
     // True once the store was asked for (opened, or tried and failed).
     bool storeOpened() const { return storeTried_; }
     // Replaces the store file with an empty store. The context forgets its objects too, since
@@ -58,4 +61,5 @@ class WorkoutDatabase {
     bool storeTried_ = false;
     bool writesFailing_ = false;
     bool storeKeptInMemory_ = false;
+    std::string storeUnusableReason_;
 };

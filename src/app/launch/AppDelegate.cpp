@@ -195,6 +195,18 @@ void AppDelegate::warnWhenTheStoreCannotBeWritten() {
     auto database = WorkoutDatabase::shared();
     const char* titleKey = kStorageFullTitleKey;
     const char* messageKey = kStorageFullMessageKey;
+    auto loc = Localization::instance();
+    if (database->writesFailing() && !database->storeUnusableReason().empty()) {
+        // Not the storage's doing: "Not enough storage" would send the person to free space.
+        LOG_ERROR("start-up: the workout database cannot be opened");
+        auto alert = std::make_shared<ui::AlertView>(
+            loc->stringWithKey(kStoreSetAsideTitleKey),
+            "Corvana cannot open its workout database: " + database->storeUnusableReason() +
+                ". Your progress is not kept until it can.",
+            nullptr, loc->stringWithKey("OK"), std::vector<std::string>{});
+        alert->show();
+        return;
+    }
     if (database->writesFailing()) {
         LOG_ERROR("start-up: the workout database cannot be written");
     } else if (database->unreadableStoreSetAside() || database->storeKeptInMemory()) {
@@ -204,7 +216,6 @@ void AppDelegate::warnWhenTheStoreCannotBeWritten() {
     } else {
         return;
     }
-    auto loc = Localization::instance();
     auto alert = std::make_shared<ui::AlertView>(
         loc->stringWithKey(titleKey), loc->stringWithKey(messageKey), nullptr,
         loc->stringWithKey("OK"), std::vector<std::string>{});

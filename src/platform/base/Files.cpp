@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -306,16 +307,39 @@ bool keptAsHomeFolder(const std::string& folder) {
 struct PreparedHomes {
     std::mutex mutex;
     std::set<std::string> paths;
+    std::map<std::string, std::string, std::less<>> resolved;  // by the setting's spelling
 };
+
+// The home one spelling names: links, "." and ".." above and at the home resolved (they are the
+// person's own), what does not exist yet kept as written. The spelling itself when the system
+// cannot say.
+std::string resolvedHome(const std::string& spelled) {
+    std::error_code ec;
+    auto absolute = fs::absolute(spelled, ec);
+    if (ec) return spelled;
+    auto resolved = fs::weakly_canonical(absolute, ec);
+    if (ec || resolved.empty()) return spelled;
+    return standardized(resolved.string());
+}
+
+SharedSlot<PreparedHomes>& preparedHomes() {
+    static SharedSlot<PreparedHomes> slot;
+    return slot;
+}
 
 }  // namespace
 
 std::string home() {
-    static SharedSlot<PreparedHomes> slot;
-    auto homes = slot.get();
+    auto homes = preparedHomes().get();
     auto& prepared = homes->paths;
-    auto path = resolveHome();
+    const auto spelled = resolveHome();
     std::lock_guard lock(homes->mutex);
+    // One home however its path is written: resolved once, so every name made from it (the
+    // stores' paths, the keychain's key) is the same for each spelling.
+    auto known = homes->resolved.find(spelled);
+    if (known == homes->resolved.end())
+        known = homes->resolved.emplace(spelled, resolvedHome(spelled)).first;
+    const std::string path = known->second;
     if (prepared.count(path)) return path;
     // The home is the user's alone: its folders are closed to others, whatever made them before
     // (a link or another user's folder in their place is left as it is, and said). The user's own
@@ -335,6 +359,10 @@ std::string home() {
     }
     prepared.insert(path);
     return path;
+}
+
+std::string homeAsSpelled() {
+    return resolveHome();
 }
 
 std::string documentsPath() {

@@ -17,8 +17,12 @@ constexpr const char* kErrorDomain = "base.files";
 constexpr const char* kExcludeFromBackupAttribute = "user.corvana.exclude-from-backup";
 
 // The application home: $CORVANA_HOME, else $XDG_DATA_HOME/corvana, else ~/.local/share/corvana.
-// The home and its standard folders are created on first use, readable by the owner alone.
+// The home and its standard folders are created on first use, readable by the owner alone. Links,
+// "." and ".." in the path are resolved once (links above the home are the person's own), so one
+// home gives one path however it is spelled.
 std::string home();
+// The home as the setting spells it, unresolved: what names were made from before.
+std::string homeAsSpelled();
 std::string documentsPath();    // <home>/Documents
 std::string libraryPath();      // <home>/Library
 std::string cachesPath();       // <home>/Library/Caches

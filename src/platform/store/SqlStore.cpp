@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <SQLiteCpp/Transaction.h>
@@ -57,6 +58,39 @@ int connectionFlags(bool readOnly) {
     (void)configured;
     int flags = readOnly ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
     return flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+}
+
+// Whether the disk of a store's folder has no room left for a block or a file.
+bool diskIsFull(const std::string& path) {
+    struct statvfs disk {};
+    const auto folder = std::filesystem::path(path).parent_path();
+    return ::statvfs(folder.c_str(), &disk) == 0 &&
+           (disk.f_bavail == 0 || (disk.f_files > 0 && disk.f_favail == 0));
+}
+
+// Why SQLite could not open a store, in words a person can act on, and the store's code for it:
+// NoSpace for a full disk or a write it refused (a quota, a file size limit), the storage's doing.
+std::pair<int, std::string> whyNotOpened(const std::string& path, int extendedCode,
+                                         const std::string& said) {
+    const int code = extendedCode & 0xFF;
+    if (code == SQLITE_FULL || (code == SQLITE_CANTOPEN && diskIsFull(path)))
+        return {Store::NoSpace, "the disk is full"};
+    if (code == SQLITE_IOERR) return {Store::NoSpace, "the disk refused a write: " + said};
+    if (code != SQLITE_CANTOPEN) return {openErrorCode(extendedCode), said};
+    if (extendedCode == SQLITE_CANTOPEN_SYMLINK)
+        return {Store::OpenFailed,
+                "a link stands in its path, and a store is not opened "
+                "through one"};
+    // SQLite takes paths up to its file system's length, with room for a log's suffix.
+    const sqlite3_vfs* system = sqlite3_vfs_find(nullptr);
+    if (system && path.size() + std::strlen("-journal") >= std::size_t(system->mxPathname))
+        return {Store::OpenFailed, "its path is longer than the database can take (" +
+                                       std::to_string(system->mxPathname - 9) + " bytes)"};
+    const auto folder = std::filesystem::path(path).parent_path();
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return {Store::OpenFailed, "its folder " + folder.string() + " cannot be written (" +
+                                       std::strerror(errno) + ")"};
+    return {Store::OpenFailed, said};
 }
 
 base::Error storeError(int code, const std::string& text) {
@@ -324,9 +358,9 @@ base::Status SqlStore::openDatabase() {
     } catch (const SQLite::Exception& e) {
         clearStatements();
         db_.reset();
-        LOG_ERROR("cannot open store {}: {}", path_, e.what());
-        return storeError(openErrorCode(e.getErrorCode()),
-                          std::string("cannot open store: ") + e.what());
+        const auto [code, why] = whyNotOpened(path_, e.getExtendedErrorCode(), e.what());
+        LOG_ERROR("cannot open store {}: {}", path_, why);
+        return storeError(code, "cannot open store: " + why);
     } catch (const std::exception& e) {
         clearStatements();
         db_.reset();

@@ -23,6 +23,9 @@ class Store {
     // log's) is no file the store can open: a folder, a named pipe, a link, a file whose mode
     // keeps the process out. Busy: another connection held it past the wait. NotOwned: the store
     // file, or its folder, belongs to another user: it is neither opened, moved nor changed.
+    // NoSpace: the disk is full or refused a write. OpenFailed: anything else, its description
+    // saying what (a link in the path, a folder that cannot be written, a path longer than SQLite
+    // takes).
     enum ErrorCode {
         OpenFailed = 1,
         InvalidModel,
@@ -32,7 +35,8 @@ class Store {
         NotFound,
         Corrupt,
         Busy,
-        NotOwned
+        NotOwned,
+        NoSpace
     };
 
     static base::Result<std::shared_ptr<Store>> open(std::shared_ptr<Model> model,

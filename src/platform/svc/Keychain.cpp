@@ -74,10 +74,21 @@ std::optional<Key> keyFromHex(std::string_view hex) {
     return key;
 }
 
-// The Secret Service's item and the key file are both named after the home they serve.
-std::string keychainAccount() {
-    auto digest = base::sha256(base::files::home());
+std::string accountFor(const std::string& home) {
+    auto digest = base::sha256(home);
     return hexOf(std::span(digest).first(8));
+}
+
+// The Secret Service's item and the key file are both named after the home they serve, as its
+// path resolves: the same for every spelling of it.
+std::string keychainAccount() {
+    return accountFor(base::files::home());
+}
+
+// The name earlier builds gave them, after the home's path as spelled; empty when it is the same.
+std::string olderKeychainAccount() {
+    auto older = accountFor(base::files::homeAsSpelled());
+    return older == keychainAccount() ? std::string() : older;
 }
 
 // A key file or folder, or the keychain's folder, open to group or others is closed to them (and
@@ -227,26 +238,36 @@ std::shared_ptr<KeyState> keyState() {
     return state;
 }
 
+// The key file; one kept under the home's older name is read when there is none under its own,
+// and kept under its own name as well.
 void readKeyFile(KeyState& state) {
     if (state.fileRead) return;
     state.fileRead = true;
-    if (!base::files::exists(state.keyFile)) return;
+    std::string file = state.keyFile;
+    if (!base::files::exists(file)) {
+        auto older = olderKeychainAccount();
+        if (older.empty()) return;
+        file = base::files::join(Keychain::keyFolder(), older + ".key");
+        if (!base::files::exists(file)) return;
+    }
     std::optional<Key> key;
     if (ownerOnly(Keychain::keyFolder(), base::files::EntryKind::Folder) &&
-        ownerOnly(state.keyFile, base::files::EntryKind::File)) {
-        auto text = base::readTextFile(state.keyFile, base::FileLock::None, base::FileLinks::Refuse,
+        ownerOnly(file, base::files::EntryKind::File)) {
+        auto text = base::readTextFile(file, base::FileLock::None, base::FileLinks::Refuse,
                                        kMaxKeyFileBytes);
         if (text.ok()) key = keyFromHex(base::text::trim(*text));  // an editor's line break
     }
     if (key) {
         state.fileKey = key;
+        if (file != state.keyFile && base::writeFileAtomically(state.keyFile, hexOf(*key), 0600))
+            LOG_INFO("keychain: its key file {} is kept as {} as well", file, state.keyFile);
         return;
     }
     state.fileUnusable = true;
     LOG_ERROR(
         "keychain: its key file {} holds no usable key, so the keychain stays closed; to "
         "start a new one without its items, move the key file away",
-        state.keyFile);
+        file);
 }
 
 void flushUnsaved(KeyState& state);
@@ -286,11 +307,20 @@ void startServiceJob(KeyState& state, std::shared_ptr<ServiceJob> job) {
         state.serviceAsked = true;
         state.serviceAskedAt = base::Clock::current()->uptime();
     }
-    lookupQueue().addOperation([job, self = state.self, account = keychainAccount()] {
+    lookupQueue().addOperation([job, self = state.self, account = keychainAccount(),
+                                older = olderKeychainAccount()] {
         SecretService::Lookup answer;
-        if (job->kind == ServiceJob::Kind::Lookup)
+        if (job->kind == ServiceJob::Kind::Lookup) {
             answer = SecretService::lookup(account, job->quiet);
-        else if (SecretService::store(account, std::string(kServiceLabel), hexOf(*job->offered)))
+            // A key kept under the home's older name is found, and kept under its own as well.
+            if (answer.outcome == SecretService::Lookup::Outcome::NotStored && !older.empty()) {
+                auto again = SecretService::lookup(older, job->quiet);
+                if (again.outcome == SecretService::Lookup::Outcome::Found)
+                    (void)SecretService::store(account, std::string(kServiceLabel), again.secret);
+                if (again.outcome != SecretService::Lookup::Outcome::NotStored)
+                    answer = std::move(again);
+            }
+        } else if (SecretService::store(account, std::string(kServiceLabel), hexOf(*job->offered)))
             answer.outcome = SecretService::Lookup::Outcome::Found;
         else
             answer.outcome = SecretService::Lookup::Outcome::Failed;

@@ -66,6 +66,31 @@ TEST(FilesHomeTest, FallsBackToTheUserDataFolder) {
     setenv("CORVANA_HOME", base.c_str(), 1);
 }
 
+// Links above the home are the person's own (a dotfile manager's ~/.local): followed, and the
+// home is one path however it is written, also where it does not exist yet.
+TEST(FilesHomeTest, AHomeUnderALinkedFolderIsOneHomeByAnySpelling) {
+    const std::string base = std::getenv("CORVANA_HOME");
+    const std::string real = base + "/elsewhere";
+    fs::create_directories(real + "/share");
+    fs::create_directory_symlink(real, base + "/dotlocal");
+    const std::string resolved = real + "/share/corvana";
+    for (const std::string& spelling :
+         {base + "/dotlocal/share/corvana", base + "/dotlocal/share/corvana/./",
+          base + "/dotlocal/share/x/../corvana", real + "/share/./corvana//"}) {
+        SCOPED_TRACE(spelling);
+        setenv("CORVANA_HOME", spelling.c_str(), 1);
+        EXPECT_EQ(files::home(), resolved);
+        EXPECT_TRUE(files::isDirectory(resolved + "/Library/Preferences"));
+        auto lock = files::lockHome();
+        EXPECT_TRUE(lock.ok()) << lock.error().localizedDescription();
+    }
+    // The home itself a link: followed as well.
+    fs::create_directory_symlink(resolved, base + "/home-link");
+    setenv("CORVANA_HOME", (base + "/home-link").c_str(), 1);
+    EXPECT_EQ(files::home(), resolved);
+    setenv("CORVANA_HOME", base.c_str(), 1);
+}
+
 // The home's folders are closed to others on the folders themselves: one that is a link (to a
 // folder open to all) or another user's is left as it is, and the home is used all the same.
 TEST(FilesHomeTest, HomeFoldersAreClosedOnlyWhereTheyAreTheUsersOwn) {

@@ -12,6 +12,7 @@
 
 #include "platform/base/BaseTestSupport.h"
 #include "platform/base/Files.h"
+#include "support/WithoutReadOverride.h"
 
 namespace base::files {
 namespace {
@@ -36,7 +37,8 @@ TEST(HomeLockTest, OneProcessAtATimeHoldsAHome) {
 
 // What stands in the lock file's place is never followed nor waited on: the user's own link or
 // pipe is replaced by the lock file (what the link named is left as it was); a folder, or as root
-// another user's file, is left as it is and the home is used without the lock.
+// another user's file, is left as it is and the home folder itself is locked: a second holder is
+// refused either way.
 TEST(HomeLockTest, ALinkPipeFolderOrForeignFileInPlaceOfTheLockHoldsNothingUp) {
     namespace fs = std::filesystem;
     const std::string lockPath = join(home(), ".lock");
@@ -67,6 +69,8 @@ TEST(HomeLockTest, ALinkPipeFolderOrForeignFileInPlaceOfTheLockHoldsNothingUp) {
         }
         auto lock = lockHome();
         ASSERT_TRUE(lock.ok()) << lock.error().localizedDescription();
+        auto second = lockHome();
+        EXPECT_FALSE(second.ok()) << "a second holder is refused";
         struct stat info {};
         ASSERT_EQ(::lstat(lockPath.c_str(), &info), 0);
         if (c.replaced) {
@@ -94,6 +98,22 @@ TEST(HomeLockTest, AHomeThatCannotBeWrittenIsNamed) {
                   std::string::npos)
             << lock.error().localizedDescription();
     }
+}
+
+// A home that cannot be written says so, and only that: nothing about its lock file first.
+TEST(HomeLockTest, AReadOnlyHomeSaysItIsReadOnly) {
+    testsupport::WithoutReadOverride asAnyUser;  // root writes in a folder of any mode
+    basetest::LogCapture log;
+    const std::string path = home();
+    ASSERT_TRUE(lockHome().ok());  // leaves its lock file, as a run before did
+    std::filesystem::permissions(path, std::filesystem::perms(0500));
+    auto lock = lockHome();
+    std::filesystem::permissions(path, std::filesystem::perms(0700));
+    ASSERT_FALSE(lock.ok());
+    EXPECT_EQ(lock.error().localizedDescription().find("The home folder " + path + " is read-only"),
+              0u)
+        << lock.error().localizedDescription();
+    EXPECT_FALSE(log.contains(".lock"));
 }
 
 TEST(HomeLockTest, TheHomeAndItsFoldersAreTheOwnersAlone) {

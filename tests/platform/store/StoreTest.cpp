@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -494,4 +495,56 @@ TEST_F(StoreTest, ReadOnlyStoreReadsWithoutWriting) {
                                             storePath("Absent.sqlite"))
                      .ok());
     EXPECT_FALSE(std::ifstream(storePath("Absent.sqlite")).good());
+}
+
+// A store that cannot be opened for a reason that is not the storage's says what it is, and is no
+// NoSpace; a deep path opens as far as SQLite takes one.
+TEST_F(StoreTest, AStoreThatCannotBeOpenedSaysWhy) {
+    ctx.reset();
+    db.reset();
+    namespace fs = std::filesystem;
+    const std::string root = storePath("why-not");
+    fs::create_directories(root);
+    // Near SQLite's own 512 bytes, and past them.
+    std::string deep = root, tooDeep = root;
+    while (deep.size() < 440) deep += "/" + std::string(20, 'd');
+    while (tooDeep.size() < 900) tooDeep += "/" + std::string(100, 'd');
+    fs::create_directories(deep);
+    fs::create_directories(tooDeep);
+    fs::create_directories(root + "/real");
+    fs::create_directory_symlink(root + "/real", root + "/linked");
+    fs::create_directories(root + "/closed");
+    std::string tooLong = root;
+    while (tooLong.size() < PATH_MAX) tooLong += "/" + std::string(200, 'p');
+
+    testsupport::WithoutReadOverride asAnyUser;  // root writes in a folder of any mode
+    fs::permissions(root + "/closed", fs::perms(0500));
+    const struct {
+        const char* name;
+        std::string path;
+        const char* says;  // empty: opens
+    } cases[] = {
+        {"a deep path", deep + "/Workouts.sqlite", ""},
+        {"a link in its path", root + "/linked/Workouts.sqlite", "a link stands in its path"},
+        {"a folder it cannot write", root + "/closed/Workouts.sqlite", "cannot be written"},
+        {"a path longer than SQLite takes", tooDeep + "/Workouts.sqlite",
+         "longer than the database"},
+        {"a path past the system's length", tooLong + "/Workouts.sqlite", "too long"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto opened = store::Store::open(workoutModel(), c.path);
+        if (!*c.says) {
+            ASSERT_TRUE(opened.ok()) << opened.error().description();
+            auto context = store::Context::create(*opened);
+            context->insert("RealtimeLessonsGroup");
+            EXPECT_TRUE(context->save().ok());
+            continue;
+        }
+        ASSERT_FALSE(opened.ok());
+        EXPECT_EQ(opened.error().code(), store::Store::OpenFailed);
+        EXPECT_NE(opened.error().description().find(c.says), std::string::npos)
+            << opened.error().description();
+    }
+    fs::permissions(root + "/closed", fs::perms(0700));
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -362,4 +363,47 @@ TEST(Keychain, AChangeThatChangesNothingWritesNothing) {
     EXPECT_TRUE(svc::Keychain::setDictionary(kItem, "user"));
     EXPECT_TRUE(svc::Keychain::removeKey("other"));
     EXPECT_EQ(fileBytes(path), sealed) << "not written again";
+}
+
+// One home however its path is written: the key is looked for under one name for every spelling
+// (through a link, with "." and ".."), and a key kept under the name an earlier build made from
+// the spelling is still found, and kept under the home's own name as well.
+TEST(Keychain, OneHomeByAnySpellingHasOneKey) {
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string usual = base::files::home();
+    const std::string link = usual + "-link";
+    ASSERT_EQ(::symlink(usual.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(svc::Keychain::setDictionary(kItem, "user"));
+    const std::string keyFile = svc::Keychain::keyFilePath();
+
+    const std::string base = base::files::lastPathComponent(usual);
+    for (const std::string& spelling :
+         {usual + "/./", link, link + "/", usual + "/Documents/..", usual + "/../" + base}) {
+        SCOPED_TRACE(spelling);
+        ::setenv("CORVANA_HOME", spelling.c_str(), 1);
+        svc::Keychain::resetForTesting();
+        EXPECT_EQ(base::files::home(), usual);
+        EXPECT_EQ(svc::Keychain::keyFilePath(), keyFile);
+        EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kItem);
+    }
+
+    // Kept by an earlier build under the name of the link's spelling.
+    auto digest = base::sha256(link);
+    std::string olderName;
+    for (std::size_t i = 0; i < 8; ++i) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", unsigned(digest[i]));
+        olderName += hex;
+    }
+    const std::string olderKeyFile =
+        base::files::join(svc::Keychain::keyFolder(), olderName + ".key");
+    ASSERT_TRUE(base::files::moveItem(keyFile, olderKeyFile).ok());
+    ::setenv("CORVANA_HOME", link.c_str(), 1);
+    svc::Keychain::resetForTesting();
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kItem);
+    EXPECT_EQ(fileBytes(keyFile), fileBytes(olderKeyFile));
+    ::setenv("CORVANA_HOME", usual.c_str(), 1);
+    svc::Keychain::resetForTesting();
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kItem);
+    (void)::unlink(link.c_str());
 }
