@@ -7,12 +7,16 @@
 // A later launch with the CRM's saved queues full (as after many launches without its server)
 // and a signed-in social session in the keychain costs a bounded share more than one without
 // (under 1.5x).
+// The same launch beside `corvana --version`: under 2.5x idle.
 // The later launch of a person's home (signed in through the peers, the CRM's settings and offers
 // received, made by scripts/bench) beside `corvana --version`: under 2.5x idle, 3x with every core
-// busy twice over.
+// busy twice over. Launched until it has settled, with the peers up (scripts/bench runs it under
+// scripts/run): under 4x idle. Settled is the application's own word (its `settle` command): the
+// first screen and what waits for it done, the strip drawn, and the start's requests answered.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,8 +58,11 @@ struct Folder {
 
 // Runs corvana with the home and a script that quits at once; the wall time in seconds, or a
 // negative number when it failed.
+// With `peersUp`, the servers are the ones this process's environment names (scripts/run's
+// peers); `peakKib`, when given, gets the launch's peak resident memory.
 double launch(const fs::path& home, const fs::path& script, bool versionOnly = false,
-              const fs::path& resources = {}, const std::vector<std::string>& servers = {}) {
+              const fs::path& resources = {}, const std::vector<std::string>& servers = {},
+              bool peersUp = false, long* peakKib = nullptr) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string s = *e;
@@ -74,7 +81,7 @@ double launch(const fs::path& home, const fs::path& script, bool versionOnly = f
     // The servers a home knows (their names, as the run that made it gave them); else the
     // content server is one never asked at once.
     env.insert(env.end(), servers.begin(), servers.end());
-    if (servers.empty()) env.push_back("CORVANA_CONTENT_URL=http://127.0.0.1:9");
+    if (servers.empty() && !peersUp) env.push_back("CORVANA_CONTENT_URL=http://127.0.0.1:9");
     env.push_back("CORVANA_LOG_SYSLOG=0");
     std::vector<std::string> argv = {CORVANA_BINARY, "--script", script.string()};
     if (versionOnly) argv = {CORVANA_BINARY, "--version"};
@@ -94,9 +101,11 @@ double launch(const fs::path& home, const fs::path& script, bool versionOnly = f
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return -1;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid) return -1;
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (peakKib) *peakKib = usage.ru_maxrss;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
@@ -313,6 +322,26 @@ BENCHMARK(BM_LaterLaunchWithFullQueuesAndKeychainBusy)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
 
+// Later launches of a home with full queues and a keychain beside `corvana --version`.
+void BM_LaterLaunchWithFullQueuesAndKeychainBesideVersion(benchmark::State& state) {
+    Folder folder;
+    fs::path script = quitScript(folder);
+    fs::path full = folder.path / "full";
+    fs::create_directories(full);
+    if (launch(full, script) < 0) {
+        state.SkipWithError("corvana failed");
+        return;
+    }
+    fillQueuesAndKeychain(full);
+    timeInPairs(
+        state, [&] { return launch(full, script); }, [&] { return launch(folder.path, {}, true); },
+        "version_median_us", "goal: under 2.5 x corvana --version");
+}
+BENCHMARK(BM_LaterLaunchWithFullQueuesAndKeychainBesideVersion)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
 // A later launch beside `corvana --version`.
 void laterLaunchBesideVersion(benchmark::State& state, bool busy) {
     Folder folder;
@@ -369,17 +398,22 @@ class PersonsHome {
     std::vector<fs::path> parts() const { return {home_, home_.string() + "-pasteboards"}; }
     // Makes `to` the same tree as `from`, times included (a cache the launch finds older than
     // its source is made again), leaving the files that are the same as they are.
+    // The peers' own state ("peers/" in the home) is theirs: a running peer writes it.
     static void copyChanged(const fs::path& from, const fs::path& to) {
         std::error_code ec;
+        auto peers = [](const fs::path& relative) { return *relative.begin() == "peers"; };
         std::vector<fs::path> extra;
-        for (const auto& entry : fs::recursive_directory_iterator(to, ec))
-            if (!fs::exists(from / fs::relative(entry.path(), to), ec))
-                extra.push_back(entry.path());
+        for (const auto& entry : fs::recursive_directory_iterator(to, ec)) {
+            const fs::path relative = fs::relative(entry.path(), to);
+            if (!peers(relative) && !fs::exists(from / relative, ec)) extra.push_back(entry.path());
+        }
         for (const auto& path : extra) fs::remove_all(path, ec);
         fs::create_directories(to, ec);
         std::vector<std::pair<fs::path, fs::file_time_type>> times;
         for (const auto& entry : fs::recursive_directory_iterator(from, ec)) {
-            const fs::path target = to / fs::relative(entry.path(), from);
+            const fs::path relative = fs::relative(entry.path(), from);
+            if (peers(relative)) continue;
+            const fs::path target = to / relative;
             if (entry.is_directory() && !entry.is_symlink()) {
                 fs::create_directories(target, ec);
             } else if (!fs::exists(target, ec) || entry.is_symlink() ||
@@ -456,6 +490,55 @@ void BM_PersonsLaterLaunchBesideVersionBusy(benchmark::State& state) {
     personsLaterLaunchBesideVersion(state, true, "goal: under 3 x corvana --version");
 }
 BENCHMARK(BM_PersonsLaterLaunchBesideVersionBusy)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
+// A person's home launched until it has settled, with the peers up: scripts/bench runs this case
+// under scripts/run, whose environment names them. Also gives the settled launch's peak memory
+// beside that of `corvana --version`.
+void BM_PersonsSettledLaterLaunchBesideVersion(benchmark::State& state) {
+    const char* made = std::getenv("CORVANA_BENCH_PERSON_HOME");
+    if (!made || !fs::is_directory(made)) {
+        state.SkipWithError("no person's home: scripts/bench makes it");
+        return;
+    }
+    if (!std::getenv("CORVANA_CRM_PORT")) {
+        state.SkipWithError("no peers: scripts/bench runs this case under scripts/run");
+        return;
+    }
+    Folder folder;
+    const fs::path script = folder.path / "settle.script";
+    std::ofstream(script) << "settle 30\nquit\n";
+    const PersonsHome home(made);
+    if (launch(home.path(), script, false, {}, {}, true) < 0) {
+        state.SkipWithError("corvana failed or did not settle");
+        return;
+    }
+    std::vector<double> peaks, versionPeaks;
+    timeInPairs(
+        state,
+        [&] {
+            home.restore();
+            long kib = 0;
+            const double s = launch(home.path(), script, false, {}, {}, true, &kib);
+            peaks.push_back(double(kib) / 1024);
+            return s;
+        },
+        [&] {
+            long kib = 0;
+            const double s = launch(folder.path, {}, true, {}, {}, false, &kib);
+            versionPeaks.push_back(double(kib) / 1024);
+            return s;
+        },
+        "version_median_us", "goal: under 4 x corvana --version");
+    home.restore();
+    if (!peaks.empty()) {
+        state.counters["peak_mib"] = median(peaks);
+        state.counters["version_peak_mib"] = median(versionPeaks);
+    }
+}
+BENCHMARK(BM_PersonsSettledLaterLaunchBesideVersion)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);

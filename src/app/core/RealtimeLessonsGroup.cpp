@@ -7,6 +7,7 @@
 #include "app/core/RealtimeLesson.h"
 #include "app/core/RealtimeLessonInfo.h"
 #include "app/core/RealtimeTableLesson.h"
+#include "platform/store/Context.h"
 
 namespace {
 template <class T>
@@ -22,6 +23,27 @@ RealtimeLessonsGroup RealtimeLessonsGroup::lessonsGroupByGroupId(std::int64_t gr
     auto found = fromTemplate("realtime_lesson_group_by_group_id",
                               {{"groupId", base::Value(groupId)}}, kEntityName);
     return found.empty() ? RealtimeLessonsGroup() : RealtimeLessonsGroup(found.front());
+}
+
+std::vector<RealtimeLessonsGroup> RealtimeLessonsGroup::lessonsGroupsByGroupIds(
+    const std::vector<std::int64_t>& groupIds) {
+    auto c = context();
+    if (!c || groupIds.empty()) return {};
+    // A bound parameter each, a bounded number a statement.
+    constexpr std::size_t kIdsAStatement = 500;
+    std::vector<RealtimeLessonsGroup> groups;
+    for (std::size_t start = 0; start < groupIds.size(); start += kIdsAStatement) {
+        const std::size_t end = std::min(groupIds.size(), start + kIdsAStatement);
+        std::vector<base::Value> ids;
+        ids.reserve(end - start);
+        for (std::size_t i = start; i < end; ++i) ids.emplace_back(groupIds[i]);
+        auto found =
+            c->fetch(store::FetchRequest(kEntityName).where(store::Predicate::in("groupId", ids)));
+        if (!found) continue;
+        for (auto& object : wrap<RealtimeLessonsGroup>(found.value()))
+            groups.push_back(std::move(object));
+    }
+    return groups;
 }
 
 RealtimeLessonsGroup RealtimeLessonsGroup::lessonGroupIsInColection(bool inCollection,

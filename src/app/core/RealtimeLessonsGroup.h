@@ -19,6 +19,10 @@ class RealtimeLessonsGroup : public CrEntity<RealtimeLessonsGroup> {
 
     // The first workout whose groupId equals the number; empty when none.
     static RealtimeLessonsGroup lessonsGroupByGroupId(std::int64_t groupId);
+    // The workouts of those groupIds, in the order the store keeps them: each id's first is the
+    // one lessonsGroupByGroupId finds. What else is stored is not read.
+    static std::vector<RealtimeLessonsGroup> lessonsGroupsByGroupIds(
+        const std::vector<std::int64_t>& groupIds);
     static bool clearAllGroups() { return clearAllObjects(); }
     static RealtimeLessonsGroup lessonGroupIsInColection(bool inCollection, int category);
     static std::vector<RealtimeLessonsGroup> lessonsOwn(int category);

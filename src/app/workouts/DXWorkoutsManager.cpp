@@ -67,11 +67,12 @@ void DXWorkoutsManager::unsubscribe() {
 }
 
 namespace {
-// Every stored workout by its groupId, the first of each id as a look-up by id finds it: one
-// fetch for the whole list rather than one per listed workout.
-std::unordered_map<std::int64_t, RealtimeLessonsGroup> groupsById() {
+// The listed workouts by their groupId, the first of each id as a look-up by id finds it: one
+// fetch of the listed ids, whatever else the store holds.
+std::unordered_map<std::int64_t, RealtimeLessonsGroup> groupsById(
+    const std::vector<std::int64_t>& ids) {
     std::unordered_map<std::int64_t, RealtimeLessonsGroup> groups;
-    for (auto& group : RealtimeLessonsGroup::allObjects())
+    for (auto& group : RealtimeLessonsGroup::lessonsGroupsByGroupIds(ids))
         if (group.object() && !group.object()->value("groupId").isNull())
             groups.emplace(group.groupId(), group);
     return groups;
@@ -84,7 +85,12 @@ void DXWorkoutsManager::resetWorkoutsToShow() {
     List list;
     const auto& settings = DXQVCManager::defaultManager()->workoutSettings();
     if (settings && !settings->empty()) {
-        auto groups = groupsById();
+        std::vector<std::int64_t> ids;
+        for (const auto& setting : *settings)
+            if (setting && setting->workoutId()) ids.push_back(*setting->workoutId());
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        auto groups = groupsById(ids);
         for (const auto& setting : *settings) {
             if (!setting || !setting->workoutId()) continue;
             std::int64_t id = *setting->workoutId();

@@ -55,6 +55,9 @@ class Context : public std::enable_shared_from_this<Context> {
     // The object of an id, loading it when needed; null when it is not in the store.
     ObjectPtr objectWithId(ObjectId id);
 
+    // Objects the context holds (fetched, loaded or inserted): what its work has read so far.
+    std::size_t registeredObjectCount() const { return objects_.size(); }
+
     bool hasChanges() const;
     std::vector<ObjectPtr> insertedObjects() const;
     std::vector<ObjectPtr> updatedObjects() const;

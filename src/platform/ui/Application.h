@@ -103,6 +103,9 @@ class Application {
     void afterFirstScreen(std::function<void()> work);
     // From the front end: its first screen is up.
     void firstScreenShown();
+    // The first screen is up and what waited for it has run (its own outside work, requests and
+    // worker results, may still be on its way: RunLoop::runUntilQuiet waits for that).
+    bool hasRunAfterFirstScreen() const { return !awaitsFirstScreen_ && afterFirstScreen_.empty(); }
 
     // Life cycle, as the system drives it.
     ApplicationState applicationState() const { return state_; }

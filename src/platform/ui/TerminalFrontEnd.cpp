@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
+#include "platform/base/WorkInFlight.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -352,6 +354,13 @@ base::Result<TerminalCommand> TerminalCommand::parse(const std::string& line) {
         c.seconds = *s;
         return c;
     }
+    if (word == "settle") {
+        auto s = parseSeconds(rest);
+        if (!s) return usage("usage: settle <seconds> (0 to 86400)");
+        c.kind = K::Settle;
+        c.seconds = *s;
+        return c;
+    }
     if (word == "until") {
         auto [limit, text] = firstWord(rest);
         auto s = parseSeconds(limit);
@@ -575,6 +584,10 @@ std::string TerminalFrontEnd::helpText() {
            "                                           (fails after; \"tappable\" says the same)\n"
            "  until <seconds> anywhere <text>          the same, counting text under a cover or\n"
            "                                           another screen, or outside the window\n"
+           "  settle <seconds>                         wait in real time until the launch has\n"
+           "                                           settled: what waited for the first screen\n"
+           "                                           has run, no request, connection or worker\n"
+           "                                           result is on its way (fails after)\n"
            "  expect <text>                            fail unless the screen shows it\n"
            "  background | foreground                  leave / come back to the application\n"
            "  open <url>                               open an internal URL\n"
@@ -788,6 +801,8 @@ bool TerminalFrontEnd::perform(const TerminalCommand& c) {
             return true;
         case K::Until:
             return waitUntilShown(c.target, c.seconds, c.text);
+        case K::Settle:
+            return settle(c.seconds);
         case K::Expect:
             if (shows(c.target)) return true;
             fail("the screen does not show '" + c.target + "'");
@@ -1326,6 +1341,36 @@ bool TerminalFrontEnd::waitUntilShown(const std::string& text, double seconds,
         left -= s;
     }
     return true;
+}
+
+// Real time whatever the clock: a settled launch is one whose replies and results are in, which
+// only the loop can tell.
+bool TerminalFrontEnd::settle(double seconds) {
+    using Steady = std::chrono::steady_clock;
+    const auto deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(
+                                              std::chrono::duration<double>(seconds));
+    auto left = [&] { return std::chrono::duration<double>(deadline - Steady::now()).count(); };
+    auto& app = Application::shared();
+    auto& loop = base::RunLoop::main();
+    bool settled = false;
+    while (!quit_) {
+        if (!app.hasRunAfterFirstScreen()) {
+            if (left() <= 0) break;
+            loop.runUntil([&] { return app.hasRunAfterFirstScreen() || quit_; }, left());
+            continue;
+        }
+        // What the quiet loop ran may have left more for after the first screen. Work counts as
+        // hung only once it is older than the whole wait, not than what is left of it.
+        if (loop.runUntilQuiet(std::max(0.0, left())) && app.hasRunAfterFirstScreen() &&
+            base::WorkInFlight::countStartedWithin(seconds) == 0) {
+            settled = true;
+            break;
+        }
+        if (left() <= 0) break;
+    }
+    printScreenIfChanged();
+    if (!settled && !quit_) fail("settle: the launch had not settled in time");
+    return settled;
 }
 
 bool TerminalFrontEnd::shows(const std::string& text) const {

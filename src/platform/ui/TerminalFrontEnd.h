@@ -39,6 +39,7 @@ struct TerminalCommand {
         Return,
         Wait,
         Until,
+        Settle,
         Expect,
         Background,
         Foreground,
@@ -61,7 +62,7 @@ struct TerminalCommand {
                          // screenshot: the file; device: its name; check: the screen's name
     std::string text;    // type: what is typed; scroll/swipe: the direction (up|down|left|right);
                          // pick: the day, yyyy-mm-dd
-    double seconds = 0;  // wait / until
+    double seconds = 0;  // wait / until / settle
     int index = 1;       // notify: which pending notification, from 1; move: the row, from 1
     int toIndex = 1;     // move: where the row goes, from 1
     int year = 0, month = 0, day = 0;  // pick
@@ -167,6 +168,7 @@ class TerminalFrontEnd {
     // `how`: "" anywhere on the screen, "tappable" uncovered, "row" in a row of a list, "gone"
     // until the screen no longer shows it.
     bool waitUntilShown(const std::string& text, double seconds, const std::string& how = "");
+    bool settle(double seconds);
     bool shows(const std::string& text) const;
     bool showsUncovered(const std::string& text) const;
     bool showsInRow(const std::string& text) const;

@@ -19,6 +19,7 @@
 #include "qv/QVFacebook.h"
 #include "social/core/QVSDeviceParams.h"
 #include "social/core/QVSErrors.h"
+#include "social/core/QVSImageCache.h"
 #include "social/core/QVSOperation.h"
 #include "social/core/QVSSecureStore.h"
 #include "social/core/QVSUser.h"
@@ -610,14 +611,15 @@ void QVSAppManager::setUploadDelegate(const std::shared_ptr<PhotoUploadDelegate>
 
 std::string QVSAppManager::cachedImagePath(const std::string& url) {
     auto digest = base::sha256(url);
-    std::string folder = base::files::join(base::files::cachesPath(), "QVSocial/images");
-    return base::files::join(folder, base::text::hexEncode(digest));
+    return base::files::join(QVSImageCache::folder(), base::text::hexEncode(digest));
 }
 
 std::optional<std::string> QVSAppManager::cachedImageFile(const std::string& url) {
     if (url.empty()) return std::nullopt;
     std::string path = cachedImagePath(url);
-    return base::files::exists(path) ? std::optional<std::string>(std::move(path)) : std::nullopt;
+    if (!base::files::exists(path)) return std::nullopt;
+    QVSImageCache::shared()->noteUsed(path);
+    return path;
 }
 
 void QVSAppManager::loadImageWithUrl(const std::string& url, ErrorCompletion completion) {
@@ -634,7 +636,10 @@ void QVSAppManager::loadImageWithUrl(const std::string& url, ErrorCompletion com
             auto made =
                 base::files::createDirectories(base::files::deletingLastPathComponent(path));
             auto written = made.ok() ? base::writeFileAtomically(path, response.body) : made;
-            if (!written.ok()) failure = written.error();
+            if (!written.ok())
+                failure = written.error();
+            else
+                QVSImageCache::shared()->noteWritten(response.body.size());
         }
         if (failure) {
             LOG_WARNING("social: image not cached: {} {}", failure->domain(), failure->code());

@@ -19,6 +19,7 @@
 #include "platform/base/Json.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
+#include "platform/store/Context.h"
 
 namespace {
 std::int64_t inodeOf(const std::string& path) {
@@ -142,6 +143,30 @@ TEST_F(Catalogue, AListedIdFindsTheWorkoutALookUpByIdFinds) {
     ASSERT_EQ(shown(), (std::vector<std::uint32_t>{1}));
     EXPECT_EQ(list[0]->title(), RealtimeLessonsGroup::lessonsGroupByGroupId(1).title());
     EXPECT_FALSE(RealtimeLessonsGroup::lessonsGroupByGroupId(0));
+}
+
+// The tiles read the listed workouts only: a launch with a thousand more stored reads as many
+// objects as one without them.
+TEST_F(Catalogue, TheTilesReadNoMoreWhateverElseIsStored) {
+    std::vector<std::size_t> read;
+    for (int stored : {0, 1000}) {
+        SCOPED_TRACE(stored);
+        nextLaunch();
+        for (int i = 0; i < stored; ++i) {
+            auto group = RealtimeLessonsGroup::createObject();
+            group.setGroupId(5000 + i);
+            group.setTitle("Stored " + std::to_string(i));
+        }
+        ASSERT_TRUE(WorkoutDatabase::shared()->saveContext());
+        nextLaunch();
+        packages({"2", "1", "99"});
+        auto context = WorkoutDatabase::shared()->managedObjectContext();
+        const std::size_t before = context->registeredObjectCount();
+        DXWorkoutsManager::shared()->updateWorkoutsToShow();
+        EXPECT_EQ(shown(), (std::vector<std::uint32_t>{1, 2, 99}));
+        read.push_back(context->registeredObjectCount() - before);
+    }
+    EXPECT_EQ(read[0], read[1]);
 }
 
 TEST_F(Catalogue, AKeptListShowsWithoutTheStoreUntilARebuildReadsIt) {

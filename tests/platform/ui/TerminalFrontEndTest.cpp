@@ -2,7 +2,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -13,6 +16,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/Timer.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/base/WorkInFlight.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/TextLayout.h"
 #include "platform/ui/ActionSheet.h"
@@ -561,6 +565,96 @@ TEST(ApplicationMain, WorkAfterTheFirstScreenWaitsForItAndNeverStartsOnTheWayOut
         });
         EXPECT_EQ(status, 0);
         EXPECT_EQ(*journal, c.expected);
+        Application::shared().reset();
+    }
+}
+
+// Work after the first screen in two steps, each a piece of outside work on a thread of its own
+// until its result is on the loop; the second step's reply comes only once `answered` is set.
+class TwoStepDelegate : public TestDelegate {
+  public:
+    struct Replies {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool answered = false;
+        std::vector<std::thread> threads;
+        void answer() {
+            {
+                std::lock_guard lock(mutex);
+                answered = true;
+            }
+            changed.notify_all();
+            for (auto& t : threads) t.join();
+            threads.clear();
+        }
+    };
+    TwoStepDelegate(std::shared_ptr<Journal> journal, std::shared_ptr<Replies> replies)
+        : TestDelegate(journal), journal_(std::move(journal)), replies_(std::move(replies)) {}
+    bool applicationDidFinishLaunchingWithOptions(Application& app,
+                                                  const base::Value& options) override {
+        TestDelegate::applicationDidFinishLaunchingWithOptions(app, options);
+        app.afterFirstScreen([journal = journal_, replies = replies_] {
+            request(replies, false, [journal, replies] {
+                journal->push_back("first reply");
+                request(replies, true, [journal] { journal->push_back("second reply"); });
+            });
+        });
+        return true;
+    }
+
+  private:
+    static void request(const std::shared_ptr<Replies>& replies, bool waitForAnswer,
+                        std::function<void()> done) {
+        replies->threads.emplace_back(
+            [replies, waitForAnswer, done = std::move(done), work = base::WorkInFlight()] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (waitForAnswer) {
+                    std::unique_lock lock(replies->mutex);
+                    replies->changed.wait(lock, [&] { return replies->answered; });
+                }
+                base::postToMain(done);
+            });
+    }
+    std::shared_ptr<Journal> journal_;
+    std::shared_ptr<Replies> replies_;
+};
+
+// `settle` returns once what waited for the first screen has run and every reply it asked for,
+// and what those asked for, is in; a reply that does not come in time fails it.
+TEST(ApplicationMain, SettleWaitsForTheRepliesTheLaunchAskedFor) {
+    struct Case {
+        bool answered;  // the second reply comes
+        int status;
+        Journal expected;
+    };
+    const Case cases[] = {
+        {true, 0, {"launch phone", "active", "first reply", "second reply", "terminate"}},
+        {false, 1, {"launch phone", "active", "first reply", "terminate"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answered);
+        auto journal = std::make_shared<Journal>();
+        auto replies = std::make_shared<TwoStepDelegate::Replies>();
+        replies->answered = c.answered;
+        Application::registerDelegateClass("TwoStepDelegate", [journal, replies] {
+            return std::make_shared<TwoStepDelegate>(journal, replies);
+        });
+        std::ostringstream out;
+        TerminalFrontEnd::Options options;
+        options.fast = true;
+        int status = Application::main(0, nullptr, "TwoStepDelegate", [&](Application&) {
+            TerminalFrontEnd front(out, options);
+            front.setScript({"settle 1", "quit"});
+            return front.runScript();
+        });
+        replies->answer();
+        EXPECT_EQ(status, c.status) << out.str();
+        EXPECT_EQ(*journal, c.expected);
+        EXPECT_EQ(out.str().find("error: settle: the launch had not settled in time") !=
+                      std::string::npos,
+                  !c.answered)
+            << out.str();
+        base::RunLoop::main().runPending();
         Application::shared().reset();
     }
 }

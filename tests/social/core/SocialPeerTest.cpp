@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include "social/core/QVSCoreData.h"
 #include "social/core/QVSErrors.h"
 #include "social/core/QVSFeed.h"
+#include "social/core/QVSImageCache.h"
 #include "social/core/QVSLocalizer.h"
 #include "social/core/QVSObjectRequest.h"
 #include "social/core/QVSPhoto.h"
@@ -293,6 +295,53 @@ TEST_F(SocialPeerWorld, ImagesAreCachedUnderAHashOfTheirWholeUrl) {
     EXPECT_TRUE(base::files::exists(QVSCoreData::objectStorePath()));
     EXPECT_NE(QVSAppManager::cachedImagePath(base + "a/x.jpg"),
               QVSAppManager::cachedImagePath(base + "b/x.jpg"));
+}
+
+// Pictures past the cache's bound go least recently used first, on a worker: a picture looked
+// at stays, the oldest unused go, and what is not the cache's own (a temporary, a link) stays.
+TEST_F(SocialPeerWorld, ThePictureCacheKeepsToItsBoundLeastRecentlyUsedFirst) {
+    auto manager = QVSAppManager::manager();
+    auto cache = QVSImageCache::shared();
+    const std::string base =
+        "http://127.0.0.1:" + std::to_string(peer->imagesPort()) + "/images/photo_";
+    // One picture under many addresses: every file is as large as the others.
+    auto url = [&](int n) { return base + std::to_string(8 * n + 1) + ".jpg"; };
+    auto load = [&](int n) {
+        bool done = false;
+        manager->loadImageWithUrl(url(n), [&](const std::optional<base::Error>& e) {
+            EXPECT_FALSE(e);
+            done = true;
+        });
+        ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+    };
+    auto trimmed = [&] {
+        ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return !cache->isTrimming(); }, 20));
+    };
+    auto path = [&](int n) { return QVSAppManager::cachedImagePath(url(n)); };
+    // Six pictures, a minute apart, the first the oldest.
+    for (int n = 1; n <= 6; ++n) load(n);
+    trimmed();
+    const auto start = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (int n = 1; n <= 6; ++n)
+        std::filesystem::last_write_time(path(n), start + std::chrono::minutes(n));
+    const std::uint64_t picture = base::files::fileSize(path(1)).value_or(0);
+    ASSERT_GT(picture, 0u);
+    const std::string folder = QVSImageCache::folder();
+    ASSERT_TRUE(base::writeFileAtomically(folder + "/download.tmp", std::string(4096, 'x')).ok());
+    std::filesystem::create_symlink(path(2), folder + "/" + std::string(64, 'b'));
+
+    // Room for four; the oldest is looked at again, then a seventh comes.
+    cache->setCapacity(4 * picture);
+    ASSERT_TRUE(QVSAppManager::cachedImageFile(url(1)));
+    load(7);
+    trimmed();
+    std::vector<int> kept;
+    for (int n = 1; n <= 7; ++n)
+        if (base::files::exists(path(n))) kept.push_back(n);
+    EXPECT_EQ(kept, (std::vector<int>{1, 5, 6, 7}));
+    EXPECT_LE(base::files::folderSize(folder) - 4096, cache->capacity());
+    EXPECT_TRUE(base::files::exists(folder + "/download.tmp"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "/" + std::string(64, 'b')));
 }
 
 TEST_F(SocialPeerWorld, AFailedImageWriteIsReported) {
