@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/base/Bundle.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Environment.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
@@ -15,6 +16,7 @@
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
 #include "platform/net/MultipartFormData.h"
+#include "platform/net/OAuth1.h"
 #include "platform/ui/AlertView.h"
 
 namespace {
@@ -125,6 +127,24 @@ void QVTwitter::send(const std::map<std::string, std::string>& parameters, const
         request.setFormBody(
             std::vector<std::pair<std::string, std::string>>(parameters.begin(), parameters.end()));
     if (block) block(request);
+    // Signed last, over what the block added. An account with no credential on the device is
+    // not sent for: the post fails as one with no answer.
+    const auto credential =
+        account_ ? svc::TwitterAccountStore::credentialForAccount(*account_) : std::nullopt;
+    const net::OAuth1Credentials keys =
+        credential ? net::OAuth1Credentials{credential->consumerKey, credential->consumerSecret,
+                                            credential->oauthToken, credential->oauthTokenSecret}
+                   : net::OAuth1Credentials{};
+    const auto now = static_cast<std::int64_t>(base::Clock::current()->now().seconds());
+    if (!credential || !net::OAuth1::sign(request, keys, now)) {
+        LOG_WARNING("Post error: the Twitter account cannot sign the request");
+        // Answered on a later turn, as a request would be.
+        base::postToMain([once] {
+            (void)parseResponse(net::HttpResponse{});
+            if (*once) std::exchange(*once, nullptr)(false);
+        });
+        return;
+    }
     net::HttpClient::shared()->send(
         std::move(request), [once](const net::HttpResponse& response, const ErrorOpt& error) {
             LOG_INFO("Post error: {}", error ? error->localizedDescription() : "(null)");

@@ -8,7 +8,11 @@
 #include "QvTestSupport.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Image.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpResponse.h"
 #include "platform/net/NetworkSettings.h"
+#include "platform/net/OAuth1.h"
 #include "platform/svc/TwitterAccountStore.h"
 #include "platform/ui/AlertView.h"
 #include "qv/QVTwitter.h"
@@ -18,6 +22,10 @@
 namespace {
 
 using TwitterAnswer = peers::TwitterApiPeer::Answer;
+
+// The keys the peer checks; the device keeps the same ones for the first account.
+const peers::TwitterApiPeer::Keys kKeys = {"consumer-key", "consumer secret/+", "token-1",
+                                           "token secret 1"};
 
 // QVTwitter against the API peer over HTTPS with a certificate of a trusted test authority.
 class QVTwitterTest : public ::testing::Test {
@@ -31,11 +39,15 @@ class QVTwitterTest : public ::testing::Test {
                       "\"OkButtonTitle\" = \"OK\";\n");
         static auto ca = peers::TestCertificateAuthority::create("Corvana Twitter Test CA");
         net::NetworkSettings::setCAFile(ca->caFile());
-        peer = peers::TwitterApiPeer::startHttps(ca->issue({"localhost"}));
+        peer = peers::TwitterApiPeer::startHttps(ca->issue({"localhost"}), kKeys);
         ASSERT_TRUE(peer);
         setenv(QVTwitter::kAPIURLVariable, peer->baseUrl("localhost").c_str(), 1);
+        setenv("CORVANA_TWITTER_CONSUMER_KEY", kKeys.consumerKey.c_str(), 1);
+        setenv("CORVANA_TWITTER_CONSUMER_SECRET", kKeys.consumerSecret.c_str(), 1);
         accounts->setAccounts({{"id-1", "first"}, {"id-2", "second"}});
         svc::TwitterAccountStore::setShared(accounts);
+        svc::TwitterAccountStore::saveToken({"id-1", "first"}, kKeys.token, kKeys.tokenSecret);
+        svc::TwitterAccountStore::saveToken({"id-2", "second"}, "token-2", "token secret 2");
     }
 
     // Posts and waits for the handler; none when it never ran.
@@ -75,6 +87,9 @@ TEST_F(QVTwitterTest, StatusGoesAsAFormWithTheFirstAccount) {
     EXPECT_EQ(requests[0].method, "POST");
     EXPECT_EQ(requests[0].path, "/1.1/statuses/update.json");
     EXPECT_EQ(requests[0].param("status"), "Done & dusted");
+    // Signed with the first account's token, not the second's.
+    EXPECT_NE(requests[0].header("authorization").find("oauth_token=\"token-1\""),
+              std::string::npos);
     EXPECT_TRUE(alertTitles().empty());
 
     // Authorized once: the next post asks the store no more.
@@ -147,6 +162,66 @@ TEST_F(QVTwitterTest, NoAccessOrNoAccountSendsNothing) {
         EXPECT_EQ(post([&](auto h) { fresh->postMessage("x", h); }), false);
     }
     EXPECT_TRUE(peer->requests().empty());
+}
+
+// A post goes out only signed with the account's keys; the API refuses it otherwise.
+TEST_F(QVTwitterTest, APostIsSignedWithTheAccountsKeys) {
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool sent;
+    };
+    const svc::TwitterAccount first{"id-1", "first"};
+    const Case cases[] = {
+        {"no token kept for the account", [&] { svc::TwitterAccountStore::removeToken(first); },
+         false},
+        {"no consumer key", [] { unsetenv("CORVANA_TWITTER_CONSUMER_KEY"); }, false},
+        {"another token secret",
+         [&] { svc::TwitterAccountStore::saveToken(first, kKeys.token, "not the secret"); }, true},
+        {"another consumer secret",
+         [] { setenv("CORVANA_TWITTER_CONSUMER_SECRET", "not the secret", 1); }, true},
+        {"another account's token",
+         [&] { svc::TwitterAccountStore::saveToken(first, "token-2", "token secret 2"); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        for (const auto& alert : ui::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        c.change();
+        auto fresh = std::make_shared<QVTwitter>();
+        EXPECT_EQ(post([&](auto h) {
+                      fresh->postImage(*gfx::Image::filled(gfx::Color(0, 0, 1, 1), {4, 4}), "x", h);
+                  }),
+                  false);
+        EXPECT_EQ(peer->requests().size(), c.sent ? 1u : 0u);
+        EXPECT_EQ(alertTitles(), std::vector<std::string>{"No internet"});
+    }
+}
+
+// The peer's side: an unsigned request, and a signed one sent twice, are refused.
+TEST_F(QVTwitterTest, ThePeerRefusesUnsignedAndReplayedRequests) {
+    const std::string url = QVTwitter::apiBaseURL() + QVTwitter::kStatusPath;
+    auto statusOf = [](net::HttpRequest request) {
+        std::optional<int> status;
+        net::HttpClient::shared()->send(
+            std::move(request),
+            [&](const net::HttpResponse& response, const auto&) { status = response.statusCode; });
+        base::RunLoop::main().runUntil([&] { return status.has_value(); }, 10);
+        return status.value_or(0);
+    };
+    net::HttpRequest request(url, "POST");
+    request.setFormBody({{"status", "hello"}});
+    EXPECT_EQ(statusOf(request), 401);
+    const net::OAuth1Credentials keys{kKeys.consumerKey, kKeys.consumerSecret, kKeys.token,
+                                      kKeys.tokenSecret};
+    ASSERT_TRUE(net::OAuth1::sign(request, keys, 1700000000, "nonce-1"));
+    EXPECT_EQ(statusOf(request), 200);
+    EXPECT_EQ(statusOf(request), 401);
+    // A form changed after signing no longer matches.
+    ASSERT_TRUE(net::OAuth1::sign(request, keys, 1700000000, "nonce-2"));
+    request.setFormBody({{"status", "changed"}});
+    EXPECT_EQ(statusOf(request), 401);
 }
 
 TEST_F(QVTwitterTest, APostWithoutAHandlerIsStillSent) {

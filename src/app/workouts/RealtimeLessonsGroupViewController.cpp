@@ -167,12 +167,20 @@ void RealtimeLessonsGroupViewController::viewWillLayoutSubviews() {
         time.origin.y = bounds.height() - dots - kTimeAboveDots - time.height();
         timeLeftLable->setFrame(time);
         setVideoRect({0, 0, bounds.width(), time.minY()});
-    } else if (upright_) {
-        time.origin.y = upright_->timeY;
-        timeLeftLable->setFrame(time);
-        setVideoRect(upright_->videoRect);
-        upright_.reset();
+    } else {
+        if (upright_) {
+            time.origin.y = upright_->timeY;
+            timeLeftLable->setFrame(time);
+            setVideoRect(upright_->videoRect);
+            upright_.reset();
+        }
+        if (videoFillsView_) setVideoRect(bounds);
     }
+}
+
+void RealtimeLessonsGroupViewController::setVideoRectToView() {
+    videoFillsView_ = true;
+    setVideoRect(view()->bounds());
 }
 
 void RealtimeLessonsGroupViewController::bindOutlets(ui::OutletBinder& b) {
@@ -892,7 +900,7 @@ std::shared_ptr<RealtimeLessonsViewController_iPhone> RealtimeLessonsViewControl
 void RealtimeLessonsViewController_iPhone::initWithLessons(
     const std::vector<RealtimeTimedLesson>& lessons) {
     RealtimeLessonsGroupViewController::initWithLessons(lessons);
-    setVideoRect(view()->frame());
+    setVideoRectToView();
 }
 
 void RealtimeLessonsViewController_iPhone::viewDidLoad() {
@@ -915,7 +923,7 @@ std::shared_ptr<ReltimeLessonsViewController_iPad> ReltimeLessonsViewController_
 void ReltimeLessonsViewController_iPad::initWithLessons(
     const std::vector<RealtimeTimedLesson>& lessons) {
     RealtimeLessonsGroupViewController::initWithLessons(lessons);
-    setVideoRect(view()->frame());
+    setVideoRectToView();
 }
 
 void ReltimeLessonsViewController_iPad::viewDidLoad() {

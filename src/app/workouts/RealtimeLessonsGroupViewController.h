@@ -210,6 +210,9 @@ class RealtimeLessonsGroupViewController : public BaseVideoViewController,
   protected:
     // The device class presents the pause screen and records it here.
     void presentPauseScreen(std::shared_ptr<LessonImageInfoViewController> pauseScreen);
+    // The video fills the view, and keeps filling it when the navigation stack shortens the view
+    // under its bar.
+    void setVideoRectToView();
 
   private:
     // The user's pause, shown by the pause button (selected while paused).
@@ -221,6 +224,7 @@ class RealtimeLessonsGroupViewController : public BaseVideoViewController,
     };
     static constexpr double kTimeAboveDots = 6;
     std::optional<Upright> upright_;
+    bool videoFillsView_ = false;
     void scheduleTick();
     void buildPageMap();
     std::uint64_t pageOf(std::uint64_t position) const;

@@ -1,5 +1,7 @@
 #include "platform/base/Digest.h"
 
+#include <nettle/base64.h>
+#include <nettle/hmac.h>
 #include <nettle/md5.h>
 #include <nettle/sha2.h>
 
@@ -35,6 +37,21 @@ std::array<std::uint8_t, 16> md5(std::string_view bytes) {
     nettle_md5_update(&context, bytes.size(), bytesOf(bytes));
     std::array<std::uint8_t, 16> out{};
     nettle_md5_digest(&context, out.size(), out.data());
+    return out;
+}
+
+std::array<std::uint8_t, 20> hmacSha1(std::string_view key, std::string_view bytes) {
+    hmac_sha1_ctx context;
+    nettle_hmac_sha1_set_key(&context, key.size(), bytesOf(key));
+    nettle_hmac_sha1_update(&context, bytes.size(), bytesOf(bytes));
+    std::array<std::uint8_t, 20> out{};
+    nettle_hmac_sha1_digest(&context, out.size(), out.data());
+    return out;
+}
+
+std::string base64Encode(std::span<const std::uint8_t> bytes) {
+    std::string out(BASE64_ENCODE_RAW_LENGTH(bytes.size()), '\0');
+    nettle_base64_encode_raw(reinterpret_cast<char*>(out.data()), bytes.size(), bytes.data());
     return out;
 }
 

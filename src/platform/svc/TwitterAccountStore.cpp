@@ -1,7 +1,10 @@
 #include "platform/svc/TwitterAccountStore.h"
 
+#include "platform/base/Environment.h"
 #include "platform/base/OperationQueue.h"
 #include "platform/base/SharedSlot.h"
+#include "platform/base/ThreadCheck.h"
+#include "platform/svc/Keychain.h"
 
 namespace svc {
 
@@ -13,7 +16,47 @@ base::SharedSlot<TwitterAccountStore>& accountStoreSlot() {
     return slot;
 }
 
+constexpr const char* kTokenKey = "oauth_token";
+constexpr const char* kTokenSecretKey = "oauth_token_secret";
+
+std::string keychainKey(const TwitterAccount& account) {
+    return "com.corvana.accounts.twitter." + account.identifier;
+}
+
 }  // namespace
+
+std::optional<TwitterCredential> TwitterAccountStore::credentialForAccount(
+    const TwitterAccount& account) {
+    BASE_DCHECK_MAIN_THREAD();
+    TwitterCredential credential;
+    credential.consumerKey = base::environmentValue("CORVANA_TWITTER_CONSUMER_KEY", "");
+    credential.consumerSecret = base::environmentValue("CORVANA_TWITTER_CONSUMER_SECRET", "");
+    if (account.identifier.empty()) return std::nullopt;
+    if (const auto item = Keychain::dictionaryForKey(keychainKey(account))) {
+        if (const auto found = item->find(kTokenKey); found != item->end())
+            credential.oauthToken = found->second.stringValue();
+        if (const auto found = item->find(kTokenSecretKey); found != item->end())
+            credential.oauthTokenSecret = found->second.stringValue();
+    }
+    if (credential.consumerKey.empty() || credential.consumerSecret.empty() ||
+        credential.oauthToken.empty() || credential.oauthTokenSecret.empty())
+        return std::nullopt;
+    return credential;
+}
+
+bool TwitterAccountStore::saveToken(const TwitterAccount& account, const std::string& oauthToken,
+                                    const std::string& oauthTokenSecret) {
+    BASE_DCHECK_MAIN_THREAD();
+    base::Dictionary item;
+    item[kTokenKey] = base::Value(oauthToken);
+    item[kTokenSecretKey] = base::Value(oauthTokenSecret);
+    return Keychain::setDictionary(item, keychainKey(account));
+}
+
+void TwitterAccountStore::removeToken(const TwitterAccount& account) {
+    BASE_DCHECK_MAIN_THREAD();
+    (void)Keychain::removeKey(keychainKey(account));
+}
 
 std::shared_ptr<TwitterAccountStore> TwitterAccountStore::shared() {
     return accountStoreSlot().get();

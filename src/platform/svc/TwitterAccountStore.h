@@ -23,6 +23,15 @@ struct TwitterAccount {
     bool operator==(const TwitterAccount&) const = default;
 };
 
+// What signs a request for an account: its token pair and the consumer pair of the device's
+// Twitter service. Secrets: never logged.
+struct TwitterCredential {
+    std::string consumerKey;
+    std::string consumerSecret;
+    std::string oauthToken;
+    std::string oauthTokenSecret;
+};
+
 // The device's account store, for its Twitter accounts. The access answer comes on a queue of
 // the store's choosing, not the caller's.
 class TwitterAccountStore {
@@ -36,6 +45,16 @@ class TwitterAccountStore {
     virtual std::vector<TwitterAccount> twitterAccounts() const = 0;
     // Whether the device has a Twitter account at all (what composing for Twitter needs).
     virtual bool hasTwitterAccount() const = 0;
+
+    // The account's credential: its token pair from the keychain, with the consumer pair of
+    // $CORVANA_TWITTER_CONSUMER_KEY and $CORVANA_TWITTER_CONSUMER_SECRET (none built in). None
+    // when any of the four is missing. Main thread.
+    static std::optional<TwitterCredential> credentialForAccount(const TwitterAccount& account);
+    // Keeps the account's token pair in the keychain (main thread); false when it is only kept in
+    // memory for now (`Keychain::setDictionary`).
+    static bool saveToken(const TwitterAccount& account, const std::string& oauthToken,
+                          const std::string& oauthTokenSecret);
+    static void removeToken(const TwitterAccount& account);
 
     static std::shared_ptr<TwitterAccountStore> shared();
     static void setShared(std::shared_ptr<TwitterAccountStore> store);  // null: a fresh stand-in

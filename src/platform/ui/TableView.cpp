@@ -668,6 +668,7 @@ const PropertyTable& TableView::propertyTable() {
             .enumeration<Style>("style", {{"plain", Style::Plain}, {"grouped", Style::Grouped}},
                                 [](TableView& t, Style s) { t.style_ = s; })
             .color("separatorColor", &TableView::setSeparatorColor)
+            .insets("separatorInset", &TableView::setSeparatorInset)
             .boolean("allowsSelection", &TableView::setAllowsSelection)
             .boolean("allowsMultipleSelection", &TableView::setAllowsMultipleSelection)
             .build();

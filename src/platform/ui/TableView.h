@@ -112,6 +112,10 @@ class TableView : public ScrollView, public CellRegistrations<TableViewCell> {
     void setTableFooterView(std::shared_ptr<View> v);
     std::optional<gfx::Color> separatorColor() const { return separatorColor_; }
     void setSeparatorColor(std::optional<gfx::Color> c) { separatorColor_ = c; }
+    // Where a row's separator line is left out: 15 points at the left by default, as on the
+    // phone platform; only the left and right sides count.
+    gfx::EdgeInsets separatorInset() const { return separatorInset_; }
+    void setSeparatorInset(gfx::EdgeInsets insets) { separatorInset_ = insets; }
 
     // Cells are registered with registerClass / registerNib (CellRegistrations).
     // A cell kept for reuse, or none.
@@ -233,6 +237,7 @@ class TableView : public ScrollView, public CellRegistrations<TableViewCell> {
     std::shared_ptr<View> tableHeader_;
     std::shared_ptr<View> tableFooter_;
     std::optional<gfx::Color> separatorColor_;
+    gfx::EdgeInsets separatorInset_{0, 15, 0, 0};
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
     std::map<int, std::shared_ptr<View>> headers_;
     std::vector<std::shared_ptr<View>> disappearing_;

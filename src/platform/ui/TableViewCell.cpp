@@ -214,8 +214,11 @@ void TableViewCell::drawContent(gfx::Context& ctx) const {
     gfx::Color separator = gfx::Color::whiteLevel(0.8);
     if (table && table->separatorColor()) separator = *table->separatorColor();
     if (separator.isClear()) return;
+    const gfx::EdgeInsets inset = table ? table->separatorInset() : gfx::EdgeInsets{0, 15, 0, 0};
+    const double width = b.width() - inset.left - inset.right;
+    if (width <= 0) return;
     ctx.setFillColor(separator);
-    ctx.fillRect({b.x() + 15, b.maxY() - 0.5, b.width() - 15, 0.5});
+    ctx.fillRect({b.x() + inset.left, b.maxY() - 0.5, width, 0.5});
 }
 
 void TableViewCell::drawAccessory(gfx::Context& ctx) const {

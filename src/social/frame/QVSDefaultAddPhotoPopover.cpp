@@ -54,6 +54,7 @@ void QVSDefaultAddPhotoPopover::viewDidLoad() {
     table->setAutoresizingMask(ui::Autoresizing::FlexibleWidth);
     table->setScrollEnabled(false);
     table->setSeparatorColor(gfx::Color{0.8, 0.8, 0.8, 1});
+    table->setSeparatorInset({});
     table->setBackgroundColor(gfx::Color::clear());
     table->setTableFooterView(std::make_shared<ui::View>());
     table->registerClass(kCellIdentifier, [] { return std::make_shared<AddPhotoCell>(); });

@@ -347,11 +347,6 @@ const std::vector<KnownFault>& knownFaults() {
          "a backdrop's gradient runs on under the window's bottom, where it shows nothing"},
         {"library base tab*", "*", kEvery, "ImageView draws its picture past the window's edge",
          "a backdrop's gradient runs on under the window's bottom, where it shows nothing"},
-        {"player", "*", kPhones, "'backgroundPause'", "the display's height centres its symbol"},
-        {"player paused", "*", kPhones, "'backgroundPause'",
-         "the display's height centres its symbol"},
-        {"tempo picker", "*", kPhones, "'backgroundPause'",
-         "the display's height centres its symbol"},
         // Found by the turns, left for changes of their own.
         {"library value cells turned", "*", kLandscape, "",
          "the library's value cells keep their landscape width after a turn to portrait"},

@@ -614,3 +614,44 @@ TEST_F(WorkoutPlayer, ATurnedTabletKeepsTheTimeAndDotsOnScreenBelowTheVideo) {
     player->leftButtonPressed(nullptr);
     ui::TestDriver::advance(1.0);
 }
+
+// Under the navigation bar the view is shorter than its layout: the pause button and the video
+// follow it, so the button ends at the screen's bottom and the video and the pause symbol sit in
+// the middle of what shows.
+TEST_F(WorkoutPlayer, PauseButtonAndVideoFillTheViewUnderTheBar) {
+    struct Case {
+        const char* name;
+        bool pad;
+        double height;
+    };
+    for (const auto& c : {Case{"phone_568", false, 568}, Case{"phone_480", false, 480},
+                          Case{"tablet", true, 1024}}) {
+        SCOPED_TRACE(c.name);
+        if (c.pad)
+            ui::Device::current().setPad();
+        else
+            ui::Device::current().setPhone(c.height);
+        auto win = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        auto nav = MyNavigationController::create(std::make_shared<ui::ViewController>());
+        win->setRootViewController(nav);
+        win->makeKeyAndVisible();
+        auto result =
+            RealtimeLessonsGroupViewController::playerForDevice({step("1", 30), step("9", 30)});
+        ASSERT_TRUE(result);
+        auto player = *result;
+        nav->pushViewController(player, false);
+        ui::TestDriver::advance(1.0);
+        ASSERT_TRUE(player->lessonInfoViewController());
+        player->lessonInfoViewController()->didClose();
+        ui::TestDriver::advance(2.0);
+        win->layoutIfNeeded();
+
+        const gfx::Rect bounds = player->view()->bounds();
+        EXPECT_LT(bounds.height(), c.height) << "the view lies under the bar";
+        EXPECT_EQ(rectText(player->backgroundPause->frame()), rectText(bounds));
+        EXPECT_EQ(rectText(player->videoRect()), rectText(bounds));
+        EXPECT_EQ(ui::TestDriver().layoutFaults(player->view()), std::vector<std::string>{});
+        player->leftButtonPressed(nullptr);
+        ui::TestDriver::advance(1.0);
+    }
+}

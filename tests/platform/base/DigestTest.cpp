@@ -39,6 +39,38 @@ TEST(Digest, KnownAnswers) {
               "1b977e9f84f1b26b6ed7f68b0498faee2385ea4125bd29adce4a7d9106ba3134");
 }
 
+TEST(Digest, HmacSha1AndBase64KnownAnswers) {
+    struct HmacCase {
+        const char* name;
+        std::string key;
+        std::string input;
+        const char* hex;
+    };
+    const HmacCase hmacs[] = {
+        {"short data", std::string(20, '\x0b'), "Hi There",
+         "b617318655057264e28bc0b6fb378c8ef146be00"},
+        {"short key", "Jefe", "what do ya want for nothing?",
+         "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"},
+        // A key longer than the block is hashed first.
+        {"long key", std::string(80, '\xaa'),
+         "Test Using Larger Than Block-Size Key - Hash Key First",
+         "aa4ae5e15272d00e95705637ce8a3b55ed402112"},
+    };
+    for (const auto& c : hmacs) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(text::hexEncode(hmacSha1(c.key, c.input)), c.hex);
+    }
+    const std::pair<std::string, std::string> texts[] = {
+        {"", ""},        {"f", "Zg=="},          {"fo", "Zm8="},
+        {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {std::string("\xff\xfe", 2), "//4="},
+    };
+    for (const auto& [input, expected] : texts) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(base64Encode({reinterpret_cast<const std::uint8_t*>(input.data()), input.size()}),
+                  expected);
+    }
+}
+
 // The library loads on first use, which may come from several threads at once.
 TEST(Digest, FirstUseFromManyThreads) {
     std::vector<std::string> results(8);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <typeinfo>
 
@@ -13,6 +14,7 @@
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LayoutLoader.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ProgressView.h"
@@ -344,6 +346,51 @@ TEST(ViewsDraw, CellsDrawTheirAccessoryBesideANarrowerContent) {
         if (!c.colour.isClear()) EXPECT_GT(marks, 10);
         if (c.accessory != A::None)
             EXPECT_NE(Renderer::describe(cell).find("accessory="), std::string::npos);
+    }
+}
+
+// A row's separator runs from the table's left separator inset to its right one: 15 points in by
+// default, as on the phone platform; a layout file may set it.
+TEST(ViewsDraw, SeparatorsKeepToTheTablesSeparatorInset) {
+    struct Case {
+        const char* what;
+        std::optional<gfx::EdgeInsets> inset;  // none: the default
+        const char* layout;                    // a table from a layout file instead
+        int first, last;                       // the separator's first and last columns
+    } cases[] = {
+        {"default", std::nullopt, nullptr, 15, 319},
+        {"zero", gfx::EdgeInsets{}, nullptr, 0, 319},
+        {"both sides", gfx::EdgeInsets{0, 10, 0, 20}, nullptr, 10, 299},
+        {"from a layout file", std::nullopt,
+         R"({"class": "TableView", "frame": [0, 0, 320, 44], "separatorInset": [0, 0, 0, 0]})", 0,
+         319},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<TableView> table;
+        if (c.layout) {
+            auto loaded = LayoutLoader::loadFromString(c.layout, "Separators", nullptr);
+            ASSERT_TRUE(loaded);
+            table = std::dynamic_pointer_cast<TableView>(*loaded);
+            ASSERT_TRUE(table);
+        } else {
+            table = std::make_shared<TableView>(gfx::Rect{0, 0, 320, 44});
+        }
+        if (c.inset) table->setSeparatorInset(*c.inset);
+        table->setSeparatorColor(gfx::Color::black());
+        auto cell = std::make_shared<TableViewCell>(TableViewCell::Style::Default);
+        cell->setFrame({0, 0, 320, 44});
+        table->addSubview(cell);
+        auto drawn = Renderer::render(cell, 2);
+        const int y = drawn->pixelHeight() - 1;
+        int first = -1, last = -1;
+        for (int x = 0; x < drawn->pixelWidth(); ++x)
+            if (drawn->pixel(x, y).isClose(gfx::Color::black(), 0.1)) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        EXPECT_EQ(first / 2, c.first);
+        EXPECT_EQ(last / 2, c.last);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PopoverController.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TestDriver.h"
@@ -89,6 +90,16 @@ TEST_F(AddPhotoPopover, EachTapReportsItsRowsTypeAndThePopoverStaysUp) {
     EXPECT_EQ(icon->frame(), (gfx::Rect{{20, (60 - side.height) / 2}, side}));
     EXPECT_EQ(title->frame(), (gfx::Rect{{20 + side.width + 30, 19}, {200, 22}}));
     EXPECT_EQ(title->text(), "Photo albums");
+}
+
+// The rows' separators run from edge to edge.
+TEST_F(AddPhotoPopover, SeparatorsHaveNoInset) {
+    auto cell = popover->tableView()->cellForRowAtIndexPath({0, 0});
+    ASSERT_TRUE(cell);
+    auto drawn = ui::Renderer::render(cell, 1);
+    const int y = drawn->pixelHeight() - 1;
+    for (int x : {0, 5, 14, 160, drawn->pixelWidth() - 1})
+        EXPECT_TRUE(drawn->pixel(x, y).isClose(gfx::Color::whiteLevel(0.8), 0.15)) << x;
 }
 
 // Only the sources with something to give are listed.
