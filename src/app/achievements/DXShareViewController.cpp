@@ -78,9 +78,10 @@ void DXShareServices::showLogin(const std::shared_ptr<ui::ViewController>&,
 }
 
 void DXShareServices::captureImage(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
-                                   Capture completion) {
+                                   gfx::Rect fromRect, Capture completion) {
     // The social library's capture sheet: the camera when there is one, the albums, Cancel.
-    QVSCaptureController::captureImageFromController(from, size, false, std::move(completion));
+    (void)QVSCaptureController::captureImageFromController(from, size, false, fromRect,
+                                                           std::move(completion));
 }
 
 void DXShareServices::uploadPhoto(const base::Data& jpeg, const std::string& comment,
@@ -233,8 +234,11 @@ std::vector<std::string> DXShareViewController::sharedTextOptions() const {
 void DXShareViewController::didAddPhoto() {
     BASE_DCHECK_MAIN_THREAD();
     textView_->resignFirstResponder();
+    // On a tablet the sources point at the add-photo button, as the feed's do.
+    const gfx::Rect button =
+        addPhotoButton_->convertRectToView(addPhotoButton_->bounds(), view().get());
     DXShareServices::shared()->captureImage(
-        base::sharedFrom(this), {kPhotoSide, kPhotoSide},
+        base::sharedFrom(this), {kPhotoSide, kPhotoSide}, button,
         base::bindWeak(weak_from_this(),
                        [](ui::ViewController& self, std::shared_ptr<gfx::Image> image) {
                            auto& screen = static_cast<DXShareViewController&>(self);

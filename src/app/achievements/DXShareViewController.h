@@ -54,10 +54,10 @@ class DXShareServices {
     // perhaps after a cancelled one: callers check isAuthorized).
     virtual void showLogin(const std::shared_ptr<ui::ViewController>& from,
                            std::function<void()> completion);
-    // Offers the photo sources; `completion` runs with the picked image processed to `size`,
-    // never when the user cancels.
+    // Offers the photo sources, on a tablet next to `fromRect` (in `from`'s view); `completion`
+    // runs with the picked image processed to `size`, never when the user cancels.
     virtual void captureImage(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
-                              Capture completion);
+                              gfx::Rect fromRect, Capture completion);
     // Uploads JPEG bytes with the comment to the social feed.
     virtual void uploadPhoto(const base::Data& jpeg, const std::string& comment,
                              UploadCompletion completion);

@@ -64,14 +64,30 @@ void ActivityViewController::loadView() {
     panel_->setClipsToBounds(true);
     root->addSubview(panel_);
     setView(root);
-    layoutSheet();
-    // In a popover (a tablet) the sheet is as high as its panel at the popover's width: the
-    // panel just laid out when that is the screen's width (a phone's).
+    // In a popover (a tablet) the sheet is as high as its panel at the popover's width, and is
+    // laid out at that size from the start: what it shares is built once, at the width shown.
     const double popoverWidth = ui::PopoverController::kDefaultWidth;
     const double inner = popoverWidth - 2 * kSheetMargin;
-    const double height = laidOut_.width == popoverWidth ? laidOutPanelHeight_
-                                                         : panelHeight(inner, itemsPreview(inner));
+    if (ui::Device::current().isPad()) {
+        const double height = panelHeight(inner, previewAt(inner)) + 2 * kSheetMargin;
+        setPreferredContentSize({popoverWidth, height});
+        root->setFrame({0, 0, popoverWidth, height});
+        layoutSheet();
+        return;
+    }
+    layoutSheet();
+    const double height =
+        laidOut_.width == popoverWidth ? laidOutPanelHeight_ : panelHeight(inner, previewAt(inner));
     setPreferredContentSize({popoverWidth, height + 2 * kSheetMargin});
+}
+
+std::shared_ptr<ui::View> ActivityViewController::previewAt(double width) const {
+    if (!previewBuilt_ || previewWidth_ != width) {
+        preview_ = itemsPreview(width);
+        previewWidth_ = width;
+        previewBuilt_ = true;
+    }
+    return preview_;
 }
 
 int ActivityViewController::tilesPerRow(double inner) {
@@ -102,7 +118,7 @@ void ActivityViewController::layoutSheet() {
     const double inner = size.width - 2 * kSheetMargin;
     for (const auto& old : std::vector(panel_->subviews())) old->removeFromSuperview();
     double y = 0;
-    const auto preview = itemsPreview(inner);
+    const auto preview = previewAt(inner);
     if (preview) {
         panel_->addSubview(preview);
         y = preview->frame().maxY();

@@ -56,8 +56,8 @@ class ActivityViewController : public ui::ViewController {
     void cancel();
 
   protected:
-    // What is shared, laid out at a width (none when nothing is): built once for each width the
-    // sheet is measured or laid out at.
+    // What is shared, laid out at a width (none when nothing is): built once, at the width the
+    // sheet is shown at, and again only when that width changes.
     virtual std::shared_ptr<ui::View> itemsPreview(double width) const;
 
   private:
@@ -84,6 +84,11 @@ class ActivityViewController : public ui::ViewController {
     std::shared_ptr<ui::View> panel_;
     gfx::Size laidOut_;
     double laidOutPanelHeight_ = 0;
+    // The preview last built, and its width.
+    std::shared_ptr<ui::View> previewAt(double width) const;
+    mutable std::shared_ptr<ui::View> preview_;
+    mutable double previewWidth_ = 0;
+    mutable bool previewBuilt_ = false;
 };
 
 }  // namespace svc

@@ -178,6 +178,16 @@ gfx::Rect TableView::rectForRowAtIndexPath(const IndexPath& ip) {
     return {0, r.y, bounds().width(), r.height};
 }
 
+double TableView::heightEndingOnWholeRow(double height) {
+    ensureGeometry();
+    const double top = contentInset().top;
+    for (const Row& r : rows_) {
+        const double minY = top + r.y;
+        if (minY < height && minY + r.height > height) return minY > 0 ? minY : height;
+    }
+    return height;
+}
+
 gfx::Rect TableView::rectForHeaderInSection(int section) {
     ensureGeometry();
     if (section < 0 || section >= int(sections_.size())) return gfx::Rect::null();

@@ -136,6 +136,10 @@ class TableView : public ScrollView, public CellRegistrations<TableViewCell> {
     std::optional<IndexPath> indexPathForRowAtPoint(gfx::Point p);
     gfx::Rect rectForRowAtIndexPath(const IndexPath& ip);
     gfx::Rect rectForHeaderInSection(int section);
+    // The height, at most `height`, at which the table scrolled to its top ends on a whole row:
+    // `height` where no row runs past it, else the top of the row it would cut (a first row
+    // taller than `height` keeps it).
+    double heightEndingOnWholeRow(double height);
     void scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosition position,
                                 bool animated);
 

@@ -18,6 +18,9 @@ namespace {
 constexpr unsigned kPortraitOrientations =
     ui::InterfaceOrientation::Portrait | ui::InterfaceOrientation::PortraitUpsideDown;
 
+// Room kept between the field being typed in and the keyboard.
+constexpr double kKeyboardMargin = 8;
+
 // Half of the whole part of a difference, truncated toward zero.
 double centredOffset(double outer, double inner) {
     return std::trunc(std::trunc(outer - inner) / 2);
@@ -314,6 +317,16 @@ void QVSContainerController::moveForKeyboard(const base::Notification& notificat
     if (show) {
         if (landscape) {
             frame.origin.y = keyboardToBottom_ ? landscapeTop - height : 0;
+            // Where the field being typed in is known, the panel moves only as far as it needs
+            // to show that field above the keyboard, never further than to rest on it.
+            auto responder = ui::Keyboard::firstResponder();
+            if (keyboardToBottom_ && responder && responder->isDescendantOfView(panel.get())) {
+                double fieldBottom =
+                    responder->convertRectToView(responder->bounds(), panel.get()).maxY();
+                double needed = containerHeight - height - kKeyboardMargin - fieldBottom;
+                frame.origin.y =
+                    std::max(landscapeTop - height, std::min(panel->frame().origin.y, needed));
+            }
         } else if (keyboardToBottom_) {
             frame.origin.y -= height;
         }

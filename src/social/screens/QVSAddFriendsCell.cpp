@@ -14,6 +14,7 @@
 #include "social/core/QVSLocalizer.h"
 #include "social/core/QVSSocialImage.h"
 #include "social/frame/QVSStyleRenderer.h"
+#include "social/screens/QVSUserActionCell.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ QVSAddFriendsCell::QVSAddFriendsCell(const std::string& reuseIdentifier)
     followButton_->setTitle(localizer->localizedStringWithKey("_loc:ButtonUnfollow"),
                             ui::ControlState::Selected);
     followButton_->setOutletName("followButton");
+    followButtonWidth_ = followButton_->frame().size.width;
     bottomSeparator_ = std::make_shared<ui::View>();
     bottomSeparator_->setBackgroundColor(gfx::Color::whiteLevel(kSeparatorWhite));
     for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{
@@ -162,7 +164,7 @@ void QVSAddFriendsCell::layoutSubviews() {
     nameLabel_->setFrame({{x, nameTop(withLocation)}, nameLabel_->frame().size});
     locationLabel_->setFrame({{x, std::ceil(gBaseline + 9 - locationLabel_->font().ascender())},
                               {size.width - x, locationLabel_->frame().size.height}});
-    double buttonWidth = followButton_->frame().size.width;
+    double buttonWidth = QVSUserActionCell::followButtonWidth(*followButton_, followButtonWidth_);
     followButton_->setFrame(
         {{contentView()->bounds().size.width - buttonWidth - 8, 0}, {buttonWidth, size.height}});
     double pixel = 1 / ui::Device::current().scale();

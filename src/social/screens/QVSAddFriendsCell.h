@@ -67,6 +67,7 @@ class QVSAddFriendsCell : public ui::TableViewCell {
     std::shared_ptr<ui::Label> nameLabel_;
     std::shared_ptr<ui::Label> locationLabel_;
     std::shared_ptr<ui::Button> followButton_;
+    double followButtonWidth_ = 0;  // the stylesheet's, before the titles widen it
     std::shared_ptr<ui::View> bottomSeparator_;
     QVSSocialImage::Ticket avatarLoad_;  // the picture being loaded
 };

@@ -327,7 +327,11 @@ void QVSRegisterViewController::qvsRegisterlayout() {
 gfx::Rect QVSRegisterViewController::qvsRegisterFrameForTable() {
     auto size = containerView_->frame().size;
     double S = saveButton_->frame().size.height;
-    if (!registerOnPad()) return {{0, 0}, {size.width, size.height - S}};
+    if (!registerOnPad()) {
+        // A form taller than its room ends on a whole row above the save button; the rest
+        // scrolls into view.
+        return {{0, 0}, {size.width, tableView_->heightEndingOnWholeRow(size.height - S)}};
+    }
     if (hasAvatar(editMode_)) {
         if (addAvatarButton_) {
             auto f = addAvatarButton_->frame();

@@ -236,17 +236,18 @@ void QVSSharePhotoViewController::keyboardWillShow(const base::Notification& not
     const double duration = sharePhotoKeyboardDuration(note);
     if (sharePhotoOnPad()) {
         if (!isLandscape()) return;
-        // The toggles' row stays under the comment: it moves with the view.
-        const double m = commentView_->frame().minY();
-        keyboardShift_ = m + 94;
-        ui::View::animate(duration, [this, m] {
-            gfx::Rect frame = view()->frame();
-            frame.origin.y += m + 94;
-            view()->setFrame(frame);
-            gfx::Rect share = shareButton_->frame();
-            share.origin.y -= m + 94;
-            shareButton_->setFrame(share);
-        });
+        // The sheet has moved as far as the comment needs; the photo, the comment and the toggles
+        // stay where they are in it and the share button rises above the keyboard, never over
+        // the toggles' row.
+        const base::Value* end = note.userInfo.find(ui::Keyboard::kFrameEndUserInfoKey);
+        if (!end) return;
+        const gfx::Rect keyboard =
+            view()->convertRectFromView(ui::Keyboard::rectFromUserInfo(*end), nullptr);
+        gfx::Rect share = shareButton_->frame();
+        share.origin.y =
+            std::max(underSocial_->frame().maxY(),
+                     std::min(view()->bounds().height(), keyboard.minY()) - share.height());
+        ui::View::animate(duration, [this, share] { shareButton_->setFrame(share); });
         return;
     }
     const base::Value* begin = note.userInfo.find(ui::Keyboard::kFrameBeginUserInfoKey);
@@ -267,17 +268,10 @@ void QVSSharePhotoViewController::keyboardWillHide(const base::Notification& not
         animateIf(duration, [this] { layoutPhone(); });
         return;
     }
-    const double shift = std::exchange(keyboardShift_, 0);
-    ui::View::animate(duration, [this, shift] {
-        gfx::Rect frame = view()->frame();
-        frame.origin.y -= shift;
-        view()->setFrame(frame);
+    ui::View::animate(duration, [this] {
         gfx::Rect share = shareButton_->frame();
         share.origin.y = view()->bounds().height() - share.height();
         shareButton_->setFrame(share);
-        gfx::Rect row = underSocial_->frame();
-        row.origin.y = commentView_->frame().maxY();
-        underSocial_->setFrame(row);
     });
 }
 

@@ -112,7 +112,6 @@ class QVSSharePhotoViewController : public QVSViewController, public ui::TextVie
     bool isTwitterSharing_ = false;
     bool isFBSharing_ = false;
     // The view's shift made for the keyboard, undone when it hides.
-    double keyboardShift_ = 0;
 
     base::Subscription keyboardShowObserver_;
     base::Subscription keyboardHideObserver_;

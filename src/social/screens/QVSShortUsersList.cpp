@@ -121,9 +121,10 @@ void QVSShortUsersList::injectActionUrl(const std::string& path, const std::stri
 }
 
 double QVSShortUsersList::optimalHeight() const {
-    const auto& text = label_->attributedText();
-    if (!text) return 0;
-    return ui::AttributedLabel::sizeThatFitsAttributedString(*text, {label_->frame().width(), 0}, 0)
+    if (!label_->attributedText()) return 0;
+    // Measured as drawn: the names take the link font, which may wrap a line more.
+    return ui::AttributedLabel::sizeThatFitsAttributedString(label_->shownText(),
+                                                             {label_->frame().width(), 0}, 0)
         .height;
 }
 

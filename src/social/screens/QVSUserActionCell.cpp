@@ -1,7 +1,11 @@
 #include "social/screens/QVSUserActionCell.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/base/RunLoop.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
@@ -16,6 +20,8 @@
 namespace {
 
 constexpr double kUserActionSeparatorWhite = 229.0 / 255.0;
+// Room each side of the follow button's title.
+constexpr double kFollowTitleMargin = 6;
 
 }  // namespace
 
@@ -35,6 +41,7 @@ QVSUserActionCell::QVSUserActionCell(const std::string& reuseIdentifier)
     followButton_->setTitle(localizer->localizedStringWithKey(kUnfollowKey),
                             ui::ControlState::Selected);
     followButton_->setOutletName("followButton");
+    followButtonWidth_ = followButton_->frame().size.width;
     bottomSeparator_ = std::make_shared<ui::View>();
     bottomSeparator_->setBackgroundColor(gfx::Color::whiteLevel(kUserActionSeparatorWhite));
     for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{
@@ -142,6 +149,17 @@ void QVSUserActionCell::showAvatar(const std::string& path) {
         }));
 }
 
+double QVSUserActionCell::followButtonWidth(const ui::Button& button, double styledWidth) {
+    // A longer translation takes room from the name rather than shrinking.
+    double width = styledWidth;
+    for (auto state : {ui::ControlState::Normal, ui::ControlState::Selected}) {
+        const std::string title = button.titleForState(state).value_or("");
+        const double ink = gfx::measure(title, button.titleLabel()->font()).width;
+        width = std::max(width, std::ceil(ink) + 2 * kFollowTitleMargin);
+    }
+    return width;
+}
+
 void QVSUserActionCell::layoutSubviews() {
     ui::TableViewCell::layoutSubviews();
     gfx::Size content = contentView()->bounds().size;
@@ -154,7 +172,7 @@ void QVSUserActionCell::layoutSubviews() {
         nameLabel_->setFrame({{x0, avatarView_->frame().y() + 4}, {content.width - x0 - 2, 20}});
     } else {
         durationLabel_->setHidden(false);
-        double buttonWidth = followButton_->frame().size.width;
+        double buttonWidth = followButtonWidth(*followButton_, followButtonWidth_);
         followButton_->setFrame(
             {{content.width - buttonWidth - 8, 0}, {buttonWidth, bounds().size.height}});
         double width = followButton_->frame().x() - x0 - 2;

@@ -55,6 +55,9 @@ class QVSUserActionCell : public ui::TableViewCell {
     const std::shared_ptr<ui::Label>& nameLabel() const { return nameLabel_; }
     const std::shared_ptr<ui::Label>& durationLabel() const { return durationLabel_; }
     const std::shared_ptr<ui::Button>& followButton() const { return followButton_; }
+    // A follow button's width: the stylesheet's, or wider where either title needs it at its
+    // font, with a margin each side.
+    static double followButtonWidth(const ui::Button& button, double styledWidth);
     const std::shared_ptr<ui::View>& bottomSeparator() const { return bottomSeparator_; }
 
     void layoutSubviews() override;
@@ -79,6 +82,7 @@ class QVSUserActionCell : public ui::TableViewCell {
     std::shared_ptr<ui::Label> nameLabel_;
     std::shared_ptr<ui::Label> durationLabel_;
     std::shared_ptr<ui::Button> followButton_;
+    double followButtonWidth_ = 0;  // the stylesheet's, before the titles widen it
     std::shared_ptr<ui::View> bottomSeparator_;
     QVSSocialImage::Ticket avatarLoad_;  // the picture being loaded
 };

@@ -59,8 +59,9 @@ class RecordingShareServices : public DXShareServices {
         logins.push_back(std::move(completion));
     }
     void captureImage(const std::shared_ptr<ui::ViewController>&, gfx::Size size,
-                      Capture completion) override {
+                      gfx::Rect fromRect, Capture completion) override {
         captureSize = size;
+        captureRect = fromRect;
         captures.push_back(std::move(completion));
     }
     void uploadPhoto(const base::Data& jpeg, const std::string& comment,
@@ -76,6 +77,7 @@ class RecordingShareServices : public DXShareServices {
 
     bool authorized = true;
     gfx::Size captureSize;
+    gfx::Rect captureRect;
     std::vector<std::function<void()>> logins;
     std::vector<Capture> captures;
     std::vector<Upload> uploads;
@@ -514,6 +516,49 @@ TEST_F(ShareScreen, PhotoFromTheSocialCaptureSheet) {
         EXPECT_EQ(screen->addPhotoLabel()->superview() == nullptr, c.pick != nullptr);
         EXPECT_EQ(screen->presentedViewController(), nullptr) << "the picker has gone";
         screen->didClose();
+        settle();
+    }
+}
+
+// On a tablet, turned or not, the photo sources open next to the add-photo button, as the feed's
+// do, not as a sheet over the popup's Share button.
+TEST_F(ShareScreen, TabletPhotoSourcesOpenFromTheAddPhotoButton) {
+    DXShareServices::setShared(nullptr);
+    QVSocialCustomization::customization();
+    testsupport::addLibraryPicture("beach.png", 800, 600);
+    for (const gfx::Size screenSize : {gfx::Size{768, 1024}, gfx::Size{1024, 768}}) {
+        SCOPED_TRACE(screenSize.width);
+        ui::Device::current().setPad();
+        ui::Device::current().setScreenSize(screenSize);
+        window = std::make_shared<ui::Window>();
+        window->setRootViewController(host);
+        window->makeKeyAndVisible();
+        settle();
+        auto screen = DXShareViewController_iPad::create(DXShareViewController::kIPadNibName);
+        screen->setDelegate(host);
+        ui::PopupPresenter::presentPopupViewController(host, screen, ui::PopupAnimation::Fade);
+        settle();
+        ASSERT_FALSE(screen->loadError());
+        ui::TestDriver driver;
+        ASSERT_TRUE(driver.tap(driver.findByAccessibilityLabel("add photo")));
+        settle();
+        auto sheets = driver.findAll(
+            [](const ui::View& v) { return dynamic_cast<const ui::ActionSheet*>(&v) != nullptr; });
+        ASSERT_EQ(sheets.size(), 1u);
+        auto& sheet = static_cast<ui::ActionSheet&>(*sheets[0]);
+        auto inWindow = [&](const ui::View& v) {
+            return v.convertRectToView(v.bounds(), window.get());
+        };
+        ASSERT_TRUE(sheet.presentationRect());
+        EXPECT_EQ(*sheet.presentationRect(), inWindow(*screen->addPhotoButton()));
+        const gfx::Rect share = inWindow(*screen->shareButton());
+        for (const auto& choice : sheet.buttonViews()) {
+            EXPECT_FALSE(inWindow(*choice).intersects(share)) << choice->currentTitle();
+            EXPECT_LT(inWindow(*choice).width(), screenSize.width / 2) << choice->currentTitle();
+        }
+        EXPECT_TRUE(sheet.handleTap({1, screenSize.height - 1})) << "outside: cancels";
+        settle();
+        ui::PopupPresenter::dismissPopupViewController(host, ui::PopupAnimation::Fade);
         settle();
     }
 }

@@ -301,6 +301,33 @@ TEST_F(TabletCatalogue, ZoneWithoutLessonsClearsTheDetail) {
     EXPECT_FALSE(screen->exerciseView());
 }
 
+// The chosen list's panel ends its list on a whole row above the start button, upright and
+// turned, and after turning back; the rows that do not fit scroll into view.
+TEST_F(TabletCatalogue, TheChosenListPanelEndsOnAWholeRowAboveStart) {
+    auto screen = openTablet();
+    for (int i = 0; i < 7; ++i) screen->onAddLessonAtIndex(std::size_t(i % 3));
+    screen->didViewLessons();
+    settle(BaseExercisesViewController_iPad::kFadeSeconds);
+    auto panel = screen->viewAddedView();
+    ASSERT_TRUE(panel);
+    auto start = ui::TestDriver(panel->view()).findByOutlet("btnStart");
+    ASSERT_TRUE(start);
+    for (int turn = 0; turn < 4; ++turn) {
+        SCOPED_TRACE(turn % 2 ? "landscape" : "portrait");
+        if (turn > 0) window->rotate();
+        settle();
+        window->layoutIfNeeded();
+        auto table = panel->tableView();
+        const gfx::Rect frame = table->frame();
+        EXPECT_LE(frame.maxY(), start->frame().minY());
+        EXPECT_GT(frame.maxY(), start->frame().minY() - 80) << "no more than a row's gap";
+        for (int row = 0; row < table->numberOfRowsInSection(0); ++row) {
+            const gfx::Rect r = table->rectForRowAtIndexPath(ui::IndexPath::forRow(row, 0));
+            EXPECT_FALSE(r.minY() < frame.height() && r.maxY() > frame.height()) << row;
+        }
+    }
+}
+
 TEST_F(TabletCatalogue, OpeningTheChosenListTwiceLeavesOnePanel) {
     auto screen = openTablet();
     screen->onAddLessonAtIndex(0);

@@ -297,9 +297,9 @@ TEST(ActivitySheet, InAPopoverItIsAsHighAsItsPanel) {
     device.setPhone();
 }
 
-// Loading the sheet builds what it shares once for each width it needs: the screen's, and the
-// popover's where that differs (a tablet); the popover's height is the same either way.
-TEST(ActivitySheet, BuildsItsPreviewOnceForEachWidth) {
+// What the sheet shares is built once, at the width it is shown at: full screen on a phone, in
+// a popover on a tablet (upright or turned); the popover's height is the same everywhere.
+TEST(ActivitySheet, BuildsItsPreviewOnceAtTheWidthShown) {
     struct CountingSheet : svc::ActivityViewController {
         using ActivityViewController::ActivityViewController;
         std::shared_ptr<ui::View> itemsPreview(double width) const override {
@@ -311,25 +311,46 @@ TEST(ActivitySheet, BuildsItsPreviewOnceForEachWidth) {
     struct Case {
         const char* name;
         bool pad;
-        std::vector<double> widths;
+        gfx::Size screen;
     };
     const Case cases[] = {
-        {"phone", false, {304}},
-        {"tablet", true, {752, 304}},
+        {"phone", false, {320, 568}},
+        {"tablet", true, {768, 1024}},
+        {"turned tablet", true, {1024, 768}},
     };
     std::vector<double> heights;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto& device = ui::Device::current();
         c.pad ? device.setPad() : device.setPhone();
+        device.setScreenSize(c.screen);
+        auto window = std::make_shared<ui::Window>();
+        auto host = std::make_shared<ui::ViewController>();
+        window->setRootViewController(host);
+        window->makeKeyAndVisible();
         auto sheet = std::make_shared<CountingSheet>(
             base::Array{"Work out with me", "https://web.example/og"});
         sheet->setValueForKey("Corvana", "subject");
-        sheet->view();
-        EXPECT_EQ(sheet->widths, c.widths);
+        std::shared_ptr<ui::PopoverController> popover;
+        if (c.pad) {
+            popover = std::make_shared<ui::PopoverController>(sheet);
+            popover->presentPopoverFromRect({300, 100, 100, 40}, host->view(), false);
+        } else {
+            host->presentViewController(sheet, false);
+        }
+        base::RunLoop::main().advance(1);
+        window->layoutIfNeeded();
+        EXPECT_EQ(sheet->widths, std::vector<double>{304});
         heights.push_back(sheet->preferredContentSize().height);
+        if (popover)
+            popover->dismissPopoverAnimated(false);
+        else
+            host->dismissViewControllerAnimated(false);
+        base::RunLoop::main().advance(1);
     }
     EXPECT_EQ(heights[0], heights[1]);
+    EXPECT_EQ(heights[1], heights[2]);
+    ui::Application::shared().reset();
     ui::Device::current().setPhone();
 }
 

@@ -169,3 +169,33 @@ TEST(TableCells, FromALayoutFileTemplate) {
     EXPECT_TRUE(driver.shows("Workout 2"));
     EXPECT_EQ(table->cellForRowAtIndexPath({0, 1})->reuseIdentifier(), "Workout");
 }
+
+// A list above a control ends on a whole row: the height is cut back to the top of the row it
+// would cut, from its top and with a header or an inset above the rows.
+TEST_F(Table, HeightEndingOnWholeRow) {
+    struct Case {
+        const char* name;
+        int rows;
+        double header;
+        double insetTop;
+        double height;
+        double expected;
+    };
+    const Case cases[] = {
+        {"a row ends there", 1000, 0, 0, 440, 440},
+        {"cuts the eleventh row", 1000, 0, 0, 460, 440},
+        {"below a header", 1000, 135.5, 0, 380, 355.5},
+        {"below an inset", 1000, 0, 20, 100, 64},
+        {"all rows fit", 3, 0, 0, 460, 460},
+        {"a first row taller than the height", 1000, 0, 0, 30, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rows->rows.resize(std::size_t(c.rows));
+        table->setTableHeaderView(
+            c.header > 0 ? std::make_shared<View>(gfx::Rect{0, 0, 320, c.header}) : nullptr);
+        table->setContentInset({c.insetTop, 0, 0, 0});
+        table->reloadData();
+        EXPECT_EQ(table->heightEndingOnWholeRow(c.height), c.expected);
+    }
+}

@@ -642,6 +642,31 @@ TEST_F(AccountForm, APickedPictureBecomesACircleOfTheButtonsSize) {
 // On each phone the registration form, pushed on the sign-in's stack while that is still coming
 // up (a quick tap on Register), fills the screen: the table above, the save button along the
 // bottom, whole and tappable.
+// On a phone a form taller than its room ends on a whole row above the save button, so the first
+// picture cuts no row through its text; the rest scrolls into view.
+TEST_F(AccountForm, OnAPhoneTheFormEndsOnAWholeRowAboveSave) {
+    for (int mode : {Form::kModeRegister, Form::kModeEditProfile}) {
+        for (double height : {568.0, 480.0}) {
+            SCOPED_TRACE(std::to_string(mode) + " " + std::to_string(int(height)));
+            ui::Device::current().setPhone(height);
+            open(mode);
+            auto table = form->tableView();
+            const gfx::Rect frame = table->frame();
+            const auto save = form->saveButton()->convertRectToView(form->saveButton()->bounds(),
+                                                                    table->superview().get());
+            EXPECT_LE(frame.maxY(), save.minY());
+            for (int section = 0; section < table->numberOfSections(); ++section) {
+                for (int row = 0; row < table->numberOfRowsInSection(section); ++row) {
+                    const gfx::Rect r = table->rectForRowAtIndexPath({section, row});
+                    EXPECT_GT(frame.maxY(), save.minY() - r.height()) << "a row's gap at most";
+                    EXPECT_FALSE(r.minY() < frame.height() && r.maxY() > frame.height())
+                        << section << " " << row;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(AccountForm, OnAPhoneTheSaveButtonLiesAlongTheBottom) {
     for (double height : {568.0, 480.0}) {
         SCOPED_TRACE(height);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "platform/base/Clock.h"
@@ -10,6 +11,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/net/HttpClient.h"
 #include "platform/store/Context.h"
 #include "platform/ui/Button.h"
@@ -24,6 +26,7 @@
 #include "social/core/QVSCoreData.h"
 #include "social/core/QVSFollowing.h"
 #include "social/core/QVSLike.h"
+#include "social/core/QVSLocalizer.h"
 #include "social/core/QVSSession.h"
 #include "social/frame/QVSLoaderView.h"
 #include "social/frame/QVSNavigationController.h"
@@ -316,6 +319,55 @@ TEST_F(PeopleScreens, TheRowsFollowButtonShowsOnlyAKnownStateOfAnotherPerson) {
         EXPECT_EQ(!cell->followButton()->isHidden(), c.shown);
         if (c.shown) {
             EXPECT_TRUE(cell->followButton()->isSelected());
+        }
+    }
+}
+
+// Both titles show at the button's own font in every language, with room at their sides, in
+// the followers' rows and in find friends.
+TEST_F(PeopleScreens, TheRowsFollowButtonFitsItsTitlesUnshrunk) {
+    ASSERT_TRUE(signIn("ann@halvio.test"));
+    QVSUser known = storedUser(7001, "Known Person With A Longer Name");
+    known.setIsFollow(true);
+    struct Row {
+        const char* name;
+        std::function<std::shared_ptr<ui::TableViewCell>()> make;
+        std::function<std::shared_ptr<ui::Button>(ui::TableViewCell&)> button;
+    };
+    const Row rows[] = {
+        {"follow row",
+         [&] {
+             auto cell = std::make_shared<QVSUserActionCell>("row");
+             cell->setUserAction(storedFollow(known, storedUser(7100, "Owner")));
+             return cell;
+         },
+         [](ui::TableViewCell& c) { return static_cast<QVSUserActionCell&>(c).followButton(); }},
+        {"friend row",
+         [&] {
+             auto cell = std::make_shared<QVSAddFriendsCell>("friend");
+             cell->setUser(known);
+             return cell;
+         },
+         [](ui::TableViewCell& c) { return static_cast<QVSAddFriendsCell&>(c).followButton(); }},
+    };
+    for (const char* language : {"en", "de", "es", "fr", "it", "ru"}) {
+        QVSLocalizer::localizer()->reloadBundleWithLanguage(language);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(language) + " " + row.name);
+            auto cell = row.make();
+            cell->setFrame({0, 0, 320, 54});
+            auto button = row.button(*cell);
+            for (bool selected : {false, true}) {
+                button->setSelected(selected);
+                cell->setNeedsLayout();
+                cell->layoutIfNeeded();
+                const gfx::Font styled = button->titleLabel()->font();
+                EXPECT_EQ(button->titleFont().pointSize(), styled.pointSize())
+                    << button->currentTitle();
+                const double ink = gfx::measure(button->currentTitle(), styled).width;
+                EXPECT_GE(button->bounds().width() - ink, 2 * 2) << button->currentTitle();
+                EXPECT_LE(button->frame().maxX(), cell->contentView()->bounds().width());
+            }
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -158,6 +159,20 @@ TEST_F(PhotoCell, MoreCommentsAndLikersThanSentShowCountLinesThatOpenTheLists) {
     EXPECT_TRUE(comments->handleTap(comments->linkFrame("Hana Sato")->center()));
     EXPECT_EQ(delegate->heard,
               (std::vector<std::string>{"likers 102", "comments 102", "user Hana Sato"}));
+}
+
+// The comment names are drawn in the link font: the block is as tall as the lines drawn, so
+// the last one ("View all 7 comments") is never left out.
+TEST_F(PhotoCell, TheCommentBlockShowsEveryLineItHas) {
+    ASSERT_TRUE(signIn());
+    QVSPhoto photo = fetch(102);
+    for (double width : {320.0, 250.0}) {
+        SCOPED_TRACE(width);
+        auto label = cellFor(photo, 3, width)->shortCommentsList()->label();
+        const gfx::TextLayout whole(label->shownText(), label->bounds().width(), 0);
+        EXPECT_EQ(label->lineRects().size(), whole.lineRects().size());
+        EXPECT_LE(label->lineRects().back().maxY(), label->bounds().height());
+    }
 }
 
 TEST_F(PhotoCell, ALikeTapSendsOnceAndTheRefetchShowsTheServersState) {

@@ -20,6 +20,7 @@
 #include "qv/QVFacebook.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSUser.h"
+#include "social/frame/QVSContainerController.h"
 #include "social/frame/QVSNavigationController.h"
 #include "social/frame/QVSocialCustomization.h"
 #include "social/screens/QVSSharePhotoViewController.h"
@@ -254,19 +255,62 @@ TEST_F(SharePhoto, TabletLayoutsFollowTheOrientation) {
     share->view()->setFrame({0, 0, 1024, 768});
     share->layoutLandscape();
 
-    // The keyboard's shift of the view is undone when it hides.
+    // The keyboard lifts the share button above itself, under the toggles' row at the highest;
+    // the rest stays, and all is as it was when it hides.
     const double shareY = share->shareButton()->frame().minY();
-    base::NotificationCenter::defaultCenter().post(ui::Keyboard::kWillShowNotification);
-    EXPECT_EQ(share->view()->frame().minY(), 50 + 94);
-    EXPECT_EQ(share->shareButton()->frame().minY(), shareY - 144);
-    EXPECT_EQ(share->underSocial()->frame().minY(), share->commentView()->frame().maxY())
-        << "the toggles' row moves with the comment, never over it";
-    EXPECT_FALSE(share->underSocial()->frame().intersects(share->shareButton()->frame()));
-    base::NotificationCenter::defaultCenter().post(ui::Keyboard::kWillHideNotification);
+    const gfx::Rect comment = share->commentView()->frame();
+    for (const double keyboardTop : {500.0, 100.0}) {
+        SCOPED_TRACE(keyboardTop);
+        base::NotificationCenter::defaultCenter().post(
+            ui::Keyboard::kWillShowNotification, nullptr,
+            base::Value::dictionary({{ui::Keyboard::kFrameEndUserInfoKey,
+                                      base::Value::array({0, keyboardTop, 1024, 264})}}));
+        EXPECT_EQ(share->view()->frame().minY(), 0);
+        EXPECT_EQ(share->commentView()->frame(), comment);
+        EXPECT_EQ(share->shareButton()->frame().minY(),
+                  std::max(keyboardTop - 50, share->underSocial()->frame().maxY()));
+        base::NotificationCenter::defaultCenter().post(ui::Keyboard::kWillHideNotification);
+        settle();
+        EXPECT_EQ(share->shareButton()->frame().minY(), shareY);
+        EXPECT_EQ(share->underSocial()->frame().minY(), 200);
+    }
+}
+
+// On the turned tablet the sheet moves only as far as the comment needs to show above the
+// keyboard: nothing of the screen is cut by the sheet or lies outside the window, and the share
+// button stays above the keyboard.
+TEST_F(SharePhoto, TurnedTabletKeyboardMovesTheSheetOnlyAsFarAsNeeded) {
+    ui::Device::current().setPad();
+    ui::Device::current().setScreenSize({1024, 768});
+    auto container = QVSContainerController::create(std::make_shared<QVSViewController>());
+    window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+    window->setRootViewController(container);
+    window->makeKeyAndVisible();
     settle();
-    EXPECT_EQ(share->view()->frame().minY(), 0);
-    EXPECT_EQ(share->shareButton()->frame().minY(), shareY);
-    EXPECT_EQ(share->underSocial()->frame().minY(), 200);
+    share = std::make_shared<QVSSharePhotoViewController>(
+        gfx::Image::filled(gfx::Color::from8Bit(200, 80, 40), {612, 612}));
+    container->presentModalControllerAsChild(QVSNavigationController::create(share), false);
+    settle();
+    driver = ui::TestDriver(window);
+    auto panel = container->childController()->view();
+    const gfx::Rect resting = panel->frame();
+    ASSERT_TRUE(driver.type(share->commentView(), "Sunny"));
+    settle();
+    const gfx::Rect keyboard = ui::Keyboard::frame();
+    ASSERT_FALSE(keyboard.isNull());
+    auto in = [](const std::shared_ptr<ui::View>& v, const ui::View* to) {
+        return v->convertRectToView(v->bounds(), to);
+    };
+    EXPECT_TRUE(window->bounds().contains(in(panel, window.get())));
+    for (const auto& v : std::vector<std::shared_ptr<ui::View>>{
+             share->photoView(), share->commentView(), share->underSocial(), share->shareButton()})
+        EXPECT_TRUE(panel->bounds().contains(in(v, panel.get()))) << v->outletName();
+    EXPECT_LE(in(share->commentView(), window.get()).maxY(), keyboard.minY());
+    EXPECT_LE(in(share->shareButton(), window.get()).maxY(), keyboard.minY());
+    ui::Keyboard::resign(share->commentView().get());
+    settle();
+    EXPECT_EQ(panel->frame(), resting);
+    EXPECT_EQ(share->shareButton()->frame().maxY(), share->view()->bounds().height());
 }
 
 TEST_F(SharePhoto, TheCommentIsTheTypedTextTrimmedAndCut) {

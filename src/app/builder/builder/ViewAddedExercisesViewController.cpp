@@ -339,6 +339,16 @@ void ViewAddedExercisesViewController_iPad::viewDidLoad() {
     }
 }
 
+void ViewAddedExercisesViewController_iPad::viewWillLayoutSubviews() {
+    ViewAddedExercisesViewController::viewWillLayoutSubviews();
+    auto table = tableView();
+    if (!table || !btnStart_) return;
+    // Measured from the start button each time, so turns never wear the list down.
+    gfx::Rect frame = table->frame();
+    frame.size.height = table->heightEndingOnWholeRow(btnStart_->frame().minY() - frame.minY());
+    table->setFrame(frame);
+}
+
 gfx::Font ViewAddedExercisesViewController_iPad::fontForLessonCount() const {
     return builderFont(UIFontMyFont::HelveticaNeueBold(20), 20);
 }

@@ -146,6 +146,8 @@ class ViewAddedExercisesViewController_iPad : public ViewAddedExercisesViewContr
 
     void bindOutlets(ui::OutletBinder& binder) override;
     void viewDidLoad() override;
+    // The list ends on a whole row above the start button, upright and turned.
+    void viewWillLayoutSubviews() override;
     gfx::Font fontForLessonCount() const override;
     std::string cellNibName() const override { return "ViewAddedCell_iPad"; }
     std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override {
