@@ -390,7 +390,7 @@ std::vector<std::string> LayoutCheck::faults(const std::shared_ptr<View>& screen
 }
 
 void LayoutCheck::popoverFaults(const std::shared_ptr<View>& screen,
-                               std::vector<std::string>& faults) const {
+                                std::vector<std::string>& faults) const {
     const auto& r = root_;
     const auto placement = PopoverController::placementOf(*screen);
     if (!placement) return;
@@ -414,7 +414,7 @@ void LayoutCheck::popoverFaults(const std::shared_ptr<View>& screen,
 }
 
 void LayoutCheck::gridFaults(const std::vector<std::shared_ptr<View>>& views,
-                            std::vector<std::string>& faults) const {
+                             std::vector<std::string>& faults) const {
     for (const auto& v : views) {
         auto grid = std::dynamic_pointer_cast<CollectionView>(v);
         if (!grid) continue;
@@ -443,7 +443,7 @@ void LayoutCheck::gridFaults(const std::vector<std::shared_ptr<View>>& views,
 }
 
 void LayoutCheck::barItemFaults(const std::vector<std::shared_ptr<View>>& views,
-                               std::vector<std::string>& faults) const {
+                                std::vector<std::string>& faults) const {
     const auto& r = root_;
     for (const auto& v : views) {
         auto bar = std::dynamic_pointer_cast<NavigationBar>(v);
@@ -504,7 +504,7 @@ void LayoutCheck::barItemFaults(const std::vector<std::shared_ptr<View>>& views,
 }
 
 void LayoutCheck::sheetOverBarFaults(const std::shared_ptr<View>& screen,
-                                    std::vector<std::string>& faults) const {
+                                     std::vector<std::string>& faults) const {
     const auto& r = root_;
     std::vector<std::shared_ptr<View>> drawn;
     collectVisible(r, drawn);
@@ -539,7 +539,7 @@ void LayoutCheck::sheetOverBarFaults(const std::shared_ptr<View>& screen,
 }
 
 void LayoutCheck::drawingFaults(const std::vector<std::shared_ptr<View>>& views,
-                               std::vector<std::string>& faults) const {
+                                std::vector<std::string>& faults) const {
     const auto& r = root_;
     struct Text {
         std::size_t index;
@@ -596,7 +596,7 @@ void LayoutCheck::drawingFaults(const std::vector<std::shared_ptr<View>>& views,
 }
 
 void LayoutCheck::hiddenControlFaults(const std::vector<std::shared_ptr<View>>& views,
-                                     std::vector<std::string>& faults) const {
+                                      std::vector<std::string>& faults) const {
     const auto& r = root_;
     for (std::size_t i = 0; i < views.size(); ++i) {
         auto control = std::dynamic_pointer_cast<Control>(views[i]);
@@ -617,7 +617,7 @@ void LayoutCheck::hiddenControlFaults(const std::vector<std::shared_ptr<View>>& 
 }
 
 void LayoutCheck::lastRowFaults(const std::vector<std::shared_ptr<View>>& views,
-                               std::vector<std::string>& faults) const {
+                                std::vector<std::string>& faults) const {
     const auto& r = root_;
     for (std::size_t i = 0; i < views.size(); ++i) {
         auto table = std::dynamic_pointer_cast<TableView>(views[i]);
@@ -637,8 +637,9 @@ void LayoutCheck::lastRowFaults(const std::vector<std::shared_ptr<View>>& views,
     }
 }
 
-void LayoutCheck::cutLastRowFaults(TableView& table, const std::vector<std::shared_ptr<View>>& views,
-                                  std::vector<std::string>& faults) const {
+void LayoutCheck::cutLastRowFaults(TableView& table,
+                                   const std::vector<std::shared_ptr<View>>& views,
+                                   std::vector<std::string>& faults) const {
     const auto& r = root_;
     const gfx::Rect list = table.convertRectToView(table.bounds(), r.get());
     // Where the list shows its end: its lower edge, or a control that starts a little above it
