@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <utility>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "platform/base/Files.h"
@@ -47,7 +47,8 @@ void QVSImageCache::noteUsed(const std::string& path) {
         if (!used_.insert(path).second) return;
     }
     // Its time is what the trim orders by; a file gone meanwhile is nothing to mark.
-    queue_->addOperation([path] { (void)::utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW); });
+    queue_->addOperation(
+        [path] { (void)::utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW); });
 }
 
 void QVSImageCache::noteWritten(std::uint64_t bytes) {
