@@ -96,6 +96,8 @@ std::uint64_t QVSImageCache::trimFolder(const std::string& folder, std::uint64_t
     std::vector<Entry> entries;
     std::uint64_t total = 0;
     std::error_code ec;
+    // A link in the folder's place leads out of the home: nothing there is the cache's to remove.
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec))) return 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         // Only the cache's own files: a link, a folder or a temporary is left as it is.
         const auto status = entry.symlink_status(ec);

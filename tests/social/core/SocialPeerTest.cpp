@@ -344,6 +344,21 @@ TEST_F(SocialPeerWorld, ThePictureCacheKeepsToItsBoundLeastRecentlyUsedFirst) {
     EXPECT_TRUE(std::filesystem::is_symlink(folder + "/" + std::string(64, 'b')));
 }
 
+// A link in the picture folder's place leads out of the home: a trim through it removes nothing.
+TEST(PictureCacheTrim, RemovesNothingThroughALinkInTheFoldersPlace) {
+    const std::string outside = base::files::join(base::files::home(), "../outside-pictures");
+    ASSERT_TRUE(base::files::createDirectories(outside).ok());
+    const std::string picture = base::files::join(outside, std::string(64, 'a'));
+    ASSERT_TRUE(base::writeFileAtomically(picture, std::string(4096, 'x')).ok());
+    const std::string link = base::files::join(base::files::cachesPath(), "images-link");
+    ASSERT_TRUE(base::files::createDirectories(base::files::cachesPath()).ok());
+    std::filesystem::create_symlink(outside, link);
+    EXPECT_EQ(QVSImageCache::trimFolder(link, 0), 0u);
+    EXPECT_TRUE(base::files::exists(picture));
+    std::error_code ec;
+    std::filesystem::remove_all(outside, ec);
+}
+
 TEST_F(SocialPeerWorld, AFailedImageWriteIsReported) {
     std::string folder = base::files::join(base::files::cachesPath(), "QVSocial");
     ASSERT_TRUE(base::files::createDirectories(base::files::cachesPath()).ok());
