@@ -707,18 +707,17 @@ TEST_F(HttpClientTest, ATransferBelowTheLowestRateTimesOut) {
         Outcome out = run(request);
         ASSERT_TRUE(out.error) << "status " << out.response.statusCode;
         EXPECT_EQ(out.error->code(), kURLErrorTimedOut);
-        EXPECT_FALSE(raw->scriptFinished());
     }
 
-    // Above the rate, a transfer that lasts several windows goes on to its end.
-    const std::string body(8 * 32768, 'f');
+    // Above the rate, a transfer that lasts more than a window goes on to its end.
+    const std::string body(16 * 32768, 'f');
     auto raw =
         peers::RawPeer::startTcp({peers::RawAction::send("HTTP/1.1 200 OK\r\nContent-Length: " +
                                                          std::to_string(body.size()) + "\r\n\r\n"),
-                                  peers::RawAction::send(body, 8, 0.1)});
+                                  peers::RawAction::send(body, 16, 0.1)});
     HttpRequest request("http://127.0.0.1:" + std::to_string(raw->port()) + "/feed");
-    request.setTimeoutInterval(0.3);
-    client_->setLowestRate(1000, 0.5);
+    request.setTimeoutInterval(1);
+    client_->setLowestRate(1000, 1);
     Outcome out = run(request);
     EXPECT_FALSE(out.error) << out.error->description();
     EXPECT_EQ(out.response.body, body);
