@@ -6,13 +6,13 @@
 #include <openssl/evp.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Digest.h"
