@@ -188,14 +188,15 @@ std::shared_ptr<Bitmap> decode(const base::Data& data) {
     return bitmap;
 }
 
-// The picture of width × height pixels decoded at a size decodedSize gave: a JPEG at its codec's
-// scale (another decoder reads what that one does not, when the picture is whole and within the
-// budget), another format whole. None when it does not decode to that size.
+// The picture of width × height pixels decoded at a size decodedSize gave. A JPEG smaller than
+// its own size, or one asked of the codec first, comes from the codec; a whole picture otherwise
+// (and when the codec cannot read it) from the general decoder, within the budget. None when it
+// does not decode to that size.
 std::shared_ptr<Bitmap> decodeAt(const base::Data& data, int width, int height, int decodedWidth,
-                                 int decodedHeight) {
+                                 int decodedHeight, bool codecFirst = false) {
     std::shared_ptr<Bitmap> bitmap;
     const bool whole = decodedWidth == width && decodedHeight == height;
-    if (detail::isJpeg(data.data(), data.size()))
+    if (detail::isJpeg(data.data(), data.size()) && (codecFirst || !whole))
         bitmap = detail::decodeJpegAtSize(data.data(), data.size(), decodedWidth, decodedHeight);
     if (!bitmap && whole && static_cast<long long>(width) * height <= kMaxDecodedPixels)
         bitmap = decode(data);
@@ -369,7 +370,7 @@ std::shared_ptr<Image> Image::fromFileToFill(const std::string& path, Size pixel
     const int targetHeight = int(std::ceil(std::clamp(pixels.height, 1.0, double(kMaxSide))));
     auto size = decodedSize(data, file->width, file->height, targetWidth, targetHeight);
     std::shared_ptr<Bitmap> bitmap =
-        size ? decodeAt(data, file->width, file->height, size->first, size->second) : nullptr;
+        size ? decodeAt(data, file->width, file->height, size->first, size->second, true) : nullptr;
     // A JPEG the codec does not read at a reduced scale may still be read whole.
     if (!bitmap && size && (size->first != file->width || size->second != file->height))
         bitmap = decodeAt(data, file->width, file->height, file->decodedWidth, file->decodedHeight);

@@ -97,7 +97,7 @@ void ImagePickerController::loadView() {
     root->addSubview(list);
     activity_ =
         std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::WhiteLarge);
-    activity_->setColor(gfx::Color::gray());
+    activity_->setColor(gfx::Color::darkGray());
     activity_->setOutletName("activityIndicator");
     activity_->setFrame({width / 2 - 18.5, bounds.size.height / 2 - 18.5, 37, 37});
     activity_->setAutoresizingMask(
