@@ -1,0 +1,675 @@
+#include "platform/ui/LayoutCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+
+#include "platform/gfx/TextLayout.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/PopoverController.h"
+#include "platform/ui/PopupPresenter.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+
+namespace ui {
+
+namespace {
+
+// How a fault names a view: its outlet, accessibility label, text, else its class.
+std::string faultName(const View& v) {
+    std::string name = v.className();
+    if (!v.outletName().empty()) return name + " '" + v.outletName() + "'";
+    if (!v.accessibilityLabel().empty()) return name + " '" + v.accessibilityLabel() + "'";
+    auto texts = v.visibleTexts();
+    if (!texts.empty()) return name + " '" + texts.front() + "'";
+    return name;
+}
+
+std::string faultRect(const gfx::Rect& r) {
+    auto n = [](double v) { return std::to_string(int(std::lround(v))); };
+    return n(r.x()) + "," + n(r.y()) + " " + n(r.width()) + "x" + n(r.height());
+}
+
+// Inside with a point of slack for rounding.
+bool liesWithin(const gfx::Rect& inner, const gfx::Rect& outer) {
+    return inner.minX() >= outer.minX() - 1 && inner.minY() >= outer.minY() - 1 &&
+           inner.maxX() <= outer.maxX() + 1 && inner.maxY() <= outer.maxY() + 1;
+}
+
+// Whether the view shows whole in every scroll view it lies in (else it counts as scrolled away).
+// A scroll view's content inset is the band its owner covers (a bar over the list's end): what
+// lies there is scrolled clear of it, as a person would scroll it.
+bool showsWholeInScrollViews(const View& v) {
+    for (auto sv = v.superview(); sv; sv = sv->superview()) {
+        auto scroll = dynamic_cast<const ScrollView*>(sv.get());
+        if (!scroll) continue;
+        const gfx::Rect shown = scroll->bounds().inset(scroll->contentInset());
+        if (!liesWithin(v.convertRectToView(v.bounds(), sv.get()), shown)) return false;
+    }
+    return true;
+}
+
+void collectVisible(const std::shared_ptr<View>& view, std::vector<std::shared_ptr<View>>& out) {
+    for (const auto& sub : view->subviews()) {
+        if (sub->isHidden() || sub->alpha() <= 0) continue;
+        out.push_back(sub);
+        collectVisible(sub, out);
+    }
+}
+
+// What a view draws of its own, in its bounds' coordinates: the text of a label or a button
+// where its letters lie, and the picture of an image view or a button.
+struct Drawing {
+    gfx::Rect rect;
+    bool isText = false;
+};
+
+gfx::Rect placeLine(const gfx::Rect& area, double width, gfx::TextAlignment alignment) {
+    double x = area.x();
+    if (alignment == gfx::TextAlignment::Center) x = area.midX() - width / 2;
+    if (alignment == gfx::TextAlignment::Right) x = area.maxX() - width;
+    return {x, area.y(), width, area.height()};
+}
+
+std::vector<Drawing> drawingsOf(const View& v) {
+    std::vector<Drawing> out;
+    if (auto label = dynamic_cast<const Label*>(&v); label && !label->text().empty()) {
+        for (const gfx::Rect& line : label->lineRects()) out.push_back({line, true});
+    } else if (auto button = dynamic_cast<const Button*>(&v)) {
+        if (const std::string title = button->currentTitle(); !title.empty()) {
+            const gfx::Rect area = button->titleRect();
+            const gfx::Size need = gfx::measure(title, button->titleFont());
+            out.push_back({placeLine(area, need.width, gfx::TextAlignment::Center), true});
+        }
+        if (button->currentImage()) out.push_back({button->imageRect(), false});
+    } else if (auto image = dynamic_cast<const ImageView*>(&v); image && image->image()) {
+        out.push_back({image->imageRect(), false});
+    } else if (auto textView = dynamic_cast<const TextView*>(&v);
+               textView && !textView->text().empty()) {
+        // Lines below the bounds are scrolled away, not cut.
+        const gfx::EdgeInsets inset = textView->textContainerInset();
+        const gfx::Rect b = textView->bounds();
+        const double width = std::max(0.0, b.width() - inset.left - inset.right);
+        const gfx::Size text = gfx::boundingSize(textView->text(), textView->font(), width);
+        const gfx::Rect area{b.x() + inset.left, b.y() + inset.top, width,
+                             std::min(text.height, std::max(0.0, b.height() - inset.top))};
+        out.push_back(
+            {placeLine(area, std::min(text.width, width), textView->textAlignment()), true});
+    }
+    return out;
+}
+
+// Where a person sees the view's drawing in the root: cut by the view itself when it clips.
+gfx::Rect drawnInRoot(const View& v, gfx::Rect rect, const View* root) {
+    if (v.clipsToBounds()) rect = rect.intersection(v.bounds());
+    return rect.isNull() ? rect : v.convertRectToView(rect, root);
+}
+
+// The innermost view above `v` (a scroll view's cut counts as scrolled away) that clips the
+// rectangle, given in the root.
+std::shared_ptr<View> clipperOf(const View& v, const gfx::Rect& inRoot, const View* root) {
+    for (auto above = v.superview(); above && above.get() != root; above = above->superview()) {
+        if (!above->clipsToBounds() || dynamic_cast<const ScrollView*>(above.get())) continue;
+        if (!liesWithin(inRoot, above->convertRectToView(above->bounds(), root))) return above;
+    }
+    return nullptr;
+}
+
+// A dimming hides nothing: what lies under it shows through, darker.
+constexpr double kOpaque = 0.95;
+
+// A picture that hides what lies under it: a background or an image, mostly opaque; with
+// `opacity`, a background at least that opaque as drawn.
+bool hidesAt(const View& v, gfx::Point inRoot, const View* root, double opacity = 0) {
+    double alpha = 1;
+    for (const View* a = &v; a && a != root; a = a->superview().get()) alpha *= a->alpha();
+    if (alpha < 0.5) return false;
+    const gfx::Point local = v.convertPointFromView(inRoot, root);
+    if (auto bg = v.backgroundColor();
+        bg && bg->a() >= 0.5 && bg->a() * alpha >= opacity && v.bounds().contains(local))
+        return true;
+    auto image = dynamic_cast<const ImageView*>(&v);
+    return image && image->image() && image->imageRect().contains(local) &&
+           (!v.clipsToBounds() || v.bounds().contains(local));
+}
+
+// The last row of a table where it lies in the root with the table scrolled to its end.
+gfx::Rect lastRowAtTheEnd(TableView& table, const View* root) {
+    for (int section = table.numberOfSections() - 1; section >= 0; --section) {
+        const int rows = table.numberOfRowsInSection(section);
+        if (rows == 0) continue;
+        gfx::Rect row = table.rectForRowAtIndexPath(IndexPath::forRow(rows - 1, section));
+        if (row.isNull()) return row;
+        const double shift = table.maximumContentOffset().y - table.contentOffset().y;
+        row = row.offsetBy(0, -shift);
+        return table.convertRectToView(row, root);
+    }
+    return gfx::Rect::null();
+}
+
+// The row of a table at a point of the root, where it lies in the root now.
+gfx::Rect rowAt(TableView& table, gfx::Point inRoot, const View* root) {
+    const auto ip = table.indexPathForRowAtPoint(table.convertPointFromView(inRoot, root));
+    if (!ip) return gfx::Rect::null();
+    const gfx::Rect row = table.rectForRowAtIndexPath(*ip);
+    return row.isNull() ? row : table.convertRectToView(row, root);
+}
+
+// Whether the list's scroll indicator shows above a line of the root.
+bool showsItsIndicatorAbove(const TableView& table, double line, const View* root) {
+    const gfx::Rect bar = table.verticalScrollIndicatorFrame();
+    return !bar.isNull() && table.convertRectToView(bar, root).minY() < line - 1;
+}
+
+bool overlaps(const gfx::Rect& a, const gfx::Rect& b) {
+    const gfx::Rect both = a.intersection(b);
+    return !both.isNull() && both.width() > 1 && both.height() > 1;
+}
+
+std::string points(double v) {
+    return std::to_string(int(std::lround(v)));
+}
+
+std::string pointList(const std::vector<double>& at) {
+    std::string out;
+    for (double v : at) out += (out.empty() ? "" : ", ") + points(v);
+    return out;
+}
+
+// The screen shown as a popup: the host's dimming behind it.
+std::shared_ptr<View> popupDimming(const View& screen) {
+    auto popup = screen.viewController();
+    auto host = popup ? PopupPresenter::hostViewController(popup) : nullptr;
+    auto dimming = host ? PopupPresenter::overlayView(host) : nullptr;
+    return dimming && dimming->window() ? dimming : nullptr;
+}
+
+// The grid's lines of one section: where each line lies along the scrolling and where its items
+// start across it (a vertical grid's rows by their middle, each item's left edge).
+std::map<long, std::vector<double>> gridLines(CollectionView& grid, int section) {
+    const bool vertical = grid.collectionViewLayout().scrollDirection ==
+                          CollectionViewFlowLayout::ScrollDirection::Vertical;
+    std::map<long, std::vector<double>> lines;
+    for (int item = 0; item < grid.numberOfItemsInSection(section); ++item) {
+        const gfx::Rect f = grid.frameForItemAtIndexPath(IndexPath::forItem(item, section));
+        if (f.isNull()) continue;
+        lines[std::lround(vertical ? f.midY() : f.midX())].push_back(vertical ? f.minX()
+                                                                              : f.minY());
+    }
+    return lines;
+}
+
+// The size of the font a view draws its text in; none for a view without text or with symbols.
+std::optional<double> textPointSize(const View& v) {
+    auto sized = [](const gfx::Font& font) {
+        return font.isIconFont() ? std::nullopt : std::optional<double>(font.pointSize());
+    };
+    if (auto label = dynamic_cast<const Label*>(&v); label && !label->text().empty())
+        return sized(label->effectiveFont());
+    if (auto button = dynamic_cast<const Button*>(&v); button && !button->currentTitle().empty())
+        return sized(button->titleFont());
+    if (auto text = dynamic_cast<const TextView*>(&v); text && !text->text().empty())
+        return sized(text->font());
+    if (auto field = dynamic_cast<const TextField*>(&v); field && !field->text().empty())
+        return sized(field->font());
+    return std::nullopt;
+}
+
+// What a bar item draws (its texts, a background or a border, and unless `texts` alone its
+// pictures), in the bar.
+gfx::Rect drawnInBar(const std::shared_ptr<View>& item, const View& bar, bool texts = false) {
+    std::vector<std::shared_ptr<View>> parts{item};
+    collectVisible(item, parts);
+    gfx::Rect drawn = gfx::Rect::null();
+    auto add = [&](const View& v, const gfx::Rect& r) {
+        if (r.isNull() || r.width() < 1 || r.height() < 1) return;
+        const gfx::Rect inBar = v.convertRectToView(r, &bar);
+        drawn = drawn.isNull() ? inBar : drawn.unionWith(inBar);
+    };
+    for (const auto& v : parts) {
+        auto button = std::dynamic_pointer_cast<Button>(v);
+        if (auto bg = v->backgroundColor(); (bg && bg->a() > 0) || v->borderWidth() > 0 ||
+                                            (button && button->currentBackgroundImage()))
+            add(*v, v->bounds());
+        // Symbols of an icon font carry wide bearings: their ink lies well inside.
+        const auto size = textPointSize(*v);
+        for (const Drawing& d : drawingsOf(*v))
+            if (!texts || (d.isText && size)) add(*v, d.rect);
+    }
+    return drawn;
+}
+
+// The items a bar shows (its title too, when `withTitle`), with what each draws in the bar
+// (`texts`: as `drawnInBar`).
+std::vector<std::pair<std::shared_ptr<View>, gfx::Rect>> barItems(const NavigationBar& bar,
+                                                                  bool withTitle,
+                                                                  bool texts = false) {
+    std::vector<std::pair<std::shared_ptr<View>, gfx::Rect>> out;
+    for (const auto& item : bar.subviews()) {
+        if (item->isHidden() || item->alpha() <= 0) continue;
+        if (!withTitle && item == bar.titleLabel()) continue;
+        const gfx::Rect drawn = drawnInBar(item, bar, texts);
+        if (!drawn.isNull()) out.emplace_back(item, drawn);
+    }
+    return out;
+}
+
+// A backdrop (a picture as large as the view holding it) leaves a band of it bare: "24 points
+// at the top"; empty when it covers it.
+std::string bareBand(const View& v) {
+    auto image = dynamic_cast<const ImageView*>(&v);
+    auto holder = v.superview();
+    if (!image || !image->image() || !holder) return {};
+    if (auto bg = v.backgroundColor(); bg && bg->a() > 0) return {};
+    const gfx::Rect b = v.bounds();
+    if (!liesWithin(holder->bounds(), v.frame()) || !liesWithin(v.frame(), holder->bounds()))
+        return {};
+    const gfx::Rect drawn = image->imageRect();
+    const std::pair<double, const char*> bands[] = {{drawn.minY() - b.minY(), "the top"},
+                                                    {b.maxY() - drawn.maxY(), "the bottom"},
+                                                    {drawn.minX() - b.minX(), "the left"},
+                                                    {b.maxX() - drawn.maxX(), "the right"}};
+    for (const auto& [size, side] : bands)
+        if (size > LayoutCheck::kEdgeRoom) return points(size) + " points at " + side;
+    return {};
+}
+
+// Whether a person sees where the button ends: a background, a picture behind its title or a
+// border.
+bool showsItsEdges(const Button& button) {
+    const auto bg = button.backgroundColor();
+    return (bg && bg->a() > 0) || button.currentBackgroundImage() || button.borderWidth() > 0;
+}
+
+}  // namespace
+
+bool LayoutCheck::cutsText(const Label& label) {
+    if (label.text().empty()) return false;
+    const Label::DrawnText drawn = label.drawnText();
+    const gfx::Size shown = drawn.layout.size();
+    const gfx::Rect b = label.bounds();
+    return drawn.layout.isTruncated() || shown.height > b.height() + 1 ||
+           shown.width > b.width() + 1;
+}
+
+std::vector<std::string> LayoutCheck::faults(const std::shared_ptr<View>& screen) const {
+    std::vector<std::string> faults;
+    const auto& r = root_;
+    if (!screen || !r || !screen->isDescendantOfView(r.get())) return {"the screen is not shown"};
+    r->layoutIfNeeded();
+    const gfx::Rect area = screen->convertRectToView(screen->bounds(), r.get());
+    const auto dimming = popupDimming(*screen);
+    if (!liesWithin(area, r->bounds()))
+        faults.push_back((dimming ? "popup " : "screen ") + faultName(*screen) + " at " +
+                         faultRect(area) + " outside the window");
+    if (dimming) {
+        const gfx::Rect dimmed = dimming->convertRectToView(dimming->bounds(), r.get());
+        if (!liesWithin(r->bounds(), dimmed))
+            faults.push_back("popup " + faultName(*screen) + " dims " + faultRect(dimmed) +
+                             " of the window's " + faultRect(r->bounds()));
+    }
+    std::vector<std::shared_ptr<View>> views;
+    collectVisible(screen, views);
+    for (const auto& v : views) {
+        if (!showsWholeInScrollViews(*v)) continue;
+        const gfx::Rect frame = v->convertRectToView(v->bounds(), r.get());
+        auto control = std::dynamic_pointer_cast<Control>(v);
+        if (control && control->isEnabled() && control->isUserInteractionEnabled()) {
+            const std::string name = faultName(*v);
+            if (frame.width() < 1 || frame.height() < 1) {
+                faults.push_back("control " + name + " is " + faultRect(frame));
+                continue;
+            }
+            if (!liesWithin(frame, area))
+                faults.push_back("control " + name + " at " + faultRect(frame) +
+                                 " outside the screen");
+            if (auto cover = TestDriver(root_).coverOf(v))
+                faults.push_back("control " + name + " covered by " + faultName(*cover));
+        }
+        if (auto button = std::dynamic_pointer_cast<Button>(v);
+            button && !button->currentTitle().empty() &&
+            !liesWithin(button->titleRect(), button->bounds()))
+            faults.push_back("button " + faultName(*v) + " overflows with its title in " +
+                             faultRect(frame));
+        if (auto label = std::dynamic_pointer_cast<Label>(v); label && cutsText(*label))
+            faults.push_back("label " + faultName(*v) + " cuts its text in " + faultRect(frame));
+        if (auto band = bareBand(*v); !band.empty())
+            faults.push_back("backdrop " + faultName(*v) + " leaves " + band + " of " +
+                             faultRect(frame) + " bare");
+        if (auto size = textPointSize(*v); size && *size < kSmallestText - 0.01)
+            faults.push_back("text of " + faultName(*v) + " in " + points(*size) +
+                             " points, under " + points(kSmallestText));
+        if (auto button = std::dynamic_pointer_cast<Button>(v); button && showsItsEdges(*button)) {
+            for (const Drawing& d : drawingsOf(*button)) {
+                if (!d.isText) continue;
+                const gfx::Rect b = button->bounds();
+                const double room = std::min(d.rect.minX() - b.minX(), b.maxX() - d.rect.maxX());
+                if (room < kEdgeRoom)
+                    faults.push_back("button " + faultName(*v) + " has its title " +
+                                     points(std::max(0.0, room)) + " points from its edge in " +
+                                     faultRect(frame));
+            }
+        }
+        // Below its top inset, a text view shows its first line whole.
+        if (auto text = std::dynamic_pointer_cast<TextView>(v)) {
+            const double line = text->textContainerInset().top + text->font().lineHeight();
+            if (text->bounds().height() + 0.5 < line)
+                faults.push_back("text view " + faultName(*v) + " is " +
+                                 points(text->bounds().height()) +
+                                 " high, under one line of its font (" + points(line) + ")");
+            // A box that shows its edges keeps what is typed off its sides.
+            const gfx::EdgeInsets inset = text->textContainerInset();
+            const auto bg = text->backgroundColor();
+            if (((bg && bg->a() > 0) || text->borderWidth() > 0) &&
+                std::min(inset.left, inset.right) < kEdgeRoom)
+                faults.push_back("text view " + faultName(*v) + " lets its text run to " +
+                                 points(std::min(inset.left, inset.right)) +
+                                 " points from its edge in " + faultRect(frame));
+        }
+    }
+    std::vector<std::shared_ptr<View>> all{screen};
+    all.insert(all.end(), views.begin(), views.end());
+    drawingFaults(views, faults);
+    hiddenControlFaults(views, faults);
+    lastRowFaults(views, faults);
+    popoverFaults(screen, faults);
+    gridFaults(all, faults);
+    barItemFaults(all, faults);
+    sheetOverBarFaults(screen, faults);
+    return faults;
+}
+
+void LayoutCheck::popoverFaults(const std::shared_ptr<View>& screen,
+                                std::vector<std::string>& faults) const {
+    const auto& r = root_;
+    const auto placement = PopoverController::placementOf(*screen);
+    if (!placement) return;
+    const auto& panel = screen->subviews().front();
+    const std::string name =
+        "popover " + faultName(panel->subviews().empty() ? *panel : *panel->subviews().front());
+    const std::string at = name + " at " + faultRect(placement->panel);
+    if (!liesWithin(placement->panel, r->bounds())) faults.push_back(at + " outside the window");
+    if (placement->anchorView && overlaps(placement->panel, placement->anchor))
+        faults.push_back(at + " over what it was shown from in " +
+                         faultName(*placement->anchorView) + " at " + faultRect(placement->anchor));
+    const gfx::Rect window = r->bounds();
+    const gfx::Rect& panelRect = placement->panel;
+    if (panelRect.width() + 2 * kEdgeRoom < window.width() && liesWithin(panelRect, window) &&
+        (panelRect.minX() < window.minX() + kEdgeRoom ||
+         panelRect.maxX() > window.maxX() - kEdgeRoom))
+        faults.push_back(at + " flush with the window's side");
+    if (placement->wanted && !liesWithin(placement->panel, *placement->wanted))
+        faults.push_back(at + " away from where it is shown from now, " +
+                         faultRect(*placement->wanted));
+}
+
+void LayoutCheck::gridFaults(const std::vector<std::shared_ptr<View>>& views,
+                             std::vector<std::string>& faults) const {
+    for (const auto& v : views) {
+        auto grid = std::dynamic_pointer_cast<CollectionView>(v);
+        if (!grid) continue;
+        const bool vertical = grid->collectionViewLayout().scrollDirection ==
+                              CollectionViewFlowLayout::ScrollDirection::Vertical;
+        for (int section = 0; section < grid->numberOfSections(); ++section) {
+            const auto lines = gridLines(*grid, section);
+            // The columns are those of the fullest line, the first of them.
+            const std::vector<double>* columns = nullptr;
+            for (const auto& [along, starts] : lines)
+                if (!columns || starts.size() > columns->size()) columns = &starts;
+            if (!columns || columns->size() < 2) continue;
+            for (const auto& [along, starts] : lines) {
+                const bool inLine = std::all_of(starts.begin(), starts.end(), [&](double x) {
+                    return std::any_of(columns->begin(), columns->end(),
+                                       [x](double column) { return std::abs(x - column) <= 1; });
+                });
+                if (inLine) continue;
+                faults.push_back("grid " + faultName(*grid) + " has its line at " +
+                                 (vertical ? "y " : "x ") + points(double(along)) + " off its " +
+                                 (vertical ? "columns: x " : "rows: y ") + pointList(starts) +
+                                 " against " + pointList(*columns));
+            }
+        }
+    }
+}
+
+void LayoutCheck::barItemFaults(const std::vector<std::shared_ptr<View>>& views,
+                                std::vector<std::string>& faults) const {
+    const auto& r = root_;
+    for (const auto& v : views) {
+        auto bar = std::dynamic_pointer_cast<NavigationBar>(v);
+        if (!bar) continue;
+        // A bar at the top of the window leaves the status bar its band.
+        const gfx::Rect inRoot = bar->convertRectToView(bar->bounds(), r.get());
+        const double band = Application::shared().statusBarHeight();
+        if (inRoot.minY() < band - 0.5)
+            faults.push_back("bar " + faultName(*bar) + " at " + faultRect(inRoot) +
+                             " over the status bar's band of " + points(band));
+        const gfx::Rect edges = bar->bounds();
+        for (const auto& [item, drawn] : barItems(*bar, false)) {
+            // Under two points from the edge: touching it.
+            const char* side = drawn.minX() < edges.minX() + kEdgeRoom   ? "left"
+                               : drawn.maxX() > edges.maxX() - kEdgeRoom ? "right"
+                                                                         : nullptr;
+            if (!side) continue;
+            faults.push_back("bar item " + faultName(*item) + " flush with the bar's " + side +
+                             " edge at " + faultRect(bar->convertRectToView(drawn, r.get())));
+        }
+        // The controls of its items level with the bar's middle.
+        for (const auto& [item, drawn] : barItems(*bar, false)) {
+            std::vector<std::shared_ptr<View>> parts{item};
+            collectVisible(item, parts);
+            for (const auto& part : parts) {
+                auto control = std::dynamic_pointer_cast<Control>(part);
+                if (!control || !control->isEnabled()) continue;
+                const gfx::Rect frame = part->convertRectToView(part->bounds(), bar.get());
+                const double off = frame.midY() - edges.midY();
+                if (std::abs(off) <= kEdgeRoom + 1) continue;
+                faults.push_back("bar item " + faultName(*part) + " " + points(std::abs(off)) +
+                                 (off < 0 ? " points above" : " points below") +
+                                 " the bar's middle at " +
+                                 faultRect(bar->convertRectToView(frame, r.get())));
+            }
+        }
+        // Texts (and what shows a button's edges) apart.
+        const auto items = barItems(*bar, true, true);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            for (std::size_t j = i + 1; j < items.size(); ++j) {
+                const gfx::Rect& a = items[i].second;
+                const gfx::Rect& b = items[j].second;
+                const bool level = std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY()) > 1;
+                const double gap = std::max(a.minX(), b.minX()) - std::min(a.maxX(), b.maxX());
+                if (!level || gap >= kEdgeRoom) continue;
+                faults.push_back(
+                    "bar items " + faultName(*items[i].first) + " and " +
+                    faultName(*items[j].first) + " touch at x " +
+                    points(bar->convertRectToView(
+                                  a.intersection(b).isNull()
+                                      ? gfx::Rect{std::min(a.maxX(), b.maxX()), a.y(), 0, 0}
+                                      : a.intersection(b),
+                                  r.get())
+                               .x()));
+            }
+        }
+    }
+}
+
+void LayoutCheck::sheetOverBarFaults(const std::shared_ptr<View>& screen,
+                                     std::vector<std::string>& faults) const {
+    const auto& r = root_;
+    std::vector<std::shared_ptr<View>> drawn;
+    collectVisible(r, drawn);
+    const auto screenAt = std::find(drawn.begin(), drawn.end(), screen) - drawn.begin();
+    for (long k = 0; k < screenAt; ++k) {
+        auto bar = std::dynamic_pointer_cast<NavigationBar>(drawn[std::size_t(k)]);
+        if (!bar) continue;
+        for (const auto& [item, inBar] : barItems(*bar, false)) {
+            const gfx::Rect itemRect = bar->convertRectToView(inBar, r.get());
+            // What is drawn after the bar: a sheet's buttons and what lies between.
+            for (std::size_t m = std::size_t(k) + 1; m < drawn.size(); ++m) {
+                auto button = std::dynamic_pointer_cast<Button>(drawn[m]);
+                if (!button || !button->isEnabled() || button->isDescendantOfView(bar.get()) ||
+                    (drawingsOf(*button).empty() && !button->currentBackgroundImage()))
+                    continue;
+                const gfx::Rect buttonRect = button->convertRectToView(button->bounds(), r.get());
+                if (!overlaps(buttonRect, itemRect)) continue;
+                // A dimming lets the item show; an opaque sheet between hides it.
+                const gfx::Point centre = buttonRect.intersection(itemRect).center();
+                const bool hidden =
+                    std::any_of(drawn.begin() + k + 1, drawn.begin() + long(m), [&](const auto& v) {
+                        return !v->isDescendantOfView(bar.get()) &&
+                               hidesAt(*v, centre, r.get(), kOpaque);
+                    });
+                if (hidden) continue;
+                faults.push_back("button " + faultName(*button) + " lies over bar item " +
+                                 faultName(*item) + " of the screen under it at " +
+                                 faultRect(itemRect));
+            }
+        }
+    }
+}
+
+void LayoutCheck::drawingFaults(const std::vector<std::shared_ptr<View>>& views,
+                                std::vector<std::string>& faults) const {
+    const auto& r = root_;
+    struct Text {
+        std::size_t index;
+        gfx::Rect shown;
+    };
+    std::vector<Text> texts;
+    for (std::size_t index = 0; index < views.size(); ++index) {
+        const auto& v = views[index];
+        if (!showsWholeInScrollViews(*v)) continue;
+        for (const Drawing& d : drawingsOf(*v)) {
+            if (d.rect.isNull() || d.rect.width() < 1 || d.rect.height() < 1) continue;
+            const std::string what = d.isText ? "text" : "picture";
+            const std::string name = faultName(*v);
+            // A button's title past it is the button's own fault, above.
+            if (!d.isText && !v->clipsToBounds() && !liesWithin(d.rect, v->bounds()))
+                faults.push_back("view " + name + " draws its " + what + " past its frame in " +
+                                 faultRect(v->convertRectToView(v->bounds(), r.get())));
+            const gfx::Rect shown = drawnInRoot(*v, d.rect, r.get());
+            if (shown.isNull()) continue;
+            if (auto clipper = clipperOf(*v, shown, r.get())) {
+                faults.push_back("view " + name + " has its " + what + " cut by " +
+                                 faultName(*clipper) + " at " + faultRect(shown));
+                continue;
+            }
+            if (!liesWithin(shown, r->bounds())) {
+                faults.push_back("view " + name + " draws its " + what +
+                                 " past the window's edge at " + faultRect(shown));
+                continue;
+            }
+            if (d.isText) texts.push_back({index, shown});
+        }
+    }
+    // Drawn between the two, a picture over where they meet hides the one below (a bar over a
+    // list's row).
+    auto hiddenBetween = [&](const Text& below, const Text& above) {
+        const gfx::Point centre = below.shown.intersection(above.shown).center();
+        for (std::size_t k = below.index + 1; k < above.index; ++k) {
+            if (!views[k]->isDescendantOfView(views[below.index].get()) &&
+                hidesAt(*views[k], centre, r.get()))
+                return true;
+        }
+        return false;
+    };
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        for (std::size_t j = i + 1; j < texts.size(); ++j) {
+            const Text& a = texts[i];
+            const Text& b = texts[j];
+            if (a.index == b.index || !overlaps(a.shown, b.shown) || hiddenBetween(a, b)) continue;
+            faults.push_back("texts of " + faultName(*views[a.index]) + " and " +
+                             faultName(*views[b.index]) + " overlap at " +
+                             faultRect(a.shown.intersection(b.shown)));
+        }
+    }
+}
+
+void LayoutCheck::hiddenControlFaults(const std::vector<std::shared_ptr<View>>& views,
+                                      std::vector<std::string>& faults) const {
+    const auto& r = root_;
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        auto control = std::dynamic_pointer_cast<Control>(views[i]);
+        if (!control || !control->isEnabled() || !control->isUserInteractionEnabled() ||
+            !showsWholeInScrollViews(*control) || TestDriver(root_).coverOf(control))
+            continue;
+        const gfx::Point centre = control->convertPointToView(control->bounds().center(), r.get());
+        // Drawn later, not inside the control: a view in front that lets the touch through.
+        for (std::size_t j = i + 1; j < views.size(); ++j) {
+            const auto& over = views[j];
+            if (over->isDescendantOfView(control.get())) continue;
+            if (!hidesAt(*over, centre, r.get())) continue;
+            faults.push_back("control " + faultName(*control) + " hidden under " +
+                             faultName(*over));
+            break;
+        }
+    }
+}
+
+void LayoutCheck::lastRowFaults(const std::vector<std::shared_ptr<View>>& views,
+                                std::vector<std::string>& faults) const {
+    const auto& r = root_;
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        auto table = std::dynamic_pointer_cast<TableView>(views[i]);
+        if (!table) continue;
+        cutLastRowFaults(*table, views, faults);
+        const gfx::Rect row = lastRowAtTheEnd(*table, r.get());
+        if (row.isNull()) continue;
+        for (std::size_t j = i + 1; j < views.size(); ++j) {
+            auto control = std::dynamic_pointer_cast<Control>(views[j]);
+            if (!control || !control->isEnabled() || control->isDescendantOfView(table.get()))
+                continue;
+            if (!overlaps(row, control->convertRectToView(control->bounds(), r.get()))) continue;
+            faults.push_back("list " + faultName(*table) + " keeps its last row under " +
+                             faultName(*control));
+            break;
+        }
+    }
+}
+
+void LayoutCheck::cutLastRowFaults(TableView& table,
+                                   const std::vector<std::shared_ptr<View>>& views,
+                                   std::vector<std::string>& faults) const {
+    const auto& r = root_;
+    const gfx::Rect list = table.convertRectToView(table.bounds(), r.get());
+    // Where the list shows its end: its lower edge, or a control that starts a little above it
+    // and runs on below (a list under a button, a content inset leaving it room).
+    for (const auto& v : views) {
+        auto control = std::dynamic_pointer_cast<Control>(v);
+        if (!control || !control->isEnabled() || control->isDescendantOfView(&table)) continue;
+        const gfx::Rect below = control->convertRectToView(control->bounds(), r.get());
+        const double edge = below.minY();
+        const bool ends =
+            edge <= list.maxY() + kRoomBelowAList && below.maxY() >= list.maxY() &&
+            edge > list.minY() &&
+            std::min(below.maxX(), list.maxX()) - std::max(below.minX(), list.minX()) > 1;
+        // Cut: part of the row there shows above that edge, part lies below it.
+        const gfx::Rect row = rowAt(table, {list.midX(), std::min(edge, list.maxY()) - 1}, r.get());
+        if (row.isNull()) continue;
+        const double shown = std::min(edge, list.maxY()) - row.minY();
+        if (!ends || shown < 1 || row.maxY() < std::min(edge, list.maxY()) + 1) continue;
+        // One of the last rows: a list that hides more than another row below it shows that it
+        // goes on, row after row.
+        const double hidden = table.maximumContentOffset().y - table.contentOffset().y +
+                              std::max(0.0, list.maxY() - edge);
+        if (hidden > row.height() - shown + row.height() + 1) continue;
+        if (showsItsIndicatorAbove(table, std::min(edge, list.maxY()), r.get())) return;
+        faults.push_back("list " + faultName(table) + " cuts its last row at y " +
+                         points(std::min(edge, list.maxY())) + " above " + faultName(*control) +
+                         ", showing " + points(shown) + " of " + points(row.height()) +
+                         " points, with no scroll indicator showing that it scrolls");
+        return;
+    }
+}
+
+}  // namespace ui
