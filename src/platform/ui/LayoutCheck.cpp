@@ -5,12 +5,16 @@
 #include <map>
 #include <optional>
 
+#include "platform/base/Text.h"
 #include "platform/gfx/TextLayout.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/PopoverController.h"
@@ -291,6 +295,82 @@ bool showsItsEdges(const Button& button) {
     return (bg && bg->a() > 0) || button.currentBackgroundImage() || button.borderWidth() > 0;
 }
 
+// How opaque a view is drawn: its alpha and those of the views above it.
+double drawnAlpha(const View& v, const View* root) {
+    double alpha = 1;
+    for (const View* a = &v; a && a != root; a = a->superview().get()) alpha *= a->alpha();
+    return alpha;
+}
+
+// A rectangle of the view in the root as the clipping views above it (and the view itself, when
+// it clips) leave it.
+gfx::Rect shownInRoot(const View& v, gfx::Rect rect, const View* root) {
+    if (v.clipsToBounds()) rect = rect.intersection(v.bounds());
+    if (rect.isNull()) return rect;
+    rect = v.convertRectToView(rect, root);
+    for (auto above = v.superview(); above && above.get() != root && !rect.isNull();
+         above = above->superview()) {
+        if (above->clipsToBounds())
+            rect = rect.intersection(above->convertRectToView(above->bounds(), root));
+    }
+    return rect;
+}
+
+// Whether the view or what it holds draws something a person sees outside `open`: an opaque
+// background, a text or a picture. A dimming that runs on past it hides nothing.
+bool drawsOutside(const std::shared_ptr<View>& view, const gfx::Rect& open, const View* root) {
+    std::vector<std::shared_ptr<View>> parts{view};
+    collectVisible(view, parts);
+    for (const auto& v : parts) {
+        const double alpha = drawnAlpha(*v, root);
+        std::vector<gfx::Rect> drawn;
+        if (auto bg = v->backgroundColor(); bg && bg->a() * alpha >= kOpaque)
+            drawn.push_back(v->bounds());
+        if (alpha >= 0.5)
+            for (const Drawing& d : drawingsOf(*v)) drawn.push_back(d.rect);
+        for (const gfx::Rect& rect : drawn) {
+            const gfx::Rect shown = shownInRoot(*v, rect, root);
+            if (!shown.isNull() && shown.width() >= 1 && shown.height() >= 1 &&
+                !liesWithin(shown, open))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The keyboard over the window while what the screen holds takes typing; none otherwise.
+std::optional<gfx::Rect> keyboardOver(const View& screen) {
+    if (!Keyboard::isVisible()) return std::nullopt;
+    auto typing = Keyboard::firstResponder();
+    if (!typing || !typing->isDescendantOfView(&screen)) return std::nullopt;
+    return Keyboard::frame();
+}
+
+// A view that shows a person's picture: one named after it.
+bool showsAPerson(const View& v) {
+    const auto names = [](const std::string& name) {
+        return base::text::lowercase(name).find("avatar") != std::string::npos;
+    };
+    return names(v.outletName()) || names(v.styleClass());
+}
+
+// How much a text's font was shrunk to fit, as a part of its style's size; none when it was not
+// (or it is a symbol).
+std::optional<std::pair<double, double>> shrunkFont(const View& v) {
+    auto ratio = [](const gfx::Font& drawn,
+                    const gfx::Font& style) -> std::optional<std::pair<double, double>> {
+        if (style.isIconFont() || style.pointSize() <= 0) return std::nullopt;
+        return std::make_pair(drawn.pointSize() / style.pointSize(), style.pointSize());
+    };
+    if (auto button = dynamic_cast<const Button*>(&v);
+        button && !button->currentTitle().empty() && button->titleLabel())
+        return ratio(button->titleFont(), button->titleLabel()->font());
+    auto label = dynamic_cast<const Label*>(&v);
+    if (!label || label->text().empty() || !label->adjustsFontSizeToFitWidth()) return std::nullopt;
+    if (dynamic_cast<const Button*>(v.superview().get())) return std::nullopt;  // its button's
+    return ratio(label->effectiveFont(), label->font());
+}
+
 }  // namespace
 
 bool LayoutCheck::cutsText(const Label& label) {
@@ -309,7 +389,11 @@ std::vector<std::string> LayoutCheck::faults(const std::shared_ptr<View>& screen
     r->layoutIfNeeded();
     const gfx::Rect area = screen->convertRectToView(screen->bounds(), r.get());
     const auto dimming = popupDimming(*screen);
-    if (!liesWithin(area, r->bounds()))
+    // Where the screen may draw: the window, and above it where the keyboard moved the screen up
+    // as far as it needs (its lower edge on the keyboard's top), as a person scrolls it.
+    gfx::Rect open = r->bounds();
+    keyboardFaults(screen, area, open, faults);
+    if (!liesWithin(area, open) && drawsOutside(screen, open, r.get()))
         faults.push_back((dimming ? "popup " : "screen ") + faultName(*screen) + " at " +
                          faultRect(area) + " outside the window");
     if (dimming) {
@@ -321,8 +405,11 @@ std::vector<std::string> LayoutCheck::faults(const std::shared_ptr<View>& screen
     std::vector<std::shared_ptr<View>> views;
     collectVisible(screen, views);
     for (const auto& v : views) {
-        if (!showsWholeInScrollViews(*v)) continue;
         const gfx::Rect frame = v->convertRectToView(v->bounds(), r.get());
+        // A line a label's height drops stays dropped however far its list scrolls.
+        if (auto label = std::dynamic_pointer_cast<Label>(v); label && cutsText(*label))
+            faults.push_back("label " + faultName(*v) + " cuts its text in " + faultRect(frame));
+        if (!showsWholeInScrollViews(*v)) continue;
         auto control = std::dynamic_pointer_cast<Control>(v);
         if (control && control->isEnabled() && control->isUserInteractionEnabled()) {
             const std::string name = faultName(*v);
@@ -341,8 +428,14 @@ std::vector<std::string> LayoutCheck::faults(const std::shared_ptr<View>& screen
             !liesWithin(button->titleRect(), button->bounds()))
             faults.push_back("button " + faultName(*v) + " overflows with its title in " +
                              faultRect(frame));
-        if (auto label = std::dynamic_pointer_cast<Label>(v); label && cutsText(*label))
-            faults.push_back("label " + faultName(*v) + " cuts its text in " + faultRect(frame));
+        if (auto shrunk = shrunkFont(*v); shrunk && shrunk->first < kLeastFontScale - 0.005)
+            faults.push_back("text of " + faultName(*v) + " shrunk to " +
+                             points(shrunk->first * 100) + " % of its " + points(shrunk->second) +
+                             " points, under " + points(kLeastFontScale * 100) + " %");
+        if (auto image = std::dynamic_pointer_cast<ImageView>(v);
+            image && !image->image() && showsAPerson(*image))
+            faults.push_back("picture " + faultName(*v) + " of a person shows nothing in " +
+                             faultRect(frame) + ": no picture and no placeholder");
         if (auto band = bareBand(*v); !band.empty())
             faults.push_back("backdrop " + faultName(*v) + " leaves " + band + " of " +
                              faultRect(frame) + " bare");
@@ -379,13 +472,14 @@ std::vector<std::string> LayoutCheck::faults(const std::shared_ptr<View>& screen
     }
     std::vector<std::shared_ptr<View>> all{screen};
     all.insert(all.end(), views.begin(), views.end());
-    drawingFaults(views, faults);
+    drawingFaults(views, open, faults);
     hiddenControlFaults(views, faults);
     lastRowFaults(views, faults);
     popoverFaults(screen, faults);
     gridFaults(all, faults);
     barItemFaults(all, faults);
     sheetOverBarFaults(screen, faults);
+    sheetOverPopupFaults(screen, faults);
     return faults;
 }
 
@@ -539,7 +633,7 @@ void LayoutCheck::sheetOverBarFaults(const std::shared_ptr<View>& screen,
 }
 
 void LayoutCheck::drawingFaults(const std::vector<std::shared_ptr<View>>& views,
-                                std::vector<std::string>& faults) const {
+                                const gfx::Rect& open, std::vector<std::string>& faults) const {
     const auto& r = root_;
     struct Text {
         std::size_t index;
@@ -564,7 +658,7 @@ void LayoutCheck::drawingFaults(const std::vector<std::shared_ptr<View>>& views,
                                  faultName(*clipper) + " at " + faultRect(shown));
                 continue;
             }
-            if (!liesWithin(shown, r->bounds())) {
+            if (!liesWithin(shown, open)) {
                 faults.push_back("view " + name + " draws its " + what +
                                  " past the window's edge at " + faultRect(shown));
                 continue;
@@ -609,6 +703,12 @@ void LayoutCheck::hiddenControlFaults(const std::vector<std::shared_ptr<View>>& 
             const auto& over = views[j];
             if (over->isDescendantOfView(control.get())) continue;
             if (!hidesAt(*over, centre, r.get())) continue;
+            // A picture in the control's own place (a photo chosen in place of its button) is
+            // its face: every touch on it reaches the control.
+            if (!over->isUserInteractionEnabled() &&
+                liesWithin(over->convertRectToView(over->bounds(), r.get()),
+                           control->convertRectToView(control->bounds(), r.get())))
+                continue;
             faults.push_back("control " + faultName(*control) + " hidden under " +
                              faultName(*over));
             break;
@@ -663,12 +763,82 @@ void LayoutCheck::cutLastRowFaults(TableView& table,
         const double hidden = table.maximumContentOffset().y - table.contentOffset().y +
                               std::max(0.0, list.maxY() - edge);
         if (hidden > row.height() - shown + row.height() + 1) continue;
-        if (showsItsIndicatorAbove(table, std::min(edge, list.maxY()), r.get())) return;
-        faults.push_back("list " + faultName(table) + " cuts its last row at y " +
-                         points(std::min(edge, list.maxY())) + " above " + faultName(*control) +
-                         ", showing " + points(shown) + " of " + points(row.height()) +
-                         " points, with no scroll indicator showing that it scrolls");
+        const double line = std::min(edge, list.maxY());
+        // Whatever the scroll indicator says, a row cut above the end of what it shows (its
+        // texts and pictures) shows them cut; only its blank foot may go.
+        const bool cutsItsContent = std::any_of(views.begin(), views.end(), [&](const auto& part) {
+            if (!part->isDescendantOfView(&table)) return false;
+            for (const Drawing& d : drawingsOf(*part)) {
+                const gfx::Rect drawn = part->convertRectToView(d.rect, r.get());
+                if (drawn.minY() >= row.minY() - 1 && drawn.minY() < row.maxY() &&
+                    drawn.maxY() > line + 0.5)
+                    return true;
+            }
+            return false;
+        });
+        if (!cutsItsContent && showsItsIndicatorAbove(table, line, r.get())) return;
+        faults.push_back("list " + faultName(table) + " cuts its last row at y " + points(line) +
+                         " above " + faultName(*control) + ", showing " + points(shown) + " of " +
+                         points(row.height()) + " points, " +
+                         (cutsItsContent ? std::string("cutting what it shows")
+                                         : "with no scroll indicator showing that it scrolls"));
         return;
+    }
+}
+
+void LayoutCheck::keyboardFaults(const std::shared_ptr<View>& screen, const gfx::Rect& area,
+                                 gfx::Rect& open, std::vector<std::string>& faults) const {
+    const auto& r = root_;
+    const auto keyboard = keyboardOver(*screen);
+    if (!keyboard) return;
+    const gfx::Rect window = r->bounds();
+    const std::string name = faultName(*screen);
+    if (area.minY() < window.minY() - 1) {
+        // Moved up further than the keyboard needs: a band between it and the keyboard.
+        const double gap = keyboard->minY() - area.maxY();
+        if (gap > 1)
+            faults.push_back("screen " + name + " pushed " + points(window.minY() - area.minY()) +
+                             " points past the window's top by the keyboard, " + points(gap) +
+                             " more than it needs");
+        else
+            open = {window.x(), area.minY(), window.width(), window.maxY() - area.minY()};
+    }
+    auto typing = Keyboard::firstResponder();
+    const gfx::Rect field = typing->convertRectToView(typing->bounds(), r.get());
+    if (field.maxY() > keyboard->minY() + 1)
+        faults.push_back("view " + faultName(*typing) + " typed into lies under the keyboard at " +
+                         faultRect(field));
+    else if (field.minY() < window.minY() - 1)
+        faults.push_back("view " + faultName(*typing) +
+                         " typed into pushed past the window's top by the keyboard at " +
+                         faultRect(field));
+}
+
+void LayoutCheck::sheetOverPopupFaults(const std::shared_ptr<View>& screen,
+                                       std::vector<std::string>& faults) const {
+    // On a tablet the choices open beside what they were asked from, never over the popup.
+    auto sheet = std::dynamic_pointer_cast<ActionSheet>(screen);
+    if (!sheet || sheet->presentationRect() || !Device::current().isPad()) return;
+    const auto& r = root_;
+    std::vector<std::shared_ptr<View>> drawn;
+    collectVisible(r, drawn);
+    const auto sheetAt = std::find(drawn.begin(), drawn.end(), screen);
+    std::vector<std::shared_ptr<View>> parts{screen};
+    collectVisible(screen, parts);
+    for (auto it = drawn.begin(); it != sheetAt; ++it) {
+        auto button = std::dynamic_pointer_cast<Button>(*it);
+        if (!button || !button->isEnabled() || drawingsOf(*button).empty()) continue;
+        std::shared_ptr<View> popup;
+        for (auto v = button->superview(); v && !popup; v = v->superview())
+            if (popupDimming(*v)) popup = v;
+        if (!popup) continue;
+        const gfx::Point centre = button->convertPointToView(button->bounds().center(), r.get());
+        const bool covered = std::any_of(parts.begin(), parts.end(), [&](const auto& v) {
+            return hidesAt(*v, centre, r.get(), kOpaque);
+        });
+        if (!covered) continue;
+        faults.push_back("sheet " + faultName(*screen) + " covers button " + faultName(*button) +
+                         " of the popup " + faultName(*popup) + " it was opened over");
     }
 }
 

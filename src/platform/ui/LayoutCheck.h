@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/Geometry.h"
+
 namespace ui {
 
 class Label;
@@ -20,6 +22,8 @@ class LayoutCheck {
     static constexpr double kEdgeRoom = 2;
     // How far below a list a control lies that a person takes as ending it.
     static constexpr double kRoomBelowAList = 12;
+    // The smallest part of its style's size a text shrunk to fit may take.
+    static constexpr double kLeastFontScale = 0.85;
 
     // Checks screens inside `root` (a window).
     explicit LayoutCheck(std::shared_ptr<View> root) : root_(std::move(root)) {}
@@ -48,7 +52,7 @@ class LayoutCheck {
     // Parts of `faults`: drawings past their frame, cut by a clipping view or past the
     // window, and texts over each other; enabled controls under a picture that lets the touch
     // through; a table whose last row stays under a control at the end of its scrolling.
-    void drawingFaults(const std::vector<std::shared_ptr<View>>& views,
+    void drawingFaults(const std::vector<std::shared_ptr<View>>& views, const gfx::Rect& open,
                        std::vector<std::string>& faults) const;
     void hiddenControlFaults(const std::vector<std::shared_ptr<View>>& views,
                              std::vector<std::string>& faults) const;
@@ -67,6 +71,15 @@ class LayoutCheck {
                           std::vector<std::string>& faults) const;
     void sheetOverBarFaults(const std::shared_ptr<View>& screen,
                             std::vector<std::string>& faults) const;
+    // While the keyboard shows: the screen moved up past the window's top further than the
+    // keyboard needs, or what is typed into under the keyboard or past the window's top.
+    // Widens `open` (where the screen may draw) over the window's top when the screen moved as
+    // far as the keyboard needs. On a tablet, a sheet of choices over the buttons of the popup
+    // it was opened over.
+    void keyboardFaults(const std::shared_ptr<View>& screen, const gfx::Rect& area, gfx::Rect& open,
+                        std::vector<std::string>& faults) const;
+    void sheetOverPopupFaults(const std::shared_ptr<View>& screen,
+                              std::vector<std::string>& faults) const;
 
     std::shared_ptr<View> root_;
 };

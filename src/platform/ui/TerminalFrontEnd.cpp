@@ -832,6 +832,10 @@ bool TerminalFrontEnd::perform(const TerminalCommand& c) {
             return true;
         }
         case K::Check: {
+            // Looked at once it has settled: what its layout started (a row's picture being
+            // read) lands first, as a person looking at the screen would see it.
+            if (auto window = Application::shared().keyWindow()) window->layoutIfNeeded();
+            if (options_.fast) (void)base::RunLoop::main().runUntilQuiet(options_.fastHoldSeconds);
             auto faults = checkFaults();
             if (faults.empty()) out_ << "check " << printable(c.target) << ": ok\n";
             for (const auto& fault : faults)

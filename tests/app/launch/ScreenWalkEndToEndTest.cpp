@@ -4,8 +4,10 @@
 // uncovered and not under a picture; no text cut, by its view or a clipping view above it, and
 // none over another; no picture past its frame or the window; no list's last row kept under a
 // control; a popup and its dimming, a popover inside the window and off what it was shown from;
-// text views a line high; grids in line; bar items off the bar's sides; the same for the
-// navigation bar over it) and written as a picture to
+// text views a line high; grids in line; bar items off the bar's sides; no title shrunk far
+// below its style; no box typed into under the keyboard, nor a screen pushed higher than it
+// needs; no tablet sheet over its popup's buttons; a person's picture or its placeholder; the
+// same for the navigation bar over it) and written as a picture to
 // <build>/screen-walk/<language>/<device>/<screen>.png, what the checks said in checks.txt. On a
 // tablet each stop is turned and checked, and turned back and checked again ("<screen> turned",
 // "<screen> turned back").
@@ -196,8 +198,12 @@ const std::vector<Stop>& walk() {
         // The workout plays to its end: the CRM server's page offer over the share screen, then
         // the share screen, then the first achievement's popup.
         {"page offer", {"until 900 Ready for the next one?", "wait 2"}, {"tap See the plans"}},
-        {"share result",
-         {"until 120 tappable {Share your result}", "wait 1"},
+        {"share result", {"until 120 tappable {Share your result}", "wait 1"}, {}},
+        // Its add-photo choices, then the photo chosen in place of the button, which a tap on
+        // the photo opens again.
+        {"share result add photo", {"tap addPhotoButton", "wait 1"}, {}},
+        {"share result photo",
+         {"tap {Photo albums}", "wait 1", "tap beach.png", "wait 1"},
          {"tap close", "wait 1"}},
         {"achievement detail",
          {"until 120 tappable {You finished your first workout!}"},
@@ -219,6 +225,7 @@ const std::vector<Stop>& walk() {
         // The log panel lies over the lower half of the screen it is opened on: here only rows.
         {"log viewer", {"open corvana://qv/log", "wait 1"}, {"tap Close", "wait 1"}},
         {"builder", {"open corvana://app/open/builder", "wait 1"}, {}},
+        {"zone menu", {"tap zone", "wait 1"}, {"tap zone", "wait 1"}, kPhones},
         {"exercise", {"tap {Push-Ups}", "wait 1"}, {"back", "wait 1"}, kPhones},
         {"chosen list",
          {"tap add {Push-Ups}", "tap chosen list", "wait 1"},
@@ -285,16 +292,19 @@ const std::vector<Stop>& walk() {
         // The feed of the filter chosen, its bar with the gender button.
         {"popular feed", {"wait 1"}, {}},
         {"photo detail",
-         {"tap Photo 102", "until 120 tappable {12 likes|_loc:PhotoLikesCount|12}"},
+         {"tap Photo 102", "until 120 tappable {12 likes|_loc:PhotoLikesCount|12}", "wait 1"},
          {}},
-        {"comments", {"tap comment", "until 120 commentTextView"}, {"back", "wait 1"}, kPhones},
-        {"likers",
-         {"tap Photo 102", "until 120 tappable {12 likes|_loc:PhotoLikesCount|12}",
-          "tap {12 likes|_loc:PhotoLikesCount|12}", "until 120 QVSUserActionCell"},
+        {"comments",
+         {"tap comment", "until 120 commentTextView", "wait 1"},
          {"back", "wait 1"},
          kPhones},
         {"likers",
-         {"tap {12 likes|_loc:PhotoLikesCount|12}", "until 120 QVSUserActionCell"},
+         {"tap Photo 102", "until 120 tappable {12 likes|_loc:PhotoLikesCount|12}",
+          "tap {12 likes|_loc:PhotoLikesCount|12}", "until 120 QVSUserActionCell", "wait 1"},
+         {"back", "wait 1"},
+         kPhones},
+        {"likers",
+         {"tap {12 likes|_loc:PhotoLikesCount|12}", "until 120 QVSUserActionCell", "wait 1"},
          {},
          kTablets},
         {"find friends",
@@ -305,22 +315,27 @@ const std::vector<Stop>& walk() {
          {"until 120 tappable notificationsButton", "tap notificationsButton",
           "until 120 QVSNotificationCell"},
          {"back", "wait 1"}},
+        {"camera",
+         {"until 120 tappable addPhotoButton", "tap addPhotoButton", "wait 1",
+          "tap {Camera|_loc:CaptureCamera}", "wait 1"},
+         {"back", "wait 1"}},
         {"add photo", {"until 120 tappable addPhotoButton", "tap addPhotoButton", "wait 1"}, {}},
         {"photo upload",
          {"tap {Photo albums}", "wait 1", "tap beach.png", "until 120 shareButton", "wait 1"},
-         {"back", "wait 1"},
-         kTablets},
-        {"photo upload",
-         {"tap {Photo albums}", "wait 1", "tap beach.png", "until 120 shareButton", "wait 1"},
-         {},
-         kPhones},
+         {}},
         // Typing the comment: the keyboard over the lower half of the screen.
-        {"photo upload typing", {"type commentView Sunny", "wait 1"}, {"back", "wait 1"}, kPhones},
+        {"photo upload typing", {"type commentView Sunny", "wait 1"}, {"back", "wait 1"}},
         {"profile", {"tap menu", "wait 1", "tap btnProfile", "until 120 Lisbon", "wait 2"}, {}},
         {"profile editor", {"until 120 tappable {Edit}", "tap {Edit}", "wait 1"}, {}},
         {"e-mail change", {"tap {Change e-mail}", "wait 1"}, {"back", "wait 1", "back", "wait 1"}},
-        {"followers", {"wait 30", "tap {followers}", "until 120 row Cy Moreau"}, {}, kPhones},
-        {"followers", {"wait 30", "tap 2 {followers}", "until 120 row Cy Moreau"}, {}, kTablets},
+        {"followers",
+         {"wait 30", "tap {followers}", "until 120 row Cy Moreau", "wait 1"},
+         {},
+         kPhones},
+        {"followers",
+         {"wait 30", "tap 2 {followers}", "until 120 row Cy Moreau", "wait 1"},
+         {},
+         kTablets},
         {"user profile",
          {"tap Cy Moreau", "until 120 Lyon"},
          {"back", "wait 1", "back", "wait 1"},
@@ -339,6 +354,9 @@ struct KnownFault {
     unsigned devices;
     const char* fault;
     const char* why;
+    // Found in every run it applies to; else only where what shows it has come in by the look
+    // (a follow button's title once the follow state is known).
+    bool everyRun = true;
 };
 
 const std::vector<KnownFault>& knownFaults() {
@@ -350,6 +368,61 @@ const std::vector<KnownFault>& knownFaults() {
         // Found by the turns, left for changes of their own.
         {"library value cells turned", "*", kLandscape, "",
          "the library's value cells keep their landscape width after a turn to portrait"},
+        // REAL FAULTS STILL FOUND (not false alarms): the screens' own changes mend them, and each
+        // leaves this list when its mend lands. The comment block, the typing sheet, the share
+        // result's choices, the follow button's title and the cut last rows are being mended on
+        // another branch; the other shrunk titles and the camera's French title are what the
+        // shrink check and the camera stop found besides.
+        {"feed*", "*", kPhone4, "' cuts its text in 25,",
+         "a photo's comment block drops its last line"},
+        {"photo upload typing*", "*", kLandscape, "has its picture cut by NavigationView",
+         "typing on the turned tablet moves the photo upload too far and cuts its photo"},
+        {"share result add photo*", "*", kTablets, "covers button",
+         "the share result's add-photo choices cover its Share: a popover on a tablet"},
+        {"*", "de", kPhones, "text of Button 'followButton' shrunk",
+         "the follow button's title shrinks well below its style", false},
+        {"*", "de", kTablets, "text of Button 'Nicht mehr folgen' shrunk",
+         "the follow button's title shrinks well below its style", false},
+        {"builder*", "*", kPhone35, "cuts its last row at y",
+         "a list's last row cut above the control under it, whatever the scroll indicator"},
+        {"chosen list panel*", "*", kTablets, "cuts its last row at y",
+         "a list's last row cut above the control under it, whatever the scroll indicator"},
+        {"chosen list panel of seven*", "*", kTablets, "cuts its last row at y",
+         "a list's last row cut above the control under it, whatever the scroll indicator"},
+        {"profile editor*", "*", kPhone35, "cuts its last row at y",
+         "a list's last row cut above the control under it, whatever the scroll indicator"},
+        {"registration*", "*", kPhone35, "cuts its last row at y",
+         "a list's last row cut above the control under it, whatever the scroll indicator"},
+        {"achievement detail*", "*", kPhones, "text of Label 'lbTitle' shrunk",
+         "a title shrunk more than 15 % below its style"},
+        {"feed*", "ru", kPhone4, "text of Button 'comment' shrunk",
+         "a title shrunk more than 15 % below its style"},
+        {"pause*", "ru", kPhones, "text of Button 'lbLessonTitle' shrunk",
+         "a title shrunk more than 15 % below its style"},
+        {"pause info*", "ru", kPhones, "text of Label 'navigationTitle' shrunk",
+         "a title shrunk more than 15 % below its style"},
+        {"photo detail*", "ru", kPhones, "text of Button 'comment' shrunk",
+         "a title shrunk more than 15 % below its style"},
+        {"player*", "ru", kPhones, "text of Label 'navigationTitle' shrunk",
+         "a title shrunk more than 15 % below its style"},
+        {"player paused*", "ru", kPhones, "text of Label 'navigationTitle' shrunk",
+         "a title shrunk more than 15 % below its style"},
+        {"ready workout*", "es fr", kPhones, "text of Label 'navigationTitle' shrunk",
+         "a title shrunk more than 15 % below its style"},
+        {"share result*", "fr it ru", kPhones, "text of Label 'titleLabel' shrunk",
+         "a title shrunk more than 15 % below its style"},
+        {"share result photo*", "fr it ru", kPhones, "text of Label 'titleLabel' shrunk",
+         "a title shrunk more than 15 % below its style"},
+        {"sign-in start*", "fr", kEvery, "text of Button 'Connexion par e-mail' shrunk",
+         "a title shrunk more than 15 % below its style"},
+        {"tempo picker*", "es it ru", kPhones, "text of Label 'navigationTitle' shrunk",
+         "a title shrunk more than 15 % below its style"},
+        {"workout exercise*", "ru", kPhones, "text of Label 'navigationTitle' shrunk",
+         "a title shrunk more than 15 % below its style"},
+        {"workout info*", "es fr", kPhones, "text of Label 'navigationTitle' shrunk",
+         "a title shrunk more than 15 % below its style"},
+        {"camera*", "fr", kEvery, "overflows with its title",
+         "the camera's French shutter title runs past its button"},
     };
     return faults;
 }
@@ -486,6 +559,8 @@ TEST_P(ScreenWalkEndToEnd, EveryScreenLiesInsideItsWindowWithItsControlsFreeAndI
     app.environment.push_back(testsupport::photoLibrary(
         home,
         {{"beach.png", {900, 600}}, {"before.png", {900, 1200}}, {"after.png", {1200, 900}}}));
+    app.environment.push_back("CORVANA_CAMERA_PICTURE=" +
+                              (fs::path(home.string() + "-photos") / "beach.png").string());
     app.limit = std::chrono::seconds(480);
     ASSERT_NO_FATAL_FAILURE(app.run(home, script));
 
@@ -502,7 +577,7 @@ TEST_P(ScreenWalkEndToEnd, EveryScreenLiesInsideItsWindowWithItsControlsFreeAndI
     }
     // A fault mended elsewhere leaves the list.
     for (const auto& known : knownFaults()) {
-        if (!appliesTo(known, run)) continue;
+        if (!known.everyRun || !appliesTo(known, run)) continue;
         EXPECT_TRUE(std::any_of(found.begin(), found.end(),
                                 [&](const auto& check) {
                                     return isScreen(known.screen, check.first) &&

@@ -1835,12 +1835,13 @@ TEST(ScreenCheck, FindsWhatALookAtTheScreenFindsAmissWithBarsTextsListsAndSheets
         {"a list that cuts its last row and shows no scroll indicator",
          "with no scroll indicator showing that it scrolls",
          [source](const std::shared_ptr<ViewController>& screen, bool faulty, Keep&) {
-             auto table = std::make_shared<TableView>(gfx::Rect{0, 0, 768, 230});
+             // Cut below the row's text: what shows of it is whole.
+             auto table = std::make_shared<TableView>(gfx::Rect{0, 0, 768, 246});
              table->setRowHeight(50);
              table->setShowsVerticalScrollIndicator(!faulty);
              table->setDataSource(source);
              screen->view()->addSubview(table);
-             screen->view()->addSubview(framedButton({0, 230, 768, 60}, "Save"));
+             screen->view()->addSubview(framedButton({0, 246, 768, 60}, "Save"));
              return screen->view();
          }},
         {"a sheet's close button over the bar's + under it", "lies over bar item Button '+'",
