@@ -95,7 +95,7 @@ void JOVMenu::showMenu() {
     }
     auto items = menuItems_;
     auto shading = shadingView_;
-    ui::View::animate(kAnimationDuration, [items, shading] {
+    ui::View::animate(kAnimationDuration, ui::AnimationCurve::EaseOut, [items, shading] {
         for (const auto& item : items) item->setTransform(gfx::AffineTransform::identity());
         if (shading) shading->setAlpha(kShadingAlpha);
     });
@@ -105,12 +105,12 @@ void JOVMenu::showMenu() {
 
 void JOVMenu::dismissMenu() {
     auto items = menuItems_;
-    ui::View::animate(kAnimationDuration, [items] {
+    ui::View::animate(kAnimationDuration, ui::AnimationCurve::EaseIn, [items] {
         for (std::size_t i = 0; i < items.size(); ++i) items[i]->setTransform(hiddenTransform(i));
     });
     auto shading = shadingView_;
     ui::View::animate(
-        kAnimationDuration,
+        kAnimationDuration, ui::AnimationCurve::Linear,
         [shading] {
             if (shading) shading->setAlpha(0);
         },

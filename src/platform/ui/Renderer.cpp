@@ -17,14 +17,16 @@ namespace ui {
 namespace {
 
 void drawView(gfx::Context& ctx, const View& v, double parentAlpha, bool isRoot) {
-    if (v.isHidden() || v.alpha() <= 0.001) return;
-    double alpha = parentAlpha * v.alpha();
+    // Drawn as it is now: on the way of a running animation.
+    const double ownAlpha = v.presentationAlpha();
+    if (v.isHidden() || ownAlpha <= 0.001) return;
+    double alpha = parentAlpha * ownAlpha;
     ctx.save();
     if (!isRoot) ctx.translate(v.frame().x(), v.frame().y());
     gfx::Rect local{0, 0, v.frame().width(), v.frame().height()};
-    if (!v.transform().isIdentity()) {
+    if (const gfx::AffineTransform transform = v.presentationTransform(); !transform.isIdentity()) {
         ctx.translate(local.width() / 2, local.height() / 2);
-        ctx.concat(v.transform());
+        ctx.concat(transform);
         ctx.translate(-local.width() / 2, -local.height() / 2);
     }
     ctx.setAlpha(alpha);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
@@ -17,7 +19,56 @@ namespace ui {
 namespace {
 base::SharedValue<bool> gAnimationsEnabled{true};
 base::SharedValue<int> gRunningAnimations{0};
+
+// The animation whose changes are being made (main thread), for the views they touch.
+struct CurrentAnimation {
+    double start = 0;
+    double duration = 0;
+    AnimationCurve curve = AnimationCurve::EaseInOut;
+};
+const CurrentAnimation* gCurrentAnimation = nullptr;
+
+double now() {
+    return base::Clock::current()->uptime();
+}
+
+// Runs `changes` as the changes of an animation that starts now.
+void applyChanges(const std::function<void()>& changes, double duration, AnimationCurve curve) {
+    if (!changes) return;
+    const CurrentAnimation animation{now(), duration, curve};
+    const CurrentAnimation* outer =
+        std::exchange(gCurrentAnimation, duration > 0 ? &animation : nullptr);
+    changes();
+    gCurrentAnimation = outer;
+}
+
+// A cubic timing curve from (0, 0) to (1, 1) with control points (x1, y1) and (x2, y2): the
+// curve's x is solved for `t`, its y is the progress.
+double bezierProgress(double x1, double y1, double x2, double y2, double t) {
+    auto at = [](double p1, double p2, double s) {
+        return 3 * (1 - s) * (1 - s) * s * p1 + 3 * (1 - s) * s * s * p2 + s * s * s;
+    };
+    double low = 0, high = 1;
+    for (int i = 0; i < 40; ++i) {
+        const double mid = (low + high) / 2;
+        (at(x1, x2, mid) < t ? low : high) = mid;
+    }
+    return at(y1, y2, (low + high) / 2);
+}
+
 }  // namespace
+
+double View::progressOf(const Timing& timing) {
+    if (timing.duration <= 0) return 1;
+    const double t = (now() - timing.start) / timing.duration;
+    if (t >= 1) return 1;
+    return curveProgress(timing.curve, std::max(0.0, t));
+}
+
+View::Timing View::currentTiming() {
+    if (!gCurrentAnimation) return {};
+    return {gCurrentAnimation->start, gCurrentAnimation->duration, gCurrentAnimation->curve};
+}
 
 View::View() = default;
 View::View(gfx::Rect frame) : frame_(frame.standardized()) {}
@@ -62,7 +113,51 @@ void View::setCenter(gfx::Point center) {
 }
 
 void View::setAlpha(double a) {
-    alpha_ = std::clamp(std::isfinite(a) ? a : 1.0, 0.0, 1.0);
+    const double value = std::clamp(std::isfinite(a) ? a : 1.0, 0.0, 1.0);
+    if (!gCurrentAnimation)
+        alphaFlight_.reset();
+    else if (value != alpha_)
+        alphaFlight_ = Flight<double>{presentationAlpha(), currentTiming()};
+    alpha_ = value;
+}
+
+void View::setTransform(const gfx::AffineTransform& t) {
+    if (!gCurrentAnimation)
+        transformFlight_.reset();
+    else if (!(t == transform_))
+        transformFlight_ = Flight<gfx::AffineTransform>{presentationTransform(), currentTiming()};
+    transform_ = t;
+}
+
+double View::presentationAlpha() const {
+    const double p = alphaFlight_ ? progressOf(alphaFlight_->timing) : 1;
+    if (p >= 1) return alpha_;
+    return alphaFlight_->from + (alpha_ - alphaFlight_->from) * p;
+}
+
+gfx::AffineTransform View::presentationTransform() const {
+    const double p = transformFlight_ ? progressOf(transformFlight_->timing) : 1;
+    if (p >= 1) return transform_;
+    const auto& from = transformFlight_->from;
+    auto mix = [p](double a, double b) { return a + (b - a) * p; };
+    return {mix(from.a, transform_.a), mix(from.b, transform_.b),   mix(from.c, transform_.c),
+            mix(from.d, transform_.d), mix(from.tx, transform_.tx), mix(from.ty, transform_.ty)};
+}
+
+double View::curveProgress(AnimationCurve curve, double t) {
+    if (!(t > 0)) return 0;
+    if (!(t < 1)) return 1;
+    switch (curve) {
+        case AnimationCurve::Linear:
+            return t;
+        case AnimationCurve::EaseIn:
+            return bezierProgress(0.42, 0, 1, 1, t);
+        case AnimationCurve::EaseOut:
+            return bezierProgress(0, 0, 0.58, 1, t);
+        case AnimationCurve::EaseInOut:
+            break;
+    }
+    return bezierProgress(0.42, 0, 0.58, 1, t);
 }
 
 std::optional<gfx::Color> View::tintColor() const {
@@ -348,7 +443,7 @@ PropertyResult View::setProperty(std::string_view key, const base::Value& value)
 }
 
 void View::animate(double duration, const std::function<void()>& changes,
-                   std::function<void(bool)> completion, double delay) {
+                   std::function<void(bool)> completion, double delay, AnimationCurve curve) {
     if (!gAnimationsEnabled) {
         duration = 0;
         delay = 0;
@@ -361,13 +456,13 @@ void View::animate(double duration, const std::function<void()>& changes,
         if (completion) completion(true);
     };
     if (delay > 0) {
-        base::RunLoop::main().postDelayed(delay, [changes, duration, finish] {
-            if (changes) changes();
+        base::RunLoop::main().postDelayed(delay, [changes, duration, curve, finish] {
+            applyChanges(changes, duration, curve);
             base::RunLoop::main().postDelayed(duration, finish);
         });
         return;
     }
-    if (changes) changes();
+    applyChanges(changes, duration, curve);
     base::RunLoop::main().postDelayed(duration, finish);
 }
 

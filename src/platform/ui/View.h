@@ -23,6 +23,10 @@ class PropertyTable;
 class Window;
 class ViewController;
 
+// How an animation moves from its start to its end over its duration: the platform's timing
+// curves, ease-in-out its default.
+enum class AnimationCurve { EaseInOut, EaseIn, EaseOut, Linear };
+
 // A rectangle on screen with its own state and subviews. Frames are in the superview's bounds
 // coordinates; the bounds origin shifts the content (a scroll view's offset).
 class View : public std::enable_shared_from_this<View> {
@@ -43,7 +47,7 @@ class View : public std::enable_shared_from_this<View> {
     gfx::Point center() const { return frame_.center(); }
     void setCenter(gfx::Point center);
     const gfx::AffineTransform& transform() const { return transform_; }
-    void setTransform(const gfx::AffineTransform& t) { transform_ = t; }
+    void setTransform(const gfx::AffineTransform& t);
     unsigned autoresizingMask() const { return autoresizingMask_; }
     void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
     bool autoresizesSubviews() const { return autoresizesSubviews_; }
@@ -162,9 +166,22 @@ class View : public std::enable_shared_from_this<View> {
     PropertyResult setProperty(std::string_view key, const base::Value& value);
 
     // Animation on the run loop's clock: `changes` take effect at once (the final state), and
-    // `completion` runs once `duration` seconds have passed.
+    // `completion` runs once `duration` seconds have passed. Meanwhile a view whose alpha or
+    // transform the changes set is drawn on its way there along `curve`
+    // (`presentationAlpha`, `presentationTransform`); other changes show at once.
     static void animate(double duration, const std::function<void()>& changes,
-                        std::function<void(bool)> completion = {}, double delay = 0);
+                        std::function<void(bool)> completion = {}, double delay = 0,
+                        AnimationCurve curve = AnimationCurve::EaseInOut);
+    static void animate(double duration, AnimationCurve curve, const std::function<void()>& changes,
+                        std::function<void(bool)> completion = {}) {
+        animate(duration, changes, std::move(completion), 0, curve);
+    }
+    // How far (0 to 1) an animation along the curve has come at `t` (0 to 1) of its duration.
+    static double curveProgress(AnimationCurve curve, double t);
+    // The alpha and transform as drawn now: on the way of a running animation, else the values
+    // set.
+    double presentationAlpha() const;
+    gfx::AffineTransform presentationTransform() const;
     static void setAnimationsEnabled(bool enabled);
     static bool areAnimationsEnabled();
     // Animations whose completions have not run yet.
@@ -174,12 +191,28 @@ class View : public std::enable_shared_from_this<View> {
     virtual void boundsDidChange() {}
 
   private:
+    // A running animation of one value: where it started, when, and along what.
+    struct Timing {
+        double start = 0;
+        double duration = 0;
+        AnimationCurve curve = AnimationCurve::EaseInOut;
+    };
+    template <typename T>
+    struct Flight {
+        T from;
+        Timing timing;
+    };
+    // Where an animation stands now: 0 at its start, 1 once over.
+    static double progressOf(const Timing& timing);
+    static Timing currentTiming();
     void resizeSubviews(gfx::Size oldSize);
     void detach();
 
     gfx::Rect frame_;
     gfx::Point boundsOrigin_;
     gfx::AffineTransform transform_;
+    std::optional<Flight<gfx::AffineTransform>> transformFlight_;
+    std::optional<Flight<double>> alphaFlight_;
     unsigned autoresizingMask_ = Autoresizing::None;
     bool autoresizesSubviews_ = true;
     std::optional<gfx::Color> backgroundColor_;

@@ -251,7 +251,7 @@ namespace {
 void fadeIn(const std::shared_ptr<ui::ImageView>& view, std::shared_ptr<gfx::Image> image) {
     view->setAlpha(0.1);
     view->setImage(std::move(image));
-    ui::View::animate(0.15, [view] { view->setAlpha(1.0); });
+    ui::View::animate(0.15, ui::AnimationCurve::Linear, [view] { view->setAlpha(1.0); });
 }
 
 }  // namespace

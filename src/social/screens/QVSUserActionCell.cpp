@@ -145,7 +145,8 @@ void QVSUserActionCell::showAvatar(const std::string& path) {
             auto avatar = cell.avatarView_;
             avatar->setImage(std::move(image));
             avatar->setAlpha(0.1);
-            ui::View::animate(0.15, [avatar] { avatar->setAlpha(1.0); });
+            ui::View::animate(0.15, ui::AnimationCurve::Linear,
+                              [avatar] { avatar->setAlpha(1.0); });
         }));
 }
 

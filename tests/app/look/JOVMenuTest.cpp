@@ -99,6 +99,31 @@ TEST_F(Menu, DismissHidesAtOnceAndLeavesTheWindowAfterTheFade) {
     EXPECT_EQ(recorder->calls, std::vector<std::string>{"activated"});  // dismissing says nothing
 }
 
+// The rows slide in easing out and leave easing in; the shading fades in with the rows and out
+// evenly.
+TEST_F(Menu, RowsAndShadingMoveAlongTheirCurves) {
+    addRows({"Arms", "Legs", "Core"});
+    auto shading = JOVMenu::sharedView()->shadingView();
+    JOVMenu::show();
+    base::RunLoop::main().advance(0.1);  // half way
+    const double easeOut = ui::View::curveProgress(ui::AnimationCurve::EaseOut, 0.5);
+    EXPECT_GT(easeOut, 0.6);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(row(i)->presentationTransform().ty, -50.0 * double(i + 2) * (1 - easeOut),
+                    1e-6);
+    EXPECT_NEAR(shading->presentationAlpha(), 0.75 * easeOut, 1e-6);
+    settle();
+
+    JOVMenu::dismiss();
+    base::RunLoop::main().advance(0.1);
+    const double easeIn = ui::View::curveProgress(ui::AnimationCurve::EaseIn, 0.5);
+    EXPECT_LT(easeIn, 0.4);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(row(i)->presentationTransform().ty, -50.0 * double(i + 2) * easeIn, 1e-6);
+    EXPECT_NEAR(shading->presentationAlpha(), 0.75 * 0.5, 1e-6);
+    settle();
+}
+
 TEST_F(Menu, TapBesideTheRowsCancels) {
     addRows({"Arms", "Legs", "Core"});
     JOVMenu::show();

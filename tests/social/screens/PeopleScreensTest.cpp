@@ -281,6 +281,62 @@ TEST_F(PeopleScreens, LikersAreAskedOnlyWhenFewerAreStoredThanTheCount) {
     }
 }
 
+// The likers list marks itself for a rebuild on a change of a liker or of the photo's likes made
+// elsewhere, and on nothing else; the next appearance rebuilds it.
+TEST_F(PeopleScreens, LikersRebuildAfterAChangeOfALikerOrOfTheLikesMadeElsewhere) {
+    QVSPhoto photo = QVSPhoto::photoWithId(4101);
+    (void)photo.object()->set("likeCount", 1);
+    auto like = context()->insert(QVSLike::kEntityName);
+    (void)like->set("createdAt", 1768470000.0);
+    (void)like->set("userId", 4102);
+    (void)like->setRelated("user", storedUser(4102, "Bo Park").object());
+    (void)like->setRelated("photo", photo.object());
+    auto list = std::make_shared<QVSLikesViewController>();
+    list->setPhoto(photo);
+    show(list);
+    drain();
+    ASSERT_EQ(list->actions().size(), 1u);
+
+    const void* self = list.get();
+    const int other = 0;
+    struct Case {
+        const char* name;
+        const char* type;
+        const void* sender;
+        base::Value info;
+        bool rebuilds;
+    };
+    const Case cases[] = {
+        {"a liker followed elsewhere", "following", &other,
+         base::Value::dictionary({{"userId", 4102}}), true},
+        {"a liker followed here", "following", self, base::Value::dictionary({{"userId", 4102}}),
+         false},
+        {"another person followed", "following", &other,
+         base::Value::dictionary({{"userId", 4999}}), false},
+        {"a liker changed, even here", "user", self, base::Value::dictionary({{"userId", 4102}}),
+         true},
+        {"another person changed", "user", &other, base::Value::dictionary({{"userId", 4999}}),
+         false},
+        {"the photo's likes elsewhere", "likes", &other,
+         base::Value::dictionary({{"photoId", 4101}}), true},
+        {"the photo's likes here", "likes", self, base::Value::dictionary({{"photoId", 4101}}),
+         false},
+        {"another photo's likes", "likes", &other, base::Value::dictionary({{"photoId", 4999}}),
+         false},
+        {"another type", "photo-like", &other,
+         base::Value::dictionary({{"userId", 4102}, {"photoId", 4101}}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->setNeedsReload(false);
+        base::Value info = c.info;
+        info[kQVSUpdatedObjectTypeKey] = base::Value(c.type);
+        base::NotificationCenter::defaultCenter().post(kQVSUpdatedObjectNotification, c.sender,
+                                                       info);
+        EXPECT_EQ(list->needsReload(), c.rebuilds);
+    }
+}
+
 TEST_F(PeopleScreens, APersonsNameInAListOpensTheProfile) {
     QVSUser owner = storedUser(6101, "Owner");
     storedFollow(storedUser(6102, "Dee Ray"), owner);

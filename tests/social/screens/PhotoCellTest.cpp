@@ -432,6 +432,42 @@ TEST_F(PhotoCell, ALikeInAListRefetchesAndGrowsTheLongCell) {
     EXPECT_EQ(requestsTo("object/103/like"), 1);
 }
 
+// A refresh asks the server for a photo whose cell shows, redraws the cell from the answer and
+// measures the long cell again; a photo whose cell is off screen is not asked for.
+TEST_F(PhotoCell, ARefreshRedrawsAndMeasuresAgainOnlyAShownCell) {
+    ASSERT_TRUE(signIn());
+    QVSPhoto stale = fetch(101);  // liked by Bo and Cy
+    QVSPhoto offScreen = fetch(103);
+    // The store has lost the likes: the cell first shows none.
+    for (auto& like : stale.sortedLikes()) QVSCoreData::socialDefaultContext()->deleteObject(like);
+    auto screen = std::make_shared<QVSPhotosViewController>();
+    screen->setPhotoCellsStyle(3);
+    window->setRootViewController(screen);
+    auto layout = screen->photosLayout();
+    layout.itemSize = {320, 410};
+    screen->setPhotosLayout(layout);
+    screen->mergePhotos({stale, fetch(102), offScreen}, false);
+    settle();
+    drain();
+    auto& view = *screen->photosView();
+    ASSERT_FALSE(view.cellForItemAtIndexPath({0, 2})) << "the third photo is off screen";
+    const double before = view.frameForItemAtIndexPath({0, 0}).height();
+    auto cell =
+        std::dynamic_pointer_cast<QVSPhotosCollectionCell>(view.cellForItemAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell);
+    ASSERT_NE(cell->shortLikersList()->label()->text(), "Bo Park, Cy Moreau");
+
+    const int fetches = requestsTo("object/101"), offScreenFetches = requestsTo("object/103");
+    screen->photoUpdated(QVSPhoto::photoWithId(101));
+    screen->photoUpdated(QVSPhoto::photoWithId(103));
+    waitUntil([&] { return cell->shortLikersList()->label()->text() == "Bo Park, Cy Moreau"; });
+    drain();
+    EXPECT_EQ(requestsTo("object/101"), fetches + 1);
+    EXPECT_EQ(requestsTo("object/103"), offScreenFetches);
+    EXPECT_GT(view.frameForItemAtIndexPath({0, 0}).height(), before) << "measured again";
+    EXPECT_DOUBLE_EQ(view.frameForItemAtIndexPath({0, 0}).height(), cell->optimalHeight());
+}
+
 TEST_F(PhotoCell, TheTabletTileShowsCountsOnItsBar) {
     ASSERT_TRUE(signIn());
     auto cell = cellFor(fetch(101), 2, 250);  // two likes, one comment
