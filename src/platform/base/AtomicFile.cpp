@@ -110,7 +110,7 @@ bool stillNamed(int fd, const std::string& name, struct stat& held) {
            named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
-// The files whose lock another program kept past the wait: not waited for again.
+// The files whose lock another program kept past the wait: waited for again, not as long.
 struct HeldFiles {
     std::mutex mutex;
     std::set<std::string> paths;
@@ -127,18 +127,27 @@ bool knownHeld(const std::string& path) {
     return held.paths.count(path) > 0;
 }
 
-// Takes the lock (`LOCK_SH` or `LOCK_EX`) on `fd`, waiting for it at most kFileLockWaitSeconds;
-// false, and `path` remembered as held, when another holder kept it that long. A file system
-// without locks gives true.
+void noLongerHeld(const std::string& path) {
+    auto& held = heldFiles();
+    std::lock_guard lock(held.mutex);
+    held.paths.erase(path);
+}
+
+// Takes the lock (`LOCK_SH` or `LOCK_EX`) on `fd`, waiting for it at most kFileLockWaitSeconds
+// (kHeldFileLockWaitSeconds for a file held past the wait before); false, and `path` remembered
+// as held, when another holder kept it that long. A file system without locks gives true.
 bool lockWithin(int fd, int how, const std::string& path) {
     using Clock = std::chrono::steady_clock;
-    const bool wait = !knownHeld(path);
+    const bool heldBefore = knownHeld(path);
     const auto deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(wait ? kFileLockWaitSeconds : 0));
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                           heldBefore ? kHeldFileLockWaitSeconds : kFileLockWaitSeconds));
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
-        if (::flock(fd, how | LOCK_NB) == 0) return true;
+        if (::flock(fd, how | LOCK_NB) == 0) {
+            if (heldBefore) noLongerHeld(path);
+            return true;
+        }
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) return true;
         if (Clock::now() >= deadline) break;

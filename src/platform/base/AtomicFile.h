@@ -26,8 +26,10 @@ enum class FileSlot { Temporary, Spare };
 
 // How long a file's lock (a shared read's, a spare's) is waited for at most. A lock another
 // program keeps longer is done without, with a log line: a read reads without it, a write goes
-// through a new temporary file. A file found held that long is not waited for again.
+// through a new temporary file. A file found held that long is waited for again with the shorter
+// `kHeldFileLockWaitSeconds`, until its lock is had once more.
 constexpr double kFileLockWaitSeconds = 1.0;
+constexpr double kHeldFileLockWaitSeconds = 0.25;
 
 // Writes a whole file so that readers (and a crash) see either the old or the new content:
 // the bytes go to a temporary file in the same folder, are synced, and the temporary is renamed

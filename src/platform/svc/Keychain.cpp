@@ -177,13 +177,17 @@ struct ServiceJob {
     std::optional<base::WorkInFlight> inFlight{std::in_place};  // main thread only
 };
 
+// The keyring's questions, on one worker. At the process's end the question in flight is given
+// up before the worker is joined: a quit never waits for a keyring that is starting.
+struct LookupQueue {
+    LookupQueue() { queue.setMaxConcurrentOperationCount(1); }  // in the order asked
+    ~LookupQueue() { SecretService::giveUp(); }
+    base::OperationQueue queue;
+};
+
 base::OperationQueue& lookupQueue() {
-    static base::OperationQueue& queue = []() -> base::OperationQueue& {
-        static base::OperationQueue q;
-        q.setMaxConcurrentOperationCount(1);  // a lookup and a store in the order asked
-        return q;
-    }();
-    return queue;
+    static LookupQueue lookups;
+    return lookups.queue;
 }
 
 // What this process knows of the keychain's key. The key file and the Secret Service are each

@@ -4,9 +4,11 @@
 #include <libsecret/secret.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -110,8 +112,21 @@ const SecretSchema* keychainSchema(bool matchName) {
     return matchName ? &stored : &searched;
 }
 
+// Set once the process quits: the exchange in flight is cancelled, and any later one at once.
+struct GivingUp {
+    std::mutex mutex;
+    std::atomic<bool> quitting{false};
+    GCancellable* current = nullptr;  // the exchange in flight, if any
+};
+
+GivingUp& givingUp() {
+    static GivingUp* state = new GivingUp;  // outlives the statics that quit with it
+    return *state;
+}
+
 // One exchange with the service on a main context of its own, given up (cancelled) once
-// `seconds` have passed, so a service that hangs holds nobody up for long.
+// `seconds` have passed, so a service that hangs holds nobody up for long; at once when the
+// process quits.
 class Exchange {
   public:
     explicit Exchange(double seconds = SecretService::kAnswerSeconds)
@@ -122,8 +137,17 @@ class Exchange {
         lib().g_main_context_push_thread_default(context_);
         lib().g_source_set_callback(timer_, &Exchange::timeIsUp, this, nullptr);
         lib().g_source_attach(timer_, context_);
+        auto& quit = givingUp();
+        std::lock_guard lock(quit.mutex);
+        quit.current = cancellable_;
+        if (quit.quitting) lib().g_cancellable_cancel(cancellable_);
     }
     ~Exchange() {
+        {
+            auto& quit = givingUp();
+            std::lock_guard lock(quit.mutex);
+            if (quit.current == cancellable_) quit.current = nullptr;
+        }
         lib().g_source_destroy(timer_);
         lib().g_source_unref(timer_);
         // GDBus frees what a closed proxy held in idle callbacks on this context: run them.
@@ -186,7 +210,9 @@ SecretService::Lookup::Outcome dropError(GError* error, const Exchange& exchange
                                          const char* what) {
     using Outcome = SecretService::Lookup::Outcome;
     Outcome outcome = Outcome::Failed;
-    if (exchange.timedOut()) {
+    if (givingUp().quitting) {
+        // The process quits: nothing to say.
+    } else if (exchange.timedOut()) {
         if (!quietLookup)
             LOG_WARNING("keychain: the secret service did not {} within {} s", what,
                         exchange.seconds());
@@ -320,6 +346,17 @@ Reach reachDaemon() {
 bool SecretService::isAvailable() {
     if (base::environmentValue("DBUS_SESSION_BUS_ADDRESS", "").empty()) return false;
     return libsecret().loaded;
+}
+
+void SecretService::giveUp() {
+    auto& quit = givingUp();
+    std::lock_guard lock(quit.mutex);
+    quit.quitting = true;
+    if (quit.current) libsecret().g_cancellable_cancel(quit.current);
+}
+
+void SecretService::resumeForTesting() {
+    givingUp().quitting = false;
 }
 
 SecretService::Lookup SecretService::lookup(const std::string& account, bool quiet) {

@@ -34,6 +34,11 @@ class SecretService {
     // not answer within `kStartSeconds`.
     static bool store(const std::string& account, const std::string& label,
                       const std::string& secret);
+    // The process quits: the question in flight is given up at once (Failed, and nothing logged),
+    // and so is any later one. Any thread.
+    static void giveUp();
+    // Asks again after `giveUp`, for tests.
+    static void resumeForTesting();
 };
 
 }  // namespace svc

@@ -550,7 +550,7 @@ void QVSAppManager::deauthorizeUser() {
     // Logging out keeps no secret: a later sign-in asks again. While the keychain cannot be
     // written, the settings say so until it can, so that its credentials do not come back.
     session_->clearCredentials();
-    if (!session_->saveToSecureStore()) session_->rememberClearedCredentials();
+    if (!session_->saveSignedOutToSecureStore()) session_->rememberClearedCredentials();
 }
 
 void QVSAppManager::deauthorizeUserAndDevice() {

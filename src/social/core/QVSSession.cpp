@@ -86,6 +86,16 @@ QVSSession QVSSession::sessionWithSecureStoreKey(const std::string& key) {
 
 bool QVSSession::saveToSecureStore() const {
     if (deviceId.empty()) return false;
+    return writeToSecureStore();
+}
+
+bool QVSSession::saveSignedOutToSecureStore() const {
+    // Nothing was kept under the key on this installation: nothing to clear.
+    if (!listedInDefaults(kRecentUsersKey, secureStoreKey_)) return true;
+    return writeToSecureStore();
+}
+
+bool QVSSession::writeToSecureStore() const {
     if (storedRecordUnread_ && password.empty() && facebookId.empty()) return false;
     const bool written = QVSSecureStore::setDictionary(sessionDictionary(), secureStoreKey_);
     if (written) setListedInDefaults(kClearedCredentialsKey, secureStoreKey_, false);

@@ -49,6 +49,10 @@ class QVSSession {
     // true when the secure store was written. A session that could not read what the store
     // holds for it (closed) writes nothing over it until it holds credentials of its own.
     bool saveToSecureStore() const;
+    // A sign-out's save, its credentials cleared: written without a device id as well, so the
+    // secure store keeps no password of a person signed out. True when there was nothing to
+    // clear or the store was written.
+    bool saveSignedOutToSecureStore() const;
     // A sign-out whose save was not written: kept in the user defaults until the store is.
     void rememberClearedCredentials() const;
     // What the secure store kept in memory for these keys is written now.
@@ -81,6 +85,8 @@ class QVSSession {
     bool isUserAuthorized = false;
 
   private:
+    bool writeToSecureStore() const;
+
     std::string secureStoreKey_;
     bool storedRecordUnread_ = false;
 };

@@ -386,6 +386,7 @@ TEST_F(AtomicFileTest, AFileReadAsOwnRefusesALinkInItsPlace) {
 
 // A file held locked by another program is waited for about a second, not for good: a shared read
 // then reads without the lock, and a write through the spare uses a temporary file; both say so.
+// The next time, it is waited for again, with a shorter bound.
 TEST_F(AtomicFileTest, ALockHeldByAnotherProgramIsWaitedForWithABound) {
     const std::string file = path("board"), spare = path(".board.spare");
     ASSERT_TRUE(writeFileAtomically(file, "old", -1, FileSync::Unsynced, FileSlot::Spare).ok());
@@ -419,6 +420,20 @@ TEST_F(AtomicFileTest, ALockHeldByAnotherProgramIsWaitedForWithABound) {
         ASSERT_EQ(waited, std::future_status::ready);
         EXPECT_EQ(done.get(), c.name == std::string("shared read") ? "kept" : "new");
         EXPECT_TRUE(log.contains(c.said));
+
+        // Held past the wait once, it is waited for again (not as long): a holder that lets go
+        // a moment later is waited for, and the act takes the lock.
+        holder = ::open(c.held.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        basetest::LogCapture again;
+        auto later = std::async(std::launch::async, c.act);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ::close(holder);
+        ASSERT_EQ(later.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        (void)later.get();
+        EXPECT_FALSE(again.contains(c.said)) << "waited for, not skipped";
+        ASSERT_TRUE(writeFileAtomically(file, "kept", -1, FileSync::Unsynced, FileSlot::Spare));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KeychainTestSupport.h"
@@ -400,3 +401,24 @@ TEST_F(SecretServiceKeychain, AServiceThatNeverAnswersHoldsTheMainLoopASecondAtM
 }
 
 }  // namespace
+
+// At a quit the question in flight to a keyring that is starting is given up at once, not waited
+// for to its 6 s bound, and said nothing of; so is one asked after.
+TEST_F(SecretServiceKeychain, AQuitGivesUpTheQuestionInFlight) {
+    const char* silent = std::getenv("CORVANA_TEST_SILENT_SECRET_SERVICE");
+    ASSERT_TRUE(silent && *silent);
+    daemon(std::string("--silent ") + silent);
+    ListeningToTheKeychain listening;
+    svc::SecretService::Lookup first, later;
+    std::thread asking([&] {
+        first = svc::SecretService::lookup(account());
+        later = svc::SecretService::lookup(account());
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // most often in flight by then
+    svc::SecretService::giveUp();
+    asking.join();
+    svc::SecretService::resumeForTesting();
+    EXPECT_EQ(first.outcome, svc::SecretService::Lookup::Outcome::Failed);
+    EXPECT_EQ(later.outcome, svc::SecretService::Lookup::Outcome::Failed);
+    EXPECT_FALSE(listening.log->says("did not answer")) << listening.log->all();
+}

@@ -340,6 +340,31 @@ TEST_F(SocialAuthorization, ASignOutWhileTheKeychainIsClosedHoldsAtTheNextLaunch
     EXPECT_FALSE(defaults->arrayForKey(QVSSession::kClearedCredentialsKey));
 }
 
+// A sign-out of a session with no device id (the device deauthorized) writes the record with its
+// credentials cleared all the same: no password stays in the keychain behind the settings' flag.
+TEST_F(SocialAuthorization, ASignOutWithoutADeviceIdClearsTheStoredPassword) {
+    const std::string key = QVSAppManager::kDefaultSecureStoreKey;
+    QVSSession signedIn(key);
+    signedIn.deviceId = "dev-1";
+    signedIn.email = "ann@example.com";
+    signedIn.password = "s3cret-pw";
+    ASSERT_TRUE(signedIn.saveToSecureStore());
+    svc::Keychain::resetForTesting();
+    QVSAppManager::resetManager();
+    manager = QVSAppManager::manager();
+    manager->processAppLaunch();
+    ASSERT_EQ(manager->session()->password, "s3cret-pw");
+    manager->session()->deviceId.clear();  // as after the device was deauthorized
+
+    manager->deauthorizeUser();
+    auto stored = QVSSecureStore::dictionaryForKey(key);
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->contains("password"));
+    EXPECT_EQ((*stored)["email"], base::Value("ann@example.com"));
+    EXPECT_FALSE(base::UserDefaults::standard()->arrayForKey(QVSSession::kClearedCredentialsKey))
+        << "the keychain itself holds the sign-out";
+}
+
 TEST_F(SocialAuthorization, EmailSignInMapsTheCurrentUserAndSignsInAgainAfterARestart) {
     ASSERT_TRUE(QVSCoreData::setup().ok());
     registerReplies(R"({"status": 0, "payload": {"device_id": "dev-5"}})");
