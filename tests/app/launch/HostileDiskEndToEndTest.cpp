@@ -56,8 +56,8 @@ std::map<std::string, std::string> diskContentsOf(const fs::path& root) {
 // What a launch changed of what `before` held and `kept` says must stay: an entry gone or of
 // another kind, or one whose bytes `lasting` says a plain launch keeps and that changed.
 std::string diskLost(const std::map<std::string, std::string>& before,
-                 const std::map<std::string, std::string>& after,
-                 const std::map<std::string, bool>& lasting) {
+                     const std::map<std::string, std::string>& after,
+                     const std::map<std::string, bool>& lasting) {
     std::string out;
     for (const auto& [name, what] : before) {
         auto now = after.find(name);
@@ -79,7 +79,8 @@ std::string diskLogLines(const std::string& transcript) {
     std::istringstream lines(transcript);
     std::string out;
     for (std::string line; std::getline(lines, line);)
-        if (line.find(" warning ") != std::string::npos || line.find(" error ") != std::string::npos)
+        if (line.find(" warning ") != std::string::npos ||
+            line.find(" error ") != std::string::npos)
             out += "  | " + line.substr(0, 300) + "\n";
     return out;
 }
@@ -185,7 +186,8 @@ TEST_F(HostileDiskEndToEnd, AFullDiskLosesNothingSaved) {
             << testsupport::tail(full.transcript, 3000);
         // A disk with no room at all is met: the launch says so, or its log does.
         if (freeBytes == 0)
-            EXPECT_TRUE(told || full.transcript.find("No space left on device") != std::string::npos)
+            EXPECT_TRUE(told ||
+                        full.transcript.find("No space left on device") != std::string::npos)
                 << diskLogLines(full.transcript);
         auto after = diskContentsOf(home);
         after.erase(".filler");
