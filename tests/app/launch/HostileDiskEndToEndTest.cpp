@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "CrmPeers.h"
 #include "ScriptRuns.h"
 #include "platform/base/Files.h"
+#include "support/ChildProcess.h"
 #include "support/SmallDisk.h"
 #include "support/Transcript.h"
 
@@ -202,6 +204,46 @@ TEST_F(HostileDiskEndToEnd, AFullDiskLosesNothingSaved) {
         EXPECT_TRUE(signedIn(next.transcript)) << diskLogLines(next.transcript);
         EXPECT_EQ(diskLost(before, diskContentsOf(home), lasting), "");
     }
+}
+
+// A sign-in made while the keychain's disk has no room is kept in memory, the person is told,
+// and it is written once there is room, while the application runs: killed a while after room
+// was made, the application finds it at the next launch.
+TEST_F(HostileDiskEndToEnd, ASignInOnAFullDiskIsWrittenOnceThereIsRoom) {
+    auto first = app();
+    ASSERT_NO_FATAL_FAILURE(first.run(home, testsupport::quitScript(home)));
+    const fs::path keychains = home / "Library/Keychains";
+    fs::create_directories(keychains);
+    testsupport::SmallDisk disk(keychains.string(), 1 << 20);
+    ASSERT_TRUE(disk.mounted()) << disk.reason();
+    disk.leaveFree(0);
+
+    auto run = app();
+    std::vector<std::string> argv{(testsupport::buildDir() / "corvana").string(), "--script",
+                                  (testsupport::launchData() / "disk_full_signin.script").string()};
+    std::vector<std::string> env = run.environment;
+    const fs::path transcriptPath = home.string() + "-disk_full_signin.txt";
+    testsupport::Child signIn(argv, env, transcriptPath);
+    ASSERT_TRUE(signIn.started());
+    // Room is made once the sign-in's save has failed; then the application runs on a while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    bool failed = false;
+    while (!failed && std::chrono::steady_clock::now() < deadline &&
+           !signIn.waitFor(std::chrono::milliseconds(100)))
+        failed = readFile(transcriptPath).find("keychain: cannot write it") != std::string::npos;
+    const std::string atFailure = readFile(transcriptPath);
+    ASSERT_TRUE(failed) << diskLogLines(atFailure) << testsupport::tail(atFailure, 3000);
+    disk.makeRoom();
+    const bool ended = signIn.waitFor(std::chrono::seconds(15)).has_value();
+    signIn.killWith(SIGKILL);
+    EXPECT_FALSE(ended) << "it quit before it was killed: "
+                        << testsupport::tail(readFile(transcriptPath), 3000);
+
+    auto next = app();
+    next.play(home, "hostile_home_launch.script");
+    EXPECT_TRUE(testsupport::ranCleanly(next.status, next.transcript))
+        << testsupport::tail(next.transcript, 3000);
+    EXPECT_TRUE(signedIn(next.transcript)) << diskLogLines(next.transcript);
 }
 
 }  // namespace
