@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 
@@ -65,12 +66,14 @@ void QVItemLoader::processReceivedData() {
     std::string folder = base::files::deletingLastPathComponent(localPath_);
     if (!folder.empty() && !base::files::isDirectory(folder))
         (void)base::files::createDirectories(folder);
-    // rename replaces the old file in one step, so localPath never lacks a complete file.
-    bool moved = std::rename(filePath().c_str(), localPath_.c_str()) == 0;
-    if (!moved && errno == EXDEV) {
-        // Another file system: copy over, then the old file goes.
-        (void)base::files::removeAll(localPath_);  // fine when missing
-        moved = base::files::moveItem(filePath(), localPath_).ok();
+    // The move replaces the old file in one step, so localPath never lacks a complete file; it
+    // is never made over another user's entry nor in another user's folder.
+    auto placed = base::files::moveIntoPlace(filePath(), localPath_);
+    bool moved = placed.ok();
+    if (!moved && placed.error().code() == EXDEV) {
+        // Another file system: copy over, then the old file goes (only the user's own).
+        moved = base::removeFileAndSpare(localPath_).ok() &&
+                base::files::moveItem(filePath(), localPath_).ok();
     }
     if (!moved) {
         LOG_ERROR("cannot move the download {} into place", name_);

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <filesystem>
 
 #include <cstdlib>
 #include <fstream>
@@ -140,6 +142,26 @@ TEST_F(QVLoadersTest, DownloadsLandWholeOrNotAtAll) {
             EXPECT_EQ(readAll(local_), "old file");
             EXPECT_EQ(r->failedWithError, c.failsWithError);
         }
+    }
+}
+
+// A finished download goes to its place through the gateway's move: never over another user's
+// file, nor into another user's folder; the download then fails and theirs stays as it was.
+TEST_F(QVLoadersTest, ADownloadNeverReplacesAnotherUsersFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give an entry to another user";
+    peer_->serve("/files/theirs", file(1000));
+    for (const bool theirFolder : {false, true}) {
+        SCOPED_TRACE(theirFolder ? "their folder" : "their file");
+        const std::string folder = base::files::deletingLastPathComponent(local_);
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(base::files::createDirectories(folder));
+        { std::ofstream(local_, std::ios::binary) << "their file"; }
+        ASSERT_EQ(::chown(local_.c_str(), 65534, 65534), 0);
+        if (theirFolder) ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        auto r = download("/files/theirs");
+        EXPECT_FALSE(r->finished);
+        EXPECT_EQ(readAll(local_), "their file");
+        std::filesystem::remove_all(folder);
     }
 }
 

@@ -19,4 +19,8 @@ base::Status write(const std::string& path, std::string_view text) {
     return base::writeFileAtomically(path, text, -1, base::FileSync::Unsynced);
 }
 
+base::Status remove(const std::string& path) {
+    return base::removeFileAndSpare(path);
+}
+
 }  // namespace keptfile

@@ -17,5 +17,8 @@ std::optional<std::string> read(const std::string& path, std::uint64_t maxBytes,
                                 std::string_view what);
 // Written atomically, without waiting for the disk.
 base::Status write(const std::string& path, std::string_view text);
+// Removes the file, only when it is the user's own file: a folder or another user's entry in its
+// place is left (an error). A missing file is none.
+base::Status remove(const std::string& path);
 
 }  // namespace keptfile

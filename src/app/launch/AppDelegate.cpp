@@ -1,5 +1,7 @@
 #include "app/launch/AppDelegate.h"
 
+#include <utility>
+
 #include <optional>
 
 #include "app/achievements/AchivementInitialization.h"
@@ -34,6 +36,7 @@
 #include "app/workouts/DXWorkoutsManager.h"
 #include "crm/client/QVCRM.h"
 #include "crm/wire/RXMessageDispatcher.h"
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
@@ -170,6 +173,11 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application& app,
     showWorkouts(keptTiles);
     setupUI();
     if (!keptTiles) warnWhenTheStoreCannotBeWritten();
+    storageFullObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+        base::kStorageFullNotification,
+        base::bindWeak(this, [](AppDelegate& me, const base::Notification&) {
+            me.warnThatTheStorageIsFull();
+        }));
 
     net::URLCache::setSharedURLCache(std::make_shared<net::URLCache>(
         net::URLCache::kDefaultMemoryCapacity, net::URLCache::kDefaultDiskCapacity,
@@ -216,9 +224,20 @@ void AppDelegate::warnWhenTheStoreCannotBeWritten() {
     } else {
         return;
     }
+    if (titleKey == kStorageFullTitleKey) storageFullTold_ = true;
     auto alert = std::make_shared<ui::AlertView>(
         loc->stringWithKey(titleKey), loc->stringWithKey(messageKey), nullptr,
         loc->stringWithKey("OK"), std::vector<std::string>{});
+    alert->show();
+}
+
+void AppDelegate::warnThatTheStorageIsFull() {
+    if (std::exchange(storageFullTold_, true)) return;
+    LOG_ERROR("the storage is full: what cannot be written is kept while the application runs");
+    auto loc = Localization::instance();
+    auto alert = std::make_shared<ui::AlertView>(
+        loc->stringWithKey(kStorageFullTitleKey), loc->stringWithKey(kStorageFullMessageKey),
+        nullptr, loc->stringWithKey("OK"), std::vector<std::string>{});
     alert->show();
 }
 

@@ -110,10 +110,16 @@ class AppDelegate : public ui::ApplicationDelegate,
     // is up), else from the store now.
     void showWorkouts(const std::optional<std::vector<KeptWorkout>>& kept);
     void warnWhenTheStoreCannotBeWritten();
+    // A write that failed for room (a full disk) later in the run: the storage alert, once a run
+    // (not again after the launch's).
+    void warnThatTheStorageIsFull();
 
   private:
     std::shared_ptr<ui::Window> window_;
     std::shared_ptr<ui::SlideOutViewController> viewController_;
 
+    bool storageFullTold_ = false;
+
     base::Subscription reachabilityObserver_;
+    base::Subscription storageFullObserver_;
 };

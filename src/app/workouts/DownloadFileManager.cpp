@@ -231,6 +231,7 @@ void DownloadFileManager::getVideoFileRequestDone(
 void DownloadFileManager::getSoundFileRequestFailed(
     const std::shared_ptr<GetSoundFileRequest>& request) {
     if (!request || request != getSoundFileRequest_) return;
+    if (request->failedForRoom()) return failRun(true);
     if (attemptsLeft_ > 0) {
         --attemptsLeft_;
         getSoundFileRequest_->clearDelegateAndCancel();
@@ -247,6 +248,7 @@ void DownloadFileManager::getSoundFileRequestFailed(
 void DownloadFileManager::getVideoFileRequestFailed(
     const std::shared_ptr<GetVideoFileRequest>& request) {
     if (!request || request != getVideoFileRequest_) return;
+    if (request->failedForRoom()) return failRun(true);
     if (attemptsLeft_ > 0) {
         --attemptsLeft_;
         getVideoFileRequest_->clearDelegateAndCancel();
@@ -272,9 +274,12 @@ void DownloadFileManager::retryAfterPause(void (DownloadFileManager::*again)(std
         }));
 }
 
-void DownloadFileManager::failRun() {
-    LOG_WARNING("downloads: the run failed after {} attempts", kRetries + 1);
-    closeDownloadingAlertWithSuccess(false);
+void DownloadFileManager::failRun(bool noRoom) {
+    if (noRoom)
+        LOG_WARNING("downloads: the run failed, as the disk has no room for the files");
+    else
+        LOG_WARNING("downloads: the run failed after {} attempts", kRetries + 1);
+    closeDownloadingAlertWithSuccess(false, noRoom);
     if (auto block = onFailed_) block();
 }
 
@@ -343,7 +348,7 @@ void DownloadFileManager::dismissExactly(std::weak_ptr<ui::ViewController> weakC
     presenter->dismissViewControllerAnimated(false);
 }
 
-void DownloadFileManager::closeDownloadingAlertWithSuccess(bool success) {
+void DownloadFileManager::closeDownloadingAlertWithSuccess(bool success, bool noRoom) {
     if (success) {
         if (dialogState_) {
             dialogState_->closeRequested = true;
@@ -351,7 +356,7 @@ void DownloadFileManager::closeDownloadingAlertWithSuccess(bool success) {
         }
     } else {
         deleteCurrentFiles();
-        if (downloadingAlert_) downloadingAlert_->showError();
+        if (downloadingAlert_) downloadingAlert_->showError(noRoom);
     }
     videosDownload_.reset();
     soundsDownload_.reset();

@@ -88,10 +88,11 @@ class DownloadFileManager : public GetSoundFileRequestDelegate,
     void startVideoRequest(std::size_t index);
     void showFileFraction();
     void showDownloadingAlertWithTitle(const std::string& title);
-    void closeDownloadingAlertWithSuccess(bool success);
+    void closeDownloadingAlertWithSuccess(bool success, bool noRoom = false);
     static void dismissExactly(std::weak_ptr<ui::ViewController> container,
                                std::shared_ptr<DialogState> state);
-    void failRun();
+    // `noRoom`: a file did not fit on the disk, which no retry mends; the dialog says so.
+    void failRun(bool noRoom = false);
     void deleteCurrentFiles();
     // Runs `again` after the pause for the retry about to be made.
     void retryAfterPause(void (DownloadFileManager::*again)(std::size_t), std::size_t index);

@@ -78,12 +78,13 @@ void DownoadingViewController::updatePercents(float progress) {
     }
 }
 
-void DownoadingViewController::showError() {
+void DownoadingViewController::showError(bool noRoom) {
     auto loc = Localization::instance();
     auto self = base::sharedFrom(this);
-    errorAlert_ = std::make_shared<ui::AlertView>(loc->stringWithKey("txtError"),
-                                                  loc->stringWithKey("txtTryLater"), self, "OK",
-                                                  std::vector<std::string>{});
+    errorAlert_ = std::make_shared<ui::AlertView>(
+        loc->stringWithKey(noRoom ? kStorageFullTitleKey : "txtError"),
+        loc->stringWithKey(noRoom ? kStorageFullMessageKey : "txtTryLater"), self, "OK",
+        std::vector<std::string>{});
     errorAlert_->show();
 }
 

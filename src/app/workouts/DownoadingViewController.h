@@ -42,8 +42,12 @@ class DownoadingViewController : public BaseViewController, public ui::AlertView
     // non-finite value means the length is unknown: the label shows no figure.
     void updatePercents(float progress);
     bool isIndeterminate() const { return indeterminate_; }
-    // "txtError" / "txtTryLater" with one "OK" button over the dialog.
-    void showError();
+    // "txtError" / "txtTryLater" with one "OK" button over the dialog; when the disk had no room
+    // for the files, the package's storage alert ("txt_storage_full_title" and its message)
+    // instead: trying later does not help.
+    static constexpr const char* kStorageFullTitleKey = "txt_storage_full_title";
+    static constexpr const char* kStorageFullMessageKey = "txt_storage_full_message";
+    void showError(bool noRoom = false);
     const std::shared_ptr<ui::AlertView>& errorAlert() const { return errorAlert_; }
     // The stop button.
     void didClose(const std::shared_ptr<ui::View>& sender);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/Timer.h"
@@ -58,6 +59,7 @@ void GetFileRequest::send() {
                                 const std::optional<base::Error>& error) {
             if (self.cancelled_) return;
             if (error) LOG_INFO("content: {} failed: {}", self.call_, error->description());
+            self.failedForRoom_ = error && base::isStorageFull(*error);
             self.finished(!error, response.expectedContentLength);
         });
     handlers.downloadProgress =
@@ -124,8 +126,9 @@ void GetFileRequest::concluded(bool ok, bool transferOk) {
     const std::string partial = partialFilePath();
     if (ok) {
         // Replaces a leftover at the path.
-        if (!base::files::moveIntoPlace(partial, path_)) {
+        if (auto moved = base::files::moveIntoPlace(partial, path_); !moved) {
             LOG_ERROR("content: cannot move the download into place: {}", path_);
+            failedForRoom_ = base::isStorageFull(moved.error());
             ok = false;
         }
     }

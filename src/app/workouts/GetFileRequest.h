@@ -42,6 +42,8 @@ class GetFileRequest : public BaseRequest, public std::enable_shared_from_this<G
     // Cancels the transfer and deletes what arrived; nothing is reported afterwards.
     void clearDelegateAndCancel();
     bool isCancelled() const { return cancelled_; }
+    // Whether it failed as the disk had no room for the file: asking again does not help.
+    bool failedForRoom() const { return failedForRoom_; }
 
   protected:
     virtual void onDone() {}
@@ -61,5 +63,6 @@ class GetFileRequest : public BaseRequest, public std::enable_shared_from_this<G
     bool cancelled_ = false;
     bool sent_ = false;
     bool checking_ = false;  // the complete file is being probed
+    bool failedForRoom_ = false;
     base::Subscription deadline_;
 };

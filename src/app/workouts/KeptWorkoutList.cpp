@@ -96,7 +96,7 @@ base::Status KeptWorkoutList::write(const std::vector<KeptWorkout>& workouts) {
     const bool keepable = workouts.size() <= kMaxWorkouts &&
                           std::all_of(workouts.begin(), workouts.end(), &isKeepable);
     if (keepable) return keptfile::write(path(), text(workouts));
-    if (auto removed = base::files::removeAll(path()); !removed) return removed;
+    if (auto removed = keptfile::remove(path()); !removed) return removed;
     return base::Error::withDescription(base::kBaseErrorDomain, base::kUnsupportedValueError,
                                         "the list has a tile that cannot be kept");
 }

@@ -178,6 +178,9 @@ class QVCRM : public std::enable_shared_from_this<QVCRM> {
     void performUserAttributeOperationWithCompletion(std::function<void()> completion);
     void scheduleArchive(unsigned pieces);
     void archivePieces(unsigned pieces);
+    // Pieces whose write failed (a full disk) are written again this long after, while the
+    // client lives, unless a save writes them first.
+    static constexpr double kArchiveRetrySeconds = 5;
     void onDidEnterBackground();
 
     std::optional<std::string> sessionId_;
@@ -206,6 +209,7 @@ class QVCRM : public std::enable_shared_from_this<QVCRM> {
     bool sending_ = false;
     double retryDelay_ = kFirstRetryDelay;
     bool archiveScheduled_ = false;
+    bool archiveRetryScheduled_ = false;
     unsigned unsavedPieces_ = 0;
     std::shared_ptr<RXMessageDispatcher> dispatcher_;
 

@@ -16,13 +16,13 @@ std::string piecePath(const std::string& root, const std::string& piece) {
     return base::files::join(root, "qvcrm-" + piece + ".bin");
 }
 
-// The pieces of one save, written together; a piece that fails is logged and changes nothing
-// else.
+// The pieces of one save, written together; a piece that fails is logged, changes nothing else
+// and stays unsaved for the next save.
 class PieceWriter {
   public:
     explicit PieceWriter(std::optional<std::string> root) : root_(std::move(root)) {}
 
-    void add(const char* piece, const base::Dictionary& record, const char* what,
+    void add(unsigned bit, const char* piece, const base::Dictionary& record, const char* what,
              base::FileSync sync = base::FileSync::Synced,
              base::FileSlot slot = base::FileSlot::Temporary) {
         if (!root_) return;
@@ -31,9 +31,10 @@ class PieceWriter {
             RX_LOG("Unable to archive {} data", what);
             return;
         }
-        pieces_.push_back({piecePath(*root_, piece), std::move(*bytes), what, sync, slot});
+        pieces_.push_back({bit, piecePath(*root_, piece), std::move(*bytes), what, sync, slot});
     }
-    void write() {
+    // The pieces not written.
+    unsigned write() {
         std::vector<base::FileUpdate> files;
         for (const auto& piece : pieces_)
             files.push_back(
@@ -43,12 +44,22 @@ class PieceWriter {
                  piece.sync,
                  piece.slot});
         auto outcomes = base::updateFilesAtomically(files);
-        for (std::size_t i = 0; i < outcomes.size(); ++i)
-            if (!outcomes[i]) RX_LOG("Unable to archive {} data", pieces_[i].what);
+        unsigned failed = 0;
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            if (outcomes[i]) continue;
+            RX_LOG("Unable to archive {} data: {}", pieces_[i].what,
+                   outcomes[i].error().localizedDescription());
+            failed |= pieces_[i].bit;
+            noRoom_ = noRoom_ || base::isStorageFull(outcomes[i].error());
+        }
+        return failed;
     }
+    // Whether a piece failed for room: worth writing again soon.
+    bool noRoom() const { return noRoom_; }
 
   private:
     struct Piece {
+        unsigned bit;
         std::string path;
         base::Data bytes;
         const char* what;
@@ -57,6 +68,7 @@ class PieceWriter {
     };
     std::optional<std::string> root_;
     std::vector<Piece> pieces_;
+    bool noRoom_ = false;
 };
 
 // Reads one piece: none (with the log line) when it is there but cannot be read.
@@ -119,33 +131,45 @@ void QVCRM::archivePieces(unsigned pieces) {
     const auto root = rootDirectory();
     PieceWriter writer(root);
     if (pieces & kCredentialsPiece)
-        writer.add("credentials", credentials_.archive(), "credentials");
+        writer.add(kCredentialsPiece, "credentials", credentials_.archive(), "credentials");
     // The queues change at every launch (so each is swapped with its spare); lost to a system
     // crash they only lose what was queued.
     if (pieces & kOperationsPiece) {
         base::Array operations;
         for (const auto& queued : operations_) operations.push_back(queued.operation.archive());
-        writer.add("actions", itemsRecord(std::move(operations)), "operations",
+        writer.add(kOperationsPiece, "actions", itemsRecord(std::move(operations)), "operations",
                    base::FileSync::Unsynced, base::FileSlot::Spare);
     }
     if (pieces & kEventsPiece) {
         base::Array events;
         for (const auto& event : events_) events.push_back(event->archive());
-        writer.add("events", itemsRecord(std::move(events)), "events", base::FileSync::Unsynced,
-                   base::FileSlot::Spare);
+        writer.add(kEventsPiece, "events", itemsRecord(std::move(events)), "events",
+                   base::FileSync::Unsynced, base::FileSlot::Spare);
     }
-    if (pieces & kUserPiece) writer.add("user", user_.archive(), "user");
-    if (pieces & kPlatformPiece) writer.add("platform", platform_.archive(), "platform");
+    if (pieces & kUserPiece) writer.add(kUserPiece, "user", user_.archive(), "user");
+    if (pieces & kPlatformPiece)
+        writer.add(kPlatformPiece, "platform", platform_.archive(), "platform");
     if (pieces & kSettingsPiece) {
         if (settings_) {
             base::Dictionary settings;
             for (const auto& [id, setting] : *settings_) settings[id] = setting->archive();
-            writer.add("settings", settings, "settings");
-        } else if (root && base::files::exists(piecePath(*root, "settings"))) {
-            (void)base::files::remove(piecePath(*root, "settings"));
+            writer.add(kSettingsPiece, "settings", settings, "settings");
+        } else if (root && base::files::exists(piecePath(*root, "settings")) &&
+                   !base::files::remove(piecePath(*root, "settings"))) {
+            unsavedPieces_ |= kSettingsPiece;
         }
     }
-    writer.write();
+    // What failed (a full disk, no folder) is written by the next save, whatever that one changes;
+    // on a full disk also a while later.
+    const unsigned failed = root ? writer.write() : pieces;
+    unsavedPieces_ |= failed;
+    if (!writer.noRoom() || archiveRetryScheduled_) return;
+    archiveRetryScheduled_ = true;
+    base::RunLoop::main().postDelayed(kArchiveRetrySeconds, base::bindWeak(this, [](QVCRM& self) {
+                                          self.archiveRetryScheduled_ = false;
+                                          if (self.unsavedPieces_ && !self.archiveScheduled_)
+                                              self.archivePieces(self.unsavedPieces_);
+                                      }));
 }
 
 void QVCRM::unarchive() {

@@ -37,15 +37,13 @@ std::string hexHash(const std::string& text) {
     return out;
 }
 
-// Replaces `path` with `temporary`; the old file stays until the new one is in place.
+// Replaces `path` with `temporary` through the gateway (never over another user's entry); the old
+// file stays until the new one is in place, and a temporary not moved goes.
 bool moveIntoPlace(const std::string& temporary, const std::string& path) {
+    if (base::files::moveIntoPlace(temporary, path)) return true;
     std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    return true;
+    std::filesystem::remove(temporary, ec);
+    return false;
 }
 
 // Downloads under way, by the path they fill: a second ask for the same file waits for the first

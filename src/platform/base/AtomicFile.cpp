@@ -17,17 +17,38 @@
 
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
 
 namespace base {
 
 namespace {
 
+// Why a read was refused, where no error of the system says it.
+constexpr const char* kRefusalKey = "CorvanaReadRefusal";
+constexpr const char* kRefusedEntry = "entry";
+constexpr const char* kRefusedNoFile = "no regular file";
+constexpr const char* kRefusedOtherUsersEntry = "another user's entry";
+
 Error fileError(std::int64_t code, const std::string& what, const std::string& path, int err) {
     Error error = Error::withDescription(kBaseErrorDomain, code,
                                          what + " " + path + ": " + std::strerror(err));
     error.userInfo()[kFilePathErrorKey] = path;
+    error.userInfo()[kSystemErrorKey] = err;
     return error;
+}
+
+int systemError(const Error& error) {
+    const Value* err = error.userInfo().find(kSystemErrorKey);
+    if (err) return int(err->intValue());
+    // The file functions' errors carry it as their code.
+    return error.domain() == files::kErrorDomain ? int(error.code()) : 0;
+}
+
+std::string refusal(const Error& error) {
+    const Value* why = error.userInfo().find(kRefusalKey);
+    return why ? why->stringValue() : std::string();
 }
 
 std::string folderOf(const std::string& path) {
@@ -85,6 +106,8 @@ Error fail(std::int64_t code, const std::string& what, const std::string& path) 
     int err = errno;
     Error error = fileError(code, what, path, err);
     LOG_ERROR("{}", error.localizedDescription());
+    if (err == ENOSPC || err == EDQUOT)
+        postToMain([] { NotificationCenter::defaultCenter().post(kStorageFullNotification); });
     return error;
 }
 
@@ -95,7 +118,7 @@ std::string besideName(const std::string& path, const char* suffix) {
 
 // Whether an open file is a regular file of the user's own with no other name.
 bool ownSingleFile(const struct stat& held) {
-    return S_ISREG(held.st_mode) && held.st_nlink == 1 && held.st_uid == files::ownUserId();
+    return S_ISREG(held.st_mode) && held.st_nlink == 1 && !files::isOtherUsersEntry(held);
 }
 
 bool ownSingleFile(int fd) {
@@ -204,11 +227,11 @@ struct Entry {
 // no folder, in a folder of the user's own.
 Status checkReplaceable(const std::string& path, const Entry& entry) {
     struct stat info;
-    if (::stat(folderOf(path).c_str(), &info) == 0 && info.st_uid != files::ownUserId())
+    if (::stat(folderOf(path).c_str(), &info) == 0 && files::isOtherUsersEntry(info))
         return refuseWrite(path, "its folder belongs to another user");
     if (entry.error != 0) return {};
     if (S_ISDIR(entry.info.st_mode)) return refuseWrite(path, "a folder stands in its place");
-    if (entry.info.st_uid != files::ownUserId())
+    if (files::isOtherUsersEntry(entry.info))
         return refuseWrite(path, "it belongs to another user");
     return {};
 }
@@ -375,9 +398,21 @@ Result<int> openFileForWriting(const std::string& path, FileWrite how, int mode)
     int fd = ::open(path.c_str(), flags, mode_t(mode) & 07777);
     if (fd < 0) return fail(kFileWriteError, "Cannot open", path);
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != files::ownUserId()) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || files::isOtherUsersEntry(info)) {
         ::close(fd);
         return refuseWrite(path, "it is not a regular file of the user's own");
+    }
+    // Another name of the same file would be written through this one.
+    if (info.st_nlink > 1) {
+        ::close(fd);
+        return refuseWrite(path, "it has another name (a hard link)");
+    }
+    // Its kind's mode, whatever an earlier build or another program left on it.
+    const mode_t permissions = mode_t(mode) & 07777;
+    if ((info.st_mode & 07777) != permissions && ::fchmod(fd, permissions) != 0) {
+        Error error = fail(kFileWriteError, "Cannot set mode of", path);
+        ::close(fd);
+        return error;
     }
     if (how == FileWrite::Truncate && ::ftruncate(fd, 0) != 0) {
         Error error = fail(kFileWriteError, "Cannot write", path);
@@ -392,6 +427,16 @@ Status appendToFile(const std::string& path, std::string_view bytes, int mode) {
     const bool written = writeAll(fd, bytes.data(), bytes.size());
     if (::close(fd) != 0 || !written) return fail(kFileWriteError, "Cannot write", path);
     return {};
+}
+
+Status syncFolderOf(const std::string& path) {
+    const std::string folder = folderOf(path);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fail(kFileWriteError, "Cannot open the folder", folder);
+    const bool synced = ::fsync(fd) == 0;
+    Status outcome = synced ? Status{} : Status(fail(kFileWriteError, "Cannot sync", folder));
+    ::close(fd);
+    return outcome;
 }
 
 Status removeFileAndSpare(const std::string& path) {
@@ -418,11 +463,13 @@ Error openError(const std::string& path, int err, FileLinks links) {
     return fileError(kFileReadError, "Cannot open", path, err);
 }
 
-Error refuseRead(const std::string& path, std::int64_t code, const std::string& why) {
+Error refuseRead(const std::string& path, std::int64_t code, const std::string& why,
+                 const char* refused = kRefusedEntry) {
     LOG_ERROR("Not reading {}: {}", path, why);
     Error error =
         Error::withDescription(kBaseErrorDomain, code, "Not reading " + path + ": " + why);
     error.userInfo()[kFilePathErrorKey] = path;
+    error.userInfo()[kRefusalKey] = refused;
     return error;
 }
 
@@ -438,13 +485,16 @@ Result<int> openRegular(const std::string& path, FileLinks links, struct stat& i
         LOG_ERROR("Cannot read {}: {}", path, std::strerror(err));
         return fileError(kFileReadError, "Cannot read", path, err);
     }
-    const char* refused = !S_ISREG(info.st_mode) ? "it is not a regular file"
-                          : links == FileLinks::Refuse && info.st_uid != files::ownUserId()
-                              ? "it belongs to another user"
-                              : nullptr;
-    if (!refused) return fd;
-    ::close(fd);
-    return refuseRead(path, kFileReadError, refused);
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return refuseRead(path, kFileReadError, "it is not a regular file", kRefusedNoFile);
+    }
+    if (links == FileLinks::Refuse && files::isOtherUsersEntry(info)) {
+        ::close(fd);
+        return refuseRead(path, kFileReadError, "it belongs to another user",
+                          kRefusedOtherUsersEntry);
+    }
+    return fd;
 }
 
 Error tooLarge(const std::string& path, std::uint64_t maxBytes) {
@@ -500,6 +550,37 @@ Result<Data> readFile(const std::string& path, FileLock lock, FileLinks links,
 Result<std::string> readTextFile(const std::string& path, FileLock lock, FileLinks links,
                                  std::uint64_t maxBytes) {
     return readInto<std::string>(path, lock, links, maxBytes);
+}
+
+bool isStorageFull(const Error& error) {
+    const int err = systemError(error);
+    return err == ENOSPC || err == EDQUOT;
+}
+
+bool isRefusedByTheEntry(const Error& error) {
+    if (error.domain() == kBaseErrorDomain && error.code() == kFileTooLargeError) return true;
+    if (isNoRegularFile(error) || refusal(error) == kRefusedEntry) return true;
+    switch (systemError(error)) {
+        case EACCES:
+        case EPERM:
+        case ELOOP:
+        case EISDIR:
+        case ENXIO:
+        case ENODEV:
+        case ETXTBSY:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isNoRegularFile(const Error& error) {
+    return refusal(error) == kRefusedNoFile || systemError(error) == ELOOP ||
+           systemError(error) == EISDIR;
+}
+
+bool isOtherUsersEntryError(const Error& error) {
+    return refusal(error) == kRefusedOtherUsersEntry;
 }
 
 }  // namespace base

@@ -11,6 +11,11 @@
 
 namespace base {
 
+// Posted on the main thread when a write through these functions fails for room (a full disk, a
+// spent quota), so that the application can tell the person; the writer keeps what it could not
+// write, and says why in the log.
+constexpr const char* kStorageFullNotification = "CorvanaStorageFull";
+
 // Whether new content reaches the disk before it replaces the old. Unsynced suits a file whose
 // loss to a system crash or power cut is harmless and whose reader takes an unreadable file as
 // none: the process being killed still leaves the old or the new content, never a mix.
@@ -63,6 +68,11 @@ struct FileUpdate {
 // on its own (the outcomes are in the order given); a failed one keeps its old content.
 std::vector<Status> updateFilesAtomically(const std::vector<FileUpdate>& files);
 
+// Syncs the folder that holds `path`: a file just written there keeps its name after a system
+// crash (the writes above leave the folder unsynced). For a file something else depends on, such
+// as a key that seals another file.
+Status syncFolderOf(const std::string& path);
+
 // Removes a file the functions above wrote, and its spare. A missing file is no error; an entry of
 // another user, or in another user's folder, is left as it is (an error, with a log line).
 Status removeFileAndSpare(const std::string& path);
@@ -70,10 +80,11 @@ Status removeFileAndSpare(const std::string& path);
 // Whether a file opened for writing keeps what it holds (new bytes go after it) or is emptied.
 enum class FileWrite { Append, Truncate };
 
-// A file the application keeps, opened for writing (made with `mode` when missing): without
-// following a link in its place and without blocking, and kept only when it is a regular file of
-// the user's own, in a folder of the user's own; anything else is refused (kFileWriteError, with
-// a log line) and left as it is. The caller owns and closes the descriptor.
+// A file the application keeps, opened for writing: without following a link in its place and
+// without blocking, and kept only when it is a regular file of the user's own with no other name
+// (a hard link), in a folder of the user's own; anything else is refused (kFileWriteError, with
+// a log line) and left as it is. It takes `mode`, made with it or given it when it had another.
+// The caller owns and closes the descriptor.
 Result<int> openFileForWriting(const std::string& path, FileWrite how, int mode = 0600);
 // Adds the bytes at the end of such a file.
 Status appendToFile(const std::string& path, std::string_view bytes, int mode = 0600);
@@ -100,5 +111,18 @@ Result<Data> readFile(const std::string& path, FileLock lock = FileLock::None,
 Result<std::string> readTextFile(const std::string& path, FileLock lock = FileLock::None,
                                  FileLinks links = FileLinks::Follow,
                                  std::uint64_t maxBytes = kAnyFileSize);
+
+// Whether a failed write (or read) ran out of room: a full disk, or the user's quota spent.
+bool isStorageFull(const Error& error);
+// Whether a failed read was refused for what stands at the path itself: a link or an entry of
+// another kind where a file is kept, a file too large for its kind, or one whose mode shuts its
+// owner out. Not a moment's trouble of the system (out of descriptors or memory, an I/O error),
+// which a later read may not meet, nor another user's entry (see `isOtherUsersEntryError`).
+bool isRefusedByTheEntry(const Error& error);
+// Whether a failed read found no regular file there: a link (where links are refused), a folder,
+// a pipe or a device.
+bool isNoRegularFile(const Error& error);
+// Whether a failed read met another user's entry, which is left as it is.
+bool isOtherUsersEntryError(const Error& error);
 
 }  // namespace base

@@ -13,6 +13,8 @@ namespace base {
 constexpr const char* kLocalizedDescriptionKey = "NSLocalizedDescription";
 constexpr const char* kUnderlyingErrorKey = "NSUnderlyingError";
 constexpr const char* kFilePathErrorKey = "NSFilePath";
+// The system's error number (errno) behind a file error, where there is one.
+constexpr const char* kSystemErrorKey = "CorvanaSystemError";
 
 // Errors of this library: files, JSON, property lists and archives.
 constexpr const char* kBaseErrorDomain = "CorvanaBaseErrorDomain";

@@ -299,7 +299,7 @@ bool xattrUnsupported(int err) {
 bool keptAsHomeFolder(const std::string& folder) {
     struct stat info;
     return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ownUserId() && (info.st_mode & 0777) == 0700;
+           !isOtherUsersEntry(info) && (info.st_mode & 0777) == 0700;
 }
 
 // The homes whose folders are made. Dropped on a reset of the shared objects: a test's home may
@@ -399,7 +399,11 @@ bool isDirectory(const std::string& path) {
 
 bool isOtherUsersEntry(const std::string& path) {
     struct stat info;
-    return ::lstat(path.c_str(), &info) == 0 && info.st_uid != ownUserId();
+    return ::lstat(path.c_str(), &info) == 0 && isOtherUsersEntry(info);
+}
+
+bool isOtherUsersEntry(const struct stat& info) {
+    return info.st_uid != ownUserId();
 }
 
 std::optional<std::uint64_t> fileSize(const std::string& path) {
@@ -520,17 +524,37 @@ Status makeFolders(const std::string& path) {
 }  // namespace
 
 Result<std::string> setAside(const std::string& path) {
-    const std::string stem =
+    return setAside(path, {""});
+}
+
+Result<std::string> setAside(const std::string& path, const std::vector<std::string>& suffixes) {
+    std::vector<std::string> present;
+    for (const auto& suffix : suffixes) {
+        struct stat info;
+        if (::lstat((path + suffix).c_str(), &info) != 0) continue;
+        if (isOtherUsersEntry(info))
+            return fileError(EPERM, "not setting aside another user's entry", path + suffix);
+        present.push_back(suffix);
+    }
+    if (present.empty()) return fileError(ENOENT, "cannot set aside", path);
+    const std::string first =
         path + ".unreadable-" +
         std::to_string(static_cast<long long>(Clock::current()->now().seconds()));
-    std::string aside = stem;
-    struct stat taken;
-    for (int n = 2; ::lstat(aside.c_str(), &taken) == 0; ++n)
-        aside = stem + "-" + std::to_string(n);
-    if (::rename(path.c_str(), aside.c_str()) != 0)
-        return fileError(errno, "cannot set aside", path);
-    LOG_WARNING("set {} aside as {}", path, aside);
-    return aside;
+    std::string stem = first;
+    auto taken = [&suffixes](const std::string& candidate) {
+        return std::any_of(suffixes.begin(), suffixes.end(), [&](const std::string& suffix) {
+            return pathExists(candidate + suffix);
+        });
+    };
+    for (int n = 2; taken(stem); ++n) stem = first + "-" + std::to_string(n);
+    for (std::size_t i = 0; i < present.size(); ++i) {
+        if (::rename((path + present[i]).c_str(), (stem + present[i]).c_str()) == 0) continue;
+        const Error error = fileError(errno, "cannot set aside", path + present[i]);
+        while (i-- > 0) ::rename((stem + present[i]).c_str(), (path + present[i]).c_str());
+        return error;
+    }
+    LOG_WARNING("set {} aside as {}", path, stem);
+    return stem;
 }
 
 namespace {
@@ -558,13 +582,13 @@ Status makeRoomForFolder(const std::string& path) {
     struct stat named, target;
     if (::lstat(path.c_str(), &named) != 0)
         return errno == ENOENT ? Status{} : fileError(errno, "cannot check", path);
-    if (S_ISDIR(named.st_mode) && named.st_uid == ownUserId() && (named.st_mode & 0700) != 0700)
+    if (S_ISDIR(named.st_mode) && !isOtherUsersEntry(named) && (named.st_mode & 0700) != 0700)
         return openFolderToOwner(path, named);
     if (S_ISDIR(named.st_mode)) return {};
     // A link to a folder is the folder's user's choice; whether it serves is for the caller.
     if (S_ISLNK(named.st_mode) && ::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
         return {};
-    if (named.st_uid != ownUserId())
+    if (isOtherUsersEntry(named))
         return fileError(EPERM, "not using the folder, as another user's entry is in its place,",
                          path);
     LOG_WARNING("no folder at {}, where the application keeps one", path);
@@ -583,7 +607,7 @@ Status createDirectories(const std::string& path) {
     if (S_ISLNK(info.st_mode))
         return fileError(ELOOP, "not using the folder, as it is a link,", path);
     if (!S_ISDIR(info.st_mode)) return fileError(ENOTDIR, "cannot create", path);
-    if (info.st_uid != ownUserId())
+    if (isOtherUsersEntry(info))
         return fileError(EPERM, "not using the folder, as it belongs to another user,", path);
     return {};
 }
@@ -620,7 +644,7 @@ Result<bool> restrictToOwner(const std::string& path, unsigned mode, EntryKind k
         return refusal(path, "it is not a regular file");
     if (kind == EntryKind::Folder && !S_ISDIR(named.st_mode))
         return refusal(path, "it is not a folder");
-    if (named.st_uid != ownUserId()) return refusal(path, "it belongs to another user");
+    if (isOtherUsersEntry(named)) return refusal(path, "it belongs to another user");
     if ((named.st_mode & 077) == 0) return false;
     int fd = BASE_TRY(openChecked(path, named));
     int changed = ::fchmod(fd, mode_t(mode) & 07777);
@@ -674,7 +698,40 @@ Status copyTree(const std::string& from, const std::string& to) {
     return {};
 }
 
+namespace {
+
+Status refuseOtherUsersEntry(const std::string& path, std::string_view verb) {
+    return fileError(EPERM, "not " + std::string(verb) + " another user's entry", path);
+}
+
+// Removes what is below `path` and then it, leaving another user's entries and the folders that
+// hold them. The first failure is given once the rest is removed.
+Status removeTree(const std::string& path) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? Status{} : fileError(errno, "cannot remove", path);
+    if (isOtherUsersEntry(info)) return refuseOtherUsersEntry(path, "removing");
+    Status outcome;
+    if (S_ISDIR(info.st_mode)) {
+        std::vector<std::string> names;
+        if (!forEachEntry(
+                path, [&names](std::string_view name, unsigned char) { names.emplace_back(name); }))
+            return fileError(errno ? errno : EACCES, "cannot remove", path);
+        for (const auto& name : names)
+            if (auto removed = removeTree(join(path, name)); !removed && outcome) outcome = removed;
+        if (!outcome) return outcome;
+        if (::rmdir(path.c_str()) != 0) return fileError(errno, "cannot remove", path);
+        return {};
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return fileError(errno, "cannot remove", path);
+    return {};
+}
+
+}  // namespace
+
 Status remove(const std::string& path) {
+    if (isOtherUsersEntry(path)) return refuseOtherUsersEntry(path, "removing");
     std::error_code ec;
     if (!fs::remove(path, ec))
         return fileError(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory),
@@ -683,13 +740,11 @@ Status remove(const std::string& path) {
 }
 
 Status removeAll(const std::string& path) {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-    if (ec) return fileError(ec, "cannot remove", path);
-    return {};
+    return removeTree(path);
 }
 
 Status moveItem(const std::string& from, const std::string& to) {
+    if (isOtherUsersEntry(from)) return refuseOtherUsersEntry(from, "moving");
     BASE_TRY(prepareTransfer(from, to, "move"));
     std::error_code ec;
     fs::rename(from, to, ec);
@@ -705,9 +760,9 @@ Status moveIntoPlace(const std::string& from, const std::string& to) {
     const std::string folder = deletingLastPathComponent(to);
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) return fileError(errno, "cannot move into", folder);
-    if (info.st_uid != ownUserId())
+    if (isOtherUsersEntry(info))
         return fileError(EACCES, "not moved into another user's folder", folder);
-    if (::lstat(to.c_str(), &info) == 0 && info.st_uid != ownUserId())
+    if (::lstat(to.c_str(), &info) == 0 && isOtherUsersEntry(info))
         return fileError(EACCES, "not moved over another user's entry", to);
     if (::rename(from.c_str(), to.c_str()) != 0)
         return fileError(errno, "cannot move " + from + " to", to);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -35,7 +37,11 @@ unsigned ownUserId();
 bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
 // Whether the entry (a link itself, not what it names) is there and belongs to another user.
+// Another user's entry is never renamed, moved, replaced or removed: every change here and in
+// the atomic writes asks this.
 bool isOtherUsersEntry(const std::string& path);
+// The same for an entry already looked at (`lstat` or `fstat`).
+bool isOtherUsersEntry(const struct stat& info);
 // Size of a regular file; none when it is missing or not a file.
 std::optional<std::uint64_t> fileSize(const std::string& path);
 // Sum of the regular files below a folder (symbolic links are not followed); 0 when missing.
@@ -67,8 +73,14 @@ Status createDirectories(const std::string& path);
 // The user's own folder there that its owner cannot use (mode 000) is given 0700.
 Status makeRoomForFolder(const std::string& path);
 // Renames the entry (a link itself, never what it names) to "<path>.unreadable-<seconds>", with
-// "-2", "-3"... when that name is taken; gives the new name.
+// "-2", "-3"... when that name is taken; gives the new name. The one way a damaged or unusable
+// file is kept for a look. Another user's entry is refused (an error, with a log line).
 Result<std::string> setAside(const std::string& path);
+// Sets aside together the entries "<path><suffix>" that are there (a file and its companions),
+// under one free stem, which it gives: each keeps its suffix after it. Every one is checked
+// before any is moved: when one is another user's, none moves. A move that fails puts back those
+// moved before it. Missing all of them is an error.
+Result<std::string> setAside(const std::string& path, const std::vector<std::string>& suffixes);
 // Whether two files, or two folders with all they hold, have the same names and bytes.
 // Symbolic links are compared as links. False when either cannot be read.
 bool sameContents(const std::string& a, const std::string& b);
@@ -85,9 +97,13 @@ Status copyTree(const std::string& from, const std::string& to);
 // mode was changed.
 enum class EntryKind { File, Folder };
 Result<bool> restrictToOwner(const std::string& path, unsigned mode, EntryKind kind);
-Status remove(const std::string& path);     // a file or an empty folder; fails when missing
-Status removeAll(const std::string& path);  // recursive; fine when missing
-Status moveItem(const std::string& from, const std::string& to);  // `to` must not exist
+// A file or an empty folder; fails when missing. Another user's entry is refused.
+Status remove(const std::string& path);
+// Recursive (links removed, never followed); fine when missing. Another user's entry, and the
+// folders that hold one, are left: an error, with a log line, once the rest is removed.
+Status removeAll(const std::string& path);
+// `to` must not exist. Another user's entry is refused.
+Status moveItem(const std::string& from, const std::string& to);
 // Moves a finished file (a download) to its place, replacing in one step what stood there. Only in
 // the user's own folder and over the user's own entry: another user's folder or entry is neither
 // replaced nor written in (an error, with a log line), and `from` stays for the caller to remove.

@@ -82,25 +82,49 @@ void UserDefaults::resetStandard() {
 }
 
 void UserDefaults::load() {
+    Dictionary stored;
+    if (readStored(stored)) values_ = std::move(stored);
+}
+
+bool UserDefaults::readStored(Dictionary& stored) {
     // Written here only, atomically: a link in its place, or another user's file, is none of ours.
     auto bytes = readFile(path_, FileLock::None, FileLinks::Refuse, kMaxFileBytes);
-    if (!bytes && bytes.error().code() == kFileNotFoundError) return;  // none written yet
+    unread_ = false;
+    if (!bytes && bytes.error().code() == kFileNotFoundError) return false;  // none written yet
     if (!bytes && bytes.error().code() != kFileTooLargeError) {
-        LOG_ERROR("cannot read the defaults {}: {}", path_, bytes.error().description());
-        return;
+        // A pipe or a link is no settings file: a save puts one in its place. Any other failure
+        // (its mode, out of descriptors, an I/O error, another user's) keeps the file, unread.
+        unread_ = !isNoRegularFile(bytes.error()) && !isOtherUsersEntryError(bytes.error());
+        LOG_ERROR("cannot read the defaults {}: {}{}", path_, bytes.error().description(),
+                  unread_ ? "; nothing is written over them until they are read" : "");
+        return false;
     }
     auto plist = bytes ? parsePlist(*bytes) : Result<Value>(bytes.error());
     if (plist && plist->isDictionary()) {
-        values_ = std::move(*plist->getDictionary());
-        return;
+        stored = std::move(*plist->getDictionary());
+        return true;
     }
     // Keep the bad file for a post-mortem and start afresh.
-    auto aside = path_ + ".corrupt";
-    LOG_ERROR("defaults file {} is malformed ({}); moved to {}", path_,
-              plist ? std::string("not a dictionary") : plist.error().description(), aside);
+    LOG_ERROR("defaults file {} is malformed ({}); set aside", path_,
+              plist ? std::string("not a dictionary") : plist.error().description());
     // Best effort: files logs what fails, and the defaults start empty either way.
-    (void)files::removeAll(aside);
-    if (!files::moveItem(path_, aside)) (void)files::remove(path_);
+    if (!files::setAside(path_)) (void)files::remove(path_);
+    return false;
+}
+
+bool UserDefaults::readLateLocked() {
+    Dictionary stored;
+    const bool read = readStored(stored);
+    if (unread_) return false;
+    // What was set meanwhile wins over what the file held; what was removed stays removed.
+    if (read) {
+        for (auto& [key, value] : values_) stored.insert_or_assign(key, std::move(value));
+        for (const auto& key : removedWhileUnread_) stored.erase(key);
+        values_ = std::move(stored);
+    }
+    removedWhileUnread_.clear();
+    LOG_INFO("the defaults {} are read now", path_);
+    return true;
 }
 
 const Value* UserDefaults::findLocked(std::string_view key) const {
@@ -185,6 +209,7 @@ Status UserDefaults::set(std::string_view key, Value value) {
     std::lock_guard lock(mutex_);
     auto it = values_.find(key);
     if (it != values_.end() && it->second == value) return {};
+    if (unread_) removedWhileUnread_.erase(std::string(key));
     values_.insert_or_assign(std::string(key), std::move(value));
     dirty_ = true;
     return {};
@@ -192,6 +217,10 @@ Status UserDefaults::set(std::string_view key, Value value) {
 
 void UserDefaults::remove(std::string_view key) {
     std::lock_guard lock(mutex_);
+    if (unread_) {
+        removedWhileUnread_.emplace(key);
+        dirty_ = true;
+    }
     auto it = values_.find(key);
     if (it == values_.end()) return;
     values_.erase(it);
@@ -213,6 +242,11 @@ Dictionary UserDefaults::dictionaryRepresentation() const {
 
 Status UserDefaults::synchronize() {
     std::lock_guard lock(mutex_);
+    if (unread_ && !readLateLocked()) {
+        writeAgainLaterLocked();
+        return Error::withDescription(kErrorDomain, 2,
+                                      "the defaults " + path_ + " are not read yet; not written");
+    }
     if (!dirty_ && files::exists(path_)) return {};
     auto xml = toXmlPlist(Value(values_));
     if (!xml) {
@@ -223,11 +257,28 @@ Status UserDefaults::synchronize() {
     // Setting values they already had leaves the bytes as they are: no write, no sync.
     auto written = updateFileAtomically(path_, *xml);
     if (!written) {
-        LOG_ERROR("cannot write the defaults {}: {}", path_, written.error().description());
+        LOG_ERROR("cannot write the defaults {}: {}; they are kept in memory", path_,
+                  written.error().localizedDescription());
+        if (isStorageFull(written.error())) writeAgainLaterLocked();
         return written;
     }
     dirty_ = false;
     return {};
+}
+
+void UserDefaults::writeAgainLaterLocked() {
+    auto weak = weak_from_this();
+    if (retryScheduled_ || weak.expired()) return;
+    retryScheduled_ = true;
+    RunLoop::main().postDelayed(kWriteRetrySeconds, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        {
+            std::lock_guard lock(self->mutex_);
+            self->retryScheduled_ = false;
+        }
+        (void)self->synchronize();  // logged on failure, and tried again
+    });
 }
 
 void UserDefaults::synchronizeSoon() {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,12 +26,19 @@ class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
     static constexpr const char* kAppleLanguagesKey = "AppleLanguages";
     static constexpr const char* kDefaultIdentifier = "com.nevoria.corvana";
 
+    // A write that failed (a full disk) or settings not read yet are tried again this often while
+    // the application runs; the values stay pending meanwhile.
+    static constexpr double kWriteRetrySeconds = 5;
+
     // What the file may hold; a larger one is taken as malformed, unread.
     static constexpr std::uint64_t kMaxFileBytes = 4 << 20;
 
-    // Loads the file at `path`; a missing file starts empty, a malformed one is moved aside to
-    // "<path>.corrupt" and the object starts empty. A link or another user's file in its place is
-    // not read (nor replaced, in the latter case), and the object starts empty.
+    // Loads the file at `path`; a missing file starts empty, a malformed or too large one is set
+    // aside ("<path>.unreadable-<seconds>") and the object starts empty. A link or a pipe in its
+    // place is not read, and the object starts empty; another user's file is neither read nor
+    // replaced. A file that cannot be read now (its mode, out of descriptors, an I/O error) is
+    // kept: the object starts empty, and nothing is written over the file until a later
+    // `synchronize` has read it (what was set meanwhile then goes over what it held).
     explicit UserDefaults(std::string path);
 
     // The application's shared defaults, created on first use.
@@ -70,7 +78,9 @@ class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
     // All three layers merged.
     Dictionary dictionaryRepresentation() const;
 
-    // Writes the application's values when they changed since the last write, atomically.
+    // Writes the application's values when they changed since the last write, atomically. One
+    // that fails keeps them pending; one that fails for room (a full disk), or finds the file
+    // still unread, is tried again `kWriteRetrySeconds` later.
     Status synchronize();
     // Writes them on the main run loop's next turn: however many values one turn sets, the file
     // is written once. A failed write is logged and the values stay pending. Backgrounding and
@@ -89,6 +99,13 @@ class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
   private:
     const Value* findLocked(std::string_view key) const;
     void load();
+    // The file's values; false when there are none to take (and `unread_` when it is kept).
+    bool readStored(Dictionary& stored);
+    // Reads a file kept unread before, taking what was set meanwhile over it; false while it
+    // still cannot be read.
+    bool readLateLocked();
+    // Calls `synchronize` again `kWriteRetrySeconds` later (an object held by a shared pointer).
+    void writeAgainLaterLocked();
 
     std::string path_;
     mutable std::mutex mutex_;
@@ -96,7 +113,10 @@ class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
     Dictionary registered_;
     Dictionary system_;
     bool dirty_ = false;
+    bool unread_ = false;  // a file is there that could not be read
+    std::set<std::string, std::less<>> removedWhileUnread_;
     bool writeScheduled_ = false;
+    bool retryScheduled_ = false;
 };
 
 }  // namespace base

@@ -456,9 +456,12 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
                 ssize_t w = ::write(t.fd, data + off, n - off);
                 if (w < 0 && errno == EINTR) continue;
                 if (w <= 0) {
+                    const int err = w < 0 ? errno : ENOSPC;
                     t.abortError = urlError(
                         kURLErrorCannotWriteToFile,
-                        std::string("Cannot write the download: ") + std::strerror(errno), t.url);
+                        std::string("Cannot write the download: ") + std::strerror(err), t.url);
+                    // A full disk is told apart from the rest.
+                    t.abortError->userInfo()[base::kSystemErrorKey] = err;
                     return 0;
                 }
                 off += std::size_t(w);
@@ -551,17 +554,20 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
                 r.appendsToFile() ? base::FileWrite::Append : base::FileWrite::Truncate);
             int fd = opened ? *opened : -1;
             bool ok = fd >= 0;
+            int err = opened ? 0 : int(opened.error().userInfo()[base::kSystemErrorKey].intValue());
             for (std::size_t off = 0; ok && off < response.body.size();) {
                 ssize_t w = ::write(fd, response.body.data() + off, response.body.size() - off);
                 if (w < 0 && errno == EINTR) continue;
                 ok = w > 0;
                 if (ok) off += std::size_t(w);
+                if (!ok) err = w < 0 ? errno : ENOSPC;
             }
             if (fd >= 0) ::close(fd);
             if (!ok) {
-                finishTask(
-                    id, response,
-                    urlError(kURLErrorCannotWriteToFile, "Cannot write the download.", r.url()));
+                base::Error error =
+                    urlError(kURLErrorCannotWriteToFile, "Cannot write the download.", r.url());
+                if (err != 0) error.userInfo()[base::kSystemErrorKey] = err;
+                finishTask(id, response, error);
                 return;
             }
             response.receivedBytes = response.body.size();

@@ -113,7 +113,7 @@ base::Status checkStoreFile(const std::string& file, bool readOnly) {
         return storeError(Store::OpenFailed,
                           "cannot look at " + file + ": " + std::strerror(errno));
     }
-    if (info.st_uid != base::files::ownUserId())
+    if (base::files::isOtherUsersEntry(info))
         return storeError(Store::NotOwned, file + " belongs to another user");
     if (!S_ISREG(info.st_mode)) return storeError(Store::Corrupt, file + " is not a regular file");
     const int fd =
@@ -241,15 +241,18 @@ base::Status SqlStore::checkFiles(const std::string& path, bool readOnly) {
     const std::string folder = std::filesystem::path(path).parent_path().string();
     struct stat info {};
     if (!folder.empty() && ::stat(folder.c_str(), &info) == 0 &&
-        info.st_uid != base::files::ownUserId())
+        base::files::isOtherUsersEntry(info))
         return storeError(Store::NotOwned, "the folder of " + path + " belongs to another user");
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        BASE_TRY(checkStoreFile(path + suffix, readOnly));
+    for (const char* suffix : kFileSuffixes) BASE_TRY(checkStoreFile(path + suffix, readOnly));
     return {};
 }
 
 base::Status SqlStore::removeFiles(const std::string& path) {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    for (const char* suffix : kFileSuffixes)
+        if (base::files::isOtherUsersEntry(path + suffix))
+            return storeError(Store::NotOwned,
+                              "not removing " + path + suffix + ": it belongs to another user");
+    for (const char* suffix : kFileSuffixes) {
         std::error_code ec;
         std::filesystem::remove(path + suffix, ec);
         if (ec)

@@ -63,6 +63,10 @@ class SqlStore {
     static base::Result<std::unique_ptr<SqlStore>> open(std::shared_ptr<const Model> model,
                                                         const std::string& path,
                                                         bool readOnly = false);
+    // The store's file, then what SQLite keeps beside it: each name is the path and a suffix.
+    static constexpr const char* kFileSuffixes[] = {"", "-wal", "-shm", "-journal"};
+
+    // Another user's entry among them is refused before any is removed.
     static base::Status removeFiles(const std::string& path);
     // Whether what lies at `path` and beside it (journal, log, shared memory) can be SQLite's:
     // each absent or a regular file of its own that opens (read-write unless `readOnly`). A

@@ -5,7 +5,6 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
-#include "platform/base/Clock.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/store/SqlStore.h"
@@ -37,25 +36,18 @@ base::Result<std::shared_ptr<Store>> Store::openReplacingUnreadable(std::shared_
     return opened;
 }
 
-// Under a name no earlier move took: two in one second keep both.
+// Under a name no earlier move took: two in one second keep both. Another user's file among them
+// moves none.
 base::Result<std::string> Store::moveUnreadableAside(const std::string& path) {
-    const std::string stem =
-        path + ".unreadable-" +
-        std::to_string(static_cast<long long>(base::Clock::current()->now().seconds()));
-    std::string aside = stem;
-    for (int n = 2; base::files::exists(aside) || base::files::exists(aside + "-wal"); ++n)
-        aside = stem + "-" + std::to_string(n);
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-        const std::string from = path + suffix;
-        if (!base::files::exists(from)) continue;
-        if (auto moved = base::files::moveItem(from, aside + suffix); !moved) {
-            LOG_ERROR("could not move the unreadable store {} aside: {}; it stays in place", from,
-                      moved.error().description());
-            return moved.error();
-        }
+    const std::vector<std::string> suffixes(std::begin(SqlStore::kFileSuffixes),
+                                            std::end(SqlStore::kFileSuffixes));
+    auto aside = base::files::setAside(path, suffixes);
+    if (!aside) {
+        LOG_ERROR("could not move the unreadable store {} aside: {}; it stays in place", path,
+                  aside.error().description());
+        return aside.error();
     }
-    LOG_WARNING("moved the unreadable store {} aside to {}", path, aside);
-    return aside;
+    return std::move(*aside);
 }
 
 base::Result<std::shared_ptr<Store>> Store::openReadOnly(std::shared_ptr<Model> model,

@@ -207,12 +207,14 @@ struct KeyState {
     Outcome service = Outcome::NoService;
     std::optional<Key> serviceKey;
     bool serviceKeyUnusable = false;
-    bool storeRefused = false;  // the service did not keep a new key
-    std::optional<Key> key;     // the key that opened the keychain on disk or sealed it last
+    bool storeRefused = false;   // the service did not keep a new key
+    bool keyFileNoRoom = false;  // a new key file could not be written for room (a full disk)
+    std::optional<Key> key;      // the key that opened the keychain on disk or sealed it last
     Sealer keySealer = Sealer::Unknown;
     std::optional<Unsaved> unsaved;
     std::shared_ptr<ServiceJob> job;          // the question to the service not yet answered here
     base::RunLoop::TaskId retry = 0;          // the next look for the key while saves wait for it
+    base::RunLoop::TaskId rewrite = 0;        // the next write of what a failed write kept
     std::set<std::string, std::less<>> said;  // what the log was told once
 
     bool firstTime(std::string_view what) { return said.emplace(what).second; }
@@ -225,6 +227,9 @@ constexpr double kMainWaitSeconds = 1;
 // While saves wait for the key, the keyring is asked this often, so that they are written as
 // soon as it is unlocked or answers again.
 constexpr double kRetrySeconds = 1;
+// What a write that failed (a full disk, a read that failed for a moment) kept in memory is
+// written again this often while the application runs.
+constexpr double kRewriteSeconds = 5;
 
 base::SharedSlot<KeyState>& keyStateSlot() {
     static base::SharedSlot<KeyState> slot;
@@ -235,6 +240,7 @@ std::shared_ptr<KeyState> keyState() {
     auto state = keyStateSlot().get();
     if (auto file = Keychain::keyFilePath(); state->keyFile != file) {
         if (state->retry) base::RunLoop::main().cancel(state->retry);
+        if (state->rewrite) base::RunLoop::main().cancel(state->rewrite);
         *state = KeyState{};
         state->keyFile = file;
         state->self = state;
@@ -419,8 +425,14 @@ std::optional<KeptKey> newKeptKey(KeyState& state) {
     auto key = newKey();
     if (!key) return std::nullopt;
     if (!ownerOnlyFolder(Keychain::keyFolder())) return std::nullopt;
-    if (!base::writeFileAtomically(state.keyFile, hexOf(*key), 0600).ok()) {
-        LOG_ERROR("keychain: cannot write its key file {}", state.keyFile);
+    // Its name reaches the disk before anything is sealed with it: a crash must not leave a
+    // keychain whose key file is gone.
+    auto written = base::writeFileAtomically(state.keyFile, hexOf(*key), 0600);
+    if (written) written = base::syncFolderOf(state.keyFile);
+    state.keyFileNoRoom = !written && base::isStorageFull(written.error());
+    if (!written) {
+        LOG_ERROR("keychain: cannot write its key file {}: {}", state.keyFile,
+                  written.error().localizedDescription());
         return std::nullopt;
     }
     state.fileKey = key;
@@ -524,6 +536,7 @@ struct Stored {
     Kind kind = Kind::None;
     base::Dictionary items;
     Sealer sealer = Sealer::Unknown;
+    bool readFailed = false;  // closed, as its read failed for a moment
 };
 
 Stored unreadable(KeyState& state, std::string_view why) {
@@ -560,7 +573,17 @@ Stored openStored(KeyState& state, double seconds) {
         return {};
     auto sealed =
         base::readFile(path, base::FileLock::None, base::FileLinks::Refuse, kMaxKeychainBytes);
-    if (!sealed.ok()) return unreadable(state, path + " cannot be read");
+    if (!sealed.ok()) {
+        // Only what stands there can make it unreadable for good; another user's file, or a read
+        // that failed for a moment, is left as it is.
+        if (base::isRefusedByTheEntry(sealed.error()))
+            return unreadable(state, path + " cannot be read");
+        const bool theirs = base::isOtherUsersEntryError(sealed.error());
+        if (state.firstTime("not read"))
+            LOG_WARNING("keychain: {} is not read now ({}); it stays closed and untouched", path,
+                        theirs ? "it belongs to another user" : "the read failed");
+        return {Stored::Kind::Closed, {}, Sealer::Unknown, !theirs};
+    }
     if (auto items = openWith(state.key, *sealed)) return {Stored::Kind::Open, std::move(*items)};
 
     Sealer sealer = Sealer::Unknown;
@@ -604,38 +627,38 @@ std::optional<KeptKey> keyForWriting(KeyState& state, Stored::Kind kind) {
     return newKeptKey(state);
 }
 
-// One copy of a keychain that no key opens stays beside it, so a key found later still opens it.
+// A keychain that no key opens stays beside it, so a key found later still opens it.
 bool setAside(const std::string& path) {
-    std::string aside = path + std::string(kUnreadableSuffix);
-    std::error_code error;
-    std::filesystem::rename(path, aside, error);
-    if (error) {
-        LOG_ERROR("keychain: cannot set the unreadable keychain aside as {}; it is left as it is",
-                  aside);
+    if (!base::files::setAside(path)) {
+        LOG_ERROR("keychain: cannot set the unreadable keychain aside; it is left as it is");
         return false;
     }
-    LOG_WARNING("keychain: the unreadable keychain is kept as {}", aside);
     return true;
 }
 
-bool writeItems(KeyState& state, Stored::Kind kind, const base::Dictionary& items) {
-    if (!ownerOnlyFolder(base::files::deletingLastPathComponent(Keychain::path()))) return false;
+// Why the items were not written: no key to seal them with yet, no room (a full disk), or a
+// write that failed otherwise (a folder that cannot be used); the cause is logged here.
+enum class Written { Yes, NoKey, NoRoom, Failed };
+
+Written writeItems(KeyState& state, Stored::Kind kind, const base::Dictionary& items) {
+    if (!ownerOnlyFolder(base::files::deletingLastPathComponent(Keychain::path())))
+        return Written::Failed;
     auto kept = keyForWriting(state, kind);
-    if (!kept) return false;
+    if (!kept) return Written::NoKey;
     auto plain = base::toBinaryPlist(base::Value(items));
     auto sealed = plain.ok() ? seal(*kept, *plain) : std::nullopt;
     if (!sealed) {
         LOG_ERROR("keychain: cannot seal it");
-        return false;
+        return Written::Failed;
     }
-    if (kind == Stored::Kind::Unreadable && !setAside(Keychain::path())) return false;
-    if (!base::writeFileAtomically(Keychain::path(), *sealed, 0600).ok()) {
-        LOG_ERROR("keychain: cannot write it");
-        return false;
+    if (kind == Stored::Kind::Unreadable && !setAside(Keychain::path())) return Written::Failed;
+    if (auto written = base::writeFileAtomically(Keychain::path(), *sealed, 0600); !written) {
+        LOG_ERROR("keychain: cannot write it: {}", written.error().localizedDescription());
+        return base::isStorageFull(written.error()) ? Written::NoRoom : Written::Failed;
     }
     state.key = kept->key;
     state.keySealer = kept->sealer;
-    return true;
+    return Written::Yes;
 }
 
 // One change: a dictionary saved under `name`, or none to remove it.
@@ -661,11 +684,23 @@ void watchForTheKey(KeyState& state) {
     });
 }
 
+// What a failed write kept in memory is written again a while later, while the application runs.
+void writeAgainLater(KeyState& state) {
+    if (!state.unsaved || state.rewrite) return;
+    state.rewrite = base::RunLoop::main().postDelayed(kRewriteSeconds, [self = state.self] {
+        auto state = self.lock();
+        if (!state) return;
+        state->rewrite = 0;
+        flushUnsaved(*state);
+    });
+}
+
 // Writes the changes, with what waits from earlier, over the stored items; a change that
 // changes nothing writes nothing (and makes no key). Kept in memory when the keychain cannot be
 // written; false then.
 bool applyChanges(KeyState& state, const std::vector<Change>& changes) {
     auto stored = openStored(state, kMainWaitSeconds);
+    Written written = Written::NoKey;
     if (stored.kind != Stored::Kind::Closed) {
         auto items = stored.items;
         if (state.unsaved) state.unsaved->applyTo(items);
@@ -675,7 +710,8 @@ bool applyChanges(KeyState& state, const std::vector<Change>& changes) {
             else
                 items.erase(change.name);
         }
-        if (items == stored.items || writeItems(state, stored.kind, items)) {
+        written = items == stored.items ? Written::Yes : writeItems(state, stored.kind, items);
+        if (written == Written::Yes) {
             if (auto unsaved = std::exchange(state.unsaved, std::nullopt))
                 base::NotificationCenter::defaultCenter().post(
                     Keychain::kKeptItemsWrittenNotification, nullptr,
@@ -685,12 +721,23 @@ bool applyChanges(KeyState& state, const std::vector<Change>& changes) {
     }
     if (!state.unsaved) state.unsaved.emplace();
     for (const auto& change : changes) state.unsaved->apply(change.name, change.value);
-    if (state.firstTime("unsaved"))
+    // The log names the cause: a key that cannot be had, or a write (or read) that failed.
+    const bool keyAway = written == Written::NoKey && stored.sealer != Sealer::Unknown;
+    if (keyAway && state.firstTime("unsaved"))
         LOG_ERROR(
             "keychain: cannot write it, as its key cannot be had; what is saved now is kept "
             "in memory until it can be, or the application quits");
+    const bool forNow = written == Written::NoRoom || stored.readFailed ||
+                        (written == Written::NoKey && state.keyFileNoRoom);
+    if (!keyAway && state.firstTime("unsaved for now"))
+        LOG_ERROR(
+            "keychain: cannot write it now; what is saved is kept in memory until it can be{}",
+            forNow ? ", tried again every few seconds while the application runs and at its quit"
+                   : ", or the application quits");
     if (stored.kind == Stored::Kind::Closed && stored.sealer == Sealer::Service)
         watchForTheKey(state);
+    else if (forNow)
+        writeAgainLater(state);
     return false;
 }
 
@@ -769,16 +816,25 @@ bool Keychain::isClosed() {
 }
 
 void Keychain::removeSetAsideCopy() {
-    const std::string aside = path() + std::string(kUnreadableSuffix);
-    std::error_code error;
-    auto type = std::filesystem::symlink_status(aside, error).type();
-    if (type == std::filesystem::file_type::not_found ||
-        type == std::filesystem::file_type::directory)
-        return;
-    if (base::files::remove(aside).ok())
-        LOG_INFO("keychain: the unreadable keychain set aside is removed");
-    else
-        LOG_ERROR("keychain: cannot remove the unreadable keychain set aside, {}", aside);
+    const std::string folder = base::files::deletingLastPathComponent(path());
+    const std::string prefix =
+        base::files::lastPathComponent(path()) + std::string(kUnreadableSuffix);
+    if (!base::files::isDirectory(folder)) return;
+    for (const auto& name : base::files::list(folder)) {
+        // Also the one copy an earlier build kept, under the bare suffix.
+        if (name.rfind(prefix, 0) != 0 ||
+            (name.size() > prefix.size() && name[prefix.size()] != '-'))
+            continue;
+        const std::string aside = base::files::join(folder, name);
+        std::error_code error;
+        if (std::filesystem::symlink_status(aside, error).type() ==
+            std::filesystem::file_type::directory)
+            continue;
+        if (base::files::remove(aside).ok())
+            LOG_INFO("keychain: the unreadable keychain set aside is removed");
+        else
+            LOG_ERROR("keychain: cannot remove the unreadable keychain set aside, {}", aside);
+    }
 }
 
 void Keychain::prepare() {

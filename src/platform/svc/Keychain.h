@@ -20,8 +20,11 @@ namespace svc {
 // replacing its item as on an open keychain; the keyring is asked again every second meanwhile,
 // and what was kept is written as soon as it gives the key. A change that changes nothing writes
 // nothing. Main thread. A keychain that
-// no key opens (damaged, its key gone) or that cannot be read counts as empty and is set aside
-// (`keychain.bin.unreadable`) when it is replaced. Nothing of its items or key is ever logged.
+// no key opens (damaged, its key gone) or that its entry keeps from being read (a link, not a
+// file, too large, shut to its owner) counts as empty and is set aside
+// (`keychain.bin.unreadable-<seconds>`) when it is replaced. One that cannot be read for a
+// moment (out of descriptors, an I/O error), or another user's file, is closed, as above.
+// Nothing of its items or key is ever logged.
 class Keychain {
   public:
     // Posted on the main thread when what was kept in memory is written (or found to be there
@@ -47,8 +50,8 @@ class Keychain {
     // now is not what it holds.
     static bool isClosed();
 
-    // Deletes the copy of an unreadable keychain that was set aside (at a sign-out: it may hold
-    // a password).
+    // Deletes the copies of an unreadable keychain that were set aside (at a sign-out: they may
+    // hold a password); another user's entry is left.
     static void removeSetAsideCopy();
 
     // Begins the look-up of the key in the desktop's keyring on a worker thread, where the first

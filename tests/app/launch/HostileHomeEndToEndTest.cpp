@@ -271,7 +271,7 @@ class HostileHomeEndToEnd : public ::testing::Test {
         // The keychain holds the session; the settings say whose it is (a home whose settings
         // are lost starts as a first launch does, signed out).
         signInHolders.push_back(home / "Library/Keychains/keychain.bin");
-        signInHolders.push_back(home / "Library/Preferences/com.nevoria.corvana.plist");
+        signInHolders.push_back(settingsFile());
         copyHostileTree(home, keptHome);
         copyHostileTree(keys, keptKeys);
         entries = hostileEntries(home, false);
@@ -282,8 +282,15 @@ class HostileHomeEndToEnd : public ::testing::Test {
         ASSERT_TRUE(testsupport::ranCleanly(plain.status, plain.transcript));
         ASSERT_TRUE(signedIn(plain.transcript)) << testsupport::tail(plain.transcript);
         plainPeakKiB = plain.peakMemoryKiB.value_or(0);
-        for (const auto& entry : entries)
-            if (fs::symlink_status(entry).type() == typeInKeptHome(entry)) lasting.push_back(entry);
+        for (const auto& entry : entries) {
+            if (fs::symlink_status(entry).type() != typeInKeptHome(entry)) continue;
+            lasting.push_back(entry);
+            // A plain launch leaves these bytes as they are: so must a hostile one, but for the
+            // caches, which a launch may build again from what changed (another server reply).
+            if (fs::is_regular_file(fs::symlink_status(entry)) &&
+                !within(entry, home / "Library/Caches") && readFile(entry) == readFile(kept(entry)))
+                unchanged.push_back(entry);
+        }
     }
 
     // The files outside the home that the application sees: the link targets and the photos.
@@ -292,6 +299,8 @@ class HostileHomeEndToEnd : public ::testing::Test {
         lines.merge(hostileSnapshot(home.string() + "-photos"));
         return lines;
     }
+
+    fs::path settingsFile() const { return home / "Library/Preferences/com.nevoria.corvana.plist"; }
 
     fs::file_type typeInKeptHome(const fs::path& entry) const {
         return fs::symlink_status(kept(entry)).type();
@@ -451,12 +460,28 @@ class HostileHomeEndToEnd : public ::testing::Test {
                 fs::symlink_status(entry).type() != typeInKeptHome(entry))
                 failed += "lost " + shown(entry) + "\n";
         const bool keepsSignIn = !holdsSignIn(c.entry);
+        // Where the sign-in is kept whole, every other file a plain launch leaves alone keeps its
+        // bytes: an entry rewritten with its content lost is no kept entry.
+        for (const auto& entry : unchanged)
+            if (keepsSignIn && !within(entry, c.entry) &&
+                fs::is_regular_file(fs::symlink_status(entry)) &&
+                readFile(entry) != readFile(kept(entry)))
+                failed += "rewrote " + shown(entry) + ", its content lost\n";
+        // Settings that cannot be read are kept as they are, neither set aside nor written over:
+        // given back their mode, the next launch finds the sign-in in them.
+        const bool settingsShut = c.kind == Hostility::Unreadable && c.entry == settingsFile();
         if (hostile.status && !alert && keepsSignIn && !signedIn(hostile.transcript))
             failed += "signed out\n";
 
-        // The next plain launch, with what the test put there taken away.
+        // The next plain launch, with what the test put there taken away (the shut settings
+        // given back their mode).
         struct stat st {};
-        if (::lstat(c.entry.c_str(), &st) == 0 && made->inodes.count(st.st_ino)) {
+        const bool inPlace = ::lstat(c.entry.c_str(), &st) == 0 && made->inodes.count(st.st_ino);
+        if (settingsShut) {
+            if (inPlace) fs::permissions(c.entry, fs::perms::owner_read | fs::perms::owner_write);
+            if (!inPlace || readFile(c.entry) != readFile(kept(c.entry)))
+                failed += "the settings that could not be read were not kept\n";
+        } else if (inPlace) {
             reopenHostileTree(c.entry);
             fs::remove_all(c.entry);
         }
@@ -466,7 +491,7 @@ class HostileHomeEndToEnd : public ::testing::Test {
         next.play(home, "hostile_home_launch.script");
         if (auto clean = testsupport::ranCleanly(next.status, next.transcript); !clean)
             failed += "the next launch failed:\n" + hostileFailedCommands(next.transcript);
-        else if (keepsSignIn && !signedIn(next.transcript))
+        else if ((keepsSignIn || settingsShut) && !signedIn(next.transcript))
             failed += "the next launch is signed out\n";
         if (!failed.empty() && failed.find("the launch failed") == std::string::npos)
             failed += hostileLogLines(hostile.transcript);
@@ -528,7 +553,7 @@ class HostileHomeEndToEnd : public ::testing::Test {
     std::string photos;
     testsupport::CrmPeers peers;
     testsupport::ContentPeer content;
-    std::vector<fs::path> entries, lasting, signInHolders;
+    std::vector<fs::path> entries, lasting, unchanged, signInHolders;
     long plainPeakKiB = 0;
 };
 

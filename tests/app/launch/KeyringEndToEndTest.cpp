@@ -56,7 +56,14 @@ class KeyringEndToEnd : public ::testing::Test {
         return fs::exists(folder) && !fs::is_empty(folder);
     }
 
-    bool setAside() const { return fs::exists(home / "Library/Keychains/keychain.bin.unreadable"); }
+    // Whether a copy of the keychain was set aside ("keychain.bin.unreadable-<seconds>").
+    bool setAside() const {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(home / "Library/Keychains", error))
+            if (entry.path().filename().string().rfind("keychain.bin.unreadable", 0) == 0)
+                return true;
+        return false;
+    }
 
     // The e-mail of the sign-in the keychain holds (under the session's key the settings name
     // last), read as a launch would.

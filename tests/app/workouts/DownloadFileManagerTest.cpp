@@ -32,6 +32,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
+#include "support/SmallDisk.h"
 #include "support/Waiting.h"
 
 namespace {
@@ -377,6 +378,33 @@ TEST_F(Downloads, FourFailuresShowTheErrorAndLeaveNoPartialFile) {
     settle();
     ASSERT_TRUE(waitFor([&] { return successes == 1; }));
     EXPECT_EQ(peer->requestCount(ContentPeer::soundPath("en", 5)), 1u);
+}
+
+// A file that does not fit on the disk fails the run at once, and the dialog says the storage is
+// full: trying later does not help, nor does asking the server again.
+TEST_F(Downloads, AFileThatDoesNotFitSaysTheStorageIsFull) {
+    startPeer({5});
+    auto l = lesson(5, 55);
+    testsupport::SmallDisk disk(base::files::deletingLastPathComponent(l.soundPath()), 4 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    writeMedia(l.videoPath(), DownloadFileManager::MediaKind::Video);
+    disk.leaveFree(16384);
+    manager->downloadFilesForLessons({l}, countSuccess(), countFailure());
+    settle();
+    ASSERT_TRUE(waitFor([&] { return ended(); }));
+    settle();
+
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(peer->requestCount(ContentPeer::soundPath("en", 5)), 1u) << "not asked again";
+    EXPECT_FALSE(exists(l.soundPath()));
+    EXPECT_FALSE(exists(GetFileRequest::partialFilePathFor(l.soundPath())));
+    auto alert = manager->downloadingAlert()->errorAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), Localization::instance()->stringWithKey("txt_storage_full_title"));
+    EXPECT_EQ(alert->message(),
+              Localization::instance()->stringWithKey("txt_storage_full_message"));
+    alert->clickButtonAtIndex(0);
+    settle();
 }
 
 TEST_F(Downloads, EachFileHasThreeRetriesOfItsOwn) {

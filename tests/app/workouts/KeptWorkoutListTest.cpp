@@ -3,6 +3,7 @@
 #include "app/core/KeptFile.h"
 #include "app/workouts/KeptWorkoutList.h"
 #include "app/workouts/WorkoutInfo.h"
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Files.h"
 #include "support/HostileNumbers.h"
 
@@ -69,4 +70,14 @@ TEST(KeptWorkoutList, AnyNumberInTheFileReadsOrRefusesIt) {
         else
             EXPECT_FALSE(list);
     }
+}
+
+// The list removes only its own file: a folder in its place, with what it holds, stays.
+TEST(KeptWorkoutList, AListThatCannotBeKeptLeavesAFolderInItsPlace) {
+    const std::string inside = base::files::join(KeptWorkoutList::path(), "kept.txt");
+    ASSERT_TRUE(base::files::createDirectories(KeptWorkoutList::path()).ok());
+    ASSERT_TRUE(base::writeFileAtomically(inside, std::string_view("kept")).ok());
+    EXPECT_FALSE(KeptWorkoutList::write({{3, "t", "own/3"}}).ok());
+    EXPECT_TRUE(base::files::isDirectory(KeptWorkoutList::path()));
+    EXPECT_EQ(base::readTextFile(inside).valueOr(""), "kept");
 }

@@ -17,6 +17,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Application.h"
+#include "support/FileSizeLimit.h"
 
 using namespace crmtest;
 
@@ -508,6 +509,27 @@ TEST_F(QVCRMTest, ADamagedPieceIsWrittenAgainByTheNextSave) {
     EXPECT_EQ(third->events()[0]->eventId(), 5u);
 }
 
+// A piece whose save failed (a disk all but full) stays unsaved: the next save writes it, whatever
+// that one was for.
+TEST_F(QVCRMTest, APieceWhoseSaveFailedIsWrittenByTheNextSave) {
+    authorizeDevice();
+    crm->user().nick = "ann";
+    crm->userOrPlatformChanged();
+    loop().runPending();
+    {
+        testsupport::FileSizeLimit full(1);
+        crm->user().nick = "bea";
+        crm->userOrPlatformChanged();
+        loop().runPending();
+    }
+    EXPECT_EQ(QVCRM::create()->user().nick, "ann") << "not written yet";
+    track(5);
+    loop().runPending();
+    EXPECT_EQ(QVCRM::create()->user().nick, "bea");
+    server.settle();
+    loop().advance(31);  // unanswered requests time out and let go of the client
+}
+
 // The CRM client's log lines.
 class CrmClientLines : public base::log::Sink {
   public:
@@ -595,7 +617,8 @@ TEST_F(QVCRMTest, SavedStateOfAnotherUserIsLeftAsItIs) {
     };
     for (const char* whose : {"queue", "folder"}) {
         SCOPED_TRACE(whose);
-        ASSERT_TRUE(base::files::removeAll(root));
+        // The gateway leaves another user's entry: the test clears its own case.
+        std::filesystem::remove_all(root);
         {
             auto client = QVCRM::create();
             client->trackEvent(1, std::nullopt, base::Dictionary{});

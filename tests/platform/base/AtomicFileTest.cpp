@@ -17,6 +17,7 @@
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/BaseTestSupport.h"
+#include "support/FewDescriptors.h"
 #include "support/NamedPipe.h"
 
 namespace base {
@@ -470,6 +471,68 @@ TEST_F(AtomicFileTest, AFileWrittenInPlaceIsOnlyTheUsersOwnRegularFile) {
     EXPECT_FALSE(fs::exists(path("nowhere")));
     EXPECT_EQ(*readTextFile(path("theirs")), "theirs");
     EXPECT_FALSE(pipe.heldAReader());
+}
+
+// A file grown in place takes its kind's mode, whatever was left on it, and one with another name
+// (a hard link, perhaps to a file outside the home) is neither written nor changed.
+TEST_F(AtomicFileTest, AFileGrownInPlaceTakesItsModeAndRefusesAHardLink) {
+    const struct {
+        const char* name;
+        std::function<Status(const std::string&)> grow;
+    } ways[] = {
+        {"append", [](const std::string& p) { return appendToFile(p, "more", 0600); }},
+        {"open",
+         [](const std::string& p) -> Status {
+             auto fd = openFileForWriting(p, FileWrite::Append, 0600);
+             if (!fd) return fd.error();
+             ::close(*fd);
+             return {};
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(writeFileAtomically(path("open-to-all"), std::string_view("kept,"), 0644));
+        ASSERT_EQ(::chmod(path("open-to-all").c_str(), 0666), 0);
+        ASSERT_TRUE(way.grow(path("open-to-all")).ok());
+        EXPECT_EQ(modeOf(path("open-to-all")), 0600u);
+
+        ASSERT_TRUE(writeFileAtomically(path("elsewhere"), std::string_view("elsewhere"), 0644));
+        fs::create_hard_link(path("elsewhere"), path("linked"));
+        EXPECT_FALSE(way.grow(path("linked")).ok());
+        EXPECT_EQ(*readTextFile(path("elsewhere")), "elsewhere");
+        EXPECT_EQ(modeOf(path("elsewhere")), 0644u);
+        fs::remove(path("linked"));
+        fs::remove(path("elsewhere"));
+    }
+}
+
+// Why a read failed: the entry's own doing (a folder, a file shut to its owner) against a
+// moment's trouble of the system, which says nothing of the file.
+TEST_F(AtomicFileTest, AReadRefusedByTheEntryIsToldFromAMomentsTrouble) {
+    ASSERT_TRUE(fs::create_directory(path("folder")));
+    EXPECT_TRUE(isRefusedByTheEntry(readFile(path("folder")).error()));
+    ASSERT_TRUE(writeFileAtomically(path("big"), std::string(100, 'x')));
+    EXPECT_TRUE(
+        isRefusedByTheEntry(readFile(path("big"), FileLock::None, FileLinks::Follow, 10).error()));
+    fs::create_symlink(path("big"), path("link"));
+    EXPECT_TRUE(
+        isRefusedByTheEntry(readFile(path("link"), FileLock::None, FileLinks::Refuse).error()));
+
+    ASSERT_TRUE(writeFileAtomically(path("file"), std::string_view("bytes")));
+    {
+        testsupport::FewDescriptors none;
+        auto failed = readFile(path("file"));
+        ASSERT_FALSE(failed.ok());
+        EXPECT_EQ(failed.error().code(), kFileReadError);
+        EXPECT_FALSE(isRefusedByTheEntry(failed.error()));
+        EXPECT_FALSE(isOtherUsersEntryError(failed.error()));
+    }
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path("file").c_str(), 65534, 65534), 0);
+        auto theirs = readFile(path("file"), FileLock::None, FileLinks::Refuse);
+        EXPECT_FALSE(isRefusedByTheEntry(theirs.error()));
+        EXPECT_TRUE(isOtherUsersEntryError(theirs.error()));
+    }
 }
 
 // A cap fits what a kind of file can hold: a larger one is refused unread, one at the cap read;

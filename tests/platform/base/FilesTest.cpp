@@ -689,3 +689,74 @@ TEST_F(FilesTest, SideRecordLivesInTheLibraryAndNotNextToTheFile) {
     ASSERT_TRUE(files::setExcludedFromBackup(at("media/video.mp4"), false));
     EXPECT_FALSE(files::isExcludedFromBackup(at("media/video.mp4")));
 }
+
+// Another user's entry is never renamed, moved or removed, by whichever call; a folder that holds
+// one keeps it, and the rest of the folder goes.
+TEST_F(FilesTest, AnotherUsersEntryIsNeverRenamedMovedOrRemoved) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making another user's entry needs root";
+    auto othersFile = [this](const std::string& rel) {
+        writeText(at(rel), "theirs");
+        ASSERT_EQ(::lchown(at(rel).c_str(), 65534, 65534), 0);
+    };
+    const struct Case {
+        const char* name;
+        std::function<bool(const std::string& place)> change;
+    } cases[] = {
+        {"setAside", [](const std::string& p) { return files::setAside(p).ok(); }},
+        {"setAside together",
+         [](const std::string& p) {
+             return files::setAside(p, {"", "-wal"}).ok();
+         }},
+        {"remove", [](const std::string& p) { return files::remove(p).ok(); }},
+        {"removeAll", [](const std::string& p) { return files::removeAll(p).ok(); }},
+        {"moveItem", [this](const std::string& p) { return files::moveItem(p, at("moved")).ok(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root);
+        fs::create_directories(root);
+        othersFile("theirs");
+        EXPECT_FALSE(c.change(at("theirs")));
+        EXPECT_EQ(readText(at("theirs")), "theirs");
+        EXPECT_EQ(files::list(root), std::vector<std::string>{"theirs"});
+    }
+
+    // Their file beside the user's own: the group is not set aside at all.
+    fs::remove_all(root);
+    fs::create_directories(root);
+    writeText(at("db"), "own");
+    othersFile("db-wal");
+    EXPECT_FALSE(files::setAside(at("db"), {"", "-wal", "-shm"}).ok());
+    EXPECT_EQ(files::list(root), (std::vector<std::string>{"db", "db-wal"}));
+
+    // A folder of the user's own holding their file: the rest goes, theirs and its folders stay.
+    fs::remove_all(root);
+    fs::create_directories(at("tree/deep"));
+    writeText(at("tree/own.txt"), "own");
+    writeText(at("tree/deep/own.txt"), "own");
+    othersFile("tree/deep/theirs");
+    fs::create_directories(at("tree/gone"));
+    writeText(at("tree/gone/own.txt"), "own");
+    EXPECT_FALSE(files::removeAll(at("tree")).ok());
+    EXPECT_EQ(files::list(at("tree")), std::vector<std::string>{"deep"});
+    EXPECT_EQ(files::list(at("tree/deep")), std::vector<std::string>{"theirs"});
+}
+
+// Entries set aside together keep their suffixes after one free stem.
+TEST_F(FilesTest, EntriesSetAsideTogetherShareOneFreeStem) {
+    writeText(at("db"), "main");
+    writeText(at("db-wal"), "log");
+    auto first = files::setAside(at("db"), {"", "-wal", "-shm"});
+    ASSERT_TRUE(first.ok());
+    EXPECT_EQ(readText(*first), "main");
+    EXPECT_EQ(readText(*first + "-wal"), "log");
+    EXPECT_FALSE(files::exists(*first + "-shm"));
+    // Only the log this time: the stem whose log is taken is not used again.
+    writeText(at("db-wal"), "second log");
+    auto second = files::setAside(at("db"), {"", "-wal", "-shm"});
+    ASSERT_TRUE(second.ok());
+    EXPECT_NE(*second, *first);
+    EXPECT_EQ(readText(*second + "-wal"), "second log");
+    EXPECT_EQ(readText(*first + "-wal"), "log");
+    EXPECT_FALSE(files::setAside(at("db"), {"", "-wal"}).ok()) << "nothing there";
+}

@@ -16,7 +16,10 @@
 #include "platform/base/Plist.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
+#include "support/FewDescriptors.h"
 #include "support/NamedPipe.h"
+#include "support/SmallDisk.h"
+#include "support/WithoutReadOverride.h"
 
 using namespace base;
 
@@ -27,6 +30,15 @@ using basetest::readText;
 class UserDefaultsTest : public ::testing::Test {
   protected:
     std::string path = files::join(files::preferencesPath(), "test.plist");
+
+    // The settings files set aside, sorted.
+    std::vector<std::string> setAsideCopies() const {
+        std::vector<std::string> out;
+        for (const auto& name : files::list(files::preferencesPath()))
+            if (name.rfind("test.plist.unreadable-", 0) == 0)
+                out.push_back(files::join(files::preferencesPath(), name));
+        return out;
+    }
 };
 
 // Sets the locale variables for one case; unset ones are removed.
@@ -261,7 +273,7 @@ TEST_F(UserDefaultsTest, AKilledWriterLeavesTheOldOrTheNewFile) {
     auto parsed = parsePlist(*readFile(path));
     ASSERT_TRUE(parsed) << parsed.error().description();
     UserDefaults after(path);
-    EXPECT_FALSE(files::exists(path + ".corrupt"));
+    EXPECT_TRUE(setAsideCopies().empty());
     auto counter = after.integerForKey("counter");
     ASSERT_TRUE(counter);
     EXPECT_GE(*counter, 50);
@@ -275,12 +287,13 @@ TEST_F(UserDefaultsTest, MalformedFileIsSetAsideAndDefaultsStartEmpty) {
                                "version=\"1.0\"><array><integer>1</integer></array></plist>"};
     for (const auto& bytes : bad) {
         SCOPED_TRACE(bytes);
-        ASSERT_TRUE(files::removeAll(path + ".corrupt"));
+        for (const auto& copy : setAsideCopies()) ASSERT_TRUE(files::removeAll(copy));
         ASSERT_TRUE(writeFileAtomically(path, bytes));
         UserDefaults d(path);
         EXPECT_TRUE(d.object("a").isNull());
         EXPECT_FALSE(files::exists(path));
-        EXPECT_EQ(readText(path + ".corrupt"), bytes);
+        ASSERT_EQ(setAsideCopies().size(), 1u);
+        EXPECT_EQ(readText(setAsideCopies()[0]), bytes);
 
         ASSERT_TRUE(d.set("a", 1));
         ASSERT_TRUE(d.synchronize());
@@ -352,8 +365,10 @@ TEST_F(UserDefaultsTest, SettingsAreWrittenWithTheirOwnModeAndReadWithinACap) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Another user than root cannot read it: the file is kept (see the test below).
+        if (c.name == std::string("unreadable") && ::geteuid() != 0) continue;
         ASSERT_TRUE(files::removeAll(path));
-        ASSERT_TRUE(files::removeAll(path + ".corrupt"));
+        for (const auto& copy : setAsideCopies()) ASSERT_TRUE(files::removeAll(copy));
         c.make();
         {
             UserDefaults d(path);
@@ -367,7 +382,8 @@ TEST_F(UserDefaultsTest, SettingsAreWrittenWithTheirOwnModeAndReadWithinACap) {
         EXPECT_EQ(UserDefaults(path).integerForKey("b"), 1);
     }
     EXPECT_EQ(readText(shared), "system");
-    EXPECT_EQ(*files::fileSize(path + ".corrupt"), UserDefaults::kMaxFileBytes + 1);
+    ASSERT_EQ(setAsideCopies().size(), 1u);
+    EXPECT_EQ(*files::fileSize(setAsideCopies()[0]), UserDefaults::kMaxFileBytes + 1);
 }
 
 // As root: another user's settings file is neither read as the application's nor replaced; the
@@ -440,4 +456,66 @@ TEST(UserDefaultsLanguageTest, AppleLanguagesOverridesTheSystemListUntilRemoved)
 
     d->remove(UserDefaults::kAppleLanguagesKey);
     EXPECT_EQ(d->preferredLanguages(), std::vector<std::string>{"ru-RU"});
+}
+
+// Settings that cannot be read for now (out of descriptors, a mode that shuts their owner out)
+// are kept: nothing is written over them until they are read, and what was set and removed
+// meanwhile then goes over what they held.
+TEST_F(UserDefaultsTest, SettingsNotReadForNowAreKeptAndNotWrittenOver) {
+    // Nothing new is made while descriptors run out: the sanitizers' own checks need some.
+    for (const bool outOfDescriptors : {true, false}) {
+        SCOPED_TRACE(outOfDescriptors ? "out of descriptors" : "shut by its mode");
+        ASSERT_TRUE(files::removeAll(path));
+        {
+            UserDefaults d(path);
+            ASSERT_TRUE(d.set("language", "ru"));
+            ASSERT_TRUE(d.set("recent", 3));
+            ASSERT_TRUE(d.set("signedOut", true));
+            ASSERT_TRUE(d.synchronize());
+        }
+        const std::string written = readText(path);
+        std::optional<testsupport::FewDescriptors> none;
+        std::optional<testsupport::WithoutReadOverride> asTheOwner;
+        if (outOfDescriptors) {
+            none.emplace();
+        } else {
+            ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+            asTheOwner.emplace();
+        }
+        std::optional<UserDefaults> d(std::in_place, path);
+        EXPECT_FALSE(d->stringForKey("language"));
+        ASSERT_TRUE(d->set("units", "metric"));
+        d->remove("signedOut");
+        EXPECT_FALSE(d->synchronize());
+        none.reset();
+        asTheOwner.reset();
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        EXPECT_EQ(readText(path), written) << "nothing written over them";
+        EXPECT_TRUE(setAsideCopies().empty());
+
+        ASSERT_TRUE(d->synchronize());
+        EXPECT_EQ(d->stringForKey("language"), "ru");
+        UserDefaults after(path);
+        EXPECT_EQ(after.stringForKey("language"), "ru");
+        EXPECT_EQ(after.integerForKey("recent"), 3);
+        EXPECT_EQ(after.stringForKey("units"), "metric");
+        EXPECT_FALSE(after.boolForKey("signedOut"));
+    }
+}
+
+// A write that finds the disk full keeps the values and is tried again while the application
+// runs: once there is room, they are written without another save.
+TEST_F(UserDefaultsTest, AWriteThatFindsNoRoomIsTriedAgainWhileTheApplicationRuns) {
+    testsupport::SmallDisk disk(files::join(files::tmpPath(), "small"), 1 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    const std::string onIt = files::join(disk.folder(), "settings.plist");
+    auto d = std::make_shared<UserDefaults>(onIt);
+    ASSERT_TRUE(d->set("language", "ru"));
+    disk.leaveFree(0);
+    EXPECT_FALSE(d->synchronize());
+    RunLoop::main().advance(UserDefaults::kWriteRetrySeconds);
+    EXPECT_FALSE(files::exists(onIt));
+    disk.makeRoom();
+    RunLoop::main().advance(UserDefaults::kWriteRetrySeconds);
+    EXPECT_EQ(UserDefaults(onIt).stringForKey("language"), "ru");
 }

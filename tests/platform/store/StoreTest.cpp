@@ -361,6 +361,29 @@ TEST_F(StoreTest, AnotherUsersStoreOrFolderIsLeftAsItIs) {
     ASSERT_EQ(::chown(storePath().c_str(), 0, 0), 0);  // for the fixture's removal
 }
 
+// A damaged store beside which lies another user's file (its journal) is not set aside at all:
+// the four files are looked at before any moves.
+TEST_F(StoreTest, ADamagedStoreWithAnotherUsersFileBesideItMovesNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give entries to another user";
+    ctx.reset();
+    db.reset();
+    const std::string path = storePath("Damaged.sqlite");
+    std::filesystem::create_directories(path + "/inside");
+    { std::ofstream(path + "-wal") << "our log"; }
+    { std::ofstream(path + "-journal") << "their journal"; }
+    ASSERT_EQ(::chown((path + "-journal").c_str(), 65534, 65534), 0);
+    auto opened =
+        store::Store::openReplacingUnreadable(std::make_shared<store::Model>(workoutModel()), path);
+    EXPECT_FALSE(opened.ok());
+    EXPECT_TRUE(std::filesystem::is_directory(path + "/inside"));
+    EXPECT_TRUE(std::filesystem::exists(path + "-wal"));
+    EXPECT_TRUE(std::filesystem::exists(path + "-journal"));
+    for (const auto& entry : std::filesystem::directory_iterator(storePath(".")))
+        EXPECT_EQ(entry.path().filename().string().find(".unreadable"), std::string::npos)
+            << entry.path();
+    ASSERT_EQ(::chown((path + "-journal").c_str(), 0, 0), 0);  // for the fixture's removal
+}
+
 TEST_F(StoreTest, MissingFolderIsAnError) {
     auto r = store::Store::open(workoutModel(), storePath("no/such/folder/Workouts.sqlite"));
     EXPECT_FALSE(r.ok());

@@ -19,8 +19,12 @@
 #include "platform/base/Files.h"
 #include "platform/base/LibCrypto.h"
 #include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/Plist.h"
+#include "platform/base/RunLoop.h"
 #include "platform/svc/Keychain.h"
+#include "support/FewDescriptors.h"
+#include "support/SmallDisk.h"
 #include "support/WithoutReadOverride.h"
 
 namespace {
@@ -30,6 +34,14 @@ const base::Dictionary kItem{{"email", "ann@example.com"}, {"password", "Zq-4-se
 using keychaintest::fileBytes;
 using keychaintest::ListeningToTheKeychain;
 using keychaintest::modeOf;
+using keychaintest::removeSetAsideCopies;
+using keychaintest::setAsideCopies;
+
+// The one copy set aside beside the keychain; empty when there is none or more than one.
+std::string theCopyAside() {
+    auto copies = setAsideCopies(svc::Keychain::path());
+    return copies.size() == 1 ? copies.front() : std::string();
+}
 
 // A keychain file as a build writes it: `header` (authenticated), a nonce, the items sealed with
 // AES-256-GCM under `hexKey`, the tag.
@@ -105,7 +117,6 @@ TEST(Keychain, ACopiedHomeRevealsNothingAndADamagedFileCountsAsEmpty) {
 // A keychain no key opens (a flipped byte, cut short, sealed with another key) is replaced at
 // the next write, and kept beside it first: a key put back later still opens it.
 TEST(Keychain, AnUnreadableKeychainIsKeptAsideWhenReplaced) {
-    const std::string aside = svc::Keychain::path() + ".unreadable";
     const struct {
         const char* name;
         void (*spoil)(std::string& bytes);
@@ -115,6 +126,7 @@ TEST(Keychain, AnUnreadableKeychainIsKeptAsideWhenReplaced) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        removeSetAsideCopies(svc::Keychain::path());
         svc::Keychain::resetForTesting();
         ASSERT_TRUE(svc::Keychain::setDictionary(kItem, "user"));
         auto bytes = fileBytes(svc::Keychain::path());
@@ -124,15 +136,27 @@ TEST(Keychain, AnUnreadableKeychainIsKeptAsideWhenReplaced) {
 
         EXPECT_FALSE(svc::Keychain::dictionaryForKey("user"));
         ASSERT_TRUE(svc::Keychain::setDictionary(base::Dictionary{{"n", 1}}, "other"));
+        const std::string aside = theCopyAside();
+        ASSERT_FALSE(aside.empty());
         EXPECT_EQ(fileBytes(aside), bytes);
         EXPECT_EQ(modeOf(aside), 0600u);
         EXPECT_EQ(svc::Keychain::dictionaryForKey("other"), (base::Dictionary{{"n", 1}}));
         // A readable keychain is replaced as it is: the copy aside stays the unreadable one.
         ASSERT_TRUE(svc::Keychain::setDictionary(base::Dictionary{{"n", 2}}, "other"));
         EXPECT_EQ(fileBytes(aside), bytes);
+        EXPECT_EQ(theCopyAside(), aside);
     }
 
+    // A second unreadable keychain is kept beside the first, not over it.
+    auto bytes = fileBytes(svc::Keychain::path());
+    bytes[bytes.size() / 2] ^= 1;
+    ASSERT_TRUE(base::writeFileAtomically(svc::Keychain::path(), bytes, 0600).ok());
+    svc::Keychain::resetForTesting();
+    ASSERT_TRUE(svc::Keychain::setDictionary(base::Dictionary{{"n", 3}}, "other"));
+    EXPECT_EQ(setAsideCopies(svc::Keychain::path()).size(), 2u);
+
     // Its key gone (a home copied elsewhere): the key put back opens the copy aside.
+    removeSetAsideCopies(svc::Keychain::path());
     svc::Keychain::resetForTesting();
     ASSERT_TRUE(svc::Keychain::setDictionary(kItem, "user"));
     const std::string key = fileBytes(svc::Keychain::keyFilePath());
@@ -143,7 +167,8 @@ TEST(Keychain, AnUnreadableKeychainIsKeptAsideWhenReplaced) {
 
     ASSERT_TRUE(base::writeFileAtomically(svc::Keychain::keyFilePath(), key, 0600).ok());
     ASSERT_TRUE(base::files::remove(svc::Keychain::path()).ok());
-    ASSERT_TRUE(base::files::moveItem(aside, svc::Keychain::path()).ok());
+    ASSERT_FALSE(theCopyAside().empty());
+    ASSERT_TRUE(base::files::moveItem(theCopyAside(), svc::Keychain::path()).ok());
     svc::Keychain::resetForTesting();
     EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kItem);
 }
@@ -247,7 +272,7 @@ TEST(Keychain, WithNoSessionBusOnlyAHomeWithoutAKeychainTakesAKeyFile) {
         EXPECT_EQ(svc::Keychain::dictionaryForKey("session"), kItem) << "kept in memory";
         EXPECT_FALSE(svc::Keychain::setDictionary(kItem, "other"));
         EXPECT_EQ(fileBytes(svc::Keychain::path()), sealed);
-        EXPECT_FALSE(base::files::exists(svc::Keychain::path() + ".unreadable"));
+        EXPECT_TRUE(setAsideCopies(svc::Keychain::path()).empty());
         EXPECT_FALSE(base::files::exists(svc::Keychain::keyFilePath()));
         EXPECT_EQ(listening.log->count("no keyring is running"), 1u) << listening.log->all();
         EXPECT_EQ(listening.log->count("starting empty"), 0u) << listening.log->all();
@@ -297,7 +322,6 @@ TEST(Keychain, AKeychainOfAnEarlierBuildStillOpens) {
 // a save replaces it, and said; the saves go on.
 TEST(Keychain, AKeychainThatCannotBeReadIsKeptAside) {
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    const std::string aside = svc::Keychain::path() + ".unreadable";
     const struct {
         const char* name;
         void (*make)(const std::string& path);
@@ -327,9 +351,8 @@ TEST(Keychain, AKeychainThatCannotBeReadIsKeptAside) {
         EXPECT_TRUE(svc::Keychain::setDictionary(kItem, "user"));
         EXPECT_TRUE(svc::Keychain::setDictionary(kItem, "session"));
         EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kItem);
-        EXPECT_TRUE(base::files::exists(aside));
+        EXPECT_FALSE(theCopyAside().empty());
         EXPECT_EQ(listening.log->count("cannot be read"), 1u) << listening.log->all();
-        EXPECT_EQ(listening.log->count("is kept as " + aside), 1u) << listening.log->all();
         svc::Keychain::resetForTesting();
         EXPECT_EQ(svc::Keychain::dictionaryForKey("session"), kItem);
     }
@@ -341,7 +364,6 @@ TEST(Keychain, AKeychainThatCannotBeReadIsKeptAside) {
 TEST(Keychain, AChangeThatChangesNothingWritesNothing) {
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     const std::string path = svc::Keychain::path();
-    const std::string aside = path + ".unreadable";
     EXPECT_TRUE(svc::Keychain::removeKey("user"));
     EXPECT_FALSE(base::files::exists(path));
     EXPECT_FALSE(base::files::exists(svc::Keychain::keyFilePath()));
@@ -353,7 +375,7 @@ TEST(Keychain, AChangeThatChangesNothingWritesNothing) {
     svc::Keychain::resetForTesting();
     EXPECT_TRUE(svc::Keychain::removeKey("user"));
     EXPECT_EQ(fileBytes(path), unopenable);
-    EXPECT_FALSE(base::files::exists(aside));
+    EXPECT_TRUE(setAsideCopies(path).empty());
     EXPECT_FALSE(base::files::exists(svc::Keychain::keyFilePath()));
 
     ASSERT_TRUE(base::files::remove(path).ok());
@@ -406,4 +428,85 @@ TEST(Keychain, OneHomeByAnySpellingHasOneKey) {
     svc::Keychain::resetForTesting();
     EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kItem);
     (void)::unlink(link.c_str());
+}
+
+// Only what stands at keychain.bin makes it unreadable. A read that fails for a moment (out of
+// descriptors) or another user's file leaves it closed: nothing is set aside or written over it,
+// what is saved waits in memory, and a sign-out's removal of copies set aside leaves theirs.
+TEST(Keychain, AKeychainNotReadForAMomentOrAnotherUsersStaysClosedAndUntouched) {
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string path = svc::Keychain::path();
+    ASSERT_TRUE(svc::Keychain::setDictionary(kItem, "user"));
+    const std::string sealed = fileBytes(path);
+
+    svc::Keychain::resetForTesting();
+    {
+        testsupport::FewDescriptors none;
+        EXPECT_FALSE(svc::Keychain::dictionaryForKey("user"));
+        EXPECT_FALSE(svc::Keychain::setDictionary(kItem, "session"));
+    }
+    EXPECT_EQ(fileBytes(path), sealed);
+    EXPECT_TRUE(setAsideCopies(path).empty());
+    // Read again, it opens, and what waited is written with what it held.
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kItem);
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("session"), kItem);
+    svc::Keychain::resetForTesting();
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("session"), kItem);
+
+    if (::geteuid() != 0) GTEST_SKIP() << "making another user's file needs root";
+    const std::string theirs = fileBytes(path);
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    const std::string theirCopy = path + ".unreadable-1";
+    ASSERT_TRUE(base::writeFileAtomically(theirCopy, std::string("their copy"), 0600).ok());
+    ASSERT_EQ(::chown(theirCopy.c_str(), 65534, 65534), 0);
+    svc::Keychain::resetForTesting();
+    EXPECT_FALSE(svc::Keychain::dictionaryForKey("user"));
+    EXPECT_FALSE(svc::Keychain::setDictionary(kItem, "other"));
+    svc::Keychain::removeSetAsideCopy();
+    EXPECT_EQ(fileBytes(path), theirs);
+    EXPECT_EQ(setAsideCopies(path), std::vector<std::string>{theirCopy});
+    EXPECT_EQ(fileBytes(theirCopy), "their copy");
+}
+
+// A sign-out takes every copy set aside, the one an earlier build kept under the bare suffix too.
+TEST(Keychain, EveryCopySetAsideIsRemoved) {
+    const std::string path = svc::Keychain::path();
+    ASSERT_TRUE(base::files::createDirectories(base::files::deletingLastPathComponent(path)).ok());
+    for (const char* suffix : {".unreadable", ".unreadable-1700000000", ".unreadable-1700000000-2"})
+        ASSERT_TRUE(base::writeFileAtomically(path + suffix, std::string("sealed"), 0600).ok());
+    ASSERT_TRUE(
+        base::writeFileAtomically(path + ".unreadableness", std::string("kept"), 0600).ok());
+    svc::Keychain::removeSetAsideCopy();
+    EXPECT_EQ(setAsideCopies(path), std::vector<std::string>{path + ".unreadableness"});
+}
+
+// A write that finds the disk full keeps what was saved in memory, says the true cause (not the
+// key), tells the application once a turn, and is written on its own once there is room again.
+TEST(Keychain, AWriteThatFindsNoRoomIsKeptAndWrittenOnceThereIsRoom) {
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string path = svc::Keychain::path();
+    ASSERT_TRUE(svc::Keychain::setDictionary(kItem, "user"));
+    const std::string sealed = fileBytes(path);
+    testsupport::SmallDisk disk(base::files::deletingLastPathComponent(path), 1 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    ASSERT_TRUE(base::writeFileAtomically(path, sealed, 0600).ok());
+    disk.leaveFree(0);
+
+    int told = 0;
+    auto told_ = base::NotificationCenter::defaultCenter().addObserver(
+        base::kStorageFullNotification, [&](const base::Notification&) { ++told; });
+    ListeningToTheKeychain listening;
+    EXPECT_FALSE(svc::Keychain::setDictionary(kItem, "session"));
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("session"), kItem) << "kept in memory";
+    EXPECT_EQ(fileBytes(path), sealed);
+    EXPECT_TRUE(listening.log->says("No space left on device")) << listening.log->all();
+    EXPECT_FALSE(listening.log->says("key cannot be had")) << listening.log->all();
+    base::RunLoop::main().advance(1);
+    EXPECT_GE(told, 1);
+
+    disk.makeRoom();
+    base::RunLoop::main().advance(5);
+    svc::Keychain::resetForTesting();
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("session"), kItem);
+    EXPECT_EQ(svc::Keychain::dictionaryForKey("user"), kItem);
 }

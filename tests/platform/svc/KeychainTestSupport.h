@@ -4,6 +4,8 @@
 // come from the main thread and from the thread that asks the keyring.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -26,6 +28,25 @@ inline std::string fileBytes(const std::string& path) {
 inline unsigned modeOf(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+// The copies of an unreadable keychain set aside beside the file at `path`
+// ("<name>.unreadable-<seconds>"), sorted by name.
+inline std::vector<std::string> setAsideCopies(const std::string& path) {
+    const std::filesystem::path file(path);
+    const std::string prefix = file.filename().string() + ".unreadable";
+    std::vector<std::string> out;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            out.push_back(entry.path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Removes those copies.
+inline void removeSetAsideCopies(const std::string& path) {
+    for (const auto& copy : setAsideCopies(path)) std::filesystem::remove_all(copy);
 }
 
 // The log lines that begin with `prefix` (by default the keychain's own) while it is added as a

@@ -217,7 +217,7 @@ TEST_F(SecretServiceKeychain, WithNoSessionBusTheKeyringsKeychainWaitsForIt) {
         EXPECT_FALSE(log.log->says("starting empty")) << log.log->all();
     }
     EXPECT_EQ(fileBytes(svc::Keychain::path()), sealed);
-    EXPECT_FALSE(base::files::exists(svc::Keychain::path() + ".unreadable"));
+    EXPECT_TRUE(keychaintest::setAsideCopies(svc::Keychain::path()).empty());
     EXPECT_FALSE(base::files::exists(svc::Keychain::keyFilePath()));
 
     withService(true);
