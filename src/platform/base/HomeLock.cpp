@@ -31,7 +31,7 @@ Result<int> openLockFile(const std::string& lockPath) {
     if (opened) return opened;
     struct stat info;
     if (::lstat(lockPath.c_str(), &info) != 0) return opened.error();
-    if (info.st_uid == files::ownUserId() && !S_ISDIR(info.st_mode) &&
+    if (!files::isOtherUsersEntry(info) && !S_ISDIR(info.st_mode) &&
         ::unlink(lockPath.c_str()) == 0)
         if (auto again = openFileForWriting(lockPath, FileWrite::Append)) return again;
     LOG_WARNING("{} is not a file of this user's own; the home folder itself is locked instead",
@@ -46,7 +46,7 @@ bool isReadOnlyHome(const std::string& path) {
     const int code = errno;
     struct stat info;
     return (code == EROFS || code == EACCES) && ::stat(path.c_str(), &info) == 0 &&
-           S_ISDIR(info.st_mode) && info.st_uid == files::ownUserId();
+           S_ISDIR(info.st_mode) && !files::isOtherUsersEntry(info);
 }
 
 }  // namespace
