@@ -145,7 +145,11 @@ void QVSUserView::updateControls() {
 
     if (user_.localPicturePath()) {
         showAvatar();
-    } else if (!user_.pictureUrl().empty()) {
+    } else {
+        profileImage_->setImage(missingPicture());
+        ui::Stylesheet::shared().apply(*profileImage_, "userProfile-avatar");
+    }
+    if (!user_.localPicturePath() && !user_.pictureUrl().empty()) {
         user_.loadPictureWithCompletion(
             base::bindWeak(this, [](QVSUserView& self, const std::optional<base::Error>& error) {
                 auto path = self.user_.localPicturePath();
@@ -184,6 +188,10 @@ void QVSUserView::updateControls() {
         followingCountLabel_->setText(following ? std::to_string(*following) : "");
     }
     layoutSubviews();
+}
+
+std::shared_ptr<gfx::Image> QVSUserView::missingPicture() {
+    return gfx::Image::named(kNoPhotoImage);
 }
 
 void QVSUserView::showAvatar() {
