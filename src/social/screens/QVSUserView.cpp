@@ -126,8 +126,13 @@ std::string QVSUserView::localizedStringWithKey(const std::string& key) const {
 std::string QVSUserView::countTitle(const std::optional<std::int64_t>& count, const char* wordKey,
                                     const char* oneKey) const {
     if (!count) return localizedStringWithKey(wordKey);
-    if (*count == 1) return localizedStringWithKey(oneKey);
-    return std::to_string(*count) + " " + localizedStringWithKey(wordKey);
+    const std::string one = localizedStringWithKey(oneKey);
+    if (*count == 1) return one;
+    // The language's text for one says where its number goes ("folgt 1"): every count follows it.
+    const std::string word = localizedStringWithKey(wordKey);
+    const std::string number = std::to_string(*count);
+    const bool numberLast = one.size() > 2 && one.ends_with(" 1") && !one.starts_with("1");
+    return numberLast ? word + " " + number : number + " " + word;
 }
 
 void QVSUserView::updateControls() {
