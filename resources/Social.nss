@@ -175,7 +175,7 @@ feed_add_photo_view { background-color: #f7f7f7; height: 50; }
 feed_banner_view { background-color: #ffffff; height: 50; }
 feed-addPhotoButton { image: socialImages/feed-addPhoto; width: 36; height: 36; }
 feed_notificationsButton { font-name: HelveticaNeue-Medium; font-size: 12; title-color: #ffffff;
-                           width: 72; height: 44; }
+                           image: socialImages/feed-notifications; width: 72; height: 44; }
 
 /* Photo cells: the long cells' header, actions row and summaries, the tablet tile's bar, and the
    follow button of the photo detail's cells. */

@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/base/DateFormatter.h"
+#include "platform/base/Locale.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/SharedSlot.h"
@@ -13,6 +15,7 @@
 #include "platform/base/ThreadCheck.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -22,6 +25,7 @@
 #include "platform/ui/Window.h"
 #include "qv/QVDateController.h"
 #include "qv/QVLibraryScreensController.h"
+#include "qv/QVLocalization.h"
 #include "qv/QVMailer.h"
 #include "qv/QVRate.h"
 #include "qv/QVSingleSelectController.h"
@@ -102,8 +106,23 @@ class PickerResults : public QVSingleSelectControllerDelegate, public QVDateCont
     }
     void willDismissDateController(QVDateController& picker) override { close(picker, {}); }
     void dateControllerDidSelectDate(QVDateController& picker, base::Time date) override {
-        std::string seconds = std::to_string(std::int64_t(date.seconds()));
-        close(picker, [seconds] { tell("Picked", seconds); });
+        std::string shown = shownDate(picker, date);
+        close(picker, [shown] { tell(shown, ""); });
+    }
+
+    // The picked date as a person reads it: in the application's language and the picker's
+    // zone, with what the picker picks (a day, a time of day or both).
+    static std::string shownDate(QVDateController& picker, base::Time date) {
+        const auto& wheels = *picker.picker();
+        const auto mode = wheels.datePickerMode();
+        const bool withDate = mode != ui::DatePicker::Mode::Time;
+        const bool withTime =
+            mode == ui::DatePicker::Mode::Time || mode == ui::DatePicker::Mode::DateAndTime;
+        const base::Locale locale(QVLocalization::applicationLanguage());
+        const base::TimeZone zone = wheels.timeZone().value_or(base::TimeZone::defaultTimeZone());
+        return base::DateFormatter(base::DateFormatter::stylePattern(locale, withDate, withTime),
+                                   locale, zone)
+            .format(date);
     }
 
     // The picker in its stack, in a popover as large as the picker's preferred size and the bar.

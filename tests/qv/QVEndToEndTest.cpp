@@ -89,6 +89,9 @@ TEST(RatePromptEndToEnd, StarsFeedbackRatingLinkAndMailAgainstThePeers) {
     EXPECT_NE(transcript.find("title=\"Base\" selected"), std::string::npos);
     EXPECT_NE(transcript.find("title=\"Orientation\" selected"), std::string::npos);
     EXPECT_NE(transcript.find("QVPageView (0,70 320x20) page=2/5"), std::string::npos);
+    // The date screen told the picked date as a person reads it, not its seconds.
+    EXPECT_NE(transcript.find("text=\"Jan 2, 1970"), std::string::npos);
+    EXPECT_EQ(transcript.find("86400\""), std::string::npos);
     // The log viewer listed the warning as time, two spaces, text.
     EXPECT_NE(transcript.find("  qv link: nothing is called 'probe'\""), std::string::npos);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/base/TimeZone.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/AlertView.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/SystemTexts.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TerminalLinks.h"
@@ -17,6 +19,7 @@
 #include "platform/ui/Window.h"
 #include "qv/QVDateController.h"
 #include "qv/QVLibraryLinks.h"
+#include "qv/QVLocalization.h"
 #include "qv/QVSingleSelectController.h"
 
 namespace {
@@ -174,7 +177,8 @@ TEST(QVLibraryLinksTest, DateScreenIsTheDevicesOwn) {
                   c.pictures);
         EXPECT_TRUE(driver.tap("Done"));
         ui::TestDriver::advance(1);
-        EXPECT_TRUE(driver.shows("86400"));
+        EXPECT_FALSE(driver.shows("86400"));
+        EXPECT_NE(driver.describe().find("Jan 2, 1970"), std::string::npos) << driver.describe();
         EXPECT_TRUE(driver
                         .findAll([](const ui::View& v) {
                             return dynamic_cast<const ui::DatePicker*>(&v) != nullptr;
@@ -183,6 +187,45 @@ TEST(QVLibraryLinksTest, DateScreenIsTheDevicesOwn) {
         EXPECT_TRUE(driver.tap("OK"));
         ui::TestDriver::advance(1);
     }
+}
+
+// Done tells the picked date as a person of the application's language reads it, never its
+// seconds: the day and, where the picker picks one, the time of day.
+TEST(QVLibraryLinksTest, ThePickedDateIsShownInTheApplicationsLanguage) {
+    struct Case {
+        const char* language;
+        const char* link;
+        const char* shown;  // a part of the alert's text
+    };
+    const Case cases[] = {
+        {"en", "corvana://qv/date?start=86400", "Jan 2, 1970"},
+        {"de", "corvana://qv/date?start=86400", "02.01.1970"},
+        {"fr", "corvana://qv/date?start=86400", "janv. 1970"},
+        {"ru", "corvana://qv/date?start=86400", "янв. 1970"},
+        {"de", "corvana://qv/date?start=52200&mode=time", "14:30"},
+    };
+    QVLibraryLinks::registerTerminalLinks("corvana");
+    base::TimeZone::setDefault(base::TimeZone::utc());
+    QVLocalization::setSupportedLanguages({"en", "de", "fr", "ru"});
+    ui::Device::current().setPhone(568);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.link);
+        QVLocalization::changeApplicationLanguage(c.language);
+        auto window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        window->setRootViewController(std::make_shared<ui::ViewController>());
+        window->makeKeyAndVisible();
+        ASSERT_TRUE(ui::TerminalLinks::open(c.link));
+        ui::TestDriver::advance(1);
+        ui::TestDriver driver;
+        EXPECT_TRUE(driver.tap(ui::systemText("Done")));
+        ui::TestDriver::advance(1);
+        const std::string screen = driver.describe();
+        EXPECT_NE(screen.find(c.shown), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("Picked"), std::string::npos) << screen;
+        EXPECT_TRUE(driver.tap("OK"));
+        ui::TestDriver::advance(1);
+    }
+    base::TimeZone::setDefault(std::nullopt);
 }
 
 // The popover's panel and the bar in it, in the window.

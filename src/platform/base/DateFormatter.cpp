@@ -207,6 +207,22 @@ std::string DateFormatter::mediumDatePattern(const Locale& locale) {
     return out;
 }
 
+std::string DateFormatter::stylePattern(const Locale& locale, bool withDate, bool withTime) {
+    if (!withTime) return mediumDatePattern(locale);
+    const icu::Locale icuLocale(locale.identifier().c_str());
+    std::unique_ptr<icu::DateFormat> format(
+        withDate ? icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium,
+                                                           icu::DateFormat::kShort, icuLocale)
+                 : icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icuLocale));
+    auto simple = dynamic_cast<icu::SimpleDateFormat*>(format.get());
+    if (!simple) return withDate ? "MMM d, y, HH:mm" : "HH:mm";
+    icu::UnicodeString pattern;
+    simple->toPattern(pattern);
+    std::string out;
+    pattern.toUTF8String(out);
+    return out;
+}
+
 std::vector<std::string> DateFormatter::monthSymbols(const Locale& locale, Context context,
                                                      Width width) {
     return symbolNames(locale, 0, 12, [&](const icu::DateFormatSymbols& s, int32_t& count) {

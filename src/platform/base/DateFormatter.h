@@ -45,6 +45,9 @@ class DateFormatter {
 
     // The locale's medium date style as a pattern ("MMM d, y" in en_US).
     static std::string mediumDatePattern(const Locale& locale);
+    // The locale's pattern for a medium date, a short time of day, or both ("MMM d, y, h:mm a"
+    // in en_US); the medium date when neither is asked for.
+    static std::string stylePattern(const Locale& locale, bool withDate, bool withTime);
 
     // Localized names: twelve months from January, seven weekdays from Sunday.
     static std::vector<std::string> monthSymbols(const Locale& locale, Context context,

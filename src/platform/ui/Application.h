@@ -148,7 +148,8 @@ class Application {
     void setStatusBarStyle(StatusBarStyle s, bool animated = false);
     bool isNetworkActivityIndicatorVisible() const { return networkActivity_; }
     void setNetworkActivityIndicatorVisible(bool v) { networkActivity_ = v; }
-    double statusBarHeight() const { return statusBarHidden_ ? 0 : 20; }
+    static constexpr double kStatusBarHeight = 20;  // while shown
+    double statusBarHeight() const { return statusBarHidden_ ? 0 : kStatusBarHeight; }
     // Across the top of the screen; zero while hidden.
     gfx::Rect statusBarFrame() const;
     // The screen without the status bar.

@@ -109,8 +109,15 @@ gfx::Rect NavigationController::contentFrame() {
     return {0, top, b.width(), std::max(0.0, b.height() - top)};
 }
 
+void NavigationController::setKeepsStatusBand(bool keep) {
+    if (keep == keepsStatusBand_) return;
+    keepsStatusBand_ = keep;
+    if (const auto& shown = viewIfLoaded()) shown->setNeedsLayout();
+}
+
 double NavigationController::statusBand() {
-    const double height = Application::shared().statusBarHeight();
+    const double height =
+        keepsStatusBand_ ? Application::kStatusBarHeight : Application::shared().statusBarHeight();
     auto v = view();
     auto window = v->window();
     if (!window) return height;

@@ -65,6 +65,10 @@ class NavigationController : public ViewController {
     // The status bar's band above the bar: the part of the status bar the stack's view lies under
     // (none in a popover or a sheet away from the window's top; all of it before it is shown).
     double statusBand();
+    // Lays the stack out as if the status bar showed, whether it does or not: a screen that hides
+    // it while it lies over this stack (a panel over a shade) keeps the stack's bar in its place.
+    bool keepsStatusBand() const { return keepsStatusBand_; }
+    void setKeepsStatusBand(bool keep);
 
   protected:
     std::vector<std::shared_ptr<ViewController>> appearanceChildren() const override;
@@ -83,6 +87,7 @@ class NavigationController : public ViewController {
     std::shared_ptr<NavigationBar> bar_;
     std::shared_ptr<View> container_;
     bool barHidden_ = false;
+    bool keepsStatusBand_ = false;
     int transitioning_ = 0;
     std::weak_ptr<NavigationControllerDelegate> delegate_;
     base::Subscription statusBarObservation_;

@@ -859,7 +859,14 @@ bool TerminalFrontEnd::perform(const TerminalCommand& c) {
         case K::Notify:
             return notify(c.index);
         case K::Rotate:
-            if (auto window = app.keyWindow()) window->rotate();
+            if (auto window = app.keyWindow()) {
+                // The application keeps the orientation its front screen takes.
+                if (!window->frontScreenTurns()) {
+                    note("the screen in front does not turn: the window stays as it is");
+                    return true;
+                }
+                window->rotate();
+            }
             return true;
         case K::Service: {
             auto found = serviceCommands().find(c.target);

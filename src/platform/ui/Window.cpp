@@ -63,6 +63,25 @@ void collectScreens(const std::shared_ptr<ViewController>& vc,
 
 }  // namespace
 
+bool Window::frontScreenTurns() const {
+    auto front = root_;
+    while (front) {
+        if (auto presented = front->presentedViewController();
+            presented && presented->presentingViewController() == front) {
+            front = presented;
+            continue;
+        }
+        const auto children = front->rotationChildren();
+        if (children.empty()) break;
+        front = children.back();
+    }
+    if (!front) return true;
+    const gfx::Size size = Device::current().screenSize();
+    const unsigned to = size.width > size.height ? InterfaceOrientation::Portrait
+                                                 : InterfaceOrientation::LandscapeLeft;
+    return front->shouldAutorotate() && front->shouldAutorotateToInterfaceOrientation(to);
+}
+
 void Window::rotate() {
     auto keep = shared_from_this();
     std::vector<std::shared_ptr<ViewController>> screens;

@@ -39,6 +39,10 @@ class Window : public View {
     // the views at their new size, will-animate-rotation, and did-rotate after, in tree order.
     static constexpr double kRotationDuration = 0.4;
     void rotate();
+    // Whether the screen in front takes the orientation a quarter turn gives: the last screen
+    // presented, then each container's front child, answers. A device turned while it does not
+    // leaves the window as it is.
+    bool frontScreenTurns() const;
 
   private:
     std::shared_ptr<ViewController> root_;

@@ -1,5 +1,6 @@
 #include "social/core/QVSSocialString.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -11,8 +12,10 @@
 std::string QVSSocialString::timeElapsedString(const base::Value& secondsSince1970) {
     if (!secondsSince1970.isNumber()) return "";
     double elapsed = base::Clock::current()->now().seconds() - secondsSince1970.doubleValue();
-    double wholeMinutes = std::trunc(elapsed / 60);
-    if (!(wholeMinutes >= 1)) return "";
+    if (std::isnan(elapsed)) return "";
+    // Less than a minute old, or stamped ahead of this clock (a photo just uploaded): "0m", so
+    // that the newest item has an age beside the others.
+    double wholeMinutes = std::max(0.0, std::trunc(elapsed / 60));
     auto minutes =
         std::int32_t(std::min<double>(wholeMinutes, std::numeric_limits<int32_t>::max()));
     struct Unit {
@@ -24,7 +27,7 @@ std::string QVSSocialString::timeElapsedString(const base::Value& secondsSince19
                                       {60, "_loc:UnitHourShort"},
                                       {1, "_loc:UnitMinuteShort"}};
     for (const auto& unit : kUnits) {
-        if (minutes < unit.minutes) continue;
+        if (minutes < unit.minutes && unit.minutes > 1) continue;
         std::string text = QVSLocalizer::localizer()->localizedStringWithKey(unit.key);
         return base::text::format("%d%@", base::Value(minutes / unit.minutes), base::Value(text));
     }

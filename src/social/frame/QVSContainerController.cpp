@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "social/frame/QVSStyleRenderer.h"
@@ -97,7 +98,15 @@ void QVSContainerController::viewWillAppear(bool animated) {
 
 void QVSContainerController::showStatusBarFor(unsigned orientation,
                                               ui::StatusBarAnimation animation) {
+    // Only the panel takes the status bar's place: the stack under the shade keeps its bar where
+    // it was.
+    keepRootStatusBand(true);
     ui::Application::shared().setStatusBarHidden(isPortrait(orientation), animation);
+}
+
+void QVSContainerController::keepRootStatusBand(bool keep) {
+    if (auto stack = std::dynamic_pointer_cast<ui::NavigationController>(root_))
+        stack->setKeepsStatusBand(keep);
 }
 
 void QVSContainerController::viewDidAppear(bool animated) {
@@ -108,6 +117,7 @@ void QVSContainerController::viewDidAppear(bool animated) {
 void QVSContainerController::viewWillDisappear(bool animated) {
     ui::ViewController::viewWillDisappear(animated);
     if (child_) ui::Application::shared().setStatusBarHidden(false, ui::StatusBarAnimation::Fade);
+    keepRootStatusBand(false);
 }
 
 std::vector<std::shared_ptr<ui::ViewController>> QVSContainerController::panelScreens() const {
@@ -281,6 +291,7 @@ void QVSContainerController::dismissModalControllerAsChild(bool animated) {
     }
     ui::Application::shared().setStatusBarHidden(
         false, animated ? ui::StatusBarAnimation::Slide : ui::StatusBarAnimation::None);
+    keepRootStatusBand(false);
 }
 
 void QVSContainerController::didTouchShadowView() {

@@ -107,6 +107,7 @@ class QVSContainerController : public ui::ViewController,
     // The panel and the screens a turn reaches through it, in order.
     std::vector<std::shared_ptr<ui::ViewController>> panelScreens() const;
     void showStatusBarFor(unsigned orientation, ui::StatusBarAnimation animation);
+    void keepRootStatusBand(bool keep);
     void moveForKeyboard(const base::Notification& notification, bool show);
 
     bool keyboardToBottom_ = true;

@@ -15,6 +15,7 @@
 #include "social/core/QVSSocialImage.h"
 #include "social/frame/QVSStyleRenderer.h"
 #include "social/screens/QVSUserActionCell.h"
+#include "social/screens/QVSUserView.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ void QVSAddFriendsCell::updateLocation() {
 }
 
 void QVSAddFriendsCell::updateAvatar() {
-    avatarView_->setImage(nullptr);
+    avatarView_->setImage(QVSUserView::missingPicture());
     if (user_.pictureUrl().empty()) return;
     if (auto path = user_.localPicturePath()) {
         showAvatar(*path);

@@ -11,6 +11,7 @@
 #include "social/core/QVSSocialString.h"
 #include "social/core/QVSUser.h"
 #include "social/frame/QVSStyleRenderer.h"
+#include "social/screens/QVSUserView.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void QVSCommentCell::setComment(const QVSComment& comment) {
     durationLabel_->setText(QVSSocialString::timeElapsedString(base::Value(comment.createdAt())));
     commentLabel_->setText(comment.text());
     // A row reused for another author must not keep the earlier author's picture.
-    if (!sameAuthor) avatarView_->setImage(nullptr);
+    if (!sameAuthor || !avatarView_->image()) avatarView_->setImage(QVSUserView::missingPicture());
     if (!hideAvatar_) loadAvatar();
     setNeedsLayout();
 }

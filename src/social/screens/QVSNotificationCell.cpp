@@ -13,6 +13,7 @@
 #include "social/core/QVSSocialImage.h"
 #include "social/core/QVSSocialString.h"
 #include "social/frame/QVSStyleRenderer.h"
+#include "social/screens/QVSUserView.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ void QVSNotificationCell::setNotification(const QVSNotification& notification) {
 }
 
 void QVSNotificationCell::update() {
-    avatarView_->setImage(nullptr);
+    avatarView_->setImage(user() ? QVSUserView::missingPicture() : nullptr);
     rightView_->setImage(nullptr);
     updateAvatar(user());
     updateLabels();

@@ -29,6 +29,7 @@
 #include "social/frame/QVSStyleRenderer.h"
 #include "social/screens/QVSAddCommentView.h"
 #include "social/screens/QVSUserActionCell.h"
+#include "social/screens/QVSUserView.h"
 #include "social/screens/QVSUserViewController.h"
 
 namespace {
@@ -366,7 +367,7 @@ void QVSPhotoDetailViewControllerIpad::updateUserView() {
         avatarView_->setImage(gfx::Image::fromFile(*picture));
         restyle(*avatarView_, kAvatarClass);
     } else {
-        avatarView_->setImage(nullptr);
+        avatarView_->setImage(author ? QVSUserView::missingPicture() : nullptr);
     }
     timeLabel_->setText(shown.object()
                             ? QVSSocialString::timeElapsedString(shown.object()->value("createdAt"))

@@ -28,6 +28,7 @@
 #include "social/core/QVSTracker.h"
 #include "social/core/QVSocialConfiguration.h"
 #include "social/frame/QVSStyleRenderer.h"
+#include "social/screens/QVSUserView.h"
 
 namespace {
 
@@ -331,7 +332,7 @@ void QVSPhotosCollectionCell::setPhoto(const QVSPhoto& photo) {
     QVSImage image = photo_.feedImage();
     if (image && !image.url().empty()) setImage(image);
     if (cellStyle_ != 1) {
-        avatarView_->setImage(nullptr);
+        avatarView_->setImage(owner() ? QVSUserView::missingPicture() : nullptr);
         updateUserView();
     }
     updatePhotoInfo();

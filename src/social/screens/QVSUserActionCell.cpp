@@ -16,6 +16,7 @@
 #include "social/core/QVSSocialImage.h"
 #include "social/core/QVSSocialString.h"
 #include "social/frame/QVSStyleRenderer.h"
+#include "social/screens/QVSUserView.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ void QVSUserActionCell::setUserAction(const QVSUserAction& action) {
     nameLabel_->setText(person.name());
     durationLabel_->setText(QVSSocialString::timeElapsedString(action.createdAt()));
     updateFollowing();
-    avatarView_->setImage(nullptr);
+    avatarView_->setImage(QVSUserView::missingPicture());
     if (!person.pictureUrl().empty()) {
         if (auto path = person.localPicturePath()) {
             showAvatar(*path);

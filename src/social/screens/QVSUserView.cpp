@@ -126,8 +126,13 @@ std::string QVSUserView::localizedStringWithKey(const std::string& key) const {
 std::string QVSUserView::countTitle(const std::optional<std::int64_t>& count, const char* wordKey,
                                     const char* oneKey) const {
     if (!count) return localizedStringWithKey(wordKey);
-    if (*count == 1) return localizedStringWithKey(oneKey);
-    return std::to_string(*count) + " " + localizedStringWithKey(wordKey);
+    const std::string one = localizedStringWithKey(oneKey);
+    if (*count == 1) return one;
+    // The language's text for one says where its number goes ("folgt 1"): every count follows it.
+    const std::string word = localizedStringWithKey(wordKey);
+    const std::string number = std::to_string(*count);
+    const bool numberLast = one.size() > 2 && one.ends_with(" 1") && !one.starts_with("1");
+    return numberLast ? word + " " + number : number + " " + word;
 }
 
 void QVSUserView::updateControls() {
@@ -145,7 +150,11 @@ void QVSUserView::updateControls() {
 
     if (user_.localPicturePath()) {
         showAvatar();
-    } else if (!user_.pictureUrl().empty()) {
+    } else {
+        profileImage_->setImage(missingPicture());
+        ui::Stylesheet::shared().apply(*profileImage_, "userProfile-avatar");
+    }
+    if (!user_.localPicturePath() && !user_.pictureUrl().empty()) {
         user_.loadPictureWithCompletion(
             base::bindWeak(this, [](QVSUserView& self, const std::optional<base::Error>& error) {
                 auto path = self.user_.localPicturePath();
@@ -184,6 +193,10 @@ void QVSUserView::updateControls() {
         followingCountLabel_->setText(following ? std::to_string(*following) : "");
     }
     layoutSubviews();
+}
+
+std::shared_ptr<gfx::Image> QVSUserView::missingPicture() {
+    return gfx::Image::named(kNoPhotoImage);
 }
 
 void QVSUserView::showAvatar() {

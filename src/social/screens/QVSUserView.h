@@ -26,6 +26,8 @@ class QVSUserView : public ui::View {
 
     // A header of a style, built, with a zero frame (the owner sets it).
     static std::shared_ptr<QVSUserView> create(int style);
+    // What shows where a person's picture is missing: none given, or not loaded (yet).
+    static std::shared_ptr<gfx::Image> missingPicture();
     explicit QVSUserView(int style) : viewStyle_(style) {}
     std::string className() const override { return "QVSUserView"; }
 

@@ -139,7 +139,8 @@ TEST(FeedEndToEnd, TabletShowsTiles) {
         EXPECT_NE(transcript.find("check " + std::string(screen) + ": ok"), std::string::npos)
             << screen << "\n"
             << tail(transcript, 4000);
-    EXPECT_NE(transcript.find("Picked"), std::string::npos);
+    // The picked date, as a person reads it.
+    EXPECT_NE(transcript.find("text=\"Jan 2, 1970"), std::string::npos);
     EXPECT_NE(transcript.find("Window (0,0 768x1024)"), std::string::npos);
     EXPECT_NE(transcript.find("QVSPhotosCollectionCell (0,0 250x250)"), std::string::npos);
     EXPECT_NE(transcript.find("ImageView [Photo 101] (0,0 250x250)"), std::string::npos);

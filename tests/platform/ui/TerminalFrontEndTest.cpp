@@ -400,6 +400,47 @@ TEST_F(FrontEnd, ALeadingDeviceLineChoosesTheDeviceBeforeTheLaunch) {
     Device::current().setPhone();
 }
 
+// `rotate` turns the window only where the screen in front takes the new orientation: a phone's
+// portrait screen keeps it upright (a note says so), a screen that takes every orientation and
+// any tablet screen turn.
+TEST_F(FrontEnd, RotateTurnsOnlyWhereTheFrontScreenTurns) {
+    struct TurningScreen : ViewController {
+        unsigned supportedInterfaceOrientations() const override {
+            return InterfaceOrientation::All;
+        }
+    };
+    struct Case {
+        const char* name;
+        const char* device;
+        bool pushTurning;
+        gfx::Size after;
+    };
+    const Case cases[] = {
+        {"phone, portrait screen", "device phone4", false, {320, 568}},
+        {"phone, a screen that turns", "device phone4", true, {568, 320}},
+        {"tablet", "device tablet", false, {1024, 768}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        out.str("");
+        front = std::make_unique<TerminalFrontEnd>(out, options);
+        front->setScript({c.device});
+        ASSERT_TRUE(front->applyLeadingDevice());
+        launch();
+        if (c.pushTurning) {
+            home()->navigationController()->pushViewController(std::make_shared<TurningScreen>(),
+                                                               false);
+            base::RunLoop::main().runPending();
+        }
+        EXPECT_TRUE(front->execute("rotate")) << out.str();
+        EXPECT_EQ(delegate->window->frame().size, c.after);
+        EXPECT_EQ(Device::current().screenSize(), c.after);
+        EXPECT_EQ(printed("does not turn"), c.after.width < c.after.height) << out.str();
+        Application::shared().reset();
+        Device::current().setPhone();
+    }
+}
+
 TEST_F(FrontEnd, UntilWaitsOnlyAsLongAsNeeded) {
     int status = runScript({"tap Start", "until 10 Done", "expect Done"});
     EXPECT_EQ(status, 0) << out.str();

@@ -453,6 +453,37 @@ TEST_F(SocialContainer, PanelIsCentredForEachOrientation) {
     EXPECT_TRUE(ui::Application::shared().isStatusBarHidden()) << "portrait hides it";
 }
 
+// Upright, the panel hides the status bar for itself: the stack under the shade keeps its bar
+// where it was, and goes on with the status bar when the panel has gone.
+TEST_F(SocialContainer, AnUprightPanelLeavesTheBarUnderTheShadeInPlace) {
+    ui::Device::current().setScreenSize({768, 1024});
+    auto stack = QVSNavigationController::create(std::make_shared<ProbeScreen>());
+    auto portrait = QVSContainerController::create(stack);
+    show(portrait);
+    settle();
+    window->layoutIfNeeded();
+    const gfx::Rect bar = stack->navigationBar()->frame();
+    ASSERT_EQ(bar.y(), 20);
+    for (bool animated : {false, true}) {
+        SCOPED_TRACE(animated);
+        portrait->presentModalControllerAsChild(std::make_shared<ProbeScreen>(), animated);
+        settle();
+        window->layoutIfNeeded();
+        ASSERT_TRUE(ui::Application::shared().isStatusBarHidden());
+        EXPECT_EQ(stack->navigationBar()->frame(), bar);
+        portrait->dismissModalControllerAsChild(animated);
+        settle();
+        window->layoutIfNeeded();
+        EXPECT_FALSE(ui::Application::shared().isStatusBarHidden());
+        EXPECT_EQ(stack->navigationBar()->frame(), bar);
+    }
+    // Without a panel the stack follows the status bar again.
+    ui::Application::shared().setStatusBarHidden(true);
+    window->layoutIfNeeded();
+    EXPECT_EQ(stack->navigationBar()->frame().y(), 0);
+    ui::Application::shared().setStatusBarHidden(false);
+}
+
 TEST_F(SocialContainer, ShadeButtonsSitAtTheTopCorners) {
     container->presentModalControllerAsChild(std::make_shared<ProbeScreen>(), false);
     auto close = container->modalCloseButton();

@@ -25,6 +25,7 @@
 #include "social/screens/QVSAddCommentView.h"
 #include "social/screens/QVSCommentCell.h"
 #include "social/screens/QVSCommentsViewController.h"
+#include "social/screens/QVSUserView.h"
 #include "social/screens/QVSUserViewController.h"
 #include "social/screens/QVSocialScreens.h"
 #include "support/ScreenWaits.h"
@@ -351,7 +352,9 @@ TEST_F(Comments, RowsMeasureTheirTextAndATapOpensTheAuthor) {
     EXPECT_LT(cell->durationLabel()->frame().width(), 100);
     EXPECT_LE(cell->nameLabel()->frame().maxX(), cell->durationLabel()->frame().minX() - 2 + 0.01);
     EXPECT_NEAR(cell->bottomSeparator()->frame().maxY(), cell->bounds().height(), 0.01);
-    EXPECT_TRUE(cell->avatarView()->image() == nullptr) << "no picture address, no picture";
+    ASSERT_TRUE(cell->avatarView()->image());
+    EXPECT_EQ(cell->avatarView()->image()->name(), QVSUserView::kNoPhotoImage)
+        << "no picture address: the placeholder";
     // Measuring places the comment where the full layout does.
     cell->layoutSubviews();
     double laidOut = cell->commentLabel()->frame().maxY() + 10;

@@ -12,6 +12,7 @@
 #include "platform/svc/ImagePickerController.h"
 #include "platform/svc/RecordingGoogleAnalytics.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
@@ -500,6 +501,39 @@ TEST_F(FeedScreen, TabletTitleViewLeavesTheFeedButtonUncovered) {
         EXPECT_FALSE(driver.coverOf(feed->feedButton())) << "the feed button can be tapped";
         EXPECT_FALSE(driver.coverOf(badge));
         EXPECT_EQ(driver.layoutFaults(stack->navigationBar()), std::vector<std::string>{});
+    }
+}
+
+// The unread count is a badge on the notifications button's icon, on every device and both ways
+// round, and lies inside the bar that holds it, never in the status bar's band.
+TEST_F(FeedScreen, TheUnreadBadgeSitsOnTheNotificationsIconInsideItsBar) {
+    ASSERT_TRUE(signIn());
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        if (pad)
+            ui::Device::current().setPad();
+        else
+            ui::Device::current().setPhone(568);
+        open();
+        drain();
+        for (bool turned : {false, true}) {
+            if (turned && !pad) continue;
+            SCOPED_TRACE(turned ? "turned" : "upright");
+            if (turned) window->rotate();
+            window->layoutIfNeeded();
+            auto button = feed->notificationsButton();
+            ASSERT_FALSE(feed->feedBage()->isHidden());
+            ASSERT_TRUE(button->currentImage()) << "an icon beside the count";
+            const gfx::Rect icon = button->convertRectToView(button->imageRect(), window.get());
+            const gfx::Rect badge =
+                feed->feedBage()->convertRectToView(feed->feedBage()->bounds(), window.get());
+            EXPECT_TRUE(badge.intersects(icon)) << "the badge sits on the icon";
+            auto bar = pad ? std::static_pointer_cast<ui::View>(stack->navigationBar())
+                           : button->superview();
+            const gfx::Rect holder = bar->convertRectToView(bar->bounds(), window.get());
+            EXPECT_GE(badge.minY(), holder.minY());
+            EXPECT_GE(badge.minY(), ui::Application::shared().statusBarHeight());
+        }
     }
 }
 

@@ -23,6 +23,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSComment.h"
 #include "social/core/QVSCoreData.h"
 #include "social/core/QVSFollowing.h"
 #include "social/core/QVSLike.h"
@@ -34,6 +35,7 @@
 #include "social/frame/QVSocialCustomization.h"
 #include "social/screens/QVSAddFriendsCell.h"
 #include "social/screens/QVSAddFriendsViewController.h"
+#include "social/screens/QVSCommentCell.h"
 #include "social/screens/QVSFollowersViewController.h"
 #include "social/screens/QVSFollowingViewController.h"
 #include "social/screens/QVSLikesViewController.h"
@@ -598,12 +600,68 @@ TEST_F(PeopleScreens, AReusedRowDropsALateAvatar) {
         cell->setUserAction(storedFollow(pictured, owner));
     }
     reused->setUserAction(storedFollow(plain, owner));
-    EXPECT_TRUE(
-        base::RunLoop::main().runUntil([&] { return bool(kept->avatarView()->image()); }, 20));
+    auto missing = [](const std::shared_ptr<QVSUserActionCell>& cell) {
+        const auto image = cell->avatarView()->image();
+        return image && image->name() == QVSUserView::kNoPhotoImage;
+    };
+    EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return !missing(kept); }, 20));
     (void)base::RunLoop::main().runUntil([] { return false; }, 0.5);
     settle();
     EXPECT_TRUE(kept->avatarView()->image());
-    EXPECT_FALSE(reused->avatarView()->image()) << "the late picture of the first person";
+    EXPECT_FALSE(missing(kept));
+    EXPECT_TRUE(missing(reused)) << "the late picture of the first person";
+}
+
+// A person with no picture shows the same placeholder in every row and header that shows people:
+// the followers' rows, find friends, a comment and the profile.
+TEST_F(PeopleScreens, APersonWithoutAPictureShowsThePlaceholderEverywhere) {
+    QVSUser plain = storedUser(7402, "No Picture");
+    plain.setIsFollow(false);
+    QVSUser owner = storedUser(7400, "Owner");
+    auto comment = context()->insert(QVSComment::kEntityName);
+    (void)comment->set("text", "Nice");
+    (void)comment->set("createdAt", 1768470000.0);
+    (void)comment->setRelated("user", plain.object());
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<ui::ImageView>()> show;
+    };
+    const Case cases[] = {
+        {"follow row",
+         [&] {
+             auto cell = std::make_shared<QVSUserActionCell>("row");
+             cell->setFrame({0, 0, 320, 54});
+             cell->setUserAction(storedFollow(plain, owner));
+             return cell->avatarView();
+         }},
+        {"find friends row",
+         [&] {
+             auto cell = std::make_shared<QVSAddFriendsCell>("friend");
+             cell->setFrame({0, 0, 320, 60});
+             cell->setUser(plain);
+             return cell->avatarView();
+         }},
+        {"comment row",
+         [&] {
+             auto cell = QVSCommentCell::create("comment");
+             cell->setFrame({0, 0, 320, 65});
+             cell->setComment(QVSComment(comment));
+             return cell->avatarView();
+         }},
+        {"profile header",
+         [&] {
+             auto header = QVSUserView::create(QVSUserView::kStylePhone);
+             header->setUser(plain);
+             return header->profileImage();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto avatar = c.show();
+        settle();
+        ASSERT_TRUE(avatar->image());
+        EXPECT_EQ(avatar->image()->name(), QVSUserView::kNoPhotoImage);
+    }
 }
 
 // MARK: find friends

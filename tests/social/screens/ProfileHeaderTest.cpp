@@ -261,6 +261,37 @@ TEST_F(Header, PhoneCountsStandAboveTheirWordsAndOnePhotoIsSingular) {
     }
 }
 
+// A count stands where the language's text for one puts it, so one screen has one order: "folgt
+// 3" beside "folgt 1" in German, "3 following" beside "1 following" in English.
+TEST_F(Header, TabletCountsTakeTheOrderOfTheLanguagesTextForOne) {
+    signIn();
+    ui::Device::current().setPad();
+    QVSUser ann = fetched(1);  // 2 followers, 3 followed
+    QVSUser bo = fetched(2);   // 1 follower, 1 followed
+    struct Case {
+        const char* language;
+        const char* three;
+        const char* two;
+    };
+    const Case cases[] = {
+        {"en", "3 following", "2 followers"},
+        {"de", "folgt 3", "2 Follower"},
+        {"fr", "3 abonnements", "2 abonnés"},
+        {"ru", "3 подписки", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        QVSLocalizer::localizer()->reloadBundleWithLanguage(c.language);
+        auto many = header(QVSUserView::kStyleTabletCenter, ann, 245);
+        EXPECT_EQ(many->followingButton()->titleForState(ui::ControlState::Normal), c.three);
+        if (c.two)
+            EXPECT_EQ(many->followersButton()->titleForState(ui::ControlState::Normal), c.two);
+        auto one = header(QVSUserView::kStyleTabletCenter, bo, 245);
+        EXPECT_EQ(one->followingButton()->titleForState(ui::ControlState::Normal),
+                  text("_loc:ProfileOneFollowing"));
+    }
+}
+
 TEST_F(Header, UnknownCountsShowNoNumber) {
     ui::Device::current().setPad();
     auto person = storePerson(7, std::nullopt, std::nullopt, 0, 0);
