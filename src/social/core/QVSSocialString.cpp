@@ -1,6 +1,5 @@
 #include "social/core/QVSSocialString.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -12,10 +11,8 @@
 std::string QVSSocialString::timeElapsedString(const base::Value& secondsSince1970) {
     if (!secondsSince1970.isNumber()) return "";
     double elapsed = base::Clock::current()->now().seconds() - secondsSince1970.doubleValue();
-    if (std::isnan(elapsed)) return "";
-    // Less than a minute old, or stamped ahead of this clock (a photo just uploaded): "0m", so
-    // that the newest item has an age beside the others.
-    double wholeMinutes = std::max(0.0, std::trunc(elapsed / 60));
+    double wholeMinutes = std::trunc(elapsed / 60);
+    if (!(wholeMinutes >= 1)) return "";
     auto minutes =
         std::int32_t(std::min<double>(wholeMinutes, std::numeric_limits<int32_t>::max()));
     struct Unit {
@@ -27,7 +24,7 @@ std::string QVSSocialString::timeElapsedString(const base::Value& secondsSince19
                                       {60, "_loc:UnitHourShort"},
                                       {1, "_loc:UnitMinuteShort"}};
     for (const auto& unit : kUnits) {
-        if (minutes < unit.minutes && unit.minutes > 1) continue;
+        if (minutes < unit.minutes) continue;
         std::string text = QVSLocalizer::localizer()->localizedStringWithKey(unit.key);
         return base::text::format("%d%@", base::Value(minutes / unit.minutes), base::Value(text));
     }

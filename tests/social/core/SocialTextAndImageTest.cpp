@@ -26,9 +26,8 @@ TEST(SocialText, ElapsedTimeTakesTheLargestWholeUnit) {
     const Case cases[] = {
         {"none", base::Value(), ""},
         {"not a number", base::Value("yesterday"), ""},
-        {"just now", base::Value(now), "0m"},
-        {"30 seconds", base::Value(now - 30), "0m"},
-        {"in the future", base::Value(now + 3600), "0m"},
+        {"30 seconds", base::Value(now - 30), ""},
+        {"in the future", base::Value(now + 3600), ""},
         {"one minute", base::Value(now - 60), "1m"},
         {"59 minutes", base::Value(now - 59 * 60 - 59), "59m"},
         {"60 minutes", base::Value(now - 3600), "1h"},
