@@ -140,10 +140,12 @@ class HostileDiskEndToEnd : public ::testing::Test {
         ASSERT_NO_FATAL_FAILURE(plain.run(home, "hostile_home_launch.script"));
         ASSERT_TRUE(signedIn(plain.transcript)) << testsupport::tail(plain.transcript);
         const auto afterPlain = diskContentsOf(home);
-        // The caches are left out: a launch may build them again from another server reply.
+        // The caches are left out: a launch may build them again from another server reply; so
+        // are the reminders, which every launch schedules again from the clock's second.
         for (const auto& [name, what] : used)
             if (auto now = afterPlain.find(name); now != afterPlain.end() && now->second == what &&
-                                                  name.rfind("Library/Caches/", 0) != 0)
+                                                  name.rfind("Library/Caches/", 0) != 0 &&
+                                                  name != "Library/LocalNotifications.json")
                 lasting[name] = true;
         fs::remove_all(keptHome);
         ASSERT_TRUE(base::files::copyTree(home.string(), keptHome.string()).ok());

@@ -286,9 +286,12 @@ class HostileHomeEndToEnd : public ::testing::Test {
             if (fs::symlink_status(entry).type() != typeInKeptHome(entry)) continue;
             lasting.push_back(entry);
             // A plain launch leaves these bytes as they are: so must a hostile one, but for the
-            // caches, which a launch may build again from what changed (another server reply).
+            // caches, which a launch may build again from what changed (another server reply),
+            // and the reminders, which every launch schedules again from the clock's second.
             if (fs::is_regular_file(fs::symlink_status(entry)) &&
-                !within(entry, home / "Library/Caches") && readFile(entry) == readFile(kept(entry)))
+                !within(entry, home / "Library/Caches") &&
+                entry.filename() != "LocalNotifications.json" &&
+                readFile(entry) == readFile(kept(entry)))
                 unchanged.push_back(entry);
         }
     }
