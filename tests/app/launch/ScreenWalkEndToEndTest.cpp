@@ -368,31 +368,9 @@ const std::vector<KnownFault>& knownFaults() {
         // Found by the turns, left for changes of their own.
         {"library value cells turned", "*", kLandscape, "",
          "the library's value cells keep their landscape width after a turn to portrait"},
-        // REAL FAULTS STILL FOUND (not false alarms): the screens' own changes mend them, and each
-        // leaves this list when its mend lands. The comment block, the typing sheet, the share
-        // result's choices, the follow button's title and the cut last rows are being mended on
-        // another branch; the other shrunk titles and the camera's French title are what the
-        // shrink check and the camera stop found besides.
-        {"feed*", "*", kPhone4, "' cuts its text in 25,",
-         "a photo's comment block drops its last line"},
-        {"photo upload typing*", "*", kLandscape, "has its picture cut by NavigationView",
-         "typing on the turned tablet moves the photo upload too far and cuts its photo"},
-        {"share result add photo*", "*", kTablets, "covers button",
-         "the share result's add-photo choices cover its Share: a popover on a tablet"},
-        {"*", "de", kPhones, "text of Button 'followButton' shrunk",
-         "the follow button's title shrinks well below its style", false},
-        {"*", "de", kTablets, "text of Button 'Nicht mehr folgen' shrunk",
-         "the follow button's title shrinks well below its style", false},
-        {"builder*", "*", kPhone35, "cuts its last row at y",
-         "a list's last row cut above the control under it, whatever the scroll indicator"},
-        {"chosen list panel*", "*", kTablets, "cuts its last row at y",
-         "a list's last row cut above the control under it, whatever the scroll indicator"},
-        {"chosen list panel of seven*", "*", kTablets, "cuts its last row at y",
-         "a list's last row cut above the control under it, whatever the scroll indicator"},
-        {"profile editor*", "*", kPhone35, "cuts its last row at y",
-         "a list's last row cut above the control under it, whatever the scroll indicator"},
-        {"registration*", "*", kPhone35, "cuts its last row at y",
-         "a list's last row cut above the control under it, whatever the scroll indicator"},
+        // REAL FAULTS STILL FOUND (not false alarms): titles the shrink check finds shrunk more
+        // than their style allows, and the camera's French title; each leaves this list when its
+        // screen is mended.
         {"achievement detail*", "*", kPhones, "text of Label 'lbTitle' shrunk",
          "a title shrunk more than 15 % below its style"},
         {"feed*", "ru", kPhone4, "text of Button 'comment' shrunk",
