@@ -388,8 +388,6 @@ const std::vector<KnownFault>& knownFaults() {
          "a title shrunk more than 15 % below its style"},
         {"player*", "ru", kPhones, "text of Label 'navigationTitle' shrunk",
          "a title shrunk more than 15 % below its style"},
-        {"player paused*", "ru", kPhones, "text of Label 'navigationTitle' shrunk",
-         "a title shrunk more than 15 % below its style"},
         {"ready workout*", "es fr", kPhones, "text of Label 'navigationTitle' shrunk",
          "a title shrunk more than 15 % below its style"},
         {"share result*", "fr it ru", kPhones, "text of Label 'titleLabel' shrunk",
