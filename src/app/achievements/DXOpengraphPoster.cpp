@@ -12,6 +12,7 @@
 #include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
 #include "platform/base/ThreadCheck.h"
+#include "platform/net/URLParts.h"
 #include "platform/svc/FacebookSession.h"
 #include "platform/ui/AlertView.h"
 #include "qv/QVFacebook.h"
@@ -135,7 +136,7 @@ void DXOpengraphPoster::showFailure() {
     alert->show();
 }
 
-std::string DXOpengraphPoster::urlForIosActivitySharing() const {
+std::optional<std::string> DXOpengraphPoster::urlForIosActivitySharing() const {
     std::optional<std::string> redirect;
     if (const auto& setting = DXQVCManager::defaultManager()->redirectURLSetting())
         redirect = setting->redirectURL();
@@ -146,5 +147,6 @@ std::string DXOpengraphPoster::urlForIosActivitySharing() const {
                          {"redirect", redirect}};
     const std::string url = ogURLFromDictionary(pairs);
     LOG_INFO("URL FOR IOS {}", url);
+    if (!net::URLParts::parse(url)) return std::nullopt;
     return url;
 }

@@ -32,8 +32,8 @@ class DXOpengraphPoster : public std::enable_shared_from_this<DXOpengraphPoster>
     // post tells the user; the CRM event 305 follows a successful post only.
     void postAchievement(const AchivementDO& item);
     // The link for the activity sheet ("share_act", title, desc, lang and, once the CRM setting
-    // gave one, redirect).
-    std::string urlForIosActivitySharing() const;
+    // gave one, redirect); none when that is no valid URL (a bad web content host).
+    std::optional<std::string> urlForIosActivitySharing() const;
 
     // The query pairs of an achievement post.
     static Pairs achievementPairs(const AchivementDO& item);

@@ -6,6 +6,7 @@
 #include "app/look/UIColorCustomColor.h"
 #include "app/look/UIFontMyFont.h"
 #include "app/look/UIImageDesignImage.h"
+#include "app/shell/MyQVSocialFlow.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/base/ThreadCheck.h"
@@ -72,9 +73,14 @@ bool DXShareServices::isAuthorized() const {
     return QVSocialFlow::defaultFlow()->isAuthorized();
 }
 
-void DXShareServices::showLogin(const std::shared_ptr<ui::ViewController>&,
+void DXShareServices::showLogin(const std::shared_ptr<ui::ViewController>& from,
                                 std::function<void()> completion) {
-    QVSocialFlow::defaultFlow()->showSocialLoginViewControllerWithCompletion(std::move(completion));
+    auto flow = QVSocialFlow::defaultFlow();
+    if (auto application = std::dynamic_pointer_cast<MyQVSocialFlow>(flow)) {
+        application->showSocialLoginViewControllerInViewController(from, std::move(completion));
+        return;
+    }
+    flow->showSocialLoginViewControllerWithCompletion(std::move(completion));
 }
 
 void DXShareServices::captureImage(const std::shared_ptr<ui::ViewController>& from, gfx::Size size,
@@ -109,6 +115,15 @@ void DXShareServices::publishPost(const std::shared_ptr<gfx::Image>& photo,
 
 // The screen
 
+DXShareViewController::DXShareViewController(std::string nibName)
+    : BaseViewController(std::move(nibName)) {
+    keyboardObservation_ = base::NotificationCenter::defaultCenter().addObserver(
+        ui::Keyboard::kWillShowNotification, [this](const base::Notification& n) {
+            // Before the view exists there is no text view to lift.
+            if (isViewLoaded()) keyboardWillShown(n);
+        });
+}
+
 DXShareViewController::~DXShareViewController() = default;
 
 void DXShareViewController::bindOutlets(ui::OutletBinder& binder) {
@@ -130,11 +145,6 @@ void DXShareViewController::bindOutlets(ui::OutletBinder& binder) {
 
 void DXShareViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
-    keyboardObservation_ = base::NotificationCenter::defaultCenter().addObserver(
-        ui::Keyboard::kWillShowNotification,
-        base::bindWeak(weak_from_this(), [](ui::ViewController& self, const base::Notification& n) {
-            static_cast<DXShareViewController&>(self).keyboardWillShown(n);
-        }));
     auto root = view();
 
     // Photo area.
@@ -479,6 +489,7 @@ void DXShareViewController_iPad::bindOutlets(ui::OutletBinder& binder) {
 
 void DXShareViewController_iPad::viewDidLoad() {
     DXShareViewController::viewDidLoad();
+    setModalPresentationStyle(ui::ModalPresentationStyle::Custom);
     view()->setBackgroundColor(gfx::Color::clear());
     gfx::Rect title = titleLabel()->frame();
     const gfx::Rect logo = titleImageView()->frame();
@@ -488,9 +499,8 @@ void DXShareViewController_iPad::viewDidLoad() {
     titleLabel()->setBackgroundColor(gfx::Color::clear());
     titleLabel()->setTextColor(shareOnFacebookButton()->backgroundColor().value_or(gfx::Color()));
     titleLabel()->setFont(UIFontMyFont::HelveticaNeue(20).value_or(gfx::Font::systemFont(20)));
-    // Beside the title and centred on its line, as on phones.
-    titleImageView()->setFrame({title.origin.x + title.width() + 5,
-                                title.midY() - logo.height() / 2, logo.width(), logo.height()});
+    titleImageView()->setFrame(
+        {title.origin.x + title.width() + 5, title.origin.y + 2, logo.width(), logo.height()});
     contentView_->sendSubviewToBack(addPhotoButton());
     contentView_->bringSubviewToFront(addPhotoLabel());
     contentView_->bringSubviewToFront(addPhotoImageView());

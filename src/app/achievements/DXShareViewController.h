@@ -35,7 +35,7 @@ class ShareViewControllerDelegate {
 };
 
 // What the share-result screen uses of the social library: sign-in, photo capture, the upload,
-// the current user and the Facebook post. The default goes to the installed social flow, the
+// the current user and the Facebook post. The default goes to the application's social flow, the
 // social library's capture sheet, QVSPhoto's upload, QVSUser and QVFacebook's photo upload. Tests
 // install recording doubles.
 class DXShareServices {
@@ -50,8 +50,9 @@ class DXShareServices {
     static void setShared(std::shared_ptr<DXShareServices> services);  // null: the default
 
     virtual bool isAuthorized() const;
-    // Presents the social login from `from`; `completion` runs after a completed sign-in (and
-    // perhaps after a cancelled one: callers check isAuthorized).
+    // Presents the social login from `from` (MyQVSocialFlow's sign-in in that screen); `completion`
+    // runs after a completed sign-in (and perhaps after a cancelled one: callers check
+    // isAuthorized).
     virtual void showLogin(const std::shared_ptr<ui::ViewController>& from,
                            std::function<void()> completion);
     // Offers the photo sources, on a tablet next to `fromRect` (in `from`'s view); `completion`
@@ -64,7 +65,9 @@ class DXShareServices {
     virtual std::string currentUserName() const;
     // The Facebook post of an uploaded photo (its social id, the user's name, the text): the
     // photo goes up through the Facebook wrapper's upload and is offered as a link named by the
-    // text. The completion hears the error when it failed.
+    // text. The completion hears the error when it failed. The social library's own post
+    // publishes nothing, which would close the screen as shared while the switched-on post never
+    // left.
     using PostCompletion = std::function<void(const std::optional<base::Error>&)>;
     virtual void publishPost(const std::shared_ptr<gfx::Image>& photo, const std::string& imageId,
                              const std::string& username, const std::string& message, bool force,
@@ -89,7 +92,8 @@ class DXShareViewController : public BaseViewController,
     static constexpr double kPhotoSide = 612;
     static constexpr double uploadAnimationDuration = 3.0;
 
-    using BaseViewController::BaseViewController;
+    // Watches the keyboard from creation on.
+    explicit DXShareViewController(std::string nibName = {});
     ~DXShareViewController() override;
     std::string className() const override { return "DXShareViewController"; }
 

@@ -46,8 +46,9 @@ void DXActivitySharingViewController::showActivityController() {
     // The popover is made once and stays with the screen.
     if (tablet && popover_) return;
     const auto& texts = *DXULocalizationManager::shared();
-    base::Array items{base::Value(texts.localizedStringForKey(kTextKey)),
-                      base::Value(DXOpengraphPoster::shared()->urlForIosActivitySharing())};
+    base::Array items{base::Value(texts.localizedStringForKey(kTextKey))};
+    if (auto link = DXOpengraphPoster::shared()->urlForIosActivitySharing())
+        items.emplace_back(*link);
     auto activity = std::make_shared<svc::ActivityViewController>(std::move(items));
     activity->setExcludedActivityTypes({svc::ActivityViewController::kActivityTypeAddToReadingList,
                                         svc::ActivityViewController::kActivityTypeCopyToPasteboard,

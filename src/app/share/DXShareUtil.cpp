@@ -28,7 +28,7 @@ std::string DXShareUtil::link() {
     auto setting = DXQVCManager::defaultManager()->redirectURLSetting();
     if (setting && setting->redirectURL() && isWebLink(*setting->redirectURL()))
         return *setting->redirectURL();
-    return DXOpengraphPoster::shared()->urlForIosActivitySharing();
+    return DXOpengraphPoster::shared()->urlForIosActivitySharing().value_or("");
 }
 
 std::string DXShareUtil::linkedText(const std::string& key) {
@@ -38,8 +38,8 @@ std::string DXShareUtil::linkedText(const std::string& key) {
 base::Value DXShareUtil::shareDictForFB() {
     return base::Value::dictionary(
         {{"text", linkedText(kFacebookSharingText)},
-         {"url",
-          SSFrameworkSocial::urlValue(DXOpengraphPoster::shared()->urlForIosActivitySharing())}});
+         {"url", SSFrameworkSocial::urlValue(
+                     DXOpengraphPoster::shared()->urlForIosActivitySharing().value_or(""))}});
 }
 
 base::Value DXShareUtil::shareDictForTwitter() {

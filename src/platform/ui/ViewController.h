@@ -20,7 +20,9 @@ class View;
 class NavigationController;
 class NavigationItem;
 
-enum class ModalPresentationStyle { FullScreen, PageSheet, FormSheet, OverFullScreen };
+// Custom: whoever shows the screen places it (the popup presenter does); presented modally it
+// covers the screen as FullScreen does.
+enum class ModalPresentationStyle { FullScreen, PageSheet, FormSheet, OverFullScreen, Custom };
 enum class AppearanceState { Disappeared, Appearing, Appeared, Disappearing };
 
 struct InterfaceOrientation {

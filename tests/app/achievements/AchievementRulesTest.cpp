@@ -220,6 +220,34 @@ TEST_F(AchievementRules, FinishedWorkoutsAdvanceTheItems) {
              EXPECT_EQ(t.announced[0].achivementSectionType(), 1);
              EXPECT_EQ(t.announced[0].achivementID(), 4);
          }},
+        {"a clock set back since the last workout still counts inside the window",
+         noChange,
+         {{"1", 1, at(10, 30)}, {"1", 1, at(10, 0)}},
+         [](AchievementRules& t) {
+             EXPECT_EQ(cycled(1).trainigCountIsDone(), 2);
+             EXPECT_TRUE(cycled(1).achivementIsComplite());
+             EXPECT_EQ(t.announcedIds(), (std::vector<std::int64_t>{0, 1}));
+         }},
+        {"a clock set back a day restarts the days series at 1",
+         firstNeedsFive,
+         {{"a", 1, at(10, 0)}, {"b", 1, at(10, 0, 0, 1)}, {"c", 1, at(10, 0)}},
+         [](AchievementRules& t) {
+             EXPECT_EQ(days(0).complitedDays(), 1);
+             EXPECT_FALSE(days(0).achivementIsComplite());
+             EXPECT_EQ(days(0).trainigLastDay(), at(10, 0));
+             EXPECT_TRUE(t.announced.empty());
+         }},
+        {"without items 0, 4 and 5 the chain items still count",
+         [] {
+             for (std::int64_t id : {0, 4, 5}) CrManagedObject::deleteObject(cycled(id));
+         },
+         {{"1", 1, at(10, 0)}, {"1", 1, at(10, 5)}},
+         [](AchievementRules& t) {
+             EXPECT_FALSE(cycled(0));
+             EXPECT_EQ(cycled(1).trainigCountIsDone(), 2);
+             EXPECT_EQ(cycled(2).trainigCountIsDone(), 2);
+             EXPECT_EQ(t.announcedIds(), std::vector<std::int64_t>{1});
+         }},
         {"two items reached in one run: one announcement, both stored",
          [] { cycled(1).setTraningCount(1); },
          {{"1", 1, at(10, 0)}},

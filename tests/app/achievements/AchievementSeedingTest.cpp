@@ -133,6 +133,8 @@ TEST_F(Achievements, ProgressDividesInFloat) {
     EXPECT_TRUE(std::isinf(days.achivementProgress()));
     days.setComplitedDays(0);
     EXPECT_TRUE(std::isnan(days.achivementProgress()));
+    // An item of no kind shows a sliver.
+    EXPECT_FLOAT_EQ(AchivementDO().achivementProgress(), 0.15f);
 }
 
 TEST_F(Achievements, CountedTitlesTakeTheLanguagesPluralForm) {
@@ -163,4 +165,34 @@ TEST_F(Achievements, CountedTitlesTakeTheLanguagesPluralForm) {
     EXPECT_EQ(
         AchivementSection::achivementSectionByType(1).sortedAchivements().at(3).achivementTitle(),
         "Light workout ×2");
+}
+
+// A key the strings table lacks stands for itself, for plain and counted texts alike.
+TEST_F(Achievements, TextKeysTheTableLacksShowTheKey) {
+    auto item = base::Value::dictionary({{"index", 0},
+                                         {"title", "ach_no_such_title"},
+                                         {"completeText", "ach_no_such_text"},
+                                         {"daysCount", 3}});
+    auto params = base::Value::dictionary({{"sectionId", 0},
+                                           {"sectionTitle", "ach_no_such_section"},
+                                           {"sectionAchivements", base::Array{item}}});
+    AchivementInitialization::resetDataInSectionWithId(0, params);
+    auto section = AchivementSection::achivementSectionByType(0);
+    EXPECT_EQ(section.sectionTitle(), "ach_no_such_section");
+    EXPECT_EQ(firstDays().achivementTitle(), "ach_no_such_title");
+    EXPECT_EQ(firstDays().achivementCompleteText(), "ach_no_such_text");
+}
+
+// Clearing a kind deletes its section and items and leaves saving to the caller.
+TEST_F(Achievements, ClearingASectionDeletesItAndItsItemsUnsaved) {
+    const auto before = AchivementDO::allObjects().size();
+    const auto cycledItems = AchivementSection::achivementSectionByType(1).achivements().size();
+    ASSERT_GT(cycledItems, 0u);
+    AchivementInitialization::clearDataInSectionWithId(1);
+    EXPECT_FALSE(AchivementSection::achivementSectionByType(1));
+    EXPECT_TRUE(AchivementSection::achivementSectionByType(0));
+    EXPECT_TRUE(AchivementSection::achivementSectionByType(2));
+    EXPECT_EQ(AchivementDO::allObjects().size(), before - cycledItems);
+    WorkoutDatabase::shared()->managedObjectContext()->reset();
+    EXPECT_EQ(AchivementSection::achivementSectionByType(1).achivements().size(), cycledItems);
 }

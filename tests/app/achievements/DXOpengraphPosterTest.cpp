@@ -88,11 +88,22 @@ TEST_F(OpenGraph, AchievementTypeFollowsTheKind) {
 }
 
 TEST_F(OpenGraph, ActivityLinkWithoutARedirectHasFourPairs) {
-    const std::string url = DXOpengraphPoster::shared()->urlForIosActivitySharing();
+    const std::string url = DXOpengraphPoster::shared()->urlForIosActivitySharing().value_or("");
     EXPECT_EQ(url.rfind("http://web.test/facebook/dorvex/og.php?action=share_act&title=", 0), 0u);
     EXPECT_NE(url.find("&lang=en"), std::string::npos) << url;
     EXPECT_EQ(std::count(url.begin(), url.end(), '='), 4) << "action, title, desc, lang: " << url;
     EXPECT_EQ(url.find("redirect"), std::string::npos);
+}
+
+// A web content host that makes no valid address gives no link at all.
+TEST_F(OpenGraph, ActivityLinkIsNoneWhenItIsNoValidURL) {
+    const std::pair<const char*, bool> hosts[] = {
+        {"web.test", true}, {"web.test:8080", true}, {"bad host", false}, {"web.test:port", false}};
+    for (const auto& [host, valid] : hosts) {
+        SCOPED_TRACE(host);
+        setenv("CORVANA_WEB_CONTENT_HOST", host, 1);
+        EXPECT_EQ(DXOpengraphPoster::shared()->urlForIosActivitySharing().has_value(), valid);
+    }
 }
 
 TEST_F(OpenGraph, PostingAnAchievement) {

@@ -376,7 +376,8 @@ TEST_F(ShareScreen, TabletSuccessClosesItsPopup) {
     EXPECT_EQ(host->closes, 0);
 }
 
-// The logo is taller than the title, centred with it, so each layout's band leaves it room.
+// The logo is taller than the title, so each layout's band leaves it room. On phones the two are
+// centred on one line; on the tablet the logo stands 5 points right of the title, 2 below its top.
 TEST_F(ShareScreen, TitleAndLogoSitInsideTheTopBand) {
     const std::pair<std::function<void()>, const char*> devices[] = {
         {[] { ui::Device::current().setPhone(480); }, "phone 480"},
@@ -396,10 +397,16 @@ TEST_F(ShareScreen, TitleAndLogoSitInsideTheTopBand) {
         for (const auto& part : {screen->titleLabel()->frame(), screen->titleImageView()->frame()})
             EXPECT_TRUE(band.contains(part)) << part.description() << " in " << band.description();
         EXPECT_LE(band.maxY(), screen->addPhotoButton()->frame().origin.y);
-        // Title and logo centred on one line, the logo beside the title.
-        EXPECT_NEAR(screen->titleImageView()->frame().midY(), screen->titleLabel()->frame().midY(),
-                    1);
-        EXPECT_GE(screen->titleImageView()->frame().minX(), screen->titleLabel()->frame().maxX());
+        const gfx::Rect title = screen->titleLabel()->frame();
+        const gfx::Rect logo = screen->titleImageView()->frame();
+        if (ui::Device::current().isPad()) {
+            EXPECT_EQ(logo.origin, gfx::Point(title.maxX() + 5, title.minY() + 2));
+            EXPECT_EQ(screen->modalPresentationStyle(), ui::ModalPresentationStyle::Custom);
+            continue;
+        }
+        EXPECT_NEAR(logo.midY(), title.midY(), 1);
+        EXPECT_GE(logo.minX(), title.maxX());
+        EXPECT_EQ(screen->modalPresentationStyle(), ui::ModalPresentationStyle::FullScreen);
     }
 }
 
