@@ -90,12 +90,24 @@ void AchivementsViewController::setupMenuControl() {
         shared_from_this(), gfx::Color::white(),
         base::bindWeak(reveal, [](ui::SlideOutViewController& r) { r.revealToggle(true); })));
 
-    auto right = std::make_shared<ui::SwipeGestureRecognizer>();
-    right->setDirection(ui::SwipeGestureRecognizer::Direction::Right);
+    // The base screen's right swipe (back, nothing at the root) takes the toggle as well: a
+    // second right swipe on the same view would never be reached.
+    std::shared_ptr<ui::SwipeGestureRecognizer> right;
+    for (const auto& g : view()->gestureRecognizers()) {
+        auto swipe = std::dynamic_pointer_cast<ui::SwipeGestureRecognizer>(g);
+        if (swipe && swipe->direction() == ui::SwipeGestureRecognizer::Direction::Right) {
+            right = swipe;
+            break;
+        }
+    }
+    if (!right) {
+        right = std::make_shared<ui::SwipeGestureRecognizer>();
+        right->setDirection(ui::SwipeGestureRecognizer::Direction::Right);
+        view()->addGestureRecognizer(right);
+    }
     right->addTarget(shared_from_this(), base::bindWeak(reveal, [](ui::SlideOutViewController& r) {
                          r.revealToggle(true);
                      }));
-    view()->addGestureRecognizer(right);
     auto left = std::make_shared<ui::SwipeGestureRecognizer>();
     left->setDirection(ui::SwipeGestureRecognizer::Direction::Left);
     left->addTarget(shared_from_this(), base::bindWeak(reveal, [](ui::SlideOutViewController& r) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -12,17 +13,28 @@
 #include "app/achievements/AchivementInitialization.h"
 #include "app/achievements/AchivementsViewController.h"
 #include "app/core/AppSettings.h"
+#include "app/core/DXEventTracker.h"
+#include "app/core/DXQVCManager.h"
 #include "app/core/Model.h"
 #include "app/look/PJProgressView.h"
 #include "app/look/UIColorCustomColor.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
+#include "platform/svc/RecordingGoogleAnalytics.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PopupPresenter.h"
+#include "platform/ui/SlideOutViewController.h"
+#include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -228,3 +240,98 @@ TEST_F(AchievementsList, DevicesPickTheirLayouts) {
 }
 
 }  // namespace
+
+// As the side menu leaves it: the list at the root of the container's front stack. The menu
+// button, the swipes and the bar's pan drive the container; opening is told to the CRM once and
+// each appearance to the analytics; going back pops to the list.
+TEST_F(AchievementsList, InTheContainerMenuControlsAndReports) {
+    auto ga = std::make_shared<svc::RecordingGoogleAnalytics>();
+    svc::GoogleAnalytics::setShared(ga);
+    DXEventTracker::setupWithLaunchOptions(base::Value(), "1");
+    DXQVCManager::defaultManager()->setupWithAppId("0123456789abcdef01234567");
+    ui::Device::current().setPhone(568);
+    screen = AchivementsViewController_iPhone::create(AchivementsViewController::kIPhoneNibName);
+    auto nav = ui::NavigationController::create(screen);
+    auto container =
+        std::make_shared<ui::SlideOutViewController>(std::make_shared<ui::ViewController>(), nav);
+    window = std::make_shared<ui::Window>();
+    window->setRootViewController(container);
+    window->makeKeyAndVisible();
+    settle();
+    ASSERT_FALSE(screen->loadError());
+    const auto screens = [&] {
+        long n = 0;
+        for (const auto& hit : ga->hits()) {
+            auto t = hit.find("&t"), cd = hit.find("&cd");
+            n += t != hit.end() && t->second.stringValue() == "screenview" && cd != hit.end() &&
+                 cd->second.stringValue() == AchivementsViewController::kScreenName;
+        }
+        return n;
+    };
+    const auto pageViews = [] {
+        long n = 0;
+        for (const auto& e : DXQVCManager::defaultManager()->trackedEvents())
+            n += e.eventId == AchivementsViewController::kDXCRMPageViewEventId &&
+                 e.params == std::map<std::string, std::string>{{"title", "Achievements"}} &&
+                 !e.settingId;
+        return n;
+    };
+    EXPECT_EQ(pageViews(), 1);
+    EXPECT_EQ(screens(), 1);
+
+    auto item = screen->navigationItem()->leftBarButtonItem();
+    ASSERT_TRUE(item);
+    auto menu = std::dynamic_pointer_cast<ui::Button>(item->customView());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->frame().size, gfx::Size(60, 40));
+    EXPECT_EQ(menu->currentTitle(), "A");
+    const auto& bar = nav->navigationBar()->gestureRecognizers();
+    const std::shared_ptr<ui::GestureRecognizer> pan = container->panGestureRecognizer();
+    EXPECT_NE(std::find(bar.begin(), bar.end(), pan), bar.end());
+
+    ui::TestDriver driver;
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        ui::FrontViewPosition after;
+    };
+    const Step steps[] = {
+        {"menu button opens", [&] { EXPECT_TRUE(driver.tap(menu)); }, ui::FrontViewPosition::Right},
+        {"menu button closes", [&] { EXPECT_TRUE(driver.tap(menu)); }, ui::FrontViewPosition::Left},
+        {"right swipe opens",
+         [&] {
+             EXPECT_TRUE(
+                 driver.swipe(screen->view(), ui::SwipeGestureRecognizer::Direction::Right));
+         },
+         ui::FrontViewPosition::Right},
+        {"right swipe closes",
+         [&] {
+             EXPECT_TRUE(
+                 driver.swipe(screen->view(), ui::SwipeGestureRecognizer::Direction::Right));
+         },
+         ui::FrontViewPosition::Left},
+        {"left swipe shows the right side",
+         [&] {
+             EXPECT_TRUE(driver.swipe(screen->view(), ui::SwipeGestureRecognizer::Direction::Left));
+         },
+         ui::FrontViewPosition::LeftSide},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        settle();
+        EXPECT_EQ(container->frontViewPosition(), step.after);
+    }
+    container->rightRevealToggle(false);
+    settle();
+
+    // Another screen over the list, then back: one more appearance, no second page view.
+    nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+    settle();
+    screen->leftButtonPressed(nullptr);
+    settle();
+    EXPECT_EQ(nav->topViewController(), screen);
+    EXPECT_EQ(screens(), 2);
+    EXPECT_EQ(pageViews(), 1);
+    svc::GoogleAnalytics::setShared(nullptr);
+}

@@ -47,7 +47,8 @@ class PeerShareHome : public ui::ViewController, public ShareViewControllerDeleg
 };
 
 // The sign-in screen somewhere in what `screen` holds.
-std::shared_ptr<QVSLoginViewController> signInScreenIn(const std::shared_ptr<ui::ViewController>& screen) {
+std::shared_ptr<QVSLoginViewController> signInScreenIn(
+    const std::shared_ptr<ui::ViewController>& screen) {
     if (!screen) return nullptr;
     if (auto login = std::dynamic_pointer_cast<QVSLoginViewController>(screen)) return login;
     for (const auto& child : screen->childViewControllers())

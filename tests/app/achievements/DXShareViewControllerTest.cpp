@@ -25,6 +25,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/PopupPresenter.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TextView.h"
@@ -358,6 +359,17 @@ TEST_F(ShareScreen, ReturnEndsEditingWithoutANewLine) {
     EXPECT_FALSE(screen->shouldChangeTextInRange(textView, {0, 0}, "\n"));
     EXPECT_TRUE(screen->shouldChangeTextInRange(textView, {0, 0}, "a\n"));
     EXPECT_TRUE(screen->shouldChangeTextInRange(textView, {0, 0}, "x"));
+}
+
+// Held in a navigation stack, the screen hides the stack's bar as it appears.
+TEST_F(ShareScreen, AppearingHidesTheBarOfItsStack) {
+    auto screen = DXShareViewController_iPhone::create(DXShareViewController::kIPhoneNibName);
+    auto nav = ui::NavigationController::create(screen);
+    ASSERT_FALSE(nav->isNavigationBarHidden());
+    host->presentViewController(nav, false);
+    settle();
+    ASSERT_FALSE(screen->loadError());
+    EXPECT_TRUE(nav->isNavigationBarHidden());
 }
 
 TEST_F(ShareScreen, TabletSuccessClosesItsPopup) {
