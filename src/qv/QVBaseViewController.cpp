@@ -5,6 +5,7 @@
 
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Image.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
@@ -50,11 +51,13 @@ void QVBaseViewController::viewDidLoad() {
 void QVBaseViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
     if (auto nav = navigationController()) nav->setNavigationBarHidden(false, true);
-    // The device is always upright here.
-    layoutPortrait();
+    if (ui::Application::shared().statusBarOrientation() & kPortraitOrientations)
+        layoutPortrait();
+    else
+        layoutLandscape();
 }
 
-void QVBaseViewController::willAnimateRotationToInterfaceOrientation(unsigned orientation, double) {
+void QVBaseViewController::willRotateToInterfaceOrientation(unsigned orientation, double) {
     if (orientation & kPortraitOrientations)
         layoutPortrait();
     else

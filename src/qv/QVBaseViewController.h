@@ -37,8 +37,9 @@ class QVBaseViewController : public ui::ViewController {
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    // `ui::InterfaceOrientation` bits: portrait ones lay out for portrait, others for landscape.
-    void willAnimateRotationToInterfaceOrientation(unsigned orientation, double duration) override;
+    // `ui::InterfaceOrientation` bits: portrait ones lay out for portrait, others for landscape;
+    // appearing follows the status bar's orientation.
+    void willRotateToInterfaceOrientation(unsigned orientation, double duration) override;
 
     // Hooks.
     virtual void layoutPortrait();

@@ -84,7 +84,7 @@ bool QVFacebook::isPublishPermission(const std::string& permission) {
     return permission.find("publish") != std::string::npos;
 }
 
-std::vector<std::string> QVFacebook::readPermissions() const {
+std::vector<std::string> QVFacebook::readPermissons() const {
     std::vector<std::string> out;
     for (const auto& p : appPermissions())
         if (!isPublishPermission(p)) out.push_back(p);
@@ -117,7 +117,7 @@ base::Task<bool> QVFacebook::openActiveSessionTaskAndAllowUI(bool allowUI) {
         return source.task();
     }
     const bool openedAtOnce = s->openWithReadPermissions(
-        readPermissions(), allowUI, svc::FacebookSession::kLoginBehaviorUseSystemAccountIfPresent,
+        readPermissons(), allowUI, svc::FacebookSession::kLoginBehaviorUseSystemAccountIfPresent,
         svc::FacebookSession::kDefaultAudienceNone, onMain([source](const ErrorOpt& error) mutable {
             if (source.task().isCompleted()) return;
             if (error)

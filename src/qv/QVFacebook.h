@@ -31,7 +31,6 @@ class QVFacebook : public std::enable_shared_from_this<QVFacebook> {
     static constexpr std::int64_t kErrorLoginUINotAllowed = 604;
     // After a request for publish permissions (or with none possible) some are still missing.
     static constexpr std::int64_t kErrorPublishPermissionsMissing = 605;
-    static constexpr const char* kPublishPermissionPredicate = "SELF CONTAINS 'publish'";
 
     using PermissionsProvider = std::function<std::vector<std::string>()>;
     using ErrorHandler = std::function<void(const std::optional<base::Error>&)>;
@@ -77,10 +76,11 @@ class QVFacebook : public std::enable_shared_from_this<QVFacebook> {
     // The application's own answer to appPermissions; empty: none.
     static void setAppPermissionsProvider(PermissionsProvider provider);
 
-    // Of appPermissions, in order: those without "publish" (the system's `readPermissons`), and
-    // those with it.
-    std::vector<std::string> readPermissions() const;
+    // Of appPermissions, in order: those without "publish", and those with it.
+    std::vector<std::string> readPermissons() const;
     std::vector<std::string> publishPermissions() const;
+    // "SELF CONTAINS 'publish'": what makes a permission a publish one.
+    static std::string publishPermissonPredicateString() { return "SELF CONTAINS 'publish'"; }
     static bool isPublishPermission(const std::string& permission);
 
     // The active session is open, has a token and (when one is named) holds the permission.

@@ -129,7 +129,7 @@ void QVLocalization::resetForTesting() {
     localizationState().lookup = nullptr;
 }
 
-std::shared_ptr<base::Bundle> qvLocalizedBundle(const base::Bundle& bundle) {
+std::shared_ptr<base::Bundle> localizedBundle(const base::Bundle& bundle) {
     auto language = QVLocalization::applicationLanguage();
     auto folder = base::files::join(bundle.resourcePath(), language + ".lproj");
     if (language.empty() || language.find('/') != std::string::npos || language == "." ||
@@ -143,7 +143,7 @@ std::shared_ptr<base::Bundle> qvLocalizedBundle(const base::Bundle& bundle) {
 std::optional<std::string> qvLocalizedStringForKey(const base::Bundle& bundle, std::string_view key,
                                                    std::string_view value, std::string_view table) {
     if (!isMainBundle(bundle)) return oldLocalizedStringForKey(bundle, key, value, table);
-    auto localized = qvLocalizedBundle(bundle);
+    auto localized = localizedBundle(bundle);
     if (!localized) return std::nullopt;
     return oldLocalizedStringForKey(*localized, key, value, table);
 }
@@ -157,7 +157,7 @@ std::optional<std::string> qvLocalizedPathForResource(const base::Bundle& bundle
                                                       std::string_view name,
                                                       std::string_view type) {
     if (type != "lproj") {
-        if (auto localized = qvLocalizedBundle(bundle)) {
+        if (auto localized = localizedBundle(bundle)) {
             auto path = localized->pathForResource(name, type);
             if (path && !path->empty()) return path;
         }
@@ -175,5 +175,5 @@ std::optional<std::string> qvLocalizedURLForResource(const base::Bundle& bundle,
 
 std::shared_ptr<base::Bundle> currentBundle() {
     auto main = base::Bundle::main();
-    return main ? qvLocalizedBundle(*main) : nullptr;
+    return main ? localizedBundle(*main) : nullptr;
 }

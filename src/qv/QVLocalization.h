@@ -54,7 +54,7 @@ class QVLocalization {
 
 // Lookups in the effective language's folder of a bundle.
 // The folder "<applicationLanguage>.lproj" of the bundle as a bundle; none when it is missing.
-std::shared_ptr<base::Bundle> qvLocalizedBundle(const base::Bundle& bundle);
+std::shared_ptr<base::Bundle> localizedBundle(const base::Bundle& bundle);
 // For the main bundle the language folder answers; none when it is missing.
 std::optional<std::string> qvLocalizedStringForKey(const base::Bundle& bundle, std::string_view key,
                                                    std::string_view value, std::string_view table);

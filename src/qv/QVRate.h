@@ -88,7 +88,8 @@ class QVRate : public std::enable_shared_from_this<QVRate> {
     // Unless forced, `checkRequirements` must hold; then the store is looked up in the user's
     // country. The completion hears true when the lookup answered 200 and the prompt goes on,
     // false otherwise (at once when the requirements fail, or when a later prompt replaces this
-    // one's lookup). It runs on the main thread.
+    // one's lookup). It runs on the main thread, a refusal too: on the lookup's thread it would
+    // race the screens its caller touches.
     void promptForRatingIfPossibleWithMessage(const std::string& message, bool forcePromt,
                                               Completion completion);
 

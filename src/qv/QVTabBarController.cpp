@@ -61,7 +61,13 @@ QVTabBarController::~QVTabBarController() = default;
 void QVTabBarController::observeStatusBar() {
     statusBarObserver_ = base::NotificationCenter::defaultCenter().addObserver(
         ui::Application::kDidChangeStatusBarFrameNotification,
-        base::bindWeak(this, [](QVTabBarController& me) { me.updateFrame(); }));
+        base::bindWeak(this, [](QVTabBarController& me, const base::Notification& n) {
+            me.statusBarFrameDidChange(n);
+        }));
+}
+
+void QVTabBarController::statusBarFrameDidChange(const base::Notification&) {
+    updateFrame();
 }
 
 gfx::Rect QVTabBarController::rootFrame(gfx::Rect s, gfx::Rect b) {

@@ -8,6 +8,9 @@
 #include "platform/gfx/Geometry.h"
 #include "qv/QVContainer.h"
 
+namespace base {
+struct Notification;
+}
 namespace ui {
 class View;
 class ViewController;
@@ -65,6 +68,8 @@ class QVTabBarController : public QVContainer,
 
     // The root view fills the screen less the status bar.
     void updateFrame();
+    // The status bar's frame changed: updateFrame.
+    void statusBarFrameDidChange(const base::Notification& notification);
     // The root frame for a status bar frame on a screen of those bounds.
     static gfx::Rect rootFrame(gfx::Rect statusBar, gfx::Rect screen);
 

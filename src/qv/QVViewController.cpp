@@ -8,6 +8,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/gfx/TextLayout.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
@@ -64,8 +65,10 @@ void QVViewController::viewDidLoad() {
 void QVViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
     if (auto nav = navigationController()) nav->setNavigationBarHidden(false, animated);
-    // The device is always upright here.
-    layoutPortrait();
+    if (ui::Application::shared().statusBarOrientation() & kPortraitOrientations)
+        layoutPortrait();
+    else
+        layoutLandscape();
 }
 
 void QVViewController::viewDidAppear(bool animated) {
@@ -73,7 +76,8 @@ void QVViewController::viewDidAppear(bool animated) {
     showMessageControllerIfPossible();
 }
 
-void QVViewController::willAnimateRotationToInterfaceOrientation(unsigned orientation, double) {
+void QVViewController::willRotateToInterfaceOrientation(unsigned orientation, double duration) {
+    ui::ViewController::willRotateToInterfaceOrientation(orientation, duration);
     if (!isViewLoaded()) return;
     if (orientation & kPortraitOrientations)
         layoutPortrait();
@@ -82,19 +86,18 @@ void QVViewController::willAnimateRotationToInterfaceOrientation(unsigned orient
 }
 
 void QVViewController::layoutPortrait() {
-    landscapeShown_ = false;
     if (background_) background_->setImage(portrait_);
 }
 
 void QVViewController::layoutLandscape() {
-    landscapeShown_ = true;
     if (background_) background_->setImage(landscape_);
 }
 
 void QVViewController::updateBackgroundImageView() {
     portrait_ = imageNamed(portraitBackgroundImageName());
     landscape_ = imageNamed(landscapeBackgroundImageName());
-    if (background_) background_->setImage(landscapeShown_ ? landscape_ : portrait_);
+    const bool portrait = ui::Application::shared().statusBarOrientation() & kPortraitOrientations;
+    if (background_) background_->setImage(portrait ? portrait_ : landscape_);
 }
 
 std::shared_ptr<QVNavigationController> QVViewController::qvNavigationController() {

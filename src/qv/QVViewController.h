@@ -49,6 +49,13 @@ class QVViewController : public ui::ViewController {
                                std::function<void()> completion = {}) override;
     void dismissViewControllerAnimated(bool animated,
                                        std::function<void()> completion = {}) override;
+    // The two above without a completion.
+    void presentModalViewController(const std::shared_ptr<ui::ViewController>& vc, bool animated) {
+        presentViewController(vc, animated);
+    }
+    void dismissModalViewControllerAnimated(bool animated) {
+        dismissViewControllerAnimated(animated);
+    }
 
     const std::shared_ptr<ui::View>& contentView() const { return contentView_; }
     const std::shared_ptr<ui::ViewController>& messageController() const { return message_; }
@@ -68,8 +75,9 @@ class QVViewController : public ui::ViewController {
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
-    // Orientation: `ui::InterfaceOrientation` bits.
-    void willAnimateRotationToInterfaceOrientation(unsigned orientation, double duration) override;
+    // Orientation: `ui::InterfaceOrientation` bits. Appearing lays out for the status bar's
+    // orientation, a turn (once the view is loaded) for the one it turns to.
+    void willRotateToInterfaceOrientation(unsigned orientation, double duration) override;
     bool shouldAutorotateToInterfaceOrientation(unsigned) const override { return true; }
     std::shared_ptr<ui::ViewController> modalViewController();
 
@@ -146,5 +154,4 @@ class QVViewController : public ui::ViewController {
     std::vector<std::shared_ptr<ui::Button>> leftButtons_;
     std::shared_ptr<ui::Button> leftButton_;
     std::shared_ptr<ui::Button> rightButton_;
-    bool landscapeShown_ = false;
 };

@@ -1,8 +1,9 @@
 #include "qv/ZTLoggerDataSource.h"
 
-std::optional<ZTLogMessage> ZTLoggerDataSource::messageForIndex(std::size_t row) const {
-    if (row >= messages_.size()) return std::nullopt;
-    return messages_[row];
+std::optional<ZTLogMessage> ZTLoggerDataSource::messageForIndexPath(
+    const ui::IndexPath& indexPath) const {
+    if (indexPath.row < 0 || std::size_t(indexPath.row) >= messages_.size()) return std::nullopt;
+    return messages_[std::size_t(indexPath.row)];
 }
 
 bool ZTLoggerDataSource::addEvent(ZTLogMessage message) {

@@ -4,6 +4,7 @@
 #include <deque>
 #include <optional>
 
+#include "platform/ui/IndexPath.h"
 #include "qv/ZTLogMessage.h"
 
 // The log viewer's records, newest first. The list keeps at most `kMaxMessages`; the oldest
@@ -14,7 +15,7 @@ class ZTLoggerDataSource {
 
     std::size_t numberOfRows() const { return messages_.size(); }
     // The record of a row, or none past the end.
-    std::optional<ZTLogMessage> messageForIndex(std::size_t row) const;
+    std::optional<ZTLogMessage> messageForIndexPath(const ui::IndexPath& indexPath) const;
 
     // Puts the record first; true when the oldest record made room for it.
     bool addEvent(ZTLogMessage message);

@@ -44,8 +44,7 @@ class ZTLoggerTableViewController::Rows : public ui::TableViewDataSource {
             table.dequeueReusableCellWithIdentifier(ZTLogCell::kReuseIdentifier));
         if (!cell) cell = ZTLogCell::create();
         auto viewer = lock();
-        auto record =
-            viewer ? viewer->dataSource().messageForIndex(std::size_t(p.row)) : std::nullopt;
+        auto record = viewer ? viewer->dataSource().messageForIndexPath(p) : std::nullopt;
         if (record)
             cell->messageLabel()->setText(ZTLogRecordFormatter::stringFromLogRecord(*record));
         cell->setBackgroundColor(gfx::Color::clear());
@@ -71,15 +70,21 @@ std::shared_ptr<ZTLoggerTableViewController> ZTLoggerTableViewController::attach
     viewer->constant_ = 0;
     viewer->placeInHost();
     viewer->didMoveToParentViewController(host);
+    addLongPressGestureRecognizerToViewController(host, viewer);
+    return viewer;
+}
+
+void ZTLoggerTableViewController::addLongPressGestureRecognizerToViewController(
+    const std::shared_ptr<ui::ViewController>& host,
+    const std::shared_ptr<ZTLoggerTableViewController>& target) {
     auto press = std::make_shared<ui::LongPressGestureRecognizer>();
     press->setMinimumPressDuration(kLongPressDuration);
     press->setNumberOfTouchesRequired(kLongPressTouches);
-    press->addTarget(viewer, base::bindWeak(viewer.get(), [](ZTLoggerTableViewController& me,
+    press->addTarget(target, base::bindWeak(target.get(), [](ZTLoggerTableViewController& me,
                                                              ui::GestureRecognizer& g) {
                          me.handleLongPress(g);
                      }));
-    hostView->addGestureRecognizer(press);
-    return viewer;
+    host->view()->addGestureRecognizer(press);
 }
 
 std::shared_ptr<base::log::Sink> ZTLoggerTableViewController::sink() {

@@ -28,6 +28,10 @@ class ZTLoggerTableViewController : public ui::ViewController {
     // press on the host's view. Adding `sink()` to the log is the caller's.
     static std::shared_ptr<ZTLoggerTableViewController> attachToViewController(
         const std::shared_ptr<ui::ViewController>& host, int logContext);
+    // Two fingers held 2 s on the host's view send `handleLongPress` to the viewer.
+    static void addLongPressGestureRecognizerToViewController(
+        const std::shared_ptr<ui::ViewController>& host,
+        const std::shared_ptr<ZTLoggerTableViewController>& target);
 
     std::string className() const override { return "ZTLoggerTableViewController"; }
     int logContext() const { return logContext_; }

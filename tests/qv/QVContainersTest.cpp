@@ -185,6 +185,15 @@ TEST_F(QVTabBarControllerTest, ModalScreensCoverTheTabsUntilDismissed) {
     base::RunLoop::main().advance(1);
     EXPECT_FALSE(container_->modalViewController());
     EXPECT_FALSE(holderView->superview());
+
+    // The pair without a completion goes the same way.
+    auto second = std::make_shared<ui::ViewController>();
+    tabs_[0].screen->presentModalViewController(second, false);
+    EXPECT_EQ(container_->modalViewController(), second);
+    EXPECT_TRUE(second->isViewInWindow());
+    tabs_[1].screen->dismissModalViewControllerAnimated(false);
+    base::RunLoop::main().advance(1);
+    EXPECT_FALSE(container_->modalViewController());
 }
 
 TEST(QVNavigationControllerTest, RootGetsTheStackAndAPlainStackIsNoLibraryStack) {
@@ -234,7 +243,7 @@ TEST(QVBaseViewControllerTest, BackgroundFollowsTheOrientationAndButtonsTheirTex
                    Case{ui::InterfaceOrientation::Portrait, true},
                    Case{ui::InterfaceOrientation::LandscapeRight, false}}) {
         SCOPED_TRACE(c.orientation);
-        vc->willAnimateRotationToInterfaceOrientation(c.orientation, 0.3);
+        vc->willRotateToInterfaceOrientation(c.orientation, 0.3);
         EXPECT_EQ(vc->backgroundImageView()->image(), c.portraitShown ? portrait : landscape);
     }
     EXPECT_EQ(vc->view(), vc->contentView());

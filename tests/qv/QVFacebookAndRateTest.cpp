@@ -22,7 +22,7 @@ TEST(QVFacebook, PermissionsSplitIntoReadAndPublish) {
     facebook.prepareWithPermissions(
         {"email", "publish_actions", "public_profile", "publish_stream"}, "http://host/object.php");
     EXPECT_EQ(facebook.ogObjectURL(), "http://host/object.php");
-    EXPECT_EQ(facebook.readPermissions(), (Names{"email", "public_profile"}));
+    EXPECT_EQ(facebook.readPermissons(), (Names{"email", "public_profile"}));
     EXPECT_EQ(facebook.publishPermissions(), (Names{"publish_actions", "publish_stream"}));
 }
 
@@ -40,7 +40,7 @@ TEST(QVFacebook, ApplicationPermissionsWinForEveryWrapper) {
     for (const auto& [name, wrapper] : wrappers) {
         SCOPED_TRACE(name);
         EXPECT_EQ(wrapper->appPermissions(), (Names{"public_profile", "publish_actions"}));
-        EXPECT_EQ(wrapper->readPermissions(), (Names{"public_profile"}));
+        EXPECT_EQ(wrapper->readPermissons(), (Names{"public_profile"}));
     }
     QVFacebook::resetForTesting();
     EXPECT_EQ(given.appPermissions(), (Names{"email"}));

@@ -61,7 +61,7 @@ TEST_F(QVFacebookTest, AuthorizedNeedsAnOpenSessionWithATokenAndThePermission) {
 }
 
 TEST_F(QVFacebookTest, PermissionSplitOfTheApplicationList) {
-    EXPECT_EQ(facebook->readPermissions(), (Names{"public_profile", "user_birthday", "email"}));
+    EXPECT_EQ(facebook->readPermissons(), (Names{"public_profile", "user_birthday", "email"}));
     EXPECT_EQ(facebook->publishPermissions(), (Names{"publish_actions"}));
     EXPECT_TRUE(QVFacebook::isPublishPermission("publish_stream"));
     EXPECT_FALSE(QVFacebook::isPublishPermission("email"));

@@ -112,7 +112,7 @@ TEST_F(QVLocalizationTest, MissingLanguageFolderFallsBackToTheBundle) {
     QVLocalization::changeApplicationLanguage("de");
     EXPECT_EQ(QVLocalization::applicationLanguage(), "de");
     auto main = base::Bundle::main();
-    EXPECT_FALSE(qvLocalizedBundle(*main));
+    EXPECT_FALSE(localizedBundle(*main));
     EXPECT_FALSE(qvLocalizedStringForKey(*main, "hello", "", ""));  // no text
     auto path = qvLocalizedPathForResource(*main, "only_root.txt", "");
     EXPECT_EQ(path, bundle_.root() + "/only_root.txt");

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Application.h"
@@ -157,3 +162,78 @@ TEST(QVViewControllerTest, MessageControllerWaitsUntilNothingElseIsPresented) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two package pictures of different sizes stand for the backgrounds.
+constexpr const char* kPortraitPicture = "iPad_switch_OFF.png";
+constexpr const char* kLandscapePicture = "iPad_btn_audio.png";
+
+class TurningController : public QVViewController {
+  public:
+    std::string landscapeName = kLandscapePicture;
+    std::vector<std::string> layouts;
+    std::string portraitBackgroundImageName() const override { return kPortraitPicture; }
+    std::string landscapeBackgroundImageName() const override { return landscapeName; }
+    void layoutPortrait() override {
+        QVViewController::layoutPortrait();
+        layouts.push_back("portrait");
+    }
+    void layoutLandscape() override {
+        QVViewController::layoutLandscape();
+        layouts.push_back("landscape");
+    }
+};
+
+}  // namespace
+
+// Appearing lays out for the status bar's orientation; a turn before the view is loaded does
+// nothing, after it the orientation turned to decides; updateBackgroundImageView shows the status
+// bar orientation's picture, none where its hook names none.
+TEST(QVViewControllerTest, LayoutFollowsTheStatusBarOnAppearingAndTheTurnWhenRotating) {
+    const auto portrait = gfx::Image::named(kPortraitPicture);
+    const auto landscape = gfx::Image::named(kLandscapePicture);
+    ASSERT_TRUE(portrait && landscape);
+    ASSERT_NE(portrait->size(), landscape->size());
+    struct Case {
+        const char* name;
+        std::function<void()> device;
+        bool landscape;
+    };
+    const Case cases[] = {
+        {"upright phone", [] { ui::Device::current().setPhone(568); }, false},
+        {"turned tablet",
+         [] {
+             ui::Device::current().setPad();
+             ui::Device::current().setScreenSize({1024, 768});
+         },
+         true},
+    };
+    const auto shown = [](const TurningController& vc) {
+        auto image = vc.backgroundImageView()->image();
+        return image ? image->size() : gfx::Size{};
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.device();
+        auto vc = std::make_shared<TurningController>();
+        vc->willRotateToInterfaceOrientation(ui::InterfaceOrientation::LandscapeLeft, 0.3);
+        EXPECT_TRUE(vc->layouts.empty());
+        auto window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        window->setRootViewController(vc);
+        window->makeKeyAndVisible();
+        base::RunLoop::main().advance(1);
+        ASSERT_FALSE(vc->layouts.empty());
+        EXPECT_EQ(vc->layouts.back(), c.landscape ? "landscape" : "portrait");
+        EXPECT_EQ(shown(*vc), (c.landscape ? landscape : portrait)->size());
+
+        vc->willRotateToInterfaceOrientation(ui::InterfaceOrientation::PortraitUpsideDown, 0.3);
+        EXPECT_EQ(vc->layouts.back(), "portrait");
+        vc->willRotateToInterfaceOrientation(ui::InterfaceOrientation::LandscapeRight, 0.3);
+        EXPECT_EQ(vc->layouts.back(), "landscape");
+
+        vc->landscapeName.clear();
+        vc->updateBackgroundImageView();
+        EXPECT_EQ(shown(*vc), c.landscape ? gfx::Size{} : portrait->size());
+    }
+}

@@ -21,9 +21,10 @@ TEST(ZTLoggerModelTest, NewestFirstAndCapped) {
         EXPECT_FALSE(source.addEvent(ZTLogMessage::messageWithDate(base::Time(), text)));
     std::vector<std::string> shown;
     for (std::size_t i = 0; i < source.numberOfRows(); ++i)
-        shown.push_back(source.messageForIndex(i)->content);
+        shown.push_back(source.messageForIndexPath(ui::IndexPath::forRow(int(i), 0))->content);
     EXPECT_EQ(shown, (std::vector<std::string>{"C", "B", "A"}));
-    EXPECT_FALSE(source.messageForIndex(3));
+    EXPECT_FALSE(source.messageForIndexPath(ui::IndexPath::forRow(3, 0)));
+    EXPECT_FALSE(source.messageForIndexPath(ui::IndexPath::forRow(-1, 0)));
 
     for (std::size_t i = 3; i < ZTLoggerDataSource::kMaxMessages; ++i)
         EXPECT_FALSE(source.addEvent(ZTLogMessage::messageWithDate(base::Time(), "x")));
@@ -36,7 +37,7 @@ TEST(ZTLoggerModelTest, NewestFirstAndCapped) {
     source.clearEvents();
     EXPECT_EQ(source.numberOfRows(), 0u);
     source.addEvent(ZTLogMessage::messageWithDate(base::Time(), "again"));
-    EXPECT_EQ(source.messageForIndex(0)->content, "again");
+    EXPECT_EQ(source.messageForIndexPath(ui::IndexPath::forRow(0, 0))->content, "again");
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST(QVFacebookExtension, EveryWrapperAnswersTheApplicationsPermissions) {
     QVFacebook other;
     other.setAppPermissions({"email"});
     EXPECT_EQ(other.appPermissions(), kAppPermissions);
-    EXPECT_EQ(other.readPermissions(), (Names{"public_profile", "user_birthday", "email"}));
+    EXPECT_EQ(other.readPermissons(), (Names{"public_profile", "user_birthday", "email"}));
     EXPECT_EQ(other.publishPermissions(), (Names{"publish_actions"}));
 }
 
