@@ -132,7 +132,8 @@ void QVTabBarController::setControllers(std::vector<std::shared_ptr<ui::ViewCont
                                  ui::Autoresizing::FlexibleTopMargin);
     tabBar_->setFrame({0, contentView_->frame().maxY(), view_->bounds().width(), tabBarHeight_});
     view_->addSubview(tabBar_);
-    // The second tab first where there are two or more; a single tab is shown itself.
+    // The second tab first where there are two or more; a single tab is shown itself, as asking
+    // for a second one would leave the container empty.
     setSelectedIndex(controllers_.size() >= 2 ? 1 : 0);
 }
 

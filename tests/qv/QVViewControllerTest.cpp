@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Application.h"
@@ -12,8 +13,12 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
+#include "qv/QVRateFeedbackController.h"
 #include "qv/QVViewController.h"
 
 namespace {
@@ -236,4 +241,35 @@ TEST(QVViewControllerTest, LayoutFollowsTheStatusBarOnAppearingAndTheTurnWhenRot
         vc->updateBackgroundImageView();
         EXPECT_EQ(shown(*vc), c.landscape ? gfx::Size{} : portrait->size());
     }
+}
+
+// While the feedback form is up, its text view gives the keyboard's height back to the keyboard
+// and takes the whole content area again when it goes; once the form has left, it stops
+// listening.
+TEST(QVRateFeedbackForm, TextViewMakesRoomForTheKeyboardWhileTheFormIsUp) {
+    ui::Device::current().setPhone(568);
+    auto form = QVRateFeedbackController::create();
+    auto window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+    window->setRootViewController(ui::NavigationController::create(form));
+    window->makeKeyAndVisible();
+    base::RunLoop::main().advance(1);
+    const gfx::Rect content = form->contentView()->bounds();
+    auto textView = form->textView();
+    ASSERT_EQ(textView->frame(), content);
+    const auto post = [](const char* name) {
+        base::Value info;
+        info[ui::Keyboard::kFrameBeginUserInfoKey] = base::Value::array({0, 352, 320, 216});
+        info[ui::Keyboard::kAnimationDurationUserInfoKey] = 0.3;
+        base::NotificationCenter::defaultCenter().post(name, nullptr, info);
+        base::RunLoop::main().advance(1);
+    };
+    post(ui::Keyboard::kWillShowNotification);
+    EXPECT_EQ(textView->frame(), gfx::Rect(0, 0, content.width(), content.height() - 216));
+    post(ui::Keyboard::kWillHideNotification);
+    EXPECT_EQ(textView->frame(), content);
+
+    window->setRootViewController(std::make_shared<ui::ViewController>());
+    base::RunLoop::main().advance(1);
+    post(ui::Keyboard::kWillShowNotification);
+    EXPECT_EQ(textView->frame(), content);
 }

@@ -182,7 +182,7 @@ ProcessGeometry processGeometry(int width, int height, Rect crop, int orientatio
     const bool sideways =
         orientation == 2 || orientation == 3 || orientation == 6 || orientation == 7;
     if (forceRotate && sideways) g.drawSize = {scaledSize.height, scaledSize.width};
-    if (crop.isNull()) crop = Rect(0, 0, width, height);
+    if (crop.isEmpty()) crop = Rect(0, 0, width, height);  // null or empty: the whole bitmap
     const double dw = g.drawSize.width;
     const double dh = g.drawSize.height;
     g.scale = dw / dh >= crop.width() / crop.height() ? static_cast<float>(dw / crop.width())

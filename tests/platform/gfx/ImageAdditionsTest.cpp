@@ -82,6 +82,14 @@ TEST(ImageAdditions, CropTakesTheCentredStripAtSinglePrecisionScale) {
     EXPECT_EQ(inside.sourceRect, (Rect{100, 200, 400, 200}));
     const auto sideways = gfx::processGeometry(1000, 1000, Rect::null(), 3, {302, 612}, true);
     EXPECT_EQ(sideways.drawSize, (Size{612, 302}));
+
+    // A crop of no area takes the whole bitmap, as a null one does.
+    for (const Rect crop : {Rect{50, 50, 0, 0}, Rect{10, 10, 0, 300}, Rect{0, 0, 300, 0}}) {
+        SCOPED_TRACE(crop.description());
+        const auto empty = gfx::processGeometry(1000, 1000, crop, 0, {302, 612}, true);
+        EXPECT_EQ(empty.scale, g.scale);
+        EXPECT_EQ(empty.sourceRect, g.sourceRect);
+    }
 }
 
 // The upright result looks as the platform shows the photo with its orientation. The two
