@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/base/Calendar.h"
+#include "platform/base/DateFormatter.h"
 #include "platform/base/Text.h"
 #include "platform/svc/NetworkActivityIndicator.h"
 #include "qv/CBTrackerUtils.h"
@@ -100,6 +101,33 @@ TEST_F(QVAdditionsTest, TextResults) {
              return std::to_string(D::numberOfDaysSinceDate(utc(2026, 1, 10), utc(2026, 1, 15)));
          },
          "-5"},
+        {"week start of a Thursday", [] { return D::sqlDate(D::weekDate(utc(2026, 1, 15, 10))); },
+         "2026-01-11 00:00:00"},
+        {"week start carries into the month before",
+         [] { return D::sqlDate(D::weekDate(utc(2026, 3, 2, 10))); }, "2026-03-01 00:00:00"},
+        {"two weeks on keep the hour",
+         [] { return D::sqlDate(D::dateByAddingNumberOfWeeks(utc(2026, 1, 15, 10, 30), 2)); },
+         "2026-01-25 10:00:00"},
+        {"a week back",
+         [] { return D::sqlDate(D::dateByAddingNumberOfWeeks(utc(2026, 1, 15), -1)); },
+         "2026-01-04 00:00:00"},
+        {"week from a date",
+         [] { return D::sqlDate(D::weekDateFromDate(utc(2026, 1, 15), utc(2026, 1, 8))); },
+         "1970-01-15 00:00:00"},
+        {"week number", [] { return D::weekStringDate(utc(2026, 1, 15)); }, "3"},
+        {"time only",
+         [] {
+             return base::DateFormatter("HH:mm:ss").format(D::timeDate(utc(2026, 3, 5, 7, 8, 9)));
+         },
+         "07:08:00"},
+        {"day with another's time",
+         [] {
+             return D::sqlDate(
+                 D::dateWithTime(utc(2026, 3, 5, 7, 8, 9), utc(2020, 1, 1, 21, 30, 15)));
+         },
+         "2026-03-05 21:30:15"},
+        {"day of the month", [] { return std::to_string(D::numberOfDay(utc(2026, 3, 5, 23))); },
+         "5"},
         {"month overflow carries",
          [] { return D::sqlDate(D::dayDateByAddingNumberOfMonths(utc(2026, 1, 31, 15), 1)); },
          "2026-03-03 00:00:00"},
@@ -212,13 +240,16 @@ TEST_F(QVAdditionsTest, DeviceImagesPreferTheDoubleResolutionFile) {
     bundle.write("iphone_images/retina_only@2x.png", "x");
     bundle.write("iPad/start.png", "x");
     bundle.write("iphone_images/photo.jpg", "x");
+    bundle.write("iphone_images/retina_photo@2x.jpg", "x");
     auto root = bundle.root();
 
     CBTrackerUtils::setDevice(false, 2.0);
     EXPECT_EQ(CBTrackerUtils::pngImagePath("start"), root + "/iphone_images/start@2x.png");
     EXPECT_EQ(CBTrackerUtils::pngImagePath("retina_only"),
               root + "/iphone_images/retina_only@2x.png");
+    // A photo has no fallback to a double-resolution file alone.
     EXPECT_EQ(CBTrackerUtils::jpgImagePath("photo"), root + "/iphone_images/photo.jpg");
+    EXPECT_FALSE(CBTrackerUtils::jpgImagePath("retina_photo"));
     EXPECT_FALSE(CBTrackerUtils::pngImagePath("missing"));
     CBTrackerUtils::setDevice(false, 1.0);
     EXPECT_EQ(CBTrackerUtils::pngImagePath("start"), root + "/iphone_images/start.png");
