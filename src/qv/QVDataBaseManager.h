@@ -43,7 +43,8 @@ class QVDataBaseManager {
     // The model when it was made already; never makes it.
     std::shared_ptr<store::Model> model() const { return model_; }
     // The open store, opened on first use with additive migration (read-only when set). A store
-    // that cannot be opened is logged and gives null, and `openError` tells why.
+    // that cannot be opened is logged and gives null, and `openError` tells why (an empty answer
+    // would pass the failure off as an empty store).
     std::shared_ptr<store::Store> persistentStoreCoordinator();
     const std::optional<base::Error>& openError() const { return openError_; }
     // The one context over the store; null when the store is not open.

@@ -72,21 +72,31 @@ void QVSegmentedView::setCount(int count) {
         auto normal = d ? d->normalImageForItemAtIndex(*this, i) : nullptr;
         double width = imageWidth(normal);
         if (!autoWidth_ && d) width = d->widthForItemAtIndex(*this, i).value_or(width);
-        button->setTitle(d ? d->titleForItemAtIndex(*this, i) : std::nullopt);
-        button->titleLabel()->setShadowColor(gfx::Color::gray());
-        button->titleLabel()->setShadowOffset({0, -1});
-        button->setBackgroundImage(normal, ui::ControlState::Normal);
-        button->setBackgroundImage(d ? d->highlightedImageForItemAtIndex(*this, i) : nullptr,
-                                   ui::ControlState::Highlighted);
-        button->setBackgroundImage(d ? d->selectedImageForItemAtIndex(*this, i) : nullptr,
-                                   ui::ControlState::Selected);
-        button->setBackgroundImage(d ? d->disabledImageForItemAtIndex(*this, i) : nullptr,
-                                   ui::ControlState::Disabled);
-        button->setFrame({x, 0, width, normal ? normal->size().height : 0});
+        updateItemButton(*button, {x, 0}, width,
+                         d ? d->titleForItemAtIndex(*this, i) : std::nullopt, normal,
+                         d ? d->highlightedImageForItemAtIndex(*this, i) : nullptr,
+                         d ? d->selectedImageForItemAtIndex(*this, i) : nullptr,
+                         d ? d->disabledImageForItemAtIndex(*this, i) : nullptr);
         x = button->frame().maxX();
     }
     setFrame({frame().x(), frame().y(), x, frame().height()});
     setNeedsLayout();
+}
+
+void QVSegmentedView::updateItemButton(ui::Button& button, gfx::Point origin, double width,
+                                       const std::optional<std::string>& title,
+                                       const std::shared_ptr<gfx::Image>& normalImage,
+                                       const std::shared_ptr<gfx::Image>& highlightedImage,
+                                       const std::shared_ptr<gfx::Image>& selectedImage,
+                                       const std::shared_ptr<gfx::Image>& disabledImage) {
+    button.setTitle(title);
+    button.titleLabel()->setShadowColor(gfx::Color::gray());
+    button.titleLabel()->setShadowOffset({0, -1});
+    button.setBackgroundImage(normalImage, ui::ControlState::Normal);
+    button.setBackgroundImage(highlightedImage, ui::ControlState::Highlighted);
+    button.setBackgroundImage(selectedImage, ui::ControlState::Selected);
+    button.setBackgroundImage(disabledImage, ui::ControlState::Disabled);
+    button.setFrame({origin.x, origin.y, width, normalImage ? normalImage->size().height : 0});
 }
 
 void QVSegmentedView::layoutSubviews() {

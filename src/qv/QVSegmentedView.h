@@ -82,6 +82,14 @@ class QVSegmentedView : public ui::View {
 
   private:
     std::shared_ptr<ui::Button> itemButton();
+    // Title, grey shadow (0, -1), the four state backgrounds; placed at `origin`, `width` wide and
+    // as tall as the normal image.
+    static void updateItemButton(ui::Button& button, gfx::Point origin, double width,
+                                 const std::optional<std::string>& title,
+                                 const std::shared_ptr<gfx::Image>& normalImage,
+                                 const std::shared_ptr<gfx::Image>& highlightedImage,
+                                 const std::shared_ptr<gfx::Image>& selectedImage,
+                                 const std::shared_ptr<gfx::Image>& disabledImage);
     int indexOf(const ui::Button* button) const;
 
     std::weak_ptr<QVSegmentedViewDelegate> delegate_;

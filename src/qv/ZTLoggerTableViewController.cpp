@@ -144,14 +144,18 @@ void ZTLoggerTableViewController::configureDataSource() {
 
 void ZTLoggerTableViewController::placeInHost() {
     auto root = view();
-    auto host = root->superview();
-    if (!host) return;
-    gfx::Rect h = host->bounds();
+    if (auto host = root->superview()) constrainView(root, host, constant_);
+}
+
+void ZTLoggerTableViewController::constrainView(const std::shared_ptr<ui::View>& view,
+                                                const std::shared_ptr<ui::View>& toView,
+                                                double bottomConstant) {
+    gfx::Rect h = toView->bounds();
     double height = 0.5 * h.height();
-    root->setFrame({0, h.height() - height + constant_, h.width(), height});
+    view->setFrame({0, h.height() - height + bottomConstant, h.width(), height});
     // Every part of the host's height scales with it (a turn), so each place stays what it was:
     // the lower or upper half, or out of sight below.
-    root->setAutoresizingMask(
+    view->setAutoresizingMask(
         ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleTopMargin |
         ui::Autoresizing::FlexibleHeight | ui::Autoresizing::FlexibleBottomMargin);
 }
@@ -193,17 +197,8 @@ void ZTLoggerTableViewController::addLogRecord(const ZTLogMessage& record) {
         (void)data_.addEvent(record);
         return;
     }
-    // One row in, and the oldest out when the list was full: no reload of the whole list. The
-    // table learns the count before the change, so that the update can be checked against it.
-    (void)table_->numberOfRowsInSection(0);
-    table_->beginUpdates();
-    bool dropped = data_.addEvent(record);
-    table_->insertRowsAtIndexPaths({{0, 0}}, ui::TableViewRowAnimation::None);
-    if (dropped) {
-        table_->deleteRowsAtIndexPaths({{0, int(ZTLoggerDataSource::kMaxMessages) - 1}},
-                                       ui::TableViewRowAnimation::None);
-    }
-    table_->endUpdates();
+    (void)data_.addEvent(record);
+    table_->reloadData();
 }
 
 void ZTLoggerTableViewController::moveButtonTapped() {

@@ -28,6 +28,11 @@ class ZTLoggerTableViewController : public ui::ViewController {
     // press on the host's view. Adding `sink()` to the log is the caller's.
     static std::shared_ptr<ZTLoggerTableViewController> attachToViewController(
         const std::shared_ptr<ui::ViewController>& host, int logContext);
+    // The view over the lower half of `toView` (left, right and bottom edges on its own, half its
+    // height), its bottom edge `bottomConstant` below the host's; frames and autoresizing stand in
+    // for layout constraints.
+    static void constrainView(const std::shared_ptr<ui::View>& view,
+                              const std::shared_ptr<ui::View>& toView, double bottomConstant);
     // Two fingers held 2 s on the host's view send `handleLongPress` to the viewer.
     static void addLongPressGestureRecognizerToViewController(
         const std::shared_ptr<ui::ViewController>& host,
