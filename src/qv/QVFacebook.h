@@ -103,7 +103,8 @@ class QVFacebook : public std::enable_shared_from_this<QVFacebook> {
                                  const Text& description, const Text& image,
                                  const base::Value& data, const base::Value& queryParams) const;
     // Shares an action on the object through the native dialog, else the web feed dialog.
-    // Missing arguments: the handler hears an error (kErrorMissingArgument) at once.
+    // Missing arguments: the handler hears an error (kErrorMissingArgument) at once, so a
+    // caller waiting on it is never left waiting for a share that will not happen.
     static constexpr std::int64_t kErrorMissingArgument = 606;
     void shareAction(const std::string& action, const std::string& object,
                      const base::Value& ogObject, ShareHandler completionHandler = nullptr);

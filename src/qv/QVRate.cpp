@@ -125,8 +125,8 @@ void QVRate::promptForRatingIfPossibleWithMessage(const std::string& message, bo
     std::string url = QVConfiguration::storeLookupURL() + "/" + lookupCountry() +
                       "/lookup?id=" + net::HttpRequest::percentEncode(appStoreID_);
     net::HttpRequest request(url);
-    // One lookup at a time: the one this replaces is stopped, and its caller hears NO once this
-    // one is under way.
+    // One lookup at a time, so two answers never put two prompts on top of each other: the one
+    // this replaces is stopped, and its caller hears NO once this one is under way.
     Completion replaced;
     if (lookup_) {
         lookup_->cancel();

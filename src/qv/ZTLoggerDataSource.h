@@ -7,8 +7,8 @@
 #include "platform/ui/IndexPath.h"
 #include "qv/ZTLogMessage.h"
 
-// The log viewer's records, newest first. The list keeps at most `kMaxMessages`; the oldest
-// go first. Main thread.
+// The log viewer's records, newest first. The list keeps at most `kMaxMessages`, the oldest
+// going first, so a long run's log does not hold memory without end. Main thread.
 class ZTLoggerDataSource {
   public:
     static constexpr std::size_t kMaxMessages = 500;
