@@ -97,3 +97,22 @@ std::shared_ptr<QVCSetting> QVCSetting::fromArchive(const base::Dictionary& reco
         setting->setParam(std::int32_t(*param));
     return setting;
 }
+
+std::optional<std::string> QVCSetting::jsonRepresentation() const {
+    const base::Value& value = decodedValue();
+    if (value.isNull()) return std::nullopt;
+    return base::toJson(value);
+}
+
+base::Dictionary QVCSetting::logObject() const {
+    base::Dictionary out;
+    if (!settingId_.empty()) out["setting_id"] = settingId_;
+    if (!name_.empty()) out["name"] = name_;
+    if (!type_.empty()) out["type"] = type_;
+    if (param_) out["param"] = *param_;
+    if (!settings_.empty()) {
+        const base::Value& value = decodedValue();
+        if (!value.isNull()) out["settings"] = value;
+    }
+    return out;
+}

@@ -48,6 +48,12 @@ class QVCSetting {
     // without id, name or JSON text.
     std::unique_ptr<com::nevoria::crm::server::core::api2::UserSetting> message() const;
 
+    // The value as compact JSON text; none without a value.
+    std::optional<std::string> jsonRepresentation() const;
+    // For debug logs: "setting_id", "name", "type" (the own type), "param" and "settings" (the
+    // decoded value, with JSON text only), each when present.
+    base::Dictionary logObject() const;
+
     // The keyed-archive record: "setting_id", "name", "settings", "type", "param".
     base::Dictionary archive() const;
     static std::shared_ptr<QVCSetting> fromArchive(const base::Dictionary& record);
