@@ -506,6 +506,12 @@ void QVCBaseManager::trackEvent(unsigned eventId, const std::optional<std::strin
     QVCRM::sharedInstance()->trackEvent(eventId, settingId, values, token);
 }
 
+void QVCBaseManager::trackEventSettingIdNameValue(unsigned eventId,
+                                                  const std::optional<std::string>& settingId,
+                                                  const std::string& name, base::Value value) {
+    QVCRM::sharedInstance()->trackEvent(eventId, settingId, name, std::move(value));
+}
+
 namespace {
 void perform(std::optional<QVCUserAttributeOperation> operation) {
     if (operation) QVCRM::sharedInstance()->performUserAttributeOperations({*operation});

@@ -157,6 +157,10 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     void trackEvent(unsigned eventId, const std::optional<std::string>& settingId,
                     const std::map<std::string, std::string>& params = {},
                     const std::optional<std::string>& token = std::nullopt);
+    // An event with exactly one parameter (trackEvent:settingId:name:value:, keywords joined:
+    // a braced list would not tell it from the parameters form).
+    void trackEventSettingIdNameValue(unsigned eventId, const std::optional<std::string>& settingId,
+                                      const std::string& name, base::Value value);
     void increaseDoubleCounter(const std::string& counterName);
     // Counters and user attributes: each queues one attribute operation on the CRM client.
     void increaseLongCounter(const std::string& counterName);

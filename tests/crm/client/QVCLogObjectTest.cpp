@@ -84,14 +84,16 @@ TEST_F(QVCLogObjectTest, RecordsAndRequestsDescribeThemselvesWithoutSecrets) {
         {"user", [] { return base::Value(fullUser().logObject()); }, kUserLog},
         {"new user", [] { return base::Value(QVCUser().logObject()); },
          R"({"country":"RU","nick":""})"},
-        {"traffic source", [] {
+        {"traffic source",
+         [] {
              QVCTrafficSource source;
              source.campaignId = "c1";
              source.publisherId = "p1";
              return base::Value(source.logObject());
          },
          R"({"campaign_id":"c1","publisher_id":"p1"})"},
-        {"sign-up", [] {
+        {"sign-up",
+         [] {
              auto r = RXRequest::request<QVCSignUpRequest>();
              r->appId = "app";
              r->login = "dev-1";
@@ -102,15 +104,18 @@ TEST_F(QVCLogObjectTest, RecordsAndRequestsDescribeThemselvesWithoutSecrets) {
              r->platform = placedPlatform();
              return r->logObject();
          },
-         std::string(R"({"app_id":"app","install_time":2.5,"login":"dev-1","login_mode":"device",)") +
+         std::string(
+             R"({"app_id":"app","install_time":2.5,"login":"dev-1","login_mode":"device",)") +
              R"("platform":)" + kPlatformLog + R"(,"upgrade":true,"user":)" + kUserLog + "}"},
-        {"sign-up without upgrade", [] {
+        {"sign-up without upgrade",
+         [] {
              auto r = RXRequest::request<QVCSignUpRequest>();
              r->customerId = "cust-1";
              return r->logObject();
          },
          R"({"customer_id":"cust-1"})"},
-        {"login", [] {
+        {"login",
+         [] {
              auto r = RXRequest::request<QVCLoginRequest>();
              r->appId = "app";
              r->login = "42";
@@ -120,7 +125,8 @@ TEST_F(QVCLogObjectTest, RecordsAndRequestsDescribeThemselvesWithoutSecrets) {
          },
          std::string(R"({"app_id":"app","login":"42","login_mode":"user","platform":)") +
              kPlatformLog + "}"},
-        {"profile update", [] {
+        {"profile update",
+         [] {
              auto r = RXRequest::request<QVCUpdateProfileRequest>();
              r->user = fullUser();
              r->operations = {
@@ -132,18 +138,18 @@ TEST_F(QVCLogObjectTest, RecordsAndRequestsDescribeThemselvesWithoutSecrets) {
          },
          std::string(R"({"operations":["set: string 'lang' 'ru'","add: long 'runs' '1'",)") +
              R"j("set: (null)"],"user":)j" + kUserLog + "}"},
-        {"profile update, nothing", [] {
-             return RXRequest::request<QVCUpdateProfileRequest>()->logObject();
-         },
-         "{}"},
-        {"settings request", [] {
+        {"profile update, nothing",
+         [] { return RXRequest::request<QVCUpdateProfileRequest>()->logObject(); }, "{}"},
+        {"settings request",
+         [] {
              auto r = RXRequest::request<QVCGetUserOffersRequest>();
              r->params = {QVCKeyValue{"lang", "ru"}, QVCKeyValue{"idiom", std::nullopt}};
              r->types = {"apps"};
              return r->logObject();
          },
          R"j({"params":["'lang' = 'ru'","'idiom' = '(null)'"]})j"},
-        {"tracked event", [] {
+        {"tracked event",
+         [] {
              auto r = RXRequest::request<QVCTrackEventRequest>();
              r->setEventId(7);
              r->setTimestamp(1700000000.5);
@@ -155,7 +161,8 @@ TEST_F(QVCLogObjectTest, RecordsAndRequestsDescribeThemselvesWithoutSecrets) {
          },
          R"({"eventId":7,"params":["'title' = 'Home'","'count' = '3'"],"setting_id":"s-1",)"
          R"("timestamp":1700000000.5,"token":"<redacted>"})"},
-        {"bulk events", [] {
+        {"bulk events",
+         [] {
              auto one = RXRequest::request<QVCTrackEventRequest>();
              one->setEventId(1);
              auto bulk = RXRequest::request<QVCTrackEventsBulkRequest>();
@@ -164,7 +171,8 @@ TEST_F(QVCLogObjectTest, RecordsAndRequestsDescribeThemselvesWithoutSecrets) {
              return bulk->logObject();
          },
          R"({"events":[{"eventId":1,"timestamp":0.0}],"timestamp":10.5})"},
-        {"empty bulk", [] {
+        {"empty bulk",
+         [] {
              auto bulk = RXRequest::request<QVCTrackEventsBulkRequest>();
              bulk->setTimestamp(10.5);
              return bulk->logObject();
@@ -219,7 +227,8 @@ TEST_F(QVCLogObjectTest, SettingLogAndJsonRepresentation) {
         std::optional<std::string> json;
     };
     const Case cases[] = {
-        {"delivered", [] {
+        {"delivered",
+         [] {
              QVCSetting s;
              s.setSettingId("7");
              s.setName("apps list");
@@ -231,14 +240,16 @@ TEST_F(QVCLogObjectTest, SettingLogAndJsonRepresentation) {
          R"({"name":"apps list","param":0,"setting_id":"7","settings":{"ids":[1,2],"type":"apps"},)"
          R"("type":"default"})",
          R"({"ids":[1,2],"type":"apps"})"},
-        {"text that does not parse", [] {
+        {"text that does not parse",
+         [] {
              QVCSetting s;
              s.setSettingId("8");
              s.setSettings(R"({"type": )");
              return s;
          },
          R"({"setting_id":"8"})", std::nullopt},
-        {"seeded value without text", [] {
+        {"seeded value without text",
+         [] {
              return QVCSetting("9", base::Value::dictionary({{"type", base::Value("tag")}}));
          },
          R"({"setting_id":"9"})", R"({"type":"tag"})"},
@@ -253,8 +264,8 @@ TEST_F(QVCLogObjectTest, SettingLogAndJsonRepresentation) {
 }
 
 TEST_F(QVCLogObjectTest, TypedSettingJsonIsItsDictionary) {
-    QVCSetting record("3", base::Value::dictionary({{"type", base::Value("app")},
-                                                     {"name", base::Value("Yoga")}}));
+    QVCSetting record("3", base::Value::dictionary(
+                               {{"type", base::Value("app")}, {"name", base::Value("Yoga")}}));
     auto typed = QVCBaseSetting::setting<QVCBaseSetting>(record);
     ASSERT_TRUE(typed);
     EXPECT_EQ(typed->jsonRepresentation(), R"({"name":"Yoga","type":"app"})");
