@@ -288,9 +288,13 @@ bool RXMessageDispatcher::onTransportReceivedData(RXTransport&, const std::uint8
         if (!readVarint32From(at, left, &frameSize, &headerSize)) {
             if (left >= kMaxVarintBytes)
                 return dropConnection("Corrupt message size header", cursor);
-            // Not an error: the rest of the header comes with a later chunk.
-            RX_LOG_DEBUG("Partial message size header. Buffer: {}, Offset: {}. Waiting.", length,
-                         cursor);
+            // The rest of the header comes with a later chunk; the bytes wait for it.
+            std::size_t heldBack = 0;
+            if (partialHeaderLog_.allow(heldBack))
+                RX_LOG(
+                    "Failed to parse header with message size. Buffer: {}, Offset: {}. Skip. ({} "
+                    "lines like this left out)",
+                    length, cursor, heldBack);
             break;
         }
         if (headerSize > kRXMessageMaxHeaderSize || frameSize > kRXMaxFrameSize) {
@@ -460,8 +464,8 @@ void RXMessageDispatcher::processInputMessage(const std::shared_ptr<RXMessage>& 
     }
     std::size_t heldBack = 0;
     if (unexpectedLog_.allow(heldBack))
-        RX_LOG("Unexpected response [{}] ({} lines like this left out)",
-               message->descriptionShort(), heldBack);
+        RX_LOG("Unexpected response [{}] ({} lines like this left out)", message->description(),
+               heldBack);
 }
 
 void RXMessageDispatcher::processInputMessages() {

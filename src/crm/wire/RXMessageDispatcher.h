@@ -130,6 +130,7 @@ class RXMessageDispatcher : public RXMessagesListener,
     base::Data bufferRecv_;
     RXLogLimiter strayLog_;
     RXLogLimiter unexpectedLog_;
+    RXLogLimiter partialHeaderLog_;
     RXMessagesQueue queueMessagesSend_;
     RXMessagesQueue queueMessagesRecv_;
     std::map<std::uint32_t, RXListenerInfo> listenersCID_;

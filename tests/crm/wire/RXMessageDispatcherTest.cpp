@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CrmTestSupport.h"
 #include "crm/client/QVCRM.h"
 #include "crm/client/QVCRequest.h"
@@ -193,6 +195,22 @@ class CrmLines : public base::log::Sink {
     std::vector<std::string> lines;
 };
 
+TEST_F(RXMessageDispatcherTest, AReplyForNobodyAndAHalfHeaderLogTheirLines) {
+    auto sink = std::make_shared<CrmLines>();
+    base::log::addSink(sink);
+    wire.transport->deliver(frame(reply(555, 200)));
+    loop().runPending();
+    wire.transport->deliver(std::string("\x80", 1));  // the first byte of a two-byte header
+    EXPECT_EQ(wire.dispatcher->receiveBufferSize(), 1u);
+    base::log::removeSink(sink);
+    EXPECT_EQ(sink->lines,
+              (std::vector<std::string>{
+                  "Unexpected response [[1 (RXMessage)]. cid: 555. status: 200] (0 lines like this "
+                  "left out)",
+                  "Failed to parse header with message size. Buffer: 1, Offset: 0. Skip. (0 lines "
+                  "like this left out)"}));
+}
+
 TEST_F(RXMessageDispatcherTest, AFloodOfStrayFramesLeavesAFewLogLinesThatCountTheRest) {
     auto sink = std::make_shared<CrmLines>();
     base::log::addSink(sink);
@@ -200,8 +218,12 @@ TEST_F(RXMessageDispatcherTest, AFloodOfStrayFramesLeavesAFewLogLinesThatCountTh
     std::string flood;
     for (int i = 0; i < 1000; ++i) flood += stray;
     wire.transport->deliver(flood);
-    // At most a burst of each of the two lines a stray frame gives.
-    EXPECT_LE(sink->lines.size(), std::size_t(2 * RXLogLimiter::kBurst));
+    // At most a burst of each of the two lines a stray frame gives (the flood's last header,
+    // still waiting, logs its own line).
+    const auto strayLines = std::count_if(sink->lines.begin(), sink->lines.end(), [](auto& line) {
+        return line.rfind("Failed to parse header with message size.", 0) != 0;
+    });
+    EXPECT_LE(std::size_t(strayLines), std::size_t(2 * RXLogLimiter::kBurst));
     loop().advance(RXLogLimiter::kWindowSeconds);
     sink->lines.clear();
     wire.transport->deliver(stray);
