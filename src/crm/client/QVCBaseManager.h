@@ -310,7 +310,7 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     void processBannerOffer(const std::shared_ptr<QVCOffer>& offer);
     void requestSettings(std::function<void(bool)> completion);
     // The apps notice only when the list of applications changed in the pass.
-    void postSettingsNotifications(bool appsChanged);
+    void postSettingsNotifications(bool announceApps);
     // The applications listed now, by setting id and record.
     std::vector<std::pair<std::string, base::Value>> appsShown() const;
 
