@@ -23,7 +23,8 @@ const base::Value& QVCSetting::decodedValue() const {
     if (hasValue_) return value_;
     if (settings_.empty()) return kNone;
     auto parsed = base::parseJson(settings_);
-    if (!parsed) return kNone;  // tried again on the next call
+    // Text that does not parse, or is no JSON object, is tried again on the next call.
+    if (!parsed || !parsed.value().isDictionary()) return kNone;
     value_ = std::move(parsed.value());
     hasValue_ = true;
     return value_;

@@ -32,7 +32,7 @@ class QVCSetting {
     const std::string& settings() const { return settings_; }
     void setSettings(std::string text);
     // The value given with setValue, or else the JSON text decoded on first use (null when it
-    // does not parse).
+    // does not parse or is no JSON object).
     base::Value value() const;
     void setValue(base::Value v);
 

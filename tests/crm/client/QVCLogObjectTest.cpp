@@ -248,6 +248,14 @@ TEST_F(QVCLogObjectTest, SettingLogAndJsonRepresentation) {
              return s;
          },
          R"({"setting_id":"8"})", std::nullopt},
+        {"text that is no object",
+         [] {
+             QVCSetting s;
+             s.setSettingId("10");
+             s.setSettings("[1, 2]");
+             return s;
+         },
+         R"({"setting_id":"10"})", std::nullopt},
         {"seeded value without text",
          [] {
              return QVCSetting("9", base::Value::dictionary({{"type", base::Value("tag")}}));
