@@ -301,9 +301,9 @@ bool RXMessageDispatcher::onTransportReceivedData(RXTransport&, const std::uint8
             return dropConnection("Message size header out of range", cursor);
         }
         if (left - headerSize < frameSize) break;  // the rest comes with a later chunk
-        if (!receiveFrame(at + headerSize, frameSize)) {
-            RX_LOG("Failed to parse protocol message ({}={}+{} byte. Buffer: {}, offset: {})",
-                   headerSize + frameSize, headerSize, frameSize, length, cursor);
+        const FrameAt where{headerSize, frameSize, length, cursor};
+        if (!receiveFrame(at + headerSize, where)) {
+            logUnparsedFrame(where);
             bufferRecv_.clear();
             processInputMessages();
             return false;
@@ -319,16 +319,22 @@ bool RXMessageDispatcher::onTransportReceivedData(RXTransport&, const std::uint8
     return true;
 }
 
-bool RXMessageDispatcher::receiveFrame(const std::uint8_t* bytes, std::size_t size) {
+void RXMessageDispatcher::logUnparsedFrame(const FrameAt& at) {
+    RX_LOG("Failed to parse protocol message ({}={}+{} byte. Buffer: {}, offset: {})",
+           at.headerSize + at.frameSize, at.headerSize, at.frameSize, at.bufferSize, at.offset);
+}
+
+bool RXMessageDispatcher::receiveFrame(const std::uint8_t* bytes, const FrameAt& at) {
+    const std::size_t size = at.frameSize;
     if (size > kRXDecodeInPlaceBytes) {
-        decodeOffLoop(nullptr, base::Data(bytes, bytes + size));
+        decodeOffLoop(nullptr, base::Data(bytes, bytes + size), at);
         return true;
     }
     auto message = RXMessage::messageFromData(bytes, size);
     if (!message) return false;
     if (message->compressed() && message->msg().has_payload()) {
         // Inflating may make a small frame large.
-        decodeOffLoop(std::move(message), {});
+        decodeOffLoop(std::move(message), {}, at);
     } else if (!inbound_.empty()) {
         auto entry = std::make_shared<Inbound>();
         entry->message = std::move(message);
@@ -340,8 +346,10 @@ bool RXMessageDispatcher::receiveFrame(const std::uint8_t* bytes, std::size_t si
     return true;
 }
 
-void RXMessageDispatcher::decodeOffLoop(std::shared_ptr<RXMessage> plain, base::Data frame) {
+void RXMessageDispatcher::decodeOffLoop(std::shared_ptr<RXMessage> plain, base::Data frame,
+                                        const FrameAt& at) {
     auto entry = std::make_shared<Inbound>();
+    entry->at = at;
     inbound_.push_back(entry);
     // The response classes of the waiting requests: the requests themselves stay on this thread.
     ResponseClasses classes;
@@ -368,7 +376,8 @@ void RXMessageDispatcher::decodeOffLoop(std::shared_ptr<RXMessage> plain, base::
 void RXMessageDispatcher::finishDecoding(const std::shared_ptr<Inbound>& entry,
                                          std::shared_ptr<RXMessage> message) {
     auto keep = weak_from_this().lock();
-    if (!message) RX_LOG("Failed to parse a protocol message decoded off the main loop");
+    // The frames after it were read whole and stay; only this one is dropped.
+    if (!message) logUnparsedFrame(entry->at);
     entry->message = std::move(message);
     entry->ready = true;
     deliverInbound();

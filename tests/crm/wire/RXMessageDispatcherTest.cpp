@@ -461,6 +461,30 @@ TEST(RXMessageDispatcherOffLoop, LaterFramesWaitForAReplyBeingDecoded) {
     }
 }
 
+// A large frame that does not parse logs where it lay; the reply read whole after it stays.
+TEST(RXMessageDispatcherOffLoop, ALargeFrameThatDoesNotParseIsLoggedAndDropped) {
+    RXMessageDispatcher::resetCIDForTesting();
+    FakeWire wire;
+    Responses responses;
+    auto track = RXRequest::request<TrackRequest>();
+    track->payload().set_event_id(1);
+    track->setCallback(responses.callback());
+    wire.dispatcher->queueMessage(track);
+    loop().runPending();
+    wire.transport->onOpened();
+    auto sink = std::make_shared<CrmLines>();
+    base::log::addSink(sink);
+    const std::string garbage = frame(std::string(20000, '\xff'));  // a 3-byte header
+    const std::string bytes = garbage + frame(reply(100, 201));
+    wire.transport->deliver(bytes);
+    ASSERT_TRUE(loop().runUntil([&] { return responses.all.size() == 1; }, 10));
+    base::log::removeSink(sink);
+    EXPECT_EQ(responses.all[0]->status(), 201u);
+    const std::string expected = "Failed to parse protocol message (20003=3+20000 byte. Buffer: " +
+                                 std::to_string(bytes.size()) + ", offset: 0)";
+    EXPECT_NE(std::find(sink->lines.begin(), sink->lines.end(), expected), sink->lines.end());
+}
+
 TEST(RXMessageDispatcherOffLoop, AReplyStillDecodingWhenTheDispatcherGoesReachesNobody) {
     FakeWire wire;
     Responses responses;
