@@ -659,6 +659,8 @@ std::shared_ptr<QVCOffer> QVCBaseManager::selectOffer(
     std::int32_t bestPriority = 0;
     for (const auto& [id, offer] : offersBySettingId_) {
         const auto* at = dynamic_cast<const QVCCheckpointOffer*>(offer.get());
+        // An offer that cannot be shown here is passed over, so it never wins the checkpoint
+        // and leaves it with nothing shown where a lower one could be.
         if (!at || !offer->canBeShown()) continue;
         const auto& type = offer->type();
         if (!type) continue;
