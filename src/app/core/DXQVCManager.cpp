@@ -16,7 +16,8 @@
 std::shared_ptr<DXQVCManager> DXQVCManager::defaultManager() {
     if (auto mine = std::dynamic_pointer_cast<DXQVCManager>(QVCBaseManager::existingManager()))
         return mine;
-    // The first ask, or one after the base class was asked first: this one takes its place.
+    // The first ask, or one after the base class was asked first: this one takes its place, as
+    // the base object cannot serve this class's callers (they would get none and fail).
     auto mine = std::make_shared<DXQVCManager>();
     QVCBaseManager::setDefaultManager(mine);
     return mine;

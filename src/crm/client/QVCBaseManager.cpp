@@ -16,6 +16,7 @@
 #include "crm/client/QVCTrackEventRequest.h"
 #include "crm/client/QVCURLHandler.h"
 #include "crm/client/QVCUserAttributeOperation.h"
+#include "crm/wire/RXLog.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Files.h"
@@ -45,7 +46,7 @@ std::shared_ptr<QVCBaseManager> QVCBaseManager::defaultManager() {
 QVCBaseManager::QVCBaseManager() {
     logDirectory_ = base::files::join(base::files::libraryPath(), "QVCRM");
     if (base::Status made = base::files::createDirectories(*logDirectory_); !made.ok())
-        LOG_ERROR("crm: offer log folder not created: {}", made.error().description());
+        RX_LOG("Unable to create CRM log folder: {}", made.error().description());
     registerSettingKinds();
 }
 
@@ -451,21 +452,24 @@ void QVCBaseManager::processSettings() {
     }
 
     if (tagsBefore != customTags_ && tagRerequests_ < kMaxTagRerequests) {
-        // The new tags select other settings: ask again before announcing anything.
+        // The new tags select other settings: ask again before announcing anything. At most
+        // kMaxTagRerequests times in a row: tags that change with every reply would ask for ever.
         ++tagRerequests_;
         requestSettings({});
         return;
     }
     tagRerequests_ = 0;
-    const bool appsChanged = appsShown() != *appsBeforePass_;
+    // Every pass with apps announces them. A list that has just gone empty is announced too:
+    // else the menu would go on showing apps the server no longer delivers.
+    const bool announceApps = !apps_.empty() || appsShown() != *appsBeforePass_;
     appsBeforePass_.reset();
-    postSettingsNotifications(appsChanged);
+    postSettingsNotifications(announceApps);
 }
 
-void QVCBaseManager::postSettingsNotifications(bool appsChanged) {
-    base::RunLoop::main().post([appsChanged] {
+void QVCBaseManager::postSettingsNotifications(bool announceApps) {
+    base::RunLoop::main().post([announceApps] {
         auto& center = base::NotificationCenter::defaultCenter();
-        if (appsChanged) center.post(QVCAppsDidUpdateNotification);
+        if (announceApps) center.post(QVCAppsDidUpdateNotification);
         center.post(QVCSettingsDidUpdateNotification);
     });
 }
@@ -494,6 +498,7 @@ void QVCBaseManager::requestSettings(std::function<void(bool)> completion) {
         base::bindWeak(this,
                        [completion](QVCBaseManager& self, const std::optional<base::Error>& error) {
                            if (!error) self.processSettings();
+                           // Told of a failure too, or the caller would wait for ever.
                            if (completion) completion(!error);
                        }));
 }
@@ -504,6 +509,12 @@ void QVCBaseManager::trackEvent(unsigned eventId, const std::optional<std::strin
     base::Dictionary values;
     for (const auto& [name, value] : params) values[name] = value;
     QVCRM::sharedInstance()->trackEvent(eventId, settingId, values, token);
+}
+
+void QVCBaseManager::trackEventSettingIdNameValue(unsigned eventId,
+                                                  const std::optional<std::string>& settingId,
+                                                  const std::string& name, base::Value value) {
+    QVCRM::sharedInstance()->trackEvent(eventId, settingId, name, std::move(value));
 }
 
 namespace {
@@ -628,6 +639,8 @@ void QVCBaseManager::processCheckpoint(
     BASE_DCHECK_MAIN_THREAD();
     updateSettingsWithCompletion(base::bindWeak(
         this, [checkpoint, allowedOfferTypes, completion](QVCBaseManager& self, bool succeeded) {
+            // A failed request completes with no offer: the checkpoint (and its caller) would
+            // otherwise stay unanswered for good.
             auto offer = succeeded ? self.selectOffer(checkpoint, allowedOfferTypes) : nullptr;
             if (completion) completion(offer);
         }));
@@ -646,6 +659,8 @@ std::shared_ptr<QVCOffer> QVCBaseManager::selectOffer(
     std::int32_t bestPriority = 0;
     for (const auto& [id, offer] : offersBySettingId_) {
         const auto* at = dynamic_cast<const QVCCheckpointOffer*>(offer.get());
+        // An offer that cannot be shown here is passed over, so it never wins the checkpoint
+        // and leaves it with nothing shown where a lower one could be.
         if (!at || !offer->canBeShown()) continue;
         const auto& type = offer->type();
         if (!type) continue;

@@ -157,6 +157,10 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     void trackEvent(unsigned eventId, const std::optional<std::string>& settingId,
                     const std::map<std::string, std::string>& params = {},
                     const std::optional<std::string>& token = std::nullopt);
+    // An event with exactly one parameter (trackEvent:settingId:name:value:, keywords joined:
+    // a braced list would not tell it from the parameters form).
+    void trackEventSettingIdNameValue(unsigned eventId, const std::optional<std::string>& settingId,
+                                      const std::string& name, base::Value value);
     void increaseDoubleCounter(const std::string& counterName);
     // Counters and user attributes: each queues one attribute operation on the CRM client.
     void increaseLongCounter(const std::string& counterName);
@@ -306,7 +310,7 @@ class QVCBaseManager : public std::enable_shared_from_this<QVCBaseManager>,
     void processBannerOffer(const std::shared_ptr<QVCOffer>& offer);
     void requestSettings(std::function<void(bool)> completion);
     // The apps notice only when the list of applications changed in the pass.
-    void postSettingsNotifications(bool appsChanged);
+    void postSettingsNotifications(bool announceApps);
     // The applications listed now, by setting id and record.
     std::vector<std::pair<std::string, base::Value>> appsShown() const;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "crm/client/QVCSetting.h"
@@ -31,6 +32,8 @@ class QVCBaseSetting {
     const std::string& name() const { return name_; }
     const std::string& trackingParameter() const { return trackingParameter_; }
     const base::Value& dictionary() const { return dictionary_; }
+    // The dictionary as compact JSON text; none when it is neither a dictionary nor an array.
+    std::optional<std::string> jsonRepresentation() const;
 
   private:
     std::string settingId_;

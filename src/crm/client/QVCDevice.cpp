@@ -25,3 +25,11 @@ std::unique_ptr<com::nevoria::crm::server::core::api2::DeviceIds> QVCDevice::mes
     if (openUDID_) ids->set_open_udid(*openUDID_);
     return ids;
 }
+
+base::Dictionary QVCDevice::logObject() const {
+    base::Dictionary out;
+    if (ifa_) out["ifa"] = *ifa_;
+    if (ifv_) out["ifv"] = *ifv_;
+    if (openUDID_) out["open_udid"] = *openUDID_;
+    return out;
+}

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/Value.h"
+
 namespace com::nevoria::crm::server::core::api2 {
 class DeviceIds;
 }
@@ -24,6 +26,8 @@ class QVCDevice {
 
     // DeviceIds with field 16 (ifa), 19 (ifv) and 20 (shared id), each when present.
     std::unique_ptr<com::nevoria::crm::server::core::api2::DeviceIds> message() const;
+    // For debug logs: "ifa", "ifv", "open_udid", each when present.
+    base::Dictionary logObject() const;
 
   private:
     std::optional<std::string> ifa_;

@@ -93,3 +93,23 @@ void QVCGetUserOffersRequest::generateData() {
     for (const auto& type : types) out.add_types(type);
     QVCRequest::generateData();
 }
+
+base::Value QVCGetUserOffersResponse::logObject() {
+    base::Array shown;
+    if (auto all = settings()) {
+        for (const auto& setting : *all) {
+            if (setting) shown.emplace_back(setting->logObject());
+        }
+    }
+    return shown;
+}
+
+base::Value QVCGetUserOffersRequest::logObject() const {
+    base::Dictionary out;
+    if (!params.empty()) {
+        base::Array shown;
+        for (const auto& pair : params) shown.emplace_back(pair.logObject());
+        out["params"] = std::move(shown);
+    }
+    return out;
+}

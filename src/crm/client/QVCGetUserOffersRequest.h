@@ -27,6 +27,8 @@ class QVCGetUserOffersResponse : public RXResponse {
     static constexpr std::size_t kMaxPayloadBytes = 1u << 20;
 
     std::optional<std::vector<QVCSettingPtr>> settings();
+    // The settings' log objects.
+    base::Value logObject();
     com::nevoria::crm::server::core::api2::GetUserOffersResponse& payload();
 
   protected:
@@ -51,6 +53,8 @@ class QVCGetUserOffersRequest : public QVCRequest {
     std::vector<std::string> types;
 
     com::nevoria::crm::server::core::api2::GetUserOffersRequest& payload();
+    // "params" when not empty.
+    base::Value logObject() const override;
 
   protected:
     void createPayloadParser() override;

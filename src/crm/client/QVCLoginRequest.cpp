@@ -40,3 +40,12 @@ void QVCLoginRequest::generateData() {
     if (platform) out.set_allocated_platform(platform->message().release());
     QVCRequest::generateData();
 }
+
+base::Value QVCLoginRequest::logObject() const {
+    base::Dictionary out;
+    if (appId) out["app_id"] = *appId;
+    if (login) out["login"] = *login;
+    if (loginMode) out["login_mode"] = *loginMode;
+    if (platform) out["platform"] = platform->logObject();
+    return out;
+}

@@ -36,6 +36,8 @@ class QVCLoginRequest : public QVCRequest {
     std::optional<QVCPlatform> platform;
 
     com::nevoria::crm::server::core::api2::LoginRequest& payload();
+    // "app_id", "login", "login_mode" and "platform", each when present.
+    base::Value logObject() const override;
 
   protected:
     void createPayloadParser() override;

@@ -3,6 +3,7 @@
 #include "crm/wire/proto/CRM_core.pb.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/KeyedArchive.h"
+#include "platform/base/Log.h"
 #include "platform/base/TimeZone.h"
 #include "platform/svc/DeviceIdentifiers.h"
 #include "platform/ui/Device.h"
@@ -57,4 +58,15 @@ QVCPlatform QVCPlatform::fromArchive(const base::Dictionary& record) {
         if (lat && lon) platform.location_ = QVCLocation{*lat, *lon};
     }
     return platform;
+}
+
+base::Dictionary QVCPlatform::logObject() const {
+    base::Dictionary out;
+    out["device"] = device_.logObject();
+    if (pushToken_) out["push_token"] = base::log::redact(*pushToken_);
+    if (location_) {
+        out["location"] =
+            base::Value::dictionary({{"lat", location_->latitude}, {"lon", location_->longitude}});
+    }
+    return out;
 }

@@ -38,6 +38,9 @@ class QVCPlatform {
     // version, 8 push token, 9/10 latitude and longitude, 11 local time zone; each when present.
     std::unique_ptr<com::nevoria::crm::server::core::api2::PlatformInfo> message() const;
 
+    // For debug logs: "device", "push_token" (redacted) and "location" {"lat", "lon"}.
+    base::Dictionary logObject() const;
+
     // The keyed-archive record: "push_token", and "location" as {"lat", "lon"}.
     base::Dictionary archive() const;
     static QVCPlatform fromArchive(const base::Dictionary& record);

@@ -140,7 +140,7 @@ void QVCRM::updateProfileTask() {
 
 void QVCRM::getUserSettingsWithParams(const base::Dictionary& params,
                                       SettingsCompletion completion) {
-    // A skipped pass still tells its caller.
+    // A skipped or failed pass still tells its caller, which would otherwise wait for ever.
     auto skipped = [completion](const Link& previous) -> std::optional<Link> {
         base::Error error =
             previous.isFaulted() ? previous.error() : CRMError::errorWithCode(401, base::Value());
@@ -212,7 +212,9 @@ bool QVCRM::isServed(const Authorization& asked) const {
 }
 
 void QVCRM::setAuthorizeBlock(std::string mode, std::string login, bool signUp, bool upgrade) {
-    // One asked for while another runs is started when that one ends.
+    // One asked for while another runs is started when that one ends: the running one's end
+    // would otherwise drop it, and a user's sign-in during the device's sign-up would never
+    // reach the server.
     if (reauthorizing_) authorizationQueued_ = true;
     authorizationPending_ = true;
     const std::uint64_t generation = ++authorizeGeneration_;
@@ -306,7 +308,8 @@ void QVCRM::authorizationFinished(const Link& outcome) {
         return;
     }
     // The links that waited for this authorization learn that it failed; their items stay
-    // queued, and the authorization is tried again later.
+    // queued, and the authorization is tried again later. Left waiting, they (and a settings
+    // completion among them) would wait for ever unless some later call appended a link.
     if (waitingSource_) {
         auto source = std::move(*waitingSource_);
         waitingSource_.reset();
@@ -389,11 +392,7 @@ void QVCRM::queueRequest(const std::shared_ptr<RXRequest>& request) {
         request->setCallback(&QVCRM::processResponse, base::sharedFrom(&self));
         self.dispatcher()->queueMessage(request);
     });
-    if (base::isMainThread()) {
-        queue();
-    } else {
-        base::postToMain(queue);
-    }
+    base::postToMain(queue);
 }
 
 bool QVCRM::storeSession(const std::shared_ptr<RXResponse>& response) {
@@ -420,7 +419,9 @@ void QVCRM::processResponse(const std::shared_ptr<RXResponse>& response) {
     bool authorizing = std::dynamic_pointer_cast<QVCSignUpResponse>(response) ||
                        std::dynamic_pointer_cast<QVCLoginResponse>(response);
     if (response->status() == 200 && authorizing && !storeSession(response)) {
-        // A reply without a session id authorizes nothing.
+        // A reply without a session id authorizes nothing: taking its empty id as a session
+        // would send every later request with no session, each failing while this counts
+        // as signed in.
         RX_LOG("[{}] [cid: {}] reply without session id", response->actionName().value_or("?"),
                response->correlationId());
         error = CRMError::errorWithCode(kNoSessionErrorCode);
@@ -462,7 +463,9 @@ void QVCRM::setSettings(std::optional<Settings> settings) {
 // ---- queues
 
 void QVCRM::boundQueues() {
-    // Items in flight are removed by identity when their request ends, so dropping is safe.
+    // While no server answers, the queues (and their saved files) would grow with every event
+    // for ever: the oldest go. Items in flight are removed by identity when their request
+    // ends, so dropping is safe.
     if (events_.size() > kMaxQueuedEvents) {
         auto drop = events_.size() - kMaxQueuedEvents;
         events_.erase(events_.begin(), events_.begin() + std::ptrdiff_t(drop));

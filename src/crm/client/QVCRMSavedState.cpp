@@ -47,8 +47,7 @@ class PieceWriter {
         unsigned failed = 0;
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
             if (outcomes[i]) continue;
-            RX_LOG("Unable to archive {} data: {}", pieces_[i].what,
-                   outcomes[i].error().localizedDescription());
+            RX_LOG("Unable to archive {} data", pieces_[i].what);
             failed |= pieces_[i].bit;
             noRoom_ = noRoom_ || base::isStorageFull(outcomes[i].error());
         }

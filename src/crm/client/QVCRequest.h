@@ -18,6 +18,9 @@ class QVCRequest : public RXRequest {
     void completeTask(const std::shared_ptr<RXResponse>& response);
     void failTask(const base::Error& error);
 
+    // What a debug log shows of the request; the base shows nothing. Never a secret in the clear.
+    virtual base::Value logObject() const { return {}; }
+
   protected:
     void generateData() override { RXRequest::generateData(); }
 

@@ -23,7 +23,8 @@ const base::Value& QVCSetting::decodedValue() const {
     if (hasValue_) return value_;
     if (settings_.empty()) return kNone;
     auto parsed = base::parseJson(settings_);
-    if (!parsed) return kNone;  // tried again on the next call
+    // Text that does not parse, or is no JSON object, is tried again on the next call.
+    if (!parsed || !parsed.value().isDictionary()) return kNone;
     value_ = std::move(parsed.value());
     hasValue_ = true;
     return value_;
@@ -96,4 +97,23 @@ std::shared_ptr<QVCSetting> QVCSetting::fromArchive(const base::Dictionary& reco
     if (auto param = reader.integer("param"); param && *param >= INT32_MIN && *param <= INT32_MAX)
         setting->setParam(std::int32_t(*param));
     return setting;
+}
+
+std::optional<std::string> QVCSetting::jsonRepresentation() const {
+    const base::Value& value = decodedValue();
+    if (value.isNull()) return std::nullopt;
+    return base::toJson(value);
+}
+
+base::Dictionary QVCSetting::logObject() const {
+    base::Dictionary out;
+    if (!settingId_.empty()) out["setting_id"] = settingId_;
+    if (!name_.empty()) out["name"] = name_;
+    if (!type_.empty()) out["type"] = type_;
+    if (param_) out["param"] = *param_;
+    if (!settings_.empty()) {
+        const base::Value& value = decodedValue();
+        if (!value.isNull()) out["settings"] = value;
+    }
+    return out;
 }

@@ -32,7 +32,7 @@ class QVCSetting {
     const std::string& settings() const { return settings_; }
     void setSettings(std::string text);
     // The value given with setValue, or else the JSON text decoded on first use (null when it
-    // does not parse).
+    // does not parse or is no JSON object).
     base::Value value() const;
     void setValue(base::Value v);
 
@@ -47,6 +47,12 @@ class QVCSetting {
     // UserSetting with fields 1-4 (param 0 when absent) and 5 when the own type is set; nothing
     // without id, name or JSON text.
     std::unique_ptr<com::nevoria::crm::server::core::api2::UserSetting> message() const;
+
+    // The value as compact JSON text; none without a value.
+    std::optional<std::string> jsonRepresentation() const;
+    // For debug logs: "setting_id", "name", "type" (the own type), "param" and "settings" (the
+    // decoded value, with JSON text only), each when present.
+    base::Dictionary logObject() const;
 
     // The keyed-archive record: "setting_id", "name", "settings", "type", "param".
     base::Dictionary archive() const;

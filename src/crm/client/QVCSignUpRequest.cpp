@@ -2,6 +2,7 @@
 
 #include "crm/client/QVCTime.h"
 #include "crm/wire/proto/CRM_protocol.pb.h"
+#include "platform/base/KeyedArchive.h"
 
 namespace api = com::nevoria::crm::server::core::api2;
 
@@ -59,4 +60,41 @@ void QVCSignUpRequest::generateData() {
     if (user) out.set_allocated_user(user->message().release());
     if (shouldUpgrade) out.set_upgrade(true);
     QVCRequest::generateData();
+}
+
+base::Dictionary QVCTrafficSource::archive() const {
+    base::Dictionary record;
+    if (campaignId) record["campaign_id"] = *campaignId;
+    if (subcampaignId) record["subcampaign_id"] = *subcampaignId;
+    if (sourceAppId) record["source_app_id"] = *sourceAppId;
+    if (publisherId) record["publisher_id"] = *publisherId;
+    return record;
+}
+
+QVCTrafficSource QVCTrafficSource::fromArchive(const base::Dictionary& record) {
+    base::ArchiveReader reader(record);
+    QVCTrafficSource source;
+    source.campaignId = reader.string("campaign_id");
+    source.subcampaignId = reader.string("subcampaign_id");
+    source.sourceAppId = reader.string("source_app_id");
+    source.publisherId = reader.string("publisher_id");
+    return source;
+}
+
+base::Dictionary QVCTrafficSource::logObject() const {
+    return archive();
+}
+
+base::Value QVCSignUpRequest::logObject() const {
+    base::Dictionary out;
+    if (appId) out["app_id"] = *appId;
+    if (customerId) out["customer_id"] = *customerId;
+    if (login) out["login"] = *login;
+    if (loginMode) out["login_mode"] = *loginMode;
+    if (shouldUpgrade) out["upgrade"] = true;
+    if (source) out["source"] = source->logObject();
+    if (user) out["user"] = user->logObject();
+    if (platform) out["platform"] = platform->logObject();
+    if (installTime) out["install_time"] = *installTime;
+    return out;
 }

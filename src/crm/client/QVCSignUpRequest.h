@@ -24,6 +24,13 @@ struct QVCTrafficSource {
     std::optional<std::string> publisherId;
 
     std::unique_ptr<com::nevoria::crm::server::core::api2::Source> message() const;
+    // The present values under the archive keys.
+    base::Dictionary logObject() const;
+
+    // "campaign_id", "subcampaign_id", "source_app_id", "publisher_id".
+    base::Dictionary archive() const;
+    static QVCTrafficSource fromArchive(const base::Dictionary& record);
+    bool operator==(const QVCTrafficSource&) const = default;
 };
 
 // The reply to a sign-up: the customer id and the new session id ("" when absent).
@@ -56,6 +63,8 @@ class QVCSignUpRequest : public QVCRequest {
     std::optional<double> installTime;  // seconds since 1970
 
     com::nevoria::crm::server::core::api2::SignUpRequest& payload();
+    // The present values, each record as its own log object.
+    base::Value logObject() const override;
 
   protected:
     void createPayloadParser() override;

@@ -5,7 +5,9 @@
 
 #include "crm/client/QVCTime.h"
 #include "crm/wire/proto/clickstream.pb.h"
+#include "platform/base/Format.h"
 #include "platform/base/KeyedArchive.h"
+#include "platform/base/Log.h"
 
 namespace click = com::nevoria::crm::server::clickstream::api2;
 
@@ -126,4 +128,37 @@ void QVCTrackEventsBulkRequest::generateData() {
         if (event) bulk.mutable_events()->Add(std::move(*event->message()));
     }
     QVCRequest::generateData();
+}
+
+std::string QVCTrackParam::logObject() const {
+    auto text = valueText();
+    return base::text::format("'%@' = '%@'", name ? base::Value(*name) : base::Value(),
+                              text ? base::Value(*text) : base::Value());
+}
+
+base::Value QVCTrackEventRequest::logObject() const {
+    base::Dictionary out;
+    out["eventId"] = eventId_;
+    out["timestamp"] = timestamp_;
+    if (settingId_) out["setting_id"] = *settingId_;
+    if (token_) out["token"] = base::log::redact(*token_);
+    if (!params_.empty()) {
+        base::Array shown;
+        for (const auto& param : params_) shown.emplace_back(param.logObject());
+        out["params"] = std::move(shown);
+    }
+    return out;
+}
+
+base::Value QVCTrackEventsBulkRequest::logObject() const {
+    base::Dictionary out;
+    out["timestamp"] = timestamp_;
+    if (!events_.empty()) {
+        base::Array shown;
+        for (const auto& event : events_) {
+            if (event) shown.push_back(event->logObject());
+        }
+        out["events"] = std::move(shown);
+    }
+    return out;
 }

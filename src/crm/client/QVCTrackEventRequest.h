@@ -25,6 +25,8 @@ struct QVCTrackParam {
     // TrackParam: 1 name, 2 value text; nothing when either is absent.
     std::unique_ptr<com::nevoria::crm::server::clickstream::api2::TrackParam> message() const;
 
+    // For debug logs: "'name' = 'value'".
+    std::string logObject() const;
     base::Dictionary archive() const;  // "name", "value"
     static QVCTrackParam fromArchive(const base::Dictionary& record);
     bool operator==(const QVCTrackParam&) const = default;
@@ -53,6 +55,9 @@ class QVCTrackEventRequest : public QVCRequest {
     std::unique_ptr<com::nevoria::crm::server::clickstream::api2::TrackEventRequest> message()
         const;
     com::nevoria::crm::server::clickstream::api2::TrackEventRequest& payload();
+    // "eventId", "timestamp", "setting_id" and "token" (redacted) when present, "params" when
+    // not empty.
+    base::Value logObject() const override;
 
     // "event_id", "setting_id", "token", "timestamp" (whole seconds), "params".
     base::Dictionary archive() const;
@@ -87,6 +92,8 @@ class QVCTrackEventsBulkRequest : public QVCRequest {
     void setEvents(std::vector<std::shared_ptr<QVCTrackEventRequest>> events) {
         events_ = std::move(events);
     }
+    // "timestamp", and "events" when not empty.
+    base::Value logObject() const override;
 
   protected:
     void createPayloadParser() override;

@@ -171,8 +171,12 @@ void QVCURLHandler::openAppPageIfPossibleWithURL(const std::optional<std::string
 bool QVCURLHandler::openAppPageIfPossible(const std::string& url) {
     auto& app = ui::Application::shared();
     auto itemId = storeItemIdentifier(url);
+    // The delegate's window when it keeps one, else the key window. (The delegate's own
+    // "viewController" cannot be asked by name here; ours is its window's root.)
     std::shared_ptr<ui::ViewController> top;
-    if (auto window = app.keyWindow()) top = window->rootViewController();
+    std::shared_ptr<ui::Window> window = app.delegate() ? app.delegate()->window() : nullptr;
+    if (!window) window = app.keyWindow();
+    if (window) top = window->rootViewController();
     if (!itemId || !top) {
         (void)app.openURL(url);
         return false;

@@ -29,3 +29,15 @@ void QVCUpdateProfileRequest::generateData() {
     }
     QVCRequest::generateData();
 }
+
+base::Value QVCUpdateProfileRequest::logObject() const {
+    base::Dictionary out;
+    if (user) out["user"] = user->logObject();
+    if (platform) out["platform"] = platform->logObject();
+    if (!operations.empty()) {
+        base::Array shown;
+        for (const auto& operation : operations) shown.emplace_back(operation.logObject());
+        out["operations"] = std::move(shown);
+    }
+    return out;
+}

@@ -25,6 +25,8 @@ class QVCUpdateProfileRequest : public QVCRequest {
     std::vector<QVCUserAttributeOperation> operations;
 
     com::nevoria::crm::server::core::api2::UpdateProfileRequest& payload();
+    // "user" and "platform" when present, "operations" when not empty.
+    base::Value logObject() const override;
 
   protected:
     void createPayloadParser() override;

@@ -4,6 +4,7 @@
 #include "crm/wire/proto/CRM_core.pb.h"
 #include "platform/base/KeyedArchive.h"
 #include "platform/base/Locale.h"
+#include "platform/base/Log.h"
 
 std::unique_ptr<com::nevoria::crm::server::core::api2::UserInfo> QVCUser::message() const {
     auto info = std::make_unique<com::nevoria::crm::server::core::api2::UserInfo>();
@@ -42,4 +43,12 @@ QVCUser QVCUser::fromArchive(const base::Dictionary& record) {
     user.birthday = reader.real("birthday");
     user.language = reader.string("language");
     return user;
+}
+
+base::Dictionary QVCUser::logObject() const {
+    base::Dictionary out = archive();
+    if (email) out["email"] = base::log::redact(*email);
+    std::string country = base::Locale::current().countryCode();
+    if (!country.empty()) out["country"] = country;
+    return out;
 }

@@ -25,6 +25,9 @@ struct QVCUser {
     // (0 for a day before 1970), 7 the current locale's country, 8 language; each when present.
     std::unique_ptr<com::nevoria::crm::server::core::api2::UserInfo> message() const;
 
+    // For debug logs: the archived keys and "country", the e-mail address redacted.
+    base::Dictionary logObject() const;
+
     // The keyed-archive record under "nick", "firstname", "lastname", "email", "gender",
     // "birthday", "language".
     base::Dictionary archive() const;

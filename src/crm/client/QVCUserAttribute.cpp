@@ -1,10 +1,30 @@
 #include "crm/client/QVCUserAttribute.h"
 
+#include <cmath>
+#include <ctime>
+
 #include "crm/client/QVCTime.h"
 #include "crm/wire/proto/CRM_core.pb.h"
+#include "platform/base/Format.h"
 #include "platform/base/KeyedArchive.h"
 
 namespace api = com::nevoria::crm::server::core::api2;
+
+namespace {
+
+// A date as the system describes one: "2023-11-14 22:13:20 +0000".
+std::string dateText(double seconds) {
+    const double whole = std::floor(seconds);
+    if (!(whole > -62135596800.0 && whole < 253402300800.0)) return std::to_string(seconds);
+    std::time_t t = std::time_t(whole);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buffer[64];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S +0000", &tm);
+    return buffer;
+}
+
+}  // namespace
 
 std::unique_ptr<api::UserAttribute> QVCUserAttribute::message() const {
     if (!name) return nullptr;
@@ -59,4 +79,18 @@ std::unique_ptr<api::KeyValue> QVCKeyValue::message() const {
     pair->set_key(*key);
     pair->set_value(*value);
     return pair;
+}
+
+std::optional<std::string> QVCUserAttribute::logObject() const {
+    if (!name) return std::nullopt;
+    if (stringValue) return base::text::format("string '%@' '%@'", *name, *stringValue);
+    if (dateValue) return base::text::format("date '%@' '%@'", *name, dateText(*dateValue));
+    if (longValue) return base::text::format("long '%@' '%@'", *name, *longValue);
+    if (doubleValue) return base::text::format("double '%@' '%@'", *name, *doubleValue);
+    return std::nullopt;
+}
+
+std::string QVCKeyValue::logObject() const {
+    return base::text::format("'%@' = '%@'", key ? base::Value(*key) : base::Value(),
+                              value ? base::Value(*value) : base::Value());
 }

@@ -22,6 +22,9 @@ struct QVCUserAttribute {
 
     // UserAttribute: 1 name, 2 the present values; nothing without a name.
     std::unique_ptr<com::nevoria::crm::server::core::api2::UserAttribute> message() const;
+    // For debug logs: "string 'name' 'value'" (or date, long, double: the first present value
+    // in that order); none without a name or a value.
+    std::optional<std::string> logObject() const;
     static QVCUserAttribute attributeWithMessage(
         const com::nevoria::crm::server::core::api2::UserAttribute& message);
 
@@ -38,4 +41,6 @@ struct QVCKeyValue {
 
     // KeyValue: 1 key, 2 value; nothing when either is absent.
     std::unique_ptr<com::nevoria::crm::server::core::api2::KeyValue> message() const;
+    // For debug logs: "'key' = 'value'".
+    std::string logObject() const;
 };

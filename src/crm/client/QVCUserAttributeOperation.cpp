@@ -1,6 +1,7 @@
 #include "crm/client/QVCUserAttributeOperation.h"
 
 #include "crm/wire/proto/CRM_core.pb.h"
+#include "platform/base/Format.h"
 #include "platform/base/KeyedArchive.h"
 
 namespace api = com::nevoria::crm::server::core::api2;
@@ -99,4 +100,10 @@ std::optional<QVCUserAttributeOperation> QVCUserAttributeOperation::fromArchive(
     if (auto attribute = reader.dictionary("attribute"))
         operation.attribute = QVCUserAttribute::fromArchive(*attribute);
     return operation;
+}
+
+std::string QVCUserAttributeOperation::logObject() const {
+    std::optional<std::string> shown = attribute ? attribute->logObject() : std::nullopt;
+    return base::text::format("%@: %@", type == kSet ? "set" : "add",
+                              shown ? base::Value(*shown) : base::Value());
 }

@@ -40,6 +40,8 @@ struct QVCUserAttributeOperation {
     // UserAttributeOp: 1 the attribute's message, 2 the type when it is 1 or 2; nothing
     // without an attribute.
     std::unique_ptr<com::nevoria::crm::server::core::api2::UserAttributeOp> message() const;
+    // For debug logs: "set: <attribute>" or "add: <attribute>".
+    std::string logObject() const;
 
     // "type" (integer) and "attribute" (record).
     base::Dictionary archive() const;

@@ -288,18 +288,22 @@ bool RXMessageDispatcher::onTransportReceivedData(RXTransport&, const std::uint8
         if (!readVarint32From(at, left, &frameSize, &headerSize)) {
             if (left >= kMaxVarintBytes)
                 return dropConnection("Corrupt message size header", cursor);
-            // Not an error: the rest of the header comes with a later chunk.
-            RX_LOG_DEBUG("Partial message size header. Buffer: {}, Offset: {}. Waiting.", length,
-                         cursor);
+            // The rest of the header comes with a later chunk; the bytes wait for it.
+            std::size_t heldBack = 0;
+            if (partialHeaderLog_.allow(heldBack))
+                RX_LOG(
+                    "Failed to parse header with message size. Buffer: {}, Offset: {}. Skip. ({} "
+                    "lines like this left out)",
+                    length, cursor, heldBack);
             break;
         }
         if (headerSize > kRXMessageMaxHeaderSize || frameSize > kRXMaxFrameSize) {
             return dropConnection("Message size header out of range", cursor);
         }
         if (left - headerSize < frameSize) break;  // the rest comes with a later chunk
-        if (!receiveFrame(at + headerSize, frameSize)) {
-            RX_LOG("Failed to parse protocol message ({}={}+{} byte. Buffer: {}, offset: {})",
-                   headerSize + frameSize, headerSize, frameSize, length, cursor);
+        const FrameAt where{headerSize, frameSize, length, cursor};
+        if (!receiveFrame(at + headerSize, where)) {
+            logUnparsedFrame(where);
             bufferRecv_.clear();
             processInputMessages();
             return false;
@@ -315,16 +319,22 @@ bool RXMessageDispatcher::onTransportReceivedData(RXTransport&, const std::uint8
     return true;
 }
 
-bool RXMessageDispatcher::receiveFrame(const std::uint8_t* bytes, std::size_t size) {
+void RXMessageDispatcher::logUnparsedFrame(const FrameAt& at) {
+    RX_LOG("Failed to parse protocol message ({}={}+{} byte. Buffer: {}, offset: {})",
+           at.headerSize + at.frameSize, at.headerSize, at.frameSize, at.bufferSize, at.offset);
+}
+
+bool RXMessageDispatcher::receiveFrame(const std::uint8_t* bytes, const FrameAt& at) {
+    const std::size_t size = at.frameSize;
     if (size > kRXDecodeInPlaceBytes) {
-        decodeOffLoop(nullptr, base::Data(bytes, bytes + size));
+        decodeOffLoop(nullptr, base::Data(bytes, bytes + size), at);
         return true;
     }
     auto message = RXMessage::messageFromData(bytes, size);
     if (!message) return false;
     if (message->compressed() && message->msg().has_payload()) {
         // Inflating may make a small frame large.
-        decodeOffLoop(std::move(message), {});
+        decodeOffLoop(std::move(message), {}, at);
     } else if (!inbound_.empty()) {
         auto entry = std::make_shared<Inbound>();
         entry->message = std::move(message);
@@ -336,8 +346,10 @@ bool RXMessageDispatcher::receiveFrame(const std::uint8_t* bytes, std::size_t si
     return true;
 }
 
-void RXMessageDispatcher::decodeOffLoop(std::shared_ptr<RXMessage> plain, base::Data frame) {
+void RXMessageDispatcher::decodeOffLoop(std::shared_ptr<RXMessage> plain, base::Data frame,
+                                        const FrameAt& at) {
     auto entry = std::make_shared<Inbound>();
+    entry->at = at;
     inbound_.push_back(entry);
     // The response classes of the waiting requests: the requests themselves stay on this thread.
     ResponseClasses classes;
@@ -364,7 +376,8 @@ void RXMessageDispatcher::decodeOffLoop(std::shared_ptr<RXMessage> plain, base::
 void RXMessageDispatcher::finishDecoding(const std::shared_ptr<Inbound>& entry,
                                          std::shared_ptr<RXMessage> message) {
     auto keep = weak_from_this().lock();
-    if (!message) RX_LOG("Failed to parse a protocol message decoded off the main loop");
+    // The frames after it were read whole and stay; only this one is dropped.
+    if (!message) logUnparsedFrame(entry->at);
     entry->message = std::move(message);
     entry->ready = true;
     deliverInbound();
@@ -460,8 +473,8 @@ void RXMessageDispatcher::processInputMessage(const std::shared_ptr<RXMessage>& 
     }
     std::size_t heldBack = 0;
     if (unexpectedLog_.allow(heldBack))
-        RX_LOG("Unexpected response [{}] ({} lines like this left out)",
-               message->descriptionShort(), heldBack);
+        RX_LOG("Unexpected response [{}] ({} lines like this left out)", message->description(),
+               heldBack);
 }
 
 void RXMessageDispatcher::processInputMessages() {

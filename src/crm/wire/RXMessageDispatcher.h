@@ -106,8 +106,16 @@ class RXMessageDispatcher : public RXMessagesListener,
   private:
     // What was received, in order: a message (ready, or still being decoded) or the end of a
     // connection with the correlation ids that were waiting on it.
+    // Where a frame lay in the receive buffer, for the log line of one that does not parse.
+    struct FrameAt {
+        std::size_t headerSize = 0;
+        std::size_t frameSize = 0;
+        std::size_t bufferSize = 0;
+        std::size_t offset = 0;
+    };
     struct Inbound {
         std::shared_ptr<RXMessage> message;
+        FrameAt at;
         bool ready = false;
         std::optional<std::vector<std::uint32_t>> closedWaiting;
     };
@@ -117,9 +125,10 @@ class RXMessageDispatcher : public RXMessagesListener,
     // For the transport: whether the request of a frame still waits for its reply.
     RXTransport::StillWanted stillWaiting(const std::shared_ptr<RXRequest>& request);
     // One received envelope; false when it does not parse.
-    bool receiveFrame(const std::uint8_t* bytes, std::size_t size);
-    void decodeOffLoop(std::shared_ptr<RXMessage> plain, base::Data frame);
+    bool receiveFrame(const std::uint8_t* bytes, const FrameAt& at);
+    void decodeOffLoop(std::shared_ptr<RXMessage> plain, base::Data frame, const FrameAt& at);
     void finishDecoding(const std::shared_ptr<Inbound>& entry, std::shared_ptr<RXMessage> message);
+    void logUnparsedFrame(const FrameAt& at);
     void deliverInbound();
     void deliverReceived(std::shared_ptr<RXMessage> message);
     void failWaiting(const std::vector<std::uint32_t>& correlationIds);
@@ -130,6 +139,7 @@ class RXMessageDispatcher : public RXMessagesListener,
     base::Data bufferRecv_;
     RXLogLimiter strayLog_;
     RXLogLimiter unexpectedLog_;
+    RXLogLimiter partialHeaderLog_;
     RXMessagesQueue queueMessagesSend_;
     RXMessagesQueue queueMessagesRecv_;
     std::map<std::uint32_t, RXListenerInfo> listenersCID_;

@@ -120,6 +120,15 @@ TEST_F(Manager, EventsAndRunCountersReachTheClientQueues) {
     ASSERT_EQ(crm->events().size(), 1u);
     EXPECT_EQ(crm->events()[0]->eventId(), 100u);
     EXPECT_EQ(crm->events()[0]->params().at(0).valueText(), "home");
+
+    // The one-parameter form.
+    manager->trackEventSettingIdNameValue(101, std::nullopt, "count", base::Value(3));
+    ASSERT_EQ(crm->events().size(), 2u);
+    EXPECT_EQ(crm->events()[1]->eventId(), 101u);
+    EXPECT_FALSE(crm->events()[1]->settingId());
+    ASSERT_EQ(crm->events()[1]->params().size(), 1u);
+    EXPECT_EQ(crm->events()[1]->params()[0].name, "count");
+    EXPECT_EQ(crm->events()[1]->params()[0].valueText(), "3");
 }
 
 TEST_F(Manager, CounterAndAttributeCallsQueueOneOperationEach) {

@@ -155,7 +155,8 @@ TEST_F(ManagerSettings, PassOverOneReply) {
     }
 }
 
-TEST_F(ManagerSettings, TheAppsNoticeComesOnlyWhenTheListChanged) {
+// Every pass with apps announces them, and the pass that empties the list.
+TEST_F(ManagerSettings, TheAppsNoticeComesWithEveryListAndWhenItGoes) {
     const Record list{"list", R"({"type":"apps","apps":["a1","a2"]})"};
     const Record one{"a1", R"({"type":"app","title":"One"})"};
     const Record two{"a2", R"({"type":"app","title":"Two"})"};
@@ -166,7 +167,7 @@ TEST_F(ManagerSettings, TheAppsNoticeComesOnlyWhenTheListChanged) {
     };
     const std::vector<Case> cases = {
         {"first list", {one, two, list}, {"apps", "settings"}},
-        {"the same again", {one, two, list}, {"settings"}},
+        {"the same again", {one, two, list}, {"apps", "settings"}},
         {"a record changed",
          {one, {"a2", R"({"type":"app","title":"Deux"})"}, list},
          {"apps", "settings"}},

@@ -8,7 +8,11 @@
 #include "CrmFakeServer.h"
 #include "crm/client/QVCBaseManager.h"
 #include "crm/client/QVCRM.h"
+#include "platform/base/Clock.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/svc/RecordingFacebookAppEvents.h"
+#include "platform/svc/RecordingMobileAppTracker.h"
+#include "qv/QVEventsLogger.h"
 
 using namespace crmtest;
 
@@ -168,6 +172,89 @@ TEST_F(ManagerSocial, EveryLocationSendsAProfileUpdate) {
     EXPECT_EQ(actions(),
               (std::vector<std::uint32_t>{kUpdateProfileRequest, kUpdateProfileRequest}));
     EXPECT_EQ(crm->platform().location(), social.location);
+}
+
+// What the analytics back ends hear of an account: the account events by name, the registration
+// method and the age.
+struct AnalyticsHeard {
+    std::vector<std::string> mat;
+    std::vector<std::string> facebook;
+};
+
+TEST_F(ManagerSocial, AuthorizationsReachTheAnalyticsWithMethodAndAge) {
+    auto mat = std::make_shared<svc::RecordingMobileAppTracker>();
+    auto facebook = std::make_shared<svc::RecordingFacebookAppEvents>();
+    svc::MobileAppTracker::setShared(mat);
+    svc::FacebookAppEvents::setShared(facebook);
+    auto events = QVEventsLogger::logger();
+    events->startMAT("12345", "0123456789abcdef0123456789abcdef", false);
+    events->setFacebookEventsEnabled(true);
+    auto heard = [&] {
+        AnalyticsHeard out;
+        for (const auto& call : mat->calls()) {
+            if (call.name == "measureAction") {
+                out.mat.push_back(call.args.find("event")->stringValue());
+            } else if (call.name == "setAge") {
+                out.mat.push_back("age " + std::to_string(call.args.find("age")->intValue()));
+            }
+        }
+        for (const auto& call : facebook->calls()) {
+            const base::Value* parameters = call.args.find("parameters");
+            if (!parameters || !parameters->isDictionary()) continue;
+            for (const auto& [name, value] : *parameters->getDictionary())
+                out.facebook.push_back(value.stringValue());
+        }
+        mat->clearCalls();
+        facebook->clearCalls();
+        return out;
+    };
+    const double now = base::Clock::current()->now().seconds();
+    const double year = 365.2425 * 86400;
+
+    social.deviceState = QVCSocialState::kDeviceAuthorized;
+    social.hasSession = true;
+    social.deviceId = "dev-1";
+    mat->clearCalls();
+    post(QVCSocialState::kDeviceDidAuthorize);
+    EXPECT_EQ(heard().mat, (std::vector<std::string>{"device_login"}));
+
+    const struct {
+        const char* name;
+        std::int64_t userId;
+        std::optional<std::string> facebookId;
+        double birthday;
+        bool forgetSession;
+        std::vector<std::string> mat;
+        std::vector<std::string> facebook;
+    } cases[] = {
+        {"facebook sign-up, 30 years",
+         77,
+         "fb-1",
+         now - 30.5 * year,
+         false,
+         {"age 30", "registration"},
+         {"facebook"}},
+        {"same user again logs in", 77, "fb-1", now - 30.5 * year, true, {"login"}, {}},
+        {"e-mail sign-up, under a year: no age",
+         78,
+         std::nullopt,
+         now - 0.5 * year,
+         false,
+         {"registration"},
+         {"email"}},
+    };
+    social.isUserAuthorized = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.forgetSession) crm->setSessionId(std::nullopt);
+        social.userId = c.userId;
+        social.facebookId = c.facebookId;
+        social.birthday = c.birthday;
+        post(QVCSocialState::kUserDidAuthorize);
+        const AnalyticsHeard got = heard();
+        EXPECT_EQ(got.mat, c.mat);
+        EXPECT_EQ(got.facebook, c.facebook);
+    }
 }
 
 }  // namespace

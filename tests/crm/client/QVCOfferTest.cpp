@@ -9,7 +9,10 @@
 #include "crm/client/QVCHealthKitOffer.h"
 #include "crm/client/QVCOffer.h"
 #include "crm/client/QVCRateOffer.h"
+#include "crm/wire/RXLog.h"
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Files.h"
+#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/svc/RecordingPushService.h"
 #include "platform/ui/AlertView.h"
@@ -297,6 +300,28 @@ TEST(OfferRegistry, TenKindsAndUnknownTypes) {
         QVCOffer::setting(QVCSetting("", base::Value::dictionary({{"type", "alert_offer"}}))));
     QVCSetting push("p", base::Value::dictionary({{"type", "push_rate_offer"}}));
     EXPECT_TRUE(std::dynamic_pointer_cast<QVCRatePushOffer>(QVCOffer::setting(push)));
+}
+
+// A file where the offers' log folder belongs: one CRM error record, and the manager is made.
+TEST(OfferLogFolder, AFolderThatCannotBeMadeIsLoggedOnceInTheCrmContext) {
+    struct Lines : base::log::Sink {
+        void write(const base::log::Record& record) override {
+            if (record.level == base::log::Level::Error && record.context == kCRMLogContext)
+                lines.push_back(record.message);
+        }
+        std::vector<std::string> lines;
+    };
+    const std::string folder = base::files::join(base::files::libraryPath(), "QVCRM");
+    ASSERT_TRUE(base::files::createDirectories(base::files::libraryPath()).ok());
+    ASSERT_TRUE(base::writeFileAtomically(folder, "not a folder").ok());
+    auto sink = std::make_shared<Lines>();
+    base::log::addSink(sink);
+    auto manager = QVCBaseManager::defaultManager();
+    base::log::removeSink(sink);
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(manager->logDirectory(), folder);
+    ASSERT_EQ(sink->lines.size(), 1u);
+    EXPECT_EQ(sink->lines[0].rfind("Unable to create CRM log folder: ", 0), 0u) << sink->lines[0];
 }
 
 // A push names an offer by its setting id: only a push offer shows.

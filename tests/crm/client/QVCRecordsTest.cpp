@@ -18,6 +18,7 @@
 #include "crm/wire/RXDeflate.h"
 #include "crm/wire/proto/CRM_protocol.pb.h"
 #include "crm/wire/proto/clickstream.pb.h"
+#include "platform/base/Json.h"
 #include "platform/base/KeyedArchive.h"
 #include "platform/svc/AdvertisingIdentifier.h"
 #include "platform/svc/DeviceIdentifiers.h"
@@ -403,6 +404,31 @@ TEST(QVCResponses, EmptyRepliesReadAsEmptyValues) {
                                         filled.SerializeAsString());
     EXPECT_EQ(signUp->customerId(), "c");
     EXPECT_EQ(signUp->sessionId(), "s");
+}
+
+TEST(QVCResponses, SettingsReplyLogsEachSetting) {
+    api::GetUserOffersResponse filled;
+    auto* first = filled.add_settings();
+    first->set_setting_id("1");
+    first->set_name("apps");
+    first->set_settings(R"({"type":"apps"})");
+    first->set_param(2);
+    first->set_type("apps");
+    auto* second = filled.add_settings();
+    second->set_setting_id("2");
+    second->set_name("tag");
+    second->set_settings("not json");
+    second->set_param(0);
+    second->set_type("tag");
+    auto offers = replyOf<QVCGetUserOffersResponse>(RXRequest::request<QVCGetUserOffersRequest>(),
+                                                    filled.SerializeAsString());
+    ASSERT_TRUE(offers);
+    EXPECT_EQ(base::toJson(offers->logObject()),
+              R"([{"name":"apps","param":2,"setting_id":"1","settings":{"type":"apps"},)"
+              R"("type":"apps"},{"name":"tag","param":0,"setting_id":"2","type":"tag"}])");
+    auto none =
+        replyOf<QVCGetUserOffersResponse>(RXRequest::request<QVCGetUserOffersRequest>(), "");
+    EXPECT_EQ(base::toJson(none->logObject()), "[]");
 }
 
 // The settings reply's caps: the count is checked before anything is built, the size before

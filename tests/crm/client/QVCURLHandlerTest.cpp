@@ -166,6 +166,27 @@ TEST_F(URLHandler, StoreLinks) {
               "https://itunes.apple.com/app/id12345");
 }
 
+// The store page goes over the application delegate's window when it keeps one, whatever
+// window is key.
+TEST_F(URLHandler, StorePageGoesOverTheDelegatesWindow) {
+    struct Delegate : ui::ApplicationDelegate {
+        std::shared_ptr<ui::Window> main;
+        std::shared_ptr<ui::Window> window() const override { return main; }
+    };
+    auto& app = ui::Application::shared();
+    auto delegate = std::make_shared<Delegate>();
+    delegate->main = std::make_shared<ui::Window>();
+    auto mainRoot = std::make_shared<ui::ViewController>();
+    delegate->main->setRootViewController(mainRoot);
+    auto before = app.delegate();
+    app.setDelegate(delegate);
+    QVCURLHandler::openAppPageIfPossibleWithURL(std::string(kStoreLink));
+    app.setDelegate(before);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ui::StoreProductViewController>(
+        mainRoot->presentedViewController()));
+    EXPECT_FALSE(storePage());  // not over the key window
+}
+
 TEST_F(URLHandler, StorePageAlreadyUpFromElsewhereOpensNothing) {
     root->presentViewController(std::make_shared<ui::StoreProductViewController>(), false);
     QVCURLHandler::openAppPageIfPossibleWithURL(std::string(kStoreLink));

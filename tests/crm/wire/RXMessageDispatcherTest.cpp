@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CrmTestSupport.h"
 #include "crm/client/QVCRM.h"
 #include "crm/client/QVCRequest.h"
@@ -193,6 +195,22 @@ class CrmLines : public base::log::Sink {
     std::vector<std::string> lines;
 };
 
+TEST_F(RXMessageDispatcherTest, AReplyForNobodyAndAHalfHeaderLogTheirLines) {
+    auto sink = std::make_shared<CrmLines>();
+    base::log::addSink(sink);
+    wire.transport->deliver(frame(reply(555, 200)));
+    loop().runPending();
+    wire.transport->deliver(std::string("\x80", 1));  // the first byte of a two-byte header
+    EXPECT_EQ(wire.dispatcher->receiveBufferSize(), 1u);
+    base::log::removeSink(sink);
+    EXPECT_EQ(sink->lines,
+              (std::vector<std::string>{
+                  "Unexpected response [[1 (RXMessage)]. cid: 555. status: 200] (0 lines like this "
+                  "left out)",
+                  "Failed to parse header with message size. Buffer: 1, Offset: 0. Skip. (0 lines "
+                  "like this left out)"}));
+}
+
 TEST_F(RXMessageDispatcherTest, AFloodOfStrayFramesLeavesAFewLogLinesThatCountTheRest) {
     auto sink = std::make_shared<CrmLines>();
     base::log::addSink(sink);
@@ -200,8 +218,12 @@ TEST_F(RXMessageDispatcherTest, AFloodOfStrayFramesLeavesAFewLogLinesThatCountTh
     std::string flood;
     for (int i = 0; i < 1000; ++i) flood += stray;
     wire.transport->deliver(flood);
-    // At most a burst of each of the two lines a stray frame gives.
-    EXPECT_LE(sink->lines.size(), std::size_t(2 * RXLogLimiter::kBurst));
+    // At most a burst of each of the two lines a stray frame gives (the flood's last header,
+    // still waiting, logs its own line).
+    const auto strayLines = std::count_if(sink->lines.begin(), sink->lines.end(), [](auto& line) {
+        return line.rfind("Failed to parse header with message size.", 0) != 0;
+    });
+    EXPECT_LE(std::size_t(strayLines), std::size_t(2 * RXLogLimiter::kBurst));
     loop().advance(RXLogLimiter::kWindowSeconds);
     sink->lines.clear();
     wire.transport->deliver(stray);
@@ -437,6 +459,30 @@ TEST(RXMessageDispatcherOffLoop, LaterFramesWaitForAReplyBeingDecoded) {
         EXPECT_EQ(wire.dispatcher->heldBackCount(), 0u);
         EXPECT_EQ(wire.dispatcher->waitingCount(), 0u);
     }
+}
+
+// A large frame that does not parse logs where it lay; the reply read whole after it stays.
+TEST(RXMessageDispatcherOffLoop, ALargeFrameThatDoesNotParseIsLoggedAndDropped) {
+    RXMessageDispatcher::resetCIDForTesting();
+    FakeWire wire;
+    Responses responses;
+    auto track = RXRequest::request<TrackRequest>();
+    track->payload().set_event_id(1);
+    track->setCallback(responses.callback());
+    wire.dispatcher->queueMessage(track);
+    loop().runPending();
+    wire.transport->onOpened();
+    auto sink = std::make_shared<CrmLines>();
+    base::log::addSink(sink);
+    const std::string garbage = frame(std::string(20000, '\xff'));  // a 3-byte header
+    const std::string bytes = garbage + frame(reply(100, 201));
+    wire.transport->deliver(bytes);
+    ASSERT_TRUE(loop().runUntil([&] { return responses.all.size() == 1; }, 10));
+    base::log::removeSink(sink);
+    EXPECT_EQ(responses.all[0]->status(), 201u);
+    const std::string expected = "Failed to parse protocol message (20003=3+20000 byte. Buffer: " +
+                                 std::to_string(bytes.size()) + ", offset: 0)";
+    EXPECT_NE(std::find(sink->lines.begin(), sink->lines.end(), expected), sink->lines.end());
 }
 
 TEST(RXMessageDispatcherOffLoop, AReplyStillDecodingWhenTheDispatcherGoesReachesNobody) {

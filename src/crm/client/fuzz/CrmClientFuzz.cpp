@@ -6,6 +6,7 @@
 #include "crm/client/QVCCredentials.h"
 #include "crm/client/QVCPlatform.h"
 #include "crm/client/QVCSetting.h"
+#include "crm/client/QVCSignUpRequest.h"
 #include "crm/client/QVCTrackEventRequest.h"
 #include "crm/client/QVCUser.h"
 #include "crm/client/QVCUserAttributeOperation.h"
@@ -25,6 +26,8 @@ void readRecord(const base::Dictionary& record) {
     auto setting = QVCSetting::fromArchive(record);
     (void)setting->type();
     (void)setting->message();
+    (void)setting->logObject();
+    (void)QVCTrafficSource::fromArchive(record).message();
 }
 
 }  // namespace
