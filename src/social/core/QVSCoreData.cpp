@@ -375,6 +375,11 @@ void makeSocialMapper() {
     auto client = QVSAppManager::manager()->httpClient();
     for (const auto& entry : kRoutes) addRoute(*s.mapper, *client, entry);
     for (const auto& entry : kStatusRoutes) addRoute(*s.mapper, *client, entry);
+    // A profile by user id: its body is QVSMappings::userPostInfoMapping, its reply maps nothing
+    // of its own ("user/:userId/info" replies already have their descriptors).
+    s.mapper->routes().add({"PostUserInfo",
+                            client->pathPatthernWithType(QVSPathUserInfo).value_or(""),
+                            store::MethodPost});
     for (const auto& route : s.pendingRoutes) addRoute(*s.mapper, *client, route);
     s.pendingRoutes.clear();
 }

@@ -17,6 +17,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/net/NetworkSettings.h"
+#include "platform/net/URLCache.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -26,14 +27,17 @@
 #include "social/SocialPeer.h"
 #include "social/ads/QVSAds.h"
 #include "social/ads/QVSAdsResource.h"
+#include "social/ads/QVSAlertView.h"
 #include "social/ads/QVSAppOffer.h"
 #include "social/ads/QVSBannerView.h"
 #include "social/ads/QVSMessage.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSCoreData.h"
+#include "social/core/QVSErrors.h"
 #include "support/SocialPeerClient.h"
 #include "support/Waiting.h"
 #include "toolkit/HttpPeer.h"
+#include "webhost/FilePeer.h"
 
 namespace {
 
@@ -396,6 +400,163 @@ TEST_F(SocialAds, TheLaunchMessageFollowsScheduleExpirationRunsAndDays) {
         context->deleteObject(m);
         ASSERT_TRUE(context->save().ok());
     }
+}
+
+TEST_F(SocialAds, RichQueriesTakeTheTimeWindowAndCountOnlyNewHighlightedOnes) {
+    ASSERT_TRUE(QVSCoreData::setup().ok());
+    struct Row {
+        int id;
+        const char* type;
+        int order;
+        base::Dictionary fields;
+        const char* dateKey;  // set to now + dateOffset
+        double dateOffset;
+    };
+    const Row rows[] = {
+        {1, "rich", 3, {{"isHighlighted", true}}, nullptr, 0},
+        {2, "rich_push", 1, {{"isHighlighted", true}, {"isPresented", true}}, nullptr, 0},
+        {3, "rich", 2, {}, nullptr, 0},
+        {4, "alert", 0, {{"isHighlighted", true}}, nullptr, 0},
+        {5, "rich", 4, {{"isHighlighted", true}}, "scheduleDate", 0},
+        {6, "rich", 5, {{"isHighlighted", true}}, "expirationDate", 0},
+        {7,
+         "rich_push",
+         6,
+         {{"isHighlighted", true}, {"isPresented", false}},
+         "expirationDate",
+         60},
+        {8, "rich", 7, {{"isHighlighted", false}}, "scheduleDate", -60},
+    };
+    auto context = QVSCoreData::socialDefaultContext();
+    double now = base::Clock::current()->now().seconds();
+    for (const auto& row : rows) {
+        auto m = context->insert(QVSMessage::kEntityName);
+        ASSERT_TRUE(m->set("messageId", row.id).ok());
+        ASSERT_TRUE(m->set("type", row.type).ok());
+        ASSERT_TRUE(m->set("order", row.order).ok());
+        for (const auto& [key, value] : row.fields) ASSERT_TRUE(m->set(key, value).ok());
+        if (row.dateKey)
+            ASSERT_TRUE(m->set(row.dateKey, base::Time::fromSeconds(now + row.dateOffset)).ok());
+    }
+    ASSERT_TRUE(context->save().ok());
+
+    std::vector<int64_t> ids;
+    for (const auto& m : QVSMessage::richMessages()) ids.push_back(m.messageId());
+    EXPECT_EQ(ids, (std::vector<int64_t>{2, 3, 1, 7, 8}));
+    EXPECT_EQ(QVSMessage::numberOfNewAndHighlightedRichMessages(), 2u);
+}
+
+TEST_F(SocialAds, AMessageAlertHasItsButtonsOrOKAndTheMarketplaceOnlyWithATarget) {
+    ASSERT_TRUE(QVSCoreData::setup().ok());
+    struct Case {
+        const char* name;
+        base::Dictionary fields;
+        std::vector<std::string> buttons;
+        bool delegated;
+    };
+    const Case cases[] = {
+        {"bare", {}, {"OK"}, false},
+        {"both titles and a target",
+         {{"buttonNoTitle", "Later"}, {"buttonYesTitle", "Go"}, {"targetUrl", "https://x.test/"}},
+         {"Later", "Go"},
+         true},
+        {"yes only", {{"buttonYesTitle", "Go"}}, {"Go"}, false},
+        {"target only", {{"targetUrl", "https://x.test/"}}, {"OK"}, true},
+    };
+    auto context = QVSCoreData::socialDefaultContext();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = context->insert(QVSMessage::kEntityName);
+        ASSERT_TRUE(m->set("title", "T").ok());
+        ASSERT_TRUE(m->set("text", c.name).ok());
+        for (const auto& [key, value] : c.fields) ASSERT_TRUE(m->set(key, value).ok());
+        auto alert = QVSAlertView::alertViewWithMessage(QVSMessage(m));
+        EXPECT_EQ(alert->title(), "T");
+        EXPECT_EQ(alert->message(), c.name);
+        std::vector<std::string> buttons;
+        for (int i = 0; i < alert->numberOfButtons(); ++i)
+            buttons.push_back(alert->buttonTitleAtIndex(i));
+        EXPECT_EQ(buttons, c.buttons);
+        EXPECT_EQ(alert->delegate() != nullptr, c.delegated);
+        context->deleteObject(m);
+    }
+}
+
+TEST_F(SocialAds, DownloadingEveryPageAnswersAtOnceWithNoneAndRefusesWhileBusy) {
+    ASSERT_TRUE(QVSCoreData::setup().ok());
+    std::vector<std::optional<base::Error>> answers;
+    QVSMessage::downloadAllResourcesWithCompletion(
+        [&](const std::optional<base::Error>& error) { answers.push_back(error); });
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(answers[0]);
+    EXPECT_FALSE(QVSMessage::isDownloading());
+
+    peer->setMessages(R"([{"id": 1, "type": "rich", "content_url": ")" +
+                      peer->contentUrl("welcome.html") + R"("}])");
+    QVSAds::ads();  // registers the message routes
+    registerDevice();
+    bool listed = false;
+    QVSMessage::getMessagesWithCompletion(
+        [&](const std::optional<base::Error>&) { listed = true; });
+    ASSERT_TRUE(waitFor([&] { return listed; }));
+    auto page = QVSMessage::messageWithId(1).contentPath();
+    ASSERT_TRUE(page);
+    if (base::files::exists(*page)) QVSMessage::messageWithId(1).deleteContent();
+
+    answers.clear();
+    QVSMessage::downloadAllResourcesWithCompletion(
+        [&](const std::optional<base::Error>& error) { answers.push_back(error); });
+    EXPECT_TRUE(QVSMessage::isDownloading());
+    QVSMessage::downloadAllResourcesWithCompletion(
+        [&](const std::optional<base::Error>& error) { answers.push_back(error); });
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_TRUE(answers[0]);
+    EXPECT_EQ(answers[0]->domain(), kQVSocialErrorDomain);
+    EXPECT_EQ(answers[0]->code(), 608);
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 2; }));
+    EXPECT_FALSE(answers[1]);
+    EXPECT_TRUE(base::files::exists(*page));
+    EXPECT_FALSE(QVSMessage::isDownloading());
+}
+
+TEST_F(SocialAds, TheConnectivityProbeAsksTheStoresSiteAndCountsCacheableReplies) {
+    auto site = peers::FilePeer::start();
+    ASSERT_TRUE(site);
+    ::setenv("CORVANA_STORE_HOST", ("127.0.0.1:" + std::to_string(site->port())).c_str(), 1);
+    ASSERT_TRUE(QVSCoreData::setup().ok());
+    auto message = QVSMessage(QVSCoreData::socialDefaultContext()->insert(QVSMessage::kEntityName));
+    struct Case {
+        int status;
+        std::uint64_t size;
+        bool connected;
+    };
+    const Case cases[] = {
+        {200, 40, true},  {410, 40, true},  {302, 40, true},
+        {404, 40, false}, {500, 40, false}, {200, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + std::to_string(c.size));
+        net::URLCache::sharedURLCache()->removeAllCachedResponses();
+        peers::FileScript script;
+        script.status = c.status;
+        script.size = c.size;
+        site->serve("/", script);
+        std::vector<bool> answers;
+        message.checkForConnectivityWithCompletion(
+            [&](bool connected) { answers.push_back(connected); });
+        // A second probe while one runs is never answered.
+        message.checkForConnectivityWithCompletion([&](bool) { answers.push_back(false); });
+        ASSERT_TRUE(waitFor([&] { return !QVSMessage::isCheckingConnectivity(); }));
+        base::RunLoop::main().advance(1);
+        EXPECT_EQ(answers, std::vector<bool>{c.connected});
+    }
+    EXPECT_EQ(site->requests().back().path, "/");
+
+    site->stop();
+    std::optional<bool> answer;
+    message.checkForConnectivityWithCompletion([&](bool connected) { answer = connected; });
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    EXPECT_FALSE(*answer);
 }
 
 TEST_F(SocialAds, PushDataNamesAMessageOnlyInItsOneShape) {

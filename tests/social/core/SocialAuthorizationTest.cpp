@@ -522,6 +522,25 @@ TEST(SocialSession, WithoutADeviceIdNothingIsSaved) {
               base::Value(base::Dictionary{{"photoUrl", "http://p"}}));
 }
 
+TEST(SocialSession, TheLastUsersPhotoIsFoundOnlyOnceCached) {
+    QVSUserInfo info;
+    EXPECT_FALSE(info.localPhotoPath());
+    info.photoUrl = "https://social.halvio.test/p/a/face.jpg";
+    EXPECT_FALSE(info.localPhotoPath());
+
+    // A file named like the URL's last component is another picture's, never this one.
+    std::string path = QVSAppManager::cachedImagePath(info.photoUrl);
+    ASSERT_TRUE(base::files::createDirectories(base::files::deletingLastPathComponent(path)).ok());
+    ASSERT_TRUE(base::writeFileAtomically(
+                    base::files::join(base::files::deletingLastPathComponent(path), "face.jpg"),
+                    std::string_view("x"))
+                    .ok());
+    EXPECT_FALSE(info.localPhotoPath());
+
+    ASSERT_TRUE(base::writeFileAtomically(path, std::string_view("x")).ok());
+    EXPECT_EQ(info.localPhotoPath(), path);
+}
+
 TEST(SocialFacebookProfile, BecomesASessionWithoutAPassword) {
     struct Case {
         const char* name;

@@ -129,6 +129,29 @@ TEST(SocialStoreFolder, RoutesRegisteredAroundTheFirstReadJoinTheMapper) {
     EXPECT_EQ(QVSCoreData::objectMapper(), mapper);
 }
 
+TEST_F(SocialStore, AccountRoutesHaveTheirMethodAndPath) {
+    struct Case {
+        const char* name;
+        store::Method method;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"GetUserInfo", store::MethodGet, "user/7/info"},
+        {"PostUserInfo", store::MethodPost, "user/7/info"},
+        {"GetCurrentUserInfo", store::MethodGet, "user/info"},
+        {"UpdateCurrentUserInfo", store::MethodPost, "user/info"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const store::Route* route = mapper->routes().routeNamed(c.name);
+        ASSERT_TRUE(route);
+        EXPECT_EQ(route->method, c.method);
+        auto path = mapper->routes().pathForRoute(c.name, base::Dictionary{{"userId", 7}});
+        ASSERT_TRUE(path.ok());
+        EXPECT_EQ(*path, c.path);
+    }
+}
+
 TEST_F(SocialStore, LoginReplyMakesTheCurrentUser) {
     auto mapped = reply(store::MethodPost, "user/login",
                         R"({"status": 0, "payload": {"id": 11, "name": "Ann",
