@@ -487,6 +487,8 @@ void QVSUser::updateCurrentUserInfoWithName(const std::string& name, std::int64_
 void QVSUser::uploadAvatarWithData(const base::Data& jpeg, ErrorCompletion completion) {
     BASE_DCHECK_MAIN_THREAD();
     auto manager = QVSAppManager::manager();
+    // Signed out the caller still hears 401: a completion never called would leave its screen
+    // waiting for good.
     if (!manager->isUserAuthorized()) {
         if (completion) completion(QVSErrorWithType(QVSErrorNoCredentials));
         return;

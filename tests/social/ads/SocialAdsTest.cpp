@@ -519,6 +519,26 @@ TEST_F(SocialAds, DownloadingEveryPageAnswersAtOnceWithNoneAndRefusesWhileBusy) 
     EXPECT_FALSE(QVSMessage::isDownloading());
 }
 
+TEST_F(SocialAds, AMessagesUpdateWhileOneRunsIsRefused) {
+    registerDevice();
+    auto ads = QVSAds::ads();
+    std::vector<std::optional<base::Error>> answers;
+    auto record = [&](const std::optional<base::Error>& error) { answers.push_back(error); };
+    ads->updateMessagesWithCompletion(record);
+    ads->updateMessagesWithCompletion(record);
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_TRUE(answers[0]);
+    EXPECT_EQ(answers[0]->domain(), kQVSocialErrorDomain);
+    EXPECT_EQ(answers[0]->code(), 607);
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 2; }));
+    EXPECT_FALSE(answers[1]);
+    EXPECT_TRUE(QVSMessage::messageWithId(1));
+    // Once it has ended, another may run.
+    ads->updateMessagesWithCompletion(record);
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 3; }));
+    EXPECT_FALSE(answers[2]);
+}
+
 TEST_F(SocialAds, TheConnectivityProbeAsksTheStoresSiteAndCountsCacheableReplies) {
     auto site = peers::FilePeer::start();
     ASSERT_TRUE(site);
