@@ -16,6 +16,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/gfx/Image.h"
 #include "platform/net/NetworkSettings.h"
 #include "platform/net/URLCache.h"
 #include "platform/ui/AlertView.h"
@@ -31,6 +32,7 @@
 #include "social/ads/QVSAppOffer.h"
 #include "social/ads/QVSBannerView.h"
 #include "social/ads/QVSMessage.h"
+#include "social/ads/QVSWebView.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSCoreData.h"
 #include "social/core/QVSErrors.h"
@@ -577,6 +579,23 @@ TEST_F(SocialAds, TheConnectivityProbeAsksTheStoresSiteAndCountsCacheableReplies
     message.checkForConnectivityWithCompletion([&](bool connected) { answer = connected; });
     ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
     EXPECT_FALSE(*answer);
+}
+
+TEST(SocialWebView, TheCloseButtonSitsThirteenPointsInFromTheTopRightCorner) {
+    auto view = QVSWebView::initWithDelegate({});
+    auto image = gfx::Image::named(QVSWebView::kCloseNormalImage);
+    ASSERT_TRUE(image) << "the package's close image";
+    gfx::Size size = image->size();
+    for (gfx::Size bounds : {gfx::Size{540, 620}, gfx::Size{320, 460}}) {
+        SCOPED_TRACE(bounds.width);
+        view->setFrame({{10, 20}, bounds});
+        view->layoutSubviews();
+        EXPECT_EQ(view->webView()->frame(), gfx::Rect({0, 0}, bounds));
+        EXPECT_EQ(view->closeButton()->frame(),
+                  gfx::Rect({bounds.width - size.width - 13, 13}, size));
+        EXPECT_EQ(view->closeButton()->superview(), view->webView());
+        EXPECT_EQ(view->activityView()->center(), view->webView()->bounds().center());
+    }
 }
 
 TEST_F(SocialAds, PushDataNamesAMessageOnlyInItsOneShape) {
