@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -44,6 +45,7 @@
 namespace {
 
 using peers::PeerReply;
+using peers::PeerRequest;
 using peers::SocialPeer;
 
 int countRequests(const SocialPeer& peer, const std::string& path) {
@@ -539,6 +541,66 @@ TEST_F(SocialAds, AMessagesUpdateWhileOneRunsIsRefused) {
     ads->updateMessagesWithCompletion(record);
     ASSERT_TRUE(waitFor([&] { return answers.size() == 3; }));
     EXPECT_FALSE(answers[2]);
+}
+
+TEST_F(SocialAds, OfferPicturesDownloadOnceAtATimeAndAnOpenIsTracked) {
+    // No offers: done at once.
+    std::vector<bool> answers;
+    QVSAppOffer::downloadAllResourcesWithCompletion([&](bool ok) { answers.push_back(ok); });
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_FALSE(QVSAppOffer::isDownloading());
+
+    registerDevice();
+    launch();
+    ASSERT_TRUE(waitFor([] { return base::files::exists(cached("o1_i.png")); }));
+    ASSERT_TRUE(waitFor([] { return !QVSAppOffer::isDownloading(); }));
+    ASSERT_EQ(QVSAppOffer::offers().size(), 1u);
+    for (const char* name : {"o1_i.png", "o1_p.png", "o1_l.png"})
+        ASSERT_EQ(std::remove(cached(name).c_str()), 0) << name;
+
+    // A second pass while one runs is never answered.
+    answers.clear();
+    QVSAppOffer::downloadAllResourcesWithCompletion([&](bool ok) { answers.push_back(ok); });
+    EXPECT_TRUE(QVSAppOffer::isDownloading());
+    QVSAppOffer::downloadAllResourcesWithCompletion([&](bool) { answers.push_back(false); });
+    ASSERT_TRUE(waitFor([] { return !QVSAppOffer::isDownloading(); }));
+    base::RunLoop::main().advance(1);
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_TRUE(base::files::exists(cached("o1_l.png")));
+
+    int before = countRequests(*peer, "screen/1");
+    QVSAppOffer::offers()[0].trackOpen();
+    ASSERT_TRUE(waitFor([&] { return countRequests(*peer, "screen/1") == before + 1; }));
+    PeerRequest sent;
+    for (const auto& r : peer->requests())
+        if (r.path == "/api/v2/screen/1") sent = r;
+    EXPECT_EQ(sent.method, "GET");
+    EXPECT_FALSE(sent.param("device_id").empty());
+    EXPECT_EQ(sent.param("version"), "1");
+    for (const char* key : {"app_bundle_id", "device_model", "lang"}) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(sent.param(key).empty());
+    }
+    EXPECT_TRUE(sent.param("timezone").empty()) << "not in the open's mask";
+}
+
+TEST_F(SocialAds, OnlyAMessageAlertsLaterButtonOpensItsTarget) {
+    ASSERT_TRUE(QVSCoreData::setup().ok());
+    auto m = QVSCoreData::socialDefaultContext()->insert(QVSMessage::kEntityName);
+    ASSERT_TRUE(m->set("buttonNoTitle", "Later").ok());
+    ASSERT_TRUE(m->set("buttonYesTitle", "Go").ok());
+    ASSERT_TRUE(m->set("targetUrl", "https://x.test/go").ok());
+    const auto& opened = ui::Application::shared().openedURLs();
+    for (int button : {0, 1}) {
+        SCOPED_TRACE(button);
+        auto before = opened.size();
+        auto alert = QVSAlertView::alertViewWithMessage(QVSMessage(m));
+        alert->show();
+        alert->clickButtonAtIndex(button);
+        base::RunLoop::main().advance(1);
+        EXPECT_EQ(opened.size(), before + (button == 0 ? 0 : 1));
+        if (button == 1) EXPECT_EQ(opened.back(), "https://x.test/go");
+    }
 }
 
 TEST_F(SocialAds, TheConnectivityProbeAsksTheStoresSiteAndCountsCacheableReplies) {
