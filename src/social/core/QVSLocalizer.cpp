@@ -21,7 +21,9 @@ void QVSLocalizer::resetLocalizer() {
 }
 
 QVSLocalizer::QVSLocalizer() {
-    reloadBundleWithLanguage(language());
+    // The package's own table follows the application language as it changes; a folder chosen
+    // here would keep the texts of a language left before the flow, which reloads them, exists.
+    reloadBundleWithLanguage({});
 }
 
 std::string QVSLocalizer::language() const {

@@ -17,7 +17,7 @@ class QVSLocalizer {
     // Forgets the shared localizer; for tests.
     static void resetLocalizer();
 
-    // Reads the texts of the application language (`language`).
+    // Reads the package's own table, which answers in the application language.
     QVSLocalizer();
 
     // An empty code reads the application package's own table; another code reads

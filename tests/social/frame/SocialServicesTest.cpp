@@ -61,13 +61,20 @@ TEST_F(Localizer, FindsTheLanguageFolderAndWithoutOneGivesNoTexts) {
     }
 }
 
-TEST_F(Localizer, StartsInTheApplicationLanguage) {
+TEST_F(Localizer, StartsInTheApplicationLanguageAndFollowsItUntilALanguageIsChosen) {
+    // As in the application package: no table of its own, one per language.
+    fs::remove(root / "QVSLocalizable.strings");
+    write(root / "en.lproj" / "QVSLocalizable.strings", "\"ButtonClose\" = \"Close\";\n");
     QVLocalization::setSupportedLanguages({"en", "de"});
     QVLocalization::changeApplicationLanguage("de");
     QVSLocalizer::resetLocalizer();
     auto localizer = QVSLocalizer::localizer();
     EXPECT_EQ(localizer->language(), "de");
     EXPECT_EQ(localizer->localizedStringWithKey("ButtonClose"), "Schließen");
+    // A change made before anything reloads the texts still reaches them.
+    QVLocalization::changeApplicationLanguage("en");
+    EXPECT_EQ(localizer->language(), "en");
+    EXPECT_EQ(localizer->localizedStringWithKey("ButtonClose"), "Close");
 }
 
 TEST(SocialCustomization, SharedObjectIsReplaceable) {
