@@ -200,7 +200,8 @@ void QVSAds::updateAppOffers() {
                     LOG_ERROR("error: {}", "the marketplace reply has no id");
                     return;
                 }
-                // Fetch whenever the stored pair is incomplete or differs.
+                // Fetch whenever the stored pair is incomplete or differs: a half-stored pair
+                // (only one value kept) would otherwise keep the offers stale for good.
                 bool same = !me.marketPlaceId_.isNull() && !me.marketPlaceVersion_.isNull() &&
                             me.marketPlaceId_.doubleValue() == id.doubleValue() &&
                             me.marketPlaceVersion_ == version;

@@ -12,7 +12,9 @@
 #include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
 #include "platform/base/ThreadCheck.h"
+#include "platform/net/HttpClient.h"
 #include "platform/store/Context.h"
+#include "qv/QVConfiguration.h"
 #include "social/ads/QVSAdsResource.h"
 #include "social/ads/QVSAlertView.h"
 #include "social/ads/QVSBannerView.h"
@@ -29,6 +31,12 @@ using store::Predicate;
 
 // The busy flag of the downloads; back to false on every reset.
 base::SharedValue<bool> messageDownloading{false};
+base::SharedValue<bool> connectivityChecking{false};
+
+bool isCacheableStatus(int status) {
+    constexpr int kCacheable[] = {200, 203, 300, 301, 302, 304, 307, 410};
+    return std::find(std::begin(kCacheable), std::end(kCacheable), status) != std::end(kCacheable);
+}
 
 std::string messageDeviceId() {
     auto session = QVSAppManager::manager()->session();
@@ -241,6 +249,36 @@ void QVSMessage::showIfPossibleWithCompletion(std::function<void(bool shown)> co
             bool shown = present(answered);
             if (completion) completion(shown);
         });
+}
+
+void QVSMessage::checkForConnectivityWithCompletion(
+    std::function<void(bool connected)> completion) const {
+    BASE_DCHECK_MAIN_THREAD();
+    if (connectivityChecking) return;
+    connectivityChecking = true;
+    std::string url = "http://" + QVConfiguration::storeHost() + "/";
+    LOG_INFO("QVSMessage \u0421hecking connection {} ...", url);
+    net::HttpRequest request(url);
+    request.setCachePolicy(net::CachePolicy::ReturnCacheDataElseLoad);
+    request.setTimeoutInterval(60);
+    net::HttpClient::shared()->send(
+        std::move(request),
+        [completion = std::move(completion)](const net::HttpResponse& response,
+                                             const std::optional<base::Error>& error) {
+            bool connected = !response.body.empty() && isCacheableStatus(response.statusCode);
+            if (!connected) {
+                if (error)
+                    LOG_INFO("QVSMessage process failed because: {}", error->description());
+                else
+                    LOG_INFO("QVSMessage process failed because an unknown error occured");
+            }
+            if (completion) completion(connected);
+            connectivityChecking = false;
+        });
+}
+
+bool QVSMessage::isCheckingConnectivity() {
+    return connectivityChecking;
 }
 
 std::vector<QVSMessage> QVSMessage::richMessages() {

@@ -60,6 +60,12 @@ class QVSMessage : public store::EntityObject {
     // Shows the message (banner or alert). A first showing asks the server first and marks the
     // message presented only when the server answered with it; otherwise it is shown unmarked.
     void showIfPossibleWithCompletion(std::function<void(bool shown)> completion) const;
+    // Probes the network with a GET of the application store's web site root; the completion
+    // (main thread) hears whether a body came back with a cacheable status (200, 203, 300, 301,
+    // 302, 304, 307, 410). While a probe runs, a further call does nothing and is never answered.
+    void checkForConnectivityWithCompletion(std::function<void(bool connected)> completion) const;
+    static bool isCheckingConnectivity();
+
     // Shows it now: a banner for a rich message, else an alert.
     static bool present(const QVSMessage& message);
 

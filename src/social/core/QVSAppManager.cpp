@@ -59,11 +59,20 @@ std::shared_ptr<QVSAppManager> QVSAppManager::manager() {
     return appManagerSlot().get();
 }
 
+std::shared_ptr<QVSAppManager> QVSAppManager::managerWithClient(
+    std::shared_ptr<QVSHTTPClient> client) {
+    BASE_DCHECK_MAIN_THREAD();
+    if (auto made = appManagerSlot().peek()) return made;
+    appManagerSlot().set(std::make_shared<QVSAppManager>(std::move(client)));
+    return appManagerSlot().get();
+}
+
 void QVSAppManager::resetManager() {
     appManagerSlot().reset();
 }
 
-QVSAppManager::QVSAppManager() : httpClient_(std::make_shared<QVSHTTPClient>()) {
+QVSAppManager::QVSAppManager(std::shared_ptr<QVSHTTPClient> client)
+    : httpClient_(client ? std::move(client) : std::make_shared<QVSHTTPClient>()) {
     // The network is back: the next network error may show its alert again.
     httpClient_->setReachabilityStatusChangeBlock([](int status) {
         bool reachable =
@@ -635,6 +644,8 @@ void QVSAppManager::loadImageWithUrl(const std::string& url, ErrorCompletion com
             std::string path = cachedImagePath(url);
             auto made =
                 base::files::createDirectories(base::files::deletingLastPathComponent(path));
+            // A failed write is reported: a caller told all went well would look for a file
+            // that is not there.
             auto written = made.ok() ? base::writeFileAtomically(path, response.body) : made;
             if (!written.ok())
                 failure = written.error();

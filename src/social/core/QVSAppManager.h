@@ -49,10 +49,14 @@ class QVSAppManager : public std::enable_shared_from_this<QVSAppManager> {
     using LoginBlock = std::function<base::Task<std::shared_ptr<QVSSession>>()>;
 
     static std::shared_ptr<QVSAppManager> manager();
+    // Makes the shared engine on the client given (none: its own) when there is none yet;
+    // later calls give that engine and ignore their client.
+    static std::shared_ptr<QVSAppManager> managerWithClient(std::shared_ptr<QVSHTTPClient> client);
     // Forgets the shared engine; for tests.
     static void resetManager();
 
-    QVSAppManager();
+    QVSAppManager() : QVSAppManager(nullptr) {}
+    explicit QVSAppManager(std::shared_ptr<QVSHTTPClient> client);
 
     std::shared_ptr<QVSHTTPClient> httpClient() const { return httpClient_; }
 
@@ -155,7 +159,8 @@ class QVSAppManager : public std::enable_shared_from_this<QVSAppManager> {
     std::shared_ptr<PhotoUploadDelegate> photoUploadDelegate() const {
         return uploadDelegate_.lock();
     }
-    // Uploads are counted: the flag stays on until the last running one has ended.
+    // Uploads are counted: the flag stays on until the last running one has ended (a flag the
+    // first one to end cleared would say nothing runs while the second still uploads).
     bool photoUploadInProgress() const { return photoUploads_ > 0; }
     void beginPhotoUpload() { ++photoUploads_; }
     void endPhotoUpload() {

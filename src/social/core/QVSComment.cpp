@@ -12,9 +12,10 @@ std::int64_t QVSComment::photoId() const {
     return photo ? photo->intValue("photoId") : 0;
 }
 
-void QVSComment::deleteCommentWithHandler(
-    std::function<void(const std::optional<base::Error>&)> handler) {
-    QVSObjectRequest::sendRoute("DeleteComment",
-                                {{"photoId", photoId()}, {"commentId", commentId()}}, {},
-                                std::move(handler));
+void QVSComment::deleteCommentWithHandler(std::function<void()> handler) {
+    QVSObjectRequest::sendRoute(
+        "DeleteComment", {{"photoId", photoId()}, {"commentId", commentId()}}, {},
+        [handler = std::move(handler)](const std::optional<base::Error>& error) {
+            if (!error && handler) handler();
+        });
 }

@@ -23,7 +23,8 @@ class QVSComment : public store::EntityObject {
     QVSUser user() const;
     std::int64_t photoId() const;
 
-    // POST "object/:photoId/comment/:commentId/delete". The handler gets the exchange's or the
-    // status's error, or none; the stored comment stays until the comments are read again.
-    void deleteCommentWithHandler(std::function<void(const std::optional<base::Error>&)> handler);
+    // POST "object/:photoId/comment/:commentId/delete". The handler runs only once the server
+    // has deleted it (a failure is logged, an exchange's shown); the stored comment stays until
+    // the comments are read again.
+    void deleteCommentWithHandler(std::function<void()> handler);
 };

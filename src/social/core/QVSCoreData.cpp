@@ -6,6 +6,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/base/ThreadCheck.h"
 #include "platform/store/Store.h"
@@ -375,6 +376,11 @@ void makeSocialMapper() {
     auto client = QVSAppManager::manager()->httpClient();
     for (const auto& entry : kRoutes) addRoute(*s.mapper, *client, entry);
     for (const auto& entry : kStatusRoutes) addRoute(*s.mapper, *client, entry);
+    // A profile by user id: its body is QVSMappings::userPostInfoMapping, its reply maps nothing
+    // of its own ("user/:userId/info" replies already have their descriptors).
+    s.mapper->routes().add({"PostUserInfo",
+                            client->pathPatthernWithType(QVSPathUserInfo).value_or(""),
+                            store::MethodPost});
     for (const auto& route : s.pendingRoutes) addRoute(*s.mapper, *client, route);
     s.pendingRoutes.clear();
 }
@@ -426,4 +432,22 @@ base::Status QVSCoreData::registerRouteWithMapping(const std::string& routeName,
     }
     addRoute(*s.mapper, *QVSAppManager::manager()->httpClient(), route);
     return {};
+}
+
+void QVSCoreData::socialSaveWithOptions(const std::shared_ptr<store::Context>& context,
+                                        unsigned /*options*/, SaveCompletion completion) {
+    BASE_DCHECK_MAIN_THREAD();
+    bool saved = false;
+    std::optional<base::Error> failure;
+    if (context && context->hasChanges()) {
+        auto done = context->save();
+        saved = done.ok();
+        if (!saved) {
+            failure = done.error();
+            LOG_ERROR("social: store not saved: {}", failure->description());
+        }
+    }
+    if (completion)
+        base::postToMain(
+            [completion = std::move(completion), saved, failure] { completion(saved, failure); });
 }

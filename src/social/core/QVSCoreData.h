@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/base/Error.h"
@@ -45,6 +47,11 @@ class QVSCoreData {
                                                  const std::string& keyPath,
                                                  const store::EntityMapping& mapping,
                                                  const ListOptions& options = {});
+    // The GET shorthand: the mapping takes the whole reply (no key path).
+    static base::Status registerMapping(const store::EntityMapping& mapping,
+                                        const std::string& routeName, unsigned pathType) {
+        return registerRouteWithMapping(routeName, pathType, "", mapping);
+    }
     // The same for several routes that share a mapping; one that cannot be added is logged.
     struct MappedRoute {
         const char* name;
@@ -54,4 +61,27 @@ class QVSCoreData {
     };
     static void registerRoutesWithMapping(std::initializer_list<MappedRoute> routes,
                                           const store::EntityMapping& mapping);
+
+    // Save options: up to the store file (every level), and waiting for each level. The social
+    // contexts have no parents, so a save always reaches the store file and ends before the call
+    // returns; the callback still comes later, on the main loop.
+    enum SaveOptions : unsigned { SaveToPersistentStore = 1, SaveAndWait = 2 };
+    using SaveCompletion = std::function<void(bool saved, const std::optional<base::Error>&)>;
+    // A context without changes: (false, none). A failed save is logged: (false, its error).
+    static void socialSaveWithOptions(const std::shared_ptr<store::Context>& context,
+                                      unsigned options, SaveCompletion completion);
+    static void socialSaveToPersistentStoreWithCompletion(
+        const std::shared_ptr<store::Context>& context, SaveCompletion completion) {
+        socialSaveWithOptions(context, SaveToPersistentStore, std::move(completion));
+    }
+    static void socialSaveToPersistentStoreAndWait(const std::shared_ptr<store::Context>& context) {
+        socialSaveWithOptions(context, SaveToPersistentStore | SaveAndWait, {});
+    }
+    static void socialSaveOnlySelfWithCompletion(const std::shared_ptr<store::Context>& context,
+                                                 SaveCompletion completion) {
+        socialSaveWithOptions(context, 0, std::move(completion));
+    }
+    static void socialSaveOnlySelfAndWait(const std::shared_ptr<store::Context>& context) {
+        socialSaveWithOptions(context, SaveAndWait, {});
+    }
 };

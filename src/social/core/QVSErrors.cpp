@@ -12,7 +12,8 @@ base::Error QVSErrorWithStatusCode(std::int64_t code, base::Value userInfo) {
 }
 
 bool QVSIsNetworkError(const base::Error& error) {
-    if (error.domain() != net::kURLErrorDomain) return false;
+    if (error.domain() != net::kURLErrorDomain && error.domain() != store::kMapperErrorDomain)
+        return false;
     switch (error.code()) {
         case net::kURLErrorTimedOut:
         case net::kURLErrorCannotConnectToHost:

@@ -29,7 +29,8 @@ enum QVSErrorCode : std::int64_t {
 // NSError(Social): errors of the social domain.
 base::Error QVSErrorWithType(std::int64_t code);
 base::Error QVSErrorWithStatusCode(std::int64_t code, base::Value userInfo);
-// Time-out, refused connection, no internet or a bad reply, in the URL-loading domain.
+// Time-out, refused connection, no internet or a bad reply, in the URL-loading domain or the
+// object mapper's.
 bool QVSIsNetworkError(const base::Error& error);
 // A reply that was JSON but said nothing usable: no status (609), no user id (602), or a shape
 // the store's mapper could not read.

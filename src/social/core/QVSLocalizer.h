@@ -17,23 +17,27 @@ class QVSLocalizer {
     // Forgets the shared localizer; for tests.
     static void resetLocalizer();
 
+    // Reads the package's own table, which answers in the application language.
     QVSLocalizer();
 
-    // Reads texts from "<code>.lproj" of the application package; an empty code, or a code with
-    // no such folder, falls back to the package itself.
+    // An empty code reads the application package's own table; another code reads
+    // "<code>.lproj" of the package, and a code without that folder leaves no bundle, so every
+    // lookup gives an empty text.
     void reloadBundleWithLanguage(const std::string& code);
-    // The code last asked for.
-    const std::string& language() const { return language_; }
-    // The folder texts are read from.
+    // The application language (QVLocalization::applicationLanguage).
+    std::string language() const;
+    // The code the texts were last loaded for.
+    const std::string& bundleLanguage() const { return bundleLanguage_; }
+    // The folder texts are read from; none for a language without one.
     const std::shared_ptr<base::Bundle>& bundle() const { return bundle_; }
     // True when the language's own folder was found.
     bool hasLanguageBundle() const { return languageFound_; }
 
-    // The text of a key; the key itself when missing.
+    // The text of a key; the key itself when the table lacks it; empty without a bundle.
     std::string localizedStringWithKey(const std::string& key) const;
 
   private:
-    std::string language_;
+    std::string bundleLanguage_;
     std::shared_ptr<base::Bundle> bundle_;
     bool languageFound_ = false;
 };

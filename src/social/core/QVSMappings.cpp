@@ -46,7 +46,8 @@ EntityMapping QVSMappings::userFacebookFriendingMapping() {
 }
 
 EntityMapping QVSMappings::userSearchMapping() {
-    // Search results have no identity: the previous result's records are deleted.
+    // Search results have no identity: the previous result's records are deleted, or every
+    // search would leave its records in the store, reachable from nothing.
     return userBaseMapping()
         .attribute("users.created_at", "friendingIds")
         .nested("users", "friending", friendshipSearchMapping(), true);
@@ -122,6 +123,7 @@ EntityMapping QVSMappings::commentMapping() {
 }
 
 EntityMapping QVSMappings::likeMapping() {
+    // The time alone would make two people's likes of the same second one record.
     return EntityMapping("QVSLike")
         .identifiedBy({"photoId", "userId", "createdAt"})
         .fromParent("photoId")
@@ -133,6 +135,7 @@ EntityMapping QVSMappings::likeMapping() {
 }
 
 EntityMapping QVSMappings::followingBaseMapping() {
+    // The time alone would make two follows of the same second one record.
     return EntityMapping("QVSFollowing")
         .identifiedBy({"userId", "followedUserId", "createdAt"})
         .attribute("created_at", "createdAt")
@@ -176,6 +179,7 @@ EntityMapping QVSMappings::friendshipSearchMapping() {
 }
 
 EntityMapping QVSMappings::notificationMapping() {
+    // The time alone would make two notifications of the same second one record.
     return EntityMapping("QVSNotification")
         .identifiedBy({"targetUserId", "type", "userId", "createdAt"})
         .fromParent("userId", "targetUserId")

@@ -67,8 +67,8 @@ std::string QVSNotification::localizedText() const {
     auto top = topPlaceAndCount(serverText);
     if (!top) return serverText;
     return base::text::format(localizer->localizedStringWithKey(kTopKey),
-                              {localNumber(top->first, localizer->language()),
-                               localNumber(top->second, localizer->language())});
+                              {localNumber(top->first, localizer->bundleLanguage()),
+                               localNumber(top->second, localizer->bundleLanguage())});
 }
 
 std::optional<std::pair<std::string, std::string>> QVSNotification::topPlaceAndCount(

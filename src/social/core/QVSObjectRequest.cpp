@@ -10,6 +10,7 @@
 #include "social/core/QVSErrors.h"
 #include "social/core/QVSFollowChanges.h"
 #include "social/core/QVSOperation.h"
+#include "social/core/QVSStatus.h"
 
 namespace {
 
@@ -135,14 +136,12 @@ void QVSObjectRequest::sendRoute(const std::string& routeName, const base::Dicti
          });
 }
 
-std::optional<base::Error> QVSObjectRequest::processMappingResult(const base::Value& reply) {
-    const base::Value* status = reply.isDictionary() ? reply.find("status") : nullptr;
-    if (!status || !status->isNumber()) return QVSErrorWithType(QVSErrorNoStatus);
-    std::int64_t code = status->intValue();
-    if (code == 0) return std::nullopt;
-    base::Value formErrors = reply["form_errors"];
-    return base::Error(kQVSSOErrorDomain, code,
-                       formErrors.isDictionary() ? formErrors : base::Value(base::Dictionary{}));
+std::optional<base::Error> QVSObjectRequest::processMappingResult(
+    const base::Value& reply, const std::vector<std::string>& formFields) {
+    QVSStatus status = QVSStatus::mappingWithFormFields(reply, formFields);
+    if (!status.code) return QVSErrorWithType(QVSErrorNoStatus);
+    if (*status.code == 0) return std::nullopt;
+    return base::Error(kQVSSOErrorDomain, *status.code, status.formErrorsValue());
 }
 
 void QVSObjectRequest::willDeserializeObject(const base::Value& reply) {

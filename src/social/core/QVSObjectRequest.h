@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/Error.h"
 #include "platform/base/Value.h"
@@ -44,9 +45,11 @@ class QVSObjectRequest {
                           const base::Value& parameters, ErrorHandler handler,
                           bool alertStatus = false);
 
-    // Status 0: none; another status: an error of the SSO domain with the status as code and
-    // the form errors as user info; no status: 609.
-    static std::optional<base::Error> processMappingResult(const base::Value& reply);
+    // The reply's `QVSStatus` (with the form errors of `formFields`): status 0, none; another
+    // status, an error of the SSO domain with the status as code and those form errors as user
+    // info; no status: 609.
+    static std::optional<base::Error> processMappingResult(
+        const base::Value& reply, const std::vector<std::string>& formFields = {});
     // What a reply with a numeric status says about the session, before mapping.
     static void willDeserializeObject(const base::Value& reply);
     // Cuts the reply's lists to the bounds above (`pageSize` 0: none asked); the entries dropped.

@@ -80,6 +80,8 @@ void addPhoto(const std::string& uniqueName, const std::optional<std::string>& c
 void QVSPhoto::uploadWithData(const base::Data& jpeg, const std::optional<std::string>& comment,
                               UploadCompletion completion) {
     auto manager = QVSAppManager::manager();
+    // Signed out the caller still hears 401: a completion never called would leave its screen
+    // waiting for good.
     if (!manager->isUserAuthorized()) {
         completion(QVSErrorWithType(QVSErrorNoCredentials), {});
         return;

@@ -5,6 +5,7 @@
 #include "platform/base/Plist.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/svc/Pasteboard.h"
+#include "social/core/QVSAppManager.h"
 #include "social/core/QVSSecureStore.h"
 #include "social/core/QVSUser.h"
 
@@ -70,6 +71,10 @@ base::Dictionary QVSUserInfo::userDictionary() const {
     putIfSet(d, "name", name);
     putIfSet(d, "photoUrl", photoUrl);
     return d;
+}
+
+std::optional<std::string> QVSUserInfo::localPhotoPath() const {
+    return QVSAppManager::cachedImageFile(photoUrl);
 }
 
 QVSSession QVSSession::sessionWithSecureStoreKey(const std::string& key) {

@@ -16,6 +16,8 @@ class QVSUserInfo {
     static QVSUserInfo userInfoFromUser(const QVSUser& user);
     // "name" and "photoUrl", each only when not empty.
     base::Dictionary userDictionary() const;
+    // The cached copy of the photo (QVSAppManager::cachedImageFile), when it has been downloaded.
+    std::optional<std::string> localPhotoPath() const;
 
     std::string name;
     std::string firstname;

@@ -31,16 +31,39 @@ std::string userPathOf(unsigned type) {
     return QVSAppManager::manager()->httpClient()->pathPatthernWithType(type).value_or("");
 }
 
+// The form fields whose errors a reply of an account path carries. Replies are mapped by path,
+// so the read and the update of "user/info" share theirs.
+std::vector<std::string> formFieldsOf(unsigned pathType) {
+    switch (pathType) {
+        case QVSPathUserRegister:
+        case QVSPathCurrentUserInfo:
+        case QVSPathCurrentUserInfoUpdate:
+            return {"email", "name", "password", "birthday", "gender", "location"};
+        case QVSPathUserLogin:
+        case QVSPathUserEmail:
+            return {"email", "password"};
+        case QVSPathUserLoginFacebook:
+            return {"access_token"};
+        case QVSPathUserPassword:
+            return {"password", "new_password"};
+        case QVSPathUserPasswordReset:
+            return {"email"};
+        default:
+            return {};
+    }
+}
+
 // Sends a login-like request and hands over the mapped user with the reply's error.
 void sendUserRequest(const std::string& method, unsigned pathType, base::Value params,
                      bool checkEnvelope, QVSUser::Completion completion) {
     QVSObjectRequest::send(
         method, userPathOf(pathType), params, checkEnvelope,
-        [completion = std::move(completion)](const std::optional<base::Error>& error,
-                                             const store::MappingResult& result,
-                                             const base::Value& reply) {
+        [pathType, completion = std::move(completion)](const std::optional<base::Error>& error,
+                                                       const store::MappingResult& result,
+                                                       const base::Value& reply) {
             std::optional<base::Error> failure =
-                error ? error : QVSObjectRequest::processMappingResult(reply);
+                error ? error
+                      : QVSObjectRequest::processMappingResult(reply, formFieldsOf(pathType));
             QVSUser user(result.first("payload"));
             if (failure) {
                 LOG_ERROR("social: user request failed: {} {}", failure->domain(), failure->code());
@@ -365,21 +388,23 @@ void saveLogin() {
 // A request whose reply is only a status; `accepted` runs when it is 0.
 void sendStatusRequest(unsigned pathType, base::Dictionary params, std::function<void()> accepted,
                        QVSUser::ErrorCompletion completion) {
-    QVSObjectRequest::send("POST", userPathOf(pathType), base::Value(std::move(params)), false,
-                           [accepted = std::move(accepted), completion = std::move(completion)](
-                               const std::optional<base::Error>& error, const store::MappingResult&,
-                               const base::Value& reply) {
-                               std::optional<base::Error> failure =
-                                   error ? error : QVSObjectRequest::processMappingResult(reply);
-                               if (failure) {
-                                   LOG_ERROR("social: account request failed: {} {}",
-                                             failure->domain(), failure->code());
-                                   QVSAppManager::manager()->proccessError(*failure);
-                               } else if (accepted) {
-                                   accepted();
-                               }
-                               if (completion) completion(failure);
-                           });
+    QVSObjectRequest::send(
+        "POST", userPathOf(pathType), base::Value(std::move(params)), false,
+        [pathType, accepted = std::move(accepted), completion = std::move(completion)](
+            const std::optional<base::Error>& error, const store::MappingResult&,
+            const base::Value& reply) {
+            std::optional<base::Error> failure =
+                error ? error
+                      : QVSObjectRequest::processMappingResult(reply, formFieldsOf(pathType));
+            if (failure) {
+                LOG_ERROR("social: account request failed: {} {}", failure->domain(),
+                          failure->code());
+                QVSAppManager::manager()->proccessError(*failure);
+            } else if (accepted) {
+                accepted();
+            }
+            if (completion) completion(failure);
+        });
 }
 
 }  // namespace
@@ -426,7 +451,9 @@ void sendProfile(base::Dictionary params, QVSUser::ErrorCompletion completion) {
                                              const store::MappingResult&,
                                              const base::Value& reply) {
             std::optional<base::Error> failure =
-                error ? error : QVSObjectRequest::processMappingResult(reply);
+                error ? error
+                      : QVSObjectRequest::processMappingResult(
+                            reply, formFieldsOf(QVSPathCurrentUserInfoUpdate));
             if (failure) {
                 LOG_ERROR("social: profile not sent: {} {}", failure->domain(), failure->code());
                 QVSAppManager::manager()->proccessError(*failure);
@@ -460,6 +487,8 @@ void QVSUser::updateCurrentUserInfoWithName(const std::string& name, std::int64_
 void QVSUser::uploadAvatarWithData(const base::Data& jpeg, ErrorCompletion completion) {
     BASE_DCHECK_MAIN_THREAD();
     auto manager = QVSAppManager::manager();
+    // Signed out the caller still hears 401: a completion never called would leave its screen
+    // waiting for good.
     if (!manager->isUserAuthorized()) {
         if (completion) completion(QVSErrorWithType(QVSErrorNoCredentials));
         return;

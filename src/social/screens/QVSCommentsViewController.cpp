@@ -172,13 +172,11 @@ void QVSCommentsViewController::commitEditingStyle(ui::TableView&, ui::TableView
     // The row stays until the server has deleted the comment; a refusal leaves it.
     QVSComment comment = *found;
     QVSPhoto photo = photo_;
-    comment.deleteCommentWithHandler(base::bindWeak(
-        this, [photo](QVSCommentsViewController& s, const std::optional<base::Error>& error) {
-            if (error) return;
-            QVSPhoto(photo).getPhotoCommentsWithCompletion(
-                base::bindWeak(&s, [](QVSCommentsViewController& screen) { screen.reload(); }));
-            s.postCommentNotification(photo.photoId());
-        }));
+    comment.deleteCommentWithHandler(base::bindWeak(this, [photo](QVSCommentsViewController& s) {
+        QVSPhoto(photo).getPhotoCommentsWithCompletion(
+            base::bindWeak(&s, [](QVSCommentsViewController& screen) { screen.reload(); }));
+        s.postCommentNotification(photo.photoId());
+    }));
 }
 
 void QVSCommentsViewController::postCommentNotification(std::int64_t photoId) {

@@ -58,8 +58,7 @@ void QVSLastUserLoginViewController::viewDidLoad() {
 }
 
 void QVSLastUserLoginViewController::updateProfileImage() {
-    if (auto path = QVSAppManager::cachedImageFile(userInfo_.photoUrl))
-        userImage_->setImage(gfx::Image::fromFile(*path));
+    if (auto path = userInfo_.localPhotoPath()) userImage_->setImage(gfx::Image::fromFile(*path));
     userImage_->setStyleClass(kUserImageClass);
     ui::Stylesheet::shared().apply(*userImage_, kUserImageClass);
 }

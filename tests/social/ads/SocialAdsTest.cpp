@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -16,7 +17,9 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/gfx/Image.h"
 #include "platform/net/NetworkSettings.h"
+#include "platform/net/URLCache.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -26,18 +29,23 @@
 #include "social/SocialPeer.h"
 #include "social/ads/QVSAds.h"
 #include "social/ads/QVSAdsResource.h"
+#include "social/ads/QVSAlertView.h"
 #include "social/ads/QVSAppOffer.h"
 #include "social/ads/QVSBannerView.h"
 #include "social/ads/QVSMessage.h"
+#include "social/ads/QVSWebView.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSCoreData.h"
+#include "social/core/QVSErrors.h"
 #include "support/SocialPeerClient.h"
 #include "support/Waiting.h"
 #include "toolkit/HttpPeer.h"
+#include "webhost/FilePeer.h"
 
 namespace {
 
 using peers::PeerReply;
+using peers::PeerRequest;
 using peers::SocialPeer;
 
 int countRequests(const SocialPeer& peer, const std::string& path) {
@@ -395,6 +403,260 @@ TEST_F(SocialAds, TheLaunchMessageFollowsScheduleExpirationRunsAndDays) {
         base::RunLoop::main().advance(1);
         context->deleteObject(m);
         ASSERT_TRUE(context->save().ok());
+    }
+}
+
+TEST_F(SocialAds, RichQueriesTakeTheTimeWindowAndCountOnlyNewHighlightedOnes) {
+    ASSERT_TRUE(QVSCoreData::setup().ok());
+    struct Row {
+        int id;
+        const char* type;
+        int order;
+        base::Dictionary fields;
+        const char* dateKey;  // set to now + dateOffset
+        double dateOffset;
+    };
+    const Row rows[] = {
+        {1, "rich", 3, {{"isHighlighted", true}}, nullptr, 0},
+        {2, "rich_push", 1, {{"isHighlighted", true}, {"isPresented", true}}, nullptr, 0},
+        {3, "rich", 2, {}, nullptr, 0},
+        {4, "alert", 0, {{"isHighlighted", true}}, nullptr, 0},
+        {5, "rich", 4, {{"isHighlighted", true}}, "scheduleDate", 0},
+        {6, "rich", 5, {{"isHighlighted", true}}, "expirationDate", 0},
+        {7,
+         "rich_push",
+         6,
+         {{"isHighlighted", true}, {"isPresented", false}},
+         "expirationDate",
+         60},
+        {8, "rich", 7, {{"isHighlighted", false}}, "scheduleDate", -60},
+    };
+    auto context = QVSCoreData::socialDefaultContext();
+    double now = base::Clock::current()->now().seconds();
+    for (const auto& row : rows) {
+        auto m = context->insert(QVSMessage::kEntityName);
+        ASSERT_TRUE(m->set("messageId", row.id).ok());
+        ASSERT_TRUE(m->set("type", row.type).ok());
+        ASSERT_TRUE(m->set("order", row.order).ok());
+        for (const auto& [key, value] : row.fields) ASSERT_TRUE(m->set(key, value).ok());
+        if (row.dateKey)
+            ASSERT_TRUE(m->set(row.dateKey, base::Time::fromSeconds(now + row.dateOffset)).ok());
+    }
+    ASSERT_TRUE(context->save().ok());
+
+    std::vector<int64_t> ids;
+    for (const auto& m : QVSMessage::richMessages()) ids.push_back(m.messageId());
+    EXPECT_EQ(ids, (std::vector<int64_t>{2, 3, 1, 7, 8}));
+    EXPECT_EQ(QVSMessage::numberOfNewAndHighlightedRichMessages(), 2u);
+}
+
+TEST_F(SocialAds, AMessageAlertHasItsButtonsOrOKAndTheMarketplaceOnlyWithATarget) {
+    ASSERT_TRUE(QVSCoreData::setup().ok());
+    struct Case {
+        const char* name;
+        base::Dictionary fields;
+        std::vector<std::string> buttons;
+        bool delegated;
+    };
+    const Case cases[] = {
+        {"bare", {}, {"OK"}, false},
+        {"both titles and a target",
+         {{"buttonNoTitle", "Later"}, {"buttonYesTitle", "Go"}, {"targetUrl", "https://x.test/"}},
+         {"Later", "Go"},
+         true},
+        {"yes only", {{"buttonYesTitle", "Go"}}, {"Go"}, false},
+        {"target only", {{"targetUrl", "https://x.test/"}}, {"OK"}, true},
+    };
+    auto context = QVSCoreData::socialDefaultContext();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = context->insert(QVSMessage::kEntityName);
+        ASSERT_TRUE(m->set("title", "T").ok());
+        ASSERT_TRUE(m->set("text", c.name).ok());
+        for (const auto& [key, value] : c.fields) ASSERT_TRUE(m->set(key, value).ok());
+        auto alert = QVSAlertView::alertViewWithMessage(QVSMessage(m));
+        EXPECT_EQ(alert->title(), "T");
+        EXPECT_EQ(alert->message(), c.name);
+        std::vector<std::string> buttons;
+        for (int i = 0; i < alert->numberOfButtons(); ++i)
+            buttons.push_back(alert->buttonTitleAtIndex(i));
+        EXPECT_EQ(buttons, c.buttons);
+        EXPECT_EQ(alert->delegate() != nullptr, c.delegated);
+        context->deleteObject(m);
+    }
+}
+
+TEST_F(SocialAds, DownloadingEveryPageAnswersAtOnceWithNoneAndRefusesWhileBusy) {
+    ASSERT_TRUE(QVSCoreData::setup().ok());
+    std::vector<std::optional<base::Error>> answers;
+    QVSMessage::downloadAllResourcesWithCompletion(
+        [&](const std::optional<base::Error>& error) { answers.push_back(error); });
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(answers[0]);
+    EXPECT_FALSE(QVSMessage::isDownloading());
+
+    peer->setMessages(R"([{"id": 1, "type": "rich", "content_url": ")" +
+                      peer->contentUrl("welcome.html") + R"("}])");
+    QVSAds::ads();  // registers the message routes
+    registerDevice();
+    bool listed = false;
+    QVSMessage::getMessagesWithCompletion(
+        [&](const std::optional<base::Error>&) { listed = true; });
+    ASSERT_TRUE(waitFor([&] { return listed; }));
+    auto page = QVSMessage::messageWithId(1).contentPath();
+    ASSERT_TRUE(page);
+    if (base::files::exists(*page)) QVSMessage::messageWithId(1).deleteContent();
+
+    answers.clear();
+    QVSMessage::downloadAllResourcesWithCompletion(
+        [&](const std::optional<base::Error>& error) { answers.push_back(error); });
+    EXPECT_TRUE(QVSMessage::isDownloading());
+    QVSMessage::downloadAllResourcesWithCompletion(
+        [&](const std::optional<base::Error>& error) { answers.push_back(error); });
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_TRUE(answers[0]);
+    EXPECT_EQ(answers[0]->domain(), kQVSocialErrorDomain);
+    EXPECT_EQ(answers[0]->code(), 608);
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 2; }));
+    EXPECT_FALSE(answers[1]);
+    EXPECT_TRUE(base::files::exists(*page));
+    EXPECT_FALSE(QVSMessage::isDownloading());
+}
+
+TEST_F(SocialAds, AMessagesUpdateWhileOneRunsIsRefused) {
+    registerDevice();
+    auto ads = QVSAds::ads();
+    std::vector<std::optional<base::Error>> answers;
+    auto record = [&](const std::optional<base::Error>& error) { answers.push_back(error); };
+    ads->updateMessagesWithCompletion(record);
+    ads->updateMessagesWithCompletion(record);
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_TRUE(answers[0]);
+    EXPECT_EQ(answers[0]->domain(), kQVSocialErrorDomain);
+    EXPECT_EQ(answers[0]->code(), 607);
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 2; }));
+    EXPECT_FALSE(answers[1]);
+    EXPECT_TRUE(QVSMessage::messageWithId(1));
+    // Once it has ended, another may run.
+    ads->updateMessagesWithCompletion(record);
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 3; }));
+    EXPECT_FALSE(answers[2]);
+}
+
+TEST_F(SocialAds, OfferPicturesDownloadOnceAtATimeAndAnOpenIsTracked) {
+    // No offers: done at once.
+    std::vector<bool> answers;
+    QVSAppOffer::downloadAllResourcesWithCompletion([&](bool ok) { answers.push_back(ok); });
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_FALSE(QVSAppOffer::isDownloading());
+
+    registerDevice();
+    launch();
+    ASSERT_TRUE(waitFor([] { return base::files::exists(cached("o1_i.png")); }));
+    ASSERT_TRUE(waitFor([] { return !QVSAppOffer::isDownloading(); }));
+    ASSERT_EQ(QVSAppOffer::offers().size(), 1u);
+    for (const char* name : {"o1_i.png", "o1_p.png", "o1_l.png"})
+        ASSERT_EQ(std::remove(cached(name).c_str()), 0) << name;
+
+    // A second pass while one runs is never answered.
+    answers.clear();
+    QVSAppOffer::downloadAllResourcesWithCompletion([&](bool ok) { answers.push_back(ok); });
+    EXPECT_TRUE(QVSAppOffer::isDownloading());
+    QVSAppOffer::downloadAllResourcesWithCompletion([&](bool) { answers.push_back(false); });
+    ASSERT_TRUE(waitFor([] { return !QVSAppOffer::isDownloading(); }));
+    base::RunLoop::main().advance(1);
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_TRUE(base::files::exists(cached("o1_l.png")));
+
+    int before = countRequests(*peer, "screen/1");
+    QVSAppOffer::offers()[0].trackOpen();
+    ASSERT_TRUE(waitFor([&] { return countRequests(*peer, "screen/1") == before + 1; }));
+    PeerRequest sent;
+    for (const auto& r : peer->requests())
+        if (r.path == "/api/v2/screen/1") sent = r;
+    EXPECT_EQ(sent.method, "GET");
+    EXPECT_FALSE(sent.param("device_id").empty());
+    EXPECT_EQ(sent.param("version"), "1");
+    for (const char* key : {"app_bundle_id", "device_model", "lang"}) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(sent.param(key).empty());
+    }
+    EXPECT_TRUE(sent.param("timezone").empty()) << "not in the open's mask";
+}
+
+TEST_F(SocialAds, OnlyAMessageAlertsLaterButtonOpensItsTarget) {
+    ASSERT_TRUE(QVSCoreData::setup().ok());
+    auto m = QVSCoreData::socialDefaultContext()->insert(QVSMessage::kEntityName);
+    ASSERT_TRUE(m->set("buttonNoTitle", "Later").ok());
+    ASSERT_TRUE(m->set("buttonYesTitle", "Go").ok());
+    ASSERT_TRUE(m->set("targetUrl", "https://x.test/go").ok());
+    const auto& opened = ui::Application::shared().openedURLs();
+    for (int button : {0, 1}) {
+        SCOPED_TRACE(button);
+        auto before = opened.size();
+        auto alert = QVSAlertView::alertViewWithMessage(QVSMessage(m));
+        alert->show();
+        alert->clickButtonAtIndex(button);
+        base::RunLoop::main().advance(1);
+        EXPECT_EQ(opened.size(), before + (button == 0 ? 0 : 1));
+        if (button == 1) EXPECT_EQ(opened.back(), "https://x.test/go");
+    }
+}
+
+TEST_F(SocialAds, TheConnectivityProbeAsksTheStoresSiteAndCountsCacheableReplies) {
+    auto site = peers::FilePeer::start();
+    ASSERT_TRUE(site);
+    ::setenv("CORVANA_STORE_HOST", ("127.0.0.1:" + std::to_string(site->port())).c_str(), 1);
+    ASSERT_TRUE(QVSCoreData::setup().ok());
+    auto message = QVSMessage(QVSCoreData::socialDefaultContext()->insert(QVSMessage::kEntityName));
+    struct Case {
+        int status;
+        std::uint64_t size;
+        bool connected;
+    };
+    const Case cases[] = {
+        {200, 40, true},  {410, 40, true},  {302, 40, true},
+        {404, 40, false}, {500, 40, false}, {200, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + std::to_string(c.size));
+        net::URLCache::sharedURLCache()->removeAllCachedResponses();
+        peers::FileScript script;
+        script.status = c.status;
+        script.size = c.size;
+        site->serve("/", script);
+        std::vector<bool> answers;
+        message.checkForConnectivityWithCompletion(
+            [&](bool connected) { answers.push_back(connected); });
+        // A second probe while one runs is never answered.
+        message.checkForConnectivityWithCompletion([&](bool) { answers.push_back(false); });
+        ASSERT_TRUE(waitFor([&] { return !QVSMessage::isCheckingConnectivity(); }));
+        base::RunLoop::main().advance(1);
+        EXPECT_EQ(answers, std::vector<bool>{c.connected});
+    }
+    EXPECT_EQ(site->requests().back().path, "/");
+
+    site->stop();
+    std::optional<bool> answer;
+    message.checkForConnectivityWithCompletion([&](bool connected) { answer = connected; });
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    EXPECT_FALSE(*answer);
+}
+
+TEST(SocialWebView, TheCloseButtonSitsThirteenPointsInFromTheTopRightCorner) {
+    auto view = QVSWebView::initWithDelegate({});
+    auto image = gfx::Image::named(QVSWebView::kCloseNormalImage);
+    ASSERT_TRUE(image) << "the package's close image";
+    gfx::Size size = image->size();
+    for (gfx::Size bounds : {gfx::Size{540, 620}, gfx::Size{320, 460}}) {
+        SCOPED_TRACE(bounds.width);
+        view->setFrame({{10, 20}, bounds});
+        view->layoutSubviews();
+        EXPECT_EQ(view->webView()->frame(), gfx::Rect({0, 0}, bounds));
+        EXPECT_EQ(view->closeButton()->frame(),
+                  gfx::Rect({bounds.width - size.width - 13, 13}, size));
+        EXPECT_EQ(view->closeButton()->superview(), view->webView());
+        EXPECT_EQ(view->activityView()->center(), view->webView()->bounds().center());
     }
 }
 

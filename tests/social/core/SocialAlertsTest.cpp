@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Bundle.h"
+#include "platform/base/Files.h"
 #include "platform/base/Json.h"
 #include "platform/base/RunLoop.h"
 #include "platform/svc/MailComposer.h"
@@ -125,6 +128,37 @@ TEST_F(SocialAlerts, NetworkErrorsShowOneAlertUntilTheNetworkIsBack) {
     manager->proccessNetworkError(sso(2), true);
     settle();
     EXPECT_EQ(alertMessages().size(), 1u);
+}
+
+TEST(SocialSupportMail, TheSubjectNamesTheAppByItsDisplayNameElseItsBundleName) {
+    struct Case {
+        const char* info;
+        const char* name;
+    };
+    const Case cases[] = {
+        {R"({"CFBundleDisplayName": "Corvana 7", "CFBundleName": "Corvana"})", "Corvana 7"},
+        {R"({"CFBundleDisplayName": "", "CFBundleName": "Corvana"})", "Corvana"},
+        {R"({"CFBundleName": "Corvana"})", "Corvana"},
+        {R"({"CFBundleDisplayName": 7, "CFBundleName": "Corvana"})", "Corvana"},
+    };
+    auto kept = base::Bundle::main();
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.info);
+        std::string folder = base::files::join(base::files::tmpPath(), "app" + std::to_string(++n));
+        ASSERT_TRUE(base::files::createDirectories(folder).ok());
+        std::string info = std::string(c.info);
+        info.insert(info.size() - 1, R"(, "CFBundleShortVersionString": "2.1")");
+        ASSERT_TRUE(
+            base::writeFileAtomically(base::files::join(folder, base::Bundle::kInfoFileName),
+                                      std::string_view(info))
+                .ok());
+        base::Bundle::setMain(base::Bundle::atPath(folder));
+        EXPECT_EQ(QVSAppManager::supportMailSubject(),
+                  std::string("Halvio: ") + c.name + " 2.1 [iOS " +
+                      ui::Device::current().systemVersion() + "].");
+    }
+    base::Bundle::setMain(kept);
 }
 
 TEST_F(SocialAlerts, TheBannedAlertOffersTheSupportMail) {

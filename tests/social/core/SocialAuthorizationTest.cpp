@@ -21,6 +21,7 @@
 #include "platform/base/Plist.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/net/CookieStorage.h"
+#include "platform/net/HttpClient.h"
 #include "platform/svc/Keychain.h"
 #include "platform/svc/Pasteboard.h"
 #include "platform/svc/RecordingFacebookSession.h"
@@ -120,6 +121,66 @@ TEST_F(SocialAuthorization, DeviceRegistrationStoresTheDeviceId) {
     manager->authorizeDeviceWithCompletion([&](const std::optional<base::Error>&) { ++calls; });
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(peer->requestCount(), before);
+}
+
+TEST_F(SocialAuthorization, APushTokenRegistersAgainOnlyWhenNewAndTheDeviceIsKnown) {
+    registerReplies(R"({"status": 0, "payload": {"device_id": "dev-1"}})");
+    auto idle = [] { return net::HttpClient::runningTaskCountOfAllClients() == 0; };
+    // Not registered yet: a token is kept and sent with the registration, not before.
+    manager->updateApnsToken(base::Data{0x01});
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(peer->requestCount(), 0u);
+    bool registered = false;
+    manager->authorizeDeviceWithCompletion(
+        [&](const std::optional<base::Error>&) { registered = true; });
+    ASSERT_TRUE(wait([&] { return registered; }));
+    ASSERT_EQ(peer->requestCount(), 1u);
+
+    registerReplies(R"({"status": 0, "payload": {"device_id": "dev-2"}})");
+    struct Step {
+        const char* name;
+        std::optional<base::Data> token;
+        std::optional<std::string> sent;  // the "apns_token" of a new registration
+    };
+    const Step steps[] = {
+        {"same token", base::Data{0x01}, std::nullopt},
+        {"new token", base::Data{0xfe, 0x0a}, "fe0a"},
+        {"new token again", base::Data{0xfe, 0x0a}, std::nullopt},
+        {"none", std::nullopt, std::nullopt},
+        {"a token after none", base::Data{0x02}, "02"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::size_t before = peer->requestCount();
+        manager->updateApnsToken(step.token);
+        EXPECT_EQ(manager->apnsToken(), step.token.value_or(base::Data{}));
+        if (!step.sent) {
+            EXPECT_TRUE(idle());
+            EXPECT_EQ(peer->requestCount(), before);
+            continue;
+        }
+        ASSERT_TRUE(wait([&] { return peer->requestCount() == before + 1 && idle(); }));
+        base::RunLoop::main().runPending();
+        auto body = base::parseJson(peer->requests().back().body);
+        ASSERT_TRUE(body.ok());
+        EXPECT_EQ((*body)["apns_token"], base::Value(*step.sent));
+        // The reply is not used: the device keeps its state and id.
+        EXPECT_EQ(manager->deviceState(), QVSAppManager::DeviceRegistered);
+        EXPECT_EQ(manager->session()->deviceId, "dev-1");
+    }
+    EXPECT_EQ(notifications.counts[kQVSDeviceDidAuthorize], 1);
+}
+
+TEST(SocialManager, TheFirstClientGivenStaysTheManagers) {
+    auto first = std::make_shared<QVSHTTPClient>();
+    auto manager = QVSAppManager::managerWithClient(first);
+    EXPECT_EQ(manager->httpClient(), first);
+    EXPECT_EQ(QVSAppManager::manager(), manager);
+    EXPECT_EQ(QVSAppManager::managerWithClient(std::make_shared<QVSHTTPClient>()), manager);
+    EXPECT_EQ(manager->httpClient(), first);
+    // Made without one, it has its own.
+    QVSAppManager::resetManager();
+    EXPECT_TRUE(QVSAppManager::managerWithClient(nullptr)->httpClient());
 }
 
 TEST_F(SocialAuthorization, FailedRegistrationFailsTheLoginWaitingForIt) {
@@ -520,6 +581,25 @@ TEST(SocialSession, WithoutADeviceIdNothingIsSaved) {
     info.photoUrl = "http://p";
     EXPECT_EQ(base::Value(info.userDictionary()),
               base::Value(base::Dictionary{{"photoUrl", "http://p"}}));
+}
+
+TEST(SocialSession, TheLastUsersPhotoIsFoundOnlyOnceCached) {
+    QVSUserInfo info;
+    EXPECT_FALSE(info.localPhotoPath());
+    info.photoUrl = "https://social.halvio.test/p/a/face.jpg";
+    EXPECT_FALSE(info.localPhotoPath());
+
+    // A file named like the URL's last component is another picture's, never this one.
+    std::string path = QVSAppManager::cachedImagePath(info.photoUrl);
+    ASSERT_TRUE(base::files::createDirectories(base::files::deletingLastPathComponent(path)).ok());
+    ASSERT_TRUE(base::writeFileAtomically(
+                    base::files::join(base::files::deletingLastPathComponent(path), "face.jpg"),
+                    std::string_view("x"))
+                    .ok());
+    EXPECT_FALSE(info.localPhotoPath());
+
+    ASSERT_TRUE(base::writeFileAtomically(path, std::string_view("x")).ok());
+    EXPECT_EQ(info.localPhotoPath(), path);
 }
 
 TEST(SocialFacebookProfile, BecomesASessionWithoutAPassword) {

@@ -8,12 +8,15 @@
 #include "platform/net/CookieStorage.h"
 #include "platform/net/NetworkSettings.h"
 #include "platform/net/URLError.h"
+#include "platform/store/ObjectMapper.h"
 #include "platform/svc/AdvertisingIdentifier.h"
 #include "platform/svc/DeviceIdentifiers.h"
 #include "social/core/QVSDeviceParams.h"
 #include "social/core/QVSErrors.h"
 #include "social/core/QVSHTTPClient.h"
+#include "social/core/QVSObjectRequest.h"
 #include "social/core/QVSOperation.h"
+#include "social/core/QVSStatus.h"
 
 namespace {
 
@@ -145,6 +148,61 @@ TEST(SocialHTTPClient, EnvelopeGivesReplyOrSocialError) {
     }
 }
 
+TEST(SocialErrors, AStatusCarriesTheFormErrorsOfItsRoutesFieldsOnly) {
+    const char* reply = R"({"status": 6, "message": "form", "form_errors": {
+        "email": [{"status": 101, "message": "taken"}, {"status": 103}],
+        "name": [{"status": 103}], "password": "not a list"}})";
+    struct Case {
+        const char* name;
+        const char* reply;
+        std::vector<std::string> fields;
+        std::optional<std::int64_t> code;  // none: no error
+        const char* domain;
+        const char* userInfo;
+    };
+    const Case cases[] = {
+        {"login fields",
+         reply,
+         {"email", "password"},
+         6,
+         kQVSSOErrorDomain,
+         R"({"email": [{"status": 101, "message": "taken"}, {"status": 103}]})"},
+        {"no form fields", reply, {}, 6, kQVSSOErrorDomain, "{}"},
+        {"name field",
+         reply,
+         {"name", "gender"},
+         6,
+         kQVSSOErrorDomain,
+         R"({"name": [{"status": 103}]})"},
+        {"accepted",
+         R"({"status": 0, "form_errors": {"email": [{"status": 1}]}})",
+         {"email"},
+         std::nullopt,
+         "",
+         ""},
+        {"no status", R"({"payload": {}})", {"email"}, 609, kQVSocialErrorDomain, "null"},
+        {"text status", R"({"status": "0"})", {}, 609, kQVSocialErrorDomain, "null"},
+        {"list", "[]", {}, 609, kQVSocialErrorDomain, "null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parsed = base::parseJson(c.reply);
+        ASSERT_TRUE(parsed.ok());
+        auto error = QVSObjectRequest::processMappingResult(*parsed, c.fields);
+        ASSERT_EQ(error.has_value(), c.code.has_value());
+        if (!error) continue;
+        EXPECT_EQ(error->domain(), c.domain);
+        EXPECT_EQ(error->code(), *c.code);
+        auto expected = base::parseJson(c.userInfo);
+        ASSERT_TRUE(expected.ok());
+        EXPECT_EQ(error->userInfo(), *expected);
+    }
+    QVSStatus status = QVSStatus::mapping(*base::parseJson(reply));
+    EXPECT_EQ(status.code, 6);
+    EXPECT_EQ(status.message, "form");
+    EXPECT_TRUE(status.formErrors.empty());
+}
+
 TEST(SocialErrors, NetworkErrorsAreTheFourURLCodes) {
     struct Case {
         const char* domain;
@@ -152,10 +210,17 @@ TEST(SocialErrors, NetworkErrorsAreTheFourURLCodes) {
         bool network;
     };
     const Case cases[] = {
-        {net::kURLErrorDomain, -1001, true},  {net::kURLErrorDomain, -1004, true},
-        {net::kURLErrorDomain, -1009, true},  {net::kURLErrorDomain, -1011, true},
-        {net::kURLErrorDomain, -1005, false}, {kQVSocialErrorDomain, -1009, false},
-        {kQVSSOErrorDomain, 2, false},        {"", 0, false},
+        {net::kURLErrorDomain, -1001, true},
+        {net::kURLErrorDomain, -1004, true},
+        {net::kURLErrorDomain, -1009, true},
+        {net::kURLErrorDomain, -1011, true},
+        {net::kURLErrorDomain, -1005, false},
+        {kQVSocialErrorDomain, -1009, false},
+        {kQVSSOErrorDomain, 2, false},
+        {"", 0, false},
+        {store::kMapperErrorDomain, -1009, true},
+        {store::kMapperErrorDomain, -1001, true},
+        {store::kMapperErrorDomain, 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.domain) + " " + std::to_string(c.code));

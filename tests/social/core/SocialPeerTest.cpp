@@ -53,6 +53,16 @@ std::optional<base::Error> waitFor(const std::function<void(QVSUser::ErrorComple
     return error;
 }
 
+// Deletes a comment; whether its handler ran once the exchange is over.
+bool deleteComment(QVSComment comment) {
+    bool deleted = false;
+    comment.deleteCommentWithHandler([&] { deleted = true; });
+    EXPECT_TRUE(base::RunLoop::main().runUntil(
+        [&] { return deleted || net::HttpClient::runningTaskCountOfAllClients() == 0; }, 20));
+    base::RunLoop::main().advance(1);
+    return deleted;
+}
+
 // The application's social client against the social servers peer and its seeded world.
 class SocialPeerWorld : public ::testing::Test {
   protected:
@@ -473,6 +483,94 @@ TEST_F(SocialPeerWorld, UploadAddsThePhotoThenComments) {
 namespace {
 
 // Signed in as Bo (user 2). Photo 101 is Ann's and Bo likes it; 102 is Bo's; 103 is Cy's.
+TEST_F(SocialPeerWorld, ADelegateSetDuringAnUploadTakesItOver) {
+    auto manager = QVSAppManager::manager();
+    ASSERT_FALSE(signIn("ann@halvio.test", peers::SocialPeer::kSeedPassword));
+    auto first = std::make_shared<RecordingUploadDelegate>();
+    auto second = std::make_shared<RecordingUploadDelegate>();
+    manager->setUploadDelegate(first);
+    peer->hold("object/upload*");
+    bool done = false;
+    QVSPhoto::uploadWithData(
+        base::Data{0xff, 0xd8, 0xff, 0xe0, 1}, std::nullopt,
+        [&](const std::optional<base::Error>&, const std::string&) { done = true; });
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return peer->heldCount() == 1; }, 20));
+    EXPECT_TRUE(manager->photoUploadInProgress());
+    manager->setUploadDelegate(second);
+    EXPECT_EQ(first->heard, (std::vector<std::string>{"started", "finished"}));
+    EXPECT_EQ(second->heard, (std::vector<std::string>{"started"}));
+    peer->release("object/upload*");
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+    EXPECT_EQ(first->heard.size(), 2u);
+    EXPECT_EQ(second->heard, (std::vector<std::string>{"started", "finished"}));
+    EXPECT_FALSE(manager->photoUploadInProgress());
+
+    // Between uploads a new delegate hears nothing.
+    auto third = std::make_shared<RecordingUploadDelegate>();
+    manager->setUploadDelegate(third);
+    EXPECT_TRUE(third->heard.empty());
+    EXPECT_EQ(second->heard.size(), 2u);
+}
+
+TEST_F(SocialPeerWorld, AReplysStatusTellsTheSessionItWasDroppedOrThatRepliesCome) {
+    struct Case {
+        const char* name;
+        const char* body;
+        bool authorized;    // afterwards
+        bool networkError;  // afterwards, the flag set before
+    };
+    const Case cases[] = {
+        {"accepted", R"({"status": 0, "payload": []})", true, false},
+        {"session dropped", R"({"status": 1})", false, false},
+        {"refused", R"({"status": 5})", true, false},
+        {"no status", R"({"payload": []})", true, true},
+        {"text status", R"({"status": "1"})", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(signIn("ann@halvio.test", peers::SocialPeer::kSeedPassword));
+        auto session = QVSAppManager::manager()->session();
+        ASSERT_TRUE(session->isUserAuthorized);
+        session->isNetworkError = true;
+        peer->script("user/notifications", peers::PeerReply::json(c.body), 1);
+        auto error = waitFor([](auto h) { QVSUser::getCurrentUserNotificationsWithCompletion(h); });
+        EXPECT_EQ(error.has_value(), std::string(c.name) != "accepted");
+        EXPECT_EQ(session->isUserAuthorized, c.authorized);
+        EXPECT_EQ(session->isNetworkError, c.networkError);
+    }
+}
+
+TEST_F(SocialPeerWorld, TheCurrentUsersInfoIsAnnouncedWheneverAReplyCame) {
+    ASSERT_FALSE(signIn("ann@halvio.test", peers::SocialPeer::kSeedPassword));
+    struct Case {
+        const char* name;
+        peers::PeerReply reply;
+        bool announced;
+    };
+    const Case cases[] = {
+        {"refused", peers::PeerReply::json(R"({"status": 5})"), true},
+        {"no status", peers::PeerReply::json(R"({"payload": {}})"), true},
+        {"server error", peers::PeerReply::text("down", 503), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int notices = 0;
+        auto observer = base::NotificationCenter::defaultCenter().addObserver(
+            kQVSUserCurrentUserInfoDidUpdateNotification,
+            [&](const base::Notification&) { ++notices; });
+        peer->script("user/info", c.reply, 1);
+        bool done = false;
+        QVSUser::getCurrentUserInfoWithCompletion(
+            [&](const std::optional<base::Error>& error, const QVSUser&) {
+                EXPECT_TRUE(error);
+                done = true;
+            });
+        ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 20));
+        base::RunLoop::main().advance(1);
+        EXPECT_EQ(notices, c.announced ? 1 : 0);
+    }
+}
+
 TEST_F(SocialPeerWorld, PhotoRequestsReportTheServersAnswer) {
     ASSERT_FALSE(signIn("bo@halvio.test", peers::SocialPeer::kSeedPassword));
     struct Case {
@@ -510,10 +608,8 @@ TEST_F(SocialPeerWorld, PhotoRequestsReportTheServersAnswer) {
     auto comments = cy.sortedComments();
     ASSERT_EQ(comments.size(), 1u);
     EXPECT_EQ(comments[0].text(), "Nice form");
-    EXPECT_FALSE(waitFor([&](auto h) { comments[0].deleteCommentWithHandler(h); }));
-    auto again = waitFor([&](auto h) { comments[0].deleteCommentWithHandler(h); });
-    ASSERT_TRUE(again) << "a failed deletion still reaches the handler";
-    EXPECT_EQ(again->code(), 8);
+    EXPECT_TRUE(deleteComment(comments[0]));
+    EXPECT_FALSE(deleteComment(comments[0])) << "a refused deletion never reaches the handler";
 
     // Likers replace the stored likes.
     read = false;
@@ -1475,8 +1571,7 @@ TEST_F(SocialPeerWorld, OnlyTheAuthorOrThePhotosOwnerDeletesAComment) {
         ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return read; }, 20));
         auto comments = QVSPhoto::photoWithId(101).sortedComments();
         ASSERT_EQ(comments.size(), 1u);
-        auto error = waitFor([&](auto h) { comments[0].deleteCommentWithHandler(h); });
-        EXPECT_EQ(error ? error->code() : 0, c.refusal);
+        EXPECT_EQ(deleteComment(comments[0]), c.refusal == 0);
     }
 }
 
@@ -1762,8 +1857,7 @@ TEST_F(SocialPeerKeptWorld, ALaterStartGoesOnFromTheKeptWorldAtItsPorts) {
     ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return read; }, 20));
     ASSERT_EQ(cys.sortedComments().size(), 1u);
     EXPECT_EQ(cys.sortedComments()[0].text(), "Kept for later");
-    EXPECT_FALSE(waitFor([&](auto h) { cys.sortedComments()[0].deleteCommentWithHandler(h); }))
-        << "the server knows the comment by its id";
+    EXPECT_TRUE(deleteComment(cys.sortedComments()[0])) << "the server knows the comment by its id";
 }
 
 TEST_F(SocialPeerKeptWorld, AccountsKeepTheirPasswordsAndNoSecretIsKeptInTheClear) {

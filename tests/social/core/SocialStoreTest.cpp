@@ -3,11 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Files.h"
 #include "platform/base/Json.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/Text.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSComplaint.h"
@@ -127,6 +131,132 @@ TEST(SocialStoreFolder, RoutesRegisteredAroundTheFirstReadJoinTheMapper) {
             .ok());
     EXPECT_TRUE(mapper->routes().routeNamed("LastUsers"));
     EXPECT_EQ(QVSCoreData::objectMapper(), mapper);
+}
+
+TEST_F(SocialStore, AccountRoutesHaveTheirMethodAndPath) {
+    struct Case {
+        const char* name;
+        store::Method method;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"GetUserInfo", store::MethodGet, "user/7/info"},
+        {"PostUserInfo", store::MethodPost, "user/7/info"},
+        {"GetCurrentUserInfo", store::MethodGet, "user/info"},
+        {"UpdateCurrentUserInfo", store::MethodPost, "user/info"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const store::Route* route = mapper->routes().routeNamed(c.name);
+        ASSERT_TRUE(route);
+        EXPECT_EQ(route->method, c.method);
+        auto path = mapper->routes().pathForRoute(c.name, base::Dictionary{{"userId", 7}});
+        ASSERT_TRUE(path.ok());
+        EXPECT_EQ(*path, c.path);
+    }
+}
+
+TEST_F(SocialStore, SavesReachTheStoreFileAndAnswerLaterOnTheMainLoop) {
+    using Save = std::function<void(QVSCoreData::SaveCompletion)>;
+    struct Case {
+        const char* name;
+        Save save;
+    };
+    const Case cases[] = {
+        {"options 0", [&](auto done) { QVSCoreData::socialSaveWithOptions(ctx, 0, done); }},
+        {"to the store",
+         [&](auto done) { QVSCoreData::socialSaveToPersistentStoreWithCompletion(ctx, done); }},
+        {"only self", [&](auto done) { QVSCoreData::socialSaveOnlySelfWithCompletion(ctx, done); }},
+    };
+    std::int64_t userId = 900;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto user = ctx->insert("QVSUser");
+        ASSERT_TRUE(user->set("userId", ++userId).ok());
+        std::vector<std::pair<bool, bool>> answers;  // saved, with an error
+        auto record = [&](bool saved, const std::optional<base::Error>& error) {
+            answers.emplace_back(saved, error.has_value());
+        };
+        c.save(record);
+        EXPECT_FALSE(ctx->hasChanges());
+        EXPECT_TRUE(answers.empty()) << "the callback waits for the main loop";
+        // Nothing left to save: no, without an error.
+        c.save(record);
+        base::RunLoop::main().advance(0);
+        EXPECT_EQ(answers, (std::vector<std::pair<bool, bool>>{{true, false}, {false, false}}));
+    }
+    // The other two save without a callback.
+    auto user = ctx->insert("QVSUser");
+    ASSERT_TRUE(user->set("userId", 990).ok());
+    QVSCoreData::socialSaveToPersistentStoreAndWait(ctx);
+    EXPECT_FALSE(ctx->hasChanges());
+    ASSERT_TRUE(user->set("name", "Eve").ok());
+    QVSCoreData::socialSaveOnlySelfAndWait(ctx);
+    EXPECT_FALSE(ctx->hasChanges());
+}
+
+TEST_F(SocialStore, TheGetShorthandMapsTheWholeReply) {
+    ASSERT_TRUE(
+        QVSCoreData::registerMapping(QVSMappings::userBaseMapping(), "WholeUser", QVSPathUserInfo)
+            .ok());
+    const store::Route* route = mapper->routes().routeNamed("WholeUser");
+    ASSERT_TRUE(route);
+    EXPECT_EQ(route->method, store::MethodGet);
+    auto mapped = reply(store::MethodGet, "user/42/info", R"({"id": 42, "name": "Whole"})");
+    auto users = mapped.objects[""];
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0]->intValue("userId"), 42);
+    EXPECT_EQ(users[0]->stringValue("name"), "Whole");
+}
+
+TEST_F(SocialStore, APlaceAndAPagesMoreFlagStayWhenALaterReplyLeavesThemOut) {
+    auto mapped = reply(store::MethodGet, "object/1",
+                        R"({"status": 0, "payload": {"id": 1, "lng": 12.5, "lat": 41.9}})");
+    auto photo = mapped.first("payload");
+    ASSERT_TRUE(photo);
+    EXPECT_DOUBLE_EQ(photo->doubleValue("lon"), 12.5);
+    EXPECT_DOUBLE_EQ(photo->doubleValue("lat"), 41.9);
+    mapped = reply(store::MethodGet, "object/1", R"({"status": 0, "payload": {"id": 1}})");
+    ASSERT_EQ(mapped.first("payload"), photo);
+    EXPECT_DOUBLE_EQ(photo->doubleValue("lon"), 12.5);
+    EXPECT_DOUBLE_EQ(photo->doubleValue("lat"), 41.9);
+
+    auto feed = ctx->insert("QVSFeed");
+    ASSERT_TRUE(feed->set("feedId", "feed/random").ok());
+    for (const char* page :
+         {R"({"has_more_objects": true, "objects": [{"id": 1}]})", R"({"objects": [{"id": 1}]})"}) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(mapper->mapInto(feed, QVSMappings::feedMapping(), storeJson(page)).ok());
+        EXPECT_TRUE(feed->boolValue("hasMorePhotos"));
+    }
+}
+
+TEST_F(SocialStore, TheCurrentUserIsFoundByTheSessionsEmailInAnyCase) {
+    (void)reply(
+        store::MethodPost, "user/login",
+        R"({"status": 0, "payload": {"id": 11, "name": "Ann", "email": "Ann@Example.com"}})");
+    auto manager = QVSAppManager::manager();
+    EXPECT_FALSE(QVSUser::currentUser()) << "no session";
+    manager->setSessionUserId(11);
+    struct Case {
+        const char* email;
+        bool found;
+    };
+    for (const auto& c : {Case{"", false}, Case{"ann@example.com", true},
+                          Case{"ANN@EXAMPLE.COM", true}, Case{"bo@example.com", false}}) {
+        SCOPED_TRACE(c.email);
+        manager->session()->email = c.email;
+        QVSUser user = QVSUser::currentUser();
+        EXPECT_EQ(bool(user), c.found);
+        if (c.found) EXPECT_EQ(user.userId(), std::optional<std::int64_t>(11));
+    }
+    // userWithId finds the same stored object, or makes one once.
+    manager->session()->email = "ann@example.com";
+    EXPECT_EQ(QVSUser::userWithId(11).object(), QVSUser::currentUser().object());
+    auto made = QVSUser::userWithId(77);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(QVSUser::userWithId(77).object(), made.object());
+    EXPECT_EQ(count("QVSUser"), 2u);
 }
 
 TEST_F(SocialStore, LoginReplyMakesTheCurrentUser) {

@@ -421,7 +421,8 @@ TEST_F(SocialFlow, LanguageChangeReloadsTheSocialTexts) {
     base::NotificationCenter::defaultCenter().post(
         DeviceLanguageChangedNotification, nullptr,
         base::Value::dictionary({{kDeviceLanguageChangedLanguageKey, "de"}}));
-    EXPECT_EQ(QVSLocalizer::localizer()->language(), "de");
+    EXPECT_EQ(QVSLocalizer::localizer()->bundleLanguage(), "de");
+    EXPECT_TRUE(QVSLocalizer::localizer()->hasLanguageBundle());
 }
 
 }  // namespace

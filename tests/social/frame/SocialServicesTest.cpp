@@ -12,6 +12,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Stylesheet.h"
+#include "qv/QVLocalization.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSGeocoder.h"
 #include "social/core/QVSLocalizer.h"
@@ -39,24 +40,41 @@ class Localizer : public ::testing::Test {
     fs::path root;
 };
 
-TEST_F(Localizer, FindsTheLanguageFolderElseFallsBackToThePackage) {
+TEST_F(Localizer, FindsTheLanguageFolderAndWithoutOneGivesNoTexts) {
     struct Case {
         std::string code;
         bool found;
         std::string text;
+        std::string missingKey;
     };
     auto localizer = QVSLocalizer::localizer();
-    for (const Case& c :
-         {Case{"de", true, "Schließen"}, Case{"pt", false, "Close"}, Case{"", false, "Close"},
-          Case{"../package", false, "Close"}, Case{"de/..", false, "Close"}}) {
+    for (const Case& c : {Case{"de", true, "Schließen", "NoSuchKey"}, Case{"pt", false, "", ""},
+                          Case{"", false, "Close", "NoSuchKey"}, Case{"../package", false, "", ""},
+                          Case{"de/..", false, "", ""}}) {
         SCOPED_TRACE(c.code);
         localizer->reloadBundleWithLanguage(c.code);
-        EXPECT_EQ(localizer->language(), c.code);
+        EXPECT_EQ(localizer->bundleLanguage(), c.code);
         EXPECT_EQ(localizer->hasLanguageBundle(), c.found);
-        ASSERT_NE(localizer->bundle(), nullptr);
+        EXPECT_EQ(localizer->bundle() != nullptr, c.found || c.code.empty());
         EXPECT_EQ(localizer->localizedStringWithKey("ButtonClose"), c.text);
-        EXPECT_EQ(localizer->localizedStringWithKey("NoSuchKey"), "NoSuchKey");
+        EXPECT_EQ(localizer->localizedStringWithKey("NoSuchKey"), c.missingKey);
     }
+}
+
+TEST_F(Localizer, StartsInTheApplicationLanguageAndFollowsItUntilALanguageIsChosen) {
+    // As in the application package: no table of its own, one per language.
+    fs::remove(root / "QVSLocalizable.strings");
+    write(root / "en.lproj" / "QVSLocalizable.strings", "\"ButtonClose\" = \"Close\";\n");
+    QVLocalization::setSupportedLanguages({"en", "de"});
+    QVLocalization::changeApplicationLanguage("de");
+    QVSLocalizer::resetLocalizer();
+    auto localizer = QVSLocalizer::localizer();
+    EXPECT_EQ(localizer->language(), "de");
+    EXPECT_EQ(localizer->localizedStringWithKey("ButtonClose"), "Schließen");
+    // A change made before anything reloads the texts still reaches them.
+    QVLocalization::changeApplicationLanguage("en");
+    EXPECT_EQ(localizer->language(), "en");
+    EXPECT_EQ(localizer->localizedStringWithKey("ButtonClose"), "Close");
 }
 
 TEST(SocialCustomization, SharedObjectIsReplaceable) {

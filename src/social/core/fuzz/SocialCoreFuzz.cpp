@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text(reinterpret_cast<const char*>(data), size);
     if (auto reply = base::parseJson(text); reply.ok()) {
         (void)QVSOperation::checkEnvelope(*reply);
-        if (auto error = QVSObjectRequest::processMappingResult(*reply))
+        if (auto error = QVSObjectRequest::processMappingResult(
+                *reply, {"email", "name", "password", "birthday", "gender", "location"}))
             (void)QVSAppManager::formErrorMessages(error->userInfo());
         readSession(*reply);
         (void)QVSAppManager::sessionWithFacebookProfile(*reply);
