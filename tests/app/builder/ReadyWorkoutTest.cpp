@@ -15,8 +15,10 @@
 #include "platform/gfx/Image.h"
 #include "platform/gfx/TextLayout.h"
 #include "platform/media/AudioPlayer.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SpanLabel.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TerminalFrontEnd.h"
 #include "platform/ui/TestDriver.h"
@@ -257,6 +259,30 @@ TEST_F(ReadyWorkout, TabletShowsTheFirstTableAndHandsTheStepsToItsDelegate) {
     settle();
     EXPECT_EQ(recorder->calls, (std::vector<std::string>{"lessons 2", "close"}));
     EXPECT_FALSE(player());
+}
+
+// The tablet layout's own views are there, and its close control tells the delegate.
+TEST_F(ReadyWorkout, TabletLayoutHasItsViewsAndItsCloseControlTellsTheDelegate) {
+    ui::Device::current().setPad();
+    auto screen = WorkoutViewController_iPad::create(
+        "WorkoutViewController_iPad",
+        std::make_shared<RealtimeLessonsGroup>(makeWorkout({{0, 30}}, {0})));
+    auto recorder = std::make_shared<Recorder>();
+    screen->setDelegate(recorder);
+    show(screen);
+    const std::vector<std::pair<const char*, std::shared_ptr<ui::View>>> outlets = {
+        {"backgroundFon", screen->backgroundFon()},
+        {"lessonImage", screen->lessonImage()},
+        {"contentView", screen->contentView()},
+        {"lbClose", screen->lbClose()},
+        {"lbInfoCustom", screen->lbInfoCustom()},
+        {"lbProgramsContains", screen->lbProgramsContains()},
+    };
+    for (const auto& [name, view] : outlets) EXPECT_TRUE(view) << name;
+    ui::TestDriver driver(screen->view());
+    EXPECT_EQ(driver.layoutFaults(screen->view()), std::vector<std::string>{});
+    ASSERT_TRUE(driver.tap(std::string("close")));
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"close"}));
 }
 
 TEST_F(ReadyWorkout, TabletDetailStopsItsSoundOnLeavingAndDropsItsVideoOnBack) {
