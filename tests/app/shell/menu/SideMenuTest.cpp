@@ -14,6 +14,7 @@
 #include "app/core/DXEventTracker.h"
 #include "app/core/DXQVCManager.h"
 #include "app/core/DXULocalizationManager.h"
+#include "app/core/Localization.h"
 #include "app/core/Model.h"
 #include "app/look/MyNavigationController.h"
 #include "app/look/UIColorCustomColor.h"
@@ -47,6 +48,8 @@
 #include "platform/ui/Window.h"
 #include "qv/QVRate.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSSession.h"
+#include "social/core/QVSUser.h"
 #include "social/frame/QVSContainerController.h"
 #include "social/frame/QVSocialFlow.h"
 #include "social/screens/QVSUserViewController.h"
@@ -648,6 +651,34 @@ TEST_F(MenuRoutes, EachDevicesRoutesPutTheirScreensInFront) {
             EXPECT_EQ(container->frontViewPosition(), ui::FrontViewPosition::Left);
         }
     }
+}
+
+// The rows take a new language's titles at once, and a finished sign-in refills the profile
+// area with the user's name, each word capitalized.
+TEST_F(MenuRoutes, TheRowsFollowTheLanguageAndASignInRefillsTheProfileArea) {
+    show();
+    container->revealToggle(false);
+    settle();
+    auto firstRowTitle = [&] {
+        auto cell = menu->menuItemsTable()->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0));
+        return cell ? cell->accessibilityLabel() : std::string();
+    };
+    ASSERT_EQ(firstRowTitle(), "Home");
+    AppSettings::setCurrentLanguage("de_DE");
+    base::NotificationCenter::defaultCenter().post(kDXLanguageChangedNotification);
+    EXPECT_NE(firstRowTitle(), "Home");
+    EXPECT_EQ(firstRowTitle(), Localization::instance()->stringWithKey("txt_home"));
+
+    ASSERT_NE(menu->lblNickname()->text(), "Ann Van Lee");
+    auto manager = QVSAppManager::manager();
+    manager->setSessionUserId(1);
+    manager->session()->email = "ann@halvio.test";
+    auto user = QVSUser::userWithId(1);
+    (void)user.object()->set("email", std::string("ann@halvio.test"));
+    (void)user.object()->set("name", std::string("ann van lee"));
+    flow->authorized = true;
+    base::NotificationCenter::defaultCenter().post(DXQVSocialLoginCompletedNotification);
+    EXPECT_EQ(menu->lblNickname()->text(), "Ann Van Lee");
 }
 
 }  // namespace
