@@ -5,10 +5,12 @@
 
 #include "app/core/DXEventTracker.h"
 #include "app/core/DXQVCManager.h"
+#include "app/look/UIColorCustomColor.h"
 #include "app/shell/DXSocialTracker.h"
 #include "app/shell/DXSocialView.h"
 #include "app/shell/MyQVSFeedViewController.h"
 #include "app/shell/MyQVSNavigationController.h"
+#include "app/shell/MyQVSUserViewController.h"
 #include "app/shell/MyQVSocialCustomization.h"
 #include "app/shell/MyQVSocialFlow.h"
 #include "app/shell/PelmoSocialView.h"
@@ -32,6 +34,7 @@
 #include "platform/ui/Window.h"
 #include "social/SocialPeer.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSLocalizer.h"
 #include "social/frame/QVSContainerController.h"
 #include "social/frame/QVSLoginViewController.h"
 #include "social/frame/QVSViewController.h"
@@ -373,6 +376,92 @@ TEST(SocialSubclasses, TheSocialBarsButtonsReadOnTheirBars) {
         for (double x = chevron.minX(); x < chevron.maxX(); x += 0.5)
             strongest = std::max(strongest, contrastOf(at({x, y}), bar));
     EXPECT_GE(strongest, 3);
+}
+
+// The application's follow and send buttons, per device.
+TEST(SocialSubclasses, FollowAndSendButtonsTakeTheDevicesPicturesAndFonts) {
+    struct Case {
+        bool pad;
+        const char* active;
+        const char* plain;
+        double followFont;
+        double sendFont;
+    };
+    const Case cases[] = {
+        {false, "mustache/views/actions/following-active.png",
+         "mustache/views/actions/following.png", 12, 16},
+        {true, "mustache/views/actions/following-active_ipad.png",
+         "mustache/views/actions/following_ipad.png", 14, 18},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pad ? "tablet" : "phone");
+        if (c.pad)
+            ui::Device::current().setPad();
+        else
+            ui::Device::current().setPhone(568);
+        MyQVSocialCustomization custom;
+        auto follow = custom.followButton();
+        ASSERT_TRUE(follow);
+        auto nameOf = [](const std::shared_ptr<gfx::Image>& image) {
+            return image ? image->name() : std::string("none");
+        };
+        EXPECT_EQ(nameOf(follow->backgroundImageForState(ui::ControlState::Normal)), c.active);
+        EXPECT_EQ(nameOf(follow->backgroundImageForState(ui::ControlState::Selected)), c.plain);
+        EXPECT_EQ(nameOf(follow->backgroundImageForState(ui::ControlState::Disabled)), c.plain);
+        EXPECT_EQ(nameOf(follow->imageForState(ui::ControlState::Disabled)),
+                  "mustache/views/actions/following-disabled.png");
+        auto active = gfx::Image::named(c.active);
+        ASSERT_TRUE(active);
+        EXPECT_EQ(follow->frame(), (gfx::Rect{{0, 0}, active->size()}));
+        EXPECT_EQ(follow->titleColorForState(ui::ControlState::Normal), gfx::Color::white());
+        EXPECT_EQ(follow->titleLabel()->font().pointSize(), c.followFont);
+        EXPECT_EQ(follow->titleEdgeInsets().left, 5);
+        EXPECT_EQ(follow->titleEdgeInsets().right, 5);
+        auto localizer = QVSLocalizer::localizer();
+        EXPECT_EQ(follow->titleForState(ui::ControlState::Normal),
+                  localizer->localizedStringWithKey(QVSocialCustomization::kFollowTitleKey));
+        EXPECT_EQ(follow->titleForState(ui::ControlState::Selected),
+                  localizer->localizedStringWithKey(QVSocialCustomization::kUnfollowTitleKey));
+        EXPECT_EQ(follow->titleForState(ui::ControlState::Disabled), std::string());
+
+        auto send = custom.sendButton();
+        ASSERT_TRUE(send);
+        EXPECT_EQ(send->titleForState(ui::ControlState::Normal),
+                  localizer->localizedStringWithKey(QVSocialCustomization::kSendTitleKey));
+        EXPECT_EQ(send->titleLabel()->font().pointSize(), c.sendFont);
+        EXPECT_EQ(send->titleColorForState(ui::ControlState::Normal),
+                  UIColorCustomColor::textRedColor());
+    }
+}
+
+// The application's profile screen reports itself on every appearance.
+TEST(SocialSubclasses, TheProfileReportsEachAppearance) {
+    auto ga = std::make_shared<svc::RecordingGoogleAnalytics>();
+    svc::GoogleAnalytics::setShared(ga);
+    DXEventTracker::setupWithLaunchOptions(base::Value(), "1");
+    auto profiles = [&] {
+        int n = 0;
+        for (const auto& hit : ga->hits()) {
+            auto t = hit.find("&t");
+            auto cd = hit.find("&cd");
+            n += t != hit.end() && t->second.stringValue() == "screenview" && cd != hit.end() &&
+                 cd->second.stringValue() == "profile";
+        }
+        return n;
+    };
+    auto profile = std::make_shared<MyQVSUserViewController>();
+    auto stack = MyQVSNavigationController::create(profile);
+    auto window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+    window->setRootViewController(stack);
+    window->makeKeyAndVisible();
+    settle();
+    EXPECT_EQ(profiles(), 1);
+    stack->pushViewController(std::make_shared<ui::ViewController>(), false);
+    settle();
+    stack->popViewControllerAnimated(false);
+    settle();
+    EXPECT_EQ(profiles(), 2);
+    svc::GoogleAnalytics::setShared(nullptr);
 }
 
 TEST(SocialSubclasses, TrackerSendsPagesRegistrationsAndCounters) {
