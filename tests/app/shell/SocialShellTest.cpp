@@ -94,13 +94,34 @@ TEST_F(PhotoStrip, BuiltFromItsLayoutFileWithAButtonSizedPerDevice) {
 }
 
 TEST_F(PhotoStrip, TapsReachTheDelegate) {
+    auto ga = std::make_shared<svc::RecordingGoogleAnalytics>();
+    svc::GoogleAnalytics::setShared(ga);
+    DXEventTracker::setupWithLaunchOptions(base::Value(), "1");
+    auto sources = [&] {
+        int n = 0;
+        for (const auto& hit : ga->hits()) {
+            auto field = [&](const char* key) {
+                auto found = hit.find(key);
+                return found == hit.end() ? std::string() : found->second.stringValue();
+            };
+            n += field("&ec") == "Halvio" && field("&ea") == "source" && field("&el") == "main";
+        }
+        return n;
+    };
     auto strip = show();
     strip->setDelegate(delegate);
     ASSERT_TRUE(driver.tap("Take photo"));
     EXPECT_EQ(delegate->takePhotoTaps, 1);
+    EXPECT_EQ(sources(), 1);
     strip->selectPhoto(std::make_shared<QVSPhoto>(42));
     strip->selectPhoto(nullptr);
     EXPECT_EQ(delegate->photoIds, std::vector<int64_t>{42});
+    EXPECT_EQ(sources(), 2);
+    // A tap where no photo is reports the tap and gives the delegate nothing.
+    strip->didSelectItemAtIndexPath(*strip->photoCollection(), ui::IndexPath::forItem(0, 0));
+    EXPECT_EQ(sources(), 3);
+    EXPECT_EQ(delegate->photoIds, std::vector<int64_t>{42});
+    svc::GoogleAnalytics::setShared(nullptr);
 }
 
 TEST_F(PhotoStrip, TapsWithoutADelegateOrAfterItWentAwayDoNothing) {
