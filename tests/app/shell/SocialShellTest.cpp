@@ -5,6 +5,7 @@
 
 #include "app/core/DXEventTracker.h"
 #include "app/core/DXQVCManager.h"
+#include "app/look/MenuBarButton.h"
 #include "app/look/UIColorCustomColor.h"
 #include "app/shell/DXSocialTracker.h"
 #include "app/shell/DXSocialView.h"
@@ -23,10 +24,12 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/SlideOutViewController.h"
 #include "platform/ui/TestDriver.h"
@@ -564,6 +567,43 @@ class FlowInContainer : public ::testing::Test {
     int posted = 0;
     base::Subscription posts;
 };
+
+// The feed and the profile of the application show the red menu button in place of the back
+// button, and their bar drags the container; the button toggles the menu.
+TEST_F(FlowInContainer, FeedAndProfileCarryTheMenuButtonAndTheBarsDrag) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<ui::ViewController>()> make;
+    };
+    const Case cases[] = {
+        {"feed", [] { return std::make_shared<MyQVSFeedViewController>(); }},
+        {"profile", [] { return std::make_shared<MyQVSUserViewController>(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = c.make();
+        auto stack = MyQVSNavigationController::create(screen);
+        container->pushFrontViewController(stack, false);
+        settle();
+        auto item = screen->navigationItem()->leftBarButtonItem();
+        ASSERT_TRUE(item);
+        auto button = std::dynamic_pointer_cast<ui::Button>(item->customView());
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->frame().size, (gfx::Size{60, 40}));
+        EXPECT_EQ(button->titleForState(ui::ControlState::Normal), MenuBarButton::kGlyph);
+        EXPECT_EQ(button->titleColorForState(ui::ControlState::Normal),
+                  UIColorCustomColor::textRedColor());
+        const auto& bar = stack->navigationBar()->gestureRecognizers();
+        const std::shared_ptr<ui::GestureRecognizer> pan = container->panGestureRecognizer();
+        EXPECT_NE(std::find(bar.begin(), bar.end(), pan), bar.end());
+        ASSERT_EQ(container->frontViewPosition(), ui::FrontViewPosition::Left);
+        button->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+        settle();
+        EXPECT_EQ(container->frontViewPosition(), ui::FrontViewPosition::Right);
+        container->revealToggle(false);
+        settle();
+    }
+}
 
 TEST_F(FlowInContainer, TheFeedComesAfterASignInThatWorked) {
     flow->showFeedViewController();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "app/core/DXQVCManager.h"
 #include "app/core/DXULocalizationManager.h"
 #include "app/core/Model.h"
+#include "app/look/MenuBarButton.h"
 #include "app/look/MyNavigationController.h"
 #include "app/shell/ReminderManager.h"
 #include "app/shell/options/ChangeLangCell.h"
@@ -25,11 +27,18 @@
 #include "platform/svc/RecordingGoogleAnalytics.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/SlideOutViewController.h"
+#include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
@@ -465,6 +474,49 @@ TEST_F(Options, LanguageAndMeasureScreensPopThemselves) {
     language->languageChangeNotification();
     EXPECT_EQ(language->title(), "Sprache");
     EXPECT_EQ(language->tableData().size(), 6u);
+}
+
+// The white menu button in place of the back button toggles the menu; the bar drags the
+// container; a swipe right opens the menu and a swipe left the right-hand side.
+TEST_F(Options, TheMenuButtonBarAndSwipesMoveTheContainer) {
+    show();
+    auto item = options->navigationItem()->leftBarButtonItem();
+    ASSERT_TRUE(item);
+    auto button = std::dynamic_pointer_cast<ui::Button>(item->customView());
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->frame().size, (gfx::Size{60, 40}));
+    EXPECT_EQ(button->titleForState(ui::ControlState::Normal), MenuBarButton::kGlyph);
+    EXPECT_EQ(button->titleColorForState(ui::ControlState::Normal), gfx::Color::white());
+    const auto& bar = nav->navigationBar()->gestureRecognizers();
+    const std::shared_ptr<ui::GestureRecognizer> pan = container->panGestureRecognizer();
+    EXPECT_NE(std::find(bar.begin(), bar.end(), pan), bar.end());
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        ui::FrontViewPosition position;
+    };
+    const std::vector<Case> cases = {
+        {"menu button",
+         [&] {
+             std::dynamic_pointer_cast<ui::Button>(
+                 options->navigationItem()->leftBarButtonItem()->customView())
+                 ->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+         },
+         ui::FrontViewPosition::Right},
+        {"swipe right",
+         [&] { driver().swipe(options->view(), ui::SwipeGestureRecognizer::Direction::Right); },
+         ui::FrontViewPosition::Right},
+        {"swipe left",
+         [&] { driver().swipe(options->view(), ui::SwipeGestureRecognizer::Direction::Left); },
+         ui::FrontViewPosition::LeftSide},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        show();
+        c.act();
+        settle();
+        EXPECT_EQ(container->frontViewPosition(), c.position);
+    }
 }
 
 }  // namespace
