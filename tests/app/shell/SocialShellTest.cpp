@@ -174,6 +174,32 @@ class ApplicationFlow : public ::testing::Test {
     int runs = 0;
 };
 
+// The second form presents the sign-in from the screen it is given; its close button reads as a
+// word, and closing without signing in runs the completion once (callers check the sign-in).
+TEST_F(ApplicationFlow, TheSignInFromAGivenScreenClosesBackToIt) {
+    auto share = std::make_shared<ui::ViewController>();
+    root->presentViewController(share, false);
+    settle();
+    flow->showSocialLoginViewControllerInViewController(share, [&] { ++runs; });
+    settle();
+    auto stack =
+        std::dynamic_pointer_cast<ui::NavigationController>(share->presentedViewController());
+    ASSERT_TRUE(stack);
+    auto login = std::dynamic_pointer_cast<QVSLoginViewController>(stack->topViewController());
+    ASSERT_TRUE(login);
+    auto close = std::dynamic_pointer_cast<ui::Button>(
+        login->navigationItem()->leftBarButtonItem()->customView());
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->currentTitle(),
+              QVSLocalizer::localizer()->localizedStringWithKey(MyQVSocialFlow::kCloseTitleKey));
+    EXPECT_EQ(close->currentTitle().find("_loc:"), std::string::npos) << close->currentTitle();
+    login->leftBarButtonTouched();
+    for (int i = 0; i < 3; ++i) settle();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(share->presentedViewController());
+    EXPECT_EQ(root->presentedViewController(), share);
+}
+
 TEST_F(ApplicationFlow, SignedInRunsTheCompletionAtOnce) {
     QVSAppManager::manager()->setSessionUserId(1);
     QVSocialFlow::defaultFlow()->showSocialLoginViewControllerWithCompletion([&] { ++runs; });
