@@ -38,10 +38,13 @@
 #include "social/SocialPeer.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSLocalizer.h"
+#include "social/core/QVSSession.h"
+#include "social/core/QVSUser.h"
 #include "social/frame/QVSContainerController.h"
 #include "social/frame/QVSLoginViewController.h"
 #include "social/frame/QVSViewController.h"
 #include "social/frame/QVSocialCustomization.h"
+#include "social/screens/QVSUserViewController.h"
 #include "support/SocialPeerClient.h"
 
 namespace {
@@ -628,6 +631,43 @@ TEST_F(FlowInContainer, FeedAndProfileCarryTheMenuButtonAndTheBarsDrag) {
         EXPECT_EQ(container->frontViewPosition(), ui::FrontViewPosition::Right);
         container->revealToggle(false);
         settle();
+    }
+}
+
+// Signed in with the profile read, the profile shows: on a phone in a stack the root presents, on
+// a tablet as a sheet over a new feed.
+TEST_F(FlowInContainer, TheProfileShowsOverTheRootOrOverTheTabletsFeed) {
+    auto manager = QVSAppManager::manager();
+    manager->setSessionUserId(5);
+    manager->session()->email = "ann@halvio.test";
+    auto user = QVSUser::userWithId(5);
+    (void)user.object()->set("email", std::string("ann@halvio.test"));
+    flow->authorized = true;
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        if (pad) ui::Device::current().setPad();
+        flow->showProfileViewController();
+        for (int i = 0; i < 3; ++i) settle();
+        std::shared_ptr<ui::NavigationController> sheet;
+        if (pad) {
+            auto feed = frontFeed();
+            ASSERT_TRUE(feed);
+            auto wrapper =
+                std::dynamic_pointer_cast<QVSContainerController>(container->frontViewController());
+            sheet = std::dynamic_pointer_cast<ui::NavigationController>(wrapper->childController());
+        } else {
+            sheet = std::dynamic_pointer_cast<ui::NavigationController>(
+                container->presentedViewController());
+        }
+        ASSERT_TRUE(sheet);
+        auto profile = std::dynamic_pointer_cast<QVSUserViewController>(sheet->topViewController());
+        ASSERT_TRUE(profile);
+        EXPECT_EQ(profile->user().userId(), user.userId());
+        EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+        if (!pad) {
+            container->dismissViewControllerAnimated(false);
+            settle();
+        }
     }
 }
 
