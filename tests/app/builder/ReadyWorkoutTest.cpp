@@ -3,6 +3,7 @@
 #include "BuilderFixture.h"
 #include "app/builder/readyworkout/WorkoutCollectionCell.h"
 #include "app/builder/readyworkout/WorkoutViewController.h"
+#include "app/core/DXEventTracker.h"
 #include "app/core/DXQVCManager.h"
 #include "app/core/RealtimeLesson.h"
 #include "app/core/RealtimeLessonInfo.h"
@@ -15,6 +16,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/gfx/TextLayout.h"
 #include "platform/media/AudioPlayer.h"
+#include "platform/svc/RecordingGoogleAnalytics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -185,6 +187,33 @@ TEST_F(ReadyWorkout, RowSelectionRecordsTheViewOnceAndTheAccessoryNothing) {
     EXPECT_EQ(exerciseInfoEvents(), 1);
     EXPECT_EQ(viewedCounter(), 1);
     EXPECT_TRUE(std::dynamic_pointer_cast<ExerciseViewController_iPhone>(nav->topViewController()));
+}
+
+// Every appearance of the screen reports it under the workout's key.
+TEST_F(ReadyWorkout, EachAppearanceReportsTheWorkoutsScreen) {
+    auto ga = std::make_shared<svc::RecordingGoogleAnalytics>();
+    svc::GoogleAnalytics::setShared(ga);
+    DXEventTracker::setupWithLaunchOptions(base::Value(), "1");
+    auto group = makeWorkout({{0, 30}}, {0});
+    const std::string name = "WorkoutScreen_" + group.groupKey();
+    auto reports = [&] {
+        int n = 0;
+        for (const auto& hit : ga->hits()) {
+            auto t = hit.find("&t");
+            auto cd = hit.find("&cd");
+            n += t != hit.end() && t->second.stringValue() == "screenview" && cd != hit.end() &&
+                 cd->second.stringValue() == name;
+        }
+        return n;
+    };
+    auto screen = openPhone(group);
+    EXPECT_EQ(reports(), 1);
+    ASSERT_TRUE(screen->tableView()->tapRow(ui::IndexPath::forRow(0, 0)));
+    settle();
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+    EXPECT_EQ(reports(), 2);
+    svc::GoogleAnalytics::setShared(nullptr);
 }
 
 // On every device the list ends above the start control: its last row, scrolled to, can be
