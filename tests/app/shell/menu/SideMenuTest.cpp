@@ -34,6 +34,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/gfx/Image.h"
 #include "platform/svc/RecordingGoogleAnalytics.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -47,6 +48,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "qv/QVRate.h"
+#include "social/SocialPeer.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSSession.h"
 #include "social/core/QVSUser.h"
@@ -679,6 +681,36 @@ TEST_F(MenuRoutes, TheRowsFollowTheLanguageAndASignInRefillsTheProfileArea) {
     flow->authorized = true;
     base::NotificationCenter::defaultCenter().post(DXQVSocialLoginCompletedNotification);
     EXPECT_EQ(menu->lblNickname()->text(), "Ann Van Lee");
+}
+
+// Signed in, the profile area shows the user's picture once it has come, rounded to 0.472 of
+// the avatar's width and clipped.
+TEST_F(MenuRoutes, TheSignedInAvatarComesRounded) {
+    auto peer = peers::SocialPeer::start();
+    ASSERT_TRUE(peer);
+    auto manager = QVSAppManager::manager();
+    manager->setSessionUserId(1);
+    manager->session()->email = "ann@halvio.test";
+    auto user = QVSUser::userWithId(1);
+    (void)user.object()->set("email", std::string("ann@halvio.test"));
+    (void)user.object()->set("name", std::string("ann lee"));
+    (void)user.object()->set(
+        "pictureUrl",
+        "http://127.0.0.1:" + std::to_string(peer->imagesPort()) + "/images/user_1.jpg");
+    flow->authorized = true;
+    show();
+    container->revealToggle(false);
+    settle();
+    EXPECT_EQ(menu->lblNickname()->text(), "Ann Lee");
+    auto avatar = menu->imageProfile();
+    ASSERT_TRUE(base::RunLoop::main().runUntil(
+        [&] {
+            return avatar->image() &&
+                   avatar->image()->name() != LeftMenuViewController::kCreateProfileImage &&
+                   avatar->clipsToBounds();
+        },
+        20));
+    EXPECT_DOUBLE_EQ(avatar->cornerRadius(), avatar->frame().size.width * 0.472);
 }
 
 }  // namespace
