@@ -100,6 +100,14 @@ class ReadyWorkoutOpener : public WorkoutDelegate {
         const std::vector<RealtimeTimedLesson>& lessons) override {
         pushBuiltWorkoutPlayer(frontStack(), lessons);
     }
+    // Its close control, or the steps handed over: the screen leaves when it is still on top
+    // (a player already pushed stays).
+    void workoutViewController_iPadDidClose() override {
+        auto stack = shownStack();
+        if (stack &&
+            std::dynamic_pointer_cast<WorkoutViewController_iPad>(stack->topViewController()))
+            stack->popViewControllerAnimated(true);
+    }
 };
 
 std::optional<std::int64_t> wholeNumber(const std::string& text) {

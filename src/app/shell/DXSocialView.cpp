@@ -263,14 +263,21 @@ std::shared_ptr<ui::CollectionViewCell> DXSocialView::cellForItemAtIndexPath(
 
 void DXSocialView::didSelectItemAtIndexPath(ui::CollectionView& collection,
                                             const ui::IndexPath& ip) {
+    DXEventTracker::trackAction(kSocialSourceEvent);
     auto cell = std::dynamic_pointer_cast<DXSocialViewCell>(collection.cellForItemAtIndexPath(ip));
     collection.deselectItemAtIndexPath(ip, false);
-    selectPhoto(cell ? cell->photo() : nullptr);
+    tellDelegate(cell ? cell->photo() : nullptr);
 }
 
 void DXSocialView::selectPhoto(const std::shared_ptr<QVSPhoto>& photo) {
     if (!photo) return;
     DXEventTracker::trackAction(kSocialSourceEvent);
+    tellDelegate(photo);
+}
+
+void DXSocialView::tellDelegate(const std::shared_ptr<QVSPhoto>& photo) {
+    // A cell without its photo (the page changed under the tap) gives the delegate none to open.
+    if (!photo) return;
     if (auto delegate = delegate_.lock()) delegate->didSelectPhoto(photo);
 }
 

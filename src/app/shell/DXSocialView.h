@@ -118,6 +118,7 @@ class DXSocialView : public ui::View,
     std::weak_ptr<const void> layoutLifetime() const override { return weak_from_this(); }
 
   private:
+    void tellDelegate(const std::shared_ptr<QVSPhoto>& photo);
     DXSocialView();
     // Set-up after loading: the row, the button's look, the authorization observers, the first
     // load.

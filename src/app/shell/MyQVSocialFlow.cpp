@@ -99,6 +99,8 @@ void MyQVSocialFlow::presentLogin(const std::shared_ptr<ui::ViewController>& hos
 std::shared_ptr<ui::ViewController> MyQVSocialFlow::generateLoginController() {
     auto login = std::make_shared<MyQVSDefaultLoginViewController>();
     login->setDelegate(weak_from_this());
+    // The close title is in the social library's strings; the application's own lookup finds no
+    // such key and would show the key itself.
     login->addLeftBarButtonWithTitle(
         QVSLocalizer::localizer()->localizedStringWithKey(kCloseTitleKey), kLoginCancelStyle);
     auto wrapped = wrapForDevice(login);

@@ -405,6 +405,41 @@ TEST_F(ChosenList_, TabletPanelShowsOneStartCaptionWithItsIcon) {
     EXPECT_LE(start->titleRect().maxX(), start->bounds().maxX()) << "the caption fits";
 }
 
+// The tablet panel over the catalogue: a dimming backdrop, the white rounded panel, its green
+// strip with the corner piece squaring the strip's lower edge.
+TEST_F(ChosenList_, TabletPanelDimsTheCatalogueUnderAWhiteRoundedPanel) {
+    ui::Device::current().setPad();
+    auto screen = BaseExercisesViewController_iPad::create("BaseExercisesViewController_iPad");
+    show(screen);
+    screen->onAddLessonAtIndex(0);
+    screen->didViewLessons();
+    settle();
+    auto panel =
+        std::dynamic_pointer_cast<ViewAddedExercisesViewController_iPad>(screen->viewAddedView());
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->view()->backgroundColor());
+    auto backdrop = panel->backgroundView();
+    ASSERT_TRUE(backdrop);
+    EXPECT_EQ(backdrop->backgroundColor(), gfx::Color::black());
+    EXPECT_DOUBLE_EQ(backdrop->alpha(), 0.6);
+    auto content = panel->contentView();
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->backgroundColor(), gfx::Color::white());
+    EXPECT_DOUBLE_EQ(content->alpha(), 1);
+    EXPECT_DOUBLE_EQ(content->cornerRadius(), 5);
+    EXPECT_TRUE(content->clipsToBounds());
+    auto strip = panel->lbTopFon();
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->backgroundColor(), UIColorCustomColor::myGreenColor());
+    EXPECT_DOUBLE_EQ(strip->cornerRadius(), 5);
+    auto corner = panel->lbCornet();
+    ASSERT_TRUE(corner);
+    EXPECT_EQ(corner->text(), "");
+    EXPECT_EQ(corner->backgroundColor(), gfx::Color::white());
+    EXPECT_EQ(corner->superview(), strip->superview());
+    EXPECT_EQ(corner->frame().maxY(), strip->frame().maxY());
+}
+
 // Upright or turned, with one to ten exercises, the panel and its start lie inside the screen,
 // free to tap, and nothing else is amiss. A last row the start's bar cuts through what it shows is
 // a real fault the check finds whatever the scroll indicator: the panel's own change mends it,

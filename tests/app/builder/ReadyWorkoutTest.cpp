@@ -3,6 +3,7 @@
 #include "BuilderFixture.h"
 #include "app/builder/readyworkout/WorkoutCollectionCell.h"
 #include "app/builder/readyworkout/WorkoutViewController.h"
+#include "app/core/DXEventTracker.h"
 #include "app/core/DXQVCManager.h"
 #include "app/core/RealtimeLesson.h"
 #include "app/core/RealtimeLessonInfo.h"
@@ -15,8 +16,11 @@
 #include "platform/gfx/Image.h"
 #include "platform/gfx/TextLayout.h"
 #include "platform/media/AudioPlayer.h"
+#include "platform/svc/RecordingGoogleAnalytics.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SpanLabel.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TerminalFrontEnd.h"
 #include "platform/ui/TestDriver.h"
@@ -185,6 +189,33 @@ TEST_F(ReadyWorkout, RowSelectionRecordsTheViewOnceAndTheAccessoryNothing) {
     EXPECT_TRUE(std::dynamic_pointer_cast<ExerciseViewController_iPhone>(nav->topViewController()));
 }
 
+// Every appearance of the screen reports it under the workout's key.
+TEST_F(ReadyWorkout, EachAppearanceReportsTheWorkoutsScreen) {
+    auto ga = std::make_shared<svc::RecordingGoogleAnalytics>();
+    svc::GoogleAnalytics::setShared(ga);
+    DXEventTracker::setupWithLaunchOptions(base::Value(), "1");
+    auto group = makeWorkout({{0, 30}}, {0});
+    const std::string name = "WorkoutScreen_" + group.groupKey();
+    auto reports = [&] {
+        int n = 0;
+        for (const auto& hit : ga->hits()) {
+            auto t = hit.find("&t");
+            auto cd = hit.find("&cd");
+            n += t != hit.end() && t->second.stringValue() == "screenview" && cd != hit.end() &&
+                 cd->second.stringValue() == name;
+        }
+        return n;
+    };
+    auto screen = openPhone(group);
+    EXPECT_EQ(reports(), 1);
+    ASSERT_TRUE(screen->tableView()->tapRow(ui::IndexPath::forRow(0, 0)));
+    settle();
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+    EXPECT_EQ(reports(), 2);
+    svc::GoogleAnalytics::setShared(nullptr);
+}
+
 // On every device the list ends above the start control: its last row, scrolled to, can be
 // tapped.
 TEST_F(ReadyWorkout, TheLastRowScrollsClearOfTheStartControl) {
@@ -257,6 +288,30 @@ TEST_F(ReadyWorkout, TabletShowsTheFirstTableAndHandsTheStepsToItsDelegate) {
     settle();
     EXPECT_EQ(recorder->calls, (std::vector<std::string>{"lessons 2", "close"}));
     EXPECT_FALSE(player());
+}
+
+// The tablet layout's own views are there, and its close control tells the delegate.
+TEST_F(ReadyWorkout, TabletLayoutHasItsViewsAndItsCloseControlTellsTheDelegate) {
+    ui::Device::current().setPad();
+    auto screen = WorkoutViewController_iPad::create(
+        "WorkoutViewController_iPad",
+        std::make_shared<RealtimeLessonsGroup>(makeWorkout({{0, 30}}, {0})));
+    auto recorder = std::make_shared<Recorder>();
+    screen->setDelegate(recorder);
+    show(screen);
+    const std::vector<std::pair<const char*, std::shared_ptr<ui::View>>> outlets = {
+        {"backgroundFon", screen->backgroundFon()},
+        {"lessonImage", screen->lessonImage()},
+        {"contentView", screen->contentView()},
+        {"lbClose", screen->lbClose()},
+        {"lbInfoCustom", screen->lbInfoCustom()},
+        {"lbProgramsContains", screen->lbProgramsContains()},
+    };
+    for (const auto& [name, view] : outlets) EXPECT_TRUE(view) << name;
+    ui::TestDriver driver(screen->view());
+    EXPECT_EQ(driver.layoutFaults(screen->view()), std::vector<std::string>{});
+    ASSERT_TRUE(driver.tap(std::string("close")));
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"close"}));
 }
 
 TEST_F(ReadyWorkout, TabletDetailStopsItsSoundOnLeavingAndDropsItsVideoOnBack) {

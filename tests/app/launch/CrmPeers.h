@@ -76,6 +76,12 @@ struct CrmPeers {
         environment.push_back("CORVANA_LOG_SYSLOG=0");
     }
 
+    // Ends both; `environment` still names them, so a launch finds them closed.
+    void stop() {
+        social.reset();
+        crm.reset();
+    }
+
     std::filesystem::path socialLog, crmLog;
     std::unique_ptr<Child> social, crm;
     std::vector<std::string> environment;

@@ -57,13 +57,18 @@ TEST(PackageListingEndToEnd, TheRootListingIsKeptAcrossLaunchesAndAKill) {
     EXPECT_EQ(readFile(kept), text);
 
     // Killed once its first screen is up, after keeping a listing it had to make: the next launch
-    // reads that one.
+    // reads that one. The killed launch runs with its servers gone: on a busy machine the kill
+    // comes late, and the packages and strip photos it would fetch meanwhile would change the
+    // next first screen.
     fs::remove(kept);
+    launches.peers.stop();
     const std::string killed =
         launches.killOnceShown("tiles_kept_killed.script", "workoutTitleLabel");
     ASSERT_NE(killed.find("workoutTitleLabel"), std::string::npos) << killed;
     ASSERT_EQ(readFile(kept), text);
     const ino_t keptBeforeKill = inodeOf(kept);
+    launches.peers = {};
+    ASSERT_NO_FATAL_FAILURE(launches.start());
     EXPECT_EQ(screen(launches.run(launches.quit)), second);
     EXPECT_EQ(inodeOf(kept), keptBeforeKill);
 }

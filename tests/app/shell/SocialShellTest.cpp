@@ -5,10 +5,13 @@
 
 #include "app/core/DXEventTracker.h"
 #include "app/core/DXQVCManager.h"
+#include "app/look/MenuBarButton.h"
+#include "app/look/UIColorCustomColor.h"
 #include "app/shell/DXSocialTracker.h"
 #include "app/shell/DXSocialView.h"
 #include "app/shell/MyQVSFeedViewController.h"
 #include "app/shell/MyQVSNavigationController.h"
+#include "app/shell/MyQVSUserViewController.h"
 #include "app/shell/MyQVSocialCustomization.h"
 #include "app/shell/MyQVSocialFlow.h"
 #include "app/shell/PelmoSocialView.h"
@@ -21,10 +24,12 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/SlideOutViewController.h"
 #include "platform/ui/TestDriver.h"
@@ -32,10 +37,14 @@
 #include "platform/ui/Window.h"
 #include "social/SocialPeer.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSLocalizer.h"
+#include "social/core/QVSSession.h"
+#include "social/core/QVSUser.h"
 #include "social/frame/QVSContainerController.h"
 #include "social/frame/QVSLoginViewController.h"
 #include "social/frame/QVSViewController.h"
 #include "social/frame/QVSocialCustomization.h"
+#include "social/screens/QVSUserViewController.h"
 #include "support/SocialPeerClient.h"
 
 namespace {
@@ -91,13 +100,34 @@ TEST_F(PhotoStrip, BuiltFromItsLayoutFileWithAButtonSizedPerDevice) {
 }
 
 TEST_F(PhotoStrip, TapsReachTheDelegate) {
+    auto ga = std::make_shared<svc::RecordingGoogleAnalytics>();
+    svc::GoogleAnalytics::setShared(ga);
+    DXEventTracker::setupWithLaunchOptions(base::Value(), "1");
+    auto sources = [&] {
+        int n = 0;
+        for (const auto& hit : ga->hits()) {
+            auto field = [&](const char* key) {
+                auto found = hit.find(key);
+                return found == hit.end() ? std::string() : found->second.stringValue();
+            };
+            n += field("&ec") == "Halvio" && field("&ea") == "source" && field("&el") == "main";
+        }
+        return n;
+    };
     auto strip = show();
     strip->setDelegate(delegate);
     ASSERT_TRUE(driver.tap("Take photo"));
     EXPECT_EQ(delegate->takePhotoTaps, 1);
+    EXPECT_EQ(sources(), 1);
     strip->selectPhoto(std::make_shared<QVSPhoto>(42));
     strip->selectPhoto(nullptr);
     EXPECT_EQ(delegate->photoIds, std::vector<int64_t>{42});
+    EXPECT_EQ(sources(), 2);
+    // A tap where no photo is reports the tap and gives the delegate nothing.
+    strip->didSelectItemAtIndexPath(*strip->photoCollection(), ui::IndexPath::forItem(0, 0));
+    EXPECT_EQ(sources(), 3);
+    EXPECT_EQ(delegate->photoIds, std::vector<int64_t>{42});
+    svc::GoogleAnalytics::setShared(nullptr);
 }
 
 TEST_F(PhotoStrip, TapsWithoutADelegateOrAfterItWentAwayDoNothing) {
@@ -146,6 +176,32 @@ class ApplicationFlow : public ::testing::Test {
     ui::TestDriver driver;
     int runs = 0;
 };
+
+// The second form presents the sign-in from the screen it is given; its close button reads as a
+// word, and closing without signing in runs the completion once (callers check the sign-in).
+TEST_F(ApplicationFlow, TheSignInFromAGivenScreenClosesBackToIt) {
+    auto share = std::make_shared<ui::ViewController>();
+    root->presentViewController(share, false);
+    settle();
+    flow->showSocialLoginViewControllerInViewController(share, [&] { ++runs; });
+    settle();
+    auto stack =
+        std::dynamic_pointer_cast<ui::NavigationController>(share->presentedViewController());
+    ASSERT_TRUE(stack);
+    auto login = std::dynamic_pointer_cast<QVSLoginViewController>(stack->topViewController());
+    ASSERT_TRUE(login);
+    auto close = std::dynamic_pointer_cast<ui::Button>(
+        login->navigationItem()->leftBarButtonItem()->customView());
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->currentTitle(),
+              QVSLocalizer::localizer()->localizedStringWithKey(MyQVSocialFlow::kCloseTitleKey));
+    EXPECT_EQ(close->currentTitle().find("_loc:"), std::string::npos) << close->currentTitle();
+    login->leftBarButtonTouched();
+    for (int i = 0; i < 3; ++i) settle();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(share->presentedViewController());
+    EXPECT_EQ(root->presentedViewController(), share);
+}
 
 TEST_F(ApplicationFlow, SignedInRunsTheCompletionAtOnce) {
     QVSAppManager::manager()->setSessionUserId(1);
@@ -375,6 +431,92 @@ TEST(SocialSubclasses, TheSocialBarsButtonsReadOnTheirBars) {
     EXPECT_GE(strongest, 3);
 }
 
+// The application's follow and send buttons, per device.
+TEST(SocialSubclasses, FollowAndSendButtonsTakeTheDevicesPicturesAndFonts) {
+    struct Case {
+        bool pad;
+        const char* active;
+        const char* plain;
+        double followFont;
+        double sendFont;
+    };
+    const Case cases[] = {
+        {false, "mustache/views/actions/following-active.png",
+         "mustache/views/actions/following.png", 12, 16},
+        {true, "mustache/views/actions/following-active_ipad.png",
+         "mustache/views/actions/following_ipad.png", 14, 18},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pad ? "tablet" : "phone");
+        if (c.pad)
+            ui::Device::current().setPad();
+        else
+            ui::Device::current().setPhone(568);
+        MyQVSocialCustomization custom;
+        auto follow = custom.followButton();
+        ASSERT_TRUE(follow);
+        auto nameOf = [](const std::shared_ptr<gfx::Image>& image) {
+            return image ? image->name() : std::string("none");
+        };
+        EXPECT_EQ(nameOf(follow->backgroundImageForState(ui::ControlState::Normal)), c.active);
+        EXPECT_EQ(nameOf(follow->backgroundImageForState(ui::ControlState::Selected)), c.plain);
+        EXPECT_EQ(nameOf(follow->backgroundImageForState(ui::ControlState::Disabled)), c.plain);
+        EXPECT_EQ(nameOf(follow->imageForState(ui::ControlState::Disabled)),
+                  "mustache/views/actions/following-disabled.png");
+        auto active = gfx::Image::named(c.active);
+        ASSERT_TRUE(active);
+        EXPECT_EQ(follow->frame(), (gfx::Rect{{0, 0}, active->size()}));
+        EXPECT_EQ(follow->titleColorForState(ui::ControlState::Normal), gfx::Color::white());
+        EXPECT_EQ(follow->titleLabel()->font().pointSize(), c.followFont);
+        EXPECT_EQ(follow->titleEdgeInsets().left, 5);
+        EXPECT_EQ(follow->titleEdgeInsets().right, 5);
+        auto localizer = QVSLocalizer::localizer();
+        EXPECT_EQ(follow->titleForState(ui::ControlState::Normal),
+                  localizer->localizedStringWithKey(QVSocialCustomization::kFollowTitleKey));
+        EXPECT_EQ(follow->titleForState(ui::ControlState::Selected),
+                  localizer->localizedStringWithKey(QVSocialCustomization::kUnfollowTitleKey));
+        EXPECT_EQ(follow->titleForState(ui::ControlState::Disabled), std::string());
+
+        auto send = custom.sendButton();
+        ASSERT_TRUE(send);
+        EXPECT_EQ(send->titleForState(ui::ControlState::Normal),
+                  localizer->localizedStringWithKey(QVSocialCustomization::kSendTitleKey));
+        EXPECT_EQ(send->titleLabel()->font().pointSize(), c.sendFont);
+        EXPECT_EQ(send->titleColorForState(ui::ControlState::Normal),
+                  UIColorCustomColor::textRedColor());
+    }
+}
+
+// The application's profile screen reports itself on every appearance.
+TEST(SocialSubclasses, TheProfileReportsEachAppearance) {
+    auto ga = std::make_shared<svc::RecordingGoogleAnalytics>();
+    svc::GoogleAnalytics::setShared(ga);
+    DXEventTracker::setupWithLaunchOptions(base::Value(), "1");
+    auto profiles = [&] {
+        int n = 0;
+        for (const auto& hit : ga->hits()) {
+            auto t = hit.find("&t");
+            auto cd = hit.find("&cd");
+            n += t != hit.end() && t->second.stringValue() == "screenview" && cd != hit.end() &&
+                 cd->second.stringValue() == "profile";
+        }
+        return n;
+    };
+    auto profile = std::make_shared<MyQVSUserViewController>();
+    auto stack = MyQVSNavigationController::create(profile);
+    auto window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+    window->setRootViewController(stack);
+    window->makeKeyAndVisible();
+    settle();
+    EXPECT_EQ(profiles(), 1);
+    stack->pushViewController(std::make_shared<ui::ViewController>(), false);
+    settle();
+    stack->popViewControllerAnimated(false);
+    settle();
+    EXPECT_EQ(profiles(), 2);
+    svc::GoogleAnalytics::setShared(nullptr);
+}
+
 TEST(SocialSubclasses, TrackerSendsPagesRegistrationsAndCounters) {
     auto ga = std::make_shared<svc::RecordingGoogleAnalytics>();
     svc::GoogleAnalytics::setShared(ga);
@@ -454,6 +596,80 @@ class FlowInContainer : public ::testing::Test {
     int posted = 0;
     base::Subscription posts;
 };
+
+// The feed and the profile of the application show the red menu button in place of the back
+// button, and their bar drags the container; the button toggles the menu.
+TEST_F(FlowInContainer, FeedAndProfileCarryTheMenuButtonAndTheBarsDrag) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<ui::ViewController>()> make;
+    };
+    const Case cases[] = {
+        {"feed", [] { return std::make_shared<MyQVSFeedViewController>(); }},
+        {"profile", [] { return std::make_shared<MyQVSUserViewController>(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = c.make();
+        auto stack = MyQVSNavigationController::create(screen);
+        container->pushFrontViewController(stack, false);
+        settle();
+        auto item = screen->navigationItem()->leftBarButtonItem();
+        ASSERT_TRUE(item);
+        auto button = std::dynamic_pointer_cast<ui::Button>(item->customView());
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->frame().size, (gfx::Size{60, 40}));
+        EXPECT_EQ(button->titleForState(ui::ControlState::Normal), MenuBarButton::kGlyph);
+        EXPECT_EQ(button->titleColorForState(ui::ControlState::Normal),
+                  UIColorCustomColor::textRedColor());
+        const auto& bar = stack->navigationBar()->gestureRecognizers();
+        const std::shared_ptr<ui::GestureRecognizer> pan = container->panGestureRecognizer();
+        EXPECT_NE(std::find(bar.begin(), bar.end(), pan), bar.end());
+        ASSERT_EQ(container->frontViewPosition(), ui::FrontViewPosition::Left);
+        button->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+        settle();
+        EXPECT_EQ(container->frontViewPosition(), ui::FrontViewPosition::Right);
+        container->revealToggle(false);
+        settle();
+    }
+}
+
+// Signed in with the profile read, the profile shows: on a phone in a stack the root presents, on
+// a tablet as a sheet over a new feed.
+TEST_F(FlowInContainer, TheProfileShowsOverTheRootOrOverTheTabletsFeed) {
+    auto manager = QVSAppManager::manager();
+    manager->setSessionUserId(5);
+    manager->session()->email = "ann@halvio.test";
+    auto user = QVSUser::userWithId(5);
+    (void)user.object()->set("email", std::string("ann@halvio.test"));
+    flow->authorized = true;
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        if (pad) ui::Device::current().setPad();
+        flow->showProfileViewController();
+        for (int i = 0; i < 3; ++i) settle();
+        std::shared_ptr<ui::NavigationController> sheet;
+        if (pad) {
+            auto feed = frontFeed();
+            ASSERT_TRUE(feed);
+            auto wrapper =
+                std::dynamic_pointer_cast<QVSContainerController>(container->frontViewController());
+            sheet = std::dynamic_pointer_cast<ui::NavigationController>(wrapper->childController());
+        } else {
+            sheet = std::dynamic_pointer_cast<ui::NavigationController>(
+                container->presentedViewController());
+        }
+        ASSERT_TRUE(sheet);
+        auto profile = std::dynamic_pointer_cast<QVSUserViewController>(sheet->topViewController());
+        ASSERT_TRUE(profile);
+        EXPECT_EQ(profile->user().userId(), user.userId());
+        EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+        if (!pad) {
+            container->dismissViewControllerAnimated(false);
+            settle();
+        }
+    }
+}
 
 TEST_F(FlowInContainer, TheFeedComesAfterASignInThatWorked) {
     flow->showFeedViewController();

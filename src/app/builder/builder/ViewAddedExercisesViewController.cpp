@@ -315,7 +315,11 @@ ViewAddedExercisesViewController_iPad::create(const std::string& nibName,
 
 void ViewAddedExercisesViewController_iPad::bindOutlets(ui::OutletBinder& b) {
     ViewAddedExercisesViewController::bindOutlets(b);
+    b.outlet("backgroundView", backgroundView_, false);
+    b.outlet("contentView", contentView_, false);
     b.outlet("lbTitle", lbTitle_, false);
+    b.outlet("lbTopFon", lbTopFon_, false);
+    b.outlet("lbCornet", lbCornet_, false);
     b.outlet("btnStart", btnStart_, false);
     b.outlet("lbStart", lbStart_, false);
     b.action("didClose", this, &ViewAddedExercisesViewController_iPad::didClose);
@@ -324,7 +328,29 @@ void ViewAddedExercisesViewController_iPad::bindOutlets(ui::OutletBinder& b) {
 void ViewAddedExercisesViewController_iPad::viewDidLoad() {
     ViewAddedExercisesViewController::viewDidLoad();
     if (!tableView()) return;
+    view()->setBackgroundColor(std::nullopt);
+    if (lbCornet_) {
+        lbCornet_->setText("");
+        lbCornet_->setBackgroundColor(gfx::Color::white());
+    }
+    if (backgroundView_) {
+        backgroundView_->setBackgroundColor(gfx::Color::black());
+        backgroundView_->setAlpha(0.6);
+        // It sends nothing: it only keeps taps off the catalogue under the panel.
+        backgroundView_->setEnabled(false);
+    }
+    if (contentView_) {
+        contentView_->setAlpha(1);
+        contentView_->setBackgroundColor(gfx::Color::white());
+        contentView_->setCornerRadius(5);
+        contentView_->setClipsToBounds(true);
+    }
     if (lbTitle_) lbTitle_->setText(base::text::capitalized(addedText("txt_viewAddedTitle")));
+    if (lbTopFon_) {
+        lbTopFon_->setBackgroundColor(UIColorCustomColor::myGreenColor());
+        lbTopFon_->setAlpha(1);
+        lbTopFon_->setCornerRadius(5);
+    }
     const std::string start = base::text::capitalized(addedText("txt_start"));
     if (btnStart_) {
         btnStart_->setTitle(start, ui::ControlState::Normal);

@@ -157,8 +157,17 @@ class ViewAddedExercisesViewController_iPad : public ViewAddedExercisesViewContr
         const std::vector<RealtimeTimedLesson>& lessons) override;
     void didClose();
 
+    const std::shared_ptr<ui::Button>& backgroundView() const { return backgroundView_; }
+    const std::shared_ptr<ui::View>& contentView() const { return contentView_; }
+    const std::shared_ptr<ui::Label>& lbTopFon() const { return lbTopFon_; }
+    const std::shared_ptr<ui::Label>& lbCornet() const { return lbCornet_; }
+
   private:
+    std::shared_ptr<ui::Button> backgroundView_;
+    std::shared_ptr<ui::View> contentView_;
     std::shared_ptr<ui::Label> lbTitle_;
+    std::shared_ptr<ui::Label> lbTopFon_;
+    std::shared_ptr<ui::Label> lbCornet_;
     std::shared_ptr<ui::Button> btnStart_;
     std::shared_ptr<ui::Label> lbStart_;
 };

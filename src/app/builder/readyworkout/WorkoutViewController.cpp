@@ -28,6 +28,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutLoader.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SpanLabel.h"
 
 namespace {
 
@@ -353,6 +354,12 @@ std::shared_ptr<WorkoutViewController_iPad> WorkoutViewController_iPad::create(
 
 void WorkoutViewController_iPad::bindOutlets(ui::OutletBinder& b) {
     WorkoutViewController::bindOutlets(b);
+    b.outlet("backgroundFon", backgroundFon_, false);
+    b.outlet("lessonImage", lessonImage_, false);
+    b.outlet("contentView", contentView_, false);
+    b.outlet("lbClose", lbClose_, false);
+    b.outlet("lbInfoCustom", lbInfoCustom_, false);
+    b.outlet("lbProgramsContains", lbProgramsContains_, false);
     b.action("didClose", this, &WorkoutViewController_iPad::didClose);
 }
 

@@ -18,6 +18,7 @@ namespace ui {
 class Button;
 class ImageView;
 class Label;
+class SpanLabel;
 }  // namespace ui
 
 // What the ready-workout screen tells its opener.
@@ -91,6 +92,9 @@ class WorkoutViewController : public BaseViewController,
     const std::shared_ptr<ui::TextView>& groupDescription() const { return groupDescription_; }
     const std::string& groupTitleString() const { return groupTitleString_; }
     const std::string& groupDescriptionString() const { return groupDescriptionString_; }
+    // Kept for an opener; the screen neither sets nor reads it.
+    const std::string& groupImageIdString() const { return groupImageIdString_; }
+    void setGroupImageIdString(std::string id) { groupImageIdString_ = std::move(id); }
 
   protected:
     void styleForDevice(const std::optional<gfx::Font>& titleFont,
@@ -118,6 +122,7 @@ class WorkoutViewController : public BaseViewController,
     std::vector<TableLesson> tableData_;
     std::string groupTitleString_;
     std::string groupDescriptionString_;
+    std::string groupImageIdString_;
 };
 
 class WorkoutViewController_iPhone : public WorkoutViewController {
@@ -165,7 +170,25 @@ class WorkoutViewController_iPad : public WorkoutViewController,
     const std::shared_ptr<WorkoutExerciseViewController_iPad>& exerciseView() const {
         return exerciseView_;
     }
+    // Kept for an opener; the screen neither sets nor reads it.
+    unsigned selectedLevel() const { return selectedLevel_; }
+    void setSelectedLevel(unsigned level) { selectedLevel_ = level; }
+
+    // Views of the layout file, which alone fills and styles them.
+    const std::shared_ptr<ui::Button>& backgroundFon() const { return backgroundFon_; }
+    const std::shared_ptr<ui::ImageView>& lessonImage() const { return lessonImage_; }
+    const std::shared_ptr<ui::View>& contentView() const { return contentView_; }
+    const std::shared_ptr<ui::Label>& lbClose() const { return lbClose_; }
+    const std::shared_ptr<ui::SpanLabel>& lbInfoCustom() const { return lbInfoCustom_; }
+    const std::shared_ptr<ui::Label>& lbProgramsContains() const { return lbProgramsContains_; }
 
   private:
+    std::shared_ptr<ui::Button> backgroundFon_;
+    std::shared_ptr<ui::ImageView> lessonImage_;
+    std::shared_ptr<ui::View> contentView_;
     std::shared_ptr<WorkoutExerciseViewController_iPad> exerciseView_;
+    unsigned selectedLevel_ = 0;
+    std::shared_ptr<ui::Label> lbClose_;
+    std::shared_ptr<ui::SpanLabel> lbInfoCustom_;
+    std::shared_ptr<ui::Label> lbProgramsContains_;
 };

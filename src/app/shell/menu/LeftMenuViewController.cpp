@@ -25,6 +25,7 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Image.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
@@ -33,6 +34,7 @@
 #include "platform/ui/SlideOutViewController.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/View.h"
+#include "qv/QVConfiguration.h"
 #include "qv/QVRate.h"
 #include "social/core/QVSUser.h"
 #include "social/frame/QVSocialFlow.h"
@@ -229,6 +231,8 @@ void LeftMenuViewController::performSelector(const std::string& selector) {
         didShare();
     else if (selector == "didOptions")
         didOptions();
+    else if (selector == "didGift")
+        didGift();
     else if (selector == "didRateApp")
         didRateApp();
     else if (selector == "didClickAchievements")
@@ -271,10 +275,12 @@ void LeftMenuViewController::configureProfileButton() {
     lblNickname_->setText(Localization::instance()->stringWithKey(kCreateProfileKey));
 }
 
-void LeftMenuViewController::makeRoundedImage(const std::shared_ptr<gfx::Image>& image) {
+std::shared_ptr<gfx::Image> LeftMenuViewController::makeRoundedImage(
+    const std::shared_ptr<gfx::Image>& image) {
     imageProfile_->setImage(image);
     imageProfile_->setCornerRadius(imageProfile_->frame().size.width * 2.36 / 5);
     imageProfile_->setClipsToBounds(true);
+    return imageProfile_->image();
 }
 
 // ---- footer
@@ -347,6 +353,13 @@ void LeftMenuViewController::share() {
         (void)defaults->set(kGenderTrackedKey, base::Value(true));
         (void)defaults->synchronize();
     }
+}
+
+void LeftMenuViewController::didGift() {
+    std::string storeId = DXQVCManager::defaultManager()->appStoreId();
+    if (storeId.empty()) storeId = QVRate::sharedInstance()->appStoreID();
+    ui::Application::shared().openURL("https://" + QVConfiguration::storeHost() + "/app/id" +
+                                      storeId);
 }
 
 void LeftMenuViewController::didProfile() {

@@ -93,6 +93,8 @@ class LeftMenuViewController : public ui::ViewController,
     // Marks the gender as tracked; the device classes then open the feed.
     virtual void share();
     virtual void didOptions() {}
+    // Opens the application's own page on the store's web site; no row leads here.
+    void didGift();
     void didProfile();
     void didProfileButton();
     virtual void showUserProfile() {}
@@ -137,7 +139,8 @@ class LeftMenuViewController : public ui::ViewController,
     // highlight onto another item.
     void selectRow(std::size_t row);
     void setCell(ui::TableViewCell& cell, std::size_t index, bool highlighted) const;
-    void makeRoundedImage(const std::shared_ptr<gfx::Image>& image);
+    // Shows the avatar rounded; the avatar's image.
+    std::shared_ptr<gfx::Image> makeRoundedImage(const std::shared_ptr<gfx::Image>& image);
 
     std::size_t selectedIdx_ = 0;
     // The item chosen last (its operation); empty before the first choice.

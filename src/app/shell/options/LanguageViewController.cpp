@@ -14,6 +14,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "qv/QVLocalization.h"
 
 void LanguageViewController::bindOutlets(ui::OutletBinder& binder) {
@@ -25,12 +26,20 @@ void LanguageViewController::setLocalizedTitle() {
         DXULocalizationManager::shared()->localizedStringForKey(kTitleKey)));
 }
 
-void LanguageViewController::viewDidLoad() {
-    BaseViewController::viewDidLoad();
+void LanguageViewController::languageChangeNotification() {
     tableData_.clear();
     for (const auto& language : Model::availableLanguages())
         tableData_.push_back(language.displayName);
     setLocalizedTitle();
+}
+
+void LanguageViewController::topViewWilDidBackCustom() {
+    if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+void LanguageViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    languageChangeNotification();
     OptionsLook::setUpTable(*tableView_,
                             std::dynamic_pointer_cast<LanguageViewController>(shared_from_this()),
                             kCellIdentifier, &LanguageViewController::makeCell);

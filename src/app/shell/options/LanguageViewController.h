@@ -25,6 +25,10 @@ class LanguageViewController : public BaseViewController,
     void bindOutlets(ui::OutletBinder& binder) override;
     void viewDidLoad() override;
     virtual std::string cellNibName() const { return {}; }
+    // Leaves the screen (pops it, animated).
+    void topViewWilDidBackCustom();
+    // The title and the rows again, without a reload; nothing observes it.
+    void languageChangeNotification();
 
     int numberOfRowsInSection(ui::TableView&, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,

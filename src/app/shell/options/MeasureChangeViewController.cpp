@@ -12,9 +12,14 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 
 void MeasureChangeViewController::bindOutlets(ui::OutletBinder& binder) {
     binder.outlet("tableView", tableView_);
+}
+
+void MeasureChangeViewController::topViewWilDidBackCustom() {
+    if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
 }
 
 void MeasureChangeViewController::viewDidLoad() {

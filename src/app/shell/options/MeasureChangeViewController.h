@@ -27,6 +27,8 @@ class MeasureChangeViewController : public BaseViewController,
     void bindOutlets(ui::OutletBinder& binder) override;
     void viewDidLoad() override;
     virtual std::string cellNibName() const { return {}; }
+    // Leaves the screen (pops it, animated).
+    void topViewWilDidBackCustom();
 
     int numberOfRowsInSection(ui::TableView&, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,

@@ -99,6 +99,14 @@ void OptionsViewController::setupMenuControl() {
                               }));
         view()->addGestureRecognizer(recognizer);
     };
+    // The base screen's right swipe goes back: at the root of the front stack it has nothing to
+    // go back to, and as the first recognizer it would take the swipe that opens the menu.
+    const auto recognizers = view()->gestureRecognizers();
+    for (const auto& g : recognizers) {
+        auto back = std::dynamic_pointer_cast<ui::SwipeGestureRecognizer>(g);
+        if (back && back->direction() == ui::SwipeGestureRecognizer::Direction::Right)
+            view()->removeGestureRecognizer(g);
+    }
     swipe(ui::SwipeGestureRecognizer::Direction::Right, true);
     swipe(ui::SwipeGestureRecognizer::Direction::Left, false);
 

@@ -47,6 +47,9 @@ class OptionsViewController : public BaseViewController,
 
     void languageChangeNotification();
     void measureChangeNotification();
+    // Nothing sends these two; they do nothing.
+    void showLeftView() {}
+    void topViewWilDidBackCustom() {}
     void switchValueChanged(const std::shared_ptr<ui::Switch>& sender);
     // The tap action of a row; the device classes extend it.
     virtual void selectCellAtIndex(int row);
@@ -120,6 +123,10 @@ class OptionsViewController_iPad : public OptionsViewController,
     void viewDidLoad() override;
     void selectCellAtIndex(int row) override;
     void willMoveToPosition(ui::SlideOutViewController&, ui::FrontViewPosition position) override;
+    // No view over the rows.
+    std::shared_ptr<ui::View> viewForHeaderInSection(ui::TableView&, int) override {
+        return nullptr;
+    }
     bool isLeftActive() const { return isLeftActive_; }
 
   private:

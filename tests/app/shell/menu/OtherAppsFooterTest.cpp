@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/core/AppSettings.h"
+#include "app/core/DXEventTracker.h"
 #include "app/core/DXQVCManager.h"
 #include "app/core/Model.h"
 #include "app/shell/menu/DXOtherAppsItemCell.h"
@@ -15,6 +16,7 @@
 #include "platform/base/Json.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
+#include "platform/svc/RecordingGoogleAnalytics.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
@@ -136,6 +138,8 @@ class MenuOtherApps : public OtherApps {
   protected:
     void SetUp() override {
         OtherApps::SetUp();
+        svc::GoogleAnalytics::setShared(ga);
+        DXEventTracker::setupWithLaunchOptions(base::Value(), "1");
         menu = LeftViewController_iPhone::create("LeftViewController_iPhone");
         window = std::make_shared<ui::Window>();
         window->setRootViewController(menu);
@@ -146,6 +150,21 @@ class MenuOtherApps : public OtherApps {
         return std::dynamic_pointer_cast<ui::StoreProductViewController>(
             menu->presentedViewController());
     }
+    void TearDown() override { svc::GoogleAnalytics::setShared(nullptr); }
+    // The label of the last "menu"/"cross promo" event.
+    std::string lastCrossPromoLabel() const {
+        std::string label;
+        for (const auto& hit : ga->hits()) {
+            auto field = [&](const char* key) {
+                auto found = hit.find(key);
+                return found == hit.end() ? std::string() : found->second.stringValue();
+            };
+            if (field("&ec") == "menu" && field("&ea") == "cross promo") label = field("&el");
+        }
+        return label;
+    }
+    std::shared_ptr<svc::RecordingGoogleAnalytics> ga =
+        std::make_shared<svc::RecordingGoogleAnalytics>();
     std::shared_ptr<LeftViewController_iPhone> menu;
     std::shared_ptr<ui::Window> window;
 };
@@ -171,9 +190,12 @@ TEST_F(MenuOtherApps, AStoreRowPresentsTheStorePageAndAnInstalledOneOpens) {
     ASSERT_TRUE(store);
     EXPECT_EQ(store->productIdentifier(), "1234567");
     EXPECT_EQ(DXQVCManager::defaultManager()->trackedEvents().back().eventId, 7u);
+    // An application without a scheme is reported as "shop", one with it by its scheme.
+    EXPECT_EQ(lastCrossPromoLabel(), "shop");
 
     ASSERT_TRUE(tapRow("Run"));
     EXPECT_EQ(ui::Application::shared().openedURLs().back(), "sworkit://host");
+    EXPECT_EQ(lastCrossPromoLabel(), "sworkit");
 
     // Offline a store row opens nothing.
     store->done();

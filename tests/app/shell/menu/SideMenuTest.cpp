@@ -14,15 +14,18 @@
 #include "app/core/DXEventTracker.h"
 #include "app/core/DXQVCManager.h"
 #include "app/core/DXULocalizationManager.h"
+#include "app/core/Localization.h"
 #include "app/core/Model.h"
 #include "app/look/MyNavigationController.h"
 #include "app/look/UIColorCustomColor.h"
 #include "app/shell/MyQVSFeedViewController.h"
 #include "app/shell/MyQVSNavigationController.h"
+#include "app/shell/MyQVSUserViewController.h"
 #include "app/shell/MyQVSocialFlow.h"
 #include "app/shell/menu/DXOtherAppsListView.h"
 #include "app/shell/menu/LeftViewController_iPad.h"
 #include "app/shell/menu/LeftViewController_iPhone.h"
+#include "app/shell/options/OptionsViewController.h"
 #include "app/workouts/DXMainViewController.h"
 #include "crm/client/QVCRateOffer.h"
 #include "crm/client/QVCSetting.h"
@@ -31,8 +34,10 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/gfx/Image.h"
 #include "platform/svc/RecordingGoogleAnalytics.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -43,7 +48,10 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "qv/QVRate.h"
+#include "social/SocialPeer.h"
 #include "social/core/QVSAppManager.h"
+#include "social/core/QVSSession.h"
+#include "social/core/QVSUser.h"
 #include "social/frame/QVSContainerController.h"
 #include "social/frame/QVSocialFlow.h"
 #include "social/screens/QVSUserViewController.h"
@@ -137,8 +145,11 @@ class MenuRoutes : public ::testing::Test {
         QVSocialFlow::setDefaultFlow(nullptr);
         svc::GoogleAnalytics::setShared(nullptr);
     }
-    void show() {
-        menu = LeftViewController_iPhone::create("LeftViewController_iPhone");
+    void show(bool pad = false) {
+        if (pad) ui::Device::current().setPad();
+        menu = pad ? std::shared_ptr<LeftMenuViewController>(
+                         LeftViewController_iPad::create("LeftViewController_iPad"))
+                   : LeftViewController_iPhone::create("LeftViewController_iPhone");
         container = std::make_shared<ui::SlideOutViewController>(
             menu, ui::NavigationController::create(std::make_shared<ui::ViewController>()));
         window = std::make_shared<ui::Window>();
@@ -205,7 +216,7 @@ class MenuRoutes : public ::testing::Test {
         std::make_shared<svc::RecordingGoogleAnalytics>();
     std::shared_ptr<ScriptedFlow> flow = std::make_shared<ScriptedFlow>();
     std::size_t mark = 0;  // analytics hits before this one are not looked at
-    std::shared_ptr<LeftViewController_iPhone> menu;
+    std::shared_ptr<LeftMenuViewController> menu;
     std::shared_ptr<ui::SlideOutViewController> container;
     std::shared_ptr<ui::Window> window;
 };
@@ -530,6 +541,176 @@ TEST_F(MenuRoutes, RateOfflineGoesHomeAndAsksNothing) {
     settle();
     EXPECT_TRUE(std::dynamic_pointer_cast<DXMainViewController>(frontTop()));
     EXPECT_FALSE(QVRate::sharedInstance()->alertView());
+}
+
+TEST_F(MenuRoutes, TheGiftRouteOpensTheApplicationsStorePage) {
+    struct Case {
+        const char* crmStoreId;
+        const char* rateStoreId;
+        const char* url;
+    };
+    const std::vector<Case> cases = {
+        {"555", "777", "https://itunes.apple.com/app/id555"},
+        {"", "777", "https://itunes.apple.com/app/id777"},
+    };
+    show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        DXQVCManager::defaultManager()->setAppStoreId(c.crmStoreId);
+        QVRate::sharedInstance()->setAppStoreID(c.rateStoreId);
+        const auto before = ui::Application::shared().openedURLs().size();
+        menu->didGift();
+        const auto& opened = ui::Application::shared().openedURLs();
+        ASSERT_EQ(opened.size(), before + 1);
+        EXPECT_EQ(opened.back(), c.url);
+    }
+}
+
+// Each device's options, feed and profile routes put their own screens in front; a second tap
+// of options only closes the menu, while the tablet's feed, in a container, is built anew.
+TEST_F(MenuRoutes, EachDevicesRoutesPutTheirScreensInFront) {
+    flow->authorized = true;
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        show(pad);
+        container->revealToggle(false);
+        settle();
+        ASSERT_TRUE(tapRow("Options"));
+        settle();
+        auto options = frontTop();
+        EXPECT_TRUE(
+            std::dynamic_pointer_cast<MyNavigationController>(container->frontViewController()));
+        if (pad) {
+            ASSERT_TRUE(std::dynamic_pointer_cast<OptionsViewController_iPad>(options));
+            EXPECT_EQ(options->nibName(), "OptionsViewController_iPad");
+        } else {
+            ASSERT_TRUE(std::dynamic_pointer_cast<OptionsViewController_iPhone>(options));
+            EXPECT_EQ(options->nibName().rfind("OptionsViewController_iPhone", 0), 0u);
+        }
+        container->revealToggle(false);
+        settle();
+        // The options screen's title says "Options" as well: the menu's row is meant.
+        ASSERT_TRUE(ui::TestDriver(menu->view()).tap(std::string("Options")));
+        settle();
+        EXPECT_EQ(frontTop(), options);
+        EXPECT_EQ(container->frontViewPosition(), ui::FrontViewPosition::Left);
+
+        container->revealToggle(false);
+        settle();
+        ASSERT_TRUE(tapRow("Halvio"));
+        settle();
+        auto front = container->frontViewController();
+        if (pad) {
+            auto wrapper = std::dynamic_pointer_cast<QVSContainerController>(front);
+            ASSERT_TRUE(wrapper);
+            container->revealToggle(false);
+            settle();
+            ASSERT_TRUE(tapRow("Halvio"));
+            settle();
+            EXPECT_NE(container->frontViewController(), front);
+            EXPECT_TRUE(std::dynamic_pointer_cast<QVSContainerController>(
+                container->frontViewController()));
+        } else {
+            EXPECT_TRUE(std::dynamic_pointer_cast<MyQVSNavigationController>(front));
+            EXPECT_TRUE(std::dynamic_pointer_cast<MyQVSFeedViewController>(frontTop()));
+        }
+
+        menu->showUserProfile();
+        if (pad) {
+            // The feed comes in front first; half a second later the profile shows over it.
+            auto wrapper =
+                std::dynamic_pointer_cast<QVSContainerController>(container->frontViewController());
+            ASSERT_TRUE(wrapper);
+            auto stack =
+                std::dynamic_pointer_cast<MyQVSNavigationController>(wrapper->rootController());
+            ASSERT_TRUE(stack);
+            auto feed =
+                std::dynamic_pointer_cast<MyQVSFeedViewController>(stack->topViewController());
+            ASSERT_TRUE(feed);
+            base::RunLoop::main().advance(0.4);
+            EXPECT_FALSE(wrapper->childController());
+            base::RunLoop::main().advance(0.1);
+            settle();
+            // A page sheet over the feed: the container's panel.
+            auto sheet =
+                std::dynamic_pointer_cast<ui::NavigationController>(wrapper->childController());
+            ASSERT_TRUE(sheet);
+            auto profile = sheet->topViewController();
+            EXPECT_TRUE(std::dynamic_pointer_cast<QVSUserViewController>(profile));
+            EXPECT_FALSE(std::dynamic_pointer_cast<MyQVSUserViewController>(profile));
+        } else {
+            settle();
+            EXPECT_TRUE(std::dynamic_pointer_cast<MyQVSNavigationController>(
+                container->frontViewController()));
+            EXPECT_TRUE(std::dynamic_pointer_cast<MyQVSUserViewController>(frontTop()));
+            // On top already: only closes.
+            auto profile = frontTop();
+            container->revealToggle(false);
+            settle();
+            menu->showUserProfile();
+            settle();
+            EXPECT_EQ(frontTop(), profile);
+            EXPECT_EQ(container->frontViewPosition(), ui::FrontViewPosition::Left);
+        }
+    }
+}
+
+// The rows take a new language's titles at once, and a finished sign-in refills the profile
+// area with the user's name, each word capitalized.
+TEST_F(MenuRoutes, TheRowsFollowTheLanguageAndASignInRefillsTheProfileArea) {
+    show();
+    container->revealToggle(false);
+    settle();
+    auto firstRowTitle = [&] {
+        auto cell = menu->menuItemsTable()->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0));
+        return cell ? cell->accessibilityLabel() : std::string();
+    };
+    ASSERT_EQ(firstRowTitle(), "Home");
+    AppSettings::setCurrentLanguage("de_DE");
+    base::NotificationCenter::defaultCenter().post(kDXLanguageChangedNotification);
+    EXPECT_NE(firstRowTitle(), "Home");
+    EXPECT_EQ(firstRowTitle(), Localization::instance()->stringWithKey("txt_home"));
+
+    ASSERT_NE(menu->lblNickname()->text(), "Ann Van Lee");
+    auto manager = QVSAppManager::manager();
+    manager->setSessionUserId(1);
+    manager->session()->email = "ann@halvio.test";
+    auto user = QVSUser::userWithId(1);
+    (void)user.object()->set("email", std::string("ann@halvio.test"));
+    (void)user.object()->set("name", std::string("ann van lee"));
+    flow->authorized = true;
+    base::NotificationCenter::defaultCenter().post(DXQVSocialLoginCompletedNotification);
+    EXPECT_EQ(menu->lblNickname()->text(), "Ann Van Lee");
+}
+
+// Signed in, the profile area shows the user's picture once it has come, rounded to 0.472 of
+// the avatar's width and clipped.
+TEST_F(MenuRoutes, TheSignedInAvatarComesRounded) {
+    auto peer = peers::SocialPeer::start();
+    ASSERT_TRUE(peer);
+    auto manager = QVSAppManager::manager();
+    manager->setSessionUserId(1);
+    manager->session()->email = "ann@halvio.test";
+    auto user = QVSUser::userWithId(1);
+    (void)user.object()->set("email", std::string("ann@halvio.test"));
+    (void)user.object()->set("name", std::string("ann lee"));
+    (void)user.object()->set(
+        "pictureUrl",
+        "http://127.0.0.1:" + std::to_string(peer->imagesPort()) + "/images/user_1.jpg");
+    flow->authorized = true;
+    show();
+    container->revealToggle(false);
+    settle();
+    EXPECT_EQ(menu->lblNickname()->text(), "Ann Lee");
+    auto avatar = menu->imageProfile();
+    ASSERT_TRUE(base::RunLoop::main().runUntil(
+        [&] {
+            return avatar->image() &&
+                   avatar->image()->name() != LeftMenuViewController::kCreateProfileImage &&
+                   avatar->clipsToBounds();
+        },
+        20));
+    EXPECT_DOUBLE_EQ(avatar->cornerRadius(), avatar->frame().size.width * 0.472);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,7 +9,9 @@
 #include "app/core/AppSettings.h"
 #include "app/core/DXEventTracker.h"
 #include "app/core/DXQVCManager.h"
+#include "app/core/DXULocalizationManager.h"
 #include "app/core/Model.h"
+#include "app/look/MenuBarButton.h"
 #include "app/look/MyNavigationController.h"
 #include "app/shell/ReminderManager.h"
 #include "app/shell/options/ChangeLangCell.h"
@@ -15,6 +19,7 @@
 #include "app/shell/options/MeasureChangeViewController.h"
 #include "app/shell/options/OptionsCell.h"
 #include "app/shell/options/OptionsViewController.h"
+#include "app/workouts/AirPlaySupportViewController.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/svc/MailComposeViewController.h"
@@ -22,11 +27,18 @@
 #include "platform/svc/RecordingGoogleAnalytics.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/SlideOutViewController.h"
+#include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
@@ -344,6 +356,166 @@ TEST_F(Options, MeasureRowTitlesFitTheirRows) {
             EXPECT_EQ(title.height(), height);
             EXPECT_EQ(c->cellArrowImage()->frame().midY(), height / 2);
         }
+    }
+}
+
+// Opening reports the page once to the CRM server and the screen at each appearance; each row
+// reports its own event and acts: language pushes its screen, AirPlay its help.
+TEST_F(Options, RowsReportTheirEventsAndOpenTheirScreens) {
+    show();
+    auto pageViews = [] {
+        long n = 0;
+        for (const auto& e : DXQVCManager::defaultManager()->trackedEvents())
+            n += e.eventId == OptionsViewController::kDXCRMPageViewEventId &&
+                 e.params.count("title") && e.params.at("title") == "Options";
+        return n;
+    };
+    auto screens = [&] {
+        long n = 0;
+        for (const auto& hit : ga->hits()) {
+            auto t = hit.find("&t");
+            auto cd = hit.find("&cd");
+            n += t != hit.end() && t->second.stringValue() == "screenview" && cd != hit.end() &&
+                 cd->second.stringValue() == OptionsViewController::kScreenName;
+        }
+        return n;
+    };
+    EXPECT_EQ(pageViews(), 1);
+    EXPECT_EQ(screens(), 1);
+    struct Case {
+        const char* title;
+        const char* event;
+        std::function<bool(const std::shared_ptr<ui::ViewController>&)> opened;
+    };
+    const std::vector<Case> cases = {
+        {"Language", "setting/select/language",
+         [](const auto& top) {
+             return bool(std::dynamic_pointer_cast<LanguageViewController_iPhone>(top));
+         }},
+        {"Airplay", "setting/select/airplay mirroring",
+         [](const auto& top) {
+             return bool(std::dynamic_pointer_cast<AirPlaySupportViewController>(top));
+         }},
+        {"Support", "setting/select/support", [](const auto&) { return true; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const auto before = events().size();
+        ASSERT_TRUE(ui::TestDriver(options->view()).tap(std::string(c.title)));
+        settle();
+        auto sent = events();
+        ASSERT_EQ(sent.size(), before + 1);
+        EXPECT_EQ(sent.back(), c.event);
+        EXPECT_TRUE(c.opened(nav->topViewController()));
+        nav->popToRootViewControllerAnimated(false);
+        if (options->presentedViewController()) options->dismissViewControllerAnimated(false);
+        for (const auto& alert : ui::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        settle();
+    }
+    // Coming back shows the screen again: one more screen report, no second page view.
+    EXPECT_EQ(screens(), 3);
+    EXPECT_EQ(pageViews(), 1);
+}
+
+// On a tablet a row tap with the menu shown closes the menu first; with it hidden it does not.
+TEST_F(Options, TheTabletClosesTheShownMenuBeforeItsRowActs) {
+    ui::Device::current().setPad();
+    auto pad = OptionsViewController_iPad::create();
+    nav = MyNavigationController::create(pad);
+    container =
+        std::make_shared<ui::SlideOutViewController>(std::make_shared<ui::ViewController>(), nav);
+    window = std::make_shared<ui::Window>();
+    window->setRootViewController(container);
+    window->makeKeyAndVisible();
+    settle();
+    EXPECT_EQ(pad->nibName(), "OptionsViewController_iPad");
+    EXPECT_FALSE(pad->isLeftActive());
+    for (bool menuShown : {true, false}) {
+        SCOPED_TRACE(menuShown ? "menu shown" : "menu hidden");
+        if (menuShown) container->revealToggle(false);
+        settle();
+        EXPECT_EQ(pad->isLeftActive(), menuShown);
+        pad->selectCellAtIndex(0);
+        settle();
+        EXPECT_EQ(container->frontViewPosition(), ui::FrontViewPosition::Left);
+        EXPECT_TRUE(
+            std::dynamic_pointer_cast<LanguageViewController_iPad>(nav->topViewController()));
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
+// The language and measure screens leave by popping themselves; the language screen's own refill
+// takes the new language's title.
+TEST_F(Options, LanguageAndMeasureScreensPopThemselves) {
+    show();
+    struct Case {
+        const char* name;
+        std::shared_ptr<ui::ViewController> screen;
+        std::function<void()> leave;
+    };
+    auto language = LanguageViewController_iPhone::create();
+    auto measure = MeasureChangeViewController_iPhone::create();
+    const std::vector<Case> cases = {
+        {"language", language, [&] { language->topViewWilDidBackCustom(); }},
+        {"measure", measure, [&] { measure->topViewWilDidBackCustom(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nav->pushViewController(c.screen, false);
+        settle();
+        ASSERT_EQ(nav->topViewController(), c.screen);
+        c.leave();
+        settle();
+        EXPECT_EQ(nav->topViewController(), options);
+    }
+    DXULocalizationManager::shared()->switchLanguage("de");
+    language->languageChangeNotification();
+    EXPECT_EQ(language->title(), "Sprache");
+    EXPECT_EQ(language->tableData().size(), 6u);
+}
+
+// The white menu button in place of the back button toggles the menu; the bar drags the
+// container; a swipe right opens the menu and a swipe left the right-hand side.
+TEST_F(Options, TheMenuButtonBarAndSwipesMoveTheContainer) {
+    show();
+    auto item = options->navigationItem()->leftBarButtonItem();
+    ASSERT_TRUE(item);
+    auto button = std::dynamic_pointer_cast<ui::Button>(item->customView());
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->frame().size, (gfx::Size{60, 40}));
+    EXPECT_EQ(button->titleForState(ui::ControlState::Normal), MenuBarButton::kGlyph);
+    EXPECT_EQ(button->titleColorForState(ui::ControlState::Normal), gfx::Color::white());
+    const auto& bar = nav->navigationBar()->gestureRecognizers();
+    const std::shared_ptr<ui::GestureRecognizer> pan = container->panGestureRecognizer();
+    EXPECT_NE(std::find(bar.begin(), bar.end(), pan), bar.end());
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        ui::FrontViewPosition position;
+    };
+    const std::vector<Case> cases = {
+        {"menu button",
+         [&] {
+             std::dynamic_pointer_cast<ui::Button>(
+                 options->navigationItem()->leftBarButtonItem()->customView())
+                 ->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+         },
+         ui::FrontViewPosition::Right},
+        {"swipe right",
+         [&] { driver().swipe(options->view(), ui::SwipeGestureRecognizer::Direction::Right); },
+         ui::FrontViewPosition::Right},
+        {"swipe left",
+         [&] { driver().swipe(options->view(), ui::SwipeGestureRecognizer::Direction::Left); },
+         ui::FrontViewPosition::LeftSide},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        show();
+        c.act();
+        settle();
+        EXPECT_EQ(container->frontViewPosition(), c.position);
     }
 }
 
