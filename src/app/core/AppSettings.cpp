@@ -23,8 +23,9 @@ bool readBool(const char* key) {
 void writeValue(const char* key, base::Value value) {
     auto defaults = base::UserDefaults::standard();
     (void)defaults->set(key, std::move(value));
-    // One write for all the settings of this run-loop turn.
-    defaults->synchronizeSoon();
+    // On disk before the setter returns, so a kill right after it keeps the value; a failed write
+    // is logged and the value goes with the next one.
+    (void)defaults->synchronize();
 }
 }  // namespace
 
