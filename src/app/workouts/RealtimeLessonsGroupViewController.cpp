@@ -4,6 +4,7 @@
 
 #include "app/core/AppSettings.h"
 #include "app/core/CRFileUtils.h"
+#include "app/core/DXCRMConstants.h"
 #include "app/core/DXQVCManager.h"
 #include "app/core/GeneralUtils.h"
 #include "app/core/Localization.h"
@@ -212,7 +213,7 @@ void RealtimeLessonsGroupViewController::viewDidLoad() {
     updateLeftLessonLabel();
     isWorkoutDone_ = false;
     if (voiceHandler_) installDialogControls();
-    DXQVCManager::defaultManager()->trackEvent(kDXCRMPageViewEventId, std::nullopt,
+    DXQVCManager::defaultManager()->trackEvent(DXCRMPageViewEventId, std::nullopt,
                                                {{"title", "Workout"}});
 }
 
