@@ -134,3 +134,24 @@ TEST(AppSettings, UnknownReachabilityCountsAsOffline) {
     EXPECT_TRUE(gAlertTitle.empty());
     AppSettings::setAlertPresenter(nullptr);
 }
+
+TEST(AppSettings, ABatchWritesItsSettingsTogetherAtTheEndOfItsTurn) {
+    const std::string path = base::UserDefaults::standard()->path();
+    auto onDisk = [&path] { return base::UserDefaults(path); };
+    {
+        const AppSettings::WriteBatch outer;
+        {
+            const AppSettings::WriteBatch inner;
+            AppSettings::setCurrentLanguage("it_IT");
+        }
+        AppSettings::setDataImported(true);
+        EXPECT_FALSE(onDisk().stringForKey(AppSettings::kCurrentLanguageKey));
+    }
+    EXPECT_FALSE(onDisk().boolForKey(AppSettings::kDataImportedKey));
+    base::RunLoop::main().runPending();
+    EXPECT_EQ(onDisk().stringForKey(AppSettings::kCurrentLanguageKey), "it_IT");
+    EXPECT_EQ(onDisk().boolForKey(AppSettings::kDataImportedKey), true);
+    // After the batch, at once again.
+    AppSettings::setUseMetricSystem(true);
+    EXPECT_EQ(onDisk().boolForKey(AppSettings::kUseMetricSystemKey), true);
+}
