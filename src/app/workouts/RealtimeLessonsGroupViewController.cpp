@@ -361,9 +361,8 @@ void RealtimeLessonsGroupViewController::updateInfo() {
     manualPauseStoppingTime_ = 0;
     isCurrentPauseManual_ = false;
     checkLessonForManualPause();
-    // The count starts once the video has begun (baseViewControllerPlayBegan), so a slow load
-    // does not eat into the step.
-    releaseTimer();
+    // The count starts at the switch; a new page's pause screen stops it once the video is ready.
+    scheduleTick();
     dialogsHandlerVideoRate();
     if (isPaused_) {
         setPaused(false);
@@ -393,8 +392,8 @@ void RealtimeLessonsGroupViewController::baseViewControllerPlayBegan(BaseVideoVi
         return;
     }
     if (pageOf(currentLessonIndex_) == pageOf(currentLessonIndex_ - 1)) {
-        if (player()) player()->resume();
-        if (!isPaused_) scheduleTick();
+        // The "b" side: the count that started at the switch runs on.
+        if (player() && !isPaused_) player()->resume();
     } else {
         showImagePauseBeforeStartLesson();
     }

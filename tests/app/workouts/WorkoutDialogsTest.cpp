@@ -280,7 +280,7 @@ TEST_F(WorkoutDialogs, ThePlayerSendsItsPageEventOnceAtSetUp) {
 }
 
 // The handler's answers as the mode choice, the handler and the voice send them.
-TEST_F(WorkoutDialogs, ModeAnswersSwitchTheHandlerAndNormalStopsBeforeTheNextExercise) {
+TEST_F(WorkoutDialogs, ModeAnswersSwitchTheHandlerAndNormalLoadsTheStepAgain) {
     auto player = start({step("1", 60), step("9", 10)});
     passPauseScreen(player);
     auto handler = player->dialogsHandler();
@@ -298,11 +298,10 @@ TEST_F(WorkoutDialogs, ModeAnswersSwitchTheHandlerAndNormalStopsBeforeTheNextExe
 
     player->dialogsHandlerSwitchToNormal();
     EXPECT_FALSE(handler->isLightMode());
-    EXPECT_FALSE(player->isTicking()) << "normal holds the count until the next exercise";
-    EXPECT_TRUE(player->player()->isPaused());
-    const std::int64_t held = player->timerValue();
-    ui::TestDriver::advance(5.0);
-    EXPECT_EQ(player->timerValue(), held);
+    // The step loads again in the other mode: its whole count, from now.
+    EXPECT_EQ(player->timerValue(), 60);
+    EXPECT_TRUE(player->isTicking());
+    EXPECT_EQ(player->currentLessonIndex(), 0u);
 
     player->dialogsHandlerSwitchToLight();
     EXPECT_TRUE(handler->isLightMode());

@@ -655,3 +655,35 @@ TEST_F(WorkoutPlayer, PauseButtonAndVideoFillTheViewUnderTheBar) {
         ui::TestDriver::advance(1.0);
     }
 }
+
+// The dots show where the workout is: a tap on them, even past the last dot, moves no dot.
+TEST_F(WorkoutPlayer, TappedDotsKeepShowingTheStepPlayed) {
+    auto player = start({step("1", 30), step("9", 30), step("10", 30)});
+    passPauseScreen(player);
+    auto dots = player->pageControl;
+    ASSERT_TRUE(dots);
+    auto inWindow = [&](int page) {
+        return dots->convertRectToView(dots->dotRect(page), window_.get());
+    };
+    ui::TestDriver driver;
+    for (const gfx::Point p : {gfx::Point{inWindow(2).maxX() + 10, inWindow(2).midY()},
+                               gfx::Point{inWindow(0).x() - 10, inWindow(0).midY()}}) {
+        driver.tapAt(p);
+        EXPECT_EQ(dots->currentPage(), 0);
+    }
+}
+
+// A step's count starts at the switch, before its video is ready; the "b" side counts on.
+TEST_F(WorkoutPlayer, TheCountStartsAtTheSwitch) {
+    auto player = start({step("1", 30), step("7a", 30), step("7b", 30)});
+    passPauseScreen(player);
+    player->dialogsHandlerNextLesson();  // to "7a", a new page
+    EXPECT_TRUE(player->isTicking()) << "before the video is ready";
+    passPauseScreen(player);
+    player->dialogsHandlerNextLesson();  // to "7b"
+    EXPECT_TRUE(player->isTicking());
+    ui::TestDriver::advance(3.0);
+    EXPECT_EQ(player->currentLessonIndex(), 2u);
+    EXPECT_FALSE(player->lessonInfoViewController()) << "no pause screen for the other side";
+    EXPECT_EQ(player->timerValue(), 27);
+}
