@@ -61,13 +61,13 @@ TEST(FilePlaces, NumberedNamesTakeTheFirstFreeNumber) {
         const char* name;
     };
     const std::string folder = CRFileUtils::documentPath("numbered");
-    for (const Case& c : {Case{{}, "png", "0.png"}, Case{{"0.png", "1.png"}, "png", "2.png"},
-                          Case{{"0.png", "2.png"}, "png", "1.png"},
-                          Case{{"0.png", "1.jpg"}, "jpg", "0.jpg"}}) {
+    for (const Case& c :
+         {Case{{}, "png", "0.png"}, Case{{"0.png", "1.png"}, "png", "2.png"},
+          Case{{"0.png", "2.png"}, "png", "1.png"}, Case{{"0.png", "1.jpg"}, "jpg", "0.jpg"}}) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(files::removeAll(folder));
-        EXPECT_EQ(CRFileUtils::generateFilenameInDirectory(folder, c.extension), "0." +
-                                                                                  std::string(c.extension))
+        EXPECT_EQ(CRFileUtils::generateFilenameInDirectory(folder, c.extension),
+                  "0." + std::string(c.extension))
             << "a missing folder";
         ASSERT_TRUE(files::createDirectories(folder));
         for (const auto& name : c.present) touch(folder + "/" + name);

@@ -28,6 +28,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "support/ScreenReference.h"
@@ -686,4 +687,21 @@ TEST_F(WorkoutPlayer, TheCountStartsAtTheSwitch) {
     EXPECT_EQ(player->currentLessonIndex(), 2u);
     EXPECT_FALSE(player->lessonInfoViewController()) << "no pause screen for the other side";
     EXPECT_EQ(player->timerValue(), 27);
+}
+
+// A later page's pause screen is titled "Rest"; a right swipe on it leaves the workout early.
+TEST_F(WorkoutPlayer, ALaterPauseScreenRestsAndASwipeLeavesEarly) {
+    auto player = start({step("1", 3), step("9", 10)});
+    passPauseScreen(player);
+    ui::TestDriver::advance(3.0);
+    for (int i = 0; i < 200 && !player->lessonInfoViewController(); ++i)
+        ui::TestDriver::advance(0.1);
+    auto pauseScreen = player->lessonInfoViewController();
+    ASSERT_TRUE(pauseScreen);
+    EXPECT_EQ(pauseScreen->title(), "REST");
+    ui::TestDriver driver;
+    ASSERT_TRUE(driver.swipe(pauseScreen->view(), ui::SwipeGestureRecognizer::Direction::Right));
+    ui::TestDriver::advance(1.0);
+    EXPECT_EQ(delegate->states, (std::vector<std::int32_t>{1}));
+    EXPECT_FALSE(player->isTicking());
 }
