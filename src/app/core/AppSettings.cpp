@@ -20,11 +20,22 @@ bool readBool(const char* key) {
     return base::UserDefaults::standard()->boolValue(key);
 }
 
+struct BatchDepth {
+    int depth = 0;
+};
+
+int& batchDepth() {
+    static base::SharedSlot<BatchDepth> slot;
+    return slot.get()->depth;
+}
+
 void writeValue(const char* key, base::Value value) {
     auto defaults = base::UserDefaults::standard();
     (void)defaults->set(key, std::move(value));
-    // One write for all the settings of this run-loop turn.
-    defaults->synchronizeSoon();
+    if (batchDepth() > 0) return;
+    // On disk before the setter returns, so a kill right after it keeps the value; a failed write
+    // is logged and the value goes with the next one.
+    (void)defaults->synchronize();
 }
 }  // namespace
 
@@ -117,4 +128,14 @@ void AppSettings::showAlertView(const std::string& title, const std::string& but
     auto alert = std::make_shared<ui::AlertView>(title, std::string(), nullptr, button,
                                                  std::vector<std::string>{});
     alert->show();
+}
+
+AppSettings::WriteBatch::WriteBatch() {
+    ++batchDepth();
+}
+
+AppSettings::WriteBatch::~WriteBatch() {
+    if (--batchDepth() > 0) return;
+    // With what the rest of the turn sets (the launch's runs counter): one write.
+    base::UserDefaults::standard()->synchronizeSoon();
 }

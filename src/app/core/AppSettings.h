@@ -53,4 +53,16 @@ class AppSettings {
     static void setAlertPresenter(AlertPresenter presenter);
     // The real alert: the title and one button.
     static void showAlertView(const std::string& title, const std::string& button);
+
+    // Every setter writes the settings file before it returns, except while a batch lives: then
+    // one write ends the run-loop turn in which the last batch ends. The launch makes its marks
+    // and first settings in one batch, so a kill before that write loses them all and the next
+    // launch makes them again.
+    class WriteBatch {
+      public:
+        WriteBatch();
+        ~WriteBatch();
+        WriteBatch(const WriteBatch&) = delete;
+        WriteBatch& operator=(const WriteBatch&) = delete;
+    };
 };

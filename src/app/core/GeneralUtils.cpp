@@ -6,6 +6,7 @@
 #include "platform/base/Calendar.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DateFormatter.h"
+#include "platform/base/Locale.h"
 #include "platform/base/Log.h"
 #include "platform/base/SharedSlot.h"
 #include "platform/base/Text.h"
@@ -134,13 +135,14 @@ std::string GeneralUtils::timeToMinutes(std::uint64_t n) {
 }
 
 std::string GeneralUtils::floatToStrWithDigits(unsigned digits, float value) {
-    // The default number style: grouping off, at most `digits` fraction digits, "." point.
-    std::string s = printf1(("%." + std::to_string(std::min(digits, 15u)) + "f").c_str(), value);
-    return trimZeros(s);
+    return base::text::localizedDecimal(value, static_cast<int>(std::min(digits, 15u)),
+                                        base::Locale::current().identifier());
 }
 
 float GeneralUtils::floatToNumberWithDigits(unsigned digits, float value) {
-    return base::text::floatValue(floatToStrWithDigits(digits, value));
+    // Read back from the "." form: a locale's "," would cut "3,5" to 3.
+    std::string s = printf1(("%." + std::to_string(std::min(digits, 15u)) + "f").c_str(), value);
+    return base::text::floatValue(s);
 }
 
 std::string GeneralUtils::floatToString(float value) {

@@ -109,14 +109,12 @@ void Model::appVersionChangedTrigger() {
 }
 
 void Model::clearFitnessData() {
-    // The records that point at others go first, so that clearing what they point at has no
-    // links left to clear.
     RealtimeLessonVideo::clearAllVideos();
-    RealtimeLessonInfo::clearAllInfos();
-    RealtimeTableLesson::clearAllLessons();
     FitnessLesson::clearAllLessons();
+    RealtimeLessonInfo::clearAllInfos();
     RealtimeLesson::clearAllLessons();
     TableLesson::clearAllLessons();
+    RealtimeTableLesson::clearAllLessons();
     RealtimeLessonsGroup::clearAllGroups();
     WorkoutDatabase::shared()->saveContext();
 }

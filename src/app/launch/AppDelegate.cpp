@@ -108,8 +108,7 @@ bool markLaunch() {
     } else {
         (void)defaults->set(AppSettings::kFirstLaunchKey, false);
     }
-    // Written with the settings the launch makes in this turn.
-    defaults->synchronizeSoon();
+    // Written with the settings the launch makes, when its batch ends.
     return defaults->boolValue(AppSettings::kFirstLaunchKey);
 }
 
@@ -134,6 +133,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application& app,
     registerTerminalLinks();
     AchivementInitialization::install();  // before the database is first filled
     AppSettings::setAlertPresenter(&AppSettings::showAlertView);
+    const AppSettings::WriteBatch settingsOfTheLaunch;
 
     std::optional<std::vector<KeptWorkout>> keptTiles;
     if (markLaunch()) {

@@ -171,6 +171,7 @@ std::optional<double> AirPlaySupportViewController::heightForRowAtIndexPath(
         return image ? image->size().height : 0.0;
     }
     if (ip.row == 1) return heightForText(instructionText(0), 0);
-    // Measured at the width of the step's text, beside its number.
+    // Measured at the width of the step's text, beside its number: at W - 3m a tablet's rows
+    // would be measured 18 points wide and stand screens tall.
     return heightForText(instructionText(stepOfRow(ip.row)), kNumberWidth);
 }

@@ -2,6 +2,7 @@
 
 #include "app/achievements/AchivementDO.h"
 #include "app/achievements/AchivementManager.h"
+#include "app/core/DXCRMConstants.h"
 #include "app/core/DXEventTracker.h"
 #include "app/core/DXQVCManager.h"
 #include "app/look/MenuBarButton.h"
@@ -109,7 +110,7 @@ void DXMainViewController::logHomeScreen() {
     DXEventTracker::trackScreen("workouts (home)");
     auto manager = DXQVCManager::defaultManager();
     manager->processCheckpoint(kMainScreenCheckpoint);
-    manager->trackEvent(kDXCRMPageViewEventId, std::nullopt, {{"title", "Home"}});
+    manager->trackEvent(DXCRMPageViewEventId, std::nullopt, {{"title", "Home"}});
 }
 
 std::shared_ptr<ui::SlideOutViewController> DXMainViewController::revealViewController() const {

@@ -45,7 +45,6 @@ class DXMainViewController : public BaseViewController,
     static constexpr const char* kAchivementKey = "achivement";
     static constexpr const char* kAutoLoginUserKey = "lastUser";
     static constexpr int kSilentLoginStrategy = 2;
-    static constexpr unsigned kDXCRMPageViewEventId = 100;
     static constexpr unsigned kDXCRMWorkoutEventId = 307;
 
     // The plain initialiser; the view comes from the layout named after the class.

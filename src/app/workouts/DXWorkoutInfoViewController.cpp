@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/DXCRMConstants.h"
 #include "app/core/DXEventTracker.h"
 #include "app/core/DXQVCManager.h"
 #include "app/core/DXULocalizationManager.h"
@@ -31,7 +32,6 @@
 namespace {
 constexpr const char* kStartedWorkoutsCounter = "started_workouts_count";
 constexpr const char* kViewedWorkoutsCounter = "viewed_workouts_count";
-constexpr const char* kViewedExercisesCounter = "viewed_exercises_count";
 constexpr const char* kExercisePhoneLayout = "ExerciseViewController_iPhone";
 constexpr const char* kExerciseTabletLayout = "NewExerciseViewController_iPad";
 constexpr std::uint32_t kWorkoutStartedEvent = 0;
@@ -160,8 +160,8 @@ std::shared_ptr<ui::Label> DXWorkoutInfoViewController::setupHeaderForWorkoutTab
 void DXWorkoutInfoViewController::trackViewingLesson(const TableLesson& lesson) {
     DXEventTracker::trackScreen("ExerciseScreen_" + lesson.lessonId());
     auto manager = DXQVCManager::defaultManager();
-    manager->trackEvent(kDXCRMPageViewEventId, std::nullopt, {{"title", "Exercise info"}});
-    manager->increaseDoubleCounter(kViewedExercisesCounter);
+    manager->trackEvent(DXCRMPageViewEventId, std::nullopt, {{"title", "Exercise info"}});
+    manager->increaseDoubleCounter(DXCRMCounterExercisesViewed);
 }
 
 void DXWorkoutInfoViewController::leftButtonPressed(const std::shared_ptr<ui::Button>&) {

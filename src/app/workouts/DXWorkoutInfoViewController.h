@@ -37,7 +37,6 @@ class DXWorkoutInfoViewController : public BaseViewController,
     static constexpr std::uint32_t kWorkoutInfoCellHeight = 90;
     static constexpr const char* kCellIdentifier = "cell";
     static constexpr const char* kStartKey = "txt_start";
-    static constexpr unsigned kDXCRMPageViewEventId = 100;
 
     static std::shared_ptr<DXWorkoutInfoViewController> create(
         std::shared_ptr<RealtimeLessonsGroup> workout);

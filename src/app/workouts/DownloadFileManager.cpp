@@ -239,7 +239,7 @@ void DownloadFileManager::getSoundFileRequestFailed(
         deleteQuietly(soundsDownload_->at(currentSoundIndex_).soundPath());
         LOG_INFO("downloads: sound {} again, {} retries left",
                  soundsDownload_->at(currentSoundIndex_).soundId(), attemptsLeft_);
-        retryAfterPause(&DownloadFileManager::startSoundRequest, currentSoundIndex_);
+        retry(&DownloadFileManager::startSoundRequest, currentSoundIndex_);
         return;
     }
     failRun();
@@ -256,18 +256,17 @@ void DownloadFileManager::getVideoFileRequestFailed(
         deleteQuietly(videosDownload_->at(currentVideoIndex_).videoPath());
         LOG_INFO("downloads: video {} again, {} retries left",
                  videosDownload_->at(currentVideoIndex_).videoId(), attemptsLeft_);
-        retryAfterPause(&DownloadFileManager::startVideoRequest, currentVideoIndex_);
+        retry(&DownloadFileManager::startVideoRequest, currentVideoIndex_);
         return;
     }
     failRun();
 }
 
-void DownloadFileManager::retryAfterPause(void (DownloadFileManager::*again)(std::size_t),
-                                          std::size_t index) {
-    int retry = kRetries - attemptsLeft_;  // 1 for the first
-    double pause = kRetryPauseSeconds * double(1 << (retry - 1));
+void DownloadFileManager::retry(void (DownloadFileManager::*again)(std::size_t),
+                                std::size_t index) {
+    // At once, on the next turn: the failed request is still reporting.
     retryTimer_ = base::Timer::scheduled(
-        pause, false, base::bindWeak(this, [again, index](DownloadFileManager& self) {
+        0, false, base::bindWeak(this, [again, index](DownloadFileManager& self) {
             if (!self.running_) return;
             (self.*again)(index);
             self.showFileFraction();

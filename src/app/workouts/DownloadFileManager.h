@@ -27,8 +27,6 @@ class DownloadFileManager : public GetSoundFileRequestDelegate,
   public:
     using Block = std::function<void()>;
     static constexpr int kRetries = 3;
-    // The pause before retry n (1...kRetries) is kRetryPauseSeconds * 2^(n-1).
-    static constexpr double kRetryPauseSeconds = 1;
     // A file counts as present above this size, and only when it plays as its kind.
     static constexpr std::uint64_t kPresentFileMinimumBytes = 9000;
     using MediaKind = GetFileRequest::MediaKind;
@@ -95,7 +93,7 @@ class DownloadFileManager : public GetSoundFileRequestDelegate,
     void failRun(bool noRoom = false);
     void deleteCurrentFiles();
     // Runs `again` after the pause for the retry about to be made.
-    void retryAfterPause(void (DownloadFileManager::*again)(std::size_t), std::size_t index);
+    void retry(void (DownloadFileManager::*again)(std::size_t), std::size_t index);
 
     Block onSuccess_;
     Block onFailed_;

@@ -275,8 +275,10 @@ void ExerciseViewController::audioPlayerDidFinishPlaying(media::AudioPlayer&, bo
 // ---- phone ----
 
 std::shared_ptr<ExerciseViewController_iPhone> ExerciseViewController_iPhone::create(
-    const std::string& nibName, std::shared_ptr<TableLesson> tableLesson) {
-    return std::make_shared<ExerciseViewController_iPhone>(nibName, std::move(tableLesson));
+    const std::string& nibName, std::shared_ptr<TableLesson> tableLesson, bool isPurchase) {
+    auto made = std::make_shared<ExerciseViewController_iPhone>(nibName, std::move(tableLesson));
+    made->isPurchase_ = isPurchase;
+    return made;
 }
 
 ExerciseViewController_iPhone::ExerciseViewController_iPhone(
@@ -317,8 +319,10 @@ void ExerciseViewController_iPhone::showVideo() {
 // ---- tablet ----
 
 std::shared_ptr<ExerciseViewController_iPad> ExerciseViewController_iPad::create(
-    const std::string& nibName, std::shared_ptr<TableLesson> tableLesson) {
-    return std::make_shared<ExerciseViewController_iPad>(nibName, std::move(tableLesson));
+    const std::string& nibName, std::shared_ptr<TableLesson> tableLesson, bool isPurchase) {
+    auto made = std::make_shared<ExerciseViewController_iPad>(nibName, std::move(tableLesson));
+    made->isPurchase_ = isPurchase;
+    return made;
 }
 
 ExerciseViewController_iPad::ExerciseViewController_iPad(const std::string& nibName,

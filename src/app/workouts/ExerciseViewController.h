@@ -111,6 +111,10 @@ class ExerciseViewController : public BaseViewController, public media::AudioPla
     std::shared_ptr<media::AudioPlayer> audioPlayer_;
     std::weak_ptr<ExerciseViewControllerDelegate> delegate_;
     bool isTracked_ = false;
+
+  protected:
+    // Kept as the opener gave it; the screen does not read it.
+    bool isPurchase_ = false;
 };
 
 // Pushed on the opener's stack; image buttons; the video on a full-screen video screen.
@@ -119,7 +123,8 @@ class ExerciseViewController_iPhone : public ExerciseViewController {
     static constexpr const char* kClassName = "ExerciseViewController_iPhone";
     // The name takes "_5" on a 568-point phone and on any other idiom, "_4" on other phones.
     static std::shared_ptr<ExerciseViewController_iPhone> create(
-        const std::string& nibName, std::shared_ptr<TableLesson> tableLesson);
+        const std::string& nibName, std::shared_ptr<TableLesson> tableLesson,
+        bool isPurchase = false);
     ExerciseViewController_iPhone(const std::string& nibName,
                                   std::shared_ptr<TableLesson> tableLesson);
     std::string className() const override { return kClassName; }
@@ -134,7 +139,8 @@ class ExerciseViewController_iPad : public ExerciseViewController, public Lesson
   public:
     static constexpr const char* kClassName = "ExerciseViewController_iPad";
     static std::shared_ptr<ExerciseViewController_iPad> create(
-        const std::string& nibName, std::shared_ptr<TableLesson> tableLesson);
+        const std::string& nibName, std::shared_ptr<TableLesson> tableLesson,
+        bool isPurchase = false);
     ExerciseViewController_iPad(const std::string& nibName,
                                 std::shared_ptr<TableLesson> tableLesson);
     ~ExerciseViewController_iPad() override;

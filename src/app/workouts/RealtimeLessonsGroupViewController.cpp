@@ -4,6 +4,7 @@
 
 #include "app/core/AppSettings.h"
 #include "app/core/CRFileUtils.h"
+#include "app/core/DXCRMConstants.h"
 #include "app/core/DXQVCManager.h"
 #include "app/core/GeneralUtils.h"
 #include "app/core/Localization.h"
@@ -212,7 +213,7 @@ void RealtimeLessonsGroupViewController::viewDidLoad() {
     updateLeftLessonLabel();
     isWorkoutDone_ = false;
     if (voiceHandler_) installDialogControls();
-    DXQVCManager::defaultManager()->trackEvent(kDXCRMPageViewEventId, std::nullopt,
+    DXQVCManager::defaultManager()->trackEvent(DXCRMPageViewEventId, std::nullopt,
                                                {{"title", "Workout"}});
 }
 
@@ -360,9 +361,8 @@ void RealtimeLessonsGroupViewController::updateInfo() {
     manualPauseStoppingTime_ = 0;
     isCurrentPauseManual_ = false;
     checkLessonForManualPause();
-    // The count starts once the video has begun (baseViewControllerPlayBegan), so a slow load
-    // does not eat into the step.
-    releaseTimer();
+    // The count starts at the switch; a new page's pause screen stops it once the video is ready.
+    scheduleTick();
     dialogsHandlerVideoRate();
     if (isPaused_) {
         setPaused(false);
@@ -392,8 +392,8 @@ void RealtimeLessonsGroupViewController::baseViewControllerPlayBegan(BaseVideoVi
         return;
     }
     if (pageOf(currentLessonIndex_) == pageOf(currentLessonIndex_ - 1)) {
-        if (player()) player()->resume();
-        if (!isPaused_) scheduleTick();
+        // The "b" side: the count that started at the switch runs on.
+        if (player() && !isPaused_) player()->resume();
     } else {
         showImagePauseBeforeStartLesson();
     }

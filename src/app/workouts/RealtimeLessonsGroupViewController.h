@@ -46,7 +46,6 @@ class RealtimeLessonsGroupViewController : public BaseVideoViewController,
     static constexpr const char* kClassName = "RealtimeLessonsGroupViewController";
     static constexpr const char* kShowRatingAlertNotification = "handleShowRatingAlert";
     static constexpr const char* kWhistleResource = "smallSvist.m4a";
-    static constexpr unsigned kDXCRMPageViewEventId = 100;
     static constexpr const char* kErrorDomain = "RealtimeLessonsGroupViewController";
     enum ErrorCode : std::int64_t { kNoStepsError = 1, kMissingExerciseError = 2 };
     static constexpr const char* kRefusalTitleKey = "txt_workout_cannot_start";

@@ -259,6 +259,21 @@ std::string localizedInteger(std::int64_t value, const std::string& locale) {
     return out;
 }
 
+std::string localizedDecimal(double value, int maxFractionDigits, const std::string& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> format(
+        icu::NumberFormat::createInstance(icu::Locale(locale.c_str()), status));
+    if (U_FAILURE(status) || !format) return std::to_string(value);
+    format->setGroupingUsed(false);
+    format->setMinimumFractionDigits(0);
+    format->setMaximumFractionDigits(std::clamp(maxFractionDigits, 0, 15));
+    icu::UnicodeString written;
+    format->format(value, written);
+    std::string out;
+    written.toUTF8String(out);
+    return out;
+}
+
 std::string capitalized(std::string_view s, const std::string& locale) {
     icu::UnicodeString u = toIcu(s);
     // No iterator given: ICU titlecases at word boundaries and lowercases the rest of each word.

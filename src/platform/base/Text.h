@@ -36,6 +36,9 @@ char32_t nextCodePoint(std::string_view utf8, std::size_t& pos);
 // A whole number as the locale writes it ("1,200" in "en", "1.200" in "de"); an empty locale
 // means the root rules.
 std::string localizedInteger(std::int64_t value, const std::string& locale = "");
+// A number with at most `maxFractionDigits` fraction digits, no grouping, with the locale's
+// decimal separator ("3.5" in "en", "3,5" in "de").
+std::string localizedDecimal(double value, int maxFractionDigits, const std::string& locale = "");
 
 // Case. An empty locale means the root (language-neutral) rules.
 std::string capitalized(std::string_view s, const std::string& locale = "");

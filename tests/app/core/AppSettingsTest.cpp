@@ -4,6 +4,7 @@
 #include "app/core/DXULocalizationManager.h"
 #include "app/core/Localization.h"
 #include "app/core/Model.h"
+#include "platform/base/Files.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
@@ -38,20 +39,40 @@ TEST(AppSettings, FlagsNeverWrittenReadNoExceptReminders) {
     EXPECT_FALSE(AppSettings::bScheduleAlert());
 }
 
-TEST(AppSettings, SettersWriteToDiskOnceAtTheEndOfTheRunLoopTurn) {
+TEST(AppSettings, EverySetterIsOnDiskBeforeItReturns) {
     const std::string path = base::UserDefaults::standard()->path();
     auto onDisk = [&path] { return base::UserDefaults(path); };
-    AppSettings::setCurrentLanguage("fr_FR");
-    AppSettings::setDataImported(true);
-    AppSettings::setUseMetricSystem(true);
-    // Nothing written while the turn sets values: one write for all of them after it.
-    EXPECT_FALSE(onDisk().stringForKey(AppSettings::kCurrentLanguageKey).has_value());
-    base::RunLoop::main().runPending();
-    EXPECT_EQ(onDisk().stringForKey(AppSettings::kCurrentLanguageKey), "fr_FR");
+    const std::pair<const char*, std::function<void()>> setters[] = {
+        {AppSettings::kCurrentLanguageKey, [] { AppSettings::setCurrentLanguage("fr_FR"); }},
+        {AppSettings::kDataImportedKey, [] { AppSettings::setDataImported(true); }},
+        {AppSettings::kBaseTrainingFirstLaunchKey,
+         [] { AppSettings::setBIsBaseTrainingFirstLaunch(true); }},
+        {AppSettings::kVoiceInExercisesKey, [] { AppSettings::setBUseVoiceInExercises(true); }},
+        {AppSettings::kUseMetricSystemKey, [] { AppSettings::setUseMetricSystem(true); }},
+        {AppSettings::kAlertTrainingKey, [] { AppSettings::setBScheduleAlert(false); }},
+        {AppSettings::kAppVersionKey, [] { AppSettings::setAppVersion("2.0"); }},
+    };
+    for (const auto& [key, set] : setters) {
+        SCOPED_TRACE(key);
+        set();
+        // No run-loop turn in between: a kill here must not lose the value.
+        EXPECT_FALSE(onDisk().object(key).isNull());
+    }
     base::UserDefaults::resetStandard();
     EXPECT_EQ(AppSettings::currentLanguage(), "fr_FR");
     EXPECT_TRUE(AppSettings::dataImported());
     EXPECT_TRUE(AppSettings::useMetricSystem());
+}
+
+TEST(AppSettings, TheStoredLanguageAgainWritesNothing) {
+    AppSettings::setCurrentLanguage("de_DE");
+    const std::string path = base::UserDefaults::standard()->path();
+    ASSERT_TRUE(base::files::remove(path));
+    AppSettings::setCurrentLanguage("de_DE");
+    base::RunLoop::main().runPending();
+    EXPECT_FALSE(base::files::exists(path));
+    AppSettings::setCurrentLanguage("it_IT");
+    EXPECT_TRUE(base::files::exists(path));
 }
 
 TEST(AppSettings, EqualVersionDoesNothingAndAnyNewOnePosts) {
@@ -112,4 +133,25 @@ TEST(AppSettings, UnknownReachabilityCountsAsOffline) {
     EXPECT_FALSE(AppSettings::checkInternetConnection(false));
     EXPECT_TRUE(gAlertTitle.empty());
     AppSettings::setAlertPresenter(nullptr);
+}
+
+TEST(AppSettings, ABatchWritesItsSettingsTogetherAtTheEndOfItsTurn) {
+    const std::string path = base::UserDefaults::standard()->path();
+    auto onDisk = [&path] { return base::UserDefaults(path); };
+    {
+        const AppSettings::WriteBatch outer;
+        {
+            const AppSettings::WriteBatch inner;
+            AppSettings::setCurrentLanguage("it_IT");
+        }
+        AppSettings::setDataImported(true);
+        EXPECT_FALSE(onDisk().stringForKey(AppSettings::kCurrentLanguageKey));
+    }
+    EXPECT_FALSE(onDisk().boolForKey(AppSettings::kDataImportedKey));
+    base::RunLoop::main().runPending();
+    EXPECT_EQ(onDisk().stringForKey(AppSettings::kCurrentLanguageKey), "it_IT");
+    EXPECT_EQ(onDisk().boolForKey(AppSettings::kDataImportedKey), true);
+    // After the batch, at once again.
+    AppSettings::setUseMetricSystem(true);
+    EXPECT_EQ(onDisk().boolForKey(AppSettings::kUseMetricSystemKey), true);
 }

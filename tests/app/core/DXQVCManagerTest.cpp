@@ -75,9 +75,9 @@ TEST(DXQVCManager, PackageListEdgeCases) {
     };
     const Case cases[] = {
         {R"({"type":"global","workouts_packages_list":"p1"})", {}},
+        {R"({"type":"global"})", {}},
         {R"({"type":"global","workouts_packages_list":["p1","p1","missing","untyped","p12"]})",
          {1, 1, 12}},
-        {R"({"type":"global"})", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.global);
@@ -91,7 +91,7 @@ TEST(DXQVCManager, PackageListEdgeCases) {
     // Without any "global" record the list stays; without a redirect record it is cleared.
     manager->setSettings({{"p1", record("p1", R"({"type":"workout_package","id":1})")}});
     manager->processSettings();
-    EXPECT_EQ(ids(*manager), (std::vector<std::int32_t>{}));
+    EXPECT_EQ(ids(*manager), (std::vector<std::int32_t>{1, 1, 12}));
     EXPECT_FALSE(manager->redirectURLSetting());
 }
 

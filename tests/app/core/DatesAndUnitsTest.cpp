@@ -5,6 +5,7 @@
 #include "app/core/GeneralUtils.h"
 #include "platform/base/Calendar.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Locale.h"
 #include "platform/base/TimeZone.h"
 
 namespace {
@@ -84,4 +85,36 @@ TEST_F(DatesAndUnits, NumbersAndUnits) {
     EXPECT_EQ(GeneralUtils::returnRightMetric("180", "cm"), "5\u201910");
     EXPECT_EQ(GeneralUtils::returnRightMetric("30", "cm"), "0\u201912");
     EXPECT_FALSE(GeneralUtils::returnRightMetric("180", "feet"));
+}
+
+TEST_F(DatesAndUnits, DigitsFollowTheLocaleAndReadBackWhole) {
+    struct Case {
+        const char* locale;
+        unsigned digits;
+        float value;
+        const char* text;
+        float number;
+    };
+    for (const Case& c : {Case{"en_US", 1, 3.5f, "3.5", 3.5f}, Case{"de_DE", 1, 3.5f, "3,5", 3.5f},
+                          Case{"de_DE", 2, 1234.25f, "1234,25", 1234.25f},
+                          Case{"fr_FR", 0, 2.4f, "2", 2.0f}, Case{"en_US", 2, 3.0f, "3", 3.0f}}) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.text);
+        base::Locale::setCurrent(base::Locale(c.locale));
+        EXPECT_EQ(GeneralUtils::floatToStrWithDigits(c.digits, c.value), c.text);
+        EXPECT_FLOAT_EQ(GeneralUtils::floatToNumberWithDigits(c.digits, c.value), c.number);
+    }
+    base::Locale::setCurrent(std::nullopt);
+}
+
+TEST_F(DatesAndUnits, UnitTextsAndShortDates) {
+    EXPECT_EQ(GeneralUtils::kilosToFunts("10"), "22");
+    EXPECT_EQ(GeneralUtils::kilosToFunts("0"), "0");
+    EXPECT_EQ(GeneralUtils::inchToCentim("10"), "25.4");
+    EXPECT_EQ(GeneralUtils::centimToInch("100"), "39.37");
+    base::Locale::setCurrent(base::Locale("en_US"));
+    EXPECT_EQ(GeneralUtils::dateToStringSimple(at(2026, 3, 7), true), "7 Mar");
+    EXPECT_EQ(GeneralUtils::dateToStringSimple(at(2026, 3, 7), false), "Mar 7");
+    EXPECT_EQ(GeneralUtils::dateToStringWithoutMinutes(at(2026, 3, 7, 9, 45)),
+              "Sat, 7 Mar 2026 at 09");
+    base::Locale::setCurrent(std::nullopt);
 }

@@ -157,6 +157,7 @@ TEST(SpreadsheetReaders, WorkoutSlotsKeepListOrderAndUnknownIds) {
         {"2", "7", "pic7", "title key", "description key", "2;1;77;2", "n1;n77"},
         {"2", "8", "pic8", "t", "d", "1;2"},              // six cells
         {"2", "9", "pic9", "t", "d", "1", std::nullopt},  // cut short
+        {"2", "10", "pic10", "t", "d", "1", "n1", "x"},   // eight cells
     }));
     saved();
     EXPECT_EQ(count("RealtimeLessonsGroup"), 1u);
@@ -180,6 +181,7 @@ TEST(SpreadsheetReaders, WorkoutSlotsKeepListOrderAndUnknownIds) {
     EXPECT_FALSE(tables[1].tableLesson());
     EXPECT_EQ(group.groupKey(), "2_pic7");
     EXPECT_FALSE(RealtimeLessonsGroup::lessonsGroupByGroupId(9));
+    EXPECT_FALSE(RealtimeLessonsGroup::lessonsGroupByGroupId(10));
 }
 
 TEST(SpreadsheetReaders, BadDocumentsReadNothingAndNeverThrow) {

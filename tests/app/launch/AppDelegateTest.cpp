@@ -187,6 +187,13 @@ TEST_F(Launch, FirstLaunchInGermanFillsTheDatabaseTwiceThenShowsTheHomeScreen) {
     EXPECT_TRUE(defaults->boolValue(AppSettings::kEverLaunchedKey));
     EXPECT_TRUE(defaults->boolValue(AppSettings::kFirstLaunchKey));
     EXPECT_EQ(AppSettings::appVersion(), "1.0");
+    EXPECT_TRUE(base::files::isExcludedFromBackup(CRFileUtils::documentsDirectory()));
+    // The launch's marks and first settings reach the disk together, at the end of its turn.
+    base::RunLoop::main().runPending();
+    const base::UserDefaults onDisk(defaults->path());
+    EXPECT_TRUE(onDisk.boolValue(AppSettings::kEverLaunchedKey));
+    EXPECT_EQ(onDisk.stringForKey(AppSettings::kCurrentLanguageKey), "de_DE");
+    EXPECT_TRUE(onDisk.boolValue(AppSettings::kDataImportedKey));
 
     ASSERT_EQ(fills.size(), 2u);
     EXPECT_EQ(fills[0].notification, kDXLanguageChangedNotification);

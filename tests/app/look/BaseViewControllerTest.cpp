@@ -163,3 +163,19 @@ TEST(BarTitle, SizeFollowsTheDevice) {
         EXPECT_EQ(nav->navigationBar()->backgroundImage()->size().width, c.pad ? 1024 : 320);
     }
 }
+
+TEST_F(BaseScreen, ContentStartsBelowTheBarsNotUnderThem) {
+    auto below = [this](const std::shared_ptr<BaseViewController>& screen) {
+        SCOPED_TRACE(screen == root ? "root" : "pushed");
+        auto view = screen->view();
+        auto bar = nav->navigationBar();
+        const double barBottom = bar->convertRectToView(bar->bounds(), window.get()).maxY();
+        const auto content = view->convertRectToView(view->bounds(), window.get());
+        EXPECT_GE(content.y(), barBottom);
+        EXPECT_DOUBLE_EQ(content.maxY(), window->bounds().maxY());
+    };
+    below(root);
+    auto top = std::make_shared<CountingScreen>();
+    nav->pushViewController(top, false);
+    below(top);
+}

@@ -17,6 +17,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PopupPresenter.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
@@ -511,4 +512,22 @@ TEST_F(HomeScreen, FinishedWorkoutOfferWaitsForTheAchievementPopup) {
         ASSERT_EQ(manager->shown.size(), 1u);
         EXPECT_EQ(manager->shown[0], offer);
     }
+}
+
+// Coming back to the front, the home screen clears its right items, lets its bar take touches
+// and shows the status bar, whatever the screen it covered left.
+TEST_F(HomeScreen, AppearingAgainRestoresItsBarAndTheStatusBar) {
+    packages({"1"});
+    showHome();
+    auto covering = std::make_shared<ui::ViewController>();
+    nav->pushViewController(covering, false);
+    settle();
+    home->navigationItem()->setRightBarButtonItems({std::make_shared<ui::BarButtonItem>()});
+    nav->navigationBar()->setUserInteractionEnabled(false);
+    ui::Application::shared().setStatusBarHidden(true);
+    nav->popViewControllerAnimated(false);
+    settle();
+    EXPECT_TRUE(home->navigationItem()->rightBarButtonItems().empty());
+    EXPECT_TRUE(nav->navigationBar()->isUserInteractionEnabled());
+    EXPECT_FALSE(ui::Application::shared().isStatusBarHidden());
 }

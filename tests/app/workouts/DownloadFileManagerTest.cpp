@@ -298,7 +298,7 @@ TEST_F(Downloads, AReplyThatIsNotTheMediaIsNeverKept) {
     }
 }
 
-TEST_F(Downloads, ATricklingServerMeetsTheDeadlineAndRetriesPauseLongerEachTime) {
+TEST_F(Downloads, ATricklingServerMeetsTheDeadlineAndIsRetriedAtOnce) {
     auto l = soundOnly(33);
     peer->script(ContentPeer::soundPath("en", 33), ContentFault::slowBody(2, 1.0));
     auto start = base::Clock::current()->now();
@@ -321,12 +321,11 @@ TEST_F(Downloads, ATricklingServerMeetsTheDeadlineAndRetriesPauseLongerEachTime)
     ASSERT_TRUE(ended());
     EXPECT_EQ(failures, 1);
     ASSERT_EQ(requestTimes.size(), 4u);
-    // Each attempt ends at the deadline; the pauses before the retries are 1, 2 and 4 s.
+    // Each attempt ends at the deadline and the next one starts right after it.
     const double deadline = GetFileRequest::kDeadlineSeconds;
     for (std::size_t k = 1; k < requestTimes.size(); ++k) {
         SCOPED_TRACE(k);
-        double pause = DownloadFileManager::kRetryPauseSeconds * double(1 << (k - 1));
-        EXPECT_NEAR(requestTimes[k] - requestTimes[k - 1], deadline + pause, 2.0);
+        EXPECT_NEAR(requestTimes[k] - requestTimes[k - 1], deadline, 1.0);
     }
     EXPECT_FALSE(exists(l.soundPath()));
     EXPECT_FALSE(exists(GetFileRequest::partialFilePathFor(l.soundPath())));

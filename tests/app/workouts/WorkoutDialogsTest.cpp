@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "app/core/CRFileUtils.h"
+#include "app/core/DXCRMConstants.h"
+#include "app/core/DXQVCManager.h"
 #include "app/core/Localization.h"
 #include "app/core/RealtimeLesson.h"
 #include "app/core/RealtimeLessonVideo.h"
@@ -265,4 +267,63 @@ TEST_F(WorkoutDialogs, WithoutAHandlerThePlayerShowsNoControls) {
     EXPECT_FALSE(player->tempoButton());
     EXPECT_FALSE(player->roundTimer());
     EXPECT_FALSE(player->nextOverlay());
+}
+
+TEST_F(WorkoutDialogs, ThePlayerSendsItsPageEventOnceAtSetUp) {
+    auto player = start({step("1", 10)});
+    passPauseScreen(player);
+    const auto events = DXQVCManager::defaultManager()->trackedEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].eventId, static_cast<unsigned>(DXCRMPageViewEventId));
+    EXPECT_FALSE(events[0].settingId);
+    EXPECT_EQ(events[0].params, (std::map<std::string, std::string>{{"title", "Workout"}}));
+}
+
+// The handler's answers as the mode choice, the handler and the voice send them.
+TEST_F(WorkoutDialogs, ModeAnswersSwitchTheHandlerAndNormalLoadsTheStepAgain) {
+    auto player = start({step("1", 60), step("9", 10)});
+    passPauseScreen(player);
+    auto handler = player->dialogsHandler();
+    ASSERT_TRUE(handler);
+    ASSERT_TRUE(player->isTicking());
+
+    player->changeModeViewDismissedWithIndex(1);
+    EXPECT_TRUE(handler->isLightMode());
+    EXPECT_EQ(handler->tempo(), 2);
+    EXPECT_EQ(player->tempo(), 2);
+    EXPECT_EQ(player->tempoButton()->currentTitle(), "Normal");
+
+    player->changeModeViewDismissedWithIndex(1);  // already light: nothing more
+    EXPECT_TRUE(handler->isLightMode());
+
+    player->dialogsHandlerSwitchToNormal();
+    EXPECT_FALSE(handler->isLightMode());
+    // The step loads again in the other mode: its whole count, from now.
+    EXPECT_EQ(player->timerValue(), 60);
+    EXPECT_TRUE(player->isTicking());
+    EXPECT_EQ(player->currentLessonIndex(), 0u);
+
+    player->dialogsHandlerSwitchToLight();
+    EXPECT_TRUE(handler->isLightMode());
+    EXPECT_EQ(player->tempo(), 2);
+}
+
+TEST_F(WorkoutDialogs, PlayingAnswersAndVoiceCommandsHoldTouchesAndPause) {
+    auto player = start({step("1", 60), step("9", 10)});
+    passPauseScreen(player);
+    ASSERT_TRUE(player->backgroundPause);
+    player->dialogsHandlerStartPlaying();
+    EXPECT_FALSE(player->backgroundPause->isUserInteractionEnabled());
+    player->dialogsHandlerFinishPlaing();
+    EXPECT_TRUE(player->backgroundPause->isUserInteractionEnabled());
+
+    const std::int64_t before = player->timerValue();
+    player->dialogsVoiceCommandPause();
+    EXPECT_TRUE(player->isPaused());
+    ui::TestDriver::advance(3.0);
+    EXPECT_EQ(player->timerValue(), before);
+    player->dialogsVoiceCommandContinue();
+    EXPECT_FALSE(player->isPaused());
+    ui::TestDriver::advance(3.0);
+    EXPECT_EQ(player->timerValue(), before - 3);
 }

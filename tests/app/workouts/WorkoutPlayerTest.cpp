@@ -28,6 +28,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "support/ScreenReference.h"
@@ -654,4 +655,53 @@ TEST_F(WorkoutPlayer, PauseButtonAndVideoFillTheViewUnderTheBar) {
         player->leftButtonPressed(nullptr);
         ui::TestDriver::advance(1.0);
     }
+}
+
+// The dots show where the workout is: a tap on them, even past the last dot, moves no dot.
+TEST_F(WorkoutPlayer, TappedDotsKeepShowingTheStepPlayed) {
+    auto player = start({step("1", 30), step("9", 30), step("10", 30)});
+    passPauseScreen(player);
+    auto dots = player->pageControl;
+    ASSERT_TRUE(dots);
+    auto inWindow = [&](int page) {
+        return dots->convertRectToView(dots->dotRect(page), window_.get());
+    };
+    ui::TestDriver driver;
+    for (const gfx::Point p : {gfx::Point{inWindow(2).maxX() + 10, inWindow(2).midY()},
+                               gfx::Point{inWindow(0).x() - 10, inWindow(0).midY()}}) {
+        driver.tapAt(p);
+        EXPECT_EQ(dots->currentPage(), 0);
+    }
+}
+
+// A step's count starts at the switch, before its video is ready; the "b" side counts on.
+TEST_F(WorkoutPlayer, TheCountStartsAtTheSwitch) {
+    auto player = start({step("1", 30), step("7a", 30), step("7b", 30)});
+    passPauseScreen(player);
+    player->dialogsHandlerNextLesson();  // to "7a", a new page
+    EXPECT_TRUE(player->isTicking()) << "before the video is ready";
+    passPauseScreen(player);
+    player->dialogsHandlerNextLesson();  // to "7b"
+    EXPECT_TRUE(player->isTicking());
+    ui::TestDriver::advance(3.0);
+    EXPECT_EQ(player->currentLessonIndex(), 2u);
+    EXPECT_FALSE(player->lessonInfoViewController()) << "no pause screen for the other side";
+    EXPECT_EQ(player->timerValue(), 27);
+}
+
+// A later page's pause screen is titled "Rest"; a right swipe on it leaves the workout early.
+TEST_F(WorkoutPlayer, ALaterPauseScreenRestsAndASwipeLeavesEarly) {
+    auto player = start({step("1", 3), step("9", 10)});
+    passPauseScreen(player);
+    ui::TestDriver::advance(3.0);
+    for (int i = 0; i < 200 && !player->lessonInfoViewController(); ++i)
+        ui::TestDriver::advance(0.1);
+    auto pauseScreen = player->lessonInfoViewController();
+    ASSERT_TRUE(pauseScreen);
+    EXPECT_EQ(pauseScreen->title(), "REST");
+    ui::TestDriver driver;
+    ASSERT_TRUE(driver.swipe(pauseScreen->view(), ui::SwipeGestureRecognizer::Direction::Right));
+    ui::TestDriver::advance(1.0);
+    EXPECT_EQ(delegate->states, (std::vector<std::int32_t>{1}));
+    EXPECT_FALSE(player->isTicking());
 }

@@ -458,3 +458,21 @@ TEST(TextNumbers, WholeNumbersAreWrittenAsTheLocaleWritesThem) {
         EXPECT_EQ(base::text::localizedInteger(c.value, c.locale), c.written);
     }
 }
+
+TEST(TextNumbers, DecimalsTakeTheLocalesSeparatorWithoutGrouping) {
+    struct Case {
+        double value;
+        int digits;
+        const char* locale;
+        const char* written;
+    };
+    const Case cases[] = {
+        {3.5, 1, "en", "3.5"},      {3.5, 1, "de", "3,5"}, {1234.25, 2, "de", "1234,25"},
+        {2.46, 1, "fr", "2,5"},     {3.0, 2, "en", "3"},   {2.4, 0, "en", "2"},
+        {-0.125, 2, "it", "-0,12"}, {1.5, -3, "en", "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.written);
+        EXPECT_EQ(base::text::localizedDecimal(c.value, c.digits, c.locale), c.written);
+    }
+}
