@@ -116,6 +116,8 @@ void QVSAddFriendsViewController::setUpSearchBar() {
     searchBar_->setStyleClass(kSearchTextClass);
     ui::Stylesheet::shared().apply(*searchBar_, kSearchTextClass);
     searchBar_->setReturnKeyType(ui::ReturnKeyType::Search);
+    searchBar_->setAutocorrectionType(ui::TextAutocorrectionType::No);
+    searchBar_->setAutocapitalizationType(ui::TextAutocapitalizationType::None);
     searchBar_->setDelegate(self);
     auto look = QVSStyleRenderer::buildLabelWithClass(kPlaceholderClass);
     gfx::TextAttributes placeholder;

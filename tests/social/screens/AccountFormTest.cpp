@@ -446,6 +446,19 @@ TEST_F(AccountForm, ProfileSavePopsByModeAndARefusalPutsTheUserBack) {
     }
 }
 
+// A row's field takes typing as it is: no capital, no correction.
+TEST_F(AccountForm, RowsTakeTypingAsItIs) {
+    open(Form::kModeRegister);
+    auto cell = std::dynamic_pointer_cast<QVSRegisterViewCell>(
+        form->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(2, 1)));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->editField()->autocorrectionType(), ui::TextAutocorrectionType::No);
+    EXPECT_EQ(cell->editField()->autocapitalizationType(), ui::TextAutocapitalizationType::None);
+    ASSERT_TRUE(driver.type(cell->editField(), "dee. lane"));
+    cell->editField()->pressReturn();
+    EXPECT_EQ(form->name(), "dee. lane");
+}
+
 TEST_F(AccountForm, RowsShowNoBreakSpacesWhileEditingAndResetTheirKeyboard) {
     open(Form::kModeRegister);
     auto cell = std::dynamic_pointer_cast<QVSRegisterViewCell>(

@@ -717,6 +717,8 @@ TEST_F(PeopleScreens, SearchNeverListsTheViewerAndTheClearButtonEmptiesTheListFo
           {"is_follow": false, "user": {"id": 1, "name": "Ann Lee"}},
           {"is_follow": true, "user": {"id": 2, "name": "Bo Park"}}]}})"));
     auto screen = show(std::make_shared<QVSAddFriendsViewController>());
+    EXPECT_EQ(screen->searchBar()->autocorrectionType(), ui::TextAutocorrectionType::No);
+    EXPECT_EQ(screen->searchBar()->autocapitalizationType(), ui::TextAutocapitalizationType::None);
     ASSERT_TRUE(driver.type("searchBar", "bo"));
     driver.pressReturn(screen->searchBar());
     waitUntil([&] { return screen->friendsLoaded(); });

@@ -336,6 +336,15 @@ TEST_F(SharePhoto, TheCommentIsTheTypedTextTrimmedAndCut) {
     }
 }
 
+// The comment box starts sentences with a capital and corrects nothing.
+TEST_F(SharePhoto, TheCommentBoxCapitalisesSentencesAsTyped) {
+    open();
+    EXPECT_EQ(share->commentView()->autocorrectionType(), ui::TextAutocorrectionType::No);
+    ASSERT_TRUE(driver.type(share->commentView(), "morning run. felt good"));
+    ASSERT_TRUE(driver.type(share->commentView(), " today"));
+    EXPECT_EQ(share->comment(), "Morning run. Felt good today");
+}
+
 TEST_F(SharePhoto, ShareUploadsOnceClosesAndReportsTheSuccess) {
     ASSERT_TRUE(signIn());
     open();

@@ -277,6 +277,23 @@ TEST_F(SignIn, EmailFormChecksLocallyAndSendsWhatWasTyped) {
     }
 }
 
+// Addresses and passwords arrive as typed: no capital, no correction.
+TEST_F(SignIn, AddressAndPasswordFieldsTakeTypingAsItIs) {
+    auto form = show(std::make_shared<QVSLoginEmailViewController>());
+    ASSERT_TRUE(driver.tap("Forgot your password?"));
+    settle();
+    auto reset =
+        std::dynamic_pointer_cast<QVSResetPasswordViewController>(stack->topViewController());
+    ASSERT_TRUE(reset);
+    for (const auto& field : {form->emailField(), form->passwordField(), reset->emailField()}) {
+        SCOPED_TRACE(field->styleClass());
+        EXPECT_EQ(field->autocorrectionType(), ui::TextAutocorrectionType::No);
+        EXPECT_EQ(field->autocapitalizationType(), ui::TextAutocapitalizationType::None);
+    }
+    ASSERT_TRUE(driver.type(reset->emailField(), "ann. lee@halvio.test"));
+    EXPECT_EQ(reset->emailField()->text(), "ann. lee@halvio.test");
+}
+
 TEST_F(SignIn, EmailSuccessTellsTheDelegateBeforeTheAuthEvent) {
     auto form = show(std::make_shared<QVSLoginEmailViewController>());
     form->emailField()->setText("ann@halvio.test");
