@@ -10,7 +10,9 @@ bool isSpace(char32_t c) {
     return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == U'\u00A0';
 }
 
-bool endsSentence(char32_t c) { return c == U'.' || c == U'!' || c == U'?'; }
+bool endsSentence(char32_t c) {
+    return c == U'.' || c == U'!' || c == U'?';
+}
 
 // Where the scan stands: at a word's start, at a sentence's start.
 struct Position {

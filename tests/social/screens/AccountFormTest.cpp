@@ -27,6 +27,7 @@
 #include "social/frame/QVSDatePickerViewController.h"
 #include "social/frame/QVSNavigationController.h"
 #include "social/frame/QVSocialCustomization.h"
+#include "social/frame/QVSocialFlow.h"
 #include "social/screens/QVSRegisterViewCell.h"
 #include "social/screens/QVSRegisterViewController.h"
 #include "social/screens/QVSocialScreens.h"
@@ -398,6 +399,71 @@ TEST_F(AccountForm, PasswordChangeChecksBeforeAnyRequest) {
         EXPECT_EQ(ui::AlertView::visibleAlerts().front()->message(), c.alert);
         EXPECT_EQ(int(peer->requests().size()), before);
     }
+}
+
+// Mode 4 sends what the form holds (nothing becomes empty), says so and goes back on success;
+// a refusal keeps the form with its save button; the event comes either way.
+TEST_F(AccountForm, EmailChangeSendsTheFormsValuesAndReportsTheOutcome) {
+    ASSERT_TRUE(signIn());
+    struct Case {
+        const char* name;
+        std::optional<std::string> email, password;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"refused password", "new@halvio.test", "wrong-one", false},
+        {"nothing typed", std::nullopt, std::nullopt, false},
+        {"accepted", "new@halvio.test", peers::SocialPeer::kSeedPassword, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& a : ui::AlertView::visibleAlerts())
+            a->dismissWithClickedButtonIndex(0, false);
+        tracker->log.clear();
+        open(Form::kModeChangeEmail);
+        form->setEmail(c.email);
+        form->setPassword(c.password);
+        int sent = requestsTo("user/email");
+        form->rightBarButtonTouched();
+        EXPECT_FALSE(form->saveButton()->isEnabled());
+        waitUntil([&] { return !tracker->log.empty(); });
+        EXPECT_EQ(requestsTo("user/email"), sent + 1);
+        auto body = lastBodyTo("user/email");
+        EXPECT_EQ(body["email"], base::Value(c.email.value_or("")));
+        EXPECT_EQ(body["password"], base::Value(c.password.value_or("")));
+        EXPECT_EQ(tracker->log,
+                  std::vector<std::string>{c.accepted ? "Change Email" : "Change Email failed"});
+        if (!c.accepted) {
+            EXPECT_EQ(stack->topViewController(), form);
+            EXPECT_TRUE(form->saveButton()->isEnabled());
+            continue;
+        }
+        EXPECT_EQ(stack->topViewController(), rootScreen);
+        auto alerts = ui::AlertView::visibleAlerts();
+        ASSERT_FALSE(alerts.empty());
+        EXPECT_EQ(alerts.back()->message(), "Your e-mail address has been changed.");
+    }
+}
+
+// Closing the form the Facebook sign-in opened undoes that sign-in before the login goes away.
+TEST_F(AccountForm, ClosingTheFacebookFormSignsOutFirst) {
+    ASSERT_TRUE(signIn());
+    auto manager = QVSAppManager::manager();
+    manager->session()->facebookId = "fb-77";
+    bool authorizedAtCompletion = true;
+    int completions = 0;
+    QVSocialFlow::defaultFlow()->setLoginCompletion([&] {
+        ++completions;
+        authorizedAtCompletion = QVSAppManager::manager()->isUserAuthorized();
+    });
+    openInSheet(Form::kModeFacebook);
+    ASSERT_TRUE(driver.tap("Close"));
+    settle();
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(authorizedAtCompletion);
+    EXPECT_FALSE(manager->isUserAuthorized());
+    ASSERT_TRUE(manager->session());
+    EXPECT_EQ(manager->session()->facebookId, "");
 }
 
 TEST_F(AccountForm, ProfileSavePopsByModeAndARefusalPutsTheUserBack) {

@@ -149,6 +149,7 @@ TEST_F(SignIn, FacebookEndsOnTheAccountFormOnlyWhenBothSidesAccept) {
         bool alert;     // the disallowed-login alert
         int auth;       // "Auth" "facebook" events
         bool signedIn;  // ends on the mode-1 form, registration completed
+        bool userFetchFails = false;
     };
     const Case cases[] = {
         {"token", [&](auto& fb) { fb.setKeptToken(peers::SocialPeer::kFacebookToken, {"email"}); },
@@ -172,10 +173,15 @@ TEST_F(SignIn, FacebookEndsOnTheAccountFormOnlyWhenBothSidesAccept) {
         {"server refuses",
          [&](auto& fb) { fb.setKeptToken(peers::SocialPeer::kRevokedFacebookToken, {"email"}); },
          false, 1, false},
+        // The service took the sign-in but the user's info does not come: the screen stays.
+        {"user info refused",
+         [&](auto& fb) { fb.setKeptToken(peers::SocialPeer::kFacebookToken, {"email"}); }, false, 1,
+         false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QVSAppManager::manager()->deauthorizeUser();
+        if (c.userFetchFails) peer->script("user/info", peers::PeerReply::text("down", 500), 1);
         for (const auto& alert : ui::AlertView::visibleAlerts())
             alert->dismissWithClickedButtonIndex(0, false);
         facebook = std::make_shared<svc::RecordingFacebookSession>();
@@ -196,7 +202,7 @@ TEST_F(SignIn, FacebookEndsOnTheAccountFormOnlyWhenBothSidesAccept) {
         });
         drain();
         EXPECT_EQ(tracker->count("Auth facebook"), c.auth);
-        EXPECT_EQ(tracker->count("complete facebook"), c.signedIn ? 1 : 0);
+        EXPECT_EQ(tracker->count("complete facebook"), c.signedIn || c.userFetchFails ? 1 : 0);
         bool alerted = !alertMessages().empty() &&
                        alertMessages().front() ==
                            "Sign-in with Facebook is turned off for this app in the device "
