@@ -35,7 +35,10 @@
 #include "social/frame/QVSocialFlow.h"
 #include "social/screens/QVSFeedFilter.h"
 #include "social/screens/QVSFeedViewController.h"
+#include "social/screens/QVSNotificationsViewController.h"
+#include "social/screens/QVSPhotoDetailViewController.h"
 #include "social/screens/QVSUploadProgressView.h"
+#include "social/screens/QVSUserViewController.h"
 #include "social/screens/QVSocialScreens.h"
 #include "support/PhotoSources.h"
 #include "support/ScreenWaits.h"
@@ -470,6 +473,74 @@ TEST_F(FeedScreen, BadgeCountsTheUnreadNotifications) {
     EXPECT_EQ(button->frame().width(), 72);
     EXPECT_TRUE(feed->feedBage()->isHidden());
     EXPECT_EQ(button->titleForState(ui::ControlState::Normal).value_or(""), "");
+}
+
+// The notifications button: a phone pushes the list; a tablet shows it in a popover, and a person
+// or a photo chosen there closes the popover and opens over the feed (the photo alone, asked for
+// afresh).
+TEST_F(FeedScreen, TheNotificationsListOpensFromItsButtonAndItsChoicesCloseIt) {
+    ASSERT_TRUE(signIn());
+    open();
+    drain();
+    ASSERT_TRUE(driver.tap(feed->notificationsButton()));
+    settle();
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<QVSNotificationsViewController>(stack->topViewController()))
+        << "pushed on a phone";
+
+    ui::Device::current().setPad();
+    open();
+    drain();
+    ASSERT_FALSE(feed->photos().empty());
+    const QVSPhoto photo = feed->photos().front();
+    struct Case {
+        const char* name;
+        std::function<void()> choose;
+        std::function<bool(const std::shared_ptr<ui::ViewController>&)> opened;
+    };
+    const Case cases[] = {
+        {"person", [&] { feed->didSelectUser(QVSUser::userWithId(4)); },
+         [](const auto& top) {
+             auto profile = std::dynamic_pointer_cast<QVSUserViewController>(top);
+             return profile && profile->user().userId() == 4;
+         }},
+        {"photo", [&] { feed->didSelectPhotoFromNotifications(photo); },
+         [&](const auto& top) {
+             auto detail = std::dynamic_pointer_cast<QVSPhotoDetailViewController>(top);
+             return detail && detail->photos().size() == 1 && detail->currentIndex() == 0 &&
+                    detail->photos()[0].photoId() == photo.photoId();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (feed->presentedViewController()) feed->dismissViewControllerAnimated(false);
+        settle();
+        ASSERT_TRUE(driver.tap(feed->notificationsButton()));
+        settle();
+        EXPECT_EQ(feed->currentPopoverType(), QVSFeedViewController::kNotificationsPopover);
+        auto popover = feed->defaultPopover();
+        ASSERT_TRUE(popover && popover->isPopoverVisible());
+        EXPECT_TRUE(std::dynamic_pointer_cast<QVSNotificationsViewController>(
+            popover->contentViewController()));
+        EXPECT_EQ(popover->popoverContentSize(), (gfx::Size{320, 565}));
+        const auto infoAsked = peer->requests().size();
+        c.choose();
+        settle();
+        EXPECT_FALSE(popover->isPopoverVisible());
+        EXPECT_TRUE(feed->feedOverlay()->isHidden());
+        auto sheet =
+            std::dynamic_pointer_cast<QVSNavigationController>(feed->presentedViewController());
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(c.opened(sheet->topViewController()));
+        if (std::string(c.name) == "photo") {
+            drain();
+            bool asked = false;
+            for (auto i = infoAsked; i < peer->requests().size(); ++i)
+                asked |=
+                    peer->requests()[i].path.ends_with("object/" + std::to_string(photo.photoId()));
+            EXPECT_TRUE(asked) << "the photo is asked for afresh";
+        }
+    }
 }
 
 // On a tablet the title view is half the screen and the gender button wide: the badge sits at its

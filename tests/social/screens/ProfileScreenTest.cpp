@@ -255,6 +255,36 @@ TEST_F(Profile, NoPhotosViewForACountOfZeroOrUnknown) {
     }
 }
 
+// A change of the person shown, a photo they added, or (on the own profile) a follow asks for
+// the person's info again; a change of someone else asks for nothing.
+TEST_F(Profile, ChangesOfThePersonShownAskForTheirInfoAgain) {
+    signIn("ann@halvio.test");
+    const int64_t own = QVSUser::currentUser().userId().value_or(0);
+    struct Case {
+        int64_t shown;
+        const char* type;
+        int64_t about;
+        bool asks;
+    };
+    const Case cases[] = {
+        {4, "user", 4, true},         {4, "user", 5, false},          {4, "photo-added", 4, true},
+        {4, "photo-added", 5, false}, {4, "following", 4, false},     {own, "following", 4, true},
+        {own, "user", own, true},     {own, "photo-added", 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shown << " " << c.type << " " << c.about);
+        open(QVSUser::userWithId(c.shown));
+        drain();
+        const std::string info = "user/" + std::to_string(c.shown) + "/info";
+        const int before = requestsTo(info);
+        base::NotificationCenter::defaultCenter().post(
+            kQVSUpdatedObjectNotification, nullptr,
+            base::Value::dictionary({{kQVSUpdatedObjectTypeKey, c.type}, {"userId", c.about}}));
+        drain();
+        EXPECT_EQ(requestsTo(info) > before, c.asks);
+    }
+}
+
 TEST_F(Profile, ThePhoneHeaderIsTheGridsSectionHeader) {
     signIn("ann@halvio.test");
     open(QVSUser::userWithId(4));
