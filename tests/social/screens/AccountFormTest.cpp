@@ -28,6 +28,7 @@
 #include "social/frame/QVSNavigationController.h"
 #include "social/frame/QVSocialCustomization.h"
 #include "social/frame/QVSocialFlow.h"
+#include "social/screens/QVSAddFriendsViewController.h"
 #include "social/screens/QVSRegisterViewCell.h"
 #include "social/screens/QVSRegisterViewController.h"
 #include "social/screens/QVSocialScreens.h"
@@ -509,6 +510,29 @@ TEST_F(AccountForm, ProfileSavePopsByModeAndARefusalPutsTheUserBack) {
         EXPECT_EQ(posted[0]["userId"], base::Value(*id));
         EXPECT_EQ(stack->topViewController(), rootScreen);
         EXPECT_EQ(delegate->finished, c.delegateCalls);
+    }
+}
+
+// In a sheet, the account form and find friends keep the sheet in place over the keyboard while
+// they show; once they go the sheet rests on the keyboard again.
+TEST_F(AccountForm, InASheetTheFormAndFindFriendsHoldTheSheetOverTheKeyboard) {
+    ui::Device::current().setPad();
+    openInSheet(Form::kModeRegister);
+    auto container =
+        std::dynamic_pointer_cast<QVSContainerController>(stack->parentViewController());
+    ASSERT_TRUE(container);
+    const std::shared_ptr<ui::ViewController> screens[] = {
+        form, std::make_shared<QVSAddFriendsViewController>()};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen->className());
+        if (stack->topViewController() != screen) {
+            stack->pushViewController(screen, true);
+            settle();
+        }
+        EXPECT_FALSE(container->keyboardToBottom()) << "while it shows";
+        stack->popViewControllerAnimated(true);
+        settle();
+        EXPECT_TRUE(container->keyboardToBottom()) << "once it went";
     }
 }
 

@@ -25,8 +25,10 @@
 #include "social/frame/QVSScreenMakers.h"
 #include "social/frame/QVSocialCustomization.h"
 #include "social/screens/QVSAddCommentView.h"
+#include "social/screens/QVSLikesViewController.h"
 #include "social/screens/QVSPhotoDetailViewControllerIpad.h"
 #include "social/screens/QVSPhotoDetailViewControllerIphone.h"
+#include "social/screens/QVSUserViewController.h"
 #include "social/screens/QVSocialScreens.h"
 #include "support/ScreenWaits.h"
 #include "support/SocialPeerClient.h"
@@ -272,6 +274,55 @@ TEST_F(PhotoDetail, APictureArrivingAfterThePageChangedIsNotApplied) {
     drain();
     EXPECT_EQ(made->currentPhoto(), photos[1]);
     EXPECT_EQ(made->photo(), photos[1]);
+}
+
+// What the rows ask of the detail: a person opens their profile (typing ends first) and a photo's
+// likes its likers, over the detail on either device; the comment button starts typing; a touch
+// on a row ends it.
+TEST_F(PhotoDetail, RowsOpenProfilesAndLikersAndStartOrEndTyping) {
+    signIn();
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        if (pad) ui::Device::current().setPad();
+        const QVSPhoto photo = storedPhoto(102);
+        struct Case {
+            const char* name;
+            std::function<void()> ask;
+            std::function<bool(const std::shared_ptr<ui::ViewController>&)> opened;
+            bool endsTyping;
+        };
+        const Case cases[] = {
+            {"person", [&] { detail->didSelectUser(QVSUser::userWithId(4)); },
+             [](const auto& top) {
+                 auto profile = std::dynamic_pointer_cast<QVSUserViewController>(top);
+                 return profile && profile->user().userId() == 4;
+             },
+             true},
+            {"likers", [&] { detail->didSelectLikers(photo); },
+             [&](const auto& top) {
+                 auto likers = std::dynamic_pointer_cast<QVSLikesViewController>(top);
+                 return likers && likers->photo().photoId() == photo.photoId();
+             },
+             false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            open({photo}, 0);
+            auto text = detail->addCommentView()->textView();
+            detail->didSelectCommentButton(photo);
+            EXPECT_TRUE(text->isFirstResponder()) << "the comment button starts typing";
+            c.ask();
+            settle();
+            if (c.endsTyping) EXPECT_FALSE(text->isFirstResponder()) << "typing ends";
+            auto nav = detail->navigationController();
+            ASSERT_TRUE(nav);
+            EXPECT_TRUE(c.opened(nav->topViewController())) << "pushed over the detail";
+        }
+        open({photo}, 0);
+        detail->didSelectCommentButton(photo);
+        detail->cellTouched();
+        EXPECT_FALSE(detail->addCommentView()->textView()->isFirstResponder());
+    }
 }
 
 TEST_F(PhotoDetail, ThePhoneBarFadesOutBelowTheEndOfTheCommentsAndInWhileTyping) {
