@@ -982,6 +982,38 @@ TEST_F(Notifications, RowHeightsFitTheShownTextAndLikesAreAtLeast72High) {
     }
 }
 
+// A tablet's list carries its own title over the rows; a phone's leaves it to the bar.
+TEST_F(Notifications, OnlyATabletsListHasATitleHeader) {
+    ASSERT_TRUE(signIn("ann@halvio.test"));
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        if (pad) ui::Device::current().setPad();
+        auto list = QVSNotificationsTableView::create({0, 0, 320, 565});
+        auto& table = *list->table();
+        EXPECT_EQ(list->heightForHeaderInSection(table, 0), std::optional<double>(pad ? 44 : 0));
+        auto header = list->viewForHeaderInSection(table, 0);
+        if (!pad) {
+            EXPECT_FALSE(header);
+            continue;
+        }
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->frame(), (gfx::Rect{0, 0, 320, 44}));
+        EXPECT_EQ(header->backgroundColor(), gfx::Color::white());
+        ASSERT_EQ(header->subviews().size(), 2u);
+        auto label = std::dynamic_pointer_cast<ui::Label>(header->subviews()[0]);
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), "Notifications");
+        EXPECT_EQ(label->styleClass(), QVSNotificationsTableView::kHeaderLabelClass);
+        EXPECT_EQ(label->numberOfLines(), 0);
+        EXPECT_EQ(label->center(), (gfx::Point{160, 22}));
+        const double pixel = 1 / ui::Device::current().scale();
+        auto line = header->subviews()[1];
+        EXPECT_EQ(line->frame(), (gfx::Rect{0, 44 - pixel, 320, pixel}));
+        EXPECT_EQ(line->backgroundColor(), gfx::Color::from8Bit(229, 229, 229));
+        EXPECT_TRUE(line->isOpaque());
+    }
+}
+
 TEST_F(Notifications, LeavingMarksOnlyTheFilledRowsReadSavesAndTellsTheDelegate) {
     ASSERT_TRUE(signIn("ann@halvio.test"));
     QVSUser bo = storedUser(2, "Bo Park");
