@@ -820,6 +820,24 @@ TEST_F(PeopleScreens, AFriendsNameSitsSixPointsHigherOverAPlace) {
     }
 }
 
+// A find-friends row's picture and name each tell its delegate of the person shown.
+TEST_F(PeopleScreens, AFriendsPictureAndNameOpenThatPerson) {
+    auto cell = std::make_shared<QVSAddFriendsCell>("friend");
+    cell->setFrame({0, 0, 320, 52});
+    auto selections = std::make_shared<Selections>();
+    cell->setDelegate(selections);
+    cell->setUser(storedUser(7450, "Eve Stone"));
+    auto screen = std::make_shared<ui::ViewController>();
+    screen->view()->addSubview(cell);
+    window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    settle();
+    ASSERT_TRUE(driver.tap(cell->avatarView()));
+    ASSERT_TRUE(driver.tap(cell->nameLabel()));
+    EXPECT_EQ(selections->users, (std::vector<std::string>{"Eve Stone", "Eve Stone"}));
+}
+
 // MARK: notifications
 
 class Notifications : public PeopleScreens {

@@ -403,6 +403,25 @@ TEST_F(SharePhoto, UntouchedCommentUploadsWithoutOne) {
     EXPECT_TRUE(requestsTo("/comment").empty());
 }
 
+// Closing on a phone takes the screen away with nothing sent and no choice kept.
+TEST_F(SharePhoto, CloseSendsAndKeepsNothing) {
+    ASSERT_TRUE(signIn());
+    open();
+    twitter->setAccounts({{"t1", "ann"}});
+    ASSERT_TRUE(driver.tap(share->twitterButton()));
+    ASSERT_TRUE(share->isTwitterSharing());
+    ASSERT_TRUE(driver.type(share->commentView(), "Morning run"));
+    ASSERT_TRUE(driver.tap("closeButton"));
+    settle();
+    drain();
+    EXPECT_FALSE(host->presentedViewController());
+    EXPECT_TRUE(requestsTo("object/upload").empty());
+    EXPECT_TRUE(requestsTo("object/add").empty());
+    EXPECT_EQ(completions, 0);
+    EXPECT_FALSE(base::UserDefaults::standard()->boolForKey(
+        QVSSharePhotoViewController::kTwitterSharingKey));
+}
+
 TEST_F(SharePhoto, TogglesAskForWhatTheyNeedAndChoicesAreStoredOnlyAtShare) {
     ASSERT_TRUE(signIn());
     open();
