@@ -533,6 +533,72 @@ TEST(SignInStart, TitlesOnOneLineStandInTheMiddleOfTheirButtons) {
     }
 }
 
+// Where the start screen puts its views: phones stack the logo and Facebook from the top with
+// register and e-mail in the bottom corners; tablets stack everything in the middle from a logo
+// half the height beyond 480 down.
+TEST(SignInStart, ViewsStandWhereTheDeviceWantsThem) {
+    QVSocialScreens::registerMakers();
+    QVSocialCustomization::customization();
+    struct Case {
+        const char* name;
+        bool pad;
+        double screenHeight;
+        std::optional<double> contentHeight;  // none: as the window gives it
+    };
+    const Case cases[] = {{"phone 480", false, 480, {}},
+                          {"phone 568", false, 568, {}},
+                          {"tablet", true, 1024, {}},
+                          {"tablet, 480 tall", true, 1024, 480},
+                          {"tablet, 481 tall", true, 1024, 481}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.pad)
+            ui::Device::current().setPad();
+        else
+            ui::Device::current().setPhone(c.screenHeight);
+        auto screen = std::make_shared<QVSDefaultLoginViewController>();
+        auto window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        window->setRootViewController(QVSNavigationController::create(screen));
+        window->makeKeyAndVisible();
+        ui::TestDriver::advance(1);
+        if (c.contentHeight) {
+            auto f = screen->view()->frame();
+            screen->view()->setFrame({f.origin, {f.width(), *c.contentHeight}});
+            screen->view()->setNeedsLayout();
+            screen->view()->layoutIfNeeded();
+        }
+        const gfx::Size area = screen->contentView()->bounds().size;
+        const double W = area.width, H = area.height;
+        if (c.contentHeight) ASSERT_EQ(H, *c.contentHeight);
+        auto centredX = [&](const ui::View& v) {
+            return double(int(int(W - v.frame().width()) / 2));
+        };
+        auto logo = screen->logoView()->frame();
+        auto fb = screen->facebookButton()->frame();
+        auto reg = screen->registerButton()->frame();
+        auto mail = screen->loginEmailButton()->frame();
+        auto terms = screen->termsButton()->frame();
+        EXPECT_EQ(logo.x(), centredX(*screen->logoView()));
+        EXPECT_EQ(fb.x(), centredX(*screen->facebookButton()));
+        EXPECT_EQ(terms.x(), centredX(*screen->termsButton()));
+        if (!c.pad) {
+            EXPECT_EQ(logo.y(), 70);
+            EXPECT_EQ(fb.y(), logo.maxY() + 60);
+            EXPECT_EQ(reg.origin, (gfx::Point{15, H - reg.height() - 60}));
+            EXPECT_EQ(mail.origin, (gfx::Point{W - mail.width() - 15, H - mail.height() - 60}));
+            EXPECT_EQ(terms.y(), H - terms.height() - 5);
+            continue;
+        }
+        EXPECT_EQ(logo.y(), double(int(H - 480) / 2));
+        if (c.contentHeight == 480.0) EXPECT_EQ(logo.y(), 0);
+        EXPECT_EQ(fb.y(), logo.maxY() + 85);
+        EXPECT_EQ(reg.origin, (gfx::Point{centredX(*screen->registerButton()), fb.maxY() + 115}));
+        EXPECT_EQ(mail.origin,
+                  (gfx::Point{centredX(*screen->loginEmailButton()), reg.maxY() + 10}));
+        EXPECT_EQ(terms.y(), H - terms.height() - 20);
+    }
+}
+
 TEST(SignInStart, TermsPageIsHttpsInTheCurrentLanguage) {
     auto url = QVSDefaultLoginViewController::termsPageUrl();
     EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
