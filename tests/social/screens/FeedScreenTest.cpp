@@ -194,6 +194,47 @@ TEST_F(FeedScreen, LayoutFollowsDeviceAndFeedType) {
     }
 }
 
+// The feed list's last rows: find friends, then, where the host offers it, the own profile
+// (nothing opens for it while no user is known).
+TEST_F(FeedScreen, TheListsLastRowsOpenFindFriendsAndTheOwnProfile) {
+    struct Case {
+        const char* name;
+        bool profileOffered;
+        bool signedIn;
+        int fromEnd;         // 1: the last row
+        const char* opened;  // class name, none: the feed stays on top
+    };
+    const Case cases[] = {
+        {"profile", true, true, 1, "QVSUserViewController"},
+        {"profile, no user known", true, false, 1, nullptr},
+        {"find friends before the profile", true, true, 2, "QVSAddFriendsViewController"},
+        {"find friends last", false, true, 1, "QVSAddFriendsViewController"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVSAppManager::manager()->deauthorizeUser();
+        if (c.signedIn) ASSERT_TRUE(signIn());
+        if (auto session = QVSAppManager::manager()->session(); session && !c.signedIn)
+            session->email.clear();
+        ASSERT_EQ(bool(QVSUser::currentUser()), c.signedIn);
+        QVSocialCustomization::customization()->setShowProfileInFeed(c.profileOffered);
+        open();
+        drain();
+        const int rows = int(feed->feedFilter()->items().size());
+        EXPECT_EQ(rows, c.profileOffered ? 7 : 6);
+        choose(*feed->feedFilter(), rows - c.fromEnd);
+        settle();
+        auto top = stack->topViewController();
+        if (!c.opened) {
+            EXPECT_EQ(top, feed) << top->className();
+            continue;
+        }
+        EXPECT_EQ(top->className(), c.opened);
+        if (auto profile = std::dynamic_pointer_cast<QVSUserViewController>(top))
+            EXPECT_EQ(profile->user().userId(), QVSUser::currentUser().userId());
+    }
+}
+
 TEST_F(FeedScreen, ChoosingPopularAndFemaleAsksForThemAndReportsThePage) {
     ASSERT_TRUE(signIn());
     open();
