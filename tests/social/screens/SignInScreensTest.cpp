@@ -599,6 +599,37 @@ TEST(SignInStart, ViewsStandWhereTheDeviceWantsThem) {
     }
 }
 
+// The e-mail form on both phones: the fields from the top with a hairline between them, the
+// login button under them and the reset button across the width below.
+TEST(SignInEmailForm, ViewsStandUnderEachOtherFromTheTop) {
+    QVSocialScreens::registerMakers();
+    QVSocialCustomization::customization();
+    for (double height : {480.0, 568.0}) {
+        SCOPED_TRACE(height);
+        ui::Device::current().setPhone(height);
+        auto form = std::make_shared<QVSLoginEmailViewController>();
+        auto window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        window->setRootViewController(QVSNavigationController::create(form));
+        window->makeKeyAndVisible();
+        ui::TestDriver::advance(1);
+        const double W = form->contentView()->bounds().width();
+        auto centredX = [&](const ui::View& v) {
+            return double(int(int(W - v.frame().width()) / 2));
+        };
+        auto email = form->emailField()->frame();
+        auto line = form->fieldsDelimiter()->frame();
+        auto password = form->passwordField()->frame();
+        auto login = form->loginButton()->frame();
+        EXPECT_EQ(email.origin, (gfx::Point{centredX(*form->emailField()), 15}));
+        EXPECT_EQ(line, (gfx::Rect{email.x(), email.maxY(), email.width(),
+                                   1 / ui::Device::current().scale()}));
+        EXPECT_EQ(password.origin, (gfx::Point{centredX(*form->passwordField()), line.maxY()}));
+        EXPECT_EQ(login.origin, (gfx::Point{centredX(*form->loginButton()), password.maxY() + 15}));
+        EXPECT_EQ(form->resetPasswordButton()->frame(),
+                  (gfx::Rect{15, login.maxY() + 35, W - 30, 45}));
+    }
+}
+
 TEST(SignInStart, TermsPageIsHttpsInTheCurrentLanguage) {
     auto url = QVSDefaultLoginViewController::termsPageUrl();
     EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
