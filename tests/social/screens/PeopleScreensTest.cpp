@@ -710,6 +710,37 @@ TEST_F(PeopleScreens, FacebookFriendsListUnderTheHeaderAndFollowAllMarksOnlyAcce
     EXPECT_EQ(follows["Di Novak"], std::optional<bool>(false)) << "refused";
 }
 
+// A follow changed elsewhere redraws the rows of that person only.
+TEST_F(PeopleScreens, FindFriendsRedrawsTheRowsOfAPersonWhoseFollowChanged) {
+    ASSERT_TRUE(signIn("ann@halvio.test"));
+    peer->script("user/search", peers::PeerReply::json(R"({"status": 0, "payload": {
+        "id": 1, "name": "Ann Lee", "users": [
+          {"is_follow": true, "user": {"id": 2, "name": "Bo Park"}},
+          {"is_follow": true, "user": {"id": 3, "name": "Cy Moreau"}}]}})"));
+    auto screen = show(std::make_shared<QVSAddFriendsViewController>());
+    ASSERT_TRUE(driver.type("searchBar", "o"));
+    driver.pressReturn(screen->searchBar());
+    waitUntil([&] { return screen->friendsLoaded() && screen->knownFriends().size() == 2; });
+    auto row = [&](const std::string& name) -> std::shared_ptr<QVSAddFriendsCell> {
+        for (int i = 0; i < 2; ++i) {
+            auto cell = std::dynamic_pointer_cast<QVSAddFriendsCell>(
+                screen->tableView()->cellForRowAtIndexPath({0, i}));
+            if (cell && cell->nameLabel()->text() == name) return cell;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(row("Bo Park") && row("Cy Moreau"));
+    ASSERT_TRUE(row("Bo Park")->followButton()->isSelected());
+    ASSERT_TRUE(row("Cy Moreau")->followButton()->isSelected());
+    for (int64_t id : {2, 3}) QVSUser::userWithId(id).setIsFollow(false);
+    base::NotificationCenter::defaultCenter().post(
+        kQVSUpdatedObjectNotification, nullptr,
+        base::Value::dictionary({{kQVSUpdatedObjectTypeKey, "following"}, {"userId", 2}}));
+    settle();
+    EXPECT_FALSE(row("Bo Park")->followButton()->isSelected()) << "Bo's row redrawn";
+    EXPECT_TRUE(row("Cy Moreau")->followButton()->isSelected()) << "Cy's row left as it was";
+}
+
 TEST_F(PeopleScreens, SearchNeverListsTheViewerAndTheClearButtonEmptiesTheListForGood) {
     ASSERT_TRUE(signIn("ann@halvio.test"));
     peer->script("user/search", peers::PeerReply::json(R"({"status": 0, "payload": {

@@ -368,6 +368,42 @@ TEST_F(PhotoDetail, ThePhoneBarFadesOutBelowTheEndOfTheCommentsAndInWhileTyping)
     EXPECT_EQ(detail->addCommentView()->alpha(), 1);
 }
 
+// On a tablet a comment change of the photo shown asks for the photo again (another photo's
+// asks nothing), and the author's name opens the author's profile.
+TEST_F(PhotoDetail, TheTabletRefetchesItsPhotoOnItsCommentChangesAndOpensTheAuthor) {
+    signIn();
+    ui::Device::current().setPad();
+    open(storedPhotos({102}), 0);
+    auto screen = tablet();
+    ASSERT_TRUE(screen);
+    waitUntil([&] {
+        return screen->nameLabel()->text() == "Bo Park" &&
+               net::HttpClient::runningTaskCountOfAllClients() == 0;
+    });
+    drain();
+    struct Case {
+        const char* type;
+        int64_t photoId;
+        bool asks;
+    };
+    for (const Case& c : {Case{"photo-comment", 101, false}, Case{"photo-comment", 102, true}}) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.photoId);
+        const int before = requestsTo("object/102");
+        base::NotificationCenter::defaultCenter().post(
+            kQVSUpdatedObjectNotification, nullptr,
+            base::Value::dictionary({{kQVSUpdatedObjectTypeKey, c.type}, {"photoId", c.photoId}}));
+        drain();
+        EXPECT_EQ(requestsTo("object/102") > before, c.asks);
+    }
+    ASSERT_TRUE(driver.tap(screen->nameLabel()));
+    settle();
+    auto nav = detail->navigationController();
+    ASSERT_TRUE(nav);
+    auto profile = std::dynamic_pointer_cast<QVSUserViewController>(nav->topViewController());
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->user().name(), "Bo Park");
+}
+
 TEST_F(PhotoDetail, TheTabletStartsOnTheCommentsAndRefetchesLikesOnAnyMismatch) {
     signIn();
     ui::Device::current().setPad();
