@@ -10,6 +10,7 @@
 #include "platform/base/TimeZone.h"
 #include "platform/gfx/Image.h"
 #include "platform/net/HttpClient.h"
+#include "platform/svc/LocationServices.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
@@ -533,6 +534,48 @@ TEST_F(AccountForm, InASheetTheFormAndFindFriendsHoldTheSheetOverTheKeyboard) {
         stack->popViewControllerAnimated(true);
         settle();
         EXPECT_TRUE(container->keyboardToBottom()) << "once it went";
+    }
+}
+
+// Registering, the place row takes the name of where the device is, known already or found
+// later, unless the person typed a place first.
+TEST_F(AccountForm, RegistrationFillsThePlaceFromTheLocationUntilOneIsTyped) {
+    struct Case {
+        const char* name;
+        bool known;
+        const char* typed;
+        const char* place;
+    };
+    for (const Case& c : {Case{"found later", false, nullptr, "Lisbon"},
+                          Case{"known already", true, nullptr, "Lisbon"},
+                          Case{"typed first", false, "Porto", "Porto"}}) {
+        SCOPED_TRACE(c.name);
+        QVSAppManager::resetManager();
+        svc::LocationServices::setLocationServicesEnabled(true);
+        svc::Geocoder::setScriptedAnswer({{"", "Lisbon", "Lisboa", "Portugal"}});
+        auto manager = QVSAppManager::manager();
+        ASSERT_TRUE(manager->locationManager());
+        if (c.known) {
+            manager->updateLocation();
+            manager->locationManager()->deliver({38.7, -9.1, 30}, 10);
+            ASSERT_TRUE(manager->location());
+        }
+        open(Form::kModeRegister);
+        std::shared_ptr<QVSRegisterViewCell> row;
+        for (int i = 0; i < form->tableView()->numberOfRowsInSection(1) && !row; ++i) {
+            auto cell = std::dynamic_pointer_cast<QVSRegisterViewCell>(
+                form->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(i, 1)));
+            if (cell && cell->tag() == Form::kFieldLocation) row = cell;
+        }
+        ASSERT_TRUE(row);
+        if (c.typed) {
+            ASSERT_TRUE(driver.type(row->editField(), c.typed));
+            row->editField()->pressReturn();
+        }
+        if (!c.known) manager->locationManager()->deliver({38.7, -9.1, 30}, 10);
+        settle();
+        EXPECT_EQ(form->location(), std::optional<std::string>(c.place));
+        EXPECT_EQ(row->editField()->text(), c.place);
     }
 }
 
