@@ -2,6 +2,8 @@
 // avatar and birthday inputs.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/base/Calendar.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Json.h"
@@ -576,6 +578,37 @@ TEST_F(AccountForm, RegistrationFillsThePlaceFromTheLocationUntilOneIsTyped) {
         settle();
         EXPECT_EQ(form->location(), std::optional<std::string>(c.place));
         EXPECT_EQ(row->editField()->text(), c.place);
+    }
+}
+
+// A row's caption sits at 15, as wide as its text; the field starts 5 after it, ends 15 before
+// the right edge and lowers its text to the caption's line.
+TEST(AccountFormRow, TheFieldFollowsItsCaption) {
+    ui::Device::current().setPhone(568);
+    double shortWidth = 0;
+    for (const char* caption : {"Name", "Date of birth"}) {
+        SCOPED_TRACE(caption);
+        auto row = std::make_shared<QVSRegisterViewCell>(ui::TableViewCell::Style::Default, "row");
+        auto& cell = *row;
+        cell.setFrame({0, 0, 320, 50});
+        cell.setCaption(caption);
+        cell.layoutIfNeeded();
+        const gfx::Rect label = cell.nameLabel()->frame();
+        const gfx::Rect field = cell.editField()->frame();
+        const double W = cell.contentView()->bounds().width();
+        EXPECT_EQ(label.origin, (gfx::Point{15, 0}));
+        EXPECT_EQ(label.height(), 50);
+        EXPECT_GT(label.width(), shortWidth) << "as wide as its text";
+        shortWidth = label.width();
+        const double scale = ui::Device::current().scale();
+        const double offset = std::ceil(float((cell.nameLabel()->font().ascender() -
+                                               cell.editField()->font().ascender()) *
+                                              scale)) /
+                              scale;
+        EXPECT_EQ(field, (gfx::Rect{label.maxX() + 5, offset + 1, W - label.maxX() - 20,
+                                    50 - 1 - offset}));
+        EXPECT_EQ(field.maxX(), W - 15);
+        EXPECT_EQ(cell.editField()->borderStyle(), ui::TextField::BorderStyle::None);
     }
 }
 
