@@ -710,6 +710,28 @@ TEST_F(PeopleScreens, FacebookFriendsListUnderTheHeaderAndFollowAllMarksOnlyAcce
     EXPECT_EQ(follows["Di Novak"], std::optional<bool>(false)) << "refused";
 }
 
+// The search field in its container across a phone, or in a 440-point column in the middle of
+// a tablet, with the list 5 points under the container; the container holds the whole field.
+TEST_F(PeopleScreens, FindFriendsLaysTheFieldAndTheListOutByDevice) {
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        if (pad) ui::Device::current().setPad();
+        auto screen = show(std::make_shared<QVSAddFriendsViewController>());
+        const gfx::Size area = screen->contentView()->bounds().size;
+        auto container = screen->searchBar()->superview();
+        ASSERT_TRUE(container);
+        const double x = pad ? double(int(area.width - 440) / 2) : 0;
+        const double width = pad ? 440 : area.width;
+        const double top = pad ? 26 : 7;
+        EXPECT_EQ(container->frame().origin, (gfx::Point{x, 0}));
+        EXPECT_EQ(container->frame().width(), width);
+        EXPECT_EQ(screen->searchBar()->frame(), (gfx::Rect{9, top, width - 18, 28}));
+        EXPECT_GE(container->frame().height(), top + 28) << "the field inside its container";
+        const double y = container->frame().maxY() + 5;
+        EXPECT_EQ(screen->tableView()->frame(), (gfx::Rect{x, y, width, area.height - y}));
+    }
+}
+
 // A follow changed elsewhere redraws the rows of that person only.
 TEST_F(PeopleScreens, FindFriendsRedrawsTheRowsOfAPersonWhoseFollowChanged) {
     ASSERT_TRUE(signIn("ann@halvio.test"));
