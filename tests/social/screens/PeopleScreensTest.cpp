@@ -1053,6 +1053,35 @@ TEST_F(Notifications, RowHeightsFitTheShownTextAndLikesAreAtLeast72High) {
     }
 }
 
+// A row reused for a notification from someone without a picture never shows the picture of
+// the person it showed before, even when that picture arrives later.
+TEST_F(Notifications, AReusedRowDropsALateAvatar) {
+    ASSERT_TRUE(signIn("ann@halvio.test"));
+    std::string url = "http://127.0.0.1:1/late-notice-avatar.png";
+    std::string path = QVSAppManager::cachedImagePath(url);
+    (void)base::files::createDirectories(base::files::deletingLastPathComponent(path));
+    auto png = gfx::Image::filled(gfx::Color::black(), {8, 8})->pngData();
+    ASSERT_TRUE(png);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    QVSUser pictured = storedUser(7501, "Pictured");
+    (void)pictured.object()->set("pictureUrl", url);
+    QVSUser plain = storedUser(7502, "Plain");
+    auto kept = std::make_shared<QVSNotificationCell>("row", gfx::Rect{0, 0, 320, 72});
+    auto reused = std::make_shared<QVSNotificationCell>("row", gfx::Rect{0, 0, 320, 72});
+    for (const auto& cell : {kept, reused})
+        cell->setNotification(notice("follow", "", 10, pictured));
+    reused->setNotification(notice("follow", "", 20, plain));
+    EXPECT_TRUE(
+        base::RunLoop::main().runUntil([&] { return bool(kept->avatarView()->image()); }, 20));
+    (void)base::RunLoop::main().runUntil([] { return false; }, 0.5);
+    settle();
+    EXPECT_TRUE(kept->avatarView()->image());
+    const auto shown = reused->avatarView()->image();
+    EXPECT_TRUE(!shown || shown->name() == QVSUserView::kNoPhotoImage)
+        << "the earlier person's picture came too late";
+}
+
 // A tablet's list carries its own title over the rows; a phone's leaves it to the bar.
 TEST_F(Notifications, OnlyATabletsListHasATitleHeader) {
     ASSERT_TRUE(signIn("ann@halvio.test"));
