@@ -28,6 +28,7 @@
 #include "social/screens/QVSLikesViewController.h"
 #include "social/screens/QVSPhotoDetailViewControllerIpad.h"
 #include "social/screens/QVSPhotoDetailViewControllerIphone.h"
+#include "social/screens/QVSPhotosCollectionCell.h"
 #include "social/screens/QVSUserViewController.h"
 #include "social/screens/QVSocialScreens.h"
 #include "support/ScreenWaits.h"
@@ -323,6 +324,32 @@ TEST_F(PhotoDetail, RowsOpenProfilesAndLikersAndStartOrEndTyping) {
         detail->cellTouched();
         EXPECT_FALSE(detail->addCommentView()->textView()->isFirstResponder());
     }
+}
+
+// On a phone a like taken by the server redraws the list: the photo's page above the comments
+// grows by the likers' line, and an unlike takes the line away again.
+TEST_F(PhotoDetail, ThePhoneRedrawsAfterALikeAndAnUnlike) {
+    signIn();
+    open(storedPhotos({103}), 0);
+    drain();
+    settle();
+    auto table = detail->commentsView();
+    ASSERT_TRUE(phone());
+    const double before = table->rectForHeaderInSection(Phone::kStripSection).height();
+    auto cell = std::dynamic_pointer_cast<QVSPhotosCollectionCell>(
+        detail->photosView()->cellForItemAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell);
+    ASSERT_EQ(QVSPhoto::photoWithId(103).likeCount(), 0);
+    ASSERT_TRUE(driver.tap(cell->likeButton()));
+    waitUntil([&] { return requestsTo("object/103/like") == 1; });
+    drain();
+    settle();
+    EXPECT_GT(table->rectForHeaderInSection(Phone::kStripSection).height(), before);
+    ASSERT_TRUE(driver.tap(cell->likeButton()));
+    waitUntil([&] { return requestsTo("object/103/unlike") == 1; });
+    drain();
+    settle();
+    EXPECT_EQ(table->rectForHeaderInSection(Phone::kStripSection).height(), before);
 }
 
 TEST_F(PhotoDetail, ThePhoneBarFadesOutBelowTheEndOfTheCommentsAndInWhileTyping) {
