@@ -674,6 +674,42 @@ TEST_F(FeedScreen, TabletDropDownPopoversAreAsWideAsTheirLists) {
     }
 }
 
+// On a tablet a tap outside a drop-down or the notifications popover closes it and puts the
+// title view back: the cover gone, the feed and gender buttons unselected, the badge redrawn.
+TEST_F(FeedScreen, ATapOutsideATabletPopoverClosesItAndResetsTheTitleView) {
+    ASSERT_TRUE(signIn());
+    ui::Device::current().setPad();
+    open();
+    drain();
+    // Popular shows the gender button.
+    choose(*feed->feedFilter(), 2);
+    drain();
+    const struct {
+        const char* name;
+        void (QVSFeedViewController::*touch)();
+    } cases[] = {{"feeds", &QVSFeedViewController::feedButtonTouched},
+                 {"gender", &QVSFeedViewController::genderButtonTouched},
+                 {"notifications", &QVSFeedViewController::showNotifications}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ((*feed).*c.touch)();
+        settle();
+        auto popover = feed->defaultPopover();
+        ASSERT_TRUE(popover && popover->isPopoverVisible());
+        EXPECT_FALSE(feed->feedOverlay()->isHidden());
+        for (auto note : QVSUser::currentUser().sortedNotifications()) note.setIsOld(true);
+        popover->dismissByUser();
+        settle();
+        EXPECT_FALSE(popover->isPopoverVisible());
+        EXPECT_TRUE(feed->feedOverlay()->isHidden());
+        EXPECT_FALSE(feed->feedButton()->isSelected());
+        EXPECT_FALSE(feed->genderButton()->isSelected());
+        EXPECT_TRUE(feed->feedBage()->isHidden()) << "the badge drawn again: nothing unread";
+        for (auto note : QVSUser::currentUser().sortedNotifications()) note.setIsOld(false);
+        feed->showNotificationsButton();
+    }
+}
+
 // The stored user decides the first feed; a fresh info that shows someone followed switches to
 // the own feed with its title and layout.
 TEST_F(FeedScreen, FirstFeedFollowsTheStoredUserAndSwitchesOnFreshInfo) {
