@@ -710,6 +710,31 @@ TEST_F(FeedScreen, ATapOutsideATabletPopoverClosesItAndResetsTheTitleView) {
     }
 }
 
+// A tablet feed turned with its add-photo menu up shows the menu again from its anchor, and
+// the loader stays in the middle of the screen.
+TEST_F(FeedScreen, ATurnedTabletShowsItsPopoverAgainFromItsAnchor) {
+    ASSERT_TRUE(signIn());
+    ui::Device::current().setPad();
+    open();
+    drain();
+    feed->addPhotoButtonTouched();
+    settle();
+    for (int turn = 1; turn <= 2; ++turn) {
+        SCOPED_TRACE(turn);
+        window->rotate();
+        settle();
+        auto popover = feed->defaultPopover();
+        ASSERT_TRUE(popover && popover->isPopoverVisible());
+        const gfx::Rect anchor = feed->view()->convertRectToView(feed->popoverRect(), window.get());
+        const gfx::Rect shown = popover->contentFrame();
+        EXPECT_NEAR(shown.center().x, anchor.center().x, shown.width() / 2) << "under its anchor";
+        EXPECT_GE(shown.y(), anchor.maxY());
+        EXPECT_TRUE(window->bounds().contains(shown));
+        ASSERT_TRUE(feed->loader());
+        EXPECT_EQ(feed->loader()->center(), feed->view()->bounds().center());
+    }
+}
+
 // The stored user decides the first feed; a fresh info that shows someone followed switches to
 // the own feed with its title and layout.
 TEST_F(FeedScreen, FirstFeedFollowsTheStoredUserAndSwitchesOnFreshInfo) {
