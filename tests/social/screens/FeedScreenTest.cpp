@@ -1040,6 +1040,37 @@ TEST_F(FeedScreen, TheBannerShowsAndClearsOnSettingsUpdates) {
     }
 }
 
+// A tap on the banner opens the banner's own link.
+TEST_F(FeedScreen, ATapOnTheBannerOpensItsLink) {
+    open();
+    drain();
+    auto banner = feed->bannerImageView();
+    ASSERT_TRUE(banner);
+    auto& app = ui::Application::shared();
+    std::vector<std::string> handled;
+    app.registerURLScheme("https", [&](const std::string& url) {
+        handled.push_back(url);
+        return true;
+    });
+    auto manager = QVCBaseManager::defaultManager();
+    manager->setupSettingHandlers();
+    base::Dictionary value{
+        {"type", "qvsocial_settings"},
+        {"banner_local_url", "https://example.com/offer"},
+        {"banner_image",
+         "http://127.0.0.1:" + std::to_string(peer->imagesPort()) + "/images/banner.jpg"}};
+    manager->setSettings(
+        {{"banner", std::make_shared<QVCSetting>("banner", base::Value(std::move(value)))}});
+    manager->processSettings();
+    waitUntil([&] { return !banner->isHidden(); });
+    // A drag down the grid brings the banner's bar up.
+    driver.scroll(feed->photosView(), {0, 1});
+    ui::TestDriver::advance(0.2);
+    ASSERT_TRUE(driver.tap(banner));
+    settle();
+    EXPECT_EQ(handled, std::vector<std::string>{"https://example.com/offer"});
+}
+
 // The bar on the manual clock, the upload's course scripted through the manager.
 class UploadBar : public FeedScreen {
   protected:
