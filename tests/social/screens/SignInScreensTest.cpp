@@ -436,6 +436,37 @@ TEST_F(SignIn, OnATabletTheEmailFormsFitTheirSheet) {
     }
 }
 
+// The last-user screen stacks its picture, greeting, description and login button from the top;
+// a phone puts "not you" at the bottom, a tablet 150 points under the login button.
+TEST_F(SignIn, LastUserViewsStandWhereTheDeviceWantsThem) {
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        if (pad) ui::Device::current().setPad();
+        auto login = std::make_shared<QVSLastUserLoginViewController>();
+        login->setUserInfo(QVSUserInfo::userInfoFromDictionary(base::Dictionary{{"name", "Ann"}}));
+        show(login);
+        const gfx::Size area = login->contentView()->bounds().size;
+        auto centredX = [&](const ui::View& v) {
+            return double(int(int(area.width - v.frame().width()) / 2));
+        };
+        const gfx::Rect image = login->userImage()->frame();
+        const gfx::Rect greeting = login->greetingLabel()->frame();
+        const gfx::Rect description = login->descriptionLabel()->frame();
+        const gfx::Rect button = login->loginButton()->frame();
+        const gfx::Rect notYou = login->notYouButton()->frame();
+        EXPECT_EQ(image.origin, (gfx::Point{centredX(*login->userImage()),
+                                            pad ? double(int(area.height - 580) / 2) : 30}));
+        // The labels fit themselves to their texts where they stand.
+        EXPECT_EQ(greeting.y(), image.maxY() + (pad ? 20 : 30));
+        EXPECT_EQ(description.y(), greeting.maxY());
+        EXPECT_EQ(button.origin, (gfx::Point{centredX(*login->loginButton()),
+                                             description.maxY() + (pad ? 70 : 25)}));
+        EXPECT_EQ(notYou.origin,
+                  (gfx::Point{centredX(*login->notYouButton()),
+                              pad ? button.maxY() + 150 : area.height - notYou.height() - 50}));
+    }
+}
+
 TEST_F(SignIn, LastUserGreetsByTheStoredNameAndNotYouKeepsTheCloseTitle) {
     QVSSession shared;
     shared.email = "ann@halvio.test";
