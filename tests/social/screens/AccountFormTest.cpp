@@ -612,6 +612,80 @@ TEST(AccountFormRow, TheFieldFollowsItsCaption) {
     }
 }
 
+// A host's form with fields 11 to 15: its hook fills them, 11 and 12 take numbers, 13 to 15
+// are read-only with a disclosure and open the host's screens.
+struct HostForm : QVSRegisterViewController {
+    using QVSRegisterViewController::QVSRegisterViewController;
+    void fillProfileValueForCell(const std::shared_ptr<QVSRegisterViewCell>& cell) override {
+        cell->setCaption("Field " + std::to_string(cell->tag()));
+        cell->setValue("v" + std::to_string(cell->tag()));
+    }
+    void showLifestyleController() override { opened.push_back("lifestyle"); }
+    void showMeasurementSystemViewController() override { opened.push_back("measures"); }
+    void showRestrictionsController() override { opened.push_back("restrictions"); }
+    std::vector<std::string> opened;
+};
+
+TEST_F(AccountForm, AHostsFieldsAreFilledByItsHookAndOpenItsScreens) {
+    auto host = std::make_shared<HostForm>(Form::kModeRegister);
+    host->setRegistrationFields({11, 12, 13, 14, 15}, Form::kModeRegister);
+    rootScreen = std::make_shared<QVSViewController>();
+    stack = QVSNavigationController::create(rootScreen);
+    window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+    window->setRootViewController(stack);
+    window->makeKeyAndVisible();
+    settle();
+    stack->pushViewController(host, false);
+    settle();
+    auto table = host->tableView();
+    struct Case {
+        int field;
+        bool readOnly;
+        const char* opens;  // none: nothing
+    };
+    const Case cases[] = {{11, false, nullptr},
+                          {12, false, nullptr},
+                          {13, true, "lifestyle"},
+                          {14, true, "measures"},
+                          {15, true, "restrictions"}};
+    for (int row = 0; row < 5; ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(c.field);
+        const auto ip = ui::IndexPath::forRow(row, 1);
+        auto cell =
+            std::dynamic_pointer_cast<QVSRegisterViewCell>(table->cellForRowAtIndexPath(ip));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->tag(), c.field);
+        EXPECT_EQ(cell->editField()->text(), "v" + std::to_string(c.field));
+        EXPECT_EQ(cell->editField()->isEnabled(), !c.readOnly);
+        if (!c.readOnly)
+            EXPECT_EQ(cell->editField()->keyboardType(), ui::KeyboardType::NumbersAndPunctuation);
+        EXPECT_EQ(cell->accessoryType(), c.readOnly
+                                             ? ui::TableViewCell::Accessory::DisclosureIndicator
+                                             : ui::TableViewCell::Accessory::None);
+        host->opened.clear();
+        host->didSelectRowAtIndexPath(*table, ip);
+        EXPECT_EQ(host->opened,
+                  c.opens ? std::vector<std::string>{c.opens} : std::vector<std::string>{});
+    }
+}
+
+// Sections end in a one-pixel footer: white 0.8 on phones, clear on tablets.
+TEST_F(AccountForm, SectionFootersAreOnePixelAndGreyOnlyOnPhones) {
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        if (pad) ui::Device::current().setPad();
+        open(Form::kModeRegister);
+        auto& table = *form->tableView();
+        EXPECT_EQ(form->heightForFooterInSection(table, 1),
+                  std::optional<double>(1 / ui::Device::current().scale()));
+        auto footer = form->viewForFooterInSection(table, 1);
+        ASSERT_TRUE(footer);
+        EXPECT_EQ(footer->backgroundColor(),
+                  pad ? gfx::Color::clear() : gfx::Color::whiteLevel(0.8, 1));
+    }
+}
+
 // A row's field takes typing as it is: no capital, no correction.
 TEST_F(AccountForm, RowsTakeTypingAsItIs) {
     open(Form::kModeRegister);
