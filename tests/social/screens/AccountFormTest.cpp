@@ -26,6 +26,7 @@
 #include "qv/QVLocalization.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSUser.h"
+#include "social/frame/QVSAddPhotoPopover.h"
 #include "social/frame/QVSContainerController.h"
 #include "social/frame/QVSDatePickerViewController.h"
 #include "social/frame/QVSNavigationController.h"
@@ -35,6 +36,7 @@
 #include "social/screens/QVSRegisterViewCell.h"
 #include "social/screens/QVSRegisterViewController.h"
 #include "social/screens/QVSocialScreens.h"
+#include "support/PhotoSources.h"
 #include "support/ScreenWaits.h"
 #include "support/SocialPeerClient.h"
 
@@ -668,6 +670,32 @@ TEST_F(AccountForm, AHostsFieldsAreFilledByItsHookAndOpenItsScreens) {
         EXPECT_EQ(host->opened,
                   c.opens ? std::vector<std::string>{c.opens} : std::vector<std::string>{});
     }
+}
+
+// On a tablet the form's avatar button offers the add-photo menu under the avatar; choosing the
+// albums closes the menu and goes on to the library.
+TEST_F(AccountForm, OnATabletTheAvatarButtonOffersTheAddPhotoMenu) {
+    testsupport::addLibraryPicture("beach.png", 40, 30);
+    ui::Device::current().setPad();
+    openInSheet(Form::kModeRegister);
+    ASSERT_TRUE(driver.tap(form->addAvatarButton()));
+    settle();
+    EXPECT_EQ(form->currentPopoverType(), Form::kPopoverAddPhoto);
+    auto menu = form->defaultPopover();
+    ASSERT_TRUE(menu && menu->isPopoverVisible());
+    auto content = std::dynamic_pointer_cast<QVSAddPhotoPopover>(menu->contentViewController());
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->delegate(),
+              std::dynamic_pointer_cast<QVSAddPhotoPopoverControllerDelegate>(form));
+    const gfx::Rect anchor = form->view()->convertRectToView(form->popoverRect(), window.get());
+    const gfx::Rect avatar =
+        form->addAvatarButton()->convertRectToView(form->addAvatarButton()->bounds(), window.get());
+    EXPECT_EQ(anchor,
+              (gfx::Rect{avatar.x(), avatar.y() - 200, avatar.width(), avatar.height() + 170}));
+    form->addPhotoPopoverControllerDidSelectItem(QVSAddPhotoPopoverControllerDelegate::kItemAlbums);
+    settle();
+    EXPECT_FALSE(menu->isPopoverVisible()) << "the menu goes";
+    EXPECT_EQ(form->currentPopoverType(), Form::kPopoverPhotoSource);
 }
 
 // Sections end in a one-pixel footer: white 0.8 on phones, clear on tablets.
