@@ -12,6 +12,7 @@
 #include "platform/base/TimeZone.h"
 #include "platform/gfx/Image.h"
 #include "platform/net/HttpClient.h"
+#include "platform/svc/ImagePickerController.h"
 #include "platform/svc/LocationServices.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -696,6 +697,16 @@ TEST_F(AccountForm, OnATabletTheAvatarButtonOffersTheAddPhotoMenu) {
     settle();
     EXPECT_FALSE(menu->isPopoverVisible()) << "the menu goes";
     EXPECT_EQ(form->currentPopoverType(), Form::kPopoverPhotoSource);
+    auto library = form->defaultPopover();
+    ASSERT_TRUE(library && library->isPopoverVisible());
+    auto picker =
+        std::dynamic_pointer_cast<svc::ImagePickerController>(library->contentViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->sourceType(), svc::ImagePickerController::SourceType::PhotoLibrary);
+    // A tap outside closes the library and lets the capture go.
+    library->dismissByUser();
+    settle();
+    EXPECT_FALSE(library->isPopoverVisible());
 }
 
 // Sections end in a one-pixel footer: white 0.8 on phones, clear on tablets.
