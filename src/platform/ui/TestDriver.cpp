@@ -277,13 +277,18 @@ bool TestDriver::pan(const std::shared_ptr<View>& view, gfx::Point translation) 
 }
 
 bool TestDriver::type(const std::shared_ptr<View>& view, const std::string& text) {
+    // Typed as on the keyboard: the field's capitalisation applies after what it holds (a
+    // selected text is typed over, so nothing stands before the new text).
     if (auto field = std::dynamic_pointer_cast<TextField>(view)) {
         if (!field->isFirstResponder()) tap(field);
-        return field->insertText(text);
+        std::string before = field->isAllSelected() ? std::string() : field->text();
+        return field->insertText(
+            autocapitalizedTyping(field->autocapitalizationType(), before, text));
     }
     if (auto tv = std::dynamic_pointer_cast<TextView>(view)) {
         if (!tv->isFirstResponder()) tap(tv);
-        return tv->insertText(text);
+        return tv->insertText(
+            autocapitalizedTyping(tv->autocapitalizationType(), tv->text(), text));
     }
     return false;
 }

@@ -7,6 +7,7 @@
 #include "platform/gfx/AttributedString.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/TextInputTraits.h"
 
 namespace ui {
 
@@ -101,6 +102,11 @@ class TextField : public Control {
     void setKeyboardType(KeyboardType k) { keyboardType_ = k; }
     ReturnKeyType returnKeyType() const { return returnKey_; }
     void setReturnKeyType(ReturnKeyType r) { returnKey_ = r; }
+    // What the keyboard does to typed text (the driver's and the terminal's typing).
+    TextAutocapitalizationType autocapitalizationType() const { return autocapitalization_; }
+    void setAutocapitalizationType(TextAutocapitalizationType t) { autocapitalization_ = t; }
+    TextAutocorrectionType autocorrectionType() const { return autocorrection_; }
+    void setAutocorrectionType(TextAutocorrectionType t) { autocorrection_ = t; }
     bool clearsOnBeginEditing() const { return clearsOnBegin_; }
     void setClearsOnBeginEditing(bool c) { clearsOnBegin_ = c; }
 
@@ -159,6 +165,8 @@ class TextField : public Control {
     KeyboardType keyboardType_ = KeyboardType::Default;
     ReturnKeyType returnKey_ = ReturnKeyType::Default;
     bool clearsOnBegin_ = false;
+    TextAutocapitalizationType autocapitalization_ = TextAutocapitalizationType::None;
+    TextAutocorrectionType autocorrection_ = TextAutocorrectionType::Default;
     bool editing_ = false;
     bool allSelected_ = false;
     std::weak_ptr<TextFieldDelegate> delegate_;

@@ -6,6 +6,7 @@
 #include "platform/gfx/AttributedString.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TextInputTraits.h"
 
 namespace ui {
 
@@ -46,6 +47,11 @@ class TextView : public ScrollView {
     void setTextAlignment(gfx::TextAlignment a) { alignment_ = a; }
     bool isEditable() const { return editable_; }
     void setEditable(bool e) { editable_ = e; }
+    // What the keyboard does to typed text, as for a text field.
+    TextAutocapitalizationType autocapitalizationType() const { return autocapitalization_; }
+    void setAutocapitalizationType(TextAutocapitalizationType t) { autocapitalization_ = t; }
+    TextAutocorrectionType autocorrectionType() const { return autocorrection_; }
+    void setAutocorrectionType(TextAutocorrectionType t) { autocorrection_ = t; }
 
     std::shared_ptr<TextViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<TextViewDelegate>& d) { delegate_ = d; }
@@ -73,6 +79,8 @@ class TextView : public ScrollView {
     gfx::Color textColor_ = gfx::Color::black();
     gfx::TextAlignment alignment_ = gfx::TextAlignment::Left;
     bool editable_ = true;
+    TextAutocapitalizationType autocapitalization_ = TextAutocapitalizationType::None;
+    TextAutocorrectionType autocorrection_ = TextAutocorrectionType::Default;
     std::weak_ptr<TextViewDelegate> delegate_;
 };
 

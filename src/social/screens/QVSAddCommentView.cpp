@@ -38,6 +38,8 @@ void QVSAddCommentView::build() {
     textView_->setFont(
         gfx::Font::named(kTextFont, kTextSize).value_or(gfx::Font::systemFont(kTextSize)));
     textView_->setOutletName("commentTextView");
+    textView_->setAutocorrectionType(ui::TextAutocorrectionType::No);
+    textView_->setAutocapitalizationType(ui::TextAutocapitalizationType::None);
     addSubview(textView_);
 }
 

@@ -72,7 +72,8 @@ void QVSAddFriendsViewController::viewDidLoad() {
     gfx::Size content = contentView()->bounds().size;
     searchContainer_ = QVSStyleRenderer::buildViewWithClass(kContainerClass);
     double top = pad ? 26 : 7;
-    // The style's height, at least enough for the field at its top.
+    // The style's height, at least enough for the field at its top: on a tablet the style's 42
+    // points would end above the field and put the table over it.
     double containerHeight =
         std::max(searchContainer_->frame().size.height, top + kFieldHeight + 7);
     double width = pad ? kPadWidth : content.width;
@@ -116,6 +117,8 @@ void QVSAddFriendsViewController::setUpSearchBar() {
     searchBar_->setStyleClass(kSearchTextClass);
     ui::Stylesheet::shared().apply(*searchBar_, kSearchTextClass);
     searchBar_->setReturnKeyType(ui::ReturnKeyType::Search);
+    searchBar_->setAutocorrectionType(ui::TextAutocorrectionType::No);
+    searchBar_->setAutocapitalizationType(ui::TextAutocapitalizationType::None);
     searchBar_->setDelegate(self);
     auto look = QVSStyleRenderer::buildLabelWithClass(kPlaceholderClass);
     gfx::TextAttributes placeholder;

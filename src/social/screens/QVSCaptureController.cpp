@@ -91,6 +91,7 @@ void QVSCaptureController::captureImageFromController(
                                      std::move(completion));
 }
 
+// The album here is files, and one may not decode: the person hears why the pick took nothing.
 svc::ImagePickerController::UnreadableAlert QVSCaptureController::unreadablePhotoAlert() {
     return {text(kUnreadableTitleKey), text(kUnreadableMessageKey), text(kUnreadableButtonKey)};
 }

@@ -144,6 +144,12 @@ void QVSFeedViewController::viewDidLoad() {
     if (loader()) loader()->setCenter(view()->bounds().center());
     observe();
     updateBannerView();
+    // Offered no touch, this tap never ends editing: the grid's cells do that (`cellTouched`).
+    auto tap = std::make_shared<ui::TapGestureRecognizer>(base::bindWeak(
+        this, [](QVSFeedViewController& self, ui::GestureRecognizer&) { self.onTap(); }));
+    tap->shouldBegin = [](ui::GestureRecognizer&) { return false; };
+    tap->setCancelsTouchesInView(false);
+    view()->addGestureRecognizer(tap);
 }
 
 void QVSFeedViewController::buildBottomBars() {

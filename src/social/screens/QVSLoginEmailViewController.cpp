@@ -21,6 +21,8 @@ void QVSLoginEmailViewController::viewDidLoad() {
     emailField_ =
         qvslogin::styledField(kEmailFieldClass, localizedStringWithKey("_loc:ProfileEmail"));
     emailField_->setKeyboardType(ui::KeyboardType::EmailAddress);
+    emailField_->setAutocorrectionType(ui::TextAutocorrectionType::No);
+    emailField_->setAutocapitalizationType(ui::TextAutocapitalizationType::None);
     emailField_->setText(presetEmail_);
     emailField_->setOutletName("emailField");
     emailField_->setDelegate(self);
@@ -30,6 +32,8 @@ void QVSLoginEmailViewController::viewDidLoad() {
     passwordField_ =
         qvslogin::styledField(kPasswordFieldClass, localizedStringWithKey("_loc:ProfilePassword"));
     passwordField_->setSecureTextEntry(true);
+    passwordField_->setAutocorrectionType(ui::TextAutocorrectionType::No);
+    passwordField_->setAutocapitalizationType(ui::TextAutocapitalizationType::None);
     passwordField_->setOutletName("passwordField");
     passwordField_->setDelegate(self);
     contentView()->addSubview(passwordField_);

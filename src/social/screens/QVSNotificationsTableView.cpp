@@ -86,10 +86,8 @@ std::shared_ptr<ui::View> QVSNotificationsTableView::viewForHeaderInSection(ui::
     auto label = QVSStyleRenderer::buildLabelWithClass(kHeaderLabelClass);
     label->setText(QVSLocalizer::localizer()->localizedStringWithKey(kTitleKey));
     label->setNumberOfLines(0);
-    gfx::Size size = label->sizeThatFits({width, kPadHeaderHeight});
-    label->setFrame(
-        {{std::floor((width - size.width) / 2), std::floor((kPadHeaderHeight - size.height) / 2)},
-         size});
+    label->setFrame({{0, 0}, label->sizeThatFits({width, kPadHeaderHeight})});
+    label->setCenter({double(int(width) / 2), double(int(kPadHeaderHeight) / 2)});
     header->addSubview(label);
     double pixel = 1 / ui::Device::current().scale();
     auto line = std::make_shared<ui::View>(gfx::Rect{0, kPadHeaderHeight - pixel, width, pixel});

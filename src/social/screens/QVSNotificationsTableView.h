@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/ui/TableView.h"
@@ -10,6 +12,17 @@
 #include "social/core/QVSUser.h"
 #include "social/screens/QVSNotificationCell.h"
 #include "social/screens/QVSUserChangedProtocol.h"
+
+// A notification as a plain record. Nothing makes or reads one: the rows show `QVSNotification`s
+// from the store.
+struct QVSUserNotification {
+    std::optional<QVSUser> user;
+    std::optional<QVSUser> notificationTarget;
+    std::string text;
+    int type = 0;
+    double creationTime = 0;
+    bool isViewed = false;
+};
 
 // The signed-in user's notifications, newest first, fixed when made; remembers every row it
 // filled so that leaving the screen marks only those as read. Main thread.

@@ -26,6 +26,8 @@ QVSRegisterViewCell::QVSRegisterViewCell(Style style, const std::string& reuseId
     editField_->setStyleClass(kValueFieldClass);
     ui::Stylesheet::shared().apply(*editField_, kValueFieldClass);
     editField_->setTextAlignment(gfx::TextAlignment::Right);
+    editField_->setAutocorrectionType(ui::TextAutocorrectionType::No);
+    editField_->setAutocapitalizationType(ui::TextAutocapitalizationType::None);
     editField_->setOutletName("editField");
     contentView()->addSubview(editField_);
 }

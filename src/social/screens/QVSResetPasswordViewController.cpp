@@ -24,6 +24,8 @@ void QVSResetPasswordViewController::viewDidLoad() {
     emailField_->setText(email_);
     emailField_->setOutletName("emailField");
     emailField_->setKeyboardType(ui::KeyboardType::EmailAddress);
+    emailField_->setAutocorrectionType(ui::TextAutocorrectionType::No);
+    emailField_->setAutocapitalizationType(ui::TextAutocapitalizationType::None);
     contentView()->addSubview(emailField_);
     fieldsDelimiter_ = qvslogin::fieldHairline();
     contentView()->addSubview(fieldsDelimiter_);

@@ -90,6 +90,8 @@ void QVSSharePhotoViewController::viewDidLoad() {
     commentView_->setTag(kPlaceholderTag);
     commentView_->setTextContainerInset({10, 10, 10, 10});
     commentView_->setOutletName("commentView");
+    commentView_->setAutocorrectionType(ui::TextAutocorrectionType::No);
+    commentView_->setAutocapitalizationType(ui::TextAutocapitalizationType::Sentences);
     commentView_->setDelegate(std::dynamic_pointer_cast<ui::TextViewDelegate>(shared_from_this()));
     root->addSubview(commentView_);
 

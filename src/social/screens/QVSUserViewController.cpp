@@ -429,9 +429,17 @@ void QVSUserViewController::showFollowing() {
 
 void QVSUserViewController::updateControls() {
     userView_->updateControls();
+    const double top = userView_->currentHeight();
     gfx::Rect frame = followTable_->frame();
-    frame.origin.y = userView_->currentHeight();
+    frame.origin.y = top;
+    if (userScreenOnPad()) {
+        // The header grows with what it comes to show: its frame follows so that its count
+        // buttons keep their taps, and the list keeps its bottom so its last rows stay on screen.
+        userView_->setFrame({userView_->frame().origin, {userView_->frame().width(), top}});
+        frame.size.height = std::max(0.0, contentView()->bounds().height() - top);
+    }
     followTable_->setFrame(frame);
+    if (userScreenOnPad()) placeFollowLoader();
     if (userView_->followersButton()->isSelected()) {
         showFollowers();
     } else {

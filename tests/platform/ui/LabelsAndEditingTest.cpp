@@ -540,3 +540,71 @@ TEST(TextField, TypingScrollsTheListItLiesInToIt) {
     EXPECT_EQ(scroll->contentOffset().y, 240);
     EXPECT_EQ(field->text(), "Eve");
 }
+
+// The keyboard (the driver's and the terminal's typing) capitalises as the box asks, after what
+// the box already holds; a selected text is typed over from its start.
+TEST(TextField, TypingCapitalisesAsTheBoxAsks) {
+    using Cap = ui::TextAutocapitalizationType;
+    struct Case {
+        Cap type;
+        std::string before;
+        bool selected;
+        std::string typed;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {Cap::None, "", false, "bob@mail.org", "bob@mail.org"},
+        {Cap::Sentences, "", false, "great run. again! ok?  yes", "Great run. Again! Ok?  Yes"},
+        {Cap::Sentences, "Done.", false, " next", " Next"},
+        {Cap::Sentences, "Done", false, " next", " next"},
+        {Cap::Sentences, "", false, "e.g. this", "E.g. This"},
+        {Cap::Sentences, "", false, "3 laps", "3 laps"},
+        {Cap::Sentences, "", false, "élan", "Élan"},
+        {Cap::Sentences, "old text", true, "new", "New"},
+        {Cap::Words, "Ann", false, " lee smith", " Lee Smith"},
+        {Cap::Words, "", false, "o'neil-ray", "O'neil-ray"},
+        {Cap::AllCharacters, "ab", false, "cd straße", "CD STRASSE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before + "|" + c.typed);
+        auto window = std::make_shared<ui::Window>(gfx::Rect{0, 0, 320, 480});
+        auto field = std::make_shared<ui::TextField>(gfx::Rect{10, 10, 300, 30});
+        auto view = std::make_shared<ui::TextView>(gfx::Rect{10, 50, 300, 100});
+        window->addSubview(field);
+        window->addSubview(view);
+        field->setAutocapitalizationType(c.type);
+        view->setAutocapitalizationType(c.type);
+        field->setText(c.before);
+        ui::TestDriver driver;
+        ASSERT_TRUE(field->becomeFirstResponder());
+        if (c.selected) field->selectAll();
+        ASSERT_TRUE(driver.type(field, c.typed));
+        EXPECT_EQ(field->text(), c.selected ? c.shown : c.before + c.shown);
+        if (c.selected) continue;
+        view->setText(c.before);
+        ASSERT_TRUE(driver.type(view, c.typed));
+        EXPECT_EQ(view->text(), c.before + c.shown) << "text view";
+    }
+}
+
+TEST(TextField, TheTerminalTypesWhatAFieldWithoutCapitalisationIsGiven) {
+    base::RunLoop::main();
+    auto screen = std::make_shared<ui::ViewController>();
+    auto plain = std::make_shared<ui::TextField>(gfx::Rect{10, 10, 300, 30});
+    plain->setOutletName("plainField");
+    auto words = std::make_shared<ui::TextField>(gfx::Rect{10, 50, 300, 30});
+    words->setOutletName("wordsField");
+    words->setAutocapitalizationType(ui::TextAutocapitalizationType::Words);
+    screen->view()->addSubview(plain);
+    screen->view()->addSubview(words);
+    auto window = std::make_shared<ui::Window>(gfx::Rect{0, 0, 320, 480});
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    EXPECT_EQ(plain->autocorrectionType(), ui::TextAutocorrectionType::Default);
+    std::ostringstream out;
+    ui::TerminalFrontEnd terminal(out);
+    ASSERT_TRUE(terminal.execute("type plainField ann lee")) << out.str();
+    ASSERT_TRUE(terminal.execute("type wordsField ann lee")) << out.str();
+    EXPECT_EQ(plain->text(), "ann lee");
+    EXPECT_EQ(words->text(), "Ann Lee");
+}

@@ -2,6 +2,8 @@
 // avatar and birthday inputs.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/base/Calendar.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Json.h"
@@ -10,6 +12,8 @@
 #include "platform/base/TimeZone.h"
 #include "platform/gfx/Image.h"
 #include "platform/net/HttpClient.h"
+#include "platform/svc/ImagePickerController.h"
+#include "platform/svc/LocationServices.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
@@ -23,13 +27,17 @@
 #include "qv/QVLocalization.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSUser.h"
+#include "social/frame/QVSAddPhotoPopover.h"
 #include "social/frame/QVSContainerController.h"
 #include "social/frame/QVSDatePickerViewController.h"
 #include "social/frame/QVSNavigationController.h"
 #include "social/frame/QVSocialCustomization.h"
+#include "social/frame/QVSocialFlow.h"
+#include "social/screens/QVSAddFriendsViewController.h"
 #include "social/screens/QVSRegisterViewCell.h"
 #include "social/screens/QVSRegisterViewController.h"
 #include "social/screens/QVSocialScreens.h"
+#include "support/PhotoSources.h"
 #include "support/ScreenWaits.h"
 #include "support/SocialPeerClient.h"
 
@@ -400,6 +408,71 @@ TEST_F(AccountForm, PasswordChangeChecksBeforeAnyRequest) {
     }
 }
 
+// Mode 4 sends what the form holds (nothing becomes empty), says so and goes back on success;
+// a refusal keeps the form with its save button; the event comes either way.
+TEST_F(AccountForm, EmailChangeSendsTheFormsValuesAndReportsTheOutcome) {
+    ASSERT_TRUE(signIn());
+    struct Case {
+        const char* name;
+        std::optional<std::string> email, password;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"refused password", "new@halvio.test", "wrong-one", false},
+        {"nothing typed", std::nullopt, std::nullopt, false},
+        {"accepted", "new@halvio.test", peers::SocialPeer::kSeedPassword, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& a : ui::AlertView::visibleAlerts())
+            a->dismissWithClickedButtonIndex(0, false);
+        tracker->log.clear();
+        open(Form::kModeChangeEmail);
+        form->setEmail(c.email);
+        form->setPassword(c.password);
+        int sent = requestsTo("user/email");
+        form->rightBarButtonTouched();
+        EXPECT_FALSE(form->saveButton()->isEnabled());
+        waitUntil([&] { return !tracker->log.empty(); });
+        EXPECT_EQ(requestsTo("user/email"), sent + 1);
+        auto body = lastBodyTo("user/email");
+        EXPECT_EQ(body["email"], base::Value(c.email.value_or("")));
+        EXPECT_EQ(body["password"], base::Value(c.password.value_or("")));
+        EXPECT_EQ(tracker->log,
+                  std::vector<std::string>{c.accepted ? "Change Email" : "Change Email failed"});
+        if (!c.accepted) {
+            EXPECT_EQ(stack->topViewController(), form);
+            EXPECT_TRUE(form->saveButton()->isEnabled());
+            continue;
+        }
+        EXPECT_EQ(stack->topViewController(), rootScreen);
+        auto alerts = ui::AlertView::visibleAlerts();
+        ASSERT_FALSE(alerts.empty());
+        EXPECT_EQ(alerts.back()->message(), "Your e-mail address has been changed.");
+    }
+}
+
+// Closing the form the Facebook sign-in opened undoes that sign-in before the login goes away.
+TEST_F(AccountForm, ClosingTheFacebookFormSignsOutFirst) {
+    ASSERT_TRUE(signIn());
+    auto manager = QVSAppManager::manager();
+    manager->session()->facebookId = "fb-77";
+    bool authorizedAtCompletion = true;
+    int completions = 0;
+    QVSocialFlow::defaultFlow()->setLoginCompletion([&] {
+        ++completions;
+        authorizedAtCompletion = QVSAppManager::manager()->isUserAuthorized();
+    });
+    openInSheet(Form::kModeFacebook);
+    ASSERT_TRUE(driver.tap("Close"));
+    settle();
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(authorizedAtCompletion);
+    EXPECT_FALSE(manager->isUserAuthorized());
+    ASSERT_TRUE(manager->session());
+    EXPECT_EQ(manager->session()->facebookId, "");
+}
+
 TEST_F(AccountForm, ProfileSavePopsByModeAndARefusalPutsTheUserBack) {
     ASSERT_TRUE(signIn());
     auto id = QVSUser::currentUser().userId();
@@ -444,6 +517,225 @@ TEST_F(AccountForm, ProfileSavePopsByModeAndARefusalPutsTheUserBack) {
         EXPECT_EQ(stack->topViewController(), rootScreen);
         EXPECT_EQ(delegate->finished, c.delegateCalls);
     }
+}
+
+// In a sheet, the account form and find friends keep the sheet in place over the keyboard while
+// they show; once they go the sheet rests on the keyboard again.
+TEST_F(AccountForm, InASheetTheFormAndFindFriendsHoldTheSheetOverTheKeyboard) {
+    ui::Device::current().setPad();
+    openInSheet(Form::kModeRegister);
+    auto container =
+        std::dynamic_pointer_cast<QVSContainerController>(stack->parentViewController());
+    ASSERT_TRUE(container);
+    const std::shared_ptr<ui::ViewController> screens[] = {
+        form, std::make_shared<QVSAddFriendsViewController>()};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen->className());
+        if (stack->topViewController() != screen) {
+            stack->pushViewController(screen, true);
+            settle();
+        }
+        EXPECT_FALSE(container->keyboardToBottom()) << "while it shows";
+        stack->popViewControllerAnimated(true);
+        settle();
+        EXPECT_TRUE(container->keyboardToBottom()) << "once it went";
+    }
+}
+
+// Registering, the place row takes the name of where the device is, known already or found
+// later, unless the person typed a place first.
+TEST_F(AccountForm, RegistrationFillsThePlaceFromTheLocationUntilOneIsTyped) {
+    struct Case {
+        const char* name;
+        bool known;
+        const char* typed;
+        const char* place;
+    };
+    for (const Case& c : {Case{"found later", false, nullptr, "Lisbon"},
+                          Case{"known already", true, nullptr, "Lisbon"},
+                          Case{"typed first", false, "Porto", "Porto"}}) {
+        SCOPED_TRACE(c.name);
+        QVSAppManager::resetManager();
+        svc::LocationServices::setLocationServicesEnabled(true);
+        svc::Geocoder::setScriptedAnswer({{"", "Lisbon", "Lisboa", "Portugal"}});
+        auto manager = QVSAppManager::manager();
+        ASSERT_TRUE(manager->locationManager());
+        if (c.known) {
+            manager->updateLocation();
+            manager->locationManager()->deliver({38.7, -9.1, 30}, 10);
+            ASSERT_TRUE(manager->location());
+        }
+        open(Form::kModeRegister);
+        std::shared_ptr<QVSRegisterViewCell> row;
+        for (int i = 0; i < form->tableView()->numberOfRowsInSection(1) && !row; ++i) {
+            auto cell = std::dynamic_pointer_cast<QVSRegisterViewCell>(
+                form->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(i, 1)));
+            if (cell && cell->tag() == Form::kFieldLocation) row = cell;
+        }
+        ASSERT_TRUE(row);
+        if (c.typed) {
+            ASSERT_TRUE(driver.type(row->editField(), c.typed));
+            row->editField()->pressReturn();
+        }
+        if (!c.known) manager->locationManager()->deliver({38.7, -9.1, 30}, 10);
+        settle();
+        EXPECT_EQ(form->location(), std::optional<std::string>(c.place));
+        EXPECT_EQ(row->editField()->text(), c.place);
+    }
+}
+
+// A row's caption sits at 15, as wide as its text; the field starts 5 after it, ends 15 before
+// the right edge and lowers its text to the caption's line.
+TEST(AccountFormRow, TheFieldFollowsItsCaption) {
+    ui::Device::current().setPhone(568);
+    double shortWidth = 0;
+    for (const char* caption : {"Name", "Date of birth"}) {
+        SCOPED_TRACE(caption);
+        auto row = std::make_shared<QVSRegisterViewCell>(ui::TableViewCell::Style::Default, "row");
+        auto& cell = *row;
+        cell.setFrame({0, 0, 320, 50});
+        cell.setCaption(caption);
+        cell.layoutIfNeeded();
+        const gfx::Rect label = cell.nameLabel()->frame();
+        const gfx::Rect field = cell.editField()->frame();
+        const double W = cell.contentView()->bounds().width();
+        EXPECT_EQ(label.origin, (gfx::Point{15, 0}));
+        EXPECT_EQ(label.height(), 50);
+        EXPECT_GT(label.width(), shortWidth) << "as wide as its text";
+        shortWidth = label.width();
+        const double scale = ui::Device::current().scale();
+        const double offset = std::ceil(float((cell.nameLabel()->font().ascender() -
+                                               cell.editField()->font().ascender()) *
+                                              scale)) /
+                              scale;
+        EXPECT_EQ(field, (gfx::Rect{label.maxX() + 5, offset + 1, W - label.maxX() - 20,
+                                    50 - 1 - offset}));
+        EXPECT_EQ(field.maxX(), W - 15);
+        EXPECT_EQ(cell.editField()->borderStyle(), ui::TextField::BorderStyle::None);
+    }
+}
+
+// A host's form with fields 11 to 15: its hook fills them, 11 and 12 take numbers, 13 to 15
+// are read-only with a disclosure and open the host's screens.
+struct HostForm : QVSRegisterViewController {
+    using QVSRegisterViewController::QVSRegisterViewController;
+    void fillProfileValueForCell(const std::shared_ptr<QVSRegisterViewCell>& cell) override {
+        cell->setCaption("Field " + std::to_string(cell->tag()));
+        cell->setValue("v" + std::to_string(cell->tag()));
+    }
+    void showLifestyleController() override { opened.push_back("lifestyle"); }
+    void showMeasurementSystemViewController() override { opened.push_back("measures"); }
+    void showRestrictionsController() override { opened.push_back("restrictions"); }
+    std::vector<std::string> opened;
+};
+
+TEST_F(AccountForm, AHostsFieldsAreFilledByItsHookAndOpenItsScreens) {
+    auto host = std::make_shared<HostForm>(Form::kModeRegister);
+    host->setRegistrationFields({11, 12, 13, 14, 15}, Form::kModeRegister);
+    rootScreen = std::make_shared<QVSViewController>();
+    stack = QVSNavigationController::create(rootScreen);
+    window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+    window->setRootViewController(stack);
+    window->makeKeyAndVisible();
+    settle();
+    stack->pushViewController(host, false);
+    settle();
+    auto table = host->tableView();
+    struct Case {
+        int field;
+        bool readOnly;
+        const char* opens;  // none: nothing
+    };
+    const Case cases[] = {{11, false, nullptr},
+                          {12, false, nullptr},
+                          {13, true, "lifestyle"},
+                          {14, true, "measures"},
+                          {15, true, "restrictions"}};
+    for (int row = 0; row < 5; ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(c.field);
+        const auto ip = ui::IndexPath::forRow(row, 1);
+        auto cell =
+            std::dynamic_pointer_cast<QVSRegisterViewCell>(table->cellForRowAtIndexPath(ip));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->tag(), c.field);
+        EXPECT_EQ(cell->editField()->text(), "v" + std::to_string(c.field));
+        EXPECT_EQ(cell->editField()->isEnabled(), !c.readOnly);
+        if (!c.readOnly)
+            EXPECT_EQ(cell->editField()->keyboardType(), ui::KeyboardType::NumbersAndPunctuation);
+        EXPECT_EQ(cell->accessoryType(), c.readOnly
+                                             ? ui::TableViewCell::Accessory::DisclosureIndicator
+                                             : ui::TableViewCell::Accessory::None);
+        host->opened.clear();
+        host->didSelectRowAtIndexPath(*table, ip);
+        EXPECT_EQ(host->opened,
+                  c.opens ? std::vector<std::string>{c.opens} : std::vector<std::string>{});
+    }
+}
+
+// On a tablet the form's avatar button offers the add-photo menu under the avatar; choosing the
+// albums closes the menu and goes on to the library.
+TEST_F(AccountForm, OnATabletTheAvatarButtonOffersTheAddPhotoMenu) {
+    testsupport::addLibraryPicture("beach.png", 40, 30);
+    ui::Device::current().setPad();
+    openInSheet(Form::kModeRegister);
+    ASSERT_TRUE(driver.tap(form->addAvatarButton()));
+    settle();
+    EXPECT_EQ(form->currentPopoverType(), Form::kPopoverAddPhoto);
+    auto menu = form->defaultPopover();
+    ASSERT_TRUE(menu && menu->isPopoverVisible());
+    auto content = std::dynamic_pointer_cast<QVSAddPhotoPopover>(menu->contentViewController());
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->delegate(),
+              std::dynamic_pointer_cast<QVSAddPhotoPopoverControllerDelegate>(form));
+    const gfx::Rect anchor = form->view()->convertRectToView(form->popoverRect(), window.get());
+    const gfx::Rect avatar =
+        form->addAvatarButton()->convertRectToView(form->addAvatarButton()->bounds(), window.get());
+    EXPECT_EQ(anchor,
+              (gfx::Rect{avatar.x(), avatar.y() - 200, avatar.width(), avatar.height() + 170}));
+    form->addPhotoPopoverControllerDidSelectItem(QVSAddPhotoPopoverControllerDelegate::kItemAlbums);
+    settle();
+    EXPECT_FALSE(menu->isPopoverVisible()) << "the menu goes";
+    EXPECT_EQ(form->currentPopoverType(), Form::kPopoverPhotoSource);
+    auto library = form->defaultPopover();
+    ASSERT_TRUE(library && library->isPopoverVisible());
+    auto picker =
+        std::dynamic_pointer_cast<svc::ImagePickerController>(library->contentViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->sourceType(), svc::ImagePickerController::SourceType::PhotoLibrary);
+    // A tap outside closes the library and lets the capture go.
+    library->dismissByUser();
+    settle();
+    EXPECT_FALSE(library->isPopoverVisible());
+}
+
+// Sections end in a one-pixel footer: white 0.8 on phones, clear on tablets.
+TEST_F(AccountForm, SectionFootersAreOnePixelAndGreyOnlyOnPhones) {
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        if (pad) ui::Device::current().setPad();
+        open(Form::kModeRegister);
+        auto& table = *form->tableView();
+        EXPECT_EQ(form->heightForFooterInSection(table, 1),
+                  std::optional<double>(1 / ui::Device::current().scale()));
+        auto footer = form->viewForFooterInSection(table, 1);
+        ASSERT_TRUE(footer);
+        EXPECT_EQ(footer->backgroundColor(),
+                  pad ? gfx::Color::clear() : gfx::Color::whiteLevel(0.8, 1));
+    }
+}
+
+// A row's field takes typing as it is: no capital, no correction.
+TEST_F(AccountForm, RowsTakeTypingAsItIs) {
+    open(Form::kModeRegister);
+    auto cell = std::dynamic_pointer_cast<QVSRegisterViewCell>(
+        form->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(2, 1)));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->editField()->autocorrectionType(), ui::TextAutocorrectionType::No);
+    EXPECT_EQ(cell->editField()->autocapitalizationType(), ui::TextAutocapitalizationType::None);
+    ASSERT_TRUE(driver.type(cell->editField(), "dee. lane"));
+    cell->editField()->pressReturn();
+    EXPECT_EQ(form->name(), "dee. lane");
 }
 
 TEST_F(AccountForm, RowsShowNoBreakSpacesWhileEditingAndResetTheirKeyboard) {

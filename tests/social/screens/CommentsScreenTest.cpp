@@ -194,6 +194,15 @@ TEST_F(Comments, FetchedOnlyWhenTheStoreHoldsFewerThanTheCount) {
     EXPECT_EQ(rowTexts().front(), "Seven minutes well spent");
 }
 
+// The entry bar takes typing as it is: no capital, no correction.
+TEST_F(Comments, TheEntryBarTakesTypingAsItIs) {
+    signIn();
+    open(storedPhoto(101));
+    EXPECT_EQ(textView()->autocorrectionType(), ui::TextAutocorrectionType::No);
+    ASSERT_TRUE(driver.type(textView(), "nice one. again"));
+    EXPECT_EQ(screen->addCommentView()->comment(), "nice one. again");
+}
+
 TEST_F(Comments, ASentCommentRefetchesScrollsTracksAndNotifies) {
     signIn();
     open(storedPhoto(101));

@@ -35,7 +35,10 @@
 #include "social/frame/QVSocialFlow.h"
 #include "social/screens/QVSFeedFilter.h"
 #include "social/screens/QVSFeedViewController.h"
+#include "social/screens/QVSNotificationsViewController.h"
+#include "social/screens/QVSPhotoDetailViewController.h"
 #include "social/screens/QVSUploadProgressView.h"
+#include "social/screens/QVSUserViewController.h"
 #include "social/screens/QVSocialScreens.h"
 #include "support/PhotoSources.h"
 #include "support/ScreenWaits.h"
@@ -188,6 +191,47 @@ TEST_F(FeedScreen, LayoutFollowsDeviceAndFeedType) {
         EXPECT_EQ(feed->photosLayout().minimumLineSpacing, c.spacing);
         EXPECT_EQ(feed->photosLayout().minimumInteritemSpacing, c.spacing);
         EXPECT_EQ(feed->photosCount(), c.count);
+    }
+}
+
+// The feed list's last rows: find friends, then, where the host offers it, the own profile
+// (nothing opens for it while no user is known).
+TEST_F(FeedScreen, TheListsLastRowsOpenFindFriendsAndTheOwnProfile) {
+    struct Case {
+        const char* name;
+        bool profileOffered;
+        bool signedIn;
+        int fromEnd;         // 1: the last row
+        const char* opened;  // class name, none: the feed stays on top
+    };
+    const Case cases[] = {
+        {"profile", true, true, 1, "QVSUserViewController"},
+        {"profile, no user known", true, false, 1, nullptr},
+        {"find friends before the profile", true, true, 2, "QVSAddFriendsViewController"},
+        {"find friends last", false, true, 1, "QVSAddFriendsViewController"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVSAppManager::manager()->deauthorizeUser();
+        if (c.signedIn) ASSERT_TRUE(signIn());
+        if (auto session = QVSAppManager::manager()->session(); session && !c.signedIn)
+            session->email.clear();
+        ASSERT_EQ(bool(QVSUser::currentUser()), c.signedIn);
+        QVSocialCustomization::customization()->setShowProfileInFeed(c.profileOffered);
+        open();
+        drain();
+        const int rows = int(feed->feedFilter()->items().size());
+        EXPECT_EQ(rows, c.profileOffered ? 7 : 6);
+        choose(*feed->feedFilter(), rows - c.fromEnd);
+        settle();
+        auto top = stack->topViewController();
+        if (!c.opened) {
+            EXPECT_EQ(top, feed) << top->className();
+            continue;
+        }
+        EXPECT_EQ(top->className(), c.opened);
+        if (auto profile = std::dynamic_pointer_cast<QVSUserViewController>(top))
+            EXPECT_EQ(profile->user().userId(), QVSUser::currentUser().userId());
     }
 }
 
@@ -472,6 +516,74 @@ TEST_F(FeedScreen, BadgeCountsTheUnreadNotifications) {
     EXPECT_EQ(button->titleForState(ui::ControlState::Normal).value_or(""), "");
 }
 
+// The notifications button: a phone pushes the list; a tablet shows it in a popover, and a person
+// or a photo chosen there closes the popover and opens over the feed (the photo alone, asked for
+// afresh).
+TEST_F(FeedScreen, TheNotificationsListOpensFromItsButtonAndItsChoicesCloseIt) {
+    ASSERT_TRUE(signIn());
+    open();
+    drain();
+    ASSERT_TRUE(driver.tap(feed->notificationsButton()));
+    settle();
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<QVSNotificationsViewController>(stack->topViewController()))
+        << "pushed on a phone";
+
+    ui::Device::current().setPad();
+    open();
+    drain();
+    ASSERT_FALSE(feed->photos().empty());
+    const QVSPhoto photo = feed->photos().front();
+    struct Case {
+        const char* name;
+        std::function<void()> choose;
+        std::function<bool(const std::shared_ptr<ui::ViewController>&)> opened;
+    };
+    const Case cases[] = {
+        {"person", [&] { feed->didSelectUser(QVSUser::userWithId(4)); },
+         [](const auto& top) {
+             auto profile = std::dynamic_pointer_cast<QVSUserViewController>(top);
+             return profile && profile->user().userId() == 4;
+         }},
+        {"photo", [&] { feed->didSelectPhotoFromNotifications(photo); },
+         [&](const auto& top) {
+             auto detail = std::dynamic_pointer_cast<QVSPhotoDetailViewController>(top);
+             return detail && detail->photos().size() == 1 && detail->currentIndex() == 0 &&
+                    detail->photos()[0].photoId() == photo.photoId();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (feed->presentedViewController()) feed->dismissViewControllerAnimated(false);
+        settle();
+        ASSERT_TRUE(driver.tap(feed->notificationsButton()));
+        settle();
+        EXPECT_EQ(feed->currentPopoverType(), QVSFeedViewController::kNotificationsPopover);
+        auto popover = feed->defaultPopover();
+        ASSERT_TRUE(popover && popover->isPopoverVisible());
+        EXPECT_TRUE(std::dynamic_pointer_cast<QVSNotificationsViewController>(
+            popover->contentViewController()));
+        EXPECT_EQ(popover->popoverContentSize(), (gfx::Size{320, 565}));
+        const auto infoAsked = peer->requests().size();
+        c.choose();
+        settle();
+        EXPECT_FALSE(popover->isPopoverVisible());
+        EXPECT_TRUE(feed->feedOverlay()->isHidden());
+        auto sheet =
+            std::dynamic_pointer_cast<QVSNavigationController>(feed->presentedViewController());
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(c.opened(sheet->topViewController()));
+        if (std::string(c.name) == "photo") {
+            drain();
+            bool asked = false;
+            for (auto i = infoAsked; i < peer->requests().size(); ++i)
+                asked |=
+                    peer->requests()[i].path.ends_with("object/" + std::to_string(photo.photoId()));
+            EXPECT_TRUE(asked) << "the photo is asked for afresh";
+        }
+    }
+}
+
 // On a tablet the title view is half the screen and the gender button wide: the badge sits at its
 // left end and the gender button at its right end, the feed button between them with its title
 // in the middle, under neither; the bar centres the title view and holds the add-photo button
@@ -559,6 +671,67 @@ TEST_F(FeedScreen, TabletDropDownPopoversAreAsWideAsTheirLists) {
         EXPECT_EQ(popover->popoverContentSize().width, c.width);
         ((*feed).*c.touch)();
         settle();
+    }
+}
+
+// On a tablet a tap outside a drop-down or the notifications popover closes it and puts the
+// title view back: the cover gone, the feed and gender buttons unselected, the badge redrawn.
+TEST_F(FeedScreen, ATapOutsideATabletPopoverClosesItAndResetsTheTitleView) {
+    ASSERT_TRUE(signIn());
+    ui::Device::current().setPad();
+    open();
+    drain();
+    // Popular shows the gender button.
+    choose(*feed->feedFilter(), 2);
+    drain();
+    const struct {
+        const char* name;
+        void (QVSFeedViewController::*touch)();
+    } cases[] = {{"feeds", &QVSFeedViewController::feedButtonTouched},
+                 {"gender", &QVSFeedViewController::genderButtonTouched},
+                 {"notifications", &QVSFeedViewController::showNotifications}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ((*feed).*c.touch)();
+        settle();
+        auto popover = feed->defaultPopover();
+        ASSERT_TRUE(popover && popover->isPopoverVisible());
+        EXPECT_FALSE(feed->feedOverlay()->isHidden());
+        for (auto note : QVSUser::currentUser().sortedNotifications()) note.setIsOld(true);
+        popover->dismissByUser();
+        settle();
+        EXPECT_FALSE(popover->isPopoverVisible());
+        EXPECT_TRUE(feed->feedOverlay()->isHidden());
+        EXPECT_FALSE(feed->feedButton()->isSelected());
+        EXPECT_FALSE(feed->genderButton()->isSelected());
+        EXPECT_TRUE(feed->feedBage()->isHidden()) << "the badge drawn again: nothing unread";
+        for (auto note : QVSUser::currentUser().sortedNotifications()) note.setIsOld(false);
+        feed->showNotificationsButton();
+    }
+}
+
+// A tablet feed turned with its add-photo menu up shows the menu again from its anchor, and
+// the loader stays in the middle of the screen.
+TEST_F(FeedScreen, ATurnedTabletShowsItsPopoverAgainFromItsAnchor) {
+    ASSERT_TRUE(signIn());
+    ui::Device::current().setPad();
+    open();
+    drain();
+    feed->addPhotoButtonTouched();
+    settle();
+    for (int turn = 1; turn <= 2; ++turn) {
+        SCOPED_TRACE(turn);
+        window->rotate();
+        settle();
+        auto popover = feed->defaultPopover();
+        ASSERT_TRUE(popover && popover->isPopoverVisible());
+        const gfx::Rect anchor = feed->view()->convertRectToView(feed->popoverRect(), window.get());
+        const gfx::Rect shown = popover->contentFrame();
+        EXPECT_NEAR(shown.center().x, anchor.center().x, shown.width() / 2) << "under its anchor";
+        EXPECT_GE(shown.y(), anchor.maxY());
+        EXPECT_TRUE(window->bounds().contains(shown));
+        ASSERT_TRUE(feed->loader());
+        EXPECT_EQ(feed->loader()->center(), feed->view()->bounds().center());
     }
 }
 
@@ -865,6 +1038,37 @@ TEST_F(FeedScreen, TheBannerShowsAndClearsOnSettingsUpdates) {
         waitUntil([&] { return banner->isHidden() != step.shows; });
         EXPECT_EQ(banner->image() != nullptr, step.shows);
     }
+}
+
+// A tap on the banner opens the banner's own link.
+TEST_F(FeedScreen, ATapOnTheBannerOpensItsLink) {
+    open();
+    drain();
+    auto banner = feed->bannerImageView();
+    ASSERT_TRUE(banner);
+    auto& app = ui::Application::shared();
+    std::vector<std::string> handled;
+    app.registerURLScheme("https", [&](const std::string& url) {
+        handled.push_back(url);
+        return true;
+    });
+    auto manager = QVCBaseManager::defaultManager();
+    manager->setupSettingHandlers();
+    base::Dictionary value{
+        {"type", "qvsocial_settings"},
+        {"banner_local_url", "https://example.com/offer"},
+        {"banner_image",
+         "http://127.0.0.1:" + std::to_string(peer->imagesPort()) + "/images/banner.jpg"}};
+    manager->setSettings(
+        {{"banner", std::make_shared<QVCSetting>("banner", base::Value(std::move(value)))}});
+    manager->processSettings();
+    waitUntil([&] { return !banner->isHidden(); });
+    // A drag down the grid brings the banner's bar up.
+    driver.scroll(feed->photosView(), {0, 1});
+    ui::TestDriver::advance(0.2);
+    ASSERT_TRUE(driver.tap(banner));
+    settle();
+    EXPECT_EQ(handled, std::vector<std::string>{"https://example.com/offer"});
 }
 
 // The bar on the manual clock, the upload's course scripted through the manager.

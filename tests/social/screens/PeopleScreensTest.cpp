@@ -710,6 +710,59 @@ TEST_F(PeopleScreens, FacebookFriendsListUnderTheHeaderAndFollowAllMarksOnlyAcce
     EXPECT_EQ(follows["Di Novak"], std::optional<bool>(false)) << "refused";
 }
 
+// The search field in its container across a phone, or in a 440-point column in the middle of
+// a tablet, with the list 5 points under the container; the container holds the whole field.
+TEST_F(PeopleScreens, FindFriendsLaysTheFieldAndTheListOutByDevice) {
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        if (pad) ui::Device::current().setPad();
+        auto screen = show(std::make_shared<QVSAddFriendsViewController>());
+        const gfx::Size area = screen->contentView()->bounds().size;
+        auto container = screen->searchBar()->superview();
+        ASSERT_TRUE(container);
+        const double x = pad ? double(int(area.width - 440) / 2) : 0;
+        const double width = pad ? 440 : area.width;
+        const double top = pad ? 26 : 7;
+        EXPECT_EQ(container->frame().origin, (gfx::Point{x, 0}));
+        EXPECT_EQ(container->frame().width(), width);
+        EXPECT_EQ(screen->searchBar()->frame(), (gfx::Rect{9, top, width - 18, 28}));
+        EXPECT_GE(container->frame().height(), top + 28) << "the field inside its container";
+        const double y = container->frame().maxY() + 5;
+        EXPECT_EQ(screen->tableView()->frame(), (gfx::Rect{x, y, width, area.height - y}));
+    }
+}
+
+// A follow changed elsewhere redraws the rows of that person only.
+TEST_F(PeopleScreens, FindFriendsRedrawsTheRowsOfAPersonWhoseFollowChanged) {
+    ASSERT_TRUE(signIn("ann@halvio.test"));
+    peer->script("user/search", peers::PeerReply::json(R"({"status": 0, "payload": {
+        "id": 1, "name": "Ann Lee", "users": [
+          {"is_follow": true, "user": {"id": 2, "name": "Bo Park"}},
+          {"is_follow": true, "user": {"id": 3, "name": "Cy Moreau"}}]}})"));
+    auto screen = show(std::make_shared<QVSAddFriendsViewController>());
+    ASSERT_TRUE(driver.type("searchBar", "o"));
+    driver.pressReturn(screen->searchBar());
+    waitUntil([&] { return screen->friendsLoaded() && screen->knownFriends().size() == 2; });
+    auto row = [&](const std::string& name) -> std::shared_ptr<QVSAddFriendsCell> {
+        for (int i = 0; i < 2; ++i) {
+            auto cell = std::dynamic_pointer_cast<QVSAddFriendsCell>(
+                screen->tableView()->cellForRowAtIndexPath({0, i}));
+            if (cell && cell->nameLabel()->text() == name) return cell;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(row("Bo Park") && row("Cy Moreau"));
+    ASSERT_TRUE(row("Bo Park")->followButton()->isSelected());
+    ASSERT_TRUE(row("Cy Moreau")->followButton()->isSelected());
+    for (int64_t id : {2, 3}) QVSUser::userWithId(id).setIsFollow(false);
+    base::NotificationCenter::defaultCenter().post(
+        kQVSUpdatedObjectNotification, nullptr,
+        base::Value::dictionary({{kQVSUpdatedObjectTypeKey, "following"}, {"userId", 2}}));
+    settle();
+    EXPECT_FALSE(row("Bo Park")->followButton()->isSelected()) << "Bo's row redrawn";
+    EXPECT_TRUE(row("Cy Moreau")->followButton()->isSelected()) << "Cy's row left as it was";
+}
+
 TEST_F(PeopleScreens, SearchNeverListsTheViewerAndTheClearButtonEmptiesTheListForGood) {
     ASSERT_TRUE(signIn("ann@halvio.test"));
     peer->script("user/search", peers::PeerReply::json(R"({"status": 0, "payload": {
@@ -717,6 +770,8 @@ TEST_F(PeopleScreens, SearchNeverListsTheViewerAndTheClearButtonEmptiesTheListFo
           {"is_follow": false, "user": {"id": 1, "name": "Ann Lee"}},
           {"is_follow": true, "user": {"id": 2, "name": "Bo Park"}}]}})"));
     auto screen = show(std::make_shared<QVSAddFriendsViewController>());
+    EXPECT_EQ(screen->searchBar()->autocorrectionType(), ui::TextAutocorrectionType::No);
+    EXPECT_EQ(screen->searchBar()->autocapitalizationType(), ui::TextAutocapitalizationType::None);
     ASSERT_TRUE(driver.type("searchBar", "bo"));
     driver.pressReturn(screen->searchBar());
     waitUntil([&] { return screen->friendsLoaded(); });
@@ -816,6 +871,24 @@ TEST_F(PeopleScreens, AFriendsNameSitsSixPointsHigherOverAPlace) {
         EXPECT_EQ(cell->nameLabel()->frame().y(), std::ceil(28 - ascender - c.lift));
         EXPECT_EQ(cell->locationLabel()->text(), c.location);
     }
+}
+
+// A find-friends row's picture and name each tell its delegate of the person shown.
+TEST_F(PeopleScreens, AFriendsPictureAndNameOpenThatPerson) {
+    auto cell = std::make_shared<QVSAddFriendsCell>("friend");
+    cell->setFrame({0, 0, 320, 52});
+    auto selections = std::make_shared<Selections>();
+    cell->setDelegate(selections);
+    cell->setUser(storedUser(7450, "Eve Stone"));
+    auto screen = std::make_shared<ui::ViewController>();
+    screen->view()->addSubview(cell);
+    window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    settle();
+    ASSERT_TRUE(driver.tap(cell->avatarView()));
+    ASSERT_TRUE(driver.tap(cell->nameLabel()));
+    EXPECT_EQ(selections->users, (std::vector<std::string>{"Eve Stone", "Eve Stone"}));
 }
 
 // MARK: notifications
@@ -977,6 +1050,67 @@ TEST_F(Notifications, RowHeightsFitTheShownTextAndLikesAreAtLeast72High) {
         if (std::string(c.type) == "like") {
             EXPECT_GE(height, 72);
         }
+    }
+}
+
+// A row reused for a notification from someone without a picture never shows the picture of
+// the person it showed before, even when that picture arrives later.
+TEST_F(Notifications, AReusedRowDropsALateAvatar) {
+    ASSERT_TRUE(signIn("ann@halvio.test"));
+    std::string url = "http://127.0.0.1:1/late-notice-avatar.png";
+    std::string path = QVSAppManager::cachedImagePath(url);
+    (void)base::files::createDirectories(base::files::deletingLastPathComponent(path));
+    auto png = gfx::Image::filled(gfx::Color::black(), {8, 8})->pngData();
+    ASSERT_TRUE(png);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    QVSUser pictured = storedUser(7501, "Pictured");
+    (void)pictured.object()->set("pictureUrl", url);
+    QVSUser plain = storedUser(7502, "Plain");
+    auto kept = std::make_shared<QVSNotificationCell>("row", gfx::Rect{0, 0, 320, 72});
+    auto reused = std::make_shared<QVSNotificationCell>("row", gfx::Rect{0, 0, 320, 72});
+    for (const auto& cell : {kept, reused})
+        cell->setNotification(notice("follow", "", 10, pictured));
+    reused->setNotification(notice("follow", "", 20, plain));
+    EXPECT_TRUE(
+        base::RunLoop::main().runUntil([&] { return bool(kept->avatarView()->image()); }, 20));
+    (void)base::RunLoop::main().runUntil([] { return false; }, 0.5);
+    settle();
+    EXPECT_TRUE(kept->avatarView()->image());
+    const auto shown = reused->avatarView()->image();
+    EXPECT_TRUE(!shown || shown->name() == QVSUserView::kNoPhotoImage)
+        << "the earlier person's picture came too late";
+}
+
+// A tablet's list carries its own title over the rows; a phone's leaves it to the bar.
+TEST_F(Notifications, OnlyATabletsListHasATitleHeader) {
+    ASSERT_TRUE(signIn("ann@halvio.test"));
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        if (pad) ui::Device::current().setPad();
+        auto list = QVSNotificationsTableView::create({0, 0, 320, 565});
+        auto& table = *list->table();
+        EXPECT_EQ(list->heightForHeaderInSection(table, 0), std::optional<double>(pad ? 44 : 0));
+        auto header = list->viewForHeaderInSection(table, 0);
+        if (!pad) {
+            EXPECT_FALSE(header);
+            continue;
+        }
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->frame(), (gfx::Rect{0, 0, 320, 44}));
+        EXPECT_EQ(header->backgroundColor(), gfx::Color::white());
+        ASSERT_EQ(header->subviews().size(), 2u);
+        auto label = std::dynamic_pointer_cast<ui::Label>(header->subviews()[0]);
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), "Notifications");
+        EXPECT_EQ(label->styleClass(), QVSNotificationsTableView::kHeaderLabelClass);
+        EXPECT_EQ(label->numberOfLines(), 0);
+        EXPECT_EQ(label->center(), (gfx::Point{160, 22}));
+        const double pixel = 1 / ui::Device::current().scale();
+        auto line = header->subviews()[1];
+        EXPECT_EQ(line->frame(), (gfx::Rect{0, 44 - pixel, 320, pixel}));
+        EXPECT_EQ(line->backgroundColor(), gfx::Color::from8Bit(229, 229, 229));
+        EXPECT_TRUE(line->isOpaque());
     }
 }
 

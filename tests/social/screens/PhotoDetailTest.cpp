@@ -25,8 +25,11 @@
 #include "social/frame/QVSScreenMakers.h"
 #include "social/frame/QVSocialCustomization.h"
 #include "social/screens/QVSAddCommentView.h"
+#include "social/screens/QVSLikesViewController.h"
 #include "social/screens/QVSPhotoDetailViewControllerIpad.h"
 #include "social/screens/QVSPhotoDetailViewControllerIphone.h"
+#include "social/screens/QVSPhotosCollectionCell.h"
+#include "social/screens/QVSUserViewController.h"
 #include "social/screens/QVSocialScreens.h"
 #include "support/ScreenWaits.h"
 #include "support/SocialPeerClient.h"
@@ -274,6 +277,81 @@ TEST_F(PhotoDetail, APictureArrivingAfterThePageChangedIsNotApplied) {
     EXPECT_EQ(made->photo(), photos[1]);
 }
 
+// What the rows ask of the detail: a person opens their profile (typing ends first) and a photo's
+// likes its likers, over the detail on either device; the comment button starts typing; a touch
+// on a row ends it.
+TEST_F(PhotoDetail, RowsOpenProfilesAndLikersAndStartOrEndTyping) {
+    signIn();
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        if (pad) ui::Device::current().setPad();
+        const QVSPhoto photo = storedPhoto(102);
+        struct Case {
+            const char* name;
+            std::function<void()> ask;
+            std::function<bool(const std::shared_ptr<ui::ViewController>&)> opened;
+            bool endsTyping;
+        };
+        const Case cases[] = {
+            {"person", [&] { detail->didSelectUser(QVSUser::userWithId(4)); },
+             [](const auto& top) {
+                 auto profile = std::dynamic_pointer_cast<QVSUserViewController>(top);
+                 return profile && profile->user().userId() == 4;
+             },
+             true},
+            {"likers", [&] { detail->didSelectLikers(photo); },
+             [&](const auto& top) {
+                 auto likers = std::dynamic_pointer_cast<QVSLikesViewController>(top);
+                 return likers && likers->photo().photoId() == photo.photoId();
+             },
+             false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            open({photo}, 0);
+            auto text = detail->addCommentView()->textView();
+            detail->didSelectCommentButton(photo);
+            EXPECT_TRUE(text->isFirstResponder()) << "the comment button starts typing";
+            c.ask();
+            settle();
+            if (c.endsTyping) EXPECT_FALSE(text->isFirstResponder()) << "typing ends";
+            auto nav = detail->navigationController();
+            ASSERT_TRUE(nav);
+            EXPECT_TRUE(c.opened(nav->topViewController())) << "pushed over the detail";
+        }
+        open({photo}, 0);
+        detail->didSelectCommentButton(photo);
+        detail->cellTouched();
+        EXPECT_FALSE(detail->addCommentView()->textView()->isFirstResponder());
+    }
+}
+
+// On a phone a like taken by the server redraws the list: the photo's page above the comments
+// grows by the likers' line, and an unlike takes the line away again.
+TEST_F(PhotoDetail, ThePhoneRedrawsAfterALikeAndAnUnlike) {
+    signIn();
+    open(storedPhotos({103}), 0);
+    drain();
+    settle();
+    auto table = detail->commentsView();
+    ASSERT_TRUE(phone());
+    const double before = table->rectForHeaderInSection(Phone::kStripSection).height();
+    auto cell = std::dynamic_pointer_cast<QVSPhotosCollectionCell>(
+        detail->photosView()->cellForItemAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell);
+    ASSERT_EQ(QVSPhoto::photoWithId(103).likeCount(), 0);
+    ASSERT_TRUE(driver.tap(cell->likeButton()));
+    waitUntil([&] { return requestsTo("object/103/like") == 1; });
+    drain();
+    settle();
+    EXPECT_GT(table->rectForHeaderInSection(Phone::kStripSection).height(), before);
+    ASSERT_TRUE(driver.tap(cell->likeButton()));
+    waitUntil([&] { return requestsTo("object/103/unlike") == 1; });
+    drain();
+    settle();
+    EXPECT_EQ(table->rectForHeaderInSection(Phone::kStripSection).height(), before);
+}
+
 TEST_F(PhotoDetail, ThePhoneBarFadesOutBelowTheEndOfTheCommentsAndInWhileTyping) {
     signIn();
     // Photo 102 has seven comments: their end lies far below the bar.
@@ -315,6 +393,42 @@ TEST_F(PhotoDetail, ThePhoneBarFadesOutBelowTheEndOfTheCommentsAndInWhileTyping)
     // A photo without comments: the end is right under the page, above the bar.
     open(storedPhotos({104}), 0);
     EXPECT_EQ(detail->addCommentView()->alpha(), 1);
+}
+
+// On a tablet a comment change of the photo shown asks for the photo again (another photo's
+// asks nothing), and the author's name opens the author's profile.
+TEST_F(PhotoDetail, TheTabletRefetchesItsPhotoOnItsCommentChangesAndOpensTheAuthor) {
+    signIn();
+    ui::Device::current().setPad();
+    open(storedPhotos({102}), 0);
+    auto screen = tablet();
+    ASSERT_TRUE(screen);
+    waitUntil([&] {
+        return screen->nameLabel()->text() == "Bo Park" &&
+               net::HttpClient::runningTaskCountOfAllClients() == 0;
+    });
+    drain();
+    struct Case {
+        const char* type;
+        int64_t photoId;
+        bool asks;
+    };
+    for (const Case& c : {Case{"photo-comment", 101, false}, Case{"photo-comment", 102, true}}) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.photoId);
+        const int before = requestsTo("object/102");
+        base::NotificationCenter::defaultCenter().post(
+            kQVSUpdatedObjectNotification, nullptr,
+            base::Value::dictionary({{kQVSUpdatedObjectTypeKey, c.type}, {"photoId", c.photoId}}));
+        drain();
+        EXPECT_EQ(requestsTo("object/102") > before, c.asks);
+    }
+    ASSERT_TRUE(driver.tap(screen->nameLabel()));
+    settle();
+    auto nav = detail->navigationController();
+    ASSERT_TRUE(nav);
+    auto profile = std::dynamic_pointer_cast<QVSUserViewController>(nav->topViewController());
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->user().name(), "Bo Park");
 }
 
 TEST_F(PhotoDetail, TheTabletStartsOnTheCommentsAndRefetchesLikesOnAnyMismatch) {

@@ -339,6 +339,26 @@ struct Selected : QVSUserChangedProtocol {
     std::vector<std::string> names;
 };
 
+// A new frame gives the table the list's bounds and its hairline header the whole width.
+TEST(TabletFollowList, TheTableAndItsHeaderFollowTheListsFrame) {
+    base::RunLoop::main();
+    ui::Device::current().setPad();
+    auto list = QVSUserFollowTableView::create();
+    for (gfx::Rect frame : {gfx::Rect{0, 200, 245, 400}, gfx::Rect{10, 300, 320, 180}}) {
+        SCOPED_TRACE(frame.width());
+        list->setFrame(frame);
+        list->layoutIfNeeded();
+        EXPECT_EQ(list->table()->frame(), (gfx::Rect{0, 0, frame.width(), frame.height()}));
+        auto header = list->table()->tableHeaderView();
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->frame(), (gfx::Rect{0, 0, frame.width(), 20}));
+        ASSERT_EQ(header->subviews().size(), 1u);
+        const double pixel = 1 / ui::Device::current().scale();
+        EXPECT_EQ(header->subviews()[0]->frame(), (gfx::Rect{0, 20 - pixel, frame.width(), pixel}))
+            << "the hairline spans the header";
+    }
+}
+
 TEST(TabletFollowList, ShowsTheChosenSideAndPassesTapsOn) {
     base::RunLoop::main();
     ui::Device::current().setPad();

@@ -255,6 +255,36 @@ TEST_F(Profile, NoPhotosViewForACountOfZeroOrUnknown) {
     }
 }
 
+// A change of the person shown, a photo they added, or (on the own profile) a follow asks for
+// the person's info again; a change of someone else asks for nothing.
+TEST_F(Profile, ChangesOfThePersonShownAskForTheirInfoAgain) {
+    signIn("ann@halvio.test");
+    const int64_t own = QVSUser::currentUser().userId().value_or(0);
+    struct Case {
+        int64_t shown;
+        const char* type;
+        int64_t about;
+        bool asks;
+    };
+    const Case cases[] = {
+        {4, "user", 4, true},         {4, "user", 5, false},          {4, "photo-added", 4, true},
+        {4, "photo-added", 5, false}, {4, "following", 4, false},     {own, "following", 4, true},
+        {own, "user", own, true},     {own, "photo-added", 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shown << " " << c.type << " " << c.about);
+        open(QVSUser::userWithId(c.shown));
+        drain();
+        const std::string info = "user/" + std::to_string(c.shown) + "/info";
+        const int before = requestsTo(info);
+        base::NotificationCenter::defaultCenter().post(
+            kQVSUpdatedObjectNotification, nullptr,
+            base::Value::dictionary({{kQVSUpdatedObjectTypeKey, c.type}, {"userId", c.about}}));
+        drain();
+        EXPECT_EQ(requestsTo(info) > before, c.asks);
+    }
+}
+
 TEST_F(Profile, ThePhoneHeaderIsTheGridsSectionHeader) {
     signIn("ann@halvio.test");
     open(QVSUser::userWithId(4));
@@ -477,6 +507,42 @@ TEST_F(Profile, PhoneCountsOpenTheListsOnlyWithStoredRows) {
     auto list = std::dynamic_pointer_cast<QVSFollowersViewController>(stack->topViewController());
     ASSERT_TRUE(list);
     EXPECT_EQ(list->user().userId(), std::optional<std::int64_t>(5));
+}
+
+// A tablet profile: the header in a left column (245 upright, 282 turned) over the follow list,
+// the grid beside it in 175- or 200-point tiles, the no-photos view over the grid.
+TEST_F(Profile, TheTabletProfileLaysOutItsColumnsUprightAndTurned) {
+    signIn("ann@halvio.test");
+    ui::Device::current().setPad();
+    open(QVSUser::userWithId(4));
+    drain();
+    struct Case {
+        const char* name;
+        double column, tile;
+        gfx::EdgeInsets inset;
+    };
+    for (const Case& c :
+         {Case{"upright", 245, 175, {-1, 0, 0, 0}}, Case{"turned", 282, 200, {0, 0, 0, 0}}}) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "turned") {
+            window->rotate();
+            settle();
+        }
+        const gfx::Size area = screen->contentView()->bounds().size;
+        const gfx::Rect header = screen->userView()->frame();
+        EXPECT_EQ(header, (gfx::Rect{0, 0, c.column, screen->userView()->currentHeight()}));
+        const gfx::Rect grid{header.maxX(), 0, area.width - header.maxX(), area.height};
+        EXPECT_EQ(screen->photosView()->frame(), grid);
+        auto& layout = screen->photosView()->collectionViewLayout();
+        EXPECT_EQ(layout.itemSize, (gfx::Size{c.tile, c.tile}));
+        EXPECT_EQ(layout.sectionInset, c.inset);
+        EXPECT_EQ(layout.minimumInteritemSpacing, 5);
+        EXPECT_EQ(layout.minimumLineSpacing, 5);
+        const gfx::Rect list{0, header.maxY(), c.column, area.height - header.maxY()};
+        EXPECT_EQ(screen->followTable()->frame(), list);
+        EXPECT_EQ(screen->followingLoader()->center(), list.center());
+        EXPECT_EQ(screen->noPhotosView()->frame(), grid);
+    }
 }
 
 TEST_F(Profile, TabletFollowListSpinsOnlyForShortStoredLists) {

@@ -336,6 +336,15 @@ TEST_F(SharePhoto, TheCommentIsTheTypedTextTrimmedAndCut) {
     }
 }
 
+// The comment box starts sentences with a capital and corrects nothing.
+TEST_F(SharePhoto, TheCommentBoxCapitalisesSentencesAsTyped) {
+    open();
+    EXPECT_EQ(share->commentView()->autocorrectionType(), ui::TextAutocorrectionType::No);
+    ASSERT_TRUE(driver.type(share->commentView(), "morning run. felt good"));
+    ASSERT_TRUE(driver.type(share->commentView(), " today"));
+    EXPECT_EQ(share->comment(), "Morning run. Felt good today");
+}
+
 TEST_F(SharePhoto, ShareUploadsOnceClosesAndReportsTheSuccess) {
     ASSERT_TRUE(signIn());
     open();
@@ -392,6 +401,25 @@ TEST_F(SharePhoto, UntouchedCommentUploadsWithoutOne) {
     drain();
     EXPECT_EQ(requestsTo("object/upload").size(), 1u);
     EXPECT_TRUE(requestsTo("/comment").empty());
+}
+
+// Closing on a phone takes the screen away with nothing sent and no choice kept.
+TEST_F(SharePhoto, CloseSendsAndKeepsNothing) {
+    ASSERT_TRUE(signIn());
+    open();
+    twitter->setAccounts({{"t1", "ann"}});
+    ASSERT_TRUE(driver.tap(share->twitterButton()));
+    ASSERT_TRUE(share->isTwitterSharing());
+    ASSERT_TRUE(driver.type(share->commentView(), "Morning run"));
+    ASSERT_TRUE(driver.tap("closeButton"));
+    settle();
+    drain();
+    EXPECT_FALSE(host->presentedViewController());
+    EXPECT_TRUE(requestsTo("object/upload").empty());
+    EXPECT_TRUE(requestsTo("object/add").empty());
+    EXPECT_EQ(completions, 0);
+    EXPECT_FALSE(base::UserDefaults::standard()->boolForKey(
+        QVSSharePhotoViewController::kTwitterSharingKey));
 }
 
 TEST_F(SharePhoto, TogglesAskForWhatTheyNeedAndChoicesAreStoredOnlyAtShare) {

@@ -149,6 +149,7 @@ TEST_F(SignIn, FacebookEndsOnTheAccountFormOnlyWhenBothSidesAccept) {
         bool alert;     // the disallowed-login alert
         int auth;       // "Auth" "facebook" events
         bool signedIn;  // ends on the mode-1 form, registration completed
+        bool userFetchFails = false;
     };
     const Case cases[] = {
         {"token", [&](auto& fb) { fb.setKeptToken(peers::SocialPeer::kFacebookToken, {"email"}); },
@@ -172,10 +173,15 @@ TEST_F(SignIn, FacebookEndsOnTheAccountFormOnlyWhenBothSidesAccept) {
         {"server refuses",
          [&](auto& fb) { fb.setKeptToken(peers::SocialPeer::kRevokedFacebookToken, {"email"}); },
          false, 1, false},
+        // The service took the sign-in but the user's info does not come: the screen stays.
+        {"user info refused",
+         [&](auto& fb) { fb.setKeptToken(peers::SocialPeer::kFacebookToken, {"email"}); }, false, 1,
+         false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QVSAppManager::manager()->deauthorizeUser();
+        if (c.userFetchFails) peer->script("user/info", peers::PeerReply::text("down", 500), 1);
         for (const auto& alert : ui::AlertView::visibleAlerts())
             alert->dismissWithClickedButtonIndex(0, false);
         facebook = std::make_shared<svc::RecordingFacebookSession>();
@@ -196,7 +202,7 @@ TEST_F(SignIn, FacebookEndsOnTheAccountFormOnlyWhenBothSidesAccept) {
         });
         drain();
         EXPECT_EQ(tracker->count("Auth facebook"), c.auth);
-        EXPECT_EQ(tracker->count("complete facebook"), c.signedIn ? 1 : 0);
+        EXPECT_EQ(tracker->count("complete facebook"), c.signedIn || c.userFetchFails ? 1 : 0);
         bool alerted = !alertMessages().empty() &&
                        alertMessages().front() ==
                            "Sign-in with Facebook is turned off for this app in the device "
@@ -275,6 +281,23 @@ TEST_F(SignIn, EmailFormChecksLocallyAndSendsWhatWasTyped) {
         ASSERT_TRUE(sent.ok());
         EXPECT_EQ((*sent)["email"], base::Value(c.email)) << "sent unchanged";
     }
+}
+
+// Addresses and passwords arrive as typed: no capital, no correction.
+TEST_F(SignIn, AddressAndPasswordFieldsTakeTypingAsItIs) {
+    auto form = show(std::make_shared<QVSLoginEmailViewController>());
+    ASSERT_TRUE(driver.tap("Forgot your password?"));
+    settle();
+    auto reset =
+        std::dynamic_pointer_cast<QVSResetPasswordViewController>(stack->topViewController());
+    ASSERT_TRUE(reset);
+    for (const auto& field : {form->emailField(), form->passwordField(), reset->emailField()}) {
+        SCOPED_TRACE(field->styleClass());
+        EXPECT_EQ(field->autocorrectionType(), ui::TextAutocorrectionType::No);
+        EXPECT_EQ(field->autocapitalizationType(), ui::TextAutocapitalizationType::None);
+    }
+    ASSERT_TRUE(driver.type(reset->emailField(), "ann. lee@halvio.test"));
+    EXPECT_EQ(reset->emailField()->text(), "ann. lee@halvio.test");
 }
 
 TEST_F(SignIn, EmailSuccessTellsTheDelegateBeforeTheAuthEvent) {
@@ -413,6 +436,37 @@ TEST_F(SignIn, OnATabletTheEmailFormsFitTheirSheet) {
     }
 }
 
+// The last-user screen stacks its picture, greeting, description and login button from the top;
+// a phone puts "not you" at the bottom, a tablet 150 points under the login button.
+TEST_F(SignIn, LastUserViewsStandWhereTheDeviceWantsThem) {
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        if (pad) ui::Device::current().setPad();
+        auto login = std::make_shared<QVSLastUserLoginViewController>();
+        login->setUserInfo(QVSUserInfo::userInfoFromDictionary(base::Dictionary{{"name", "Ann"}}));
+        show(login);
+        const gfx::Size area = login->contentView()->bounds().size;
+        auto centredX = [&](const ui::View& v) {
+            return double(int(int(area.width - v.frame().width()) / 2));
+        };
+        const gfx::Rect image = login->userImage()->frame();
+        const gfx::Rect greeting = login->greetingLabel()->frame();
+        const gfx::Rect description = login->descriptionLabel()->frame();
+        const gfx::Rect button = login->loginButton()->frame();
+        const gfx::Rect notYou = login->notYouButton()->frame();
+        EXPECT_EQ(image.origin, (gfx::Point{centredX(*login->userImage()),
+                                            pad ? double(int(area.height - 580) / 2) : 30}));
+        // The labels fit themselves to their texts where they stand.
+        EXPECT_EQ(greeting.y(), image.maxY() + (pad ? 20 : 30));
+        EXPECT_EQ(description.y(), greeting.maxY());
+        EXPECT_EQ(button.origin, (gfx::Point{centredX(*login->loginButton()),
+                                             description.maxY() + (pad ? 70 : 25)}));
+        EXPECT_EQ(notYou.origin,
+                  (gfx::Point{centredX(*login->notYouButton()),
+                              pad ? button.maxY() + 150 : area.height - notYou.height() - 50}));
+    }
+}
+
 TEST_F(SignIn, LastUserGreetsByTheStoredNameAndNotYouKeepsTheCloseTitle) {
     QVSSession shared;
     shared.email = "ann@halvio.test";
@@ -507,6 +561,103 @@ TEST(SignInStart, TitlesOnOneLineStandInTheMiddleOfTheirButtons) {
                 EXPECT_NEAR(button->titleRect().midY(), button->bounds().midY(), 0.5);
             }
         }
+    }
+}
+
+// Where the start screen puts its views: phones stack the logo and Facebook from the top with
+// register and e-mail in the bottom corners; tablets stack everything in the middle from a logo
+// half the height beyond 480 down.
+TEST(SignInStart, ViewsStandWhereTheDeviceWantsThem) {
+    QVSocialScreens::registerMakers();
+    QVSocialCustomization::customization();
+    struct Case {
+        const char* name;
+        bool pad;
+        double screenHeight;
+        std::optional<double> contentHeight;  // none: as the window gives it
+    };
+    const Case cases[] = {{"phone 480", false, 480, {}},
+                          {"phone 568", false, 568, {}},
+                          {"tablet", true, 1024, {}},
+                          {"tablet, 480 tall", true, 1024, 480},
+                          {"tablet, 481 tall", true, 1024, 481}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.pad)
+            ui::Device::current().setPad();
+        else
+            ui::Device::current().setPhone(c.screenHeight);
+        auto screen = std::make_shared<QVSDefaultLoginViewController>();
+        auto window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        window->setRootViewController(QVSNavigationController::create(screen));
+        window->makeKeyAndVisible();
+        ui::TestDriver::advance(1);
+        if (c.contentHeight) {
+            auto f = screen->view()->frame();
+            screen->view()->setFrame({f.origin, {f.width(), *c.contentHeight}});
+            screen->view()->setNeedsLayout();
+            screen->view()->layoutIfNeeded();
+        }
+        const gfx::Size area = screen->contentView()->bounds().size;
+        const double W = area.width, H = area.height;
+        if (c.contentHeight) ASSERT_EQ(H, *c.contentHeight);
+        auto centredX = [&](const ui::View& v) {
+            return double(int(int(W - v.frame().width()) / 2));
+        };
+        auto logo = screen->logoView()->frame();
+        auto fb = screen->facebookButton()->frame();
+        auto reg = screen->registerButton()->frame();
+        auto mail = screen->loginEmailButton()->frame();
+        auto terms = screen->termsButton()->frame();
+        EXPECT_EQ(logo.x(), centredX(*screen->logoView()));
+        EXPECT_EQ(fb.x(), centredX(*screen->facebookButton()));
+        EXPECT_EQ(terms.x(), centredX(*screen->termsButton()));
+        if (!c.pad) {
+            EXPECT_EQ(logo.y(), 70);
+            EXPECT_EQ(fb.y(), logo.maxY() + 60);
+            EXPECT_EQ(reg.origin, (gfx::Point{15, H - reg.height() - 60}));
+            EXPECT_EQ(mail.origin, (gfx::Point{W - mail.width() - 15, H - mail.height() - 60}));
+            EXPECT_EQ(terms.y(), H - terms.height() - 5);
+            continue;
+        }
+        EXPECT_EQ(logo.y(), double(int(H - 480) / 2));
+        if (c.contentHeight == 480.0) EXPECT_EQ(logo.y(), 0);
+        EXPECT_EQ(fb.y(), logo.maxY() + 85);
+        EXPECT_EQ(reg.origin, (gfx::Point{centredX(*screen->registerButton()), fb.maxY() + 115}));
+        EXPECT_EQ(mail.origin,
+                  (gfx::Point{centredX(*screen->loginEmailButton()), reg.maxY() + 10}));
+        EXPECT_EQ(terms.y(), H - terms.height() - 20);
+    }
+}
+
+// The e-mail form on both phones: the fields from the top with a hairline between them, the
+// login button under them and the reset button across the width below.
+TEST(SignInEmailForm, ViewsStandUnderEachOtherFromTheTop) {
+    QVSocialScreens::registerMakers();
+    QVSocialCustomization::customization();
+    for (double height : {480.0, 568.0}) {
+        SCOPED_TRACE(height);
+        ui::Device::current().setPhone(height);
+        auto form = std::make_shared<QVSLoginEmailViewController>();
+        auto window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        window->setRootViewController(QVSNavigationController::create(form));
+        window->makeKeyAndVisible();
+        ui::TestDriver::advance(1);
+        const double W = form->contentView()->bounds().width();
+        auto centredX = [&](const ui::View& v) {
+            return double(int(int(W - v.frame().width()) / 2));
+        };
+        auto email = form->emailField()->frame();
+        auto line = form->fieldsDelimiter()->frame();
+        auto password = form->passwordField()->frame();
+        auto login = form->loginButton()->frame();
+        EXPECT_EQ(email.origin, (gfx::Point{centredX(*form->emailField()), 15}));
+        EXPECT_EQ(line, (gfx::Rect{email.x(), email.maxY(), email.width(),
+                                   1 / ui::Device::current().scale()}));
+        EXPECT_EQ(password.origin, (gfx::Point{centredX(*form->passwordField()), line.maxY()}));
+        EXPECT_EQ(login.origin, (gfx::Point{centredX(*form->loginButton()), password.maxY() + 15}));
+        EXPECT_EQ(form->resetPasswordButton()->frame(),
+                  (gfx::Rect{15, login.maxY() + 35, W - 30, 45}));
     }
 }
 
