@@ -136,12 +136,21 @@ void LessonImageInfoViewController_iPhone::viewDidLoad() {
     fitLessonTitle();
 }
 
-// A long name takes a smaller font, down to kMinimumTitleSize, to fit the title's width.
+// A long name takes the screen's width, then a smaller font, down to kMinimumTitleSize.
 void LessonImageInfoViewController_iPhone::fitLessonTitle() {
     if (!lbLessonTitle) return;
     const auto& label = lbLessonTitle->titleLabel();
     label->setAdjustsFontSizeToFitWidth(true);
     label->setMinimumScaleFactor(std::min(1.0, kMinimumTitleSize / label->font().pointSize()));
+    // A name wider than the layout's title first takes the screen's width, less a margin.
+    gfx::Rect frame = lbLessonTitle->frame();
+    const double room = view()->bounds().width() - 2 * kTitleSideMargin;
+    if (lbLessonTitle->widthFittingTitle() - 2 * ui::Button::kTitleMargin <= frame.width() ||
+        room <= frame.width())
+        return;
+    frame.origin.x = kTitleSideMargin;
+    frame.size.width = room;
+    lbLessonTitle->setFrame(frame);
 }
 
 namespace {
