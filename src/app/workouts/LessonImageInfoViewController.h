@@ -96,8 +96,6 @@ class LessonImageInfoViewController_iPhone : public LessonImageInfoViewControlle
     // Adds "_5" on a 568-point phone and on any other idiom, "_4" on other phones.
     // A long exercise name shrinks down to this size to show whole.
     static constexpr double kMinimumTitleSize = 14;
-    // The room either side of a title grown to the screen's width.
-    static constexpr double kTitleSideMargin = 4;
 
     explicit LessonImageInfoViewController_iPhone(const std::string& nibName = kClassName);
     std::string className() const override { return kClassName; }
