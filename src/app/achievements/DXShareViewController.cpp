@@ -36,6 +36,8 @@ using ErrorOpt = std::optional<base::Error>;
 constexpr double kTextAnimationDuration = 0.1;
 // The least room between the phone's title group and the band's left edge or the close button.
 constexpr double kTitleSideMargin = 8;
+// The status bar over the top band.
+constexpr double kStatusBarHeight = 20;
 
 std::string shareText(const std::string& key) {
     return DXULocalizationManager::shared()->localizedStringForKey(key);
@@ -215,6 +217,7 @@ void DXShareViewController::layOutTitle() {
     titleLabel_->setFont(
         (pad ? UIFontMyFont::HelveticaNeue(20) : UIFontMyFont::HelveticaNeueLight(21))
             .value_or(gfx::Font::systemFont(pad ? 20 : 21)));
+    titleLabel_->setNumberOfLines(1);
     titleLabel_->sizeToFit();
     const gfx::Rect top = topImageView_->frame();
     gfx::Rect title = titleLabel_->frame();
@@ -437,7 +440,8 @@ void DXShareViewController_iPhone::viewDidLoad() {
 }
 
 // A title and logo that the band's centre would put under the close button are centred in the
-// room left of it instead, the title shrinking where the two do not fit; the button stays on top.
+// room left of it instead, the title on two lines where the two do not fit; the button stays
+// on top.
 void DXShareViewController_iPhone::fitTitleBesideCloseButton() {
     const auto& close = closeButton();
     if (!close) return;
@@ -448,11 +452,27 @@ void DXShareViewController_iPhone::fitTitleBesideCloseButton() {
     if (title.x() >= 0 && logo.maxX() <= right) return;
     const double gap = logo.x() - title.maxX();
     const double room = right - 2 * kTitleSideMargin;
-    title.size.width = std::max(0.0, std::min(title.width(), room - gap - logo.width()));
+    const double natural = title.width();
+    title.size.width = std::max(0.0, std::min(natural, room - gap - logo.width()));
+    auto& label = *titleLabel();
+    label.setAdjustsFontSizeToFitWidth(true);
+    if (title.width() < natural) {
+        // Two lines in the band under the status bar, shrinking only as far as they need; the
+        // title as wide as its longer line, so the logo stays beside it.
+        const gfx::Rect band = topImageView()->frame();
+        const double top = band.y() + kStatusBarHeight;
+        label.setNumberOfLines(2);
+        title.size.height =
+            std::min(band.maxY() - top, label.sizeThatFits({title.width(), 0}).height);
+        title.origin.y = std::max(top, band.y() + (band.height() + 15 - title.height()) / 2);
+        label.setFrame(title);
+        double widest = 0;
+        for (const auto& line : label.lineRects()) widest = std::max(widest, line.width());
+        title.size.width = std::min(title.width(), std::ceil(widest) + 1);
+    }
     title.origin.x = (right - (title.width() + gap + logo.width())) / 2;
     logo.origin.x = title.maxX() + gap;
-    titleLabel()->setAdjustsFontSizeToFitWidth(true);
-    titleLabel()->setFrame(title);
+    label.setFrame(title);
     titleImageView()->setFrame(logo);
 }
 

@@ -1,5 +1,7 @@
 #include "app/achievements/NewAchivementViewController.h"
 
+#include <algorithm>
+
 #include "app/achievements/AchivementSection.h"
 #include "app/achievements/DXOpengraphPoster.h"
 #include "app/core/DXULocalizationManager.h"
@@ -123,15 +125,25 @@ void NewAchivementViewController_iPhone::viewDidLoad() {
     NewAchivementViewController::viewDidLoad();
     applyFonts(21, 16, 19);
     if (auto& title = lbTitle()) {
-        // Sized to its text, but never wider than the layout made it: a long text shrinks to
-        // fit instead of running out of the popup.
+        // Sized to its text, but never wider than the layout made it: a long text wraps to a
+        // second line (shrinking only if two lines are not enough) instead of running out of
+        // the popup, and the description gives up the room below it.
         const double widest = title->frame().size.width;
         title->sizeToFit();
         auto frame = title->frame();
         if (frame.size.width > widest) {
             frame.size.width = widest;
+            title->setNumberOfLines(2);
             title->setAdjustsFontSizeToFitWidth(true);
             title->setMinimumScaleFactor(0.5);
+            frame.size.height = title->sizeThatFits({widest, 0}).height;
+            if (auto& description = lbDescription();
+                description && description->frame().minY() < frame.maxY()) {
+                auto below = description->frame();
+                below.size.height = std::max(0.0, below.maxY() - frame.maxY());
+                below.origin.y = frame.maxY();
+                description->setFrame(below);
+            }
         }
         frame.origin.x = view()->bounds().size.width / 2 - frame.size.width / 2;
         title->setFrame(frame);

@@ -1,6 +1,7 @@
 #include "app/workouts/LessonImageInfoViewController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/core/CRFileUtils.h"
 #include "app/core/GeneralUtils.h"
@@ -136,12 +137,30 @@ void LessonImageInfoViewController_iPhone::viewDidLoad() {
     fitLessonTitle();
 }
 
-// A long name takes a smaller font, down to kMinimumTitleSize, to fit the title's width.
+// A name wider than the title wraps to a second line: the title grows down by that line and the
+// picture under it gives up as much. A name too long even for two lines takes a smaller font, down
+// to kMinimumTitleSize.
 void LessonImageInfoViewController_iPhone::fitLessonTitle() {
     if (!lbLessonTitle) return;
     const auto& label = lbLessonTitle->titleLabel();
     label->setAdjustsFontSizeToFitWidth(true);
     label->setMinimumScaleFactor(std::min(1.0, kMinimumTitleSize / label->font().pointSize()));
+    const std::string name = lbLessonTitle->currentTitle();
+    gfx::Rect frame = lbLessonTitle->frame();
+    if (gfx::measure(name, label->font()).width <= frame.width()) return;
+    label->setNumberOfLines(2);
+    const double lines = std::ceil(
+        gfx::boundingSize(name, label->font(), frame.width(), gfx::LineBreakMode::WordWrap, 2)
+            .height);
+    const double grow = std::max(0.0, lines - frame.height());
+    if (grow <= 0) return;
+    frame.size.height += grow;
+    lbLessonTitle->setFrame(frame);
+    if (!lessonImage) return;
+    gfx::Rect picture = lessonImage->frame();
+    picture.origin.y += grow;
+    picture.size.height = std::max(0.0, picture.height() - grow);
+    lessonImage->setFrame(picture);
 }
 
 namespace {

@@ -74,6 +74,11 @@ void ImagePickerController::loadView() {
                Autoresizing::FlexibleLeftMargin | Autoresizing::FlexibleRightMargin |
                    Autoresizing::FlexibleTopMargin,
                [me] { me->takePicture(); });
+        // A longer translation widens the shutter about its centre.
+        auto& shutter = static_cast<ui::Button&>(*root->subviews().back());
+        const gfx::Rect frame = shutter.frame();
+        const double w = shutter.widthFittingTitle(frame.width());
+        shutter.setFrame({frame.midX() - w / 2, frame.y(), w, frame.height()});
         setView(root);
         return;
     }

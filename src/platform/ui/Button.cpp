@@ -154,13 +154,26 @@ gfx::Size buttonImageSize(gfx::Size image, gfx::Size room) {
 
 // The title label's font, or where its label adjusts the font size to fit the width, the largest
 // size down to its minimum scale (half, when none is set) at which the title fits `room`.
-gfx::Font Button::fittedTitleFont(const std::string& title, double room) const {
+gfx::Font Button::fittedTitleFont(const std::string& title, gfx::Size room) const {
     const gfx::Font& font = titleLabel_->font();
     if (!titleLabel_->adjustsFontSizeToFitWidth() || title.empty() || font.isIconFont())
         return font;
     const double minScale =
         titleLabel_->minimumScaleFactor() > 0 ? titleLabel_->minimumScaleFactor() : 0.5;
-    return gfx::fontFittingWidth(title, font, room, minScale);
+    if (wrapsTitle())
+        return gfx::fontFittingLines(title, font, room, titleLabel_->numberOfLines(), minScale);
+    return gfx::fontFittingWidth(title, font, room.width, minScale);
+}
+
+bool Button::wrapsTitle() const {
+    return titleLabel_->numberOfLines() != 1 && !titleLabel_->font().isIconFont();
+}
+
+gfx::Size Button::titleSizeIn(const std::string& title, const gfx::Font& font, double width) const {
+    if (title.empty()) return {};
+    if (!wrapsTitle()) return gfx::measure(title, font);
+    return gfx::boundingSize(title, font, width, gfx::LineBreakMode::WordWrap,
+                             titleLabel_->numberOfLines());
 }
 
 void Button::layoutContent(gfx::Rect& imageOut, gfx::Rect& titleOut, gfx::Font* fontOut) const {
@@ -176,9 +189,10 @@ void Button::layoutContent(gfx::Rect& imageOut, gfx::Rect& titleOut, gfx::Font* 
         image ? std::max(content.width() - imageSize.width - titleInsets_.left - titleInsets_.right,
                          0.0)
               : content.inset(titleInsets_).width();
-    const gfx::Font font = fittedTitleFont(title, room);
+    const double titleHeight = content.inset(titleInsets_).height();
+    const gfx::Font font = fittedTitleFont(title, {room, titleHeight});
     if (fontOut) *fontOut = font;
-    gfx::Size titleSize = title.empty() ? gfx::Size{} : gfx::measure(title, font);
+    gfx::Size titleSize = titleSizeIn(title, font, room);
     auto hAlign = contentHorizontalAlignment();
     auto vAlign = contentVerticalAlignment();
 
@@ -259,7 +273,7 @@ double Button::widthFittingTitle(double minimum) const {
     const auto image = currentImage();
     const double content = (title.empty() ? 0 : gfx::measure(title, titleLabel_->font()).width) +
                            (image ? image->size().width : 0) + contentInsets_.left +
-                           contentInsets_.right;
+                           contentInsets_.right + titleInsets_.left + titleInsets_.right;
     return std::max(minimum, std::ceil(content + 2 * kTitleMargin));
 }
 
@@ -301,19 +315,23 @@ void Button::drawContent(gfx::Context& ctx) const {
     }
     std::string title = currentTitle();
     if (!title.empty()) {
-        // The title may overflow its rect sideways, as on the device, but not wrap.
+        // One line may overflow its rect sideways, as on the device; a title label of more
+        // lines wraps at words within it.
         gfx::Rect area = titleR;
-        gfx::Size need = gfx::measure(title, font);
+        const bool wraps = wrapsTitle();
+        gfx::Size need = wraps ? area.size : gfx::measure(title, font);
         if (need.width > area.width()) {
             area = {area.midX() - need.width / 2, area.y(), need.width, area.height()};
         }
+        const auto lineBreak = wraps ? gfx::LineBreakMode::WordWrap : gfx::LineBreakMode::Clip;
+        const int lines = wraps ? titleLabel_->numberOfLines() : 1;
         if (auto shadow = titleLabel_->shadowColor(); shadow && !shadow->isClear()) {
             auto off = titleLabel_->shadowOffset();
             ctx.drawText(title, area.offsetBy(off.width, off.height), font, *shadow,
-                         gfx::TextAlignment::Center, gfx::LineBreakMode::Clip, 1);
+                         gfx::TextAlignment::Center, lineBreak, lines);
         }
-        ctx.drawText(title, area, font, currentTitleColor(), gfx::TextAlignment::Center,
-                     gfx::LineBreakMode::Clip, 1);
+        ctx.drawText(title, area, font, currentTitleColor(), gfx::TextAlignment::Center, lineBreak,
+                     lines);
     }
 }
 

@@ -92,7 +92,10 @@ class Button : public Control {
     template <class T>
     static std::optional<T> lookup(const std::map<unsigned, T>& m, unsigned state);
     void layoutContent(gfx::Rect& image, gfx::Rect& title, gfx::Font* font = nullptr) const;
-    gfx::Font fittedTitleFont(const std::string& title, double room) const;
+    gfx::Font fittedTitleFont(const std::string& title, gfx::Size room) const;
+    // A title label of more than one line (0: any number) wraps the title at words.
+    bool wrapsTitle() const;
+    gfx::Size titleSizeIn(const std::string& title, const gfx::Font& font, double width) const;
     void syncTitleLabel();
     // The title, or for an icon font its accessibility label or its symbols' names.
     std::string shownTitle() const;

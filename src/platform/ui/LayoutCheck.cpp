@@ -92,7 +92,11 @@ std::vector<Drawing> drawingsOf(const View& v) {
     } else if (auto button = dynamic_cast<const Button*>(&v)) {
         if (const std::string title = button->currentTitle(); !title.empty()) {
             const gfx::Rect area = button->titleRect();
-            const gfx::Size need = gfx::measure(title, button->titleFont());
+            // A title wrapped over its label's lines takes its rect's width; one line may run
+            // past it.
+            const gfx::Size need = button->titleLabel()->numberOfLines() != 1
+                                       ? area.size
+                                       : gfx::measure(title, button->titleFont());
             out.push_back({placeLine(area, need.width, gfx::TextAlignment::Center), true});
         }
         if (button->currentImage()) out.push_back({button->imageRect(), false});

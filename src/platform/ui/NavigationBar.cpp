@@ -6,6 +6,7 @@
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -145,14 +146,19 @@ void NavigationBar::layoutSubviews() {
         addSubview(tv);
         itemViews_.push_back(tv);
     } else if (!item->title().empty()) {
+        // Centred on the bar; a title too long for that takes all the room the items leave.
         double side = std::max(leftX, bounds().width() - rightX);
-        auto label = std::make_shared<Label>(
-            gfx::Rect{side, 0, std::max(0.0, bounds().width() - 2 * side), h});
+        gfx::Rect room{side, 0, std::max(0.0, bounds().width() - 2 * side), h};
+        if (gfx::measure(item->title(), titleFont_).width > room.width())
+            room = {leftX, 0, std::max(0.0, rightX - leftX), h};
+        auto label = std::make_shared<Label>(room);
         label->setText(item->title());
         label->setFont(titleFont_);
         label->setTextColor(titleColor_);
         label->setTextAlignment(gfx::TextAlignment::Center);
-        // A long title (a workout's, in some languages) shrinks rather than losing its end.
+        // A long title (a workout's, in some languages) wraps to a second line, shrinking only
+        // as far as two lines need, rather than losing its end.
+        label->setNumberOfLines(2);
         label->setAdjustsFontSizeToFitWidth(true);
         label->setMinimumScaleFactor(0.5);
         if (titleShadowColor_) {

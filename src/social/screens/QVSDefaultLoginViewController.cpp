@@ -1,5 +1,6 @@
 #include "social/screens/QVSDefaultLoginViewController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -72,6 +73,15 @@ void QVSDefaultLoginViewController::layoutViews() {
     double W = area.width;
     double H = area.height;
     if (ui::Device::current().isPad()) {
+        // Stacked in the middle: a longer translation widens both buttons alike.
+        double width = 0;
+        for (const auto& button : {registerButton_, loginEmailButton_})
+            width = std::max(width, button->widthFittingTitle(button->frame().width()));
+        for (const auto& button : {registerButton_, loginEmailButton_}) {
+            auto frame = button->frame();
+            frame.size.width = width;
+            button->setFrame(frame);
+        }
         placeCentred(*logoView_, W, std::trunc(std::trunc(H - 480) / 2));
         placeCentred(*facebookButton_, W, logoView_->frame().maxY() + 85);
         placeCentred(*registerButton_, W, facebookButton_->frame().maxY() + 115);

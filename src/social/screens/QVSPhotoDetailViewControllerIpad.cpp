@@ -35,7 +35,7 @@
 namespace {
 
 const gfx::Color kBorderWhite(229 / 255.0, 229 / 255.0, 229 / 255.0, 1);
-// The follow button's size: its style classes only colour it (the photo cells share them).
+// The follow button's least size: its style classes only colour it (the photo cells share them).
 constexpr gfx::Size kFollowButtonSize{110, 30};
 constexpr double kPortraitPanelWidth = 165;
 constexpr double kLandscapePanelHeight = 110;
@@ -142,6 +142,14 @@ void QVSPhotoDetailViewControllerIpad::viewDidLoad() {
     followButton_->setTitle(localizedStringWithKey("_loc:ButtonFollow"), ui::ControlState::Normal);
     followButton_->setTitle(localizedStringWithKey("_loc:ButtonUnfollow"),
                             ui::ControlState::Selected);
+    // A longer translation of either title widens the button rather than shrinking it.
+    followButtonSize_ = kFollowButtonSize;
+    for (bool selected : {true, false}) {
+        followButton_->setSelected(selected);
+        followButtonSize_.width =
+            std::max(followButtonSize_.width, followButton_->widthFittingTitle());
+    }
+    followButton_->setFrame({{0, 0}, followButtonSize_});
     reportButton_ = tabButton(kReportClass, &QVSPhotoDetailViewControllerIpad::onReportButton);
     reportButton_->setAccessibilityLabel("report");
     likeButton_ = tabButton(kLikeClass, &QVSPhotoDetailViewControllerIpad::onLikeButton);
@@ -346,10 +354,10 @@ void QVSPhotoDetailViewControllerIpad::loadFollowState() {
 void QVSPhotoDetailViewControllerIpad::applyFollowState(bool following) {
     followButton_->setSelected(following);
     restyle(*followButton_, following ? kFollowingClass : kFollowClass);
-    followButton_->setFrame({followButton_->frame().origin, kFollowButtonSize});
     followButton_->setTitle(
         localizedStringWithKey(following ? "_loc:ButtonUnfollow" : "_loc:ButtonFollow"),
         ui::ControlState::Normal);
+    followButton_->setFrame({followButton_->frame().origin, followButtonSize_});
 }
 
 void QVSPhotoDetailViewControllerIpad::updateUserView() {

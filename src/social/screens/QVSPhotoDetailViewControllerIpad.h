@@ -125,6 +125,7 @@ class QVSPhotoDetailViewControllerIpad : public QVSPhotoDetailViewController,
     std::shared_ptr<ui::Label> nameLabel_;
     std::shared_ptr<ui::Label> timeLabel_;
     std::shared_ptr<ui::Button> followButton_;
+    gfx::Size followButtonSize_;
     std::shared_ptr<ui::Button> reportButton_;
     std::shared_ptr<ui::Button> likeButton_;
     std::shared_ptr<ui::Button> likesButton_;

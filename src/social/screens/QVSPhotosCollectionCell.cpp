@@ -181,6 +181,7 @@ void QVSPhotosCollectionCell::applyStyle() {
         }
         styleView(*likeButton_, "photosCell-likeButton");
         styleView(*commentButton_, "photosCell-commentButton");
+        commentButtonWidth_ = commentButton_->frame().width();
         styleView(*moreButton_, "photosCell-moreButton");
         styleView(*nameLabel_, "photosCell-nameLabel");
         styleView(*timeLabel_, "photosCell-timeLabel");
@@ -277,9 +278,14 @@ void QVSPhotosCollectionCell::layoutLongStyle() {
     photoView_->setFrame({0, headerView_->frame().maxY(), w, w});
     buttonsView_->setFrame({0, 0, w, buttonsView_->frame().height()});
     likeButton_->setFrame({{70, 0}, likeButton_->frame().size});
-    commentButton_->setFrame({{likeButton_->frame().maxX(), 0}, commentButton_->frame().size});
-    moreButton_->setFrame({{buttonsView_->frame().width() - moreButton_->frame().width(), 0},
-                           moreButton_->frame().size});
+    // A longer translation widens the comment button, as far as the more button.
+    const double moreX = buttonsView_->frame().width() - moreButton_->frame().width();
+    const double commentWidth = std::max(
+        commentButtonWidth_,
+        std::min(commentButton_->widthFittingTitle(), moreX - likeButton_->frame().maxX()));
+    commentButton_->setFrame(
+        {{likeButton_->frame().maxX(), 0}, {commentWidth, commentButton_->frame().height()}});
+    moreButton_->setFrame({{moreX, 0}, moreButton_->frame().size});
     appButton_->setFrame({10, 5, 25, 25});
 
     auto likers = shortLikersList_->view();

@@ -139,6 +139,8 @@ class QVSPhotosCollectionCell : public ui::CollectionViewCell,
     std::weak_ptr<QVSPhotosCollectionCellDelegate> cellDelegate_;
     int cellStyle_ = 0;
     bool hideImages_ = false;
+    // The comment button's width from its style: the least it takes.
+    double commentButtonWidth_ = 0;
 
     std::shared_ptr<ui::View> headerView_;
     std::shared_ptr<ui::ImageView> photoView_;

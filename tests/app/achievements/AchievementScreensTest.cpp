@@ -272,18 +272,40 @@ TEST_F(Screens, AchievementPopupTakesTheDevicesFontsAndCentresThePhoneTitle) {
     }
 }
 
+// A title longer than the popup's width stays inside it on both phones: on two lines at its
+// font where they are enough, the description moved down beside it, whole, above the button.
 TEST_F(Screens, PhonePopupKeepsALongTitleInsideThePopup) {
     auto item = seededItem(1);
     ASSERT_TRUE(item);
-    item->setAchivementCompleteText("You finished your first workout and then some more!");
-    auto popup = NewAchivementViewController_iPhone::create(
-        NewAchivementViewController::kIPhoneNibName, item);
-    auto view = popup->view();
-    const auto frame = popup->lbTitle()->frame();
-    EXPECT_GE(frame.origin.x, 0);
-    EXPECT_LE(frame.origin.x + frame.size.width, view->bounds().size.width);
-    EXPECT_DOUBLE_EQ(frame.origin.x + frame.size.width / 2, view->bounds().size.width / 2);
-    EXPECT_TRUE(popup->lbTitle()->adjustsFontSizeToFitWidth());
+    const struct {
+        const char* text;
+        bool shrinks;
+    } cases[] = {
+        {"You finished your first workout!", false},
+        {"Вы завершили свою первую тренировку!", false},
+        {"You finished your first workout and then some more, and more, and more again!", true},
+    };
+    for (const double height : {480.0, 568.0})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.text) + " " + std::to_string(int(height)));
+            ui::Device::current().setPhone(height);
+            item->setAchivementCompleteText(c.text);
+            auto popup = NewAchivementViewController_iPhone::create(
+                NewAchivementViewController::kIPhoneNibName, item);
+            auto view = popup->view();
+            const auto& title = *popup->lbTitle();
+            const auto frame = title.frame();
+            EXPECT_GE(frame.origin.x, 0);
+            EXPECT_LE(frame.origin.x + frame.size.width, view->bounds().size.width);
+            EXPECT_DOUBLE_EQ(frame.origin.x + frame.size.width / 2, view->bounds().size.width / 2);
+            EXPECT_TRUE(title.adjustsFontSizeToFitWidth());
+            EXPECT_EQ(title.effectiveFont().pointSize() < 21, c.shrinks);
+            EXPECT_FALSE(ui::TestDriver::cutsText(title));
+            const auto& description = *popup->lbDescription();
+            EXPECT_GE(description.frame().minY(), frame.maxY());
+            EXPECT_LE(description.frame().maxY(), popup->btnClose()->frame().minY());
+            EXPECT_FALSE(ui::TestDriver::cutsText(description));
+        }
 }
 
 TEST_F(Screens, AchievementPopupShareDoesNothingWithoutADelegate) {

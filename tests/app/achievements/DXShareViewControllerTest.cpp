@@ -423,7 +423,8 @@ TEST_F(ShareScreen, TitleAndLogoSitInsideTheTopBand) {
 }
 
 // On phones, in every language, the title and the logo lie between the band's left edge and the
-// close button, which shows on top; a title too long for that room shrinks, whole.
+// close button, which shows on top; a title too long for that room takes two lines, whole, at
+// nearly its font.
 TEST_F(ShareScreen, PhoneTitleAndLogoLeaveTheCloseButtonFreeInEveryLanguage) {
     for (double height : {480.0, 568.0}) {
         ui::Device::current().setPhone(height);
@@ -440,6 +441,7 @@ TEST_F(ShareScreen, PhoneTitleAndLogoLeaveTheCloseButtonFreeInEveryLanguage) {
             EXPECT_LE(title.maxX(), logo.x());
             EXPECT_LE(logo.maxX(), close.x()) << logo.description();
             EXPECT_FALSE(ui::TestDriver::cutsText(*screen->titleLabel()));
+            EXPECT_GE(screen->titleLabel()->effectiveFont().pointSize(), 21 * 0.85);
             ui::TestDriver driver;
             EXPECT_FALSE(driver.coverOf(screen->closeButton()));
             screen->didClose();

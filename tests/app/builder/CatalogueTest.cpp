@@ -149,6 +149,26 @@ TEST_F(Catalogue, LayoutNameFollowsThePhoneHeight) {
         "BaseExercisesViewController_iPad");
 }
 
+// On both phones the list under the navigation bar ends on a whole row above the chosen list's
+// bar (on the shorter one the rows that do not fit scroll into view).
+TEST_F(Catalogue, TheListEndsOnAWholeRowAboveTheChosenListBar) {
+    for (const double height : {480.0, 568.0}) {
+        SCOPED_TRACE(height);
+        ui::Device::current().setPhone(height);
+        auto screen = openPhone();
+        window->layoutIfNeeded();
+        auto table = screen->tableView();
+        const gfx::Rect frame = table->frame();
+        const double bar = screen->lbLessonsCount()->frame().minY();
+        EXPECT_LE(frame.maxY(), bar);
+        EXPECT_GT(frame.maxY(), bar - 70) << "no more than a row's gap";
+        for (int row = 0; row < table->numberOfRowsInSection(0); ++row) {
+            const gfx::Rect r = table->rectForRowAtIndexPath(ui::IndexPath::forRow(row, 0));
+            EXPECT_FALSE(r.minY() < frame.height() && r.maxY() > frame.height()) << row;
+        }
+    }
+}
+
 TEST_F(Catalogue, PhoneMenuPickClosesWithTheArrowClosedAndCancelLeavesItOpen) {
     auto screen = openPhone();
     auto closed = gfx::Image::named(BaseExercisesViewController_iPhone::kArrowClosed);

@@ -33,6 +33,19 @@ std::string peerUrl(const fs::path& log) {
     return testsupport::announced(log, "CORVANA_CONTENT_URL=");
 }
 
+// Whether the navigation bar showed `title`, wherever the bar placed it.
+bool barShowed(const std::string& transcript, const std::string& title) {
+    const std::string marker = "'navigationTitle' (";
+    for (auto at = transcript.find(marker); at != std::string::npos;
+         at = transcript.find(marker, at + 1)) {
+        const auto close = transcript.find(')', at + marker.size());
+        if (close != std::string::npos &&
+            transcript.compare(close, title.size() + 9, ") text=\"" + title + "\"") == 0)
+            return true;
+    }
+    return false;
+}
+
 std::string lowercase(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -125,15 +138,11 @@ TEST(HomeTilesEndToEnd, EveryTileAndRowIsReachedFromTheTerminal) {
     for (const char* title : {"Core And Abs", "Legs And Glutes", "Cardio Blast",
                               "7-Minute Workout: Light", "7-Minute Workout"}) {
         SCOPED_TRACE(title);
-        EXPECT_NE(
-            transcript.find(std::string("'navigationTitle' (68,0 184x44) text=\"") + title + "\""),
-            std::string::npos);
+        EXPECT_TRUE(barShowed(transcript, title));
     }
     // The last rows of two lists opened their exercise screens.
-    EXPECT_NE(transcript.find("'navigationTitle' (68,0 184x44) text=\"Glute bridge\""),
-              std::string::npos);
-    EXPECT_NE(transcript.find("'navigationTitle' (68,0 184x44) text=\"Side plank (right side)\""),
-              std::string::npos);
+    EXPECT_TRUE(barShowed(transcript, "Glute bridge"));
+    EXPECT_TRUE(barShowed(transcript, "Side plank (right side)"));
     // The tiles below the first three showed.
     for (const char* tile : {"MORE FROM NEVORIA", "COMING SOON"}) {
         SCOPED_TRACE(tile);

@@ -368,42 +368,6 @@ const std::vector<KnownFault>& knownFaults() {
         // Found by the turns, left for changes of their own.
         {"library value cells turned", "*", kLandscape, "",
          "the library's value cells keep their landscape width after a turn to portrait"},
-        // REAL FAULTS STILL FOUND (not false alarms): the tablet likers' and photo detail's
-        // follow title, the phone builder's list above its chosen-list bar, titles the shrink
-        // check finds shrunk more than their style allows, and the camera's French title; each
-        // leaves this list when its screen is mended.
-        {"*", "de", kTablets, "text of Button 'Nicht mehr folgen' shrunk",
-         "the follow button's title shrinks well below its style", false},
-        {"builder*", "*", kPhone35, "cuts its last row at y",
-         "a list's last row cut above the control under it, whatever the scroll indicator"},
-        {"achievement detail*", "*", kPhones, "text of Label 'lbTitle' shrunk",
-         "a title shrunk more than 15 % below its style"},
-        {"feed*", "ru", kPhone4, "text of Button 'comment' shrunk",
-         "a title shrunk more than 15 % below its style"},
-        {"pause*", "ru", kPhones, "text of Button 'lbLessonTitle' shrunk",
-         "a title shrunk more than 15 % below its style"},
-        {"pause info*", "ru", kPhones, "text of Label 'navigationTitle' shrunk",
-         "a title shrunk more than 15 % below its style"},
-        {"photo detail*", "ru", kPhones, "text of Button 'comment' shrunk",
-         "a title shrunk more than 15 % below its style"},
-        {"player*", "ru", kPhones, "text of Label 'navigationTitle' shrunk",
-         "a title shrunk more than 15 % below its style"},
-        {"ready workout*", "es fr", kPhones, "text of Label 'navigationTitle' shrunk",
-         "a title shrunk more than 15 % below its style"},
-        {"share result*", "fr it ru", kPhones, "text of Label 'titleLabel' shrunk",
-         "a title shrunk more than 15 % below its style"},
-        {"share result photo*", "fr it ru", kPhones, "text of Label 'titleLabel' shrunk",
-         "a title shrunk more than 15 % below its style"},
-        {"sign-in start*", "fr", kEvery, "text of Button 'Connexion par e-mail' shrunk",
-         "a title shrunk more than 15 % below its style"},
-        {"tempo picker*", "es it ru", kPhones, "text of Label 'navigationTitle' shrunk",
-         "a title shrunk more than 15 % below its style"},
-        {"workout exercise*", "ru", kPhones, "text of Label 'navigationTitle' shrunk",
-         "a title shrunk more than 15 % below its style"},
-        {"workout info*", "es fr", kPhones, "text of Label 'navigationTitle' shrunk",
-         "a title shrunk more than 15 % below its style"},
-        {"camera*", "fr", kEvery, "overflows with its title",
-         "the camera's French shutter title runs past its button"},
     };
     return faults;
 }

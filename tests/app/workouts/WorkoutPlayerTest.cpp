@@ -444,7 +444,7 @@ class TableAnswer : public LessonImageInfoDelegate {
 };
 
 // On both phones, every exercise name of the catalogue shows whole on the pause screen, in every
-// language: a long one takes a smaller font.
+// language: a long one wraps to a second line above the picture, at nearly its font.
 TEST_F(WorkoutPlayer, EveryExerciseNameShowsWholeOnThePhonePauseScreen) {
     Model::instance();
     auto answer = std::make_shared<TableAnswer>();
@@ -470,6 +470,8 @@ TEST_F(WorkoutPlayer, EveryExerciseNameShowsWholeOnThePhonePauseScreen) {
                 EXPECT_TRUE(pause->view()->bounds().contains(title.frame()));
                 EXPECT_GE(title.titleFont().pointSize(),
                           LessonImageInfoViewController_iPhone::kMinimumTitleSize);
+                EXPECT_GE(title.titleFont().pointSize(), 23 * 0.85) << "barely shrunk";
+                EXPECT_GE(pause->lessonImage->frame().minY(), title.frame().maxY());
             }
         }
     }

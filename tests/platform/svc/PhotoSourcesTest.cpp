@@ -10,6 +10,7 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Files.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/gfx/Image.h"
 #include "platform/svc/Camera.h"
 #include "platform/svc/ImagePickerController.h"
@@ -112,6 +113,30 @@ TEST(ImagePicker, APickHandsOverTheOriginalTheCentredSquareAndWhereItCameFrom) {
             EXPECT_EQ(media.metadata["Make"], base::Value("X"));
         }
     }
+}
+
+// The camera's shutter shows its title whole inside the button, centred, in every language.
+TEST(ImagePicker, TheShutterHoldsItsTitleInEveryLanguage) {
+    testsupport::setCameraPicture(10, 10);
+    for (const char* language : {"en", "de", "es", "fr", "it", "ru"}) {
+        SCOPED_TRACE(language);
+        (void)base::UserDefaults::standard()->set(base::UserDefaults::kAppleLanguagesKey,
+                                                  base::Value::array({language}));
+        auto picker = std::make_shared<svc::ImagePickerController>();
+        picker->setSourceType(Source::Camera);
+        std::shared_ptr<ui::Button> shutter;
+        for (const auto& v : picker->view()->subviews())
+            if (auto b = std::dynamic_pointer_cast<ui::Button>(v); b && b->outletName().empty())
+                shutter = b;
+        ASSERT_TRUE(shutter);
+        const gfx::Rect title = shutter->titleRect();
+        EXPECT_TRUE(title.x() >= 0 && title.maxX() <= shutter->bounds().width())
+            << shutter->currentTitle() << " " << title.description();
+        EXPECT_GE(shutter->frame().width(), 120);
+        EXPECT_DOUBLE_EQ(shutter->frame().midX(), picker->view()->bounds().width() / 2);
+    }
+    (void)base::UserDefaults::standard()->set(base::UserDefaults::kAppleLanguagesKey,
+                                              base::Value::array({"en"}));
 }
 
 // A tapped photo is read off the main thread with the indicator running: one of many pixels comes

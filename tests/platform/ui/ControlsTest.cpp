@@ -177,6 +177,67 @@ TEST(Controls, ButtonTitlesShrinkToFitWhereTheirLabelAdjustsTheFontSize) {
     }
 }
 
+// A title label of more lines than one wraps its button's title at words inside the button,
+// shrinking (where it adjusts) only when its lines do not fit the height.
+TEST(Controls, ButtonTitlesWrapWhereTheirLabelHasMoreLines) {
+    struct Case {
+        const char* title;
+        int lines;
+        double height;
+        bool shrinks;
+        bool wraps;
+    };
+    const Case cases[] = {
+        {"Connexion par e-mail", 1, 44, true, false},
+        {"Connexion par e-mail", 0, 44, false, true},
+        {"Connexion par e-mail", 2, 44, false, true},
+        {"E-mail", 0, 44, false, false},
+        {"Connexion par e-mail avec votre adresse", 0, 44, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.title) + " " + std::to_string(c.lines));
+        auto button = Button::create(Button::Type::Custom, {0, 0, 140, c.height});
+        button->setFont(gfx::Font::systemFont(16));
+        button->setTitleEdgeInsets({0, 6, 0, 6});
+        (void)button->setProperty("adjustsFontSizeToFitWidth", true);
+        button->titleLabel()->setNumberOfLines(c.lines);
+        button->setTitle(c.title);
+        const gfx::Rect title = button->titleRect();
+        EXPECT_TRUE(gfx::Rect(0, 0, 140, c.height).contains(title)) << title.description();
+        EXPECT_EQ(button->titleFont().pointSize() < 16, c.shrinks);
+        EXPECT_EQ(title.height() > button->titleFont().pointSize() * 1.8, c.wraps)
+            << title.height();
+    }
+}
+
+// A button widened to its title shows it at its own font, whatever insets narrow its title's room.
+TEST(Controls, AButtonWidenedToItsTitleShowsItUnshrunk) {
+    struct Case {
+        const char* name;
+        gfx::EdgeInsets content;
+        gfx::EdgeInsets title;
+    };
+    const Case cases[] = {
+        {"no insets", {}, {}},
+        {"content insets", {0, 8, 0, 8}, {}},
+        {"title insets", {}, {0, 6, 0, 6}},
+        {"both", {0, 4, 0, 3}, {0, 6, 0, 9}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto button = Button::create(Button::Type::Custom, {0, 0, 110, 30});
+        button->setFont(gfx::Font::systemFont(15));
+        (void)button->setProperty("adjustsFontSizeToFitWidth", true);
+        button->setContentEdgeInsets(c.content);
+        button->setTitleEdgeInsets(c.title);
+        button->setTitle("Nicht mehr folgen");
+        button->setFrame({0, 0, button->widthFittingTitle(110), 30});
+        EXPECT_EQ(button->titleFont().pointSize(), 15);
+        EXPECT_TRUE(button->titleRect().x() >= 0 &&
+                    button->titleRect().maxX() <= button->frame().width());
+    }
+}
+
 TEST(Controls, IconFontTextShowsByItsSymbolNames) {
     struct Case {
         const char* title;

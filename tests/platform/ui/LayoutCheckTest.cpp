@@ -133,7 +133,8 @@ class FivePictures : public ui::TableViewDataSource {
 
 // What a check once took for a fault, beside the fault it is there for: a photo chosen in
 // its button's place (a tap on it opens the choices again), a drop-down menu whose dimming runs
-// on under the window's edge, and a sheet the keyboard moved up as far as it needs.
+// on under the window's edge, a sheet the keyboard moved up as far as it needs, and a button's
+// title wrapped over its label's lines.
 TEST(LayoutCheck, TellsTheLookAScreenIsMeantToHaveFromTheFault) {
     const std::vector<LookCase> cases = {
         {"a photo in its button's place, against a logo over a close button",
@@ -172,6 +173,18 @@ TEST(LayoutCheck, TellsTheLookAScreenIsMeantToHaveFromTheFault) {
          "pushed 300 points past the window's top by the keyboard, 36 more than it needs",
          [](const std::shared_ptr<ViewController>& screen, bool faulty, Kept& kept) {
              return sheetWithComment(screen, faulty ? -300 : -264, 700, kept);
+         }},
+        {"a title wrapped over two lines inside its button, against one line to its edges",
+         "has its title 0 points from its edge",
+         [](const std::shared_ptr<ViewController>& screen, bool faulty, Kept&) {
+             auto button = ui::Button::create(ui::Button::Type::Custom, {165, 300, 140, 44});
+             button->setBackgroundColor(gfx::Color::darkGray());
+             button->setFont(gfx::Font::systemFont(16));
+             button->setTitleEdgeInsets({0, 6, 0, 6});
+             button->titleLabel()->setNumberOfLines(faulty ? 1 : 0);
+             button->setTitle("Connexion par e-mail, vite");
+             screen->view()->addSubview(button);
+             return screen->view();
          }},
     };
     expectEachLook(cases);

@@ -259,6 +259,44 @@ TEST_F(ScreenFlow, BarItemsKeepTheBarsSideMargins) {
     }
 }
 
+// A title keeps its font where it can: centred when it fits there, else over all the room the
+// items leave, else on two lines, shrinking only as far as two lines need; always between the
+// items and inside the bar.
+TEST_F(ScreenFlow, LongBarTitlesTakeTheItemsRoomThenASecondLine) {
+    struct Case {
+        const char* title;
+        bool centred;
+        int lines;
+    };
+    const Case cases[] = {
+        {"Pause", true, 1},
+        {"Informationen zur Pause", false, 1},
+        {"Прыжки С Разведением Рук И Ног", false, 2},
+    };
+    window = std::make_shared<Window>(gfx::Rect{0, 0, 320, 568});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto root = screen("Feed");
+        root->navigationItem()->setTitle(c.title);
+        root->navigationItem()->setLeftBarButtonItem(
+            std::make_shared<BarButtonItem>(std::make_shared<View>(gfx::Rect{0, 0, 90, 30})));
+        auto nav = NavigationController::create(root);
+        nav->navigationBar()->setTitleFont(
+            gfx::Font::named("HelveticaNeue-Medium", 19).value_or(gfx::Font::systemFont(19)));
+        show(nav);
+        auto bar = nav->navigationBar();
+        bar->layoutIfNeeded();
+        auto title = bar->titleLabel();
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->frame().midX() == bar->bounds().midX(), c.centred);
+        EXPECT_GE(title->frame().x(), NavigationBar::kSideMargin + 90);
+        EXPECT_LE(title->frame().maxX(), bar->bounds().width());
+        EXPECT_GE(title->effectiveFont().pointSize(), 19 * 0.85);
+        EXPECT_FALSE(TestDriver::cutsText(*title));
+        EXPECT_EQ(int(title->lineRects().size()), c.lines);
+    }
+}
+
 TEST_F(ScreenFlow, BarAppearanceForAContainerClass) {
     struct StyledNav : NavigationController {
         using NavigationController::NavigationController;

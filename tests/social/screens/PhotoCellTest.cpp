@@ -144,6 +144,26 @@ TEST_F(PhotoCell, ALongCellIsHeaderPhotoActionsAndSummaries) {
     EXPECT_EQ(thumb->photoView()->frame(), (gfx::Rect{0, 0, 100, 600}));
 }
 
+// In every language a long cell's comment title shows at nearly its font, its button widened to
+// the title as far as the more button.
+TEST_F(PhotoCell, ALongCellsCommentTitleShowsAtNearlyItsFontInEveryLanguage) {
+    ASSERT_TRUE(signIn());
+    QVSPhoto photo = fetch(101);
+    for (const char* language : {"en", "de", "es", "fr", "it", "ru"}) {
+        QVSLocalizer::localizer()->reloadBundleWithLanguage(language);
+        for (int style : {3, 4}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(style));
+            auto cell = cellFor(photo, style);
+            const auto& comment = *cell->commentButton();
+            EXPECT_EQ(comment.currentTitle(), loc("_loc:ButtonComment"));
+            EXPECT_GE(comment.titleFont().pointSize(), 13 * 0.85);
+            EXPECT_GE(comment.frame().width(), 110);
+            EXPECT_LE(comment.frame().maxX(), cell->moreButton()->frame().minX());
+        }
+    }
+    QVSLocalizer::localizer()->reloadBundleWithLanguage("en");
+}
+
 TEST_F(PhotoCell, MoreCommentsAndLikersThanSentShowCountLinesThatOpenTheLists) {
     ASSERT_TRUE(signIn());
     QVSPhoto photo = fetch(102);  // 12 likes and 7 comments: the server sends 10 and 5

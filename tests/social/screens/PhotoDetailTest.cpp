@@ -555,6 +555,42 @@ TEST_F(PhotoDetail, TheTabletFollowsOnlyWhenTheServerAgrees) {
     EXPECT_EQ(detail->photo().user().isFollow(), true);
 }
 
+// On a tablet the follow button shows its title whole at its font in every language, upright and
+// turned: a longer translation ("Nicht mehr folgen") widens the button. The first language
+// follows, so the others show the unfollow title.
+TEST_F(PhotoDetail, TheTabletFollowTitlesShowAtTheirFontInEveryLanguage) {
+    signIn();
+    ui::Device::current().setPad();
+    for (const char* language : {"en", "de", "es", "fr", "it", "ru"}) {
+        QVSLocalizer::localizer()->reloadBundleWithLanguage(language);
+        open(storedPhotos({103}), 0);
+        auto screen = tablet();
+        ASSERT_TRUE(screen);
+        waitUntil([&] { return !screen->followButton()->isHidden(); });
+        auto& button = *screen->followButton();
+        const double size = button.titleLabel()->font().pointSize();
+        auto expectWhole = [&](const char* when) {
+            SCOPED_TRACE(std::string(language) + " " + when + " " + button.currentTitle());
+            EXPECT_EQ(button.titleFont().pointSize(), size);
+            EXPECT_GE(button.frame().width(), 110);
+            EXPECT_TRUE(button.bounds().contains(button.titleRect()));
+            EXPECT_TRUE(button.superview()->bounds().contains(button.frame()));
+        };
+        expectWhole("upright");
+        window->rotate();
+        settle();
+        expectWhole("turned");
+        window->rotate();
+        settle();
+        if (!button.isSelected()) {
+            ASSERT_TRUE(driver.tap(screen->followButton()));
+            waitUntil([&] { return button.isSelected(); });
+            expectWhole("following");
+        }
+    }
+    QVSLocalizer::localizer()->reloadBundleWithLanguage("en");
+}
+
 TEST_F(PhotoDetail, TheTabletDeletesOwnPhotosAndReportsOthers) {
     signIn();
     ui::Device::current().setPad();

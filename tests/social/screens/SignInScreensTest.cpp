@@ -540,8 +540,9 @@ TEST_F(SignIn, LastUserWithoutAKeptSessionOpensTheEmailFormFilledIn) {
     EXPECT_TRUE(peer->requests().empty());
 }
 
-// On both phones and in each language the register and e-mail titles fit one line, shrunk
-// where they must, and stand in the middle of their 44-point buttons.
+// On both phones and in each language the register and e-mail titles show whole inside their
+// 44-point buttons, at nearly their font: one that fits a line stands in the middle, a longer one
+// wraps downward from the button's top.
 TEST(SignInStart, TitlesOnOneLineStandInTheMiddleOfTheirButtons) {
     QVSocialScreens::registerMakers();
     QVSocialCustomization::customization();
@@ -558,7 +559,47 @@ TEST(SignInStart, TitlesOnOneLineStandInTheMiddleOfTheirButtons) {
             for (const auto& button : {screen->registerButton(), screen->loginEmailButton()}) {
                 SCOPED_TRACE(button->currentTitle());
                 EXPECT_EQ(button->frame().height(), 44);
-                EXPECT_NEAR(button->titleRect().midY(), button->bounds().midY(), 0.5);
+                const gfx::Rect title = button->titleRect();
+                EXPECT_TRUE(button->bounds().contains(title)) << title.description();
+                EXPECT_GE(button->titleFont().pointSize(), 16 * 0.85);
+                const bool oneLine = title.height() < 1.5 * button->titleFont().lineHeight();
+                if (oneLine)
+                    EXPECT_NEAR(title.midY(), button->bounds().midY(), 0.5);
+                else
+                    EXPECT_EQ(title.minY(), button->bounds().minY());
+                if (std::string_view(language) == "fr" && button == screen->loginEmailButton())
+                    EXPECT_FALSE(oneLine) << "\"Connexion par e-mail\" wraps";
+            }
+        }
+    }
+}
+
+// On a tablet, stacked in the middle, the register and e-mail buttons widen to their titles in
+// each language, upright and turned.
+TEST(SignInStart, TabletButtonsWidenToTheirTitles) {
+    QVSocialScreens::registerMakers();
+    QVSocialCustomization::customization();
+    for (const char* language : {"en", "de", "es", "fr", "it", "ru"}) {
+        for (bool turned : {false, true}) {
+            SCOPED_TRACE(std::string(language) + (turned ? " turned" : ""));
+            ui::Device::current().setPad();
+            QVSLocalizer::localizer()->reloadBundleWithLanguage(language);
+            auto screen = std::make_shared<QVSDefaultLoginViewController>();
+            auto window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+            window->setRootViewController(QVSNavigationController::create(screen));
+            window->makeKeyAndVisible();
+            ui::TestDriver::advance(1);
+            if (turned) {
+                window->rotate();
+                ui::TestDriver::advance(1);
+            }
+            for (const auto& button : {screen->registerButton(), screen->loginEmailButton()}) {
+                SCOPED_TRACE(button->currentTitle());
+                EXPECT_GE(button->frame().width(), 140);
+                EXPECT_EQ(button->titleFont().pointSize(), 16);
+                const gfx::Rect title = button->titleRect();
+                EXPECT_TRUE(title.x() >= 0 && title.maxX() <= button->bounds().width());
+                EXPECT_NEAR(button->frame().midX(), screen->contentView()->bounds().midX(), 1);
             }
         }
     }

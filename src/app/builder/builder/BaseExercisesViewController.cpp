@@ -189,6 +189,16 @@ void BaseExercisesViewController_iPhone::viewDidLoad() {
     lbViewAdded_->setFont(builderFont(UIFontMyFont::HelveticaNeue(12), 12));
 }
 
+void BaseExercisesViewController_iPhone::viewWillLayoutSubviews() {
+    BaseExercisesViewController::viewWillLayoutSubviews();
+    if (!tableView_ || !lbLessonsCount_) return;
+    // Measured from the bar each time: the table's own height follows the view's.
+    gfx::Rect frame = tableView_->frame();
+    frame.size.height =
+        tableView_->heightEndingOnWholeRow(lbLessonsCount_->frame().minY() - frame.minY());
+    tableView_->setFrame(frame);
+}
+
 void BaseExercisesViewController_iPhone::updateLessonsWithCategory(std::uint32_t category) {
     BaseExercisesViewController::updateLessonsWithCategory(category);
     JOVMenu::clearMenu();

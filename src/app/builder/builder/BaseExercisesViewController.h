@@ -104,6 +104,8 @@ class BaseExercisesViewController_iPhone : public BaseExercisesViewController,
     std::string className() const override { return kClassName; }
 
     void viewDidLoad() override;
+    // The list ends on a whole row above the chosen list's bar, at each size the view takes.
+    void viewWillLayoutSubviews() override;
     // The shared menu leaves with the screen: it would stay over whatever comes next.
     void viewWillDisappear(bool animated) override;
     void updateLessonsWithCategory(std::uint32_t category) override;
