@@ -39,17 +39,17 @@ X509_STORE* trustStore(const std::string& caFile) {
             LOG_ERROR("cannot load trusted certificates from '{}'", caFile);
             return nullptr;
         }
-        version = {caFile,        info.st_dev,          info.st_ino,
-                   info.st_size,  info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+        version = {caFile,       info.st_dev,         info.st_ino,
+                   info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
     }
     Stores& s = stores();
     std::lock_guard lock(s.mutex);
     auto found = s.parsed.find(version);
     if (found == s.parsed.end()) {
         X509_STORE* store = crypto.X509_STORE_new();
-        const bool loaded = store && (caFile.empty()
-                                          ? crypto.X509_STORE_set_default_paths(store) == 1
-                                          : crypto.X509_STORE_load_file(store, caFile.c_str()) == 1);
+        const bool loaded =
+            store && (caFile.empty() ? crypto.X509_STORE_set_default_paths(store) == 1
+                                     : crypto.X509_STORE_load_file(store, caFile.c_str()) == 1);
         if (!loaded) {
             if (store) crypto.X509_STORE_free(store);
             LOG_ERROR("cannot load trusted certificates from '{}'", caFile);
