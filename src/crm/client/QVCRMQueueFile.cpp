@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 
@@ -274,6 +275,15 @@ base::Status QVCRMQueueFile::fold(const std::string& root, const Current& curren
     record[kGenerationKey] = base::Value(generation_ + 1);
     auto bytes = base::encodeArchive(record, "QVCRM." + piece_);
     if (!bytes) return bytes.error();
+    // Without an archive of ours, the journal may hold records of an earlier life whose
+    // generation the new archive takes again: it is emptied first. An entry that is no file is
+    // never read as a journal, and is left as it is.
+    if (generation_ == 0) {
+        auto emptied = emptyJournal(root);
+        struct stat info {};
+        if (!emptied && ::lstat(journalPath(root).c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            return emptied;
+    }
     // Rewritten often, lost only to a system crash: swapped with a spare and not synced.
     BASE_TRY(base::writeFileAtomically(archivePath(root), *bytes, -1, base::FileSync::Unsynced,
                                        base::FileSlot::Spare));
@@ -281,10 +291,14 @@ base::Status QVCRMQueueFile::fold(const std::string& root, const Current& curren
     archiveBytes_ = bytes->size();
     saved_ = std::unordered_set<std::uint64_t>(current.seqs.begin(), current.seqs.end());
     // The journal's records are of the last generation now; emptied, it takes new ones.
-    auto journal = base::openFileForWriting(journalPath(root), base::FileWrite::Truncate);
-    if (!journal) return {};  // written whole again next time
-    ::close(*journal);
+    if (!emptyJournal(root)) return {};  // written whole again next time
     journalBytes_ = 0;
     mustFold_ = false;
+    return {};
+}
+
+base::Status QVCRMQueueFile::emptyJournal(const std::string& root) const {
+    const int fd = BASE_TRY(base::openFileForWriting(journalPath(root), base::FileWrite::Truncate));
+    ::close(fd);
     return {};
 }

@@ -62,6 +62,7 @@ class QVCRMQueueFile {
     std::string archivePath(const std::string& root) const;
     std::string journalPath(const std::string& root) const;
     base::Status fold(const std::string& root, const Current& current);
+    base::Status emptyJournal(const std::string& root) const;
 
     std::string piece_;
     std::string what_;
