@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "CrmPeers.h"
+#include "crm/client/QVCRMQueueFile.h"
 #include "support/ChildProcess.h"
 
 namespace {
@@ -194,18 +195,18 @@ TEST_F(CrmEndToEnd, QueuedEventsOfLaunchesWithoutTheServerGoOutOnceEach) {
         [](const std::string& shown) { return shown.find("> wait 600") != std::string::npos; });
     ASSERT_NE(killed.find("> wait 600"), std::string::npos) << killed;
     EXPECT_EQ(events().size(), online) << "nothing reached the server";
+    // Each launch tracks the same events (two launches may track identical ones in one second):
+    // the saved queue holds the three launches' once each.
+    QVCRMQueueFile saved("events", "events");
+    EXPECT_EQ(saved.load((home / "Library/qvcrm").string()).size(), 3 * online);
 
     run("crm_queue_online");
     const auto sent = events();
     std::printf("[ events ] %zu online, %zu after three launches without the server\n", online,
                 sent.size());
-    // Each launch tracks the same events: three launches' worth more, and the online one's.
+    // The queued ones and the online launch's own, each once.
     EXPECT_EQ(sent.size(), 5 * online) << readFile(crmLog);
-    std::vector<std::string> sorted = sent;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
-        << "an event sent twice\n"
-        << readFile(crmLog);
+    EXPECT_TRUE(QVCRMQueueFile("events", "events").load((home / "Library/qvcrm").string()).empty());
 }
 
 // The CRM peer as scripts/run starts it: the package's settings with the run's additions, the
