@@ -492,7 +492,7 @@ void QVCRM::trackEvent(std::uint64_t eventId, const std::optional<std::string>& 
     std::vector<QVCTrackParam> list;
     for (const auto& [name, value] : params) list.push_back({name, value});
     event->setParams(std::move(list));
-    events_.push_back(event);
+    events_.push_back({nextEventSeq_++, event});
     boundQueues();
     scheduleArchive(kEventsPiece);
     chainWithContinuationBlock([](const Link& previous) { return previous; });
@@ -524,7 +524,10 @@ void QVCRM::performUserAttributeOperationWithCompletion(std::function<void()> co
 }
 
 std::vector<std::shared_ptr<QVCTrackEventRequest>> QVCRM::events() const {
-    return events_;
+    std::vector<std::shared_ptr<QVCTrackEventRequest>> out;
+    out.reserve(events_.size());
+    for (const auto& queued : events_) out.push_back(queued.event);
+    return out;
 }
 
 std::vector<QVCUserAttributeOperation> QVCRM::operations() const {
@@ -570,7 +573,7 @@ std::optional<Link> QVCRM::updateUserAttributesTask() {
 std::optional<Link> QVCRM::sendEventsTask() {
     if (sending_ || events_.empty()) return std::nullopt;
     sending_ = true;
-    auto snapshot = events_;
+    auto snapshot = events();
     auto stopped = std::make_shared<bool>(false);
     Link step = done();
     for (std::size_t at = 0; at < snapshot.size(); at += kEventsPerRequest) {
@@ -594,8 +597,8 @@ std::optional<Link> QVCRM::sendEventsTask() {
                 sent = self.sessionRequest(bulk);
             }
             return sent->then(base::bindWeak(&self, [group](QVCRM& me) {
-                std::erase_if(me.events_, [&](const auto& e) {
-                    return std::find(group.begin(), group.end(), e) != group.end();
+                std::erase_if(me.events_, [&](const QueuedEvent& e) {
+                    return std::find(group.begin(), group.end(), e.event) != group.end();
                 });
                 me.scheduleArchive(kEventsPiece);
             }));

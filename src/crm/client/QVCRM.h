@@ -10,6 +10,7 @@
 
 #include "crm/client/QVCCredentials.h"
 #include "crm/client/QVCPlatform.h"
+#include "crm/client/QVCRMQueueFile.h"
 #include "crm/client/QVCSetting.h"
 #include "crm/client/QVCUser.h"
 #include "crm/client/QVCUserAttributeOperation.h"
@@ -148,9 +149,14 @@ class QVCRM : public std::enable_shared_from_this<QVCRM> {
         kSettingsPiece = 1u << 5,
         kAllPieces = (1u << 6) - 1,
     };
+    // Queued items carry the id their saved queue knows them by.
     struct QueuedOperation {
         std::uint64_t seq = 0;
         QVCUserAttributeOperation operation;
+    };
+    struct QueuedEvent {
+        std::uint64_t seq = 0;
+        std::shared_ptr<QVCTrackEventRequest> event;
     };
     // What one sign-up or login asks of the server.
     struct Authorization {
@@ -190,9 +196,12 @@ class QVCRM : public std::enable_shared_from_this<QVCRM> {
     QVCUser user_;
     QVCPlatform platform_;
     std::optional<Settings> settings_;
-    std::vector<std::shared_ptr<QVCTrackEventRequest>> events_;
+    std::vector<QueuedEvent> events_;
+    std::uint64_t nextEventSeq_ = 1;
     std::vector<QueuedOperation> operations_;
     std::uint64_t nextOperationSeq_ = 1;
+    QVCRMQueueFile eventsFile_{"events", "events"};
+    QVCRMQueueFile operationsFile_{"actions", "operations"};
     std::vector<std::function<void()>> operationsCallbacks_;
 
     std::optional<Link> chainTail_;

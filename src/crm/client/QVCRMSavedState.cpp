@@ -1,4 +1,5 @@
-// The CRM client's saved state: one keyed archive per piece in Library/qvcrm.
+// The CRM client's saved state: one keyed archive per piece in Library/qvcrm, and for each queue
+// a journal beside its archive.
 #include "crm/client/QVCRM.h"
 #include "crm/client/QVCTrackEventRequest.h"
 #include "crm/wire/RXLog.h"
@@ -9,8 +10,6 @@
 #include "platform/base/WeakCallback.h"
 
 namespace {
-
-constexpr const char* kItemsKey = "items";
 
 std::string piecePath(const std::string& root, const std::string& piece) {
     return base::files::join(root, "qvcrm-" + piece + ".bin");
@@ -85,12 +84,6 @@ std::optional<base::Dictionary> readPiece(const std::optional<std::string>& root
     return std::move(record.value());
 }
 
-base::Dictionary itemsRecord(base::Array items) {
-    base::Dictionary record;
-    record[kItemsKey] = std::move(items);
-    return record;
-}
-
 }  // namespace
 
 // Only a folder of the user's own: a link or another user's folder in its place is left as it is,
@@ -131,20 +124,6 @@ void QVCRM::archivePieces(unsigned pieces) {
     PieceWriter writer(root);
     if (pieces & kCredentialsPiece)
         writer.add(kCredentialsPiece, "credentials", credentials_.archive(), "credentials");
-    // The queues change at every launch (so each is swapped with its spare); lost to a system
-    // crash they only lose what was queued.
-    if (pieces & kOperationsPiece) {
-        base::Array operations;
-        for (const auto& queued : operations_) operations.push_back(queued.operation.archive());
-        writer.add(kOperationsPiece, "actions", itemsRecord(std::move(operations)), "operations",
-                   base::FileSync::Unsynced, base::FileSlot::Spare);
-    }
-    if (pieces & kEventsPiece) {
-        base::Array events;
-        for (const auto& event : events_) events.push_back(event->archive());
-        writer.add(kEventsPiece, "events", itemsRecord(std::move(events)), "events",
-                   base::FileSync::Unsynced, base::FileSlot::Spare);
-    }
     if (pieces & kUserPiece) writer.add(kUserPiece, "user", user_.archive(), "user");
     if (pieces & kPlatformPiece)
         writer.add(kPlatformPiece, "platform", platform_.archive(), "platform");
@@ -160,9 +139,33 @@ void QVCRM::archivePieces(unsigned pieces) {
     }
     // What failed (a full disk, no folder) is written by the next save, whatever that one changes;
     // on a full disk also a while later.
-    const unsigned failed = root ? writer.write() : pieces;
+    unsigned failed = root ? writer.write() : pieces;
+    bool noRoom = writer.noRoom();
+    // The queues change at every launch: only what changed is written (see QVCRMQueueFile).
+    auto saveQueue = [&](unsigned bit, QVCRMQueueFile& file, const QVCRMQueueFile::Current& now,
+                         const char* what) {
+        if (!(pieces & bit)) return;
+        auto saved = file.save(root, now);
+        if (saved) return;
+        if (root)
+            RX_LOG("Unable to archive {} data: {}", what, saved.error().localizedDescription());
+        failed |= bit;
+        noRoom = noRoom || base::isStorageFull(saved.error());
+    };
+    {
+        QVCRMQueueFile::Current now;
+        for (const auto& queued : operations_) now.seqs.push_back(queued.seq);
+        now.archive = [this](std::size_t i) { return operations_[i].operation.archive(); };
+        saveQueue(kOperationsPiece, operationsFile_, now, "operations");
+    }
+    {
+        QVCRMQueueFile::Current now;
+        for (const auto& queued : events_) now.seqs.push_back(queued.seq);
+        now.archive = [this](std::size_t i) { return events_[i].event->archive(); };
+        saveQueue(kEventsPiece, eventsFile_, now, "events");
+    }
     unsavedPieces_ |= failed;
-    if (!writer.noRoom() || archiveRetryScheduled_) return;
+    if (!noRoom || archiveRetryScheduled_) return;
     archiveRetryScheduled_ = true;
     base::RunLoop::main().postDelayed(kArchiveRetrySeconds, base::bindWeak(this, [](QVCRM& self) {
                                           self.archiveRetryScheduled_ = false;
@@ -182,29 +185,21 @@ void QVCRM::unarchive() {
     if (auto record = load("credentials", "credentials", kCredentialsPiece))
         credentials_ = QVCCredentials::fromArchive(*record);
     // The queue files stay until a later write replaces them: a crash before then keeps them.
+    // An item that cannot be read is left out, and so dropped from the files by the next save.
     operations_.clear();
-    if (auto record = load("actions", "operations", kOperationsPiece)) {
-        if (auto items = base::ArchiveReader(*record).array(kItemsKey)) {
-            for (const auto& item : *items) {
-                const base::Dictionary* dict = item.getDictionary();
-                if (!dict) continue;
-                if (auto operation = QVCUserAttributeOperation::fromArchive(*dict))
-                    operations_.push_back({nextOperationSeq_++, std::move(*operation)});
-            }
-        }
+    for (auto& item : operationsFile_.load(root)) {
+        if (auto operation = QVCUserAttributeOperation::fromArchive(item.record))
+            operations_.push_back({item.seq, std::move(*operation)});
     }
+    nextOperationSeq_ = std::max(nextOperationSeq_, operationsFile_.nextSeq());
     events_.clear();
-    if (auto record = load("events", "events", kEventsPiece)) {
-        if (auto items = base::ArchiveReader(*record).array(kItemsKey)) {
-            events_.reserve(items->size());
-            for (const auto& item : *items) {
-                const base::Dictionary* dict = item.getDictionary();
-                if (!dict) continue;
-                if (auto event = QVCTrackEventRequest::fromArchive(*dict))
-                    events_.push_back(std::move(event));
-            }
-        }
+    auto events = eventsFile_.load(root);
+    events_.reserve(events.size());
+    for (auto& item : events) {
+        if (auto event = QVCTrackEventRequest::fromArchive(item.record))
+            events_.push_back({item.seq, std::move(event)});
     }
+    nextEventSeq_ = std::max(nextEventSeq_, eventsFile_.nextSeq());
     boundQueues();  // a file written by a build without limits
     if (auto record = load("user", "user", kUserPiece)) user_ = QVCUser::fromArchive(*record);
     if (auto record = load("platform", "platform", kPlatformPiece))

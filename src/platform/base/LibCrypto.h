@@ -32,7 +32,12 @@ namespace base {
     X(ERR_error_string_n)            \
     X(ERR_clear_error)               \
     X(X509_verify_cert_error_string) \
-    X(X509_VERIFY_PARAM_set1_ip_asc)
+    X(X509_VERIFY_PARAM_set1_ip_asc) \
+    X(X509_STORE_new)                \
+    X(X509_STORE_free)               \
+    X(X509_STORE_up_ref)             \
+    X(X509_STORE_load_file)          \
+    X(X509_STORE_set_default_paths)
 
 struct LibCrypto {
     BASE_LIBCRYPTO_FUNCTIONS(BASE_LIBRARY_ENTRY)

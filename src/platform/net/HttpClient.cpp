@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/LibCrypto.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SharedSlot.h"
@@ -25,7 +26,9 @@
 #include "platform/base/WorkInFlight.h"
 #include "platform/net/CookieStorage.h"
 #include "platform/net/LibCurl.h"
+#include "platform/net/LibSsl.h"
 #include "platform/net/NetworkSettings.h"
+#include "platform/net/TrustStore.h"
 #include "platform/net/URLCache.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLParts.h"
@@ -134,6 +137,15 @@ base::Error errorForCurl(CURLcode code, const char* detail, const std::string& u
     return e;
 }
 
+// Gives a TLS context libcurl makes the trusted certificates of the CA file it is handed.
+CURLcode useTrustStore(CURL*, void* context, void* caFile) {
+    X509_STORE* store = detail::trustStore(*static_cast<const std::string*>(caFile));
+    if (!store) return CURLE_SSL_CACERT_BADFILE;
+    detail::libssl().SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), store);
+    base::libcrypto().X509_STORE_free(store);
+    return CURLE_OK;
+}
+
 }  // namespace
 
 // One hop of a request, owned by the network thread while it runs. It holds no callbacks, so
@@ -142,6 +154,7 @@ struct Transfer {
     std::uint64_t id = 0;
     std::weak_ptr<HttpTask::Owner> owner;
     CURL* easy = nullptr;
+    std::string caFile;  // the trusted certificates' file; empty for the system's
     curl_slist* headers = nullptr;
     curl_slist* resolve = nullptr;
     std::string requestBody;
@@ -628,8 +641,13 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         lib.curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         lib.curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
         lib.curl_easy_setopt(e, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-        std::string caFile = NetworkSettings::caFile();
-        if (!caFile.empty()) lib.curl_easy_setopt(e, CURLOPT_CAINFO, caFile.c_str());
+        // The trusted certificates come from the store shared by every TLS context, parsed once
+        // per process; libcurl loads no file of its own (its cache is per handle).
+        lib.curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+        lib.curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+        t->caFile = NetworkSettings::caFile();
+        lib.curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &useTrustStore);
+        lib.curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &t->caFile);
         for (const auto& o : NetworkSettings::resolveOverrides()) {
             std::string address =
                 o.address.find(':') != std::string::npos ? "[" + o.address + "]" : o.address;

@@ -19,6 +19,7 @@ namespace net::detail {
     X(SSL_CTX_set_verify)               \
     X(SSL_CTX_set_default_verify_paths) \
     X(SSL_CTX_load_verify_locations)    \
+    X(SSL_CTX_set1_cert_store)          \
     X(SSL_new)                          \
     X(SSL_free)                         \
     X(SSL_set_fd)                       \

@@ -22,6 +22,7 @@
 #include "platform/base/WeakCallback.h"
 #include "platform/net/LibSsl.h"
 #include "platform/net/NetworkSettings.h"
+#include "platform/net/TrustStore.h"
 #include "platform/net/URLError.h"
 
 namespace net {
@@ -290,11 +291,11 @@ void SocketStreamPair::handshake() {
         // Read whatever the socket holds in one call rather than a header and a body per record.
         // SSL_CTX_set_read_ahead(ctx, 1)
         tls.SSL_CTX_ctrl(ctx, SSL_CTRL_SET_READ_AHEAD, 1, nullptr);
-        std::string caFile = NetworkSettings::caFile();
-        bool trusted = caFile.empty()
-                           ? tls.SSL_CTX_set_default_verify_paths(ctx) == 1
-                           : tls.SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr) == 1;
-        if (!trusted) LOG_ERROR("cannot load trusted certificates from '{}'", caFile);
+        // The trusted certificates are parsed once per process, not per connection.
+        if (X509_STORE* store = detail::trustStore(NetworkSettings::caFile())) {
+            tls.SSL_CTX_set1_cert_store(ctx, store);
+            base::libcrypto().X509_STORE_free(store);
+        }
         ssl = tls.SSL_new(ctx);
         tls.SSL_CTX_free(ctx);  // the connection keeps its own reference
         if (!ssl) {

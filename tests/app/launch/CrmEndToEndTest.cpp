@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "CrmPeers.h"
+#include "crm/client/QVCRMQueueFile.h"
 #include "support/ChildProcess.h"
 
 namespace {
@@ -149,6 +150,63 @@ TEST_F(CrmEndToEnd, ASignedInHomeLogsInOnceEachLaunch) {
         if (line.rfind("Login(", 0) == 0)
             EXPECT_NE(line.find("login_mode=user login=1"), std::string::npos) << line;
     }
+}
+
+// The events each launch tracks while the server cannot be reached stay queued across launches
+// and a kill, and go out once each when it can.
+TEST_F(CrmEndToEnd, QueuedEventsOfLaunchesWithoutTheServerGoOutOnceEach) {
+    run("crm_first_launch");
+    // The events sent, as the peer logged them ("event=1 ts=... ...").
+    auto events = [&] {
+        std::vector<std::string> out;
+        for (const auto& line : lines(readFile(crmLog))) {
+            for (auto at = line.find("event="); at != std::string::npos;
+                 at = line.find("event=", at + 1)) {
+                const auto end = line.find_first_of(";]", at);
+                out.push_back(line.substr(at, end == std::string::npos ? end : end - at));
+            }
+        }
+        return out;
+    };
+    const auto online = events().size();
+    ASSERT_GT(online, 0u) << readFile(crmLog);
+
+    // No server at this port of the loopback: each launch's connection is refused.
+    std::vector<std::string> offline;
+    for (const auto& entry : peers.environment) {
+        if (entry.rfind("CORVANA_CRM_PORT=", 0) == 0)
+            offline.push_back("CORVANA_CRM_PORT=1");
+        else if (entry.rfind("CORVANA_RESOLVE=", 0) == 0)
+            offline.push_back(entry + ",crm.corvana.test:1:127.0.0.1");
+        else
+            offline.push_back(entry);
+    }
+    for (int launch = 0; launch < 2; ++launch) {
+        const fs::path transcript = home.string() + "-offline.txt";
+        Child app({(buildDir() / "corvana").string(), "--fast", "--script",
+                   (crmData() / "crm_queue_offline.script").string()},
+                  offline, transcript);
+        ASSERT_TRUE(app.started());
+        ASSERT_EQ(app.waitFor(std::chrono::seconds(120)), 0) << readFile(transcript);
+    }
+    const std::string killed = testsupport::playThenKill(
+        {"--fast", "--script", (crmData() / "crm_queue_killed.script").string()}, offline,
+        home.string() + "-crm_queue_killed.txt",
+        [](const std::string& shown) { return shown.find("> wait 600") != std::string::npos; });
+    ASSERT_NE(killed.find("> wait 600"), std::string::npos) << killed;
+    EXPECT_EQ(events().size(), online) << "nothing reached the server";
+    // Each launch tracks the same events (two launches may track identical ones in one second):
+    // the saved queue holds the three launches' once each.
+    QVCRMQueueFile saved("events", "events");
+    EXPECT_EQ(saved.load((home / "Library/qvcrm").string()).size(), 3 * online);
+
+    run("crm_queue_online");
+    const auto sent = events();
+    std::printf("[ events ] %zu online, %zu after three launches without the server\n", online,
+                sent.size());
+    // The queued ones and the online launch's own, each once.
+    EXPECT_EQ(sent.size(), 5 * online) << readFile(crmLog);
+    EXPECT_TRUE(QVCRMQueueFile("events", "events").load((home / "Library/qvcrm").string()).empty());
 }
 
 // The CRM peer as scripts/run starts it: the package's settings with the run's additions, the

@@ -589,7 +589,8 @@ TEST_F(QVCRMTest, TheSavedQueueIsReadAndWrittenOnlyAsTheClientsOwnFile) {
         c.make();
         auto again = QVCRM::create();
         EXPECT_TRUE(again->events().empty()) << "nothing read from it";
-        track(99);
+        // The client that found it writes its queue in its place.
+        again->trackEvent(99, std::nullopt, base::Dictionary{});
         loop().runPending();
         if (std::string(c.name) == "a folder in its place") {
             EXPECT_TRUE(fs::is_directory(queue));

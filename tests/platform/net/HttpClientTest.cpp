@@ -14,10 +14,12 @@
 #include "NetTestSupport.h"
 #include "platform/base/Files.h"
 #include "platform/base/Json.h"
+#include "platform/base/LibCrypto.h"
 #include "platform/base/WorkInFlight.h"
 #include "platform/net/CookieStorage.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/MultipartFormData.h"
+#include "platform/net/TrustStore.h"
 #include "platform/net/URLCache.h"
 #include "platform/net/URLError.h"
 #include "toolkit/HttpPeer.h"
@@ -522,6 +524,40 @@ TEST_F(HttpClientTest, CertificateForAnotherHostIsRefused) {
     ASSERT_TRUE(out.error);
     EXPECT_EQ(out.error->code(), kURLErrorServerCertificateUntrusted);
     EXPECT_EQ(other->requestCount(), 0u);
+}
+
+// The trusted certificates are parsed once for each CA file and shared; a file rewritten in place
+// is parsed again, and trusts its new authority only.
+TEST_F(HttpClientTest, ACaFileRewrittenInPlaceTrustsItsNewAuthorityOnly) {
+    auto stranger = peers::TestCertificateAuthority::create("Stranger CA");
+    auto other = peers::HttpPeer::startHttps(stranger->issue({"localhost", kTestHost}));
+    other->route("GET", "/x", peers::PeerReply::text("theirs"));
+    peer_->route("GET", "/x", peers::PeerReply::text("ours"));
+    NetworkSettings::addResolveOverride({kTestHost, other->port(), "127.0.0.1"});
+    const std::string otherUrl =
+        "https://" + std::string(kTestHost) + ":" + std::to_string(other->port()) + "/x";
+    const std::string caFile = base::files::join(base::files::tmpPath(), "trusted.pem");
+    auto copy = [&](const std::string& from) {
+        std::ifstream in(from, std::ios::binary);
+        std::ofstream(caFile, std::ios::binary | std::ios::trunc) << in.rdbuf();
+    };
+    copy(ca_->caFile());
+    NetworkSettings::setCAFile(caFile);
+    EXPECT_FALSE(run(HttpRequest(url("/x"))).error);
+    EXPECT_TRUE(run(HttpRequest(otherUrl)).error);
+    X509_STORE* first = detail::trustStore(caFile);
+    X509_STORE* again = detail::trustStore(caFile);
+    EXPECT_EQ(first, again) << "parsed once";
+
+    copy(stranger->caFile());
+    X509_STORE* rewritten = detail::trustStore(caFile);
+    EXPECT_NE(rewritten, first);
+    for (X509_STORE* store : {first, again, rewritten}) base::libcrypto().X509_STORE_free(store);
+    client_ = std::make_unique<HttpClient>();  // no connection kept from before
+    EXPECT_FALSE(run(HttpRequest(otherUrl)).error);
+    Outcome ours = run(HttpRequest(url("/x")));
+    ASSERT_TRUE(ours.error);
+    EXPECT_EQ(ours.error->code(), kURLErrorServerCertificateUntrusted);
 }
 
 // ---- bad peers: every one ends in exactly one error ----

@@ -1,10 +1,12 @@
-// libFuzzer target: the CRM client's saved-state records (keyed archives read back from disk)
-// and the settings reply. Run by scripts/fuzz; its corpus is replayed by ctest.
+// libFuzzer target: the CRM client's saved-state records (keyed archives read back from disk),
+// the saved queues' journals and the settings reply. Run by scripts/fuzz; its corpus is replayed by
+// ctest.
 #include <cstddef>
 #include <cstdint>
 
 #include "crm/client/QVCCredentials.h"
 #include "crm/client/QVCPlatform.h"
+#include "crm/client/QVCRMQueueFile.h"
 #include "crm/client/QVCSetting.h"
 #include "crm/client/QVCSignUpRequest.h"
 #include "crm/client/QVCTrackEventRequest.h"
@@ -43,6 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (const base::Dictionary* dict = item.getDictionary()) readRecord(*dict);
         }
     }
+    // The same bytes as a queue's journal, applied to a queue of two items.
+    std::vector<QVCRMQueueFile::Item> queue = {{1, {}}, {2, {}}};
+    std::uint64_t highest = 0;
+    for (std::int64_t generation : {1, 2})
+        (void)QVCRMQueueFile::applyJournal(base::Data(data, data + size), generation, queue,
+                                           nullptr, &highest);
+    for (const auto& item : queue) readRecord(item.record);
     com::nevoria::crm::server::core::api2::UserSetting setting;
     if (setting.ParseFromArray(data, int(size)))
         (void)QVCSetting::settingWithMessage(setting)->type();
