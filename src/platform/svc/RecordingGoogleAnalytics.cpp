@@ -1,5 +1,7 @@
 #include "platform/svc/RecordingGoogleAnalytics.h"
 
+#include <algorithm>
+
 namespace svc {
 
 class RecordingGoogleAnalytics::Tracker : public GATracker {
@@ -101,6 +103,18 @@ std::optional<int> RecordingGoogleAnalytics::logLevel() const {
 std::vector<base::Dictionary> RecordingGoogleAnalytics::hits() const {
     std::lock_guard lock(mutex_);
     return hits_;
+}
+
+std::size_t RecordingGoogleAnalytics::hitsWith(
+    std::initializer_list<std::pair<std::string_view, std::string_view>> fields) const {
+    std::lock_guard lock(mutex_);
+    return std::count_if(hits_.begin(), hits_.end(), [&](const base::Dictionary& hit) {
+        return std::all_of(fields.begin(), fields.end(), [&](const auto& field) {
+            auto found = hit.find(std::string(field.first));
+            return found != hit.end() && found->second.isString() &&
+                   found->second.stringValue() == field.second;
+        });
+    });
 }
 
 std::optional<base::Dictionary> RecordingGoogleAnalytics::trackerFields(

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstddef>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/svc/GoogleAnalytics.h"
@@ -30,6 +34,9 @@ class RecordingGoogleAnalytics : public GoogleAnalytics,
     std::optional<double> dispatchInterval() const;
     std::optional<int> logLevel() const;
     std::vector<base::Dictionary> hits() const;
+    // How many hits carry every one of `fields` as that text.
+    std::size_t hitsWith(
+        std::initializer_list<std::pair<std::string_view, std::string_view>> fields) const;
     // The tracker's current fields (none for an unknown property).
     std::optional<base::Dictionary> trackerFields(const std::string& trackingId) const;
 

@@ -104,15 +104,7 @@ TEST_F(PhotoStrip, TapsReachTheDelegate) {
     svc::GoogleAnalytics::setShared(ga);
     DXEventTracker::setupWithLaunchOptions(base::Value(), "1");
     auto sources = [&] {
-        int n = 0;
-        for (const auto& hit : ga->hits()) {
-            auto field = [&](const char* key) {
-                auto found = hit.find(key);
-                return found == hit.end() ? std::string() : found->second.stringValue();
-            };
-            n += field("&ec") == "Halvio" && field("&ea") == "source" && field("&el") == "main";
-        }
-        return n;
+        return ga->hitsWith({{"&ec", "Halvio"}, {"&ea", "source"}, {"&el", "main"}});
     };
     auto strip = show();
     strip->setDelegate(delegate);
@@ -492,16 +484,7 @@ TEST(SocialSubclasses, TheProfileReportsEachAppearance) {
     auto ga = std::make_shared<svc::RecordingGoogleAnalytics>();
     svc::GoogleAnalytics::setShared(ga);
     DXEventTracker::setupWithLaunchOptions(base::Value(), "1");
-    auto profiles = [&] {
-        int n = 0;
-        for (const auto& hit : ga->hits()) {
-            auto t = hit.find("&t");
-            auto cd = hit.find("&cd");
-            n += t != hit.end() && t->second.stringValue() == "screenview" && cd != hit.end() &&
-                 cd->second.stringValue() == "profile";
-        }
-        return n;
-    };
+    auto profiles = [&] { return ga->hitsWith({{"&t", "screenview"}, {"&cd", "profile"}}); };
     auto profile = std::make_shared<MyQVSUserViewController>();
     auto stack = MyQVSNavigationController::create(profile);
     auto window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());

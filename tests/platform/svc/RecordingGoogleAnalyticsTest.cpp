@@ -32,6 +32,12 @@ TEST(RecordingGoogleAnalyticsTest, HitsCarryTheTrackerFieldsOfTheirMoment) {
     EXPECT_EQ(library->callNames(),
               (std::vector<std::string>{"trackerWithTrackingId", "trackerWithTrackingId", "set",
                                         "set", "send", "set", "send"}));
+
+    // Counted by fields: each given field must be there with that text.
+    EXPECT_EQ(library->hitsWith({{"&tid", "UA-1-1"}}), 2u);
+    EXPECT_EQ(library->hitsWith({{"&t", "screenview"}, {"&cd", "Home"}}), 1u);
+    EXPECT_EQ(library->hitsWith({{"&t", "event"}, {"&cd", "Home"}}), 0u);
+    EXPECT_EQ(library->hitsWith({{"&ev", "0"}}), 0u);  // a number is no text
 }
 
 TEST(RecordingGoogleAnalyticsTest, TrackerOutlivingItsLibraryRecordsNothing) {
