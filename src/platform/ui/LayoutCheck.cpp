@@ -797,18 +797,23 @@ void LayoutCheck::keyboardFaults(const std::shared_ptr<View>& screen, const gfx:
     if (!keyboard) return;
     const gfx::Rect window = r->bounds();
     const std::string name = faultName(*screen);
+    auto typing = Keyboard::firstResponder();
+    const gfx::Rect field = typing->convertRectToView(typing->bounds(), r.get());
     if (area.minY() < window.minY() - 1) {
-        // Moved up further than the keyboard needs: a band between it and the keyboard.
+        // Moved up further than the keyboard needs: a band between it and the keyboard, or more
+        // than the field typed into needs to show above it (a few points' margin allowed).
+        const double pushed = window.minY() - area.minY();
         const double gap = keyboard->minY() - area.maxY();
-        if (gap > 1)
-            faults.push_back("screen " + name + " pushed " + points(window.minY() - area.minY()) +
-                             " points past the window's top by the keyboard, " + points(gap) +
-                             " more than it needs");
+        const double needed = std::max(0.0, field.maxY() + pushed - keyboard->minY());
+        const double more = gap > 1 ? gap : pushed - needed - kKeyboardMargin;
+        if (more > 1)
+            faults.push_back("screen " + name + " pushed " + points(pushed) +
+                             " points past the window's top by the keyboard, " +
+                             points(gap > 1 ? gap : pushed - needed) + " more than " +
+                             (gap > 1 ? "it needs" : "its field typed into needs"));
         else
             open = {window.x(), area.minY(), window.width(), window.maxY() - area.minY()};
     }
-    auto typing = Keyboard::firstResponder();
-    const gfx::Rect field = typing->convertRectToView(typing->bounds(), r.get());
     if (field.maxY() > keyboard->minY() + 1)
         faults.push_back("view " + faultName(*typing) + " typed into lies under the keyboard at " +
                          faultRect(field));

@@ -24,6 +24,8 @@ class LayoutCheck {
     static constexpr double kRoomBelowAList = 12;
     // The smallest part of its style's size a text shrunk to fit may take.
     static constexpr double kLeastFontScale = 0.85;
+    // The margin above the keyboard that a screen moved for a field typed into may keep.
+    static constexpr double kKeyboardMargin = 10;
 
     // Checks screens inside `root` (a window).
     explicit LayoutCheck(std::shared_ptr<View> root) : root_(std::move(root)) {}

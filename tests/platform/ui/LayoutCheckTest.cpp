@@ -90,7 +90,8 @@ void typeInto(const std::shared_ptr<View>& field, Kept& kept) {
         std::shared_ptr<void>(nullptr, [field](void*) { ui::Keyboard::resign(field.get()); }));
 }
 
-// A white sheet of 600 x 1024 over the window at `y`, its comment box at 700 (in the sheet).
+// A white sheet of 600 x 1024 over the window at `y`, its comment box of 60 points at
+// `commentY` (in the sheet); the keyboard's top lies at 760.
 std::shared_ptr<View> sheetWithComment(const std::shared_ptr<ViewController>& screen, double y,
                                        double commentY, Kept& kept) {
     auto sheet = std::make_shared<View>(gfx::Rect{84, y, 600, 1024});
@@ -169,10 +170,18 @@ TEST(LayoutCheck, TellsTheLookAScreenIsMeantToHaveFromTheFault) {
              screen->view()->window()->addSubview(menu);
              return menu;
          }},
-        {"a sheet the keyboard moved up as far as it needs, against one moved further",
+        {"a sheet the keyboard moved up as far as its comment box needs, against one moved "
+         "further",
          "pushed 300 points past the window's top by the keyboard, 36 more than it needs",
          [](const std::shared_ptr<ViewController>& screen, bool faulty, Kept& kept) {
-             return sheetWithComment(screen, faulty ? -300 : -264, 700, kept);
+             return sheetWithComment(screen, faulty ? -300 : -200, 900, kept);
+         }},
+        {"a sheet moved by the keyboard's whole height though its comment box sat above it, "
+         "against one left in place",
+         "pushed 264 points past the window's top by the keyboard, 264 more than its field typed "
+         "into needs",
+         [](const std::shared_ptr<ViewController>& screen, bool faulty, Kept& kept) {
+             return sheetWithComment(screen, faulty ? -264 : 0, 690, kept);
          }},
         {"a title wrapped over two lines inside its button, against one line to its edges",
          "has its title 0 points from its edge",
