@@ -480,11 +480,33 @@ std::vector<std::string> LayoutCheck::faults(const std::shared_ptr<View>& screen
     hiddenControlFaults(views, faults);
     lastRowFaults(views, faults);
     popoverFaults(screen, faults);
+    scrolledToFaults(views, faults);
     gridFaults(all, faults);
     barItemFaults(all, faults);
     sheetOverBarFaults(screen, faults);
     sheetOverPopupFaults(screen, faults);
     return faults;
+}
+
+void LayoutCheck::scrolledToFaults(const std::vector<std::shared_ptr<View>>& views,
+                                   std::vector<std::string>& faults) const {
+    using P = CollectionViewScrollPosition;
+    for (const auto& v : views) {
+        auto grid = std::dynamic_pointer_cast<CollectionView>(v);
+        const auto to = grid ? grid->scrolledTo() : std::nullopt;
+        if (!to || (to->position != P::Top && to->position != P::Bottom)) continue;
+        const gfx::Rect item = grid->frameForItemAtIndexPath(to->item);
+        if (item.isNull()) continue;
+        // The band the inset keeps for a bar over the list covers the edge it was brought to.
+        const gfx::Rect shown = grid->bounds().inset(grid->contentInset());
+        const bool bottom = to->position == P::Bottom;
+        const double under = bottom ? item.maxY() - shown.maxY() : shown.minY() - item.minY();
+        if (under <= 1) continue;
+        faults.push_back("grid " + faultName(*grid) + " scrolled to item " +
+                         to->item.description() + " leaves " + points(under) + " points of its " +
+                         (bottom ? "bottom" : "top") + " in the inset a bar covers, at " +
+                         faultRect(grid->convertRectToView(item, root_.get())));
+    }
 }
 
 void LayoutCheck::popoverFaults(const std::shared_ptr<View>& screen,

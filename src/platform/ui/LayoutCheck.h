@@ -63,6 +63,8 @@ class LayoutCheck {
     // A popover outside the window or over what it was shown from; a grid line whose items are
     // off the columns of the fullest line; a bar item touching the bar's side.
     void popoverFaults(const std::shared_ptr<View>& screen, std::vector<std::string>& faults) const;
+    void scrolledToFaults(const std::vector<std::shared_ptr<View>>& views,
+                          std::vector<std::string>& faults) const;
     void gridFaults(const std::vector<std::shared_ptr<View>>& views,
                     std::vector<std::string>& faults) const;
     void barItemFaults(const std::vector<std::shared_ptr<View>>& views,

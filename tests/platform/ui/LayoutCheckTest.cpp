@@ -15,6 +15,8 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AttributedLabel.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
@@ -114,6 +116,19 @@ class FiveFields : public ui::TableViewDataSource {
                                                              const ui::IndexPath& ip) override {
         auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, "row");
         cell->textLabel()->setText("Field " + std::to_string(ip.row + 1));
+        return cell;
+    }
+};
+
+// Three photos with their likes line at their foot.
+class Photos : public ui::CollectionViewDataSource {
+  public:
+    int numberOfItemsInSection(ui::CollectionView&, int) override { return 3; }
+    std::shared_ptr<ui::CollectionViewCell> cellForItemAtIndexPath(
+        ui::CollectionView& grid, const ui::IndexPath& ip) override {
+        auto cell = grid.dequeueReusableCellWithReuseIdentifier("Photo", ip);
+        cell->contentView()->addSubview(picture({0, 0, 768, 460}));
+        cell->contentView()->addSubview(textLine({20, 470, 300, 24}, "12 likes"));
         return cell;
     }
 };
@@ -312,6 +327,28 @@ TEST(LayoutCheck, FindsCutLinesKeyboardsSheetsShrunkTitlesCutRowsAndMissingPictu
              start->setTitle("Start");
              start->setBorderWidth(1);
              screen->view()->addSubview(start);
+             return screen->view();
+         }},
+        {"a photo scrolled to the list's bottom under the bar its inset keeps, against one "
+         "scrolled to above the bar",
+         "grid CollectionView scrolled to item [0, 1] leaves 50 points of its bottom in the inset",
+         [](const std::shared_ptr<ViewController>& screen, bool faulty, Kept& kept) {
+             auto source = std::make_shared<Photos>();
+             kept.push_back(source);
+             auto grid = std::make_shared<ui::CollectionView>(gfx::Rect{0, 0, 768, 700});
+             grid->collectionViewLayout().itemSize = {768, 500};
+             grid->collectionViewLayout().minimumLineSpacing = 0;
+             grid->registerClass("Photo",
+                                 [] { return std::make_shared<ui::CollectionViewCell>(); });
+             grid->setDataSource(source);
+             screen->view()->addSubview(grid);
+             // The faulty inset leaves no room yet when the list scrolls.
+             if (!faulty) grid->setContentInset({0, 0, 50, 0});
+             grid->scrollToItemAtIndexPath({0, 1}, ui::CollectionViewScrollPosition::Bottom, false);
+             if (faulty) grid->setContentInset({0, 0, 50, 0});
+             auto bar = std::make_shared<View>(gfx::Rect{0, 650, 768, 50});
+             bar->setBackgroundColor(gfx::Color::whiteLevel(0.97));
+             screen->view()->addSubview(bar);
              return screen->view();
          }},
         {"a commenter's picture left empty, against the placeholder",
