@@ -232,7 +232,9 @@ void CollectionView::scrollToItemAtIndexPath(const IndexPath& ip,
         LOG_ERROR("ui: scrolling to an item that does not exist: {}", ip.description());
         return;
     }
-    gfx::Size size = bounds().size;
+    // The item lands inside the inset: a bar over the list's end leaves it clear.
+    const gfx::EdgeInsets inset = contentInset();
+    const gfx::Rect shown = gfx::Rect{{}, bounds().size}.inset(inset);
     gfx::Point o = contentOffset();
     using P = CollectionViewScrollPosition;
     switch (position) {
@@ -240,25 +242,33 @@ void CollectionView::scrollToItemAtIndexPath(const IndexPath& ip,
             scrollRectToVisible(f, animated);
             return;
         case P::Top:
-            o.y = f.minY();
+            o.y = f.minY() - shown.minY();
             break;
         case P::CenteredVertically:
-            o.y = f.midY() - size.height / 2;
+            o.y = f.midY() - shown.midY();
             break;
         case P::Bottom:
-            o.y = f.maxY() - size.height;
+            o.y = f.maxY() - shown.maxY();
             break;
         case P::Left:
-            o.x = f.minX();
+            o.x = f.minX() - shown.minX();
             break;
         case P::CenteredHorizontally:
-            o.x = f.midX() - size.width / 2;
+            o.x = f.midX() - shown.midX();
             break;
         case P::Right:
-            o.x = f.maxX() - size.width;
+            o.x = f.maxX() - shown.maxX();
             break;
     }
-    setContentOffset(clampOffset(o), animated);
+    o = clampOffset(o);
+    setContentOffset(o, animated);
+    scrolledTo_ = {ScrolledTo{ip, position}, {o, bounds().size}};
+}
+
+std::optional<CollectionView::ScrolledTo> CollectionView::scrolledTo() const {
+    if (!scrolledTo_ || gfx::Rect{contentOffset(), bounds().size} != scrolledTo_->second)
+        return std::nullopt;
+    return scrolledTo_->first;
 }
 
 void CollectionView::selectItemAtIndexPath(const IndexPath& ip, bool) {

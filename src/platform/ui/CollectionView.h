@@ -20,7 +20,8 @@ namespace ui {
 class CollectionView;
 class CollectionViewCell;
 
-// Where an item lands when scrolled to; None: just into view.
+// Where an item lands when scrolled to, inside the content inset (the band a bar covers); None:
+// just into view.
 enum class CollectionViewScrollPosition {
     None,
     Top,
@@ -114,6 +115,13 @@ class CollectionView : public ScrollView, public CellRegistrations<CollectionVie
     void scrollToItemAtIndexPath(const IndexPath& ip, bool animated);
     void scrollToItemAtIndexPath(const IndexPath& ip, CollectionViewScrollPosition position,
                                  bool animated);
+    // The item last scrolled to at a position, while the list has neither moved nor changed size
+    // since: a check holds it to showing that edge clear of the content inset.
+    struct ScrolledTo {
+        IndexPath item;
+        CollectionViewScrollPosition position;
+    };
+    std::optional<ScrolledTo> scrolledTo() const;
 
     bool allowsSelection() const { return allowsSelection_; }
     void setAllowsSelection(bool on) { allowsSelection_ = on; }
@@ -140,6 +148,8 @@ class CollectionView : public ScrollView, public CellRegistrations<CollectionVie
     void describeState(std::vector<std::string>& parts) const override;
 
   private:
+    // With the bounds it was placed in.
+    std::optional<std::pair<ScrolledTo, gfx::Rect>> scrolledTo_;
     struct Updates {
         std::vector<IndexPath> inserts, deletes, reloads;
         std::vector<std::pair<IndexPath, IndexPath>> moves;

@@ -480,11 +480,33 @@ std::vector<std::string> LayoutCheck::faults(const std::shared_ptr<View>& screen
     hiddenControlFaults(views, faults);
     lastRowFaults(views, faults);
     popoverFaults(screen, faults);
+    scrolledToFaults(views, faults);
     gridFaults(all, faults);
     barItemFaults(all, faults);
     sheetOverBarFaults(screen, faults);
     sheetOverPopupFaults(screen, faults);
     return faults;
+}
+
+void LayoutCheck::scrolledToFaults(const std::vector<std::shared_ptr<View>>& views,
+                                   std::vector<std::string>& faults) const {
+    using P = CollectionViewScrollPosition;
+    for (const auto& v : views) {
+        auto grid = std::dynamic_pointer_cast<CollectionView>(v);
+        const auto to = grid ? grid->scrolledTo() : std::nullopt;
+        if (!to || (to->position != P::Top && to->position != P::Bottom)) continue;
+        const gfx::Rect item = grid->frameForItemAtIndexPath(to->item);
+        if (item.isNull()) continue;
+        // The band the inset keeps for a bar over the list covers the edge it was brought to.
+        const gfx::Rect shown = grid->bounds().inset(grid->contentInset());
+        const bool bottom = to->position == P::Bottom;
+        const double under = bottom ? item.maxY() - shown.maxY() : shown.minY() - item.minY();
+        if (under <= 1) continue;
+        faults.push_back("grid " + faultName(*grid) + " scrolled to item " +
+                         to->item.description() + " leaves " + points(under) + " points of its " +
+                         (bottom ? "bottom" : "top") + " in the inset a bar covers, at " +
+                         faultRect(grid->convertRectToView(item, root_.get())));
+    }
 }
 
 void LayoutCheck::popoverFaults(const std::shared_ptr<View>& screen,
@@ -797,18 +819,23 @@ void LayoutCheck::keyboardFaults(const std::shared_ptr<View>& screen, const gfx:
     if (!keyboard) return;
     const gfx::Rect window = r->bounds();
     const std::string name = faultName(*screen);
+    auto typing = Keyboard::firstResponder();
+    const gfx::Rect field = typing->convertRectToView(typing->bounds(), r.get());
     if (area.minY() < window.minY() - 1) {
-        // Moved up further than the keyboard needs: a band between it and the keyboard.
+        // Moved up further than the keyboard needs: a band between it and the keyboard, or more
+        // than the field typed into needs to show above it (a few points' margin allowed).
+        const double pushed = window.minY() - area.minY();
         const double gap = keyboard->minY() - area.maxY();
-        if (gap > 1)
-            faults.push_back("screen " + name + " pushed " + points(window.minY() - area.minY()) +
-                             " points past the window's top by the keyboard, " + points(gap) +
-                             " more than it needs");
+        const double needed = std::max(0.0, field.maxY() + pushed - keyboard->minY());
+        const double more = gap > 1 ? gap : pushed - needed - kKeyboardMargin;
+        if (more > 1)
+            faults.push_back("screen " + name + " pushed " + points(pushed) +
+                             " points past the window's top by the keyboard, " +
+                             points(gap > 1 ? gap : pushed - needed) + " more than " +
+                             (gap > 1 ? "it needs" : "its field typed into needs"));
         else
             open = {window.x(), area.minY(), window.width(), window.maxY() - area.minY()};
     }
-    auto typing = Keyboard::firstResponder();
-    const gfx::Rect field = typing->convertRectToView(typing->bounds(), r.get());
     if (field.maxY() > keyboard->minY() + 1)
         faults.push_back("view " + faultName(*typing) + " typed into lies under the keyboard at " +
                          faultRect(field));

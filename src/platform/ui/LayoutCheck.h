@@ -24,6 +24,8 @@ class LayoutCheck {
     static constexpr double kRoomBelowAList = 12;
     // The smallest part of its style's size a text shrunk to fit may take.
     static constexpr double kLeastFontScale = 0.85;
+    // The margin above the keyboard that a screen moved for a field typed into may keep.
+    static constexpr double kKeyboardMargin = 10;
 
     // Checks screens inside `root` (a window).
     explicit LayoutCheck(std::shared_ptr<View> root) : root_(std::move(root)) {}
@@ -61,6 +63,8 @@ class LayoutCheck {
     // A popover outside the window or over what it was shown from; a grid line whose items are
     // off the columns of the fullest line; a bar item touching the bar's side.
     void popoverFaults(const std::shared_ptr<View>& screen, std::vector<std::string>& faults) const;
+    void scrolledToFaults(const std::vector<std::shared_ptr<View>>& views,
+                          std::vector<std::string>& faults) const;
     void gridFaults(const std::vector<std::shared_ptr<View>>& views,
                     std::vector<std::string>& faults) const;
     void barItemFaults(const std::vector<std::shared_ptr<View>>& views,

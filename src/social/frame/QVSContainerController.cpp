@@ -240,6 +240,7 @@ void QVSContainerController::layoutModalController(unsigned orientation) {
     if (!superview) return;
     gfx::Size size = isPortrait(orientation) ? kPortraitPanelSize : kLandscapePanelSize;
     auto bounds = superview->bounds().size;
+    portraitLift_ = 0;
     panel->setFrame(
         {{centredOffset(bounds.width, size.width), centredOffset(bounds.height, size.height)},
          size});
@@ -253,6 +254,7 @@ void QVSContainerController::dismissModalControllerAsChild(bool animated) {
     // A panel already sliding out goes once.
     if (!child_ || child_ == leaving_.lock()) return;
     keyboardToBottom_ = true;
+    portraitLift_ = 0;
     auto controller = child_;
     auto shade = shadowView_;
     leaving_ = controller;
@@ -339,14 +341,28 @@ void QVSContainerController::moveForKeyboard(const base::Notification& notificat
                     std::max(landscapeTop - height, std::min(panel->frame().origin.y, needed));
             }
         } else if (keyboardToBottom_) {
-            frame.origin.y -= height;
+            const double resting = frame.origin.y + portraitLift_;
+            double lift = height;
+            // Upright as well, only as far as the field being typed in needs; a margin above the
+            // keyboard only where the panel has room above it, so nothing of it is cut.
+            auto responder = ui::Keyboard::firstResponder();
+            if (responder && responder->isDescendantOfView(panel.get())) {
+                double fieldBottom =
+                    resting + responder->convertRectToView(responder->bounds(), panel.get()).maxY();
+                double needed = std::max(0.0, fieldBottom - (containerHeight - height));
+                lift =
+                    std::min(height, std::max(needed, std::min(needed + kKeyboardMargin, resting)));
+            }
+            portraitLift_ = lift;
+            frame.origin.y = resting - lift;
         }
     } else {
         if (landscape) {
             frame.origin.y = std::trunc(landscapeTop / 2);
         } else if (keyboardToBottom_) {
-            frame.origin.y += height;
+            frame.origin.y += portraitLift_;
         }
+        portraitLift_ = 0;
     }
     ui::View::animate(duration, [panel, frame, show] {
         panel->setFrame(frame);

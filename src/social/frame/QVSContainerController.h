@@ -117,6 +117,8 @@ class QVSContainerController : public ui::ViewController,
     std::shared_ptr<ui::Button> closeButton_;
     std::shared_ptr<ui::Button> backButton_;
     bool keyboardActive_ = false;
+    // How far the keyboard moved the upright panel up from where it rests.
+    double portraitLift_ = 0;
     // The panel sliding out, until it has gone.
     std::weak_ptr<ui::ViewController> leaving_;
     base::Subscription keyboardShowObserver_;

@@ -286,6 +286,8 @@ const std::vector<Stop>& walk() {
          {"type emailField ann@halvio.test", "type passwordField corvana-peer", "tap loginButton",
           "until 120 tappable feedButton", "until 120 Photo 101", "wait 2"},
          {}},
+        // A photo's comment button: the photo scrolls above the comment bar.
+        {"feed comment bar", {"tap comment", "until 60 commentTextView", "wait 1"}, {}, kPhones},
         {"feed filter",
          {"tap feedButton", "until 60 tappable {Popular}"},
          {"tap {Popular}", "until 120 tappable Photo 102"}},

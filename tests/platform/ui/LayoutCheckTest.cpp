@@ -15,6 +15,8 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AttributedLabel.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
@@ -90,7 +92,8 @@ void typeInto(const std::shared_ptr<View>& field, Kept& kept) {
         std::shared_ptr<void>(nullptr, [field](void*) { ui::Keyboard::resign(field.get()); }));
 }
 
-// A white sheet of 600 x 1024 over the window at `y`, its comment box at 700 (in the sheet).
+// A white sheet of 600 x 1024 over the window at `y`, its comment box of 60 points at
+// `commentY` (in the sheet); the keyboard's top lies at 760.
 std::shared_ptr<View> sheetWithComment(const std::shared_ptr<ViewController>& screen, double y,
                                        double commentY, Kept& kept) {
     auto sheet = std::make_shared<View>(gfx::Rect{84, y, 600, 1024});
@@ -113,6 +116,19 @@ class FiveFields : public ui::TableViewDataSource {
                                                              const ui::IndexPath& ip) override {
         auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, "row");
         cell->textLabel()->setText("Field " + std::to_string(ip.row + 1));
+        return cell;
+    }
+};
+
+// Three photos with their likes line at their foot.
+class Photos : public ui::CollectionViewDataSource {
+  public:
+    int numberOfItemsInSection(ui::CollectionView&, int) override { return 3; }
+    std::shared_ptr<ui::CollectionViewCell> cellForItemAtIndexPath(
+        ui::CollectionView& grid, const ui::IndexPath& ip) override {
+        auto cell = grid.dequeueReusableCellWithReuseIdentifier("Photo", ip);
+        cell->contentView()->addSubview(picture({0, 0, 768, 460}));
+        cell->contentView()->addSubview(textLine({20, 470, 300, 24}, "12 likes"));
         return cell;
     }
 };
@@ -169,10 +185,18 @@ TEST(LayoutCheck, TellsTheLookAScreenIsMeantToHaveFromTheFault) {
              screen->view()->window()->addSubview(menu);
              return menu;
          }},
-        {"a sheet the keyboard moved up as far as it needs, against one moved further",
+        {"a sheet the keyboard moved up as far as its comment box needs, against one moved "
+         "further",
          "pushed 300 points past the window's top by the keyboard, 36 more than it needs",
          [](const std::shared_ptr<ViewController>& screen, bool faulty, Kept& kept) {
-             return sheetWithComment(screen, faulty ? -300 : -264, 700, kept);
+             return sheetWithComment(screen, faulty ? -300 : -200, 900, kept);
+         }},
+        {"a sheet moved by the keyboard's whole height though its comment box sat above it, "
+         "against one left in place",
+         "pushed 264 points past the window's top by the keyboard, 264 more than its field typed "
+         "into needs",
+         [](const std::shared_ptr<ViewController>& screen, bool faulty, Kept& kept) {
+             return sheetWithComment(screen, faulty ? -264 : 0, 690, kept);
          }},
         {"a title wrapped over two lines inside its button, against one line to its edges",
          "has its title 0 points from its edge",
@@ -303,6 +327,28 @@ TEST(LayoutCheck, FindsCutLinesKeyboardsSheetsShrunkTitlesCutRowsAndMissingPictu
              start->setTitle("Start");
              start->setBorderWidth(1);
              screen->view()->addSubview(start);
+             return screen->view();
+         }},
+        {"a photo scrolled to the list's bottom under the bar its inset keeps, against one "
+         "scrolled to above the bar",
+         "grid CollectionView scrolled to item [0, 1] leaves 50 points of its bottom in the inset",
+         [](const std::shared_ptr<ViewController>& screen, bool faulty, Kept& kept) {
+             auto source = std::make_shared<Photos>();
+             kept.push_back(source);
+             auto grid = std::make_shared<ui::CollectionView>(gfx::Rect{0, 0, 768, 700});
+             grid->collectionViewLayout().itemSize = {768, 500};
+             grid->collectionViewLayout().minimumLineSpacing = 0;
+             grid->registerClass("Photo",
+                                 [] { return std::make_shared<ui::CollectionViewCell>(); });
+             grid->setDataSource(source);
+             screen->view()->addSubview(grid);
+             // The faulty inset leaves no room yet when the list scrolls.
+             if (!faulty) grid->setContentInset({0, 0, 50, 0});
+             grid->scrollToItemAtIndexPath({0, 1}, ui::CollectionViewScrollPosition::Bottom, false);
+             if (faulty) grid->setContentInset({0, 0, 50, 0});
+             auto bar = std::make_shared<View>(gfx::Rect{0, 650, 768, 50});
+             bar->setBackgroundColor(gfx::Color::whiteLevel(0.97));
+             screen->view()->addSubview(bar);
              return screen->view();
          }},
         {"a commenter's picture left empty, against the placeholder",

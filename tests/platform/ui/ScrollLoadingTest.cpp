@@ -212,6 +212,19 @@ TEST(Collections, ScrollToAnItemPutsItWhereAsked) {
         grid->scrollToItemAtIndexPath({0, c.item}, c.position, false);
         EXPECT_EQ(grid->contentOffset().y, c.offset);
     }
+    // Inside the inset a bar over each end keeps, the last item too.
+    grid->setContentInset({20, 0, 50, 0});
+    const Case inset[] = {
+        {10, P::Top, 0, 980},     {10, P::Bottom, 0, 750}, {10, P::CenteredVertically, 0, 865},
+        {19, P::Bottom, 0, 1650}, {0, P::Top, 800, -20},
+    };
+    for (const auto& c : inset) {
+        SCOPED_TRACE("inset, " + std::to_string(c.item));
+        grid->setContentOffset({0, c.from});
+        grid->scrollToItemAtIndexPath({0, c.item}, c.position, false);
+        EXPECT_EQ(grid->contentOffset().y, c.offset);
+    }
+    grid->setContentInset({});
     grid->setContentOffset({0, 0});
     grid->layoutIfNeeded();
     grid->scrollToItemAtIndexPath({0, 19}, P::Bottom, false);

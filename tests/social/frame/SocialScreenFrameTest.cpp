@@ -625,6 +625,43 @@ TEST_F(SocialContainer, KeyboardMovesThePanel) {
     }
 }
 
+// Upright, a field being typed in moves the panel only as far as the field needs to show above
+// the keyboard (at 760): never past the window's top for a margin, and back when it hides.
+TEST_F(SocialContainer, UprightKeyboardMovesThePanelOnlyAsFarAsItsFieldNeeds) {
+    struct Case {
+        const char* name;
+        double fieldBottom;  // in the panel
+        double shownY;
+    };
+    const Case cases[] = {
+        {"above the keyboard", 757, 0},
+        {"on the keyboard's top", 760, 0},
+        {"under the keyboard", 900, -140},
+        {"at the panel's end", 1024, -264},
+    };
+    ui::Device::current().setScreenSize({768, 1024});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shown = QVSContainerController::create(std::make_shared<ProbeScreen>());
+        show(shown);
+        auto screen = std::make_shared<ProbeScreen>();
+        shown->presentModalControllerAsChild(screen, false);
+        auto moved = screen->view();
+        const gfx::Rect resting = moved->frame();
+        ASSERT_EQ(resting.minY(), 0);
+        auto field = std::make_shared<ui::TextField>(gfx::Rect{20, c.fieldBottom - 40, 200, 40});
+        moved->addSubview(field);
+        ASSERT_TRUE(field->becomeFirstResponder());
+        EXPECT_EQ(moved->frame().minY(), c.shownY);
+        // Told again (another field, the same keyboard): it stays.
+        postKeyboard(ui::Keyboard::kWillShowNotification, 264, 1024);
+        EXPECT_EQ(moved->frame().minY(), c.shownY);
+        ui::Keyboard::resign(field.get());
+        EXPECT_EQ(moved->frame(), resting);
+        shown->dismissModalControllerAsChild(false);
+    }
+}
+
 TEST_F(SocialContainer, KeyboardWithoutAPanelChangesNothing) {
     postKeyboard(ui::Keyboard::kWillShowNotification, 352, 768);
     EXPECT_FALSE(container->keyboardActive());

@@ -179,8 +179,9 @@ TEST_F(FeedBars, TheCommentButtonScrollsThePhotoToTheBottomAndShowsTheBar) {
     EXPECT_TRUE(feed->bannerView()->isHidden());
     EXPECT_EQ(feed->commentedPhoto(), feed->photos()[1]);
     const gfx::Rect item = grid->frameForItemAtIndexPath({0, 1});
-    EXPECT_DOUBLE_EQ(grid->contentOffset().y, item.maxY() - grid->bounds().height())
-        << "the photo's bottom at the bottom of the grid";
+    EXPECT_DOUBLE_EQ(grid->contentOffset().y,
+                     item.maxY() - grid->bounds().height() + grid->contentInset().bottom)
+        << "the photo's bottom on the bar's top";
 
     run(0.1);
     EXPECT_TRUE(bar->isHidden()) << "not before 0.2 s";
@@ -415,3 +416,20 @@ TEST_F(FeedBars, OnATabletTheCommentButtonOpensTheDetailWithTheWholeList) {
 }
 
 }  // namespace
+
+// On every phone the photo commented on ends on the bar's top: its likes and last comment lines
+// scroll free of the bar, and nothing of the screen is found amiss.
+TEST_F(FeedBars, TheCommentedPhotoEndsAboveTheBarOnEveryPhone) {
+    for (const double height : {568.0, 480.0}) {
+        SCOPED_TRACE(height);
+        ui::Device::current().setPhone(height);
+        openOwnFeed();
+        auto bar = openBar(0);
+        ASSERT_TRUE(bar);
+        run(1);
+        const gfx::Rect item = grid->frameForItemAtIndexPath({0, 0});
+        EXPECT_LE(grid->convertRectToView(item, window.get()).maxY(),
+                  bar->convertRectToView(bar->bounds(), window.get()).minY());
+        EXPECT_EQ(driver.layoutFaults(feed->view()), std::vector<std::string>{});
+    }
+}

@@ -276,41 +276,54 @@ TEST_F(SharePhoto, TabletLayoutsFollowTheOrientation) {
     }
 }
 
-// On the turned tablet the sheet moves only as far as the comment needs to show above the
-// keyboard: nothing of the screen is cut by the sheet or lies outside the window, and the share
-// button stays above the keyboard.
-TEST_F(SharePhoto, TurnedTabletKeyboardMovesTheSheetOnlyAsFarAsNeeded) {
-    ui::Device::current().setPad();
-    ui::Device::current().setScreenSize({1024, 768});
-    auto container = QVSContainerController::create(std::make_shared<QVSViewController>());
-    window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
-    window->setRootViewController(container);
-    window->makeKeyAndVisible();
-    settle();
-    share = std::make_shared<QVSSharePhotoViewController>(
-        gfx::Image::filled(gfx::Color::from8Bit(200, 80, 40), {612, 612}));
-    container->presentModalControllerAsChild(QVSNavigationController::create(share), false);
-    settle();
-    driver = ui::TestDriver(window);
-    auto panel = container->childController()->view();
-    const gfx::Rect resting = panel->frame();
-    ASSERT_TRUE(driver.type(share->commentView(), "Sunny"));
-    settle();
-    const gfx::Rect keyboard = ui::Keyboard::frame();
-    ASSERT_FALSE(keyboard.isNull());
-    auto in = [](const std::shared_ptr<ui::View>& v, const ui::View* to) {
-        return v->convertRectToView(v->bounds(), to);
-    };
-    EXPECT_TRUE(window->bounds().contains(in(panel, window.get())));
-    for (const auto& v : std::vector<std::shared_ptr<ui::View>>{
-             share->photoView(), share->commentView(), share->underSocial(), share->shareButton()})
-        EXPECT_TRUE(panel->bounds().contains(in(v, panel.get()))) << v->outletName();
-    EXPECT_LE(in(share->commentView(), window.get()).maxY(), keyboard.minY());
-    EXPECT_LE(in(share->shareButton(), window.get()).maxY(), keyboard.minY());
-    ui::Keyboard::resign(share->commentView().get());
-    settle();
-    EXPECT_EQ(panel->frame(), resting);
-    EXPECT_EQ(share->shareButton()->frame().maxY(), share->view()->bounds().height());
+// On the tablet, turned or upright, the sheet moves only as far as the comment needs to show
+// above the keyboard: nothing of the screen is cut by the sheet or lies outside the window, and
+// the share button stays above the keyboard.
+TEST_F(SharePhoto, TabletKeyboardMovesTheSheetOnlyAsFarAsNeeded) {
+    for (const gfx::Size screen : {gfx::Size{1024, 768}, gfx::Size{768, 1024}}) {
+        SCOPED_TRACE(screen.width > screen.height ? "turned" : "upright");
+        ui::Device::current().setPad();
+        ui::Device::current().setScreenSize(screen);
+        auto container = QVSContainerController::create(std::make_shared<QVSViewController>());
+        window = std::make_shared<ui::Window>(ui::Device::current().screenBounds());
+        window->setRootViewController(container);
+        window->makeKeyAndVisible();
+        settle();
+        share = std::make_shared<QVSSharePhotoViewController>(
+            gfx::Image::filled(gfx::Color::from8Bit(200, 80, 40), {612, 612}));
+        // In a stack of its own with its bar hidden, as a screen opens it on a tablet.
+        auto stack = QVSNavigationController::create(share);
+        stack->setNavigationBarHidden(true);
+        container->presentModalControllerAsChild(stack, false);
+        settle();
+        driver = ui::TestDriver(window);
+        auto panel = container->childController()->view();
+        const gfx::Rect resting = panel->frame();
+        ASSERT_TRUE(driver.type(share->commentView(), "Sunny"));
+        settle();
+        const gfx::Rect keyboard = ui::Keyboard::frame();
+        ASSERT_FALSE(keyboard.isNull());
+        auto in = [](const std::shared_ptr<ui::View>& v, const ui::View* to) {
+            return v->convertRectToView(v->bounds(), to);
+        };
+        EXPECT_TRUE(window->bounds().contains(in(panel, window.get())))
+            << ::testing::PrintToString(in(panel, window.get()));
+        for (const auto& v :
+             std::vector<std::shared_ptr<ui::View>>{share->photoView(), share->commentView(),
+                                                    share->underSocial(), share->shareButton()})
+            EXPECT_TRUE(panel->bounds().contains(in(v, panel.get()))) << v->outletName();
+        EXPECT_LE(in(share->commentView(), window.get()).maxY(), keyboard.minY());
+        EXPECT_TRUE(driver.layoutFaults(panel).empty())
+            << ::testing::PrintToString(driver.layoutFaults(panel));
+        if (screen.width > screen.height)
+            EXPECT_LE(in(share->shareButton(), window.get()).maxY(), keyboard.minY());
+        ui::Keyboard::resign(share->commentView().get());
+        settle();
+        EXPECT_EQ(panel->frame(), resting);
+        EXPECT_EQ(share->shareButton()->frame().maxY(), share->view()->bounds().height());
+        container->dismissModalControllerAsChild(false);
+        settle();
+    }
 }
 
 TEST_F(SharePhoto, TheCommentIsTheTypedTextTrimmedAndCut) {
