@@ -49,6 +49,16 @@ double cellPixel() {
     return 1 / std::max(1.0, ui::Device::current().scale());
 }
 
+// A touch a recogniser takes still began in the cell: the delegate hears of it first (a button
+// keeps its touches to itself).
+ui::GestureRecognizer::Action touchThen(QVSPhotosCollectionCell* cell,
+                                        void (QVSPhotosCollectionCell::*action)()) {
+    return base::bindWeak(cell, [action](QVSPhotosCollectionCell& c, ui::GestureRecognizer&) {
+        c.touchesBegan();
+        (c.*action)();
+    });
+}
+
 std::shared_ptr<ui::Button> actionButton(QVSPhotosCollectionCell* cell,
                                          void (QVSPhotosCollectionCell::*action)()) {
     auto button = ui::Button::create(ui::Button::Type::Custom);
@@ -77,13 +87,12 @@ void QVSPhotosCollectionCell::build() {
     photoView_->setUserInteractionEnabled(true);
     photoView_->setContentMode(ui::ContentMode::ScaleAspectFit);
     auto single = std::make_shared<ui::TapGestureRecognizer>();
-    single->addTarget(weak_from_this(), base::bindWeak(this, &QVSPhotosCollectionCell::onPhotoTap));
+    single->addTarget(weak_from_this(), touchThen(this, &QVSPhotosCollectionCell::onPhotoTap));
     single->setCancelsTouchesInView(false);
     photoView_->addGestureRecognizer(single);
     auto twice = std::make_shared<ui::TapGestureRecognizer>();
     twice->setNumberOfTapsRequired(2);
-    twice->addTarget(weak_from_this(),
-                     base::bindWeak(this, &QVSPhotosCollectionCell::onPhotoDoubleTap));
+    twice->addTarget(weak_from_this(), touchThen(this, &QVSPhotosCollectionCell::onPhotoDoubleTap));
     photoView_->addGestureRecognizer(twice);
     content->addSubview(photoView_);
 
@@ -163,7 +172,7 @@ void QVSPhotosCollectionCell::applyStyle() {
         avatarView_->setFrame({0, 0, 34, 34});
         bottomTap_ = std::make_shared<ui::TapGestureRecognizer>();
         bottomTap_->addTarget(weak_from_this(),
-                              base::bindWeak(this, &QVSPhotosCollectionCell::onUserSelected));
+                              touchThen(this, &QVSPhotosCollectionCell::onUserSelected));
         bottomView_->addGestureRecognizer(bottomTap_);
     } else if (isLong()) {
         headerView_->setHidden(false);
@@ -193,7 +202,7 @@ void QVSPhotosCollectionCell::applyStyle() {
         place(separator_, buttonsView_);
         headerTap_ = std::make_shared<ui::TapGestureRecognizer>();
         headerTap_->addTarget(weak_from_this(),
-                              base::bindWeak(this, &QVSPhotosCollectionCell::onUserSelected));
+                              touchThen(this, &QVSPhotosCollectionCell::onUserSelected));
         headerTap_->setCancelsTouchesInView(cellStyle_ == 4);
         headerView_->addGestureRecognizer(headerTap_);
     }

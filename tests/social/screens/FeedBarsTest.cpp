@@ -234,6 +234,72 @@ TEST_F(FeedBars, WhileTypingScrollsChangeNothingAndTheBarRidesOnTheKeyboard) {
     EXPECT_EQ(bar->frame().maxY(), viewHeight());
 }
 
+// While typing, a finger that lands in a cell closes the keyboard: on the photo (whose taps do
+// nothing in a long cell), on the likers icon, or on the actions row between its buttons. The
+// typed text stays in the bar.
+TEST_F(FeedBars, ATouchInACellWhileTypingClosesTheKeyboard) {
+    openOwnFeed();
+    auto bar = openBar(1);
+    using Spot =
+        std::function<std::pair<std::shared_ptr<ui::View>, gfx::Point>(QVSPhotosCollectionCell&)>;
+    auto centreOf = [](const std::shared_ptr<ui::View>& v) {
+        return std::make_pair(v, v->bounds().center());
+    };
+    struct Case {
+        const char* name;
+        Spot spot;
+    };
+    const Case cases[] = {
+        {"the photo", [&](QVSPhotosCollectionCell& c) { return centreOf(c.photoView()); }},
+        {"the likers icon", [&](QVSPhotosCollectionCell& c) { return centreOf(c.likersImage()); }},
+        {"between the buttons",
+         [](QVSPhotosCollectionCell& c) {
+             const double x =
+                 (c.commentButton()->frame().maxX() + c.moreButton()->frame().minX()) / 2;
+             return std::make_pair(c.buttonsView(),
+                                   gfx::Point{x, c.buttonsView()->bounds().height() / 2});
+         }},
+    };
+    // The spot in window points, in a cell where the finger can reach it: on top, above the bar
+    // and the keyboard. The grid scrolls under the typing until one shows.
+    auto reach = [&](const Spot& spot) -> std::optional<gfx::Point> {
+        for (double dy : {0.0, -150.0, -150.0, -150.0, 300.0, 300.0, 300.0, 300.0}) {
+            if (dy != 0) driver.scroll(grid, {0, dy});
+            window->layoutIfNeeded();
+            const double top =
+                std::min(window->convertRectFromView(bar->frame(), bar->superview().get()).minY(),
+                         ui::Keyboard::frame().minY());
+            for (const auto& shown : grid->visibleCells()) {
+                auto cell = std::dynamic_pointer_cast<QVSPhotosCollectionCell>(shown);
+                if (!cell) continue;
+                auto [view, local] = spot(*cell);
+                if (view->isHidden()) continue;
+                const gfx::Point at = window->convertPointFromView(local, view.get());
+                // The view itself, or what holds it when it takes no touches of its own.
+                auto hit = window->hitTest(at);
+                const bool reached = hit && (hit->isDescendantOfView(view.get()) ||
+                                             view->isDescendantOfView(hit.get()));
+                if (at.y < top && reached && hit->isDescendantOfView(cell.get())) return at;
+            }
+        }
+        return std::nullopt;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(driver.type(bar->textView(), "Nice"));
+        run(0.5);
+        ASSERT_TRUE(ui::Keyboard::isVisible());
+        const std::string typed = bar->textView()->text();
+        auto at = reach(c.spot);
+        ASSERT_TRUE(at) << "no cell shows it";
+        driver.tapAt(*at);
+        run(0.5);
+        EXPECT_FALSE(ui::Keyboard::isVisible());
+        EXPECT_EQ(bar->textView()->text(), typed);
+        EXPECT_EQ(stack->topViewController(), feed) << "nothing opened";
+    }
+}
+
 TEST_F(FeedBars, TheSendButtonAndTheLengthFollowTheText) {
     openOwnFeed();
     auto bar = openBar(0);

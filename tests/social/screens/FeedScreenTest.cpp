@@ -9,6 +9,7 @@
 #include "crm/client/QVCSetting.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/svc/ImagePickerController.h"
 #include "platform/svc/RecordingGoogleAnalytics.h"
 #include "platform/ui/AlertView.h"
@@ -27,6 +28,7 @@
 #include "qv/QVEventsLogger.h"
 #include "social/core/QVSAppManager.h"
 #include "social/core/QVSHTTPClient.h"
+#include "social/core/QVSLocalizer.h"
 #include "social/core/QVSUser.h"
 #include "social/frame/QVSLoaderView.h"
 #include "social/frame/QVSNavigationController.h"
@@ -856,6 +858,52 @@ TEST_F(FeedScreen, APageThatArrivesAfterAPullIsDropped) {
                             [&](const auto& r) { return param(r, "from_id") == pagedFrom; }),
               1);
     EXPECT_EQ(shownIds(), pulled) << "the late page is not appended";
+}
+
+// The pull is titled in the language in force; a pull over a shown list asks for the first
+// page again and leaves the list uncovered. The screen marks the welcome shown, kept at once.
+TEST_F(FeedScreen, ThePullIsTitledInTheLanguageAndReloadsUncovered) {
+    ASSERT_TRUE(signIn());
+    EXPECT_FALSE(
+        base::UserDefaults::standard()->boolValue(QVSViewController::kWelcomeViewPresentedKey));
+    struct Case {
+        const char* language;
+        const char* pull;
+        const char* release;
+    };
+    for (const Case& c : {Case{"en", "Pull to refresh", "Release to refresh"},
+                          Case{"de", "Zum Aktualisieren ziehen", "Zum Aktualisieren loslassen"}}) {
+        SCOPED_TRACE(c.language);
+        QVSLocalizer::localizer()->reloadBundleWithLanguage(c.language);
+        open();
+        waitUntil([&] { return !feed->photos().empty(); });
+        drain();
+        auto grid = feed->photosView();
+        auto pull = grid->pullToRefreshView();
+        ASSERT_TRUE(pull);
+        using State = ui::ScrollLoadingView::State;
+        EXPECT_EQ(pull->state(), State::Stopped);
+        EXPECT_EQ(pull->titleForState(State::Stopped), c.pull);
+        EXPECT_EQ(pull->titleForState(State::Triggered), c.release);
+        EXPECT_EQ(pull->titleForState(State::Loading), "");
+        EXPECT_TRUE(grid->alwaysBounceVertical()) << "a short list can be pulled too";
+
+        const auto shown = shownIds();
+        const int before = reloads();
+        peer->hold("user/feed");
+        grid->triggerPullToRefresh();
+        waitUntil([&] { return peer->heldCount() == 1; });
+        EXPECT_EQ(reloads(), before + 1);
+        EXPECT_EQ(param(requestsTo("user/feed").back(), "from_id"), "<none>") << "the first page";
+        EXPECT_FALSE(feed->hider() && feed->hider()->superview()) << "the list stays usable";
+        EXPECT_EQ(shownIds(), shown);
+        peer->release("user/feed");
+        drain();
+        EXPECT_EQ(pull->state(), State::Stopped);
+    }
+    base::UserDefaults::resetStandard();
+    EXPECT_TRUE(
+        base::UserDefaults::standard()->boolValue(QVSViewController::kWelcomeViewPresentedKey));
 }
 
 // An empty first page alerts only for the own feed and nearby; a forced show (the stored page at

@@ -370,6 +370,45 @@ TEST_F(PhotoCell, TheAppButtonOpensOtherApplicationsOverHttpsOnly) {
     }
 }
 
+// A long cell shows the icon of the application that posted its photo: one kept on disk at
+// once, else it is looked up, downloaded and shown when it comes. The other styles ask for none.
+TEST_F(PhotoCell, ALongCellShowsThePostingApplicationsIconFetchedOnce) {
+    ASSERT_TRUE(signIn());
+    QVSPhoto ours = fetch(103);    // Cy's, posted from this application
+    QVSPhoto theirs = fetch(108);  // Gus's, posted from another
+    ASSERT_NE(ours.bundleId(), theirs.bundleId());
+    struct Case {
+        const char* name;
+        QVSPhoto photo;
+        int style;
+        int lookups;
+        bool icon;
+    };
+    const Case cases[] = {
+        {"thumbnail", ours, 1, 0, false},
+        {"tablet tile", ours, 2, 0, false},
+        {"long, not kept yet", ours, 3, 1, true},
+        {"long, kept", ours, 4, 0, true},
+        {"another application's", theirs, 3, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = requestsTo("/apps/icon.php");
+        auto cell = cellFor(c.photo, c.style);
+        if (c.icon)
+            waitUntil([&] {
+                return cell->appButton()->imageForState(ui::ControlState::Normal) != nullptr;
+            });
+        drain();
+        EXPECT_EQ(requestsTo("/apps/icon.php") - before, c.lookups);
+        EXPECT_EQ(bool(cell->appButton()->imageForState(ui::ControlState::Normal)), c.icon);
+        auto kept = c.photo.localAppIconPath();
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(base::files::exists(*kept), c.icon) << "kept for the next cell";
+        cell->removeFromSuperview();
+    }
+}
+
 TEST_F(PhotoCell, AReusedCellDropsALatePictureAndShowsElapsedTime) {
     ASSERT_TRUE(signIn());
     QVSPhoto photo = fetch(102);

@@ -545,6 +545,69 @@ TEST_F(Profile, TheTabletProfileLaysOutItsColumnsUprightAndTurned) {
     }
 }
 
+// On a tablet the count buttons switch the follow list. A list whose last request, by any
+// profile, succeeded fills from the store at once; after a failed one the tap asks again and
+// the list changes only when the answer comes.
+TEST_F(Profile, TabletCountButtonsAskAgainOnlyAfterAFailedRequest) {
+    ui::Device::current().setPad();
+    signIn("bo@halvio.test");
+    // Ann: followed by Bo and Cy, following Bo, Dana and Fay.
+    const QVSUser ann = QVSUser::userWithId(1);
+    auto closeAlerts = [&] {
+        for (const auto& alert : ui::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        settle();
+    };
+    auto shows = [&](const std::string& attribute, std::size_t rows) {
+        EXPECT_EQ(screen->followTable()->attribute(), attribute);
+        EXPECT_EQ(screen->followTable()->users().size(), rows);
+    };
+    const int followersAsked = requestsTo("user/1/followers");
+    // The appearance's request and the first tap's fail.
+    peer->script("user/1/followers", peers::PeerReply::text("down", 500), 2);
+    open(ann);
+    drain();
+    closeAlerts();
+    EXPECT_FALSE(QVSUserViewController::followersUpdated());
+    EXPECT_TRUE(QVSUserViewController::followingUpdated());
+    shows("followedUser", 3);
+
+    auto followers = screen->userView()->followersButton();
+    auto following = screen->userView()->followingButton();
+    const int followingAsked = requestsTo("user/1/following");
+    for (bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "the tap's request fails" : "the tap's request succeeds");
+        ASSERT_TRUE(driver.tap(followers));
+        EXPECT_TRUE(followers->isSelected());
+        EXPECT_FALSE(following->isSelected());
+        shows("followedUser", 3);  // until the answer
+        drain();
+        closeAlerts();
+        EXPECT_EQ(QVSUserViewController::followersUpdated(), !fails);
+        if (fails) shows("followedUser", 3);
+    }
+    EXPECT_EQ(requestsTo("user/1/followers"), followersAsked + 3);
+    shows("user", 2);
+
+    // Both lists are known now: the buttons switch at once, asking nothing.
+    ASSERT_TRUE(driver.tap(following));
+    shows("followedUser", 3);
+    ASSERT_TRUE(driver.tap(followers));
+    shows("user", 2);
+    EXPECT_EQ(requestsTo("user/1/following"), followingAsked);
+    EXPECT_EQ(requestsTo("user/1/followers"), followersAsked + 3);
+
+    // Another profile screen finds the lists known, even while its own requests wait.
+    peer->hold("user/*");
+    open(ann);
+    ASSERT_TRUE(screen->followTable()->users().empty());
+    ASSERT_TRUE(driver.tap(screen->userView()->followersButton()));
+    shows("user", 2);
+    EXPECT_EQ(requestsTo("user/1/followers"), followersAsked + 3);
+    peer->release("user/*");
+    drain();
+}
+
 TEST_F(Profile, TabletFollowListSpinsOnlyForShortStoredLists) {
     ui::Device::current().setPad();
     signIn("ann@halvio.test");

@@ -489,6 +489,52 @@ TEST_F(SignIn, LastUserGreetsByTheStoredNameAndNotYouKeepsTheCloseTitle) {
     EXPECT_TRUE(QVSSession::userInfoFromSharedSecureStore()) << "the shared item stays";
 }
 
+// The picture: a cached one shows at once; one not cached yet is downloaded and shown when it
+// arrives; one that cannot be had leaves the view empty. Each way the view keeps its styled
+// size and place.
+TEST_F(SignIn, LastUserPictureIsDownloadedWhenNotCachedAndShownOnArrival) {
+    const std::string images =
+        "http://127.0.0.1:" + std::to_string(peer->imagesPort()) + "/images/";
+    struct Case {
+        const char* name;
+        std::string url;
+        bool cachedBefore;
+        std::size_t downloads;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"cached", images + "user_2.jpg", true, 0, true},
+        {"not cached", images + "user_3.jpg", false, 1, true},
+        {"missing", images + "missing_4.jpg", false, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.cachedBefore) {
+            bool done = false;
+            QVSAppManager::manager()->loadImageWithUrl(
+                c.url, [&](const std::optional<base::Error>&) { done = true; });
+            waitUntil([&] { return done; });
+        }
+        const std::size_t before = peer->imageRequests().size();
+        auto login = std::make_shared<QVSLastUserLoginViewController>();
+        login->setUserInfo(QVSUserInfo::userInfoFromDictionary(
+            base::Dictionary{{"name", "Ann"}, {"photoUrl", c.url}}));
+        show(login);
+        auto image = login->userImage();
+        if (c.shown) waitUntil([&] { return image->image() != nullptr; });
+        drain();
+        settle();
+        EXPECT_EQ(peer->imageRequests().size() - before, c.downloads);
+        EXPECT_EQ(image->image() != nullptr, c.shown);
+        EXPECT_EQ(image->frame().size, (gfx::Size{100, 100})) << "styled either way";
+        EXPECT_EQ(image->frame().minY(), 30);
+        EXPECT_EQ(login->greetingLabel()->frame().minY(), image->frame().maxY() + 30);
+        for (const auto& alert : ui::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        settle();
+    }
+}
+
 // A kept sign-in without a name (or with only spaces for one) greets without a name.
 TEST_F(SignIn, LastUserWithoutAKeptNameGreetsWithoutOne) {
     for (const char* name : {"", "  "}) {
