@@ -220,12 +220,15 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
     double lowestRate = HttpClient::kDefaultLowestRate;
     double lowestRateWindow = HttpClient::kDefaultLowestRateWindow;
 
+    // Tasks sent before libcurl was in, started in order once the network thread has loaded it.
+    std::vector<std::uint64_t> awaitingLibrary;
+
     // Shared with the network thread.
     std::mutex mutex;
     std::vector<std::shared_ptr<Transfer>> toAdd;
     std::vector<std::uint64_t> toCancel;
     bool stopping = false;
-    CURLM* multi = nullptr;
+    CURLM* multi = nullptr;  // made by the network thread once libcurl is in
     std::thread worker;
 
     // Network thread only.
@@ -234,16 +237,24 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
 
     Owner() {
         base::RunLoop::main();  // binds the main loop to this thread before the worker posts to it
-        multi = detail::curl().curl_multi_init();
-        // Registered after libcurl set up the TLS library (and its exit handler), so it runs
-        // before that handler: no network thread is mid-handshake while TLS is torn down.
-        static const bool stopsAtExit = (std::atexit(&Owner::stopAll) == 0);
+        // The TLS library is set up (with its exit handler) before the exit handler below is
+        // registered, so that one runs first: no network thread is mid-handshake while TLS is
+        // torn down. libcurl itself loads on the network thread and finds TLS set up.
+        static const bool stopsAtExit = [] {
+            detail::libssl().OPENSSL_init_ssl(0, nullptr);
+            return std::atexit(&Owner::stopAll) == 0;
+        }();
         (void)stopsAtExit;
         {
             std::lock_guard lock(live().mutex);
             live().owners.push_back(this);
         }
-        worker = std::thread([this] { run(); });
+    }
+
+    // Main thread, once the owner is shared: the network thread loads libcurl (the first time
+    // in the process) and then carries the transfers.
+    void start() {
+        worker = std::thread([this, weak = weak_from_this()] { run(weak); });
     }
 
     ~Owner() {
@@ -281,7 +292,8 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
             if (stopping) return;
             stopping = true;
         }
-        detail::curl().curl_multi_wakeup(multi);
+        wake();
+        // A load of libcurl under way is waited for: it cannot be stopped halfway.
         if (worker.joinable()) worker.join();
         for (auto& [easy, t] : active) {
             if (processEnding) detail::curl().curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
@@ -290,14 +302,33 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         active.clear();
         activeById.clear();
         toAdd.clear();
-        detail::curl().curl_multi_cleanup(multi);
+        if (multi) detail::curl().curl_multi_cleanup(multi);
         multi = nullptr;
+        awaitingLibrary.clear();
         tasks.clear();
+    }
+
+    // Wakes the network thread; before it has made its multi handle there is nothing to wake,
+    // and it takes what was queued meanwhile as it starts.
+    void wake() {
+        CURLM* m = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            m = multi;
+        }
+        if (m) detail::curl().curl_multi_wakeup(m);
     }
 
     // ---- network thread ----
 
-    void run() {
+    void run(const std::weak_ptr<Owner>& self) {
+        CURLM* m = detail::curl().curl_multi_init();
+        {
+            std::lock_guard lock(mutex);
+            multi = m;
+            if (stopping) return;
+        }
+        base::postToMain(base::bindWeak(self, [](Owner& owner) { owner.startAwaitingTasks(); }));
         while (true) {
             std::vector<std::shared_ptr<Transfer>> adds;
             std::vector<std::uint64_t> cancels;
@@ -534,21 +565,39 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
                 return handle;
             }
         }
+        // The main loop never waits for libcurl's load: the task starts once it is in.
+        if (!awaitingLibrary.empty() || !detail::curlLoaded()) {
+            awaitingLibrary.push_back(id);
+            return handle;
+        }
+        startTask(id);
+        return handle;
+    }
+
+    void startAwaitingTasks() {
+        std::vector<std::uint64_t> ids;
+        ids.swap(awaitingLibrary);
+        for (auto id : ids)
+            if (tasks.count(id)) startTask(id);  // not cancelled meanwhile
+    }
+
+    // libcurl is in: the address is checked and the first hop goes to the network thread.
+    void startTask(std::uint64_t id) {
+        const HttpRequest& r = tasks[id].current;
         auto parts = URLParts::parse(r.url());
         if (!parts || (parts->scheme != "http" && parts->scheme != "https")) {
             bool otherScheme =
                 r.url().find("://") != std::string::npos && (!parts || !parts->scheme.empty());
             failSoon(id, urlError(otherScheme ? kURLErrorUnsupportedURL : kURLErrorBadURL,
                                   "Only http and https addresses are fetched.", r.url()));
-            return handle;
+            return;
         }
         if (r.cachePolicy() == CachePolicy::ReturnCacheDataDontLoad) {
             failSoon(id, urlError(kURLErrorResourceUnavailable, "No cached reply for this request.",
                                   r.url()));
-            return handle;
+            return;
         }
         submit(id);
-        return handle;
     }
 
     void failSoon(std::uint64_t id, base::Error error) {
@@ -714,7 +763,7 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
             std::lock_guard lock(mutex);
             toAdd.push_back(std::move(t));
         }
-        detail::curl().curl_multi_wakeup(multi);
+        wake();
     }
 
     void cancel(std::uint64_t id) {
@@ -723,7 +772,7 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
             std::lock_guard lock(mutex);
             toCancel.push_back(id);
         }
-        detail::curl().curl_multi_wakeup(multi);
+        wake();
     }
 
     void cancelAll() {
@@ -846,6 +895,7 @@ std::vector<const HttpClient*>& liveClients() {
 }  // namespace
 
 HttpClient::HttpClient() : owner_(std::make_shared<HttpTask::Owner>()) {
+    owner_->start();
     liveClients().push_back(this);
 }
 

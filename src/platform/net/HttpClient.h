@@ -74,7 +74,9 @@ class HttpClient {
 
     static std::shared_ptr<HttpClient> shared();
 
-    // Main thread. Starts at once; the completion runs exactly once unless the task is cancelled.
+    // Main thread. Starts at once, or while libcurl is still loading on the network thread, on
+    // the loop's turn after the load; the completion runs exactly once unless the task is
+    // cancelled.
     std::shared_ptr<HttpTask> send(HttpRequest request, Handlers handlers);
     std::shared_ptr<HttpTask> send(HttpRequest request, Completion completion);
     void cancelAllTasks();

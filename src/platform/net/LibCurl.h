@@ -45,4 +45,7 @@ struct LibCurl {
 // base/RequiredLibrary.h).
 const LibCurl& curl();
 
+// Whether curl() has loaded the library, so a call to it returns at once.
+bool curlLoaded();
+
 }  // namespace net::detail

@@ -12,6 +12,7 @@ namespace net::detail {
 // Each entry point the stream code calls, by its own name. OpenSSL's macros expand to SSL_ctrl,
 // SSL_CTX_ctrl and SSL_want, called here with the same constants.
 #define NET_LIBSSL_FUNCTIONS(X)         \
+    X(OPENSSL_init_ssl)                 \
     X(TLS_client_method)                \
     X(SSL_CTX_new)                      \
     X(SSL_CTX_free)                     \

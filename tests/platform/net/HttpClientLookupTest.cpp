@@ -59,12 +59,14 @@ TEST(HttpClientLookUp, TheExitWaitsForNoLookUpThatNeverAnswers) {
     auto client = std::make_unique<net::HttpClient>();
     client->send(net::HttpRequest(std::string("https://") + kSilentHost + "/photos"),
                  [](const net::HttpResponse&, const std::optional<base::Error>&) {});
-    {
-        std::unique_lock lock(silent.mutex);
-        ASSERT_TRUE(silent.changed.wait_for(lock, std::chrono::seconds(20), [&] {
+    // The main loop turns meanwhile: the first request of a process starts once libcurl is in.
+    ASSERT_TRUE(nettest::waitFor(
+        [&] {
+            std::lock_guard lock(silent.mutex);
             return silent.lookUps > 0;
-        })) << "the look-up never started";
-    }
+        },
+        20))
+        << "the look-up never started";
 
     // Stopped on the main thread as the exit stops it; after a generous while the name service
     // answers, so a client that waits for it still stops, and the test says so.

@@ -1,0 +1,59 @@
+// A quit while the first request waits for libcurl, which the network thread is loading. libcurl
+// loads once per process, so each case runs in a child process of its own where it is not in yet.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "NetTestSupport.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/LibCurl.h"
+
+namespace {
+
+enum class Quit { ClientDestroyed, StoppedAsAtExit, ProcessExit };
+
+// The child's exit status: 0 when the quit ended the request and waited for the load.
+[[noreturn]] void quitWhileLibcurlLoads(Quit quit) {
+    alarm(60);  // a quit that hangs ends the child with a signal
+    base::RunLoop::main();
+    auto client = std::make_unique<net::HttpClient>();
+    int calls = 0;
+    client->send(net::HttpRequest("http://127.0.0.1:9/first"),
+                 [&](const net::HttpResponse&, const std::optional<base::Error>&) { ++calls; });
+    if (net::detail::curlLoaded()) {
+        std::fputs("libcurl was in before the quit\n", stderr);
+        std::_Exit(2);
+    }
+    if (quit == Quit::ProcessExit) std::exit(0);  // the exit handlers stop the client
+    if (quit == Quit::ClientDestroyed)
+        client.reset();
+    else
+        client->stopAsAtExit();
+    nettest::settle(0.1);
+    const bool ended = net::HttpClient::runningTaskCountOfAllClients() == 0;
+    client.reset();
+    if (!ended || calls != 0) {
+        std::fprintf(stderr, "the request %s, %d completion(s)\n", ended ? "ended" : "runs on",
+                     calls);
+        std::_Exit(3);
+    }
+    if (!net::detail::curlLoaded()) {
+        std::fputs("the network thread was left loading libcurl\n", stderr);
+        std::_Exit(4);
+    }
+    std::exit(0);  // the leak check runs
+}
+
+TEST(HttpClientQuit, AQuitWhileLibcurlLoadsEndsTheRequestAndWaitsForTheLoad) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (Quit quit : {Quit::ClientDestroyed, Quit::StoppedAsAtExit, Quit::ProcessExit}) {
+        SCOPED_TRACE(int(quit));
+        EXPECT_EXIT(quitWhileLibcurlLoads(quit), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+}  // namespace
