@@ -89,6 +89,16 @@ QVSUser storedUser(int64_t id, const std::string& name) {
     return user;
 }
 
+// Puts a small picture in the image cache as the one at `url`, so a row finds it without a fetch.
+void cachePicture(const std::string& url) {
+    std::string path = QVSAppManager::cachedImagePath(url);
+    (void)base::files::createDirectories(base::files::deletingLastPathComponent(path));
+    auto png = gfx::Image::filled(gfx::Color::black(), {8, 8})->pngData();
+    ASSERT_TRUE(png);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+}
+
 // A stored follow record: `follower` follows `followed`.
 QVSFollowing storedFollow(const QVSUser& follower, const QVSUser& followed) {
     auto record = context()->insert(QVSFollowing::kEntityName);
@@ -580,12 +590,7 @@ TEST_F(PeopleScreens, ARowsFollowTappedWhileTheProfilesUnfollowIsOnItsWayHolds) 
 
 TEST_F(PeopleScreens, AReusedRowDropsALateAvatar) {
     std::string url = "http://127.0.0.1:1/late-avatar.png";
-    std::string path = QVSAppManager::cachedImagePath(url);
-    (void)base::files::createDirectories(base::files::deletingLastPathComponent(path));
-    auto png = gfx::Image::filled(gfx::Color::black(), {8, 8})->pngData();
-    ASSERT_TRUE(png);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    ASSERT_NO_FATAL_FAILURE(cachePicture(url));
     QVSUser pictured = storedUser(7301, "Pictured");
     (void)pictured.object()->set("pictureUrl", url);
     pictured.setIsFollow(false);
@@ -1058,12 +1063,7 @@ TEST_F(Notifications, RowHeightsFitTheShownTextAndLikesAreAtLeast72High) {
 TEST_F(Notifications, AReusedRowDropsALateAvatar) {
     ASSERT_TRUE(signIn("ann@halvio.test"));
     std::string url = "http://127.0.0.1:1/late-notice-avatar.png";
-    std::string path = QVSAppManager::cachedImagePath(url);
-    (void)base::files::createDirectories(base::files::deletingLastPathComponent(path));
-    auto png = gfx::Image::filled(gfx::Color::black(), {8, 8})->pngData();
-    ASSERT_TRUE(png);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    ASSERT_NO_FATAL_FAILURE(cachePicture(url));
     QVSUser pictured = storedUser(7501, "Pictured");
     (void)pictured.object()->set("pictureUrl", url);
     QVSUser plain = storedUser(7502, "Plain");
