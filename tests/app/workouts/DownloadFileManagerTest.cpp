@@ -305,13 +305,16 @@ TEST_F(Downloads, ATricklingServerMeetsTheDeadlineAndIsRetriedAtOnce) {
     std::vector<double> requestTimes;
     manager->downloadFilesForLessons({l}, countSuccess(), countFailure());
     auto requests = [&] { return peer->requestCount(ContentPeer::soundPath("en", 33)); };
-    std::size_t running = 0;
+    const double deadline = GetFileRequest::kDeadlineSeconds;
     for (int i = 0; i < 2000 && !ended(); ++i) {
-        // A transfer started in this virtual second gets the real time it needs to reach the
-        // peer, so that a loaded machine does not move its arrival into a later second.
-        std::size_t now = net::HttpClient::shared()->runningTaskCount();
-        double patience = now > running ? 5.0 : 0.01;
-        running = now;
+        // A transfer started in this virtual second (the first, or the retry due at the last
+        // one's deadline) gets the real time it needs to reach the peer, so that a loaded
+        // machine does not move its arrival into a later second.
+        const double elapsed = base::Clock::current()->now().seconds() - start.seconds();
+        const bool arrivalDue = requestTimes.empty()
+                                    ? net::HttpClient::shared()->runningTaskCount() > 0
+                                    : elapsed >= requestTimes.back() + deadline;
+        const double patience = arrivalDue ? 5.0 : 0.01;
         base::RunLoop::main().runUntil([&] { return requests() > requestTimes.size(); }, patience);
         auto count = requests();
         while (requestTimes.size() < count)
@@ -322,7 +325,6 @@ TEST_F(Downloads, ATricklingServerMeetsTheDeadlineAndIsRetriedAtOnce) {
     EXPECT_EQ(failures, 1);
     ASSERT_EQ(requestTimes.size(), 4u);
     // Each attempt ends at the deadline and the next one starts right after it.
-    const double deadline = GetFileRequest::kDeadlineSeconds;
     for (std::size_t k = 1; k < requestTimes.size(); ++k) {
         SCOPED_TRACE(k);
         EXPECT_NEAR(requestTimes[k] - requestTimes[k - 1], deadline, 1.0);
