@@ -65,15 +65,7 @@ if(CORVANA_STATIC_LIBS)
     endif()
     # Relative relocations packed (DT_RELR): the loader walks a few kilobytes instead of 30,000
     # entries of 24 bytes, and the executable stays position-independent.
-    include(CheckLinkerFlag)
-    if(CORVANA_LINKER)
-        set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=${CORVANA_LINKER})
-    endif()
-    check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" CORVANA_HAVE_PACKED_RELOCS)
-    unset(CMAKE_REQUIRED_LINK_OPTIONS)
-    if(CORVANA_HAVE_PACKED_RELOCS)
-        add_link_options(-Wl,-z,pack-relative-relocs)
-    endif()
+    corvana_add_link_option_if_supported(-Wl,-z,pack-relative-relocs CORVANA_HAVE_PACKED_RELOCS)
     # The C++ runtime, fmt and spdlog in the program as well: with libstdc++.so, libfmt.so and
     # libspdlog.so loaded, binding their symbols was four fifths of `corvana --version`'s
     # instructions. spdlog is compiled into the one source that includes it (base/Log.cpp).
