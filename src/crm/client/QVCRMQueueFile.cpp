@@ -280,10 +280,12 @@ bool QVCRMQueueFile::readJournal(const base::Data& journal, std::int64_t generat
             break;
         }
         at = start + length;
+        const base::ArchiveReader reader(*record);
         // A record from before the archive was last written whole is in it already.
-        if (base::ArchiveReader(*record).integer(kGenerationKey) != generation) continue;
-        const auto removed = seqsOf(base::ArchiveReader(*record).array(kRemovedKey));
-        const auto addedSeqs = seqsOf(base::ArchiveReader(*record).array(kAddedSeqsKey));
+        if (reader.integer(kGenerationKey) != generation) continue;
+        const auto removed = seqsOf(reader.array(kRemovedKey));
+        const auto addedSeqs = seqsOf(reader.array(kAddedSeqsKey));
+        // The items are handed over to the queue.
         auto found = record->find(kAddedKey);
         base::Array* added = found == record->end() ? nullptr : found->second.getArray();
         if (!removed || !addedSeqs || !added || added->size() != addedSeqs->size()) {
