@@ -269,6 +269,8 @@ void AppDelegate::setupCrmTracker() {
     auto dispatcher = QVCRM::sharedInstance()->dispatcher();
     dispatcher->setSendingHeld(true);
     ui::Application::shared().afterFirstScreen([dispatcher] { dispatcher->setSendingHeld(false); });
+    // So do the saved queues' items, read while the session is being made, before it sends them.
+    ui::Application::shared().afterFirstScreen([] { QVCRM::sharedInstance()->readSavedQueues(); });
     auto crm = DXQVCManager::defaultManager();
     crm->setupWithAppId(LaunchConfiguration::crmAppId());
     crm->setAppStoreId(LaunchConfiguration::appStoreId());

@@ -302,7 +302,8 @@ void QVCRM::authorizationFinished(const Link& outcome) {
             auto source = std::move(*waitingSource_);
             waitingSource_.reset();
             source.trySetResult();
-        } else if (!events_.empty() || !operations_.empty()) {
+        } else if (!events_.empty() || !operations_.empty() || !unreadEventSeqs_.empty() ||
+                   !unreadOperationSeqs_.empty()) {
             chainWithContinuationBlock({});  // what queued up meanwhile goes out
         }
         return;
@@ -466,16 +467,21 @@ void QVCRM::boundQueues() {
     // While no server answers, the queues (and their saved files) would grow with every event
     // for ever: the oldest go. Items in flight are removed by identity when their request
     // ends, so dropping is safe.
-    if (events_.size() > kMaxQueuedEvents) {
-        auto drop = events_.size() - kMaxQueuedEvents;
-        events_.erase(events_.begin(), events_.begin() + std::ptrdiff_t(drop));
+    // The saved items not read yet are the oldest: they go first, by id.
+    auto bound = [](auto& unread, auto& queue, std::size_t most) -> std::size_t {
+        if (unread.size() + queue.size() <= most) return 0;
+        const std::size_t drop = unread.size() + queue.size() - most;
+        const std::size_t fromUnread = std::min(drop, unread.size());
+        unread.erase(unread.begin(), unread.begin() + std::ptrdiff_t(fromUnread));
+        queue.erase(queue.begin(), queue.begin() + std::ptrdiff_t(drop - fromUnread));
+        return drop;
+    };
+    if (auto drop = bound(unreadEventSeqs_, events_, kMaxQueuedEvents)) {
         unsavedPieces_ |= kEventsPiece;
         BASE_LOG(base::log::Level::Warning, kCRMLogContext,
                  "CRM event queue full: dropped the oldest {} events", drop);
     }
-    if (operations_.size() > kMaxQueuedOperations) {
-        auto drop = operations_.size() - kMaxQueuedOperations;
-        operations_.erase(operations_.begin(), operations_.begin() + std::ptrdiff_t(drop));
+    if (auto drop = bound(unreadOperationSeqs_, operations_, kMaxQueuedOperations)) {
         unsavedPieces_ |= kOperationsPiece;
         BASE_LOG(base::log::Level::Warning, kCRMLogContext,
                  "CRM operation queue full: dropped the oldest {} operations", drop);
@@ -523,20 +529,23 @@ void QVCRM::performUserAttributeOperationWithCompletion(std::function<void()> co
         }));
 }
 
-std::vector<std::shared_ptr<QVCTrackEventRequest>> QVCRM::events() const {
+std::vector<std::shared_ptr<QVCTrackEventRequest>> QVCRM::events() {
+    readSavedQueues();
     std::vector<std::shared_ptr<QVCTrackEventRequest>> out;
     out.reserve(events_.size());
     for (const auto& queued : events_) out.push_back(queued.event);
     return out;
 }
 
-std::vector<QVCUserAttributeOperation> QVCRM::operations() const {
+std::vector<QVCUserAttributeOperation> QVCRM::operations() {
+    readSavedQueues();
     std::vector<QVCUserAttributeOperation> out;
     for (const auto& queued : operations_) out.push_back(queued.operation);
     return out;
 }
 
 std::optional<Link> QVCRM::updateUserAttributesTask() {
+    readSavedQueues();
     std::vector<QueuedOperation> snapshot = operations_;
     std::size_t callbackCount = operationsCallbacks_.size();
     auto finish = base::bindWeak(this, [callbackCount](QVCRM& self) {
@@ -571,7 +580,9 @@ std::optional<Link> QVCRM::updateUserAttributesTask() {
 }
 
 std::optional<Link> QVCRM::sendEventsTask() {
-    if (sending_ || events_.empty()) return std::nullopt;
+    if (sending_) return std::nullopt;
+    readSavedQueues();
+    if (events_.empty()) return std::nullopt;
     sending_ = true;
     auto snapshot = events();
     auto stopped = std::make_shared<bool>(false);

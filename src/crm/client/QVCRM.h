@@ -95,8 +95,12 @@ class QVCRM : public std::enable_shared_from_this<QVCRM> {
                     const std::string& name, base::Value value);
     void performUserAttributeOperations(std::vector<QVCUserAttributeOperation> operations,
                                         std::function<void()> completion = {});
-    std::vector<std::shared_ptr<QVCTrackEventRequest>> events() const;
-    std::vector<QVCUserAttributeOperation> operations() const;
+    // The queues, their saved items read first.
+    std::vector<std::shared_ptr<QVCTrackEventRequest>> events();
+    std::vector<QVCUserAttributeOperation> operations();
+    // Reads the saved items that the queues have not read yet (they are read when first needed:
+    // to send, to show, to write a queue whole); they go before the items added since.
+    void readSavedQueues();
     const std::optional<Settings>& settings() const { return settings_; }
     void setSettings(std::optional<Settings> settings);
 
@@ -184,6 +188,8 @@ class QVCRM : public std::enable_shared_from_this<QVCRM> {
     void performUserAttributeOperationWithCompletion(std::function<void()> completion);
     void scheduleArchive(unsigned pieces);
     void archivePieces(unsigned pieces);
+    void readSavedOperations(const std::optional<std::string>& root);
+    void readSavedEvents(const std::optional<std::string>& root);
     // Pieces whose write failed (a full disk) are written again this long after, while the
     // client lives, unless a save writes them first.
     static constexpr double kArchiveRetrySeconds = 5;
@@ -200,6 +206,9 @@ class QVCRM : public std::enable_shared_from_this<QVCRM> {
     std::uint64_t nextEventSeq_ = 1;
     std::vector<QueuedOperation> operations_;
     std::uint64_t nextOperationSeq_ = 1;
+    // The saved items not read yet, by id in order: they come before events_ and operations_.
+    std::vector<std::uint64_t> unreadEventSeqs_;
+    std::vector<std::uint64_t> unreadOperationSeqs_;
     QVCRMQueueFile eventsFile_{"events", "events"};
     QVCRMQueueFile operationsFile_{"actions", "operations"};
     std::vector<std::function<void()>> operationsCallbacks_;

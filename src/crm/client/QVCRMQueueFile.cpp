@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <unordered_set>
 
 #include "crm/wire/RXLog.h"
 #include "platform/base/AtomicFile.h"
@@ -56,6 +57,10 @@ std::optional<std::vector<std::uint64_t>> seqsOf(const base::Array* list) {
     return seqs;
 }
 
+bool isFileNotFound(const base::Error& error) {
+    return error.domain() == base::kBaseErrorDomain && error.code() == base::kFileNotFoundError;
+}
+
 }  // namespace
 
 QVCRMQueueFile::QVCRMQueueFile(std::string piece, std::string what)
@@ -69,19 +74,64 @@ std::string QVCRMQueueFile::journalPath(const std::string& root) const {
     return base::files::join(root, "qvcrm-" + piece_ + ".journal");
 }
 
-std::vector<QVCRMQueueFile::Item> QVCRMQueueFile::load(const std::optional<std::string>& root) {
+void QVCRMQueueFile::reset() {
     generation_ = 0;
     saved_.clear();
     archiveBytes_ = journalBytes_ = 0;
     nextSeq_ = 1;
     mustFold_ = true;
     readOnly_ = false;
+}
+
+std::optional<std::vector<std::uint64_t>> QVCRMQueueFile::open(
+    const std::optional<std::string>& root) {
+    reset();
+    if (!root) return std::vector<std::uint64_t>{};
+    const std::string path = archivePath(*root);
+    static constexpr std::string_view kFields[] = {kSeqsKey, kGenerationKey};
+    // The items are not checked here: a damaged archive is found when the queue is read, and
+    // starts it afresh as it would have at launch.
+    auto record = base::readArchiveFields(path, kFields, base::OtherFields::Skipped);
+    if (!record) {
+        // No archive: nothing saved, and the next save writes the queue whole, as load() finds.
+        if (isFileNotFound(record.error())) return std::vector<std::uint64_t>{};
+        return std::nullopt;
+    }
+    base::ArchiveReader reader(*record);
+    const base::Array* items = reader.array(kItemsKey);
+    const std::size_t count = items ? items->size() : 0;
+    auto seqs = seqsOf(reader.array(kSeqsKey));
+    const auto generation = reader.integer(kGenerationKey);
+    if (!seqs || seqs->size() != count || !generation || *generation <= 0) return std::nullopt;
+    std::vector<std::uint64_t> sorted = *seqs;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return std::nullopt;
+    std::uint64_t highest = sorted.empty() ? 0 : sorted.back();
+    std::uint64_t journalBytes = 0;
+    auto journal = base::readFile(journalPath(*root), base::FileLock::None, base::FileLinks::Refuse,
+                                  base::kMaxArchiveBytes);
+    if (journal) {
+        if (!applyJournalSeqs(*journal, *generation, *seqs, &journalBytes, &highest))
+            return std::nullopt;
+    } else if (!isFileNotFound(journal.error())) {
+        return std::nullopt;
+    }
+    generation_ = *generation;
+    archiveBytes_ = base::files::fileSize(path).value_or(0);
+    journalBytes_ = journalBytes;
+    setSaved(*seqs);
+    nextSeq_ = highest + 1;
+    mustFold_ = false;
+    return std::move(*seqs);
+}
+
+std::vector<QVCRMQueueFile::Item> QVCRMQueueFile::load(const std::optional<std::string>& root) {
+    reset();
     if (!root) return {};
     const std::string path = archivePath(*root);
     auto record = base::readArchive(path);
     if (!record) {
-        const base::Error& error = record.error();
-        if (error.domain() != base::kBaseErrorDomain || error.code() != base::kFileNotFoundError)
+        if (!isFileNotFound(record.error()))
             RX_LOG("Unable to unarchive {} data, starting fresh", what_);
         return {};
     }
@@ -119,8 +169,7 @@ std::vector<QVCRMQueueFile::Item> QVCRMQueueFile::load(const std::optional<std::
                        what_);
                 mustFold_ = true;
             }
-        } else if (journal.error().domain() != base::kBaseErrorDomain ||
-                   journal.error().code() != base::kFileNotFoundError) {
+        } else if (!isFileNotFound(journal.error())) {
             if (base::isRefusedByTheEntry(journal.error())) {
                 RX_LOG("Unable to read the {} journal: not a file of the client's own", what_);
                 mustFold_ = true;
@@ -131,7 +180,10 @@ std::vector<QVCRMQueueFile::Item> QVCRMQueueFile::load(const std::optional<std::
             }
         }
     }
-    for (const auto& item : items) saved_.insert(item.seq);
+    std::vector<std::uint64_t> itemSeqs;
+    itemSeqs.reserve(items.size());
+    for (const auto& item : items) itemSeqs.push_back(item.seq);
+    setSaved(std::move(itemSeqs));
     nextSeq_ = highest + 1;
     return items;
 }
@@ -139,12 +191,73 @@ std::vector<QVCRMQueueFile::Item> QVCRMQueueFile::load(const std::optional<std::
 bool QVCRMQueueFile::applyJournal(const base::Data& journal, std::int64_t generation,
                                   std::vector<Item>& items, std::uint64_t* goodBytes,
                                   std::uint64_t* highestSeq) {
-    std::size_t at = 0;
     std::unordered_set<std::uint64_t> present;
     for (const auto& item : items) present.insert(item.seq);
     auto noteSeq = [&](std::uint64_t seq) {
         if (highestSeq) *highestSeq = std::max(*highestSeq, seq);
     };
+    return readJournal(
+        journal, generation, true,
+        [&](const std::vector<std::uint64_t>& removed, const std::vector<std::uint64_t>& addedSeqs,
+            base::Array& added) {
+            if (!removed.empty()) {
+                const std::unordered_set<std::uint64_t> gone(removed.begin(), removed.end());
+                std::erase_if(items, [&](const Item& item) { return gone.count(item.seq) > 0; });
+                for (auto seq : removed) {
+                    present.erase(seq);
+                    noteSeq(seq);
+                }
+            }
+            for (std::size_t i = 0; i < added.size(); ++i) {
+                const std::uint64_t seq = addedSeqs[i];
+                noteSeq(seq);
+                // An item already there is never taken twice.
+                if (!present.insert(seq).second) continue;
+                base::Dictionary* dict = added[i].getDictionary();
+                items.push_back({seq, dict ? std::move(*dict) : base::Dictionary{}});
+            }
+        },
+        goodBytes);
+}
+
+bool QVCRMQueueFile::applyJournalSeqs(const base::Data& journal, std::int64_t generation,
+                                      std::vector<std::uint64_t>& seqs, std::uint64_t* goodBytes,
+                                      std::uint64_t* highestSeq) {
+    // The ids present, in ascending order: a record adds ids above them, as a rule.
+    std::vector<std::uint64_t> present = seqs;
+    std::sort(present.begin(), present.end());
+    auto noteSeq = [&](std::uint64_t seq) {
+        if (highestSeq) *highestSeq = std::max(*highestSeq, seq);
+    };
+    return readJournal(
+        journal, generation, false,
+        [&](const std::vector<std::uint64_t>& removed, const std::vector<std::uint64_t>& addedSeqs,
+            base::Array&) {
+            if (!removed.empty()) {
+                std::vector<std::uint64_t> gone = removed;
+                std::sort(gone.begin(), gone.end());
+                auto isGone = [&](std::uint64_t seq) {
+                    return std::binary_search(gone.begin(), gone.end(), seq);
+                };
+                std::erase_if(seqs, isGone);
+                std::erase_if(present, isGone);
+                for (auto seq : removed) noteSeq(seq);
+            }
+            for (auto seq : addedSeqs) {
+                noteSeq(seq);
+                auto at = std::lower_bound(present.begin(), present.end(), seq);
+                if (at != present.end() && *at == seq) continue;
+                present.insert(at, seq);
+                seqs.push_back(seq);
+            }
+        },
+        goodBytes);
+}
+
+bool QVCRMQueueFile::readJournal(const base::Data& journal, std::int64_t generation, bool items,
+                                 const RecordApply& apply, std::uint64_t* goodBytes) {
+    static constexpr std::string_view kSeqFields[] = {kGenerationKey, kAddedSeqsKey, kRemovedKey};
+    std::size_t at = 0;
     bool whole = true;
     while (at < journal.size()) {
         if (journal.size() - at < kRecordHeaderBytes) {
@@ -158,40 +271,28 @@ bool QVCRMQueueFile::applyJournal(const base::Data& journal, std::int64_t genera
             whole = false;
             break;
         }
+        const base::Data payload(journal.begin() + std::ptrdiff_t(start),
+                                 journal.begin() + std::ptrdiff_t(start + length));
         auto record =
-            base::decodeArchive(base::Data(journal.begin() + std::ptrdiff_t(start),
-                                           journal.begin() + std::ptrdiff_t(start + length)));
+            items ? base::decodeArchive(payload) : base::decodeArchiveFields(payload, kSeqFields);
         if (!record) {
             whole = false;
             break;
         }
         at = start + length;
-        base::ArchiveReader reader(*record);
+        const base::ArchiveReader reader(*record);
         // A record from before the archive was last written whole is in it already.
         if (reader.integer(kGenerationKey) != generation) continue;
         const auto removed = seqsOf(reader.array(kRemovedKey));
         const auto addedSeqs = seqsOf(reader.array(kAddedSeqsKey));
-        const base::Array* added = reader.array(kAddedKey);
+        // The items are handed over to the queue.
+        auto found = record->find(kAddedKey);
+        base::Array* added = found == record->end() ? nullptr : found->second.getArray();
         if (!removed || !addedSeqs || !added || added->size() != addedSeqs->size()) {
             whole = false;
             break;
         }
-        if (!removed->empty()) {
-            const std::unordered_set<std::uint64_t> gone(removed->begin(), removed->end());
-            std::erase_if(items, [&](const Item& item) { return gone.count(item.seq) > 0; });
-            for (auto seq : *removed) {
-                present.erase(seq);
-                noteSeq(seq);
-            }
-        }
-        for (std::size_t i = 0; i < added->size(); ++i) {
-            const std::uint64_t seq = (*addedSeqs)[i];
-            noteSeq(seq);
-            // An item already there is never taken twice.
-            if (!present.insert(seq).second) continue;
-            const base::Dictionary* dict = (*added)[i].getDictionary();
-            items.push_back({seq, dict ? *dict : base::Dictionary{}});
-        }
+        apply(*removed, *addedSeqs, *added);
     }
     if (goodBytes) *goodBytes = at;
     return whole;
@@ -228,23 +329,27 @@ base::Status QVCRMQueueFile::save(const std::optional<std::string>& root, const 
                                             "No folder for the CRM's saved state");
     // What the files lack, and what they hold that the queue no longer does.
     std::vector<std::size_t> added;
-    std::unordered_set<std::uint64_t> kept;
     bool inOrder = true;
     for (std::size_t i = 0; i < current.seqs.size(); ++i) {
-        if (saved_.count(current.seqs[i])) {
-            kept.insert(current.seqs[i]);
+        if (isSaved(current.seqs[i])) {
             inOrder = inOrder && added.empty();
         } else {
             added.push_back(i);
         }
     }
+    std::vector<std::uint64_t> now = current.seqs;
+    std::sort(now.begin(), now.end());
     std::vector<std::uint64_t> removed;
     for (auto seq : saved_)
-        if (!kept.count(seq)) removed.push_back(seq);
+        if (!std::binary_search(now.begin(), now.end(), seq)) removed.push_back(seq);
     if (!mustFold_ && added.empty() && removed.empty()) return {};
-    if (mustFold_ || !inOrder ||
-        journalBytes_ >= std::max<std::uint64_t>(kMinFoldBytes, archiveBytes_ / 4))
+    if (savesWholeNext() || !inOrder) {
+        if (current.unread > 0)
+            return base::Error::withDescription(
+                base::kBaseErrorDomain, base::kFileWriteError,
+                "The CRM's saved " + what_ + " are written whole only once they are read");
         return fold(*root, current);
+    }
 
     std::sort(removed.begin(), removed.end());
     std::vector<Item> items;
@@ -259,9 +364,17 @@ base::Status QVCRMQueueFile::save(const std::optional<std::string>& root, const 
         return appended;
     }
     journalBytes_ += record->size();
-    for (const auto& item : items) saved_.insert(item.seq);
-    for (auto seq : removed) saved_.erase(seq);
+    std::vector<std::uint64_t> seqs;
+    seqs.reserve(saved_.size() + items.size());
+    for (auto seq : saved_)
+        if (!std::binary_search(removed.begin(), removed.end(), seq)) seqs.push_back(seq);
+    for (const auto& item : items) seqs.push_back(item.seq);
+    setSaved(std::move(seqs));
     return {};
+}
+
+bool QVCRMQueueFile::savesWholeNext() const {
+    return mustFold_ || journalBytes_ >= std::max<std::uint64_t>(kMinFoldBytes, archiveBytes_ / 4);
 }
 
 base::Status QVCRMQueueFile::fold(const std::string& root, const Current& current) {
@@ -289,7 +402,7 @@ base::Status QVCRMQueueFile::fold(const std::string& root, const Current& curren
                                        base::FileSlot::Spare));
     ++generation_;
     archiveBytes_ = bytes->size();
-    saved_ = std::unordered_set<std::uint64_t>(current.seqs.begin(), current.seqs.end());
+    setSaved(current.seqs);
     // The journal's records are of the last generation now; emptied, it takes new ones.
     if (!emptyJournal(root)) return {};  // written whole again next time
     journalBytes_ = 0;

@@ -1,5 +1,7 @@
 // The CRM client's saved state: one keyed archive per piece in Library/qvcrm, and for each queue
 // a journal beside its archive.
+#include <unordered_set>
+
 #include "crm/client/QVCRM.h"
 #include "crm/client/QVCTrackEventRequest.h"
 #include "crm/wire/RXLog.h"
@@ -152,16 +154,30 @@ void QVCRM::archivePieces(unsigned pieces) {
         failed |= bit;
         noRoom = noRoom || base::isStorageFull(saved.error());
     };
+    // Saved items not read yet lead the queue; a save that writes it whole reads them first.
+    if ((pieces & kOperationsPiece) && !unreadOperationSeqs_.empty() &&
+        operationsFile_.savesWholeNext())
+        readSavedOperations(root);
+    if ((pieces & kEventsPiece) && !unreadEventSeqs_.empty() && eventsFile_.savesWholeNext())
+        readSavedEvents(root);
     {
         QVCRMQueueFile::Current now;
+        now.seqs = unreadOperationSeqs_;
+        now.unread = unreadOperationSeqs_.size();
         for (const auto& queued : operations_) now.seqs.push_back(queued.seq);
-        now.archive = [this](std::size_t i) { return operations_[i].operation.archive(); };
+        now.archive = [this, unread = now.unread](std::size_t i) {
+            return operations_[i - unread].operation.archive();
+        };
         saveQueue(kOperationsPiece, operationsFile_, now, "operations");
     }
     {
         QVCRMQueueFile::Current now;
+        now.seqs = unreadEventSeqs_;
+        now.unread = unreadEventSeqs_.size();
         for (const auto& queued : events_) now.seqs.push_back(queued.seq);
-        now.archive = [this](std::size_t i) { return events_[i].event->archive(); };
+        now.archive = [this, unread = now.unread](std::size_t i) {
+            return events_[i - unread].event->archive();
+        };
         saveQueue(kEventsPiece, eventsFile_, now, "events");
     }
     unsavedPieces_ |= failed;
@@ -174,6 +190,51 @@ void QVCRM::archivePieces(unsigned pieces) {
                                       }));
 }
 
+void QVCRM::readSavedQueues() {
+    if (unreadOperationSeqs_.empty() && unreadEventSeqs_.empty()) return;
+    const auto root = rootDirectory();
+    if (!unreadOperationSeqs_.empty()) readSavedOperations(root);
+    if (!unreadEventSeqs_.empty()) readSavedEvents(root);
+}
+
+// The saved items go before those added since they were opened; an item dropped since, or added
+// by this run (appended by a save), is not taken from the files. Without unread ids (files that
+// open() could not take), every item is. An item that cannot be read is left out, and so dropped
+// from the files by the next save.
+void QVCRM::readSavedOperations(const std::optional<std::string>& root) {
+    const std::unordered_set<std::uint64_t> wanted(unreadOperationSeqs_.begin(),
+                                                   unreadOperationSeqs_.end());
+    const bool all = unreadOperationSeqs_.empty();
+    unreadOperationSeqs_.clear();
+    std::vector<QueuedOperation> saved;
+    for (auto& item : operationsFile_.load(root)) {
+        if (!all && !wanted.count(item.seq)) continue;
+        if (auto operation = QVCUserAttributeOperation::fromArchive(item.record))
+            saved.push_back({item.seq, std::move(*operation)});
+    }
+    operations_.insert(operations_.begin(), std::make_move_iterator(saved.begin()),
+                       std::make_move_iterator(saved.end()));
+    nextOperationSeq_ = std::max(nextOperationSeq_, operationsFile_.nextSeq());
+}
+
+void QVCRM::readSavedEvents(const std::optional<std::string>& root) {
+    const std::unordered_set<std::uint64_t> wanted(unreadEventSeqs_.begin(),
+                                                   unreadEventSeqs_.end());
+    const bool all = unreadEventSeqs_.empty();
+    unreadEventSeqs_.clear();
+    std::vector<QueuedEvent> saved;
+    auto items = eventsFile_.load(root);
+    saved.reserve(items.size());
+    for (auto& item : items) {
+        if (!all && !wanted.count(item.seq)) continue;
+        if (auto event = QVCTrackEventRequest::fromArchive(item.record))
+            saved.push_back({item.seq, std::move(event)});
+    }
+    events_.insert(events_.begin(), std::make_move_iterator(saved.begin()),
+                   std::make_move_iterator(saved.end()));
+    nextEventSeq_ = std::max(nextEventSeq_, eventsFile_.nextSeq());
+}
+
 void QVCRM::unarchive() {
     const auto root = rootDirectory();
     // A piece missing or unreadable is written whole by the next save.
@@ -184,21 +245,22 @@ void QVCRM::unarchive() {
     };
     if (auto record = load("credentials", "credentials", kCredentialsPiece))
         credentials_ = QVCCredentials::fromArchive(*record);
-    // The queue files stay until a later write replaces them: a crash before then keeps them.
-    // An item that cannot be read is left out, and so dropped from the files by the next save.
+    // The queues' items are read when first needed (a launch reads them after its first screen):
+    // until then only their ids, and the items added meanwhile go after them. The queue files
+    // stay until a later write replaces them: a crash before then keeps them.
     operations_.clear();
-    for (auto& item : operationsFile_.load(root)) {
-        if (auto operation = QVCUserAttributeOperation::fromArchive(item.record))
-            operations_.push_back({item.seq, std::move(*operation)});
-    }
+    unreadOperationSeqs_.clear();
+    if (auto seqs = operationsFile_.open(root))
+        unreadOperationSeqs_ = std::move(*seqs);
+    else
+        readSavedOperations(root);
     nextOperationSeq_ = std::max(nextOperationSeq_, operationsFile_.nextSeq());
     events_.clear();
-    auto events = eventsFile_.load(root);
-    events_.reserve(events.size());
-    for (auto& item : events) {
-        if (auto event = QVCTrackEventRequest::fromArchive(item.record))
-            events_.push_back({item.seq, std::move(event)});
-    }
+    unreadEventSeqs_.clear();
+    if (auto seqs = eventsFile_.open(root))
+        unreadEventSeqs_ = std::move(*seqs);
+    else
+        readSavedEvents(root);
     nextEventSeq_ = std::max(nextEventSeq_, eventsFile_.nextSeq());
     boundQueues();  // a file written by a build without limits
     if (auto record = load("user", "user", kUserPiece)) user_ = QVCUser::fromArchive(*record);

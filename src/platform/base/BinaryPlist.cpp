@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -283,7 +285,10 @@ constexpr std::uint64_t kMaxValues = std::uint64_t(1) << 22;
 // containers nest at most `maxDepth` deep and may not contain themselves.
 class Reader {
   public:
-    Reader(std::string_view bytes, int maxDepth) : bin_(bytes), maxDepth_(maxDepth) {}
+    Reader(std::string_view bytes, int maxDepth,
+           std::optional<std::span<const std::string_view>> fields = std::nullopt,
+           bool checkOthers = true)
+        : bin_(bytes), maxDepth_(maxDepth), fields_(fields), checkOthers_(checkOthers) {}
 
     Result<Value> read() {
         if (bin_.size() < 8 + kTrailerSize) return fail("unreadable binary property list");
@@ -381,9 +386,13 @@ class Reader {
                     return fail("unreadable binary property list");
                 std::string key;
                 BASE_TRY(dictionaryKey(keyId, key));
+                const bool whole =
+                    depth > 0 || !fields_ ||
+                    std::find(fields_->begin(), fields_->end(), key) != fields_->end();
                 // Keys are written in order: each new one goes at the end, in constant time.
                 auto slot = items.try_emplace(items.end(), std::move(key));
-                BASE_TRY(object(valueId, depth + 1, slot->second));
+                BASE_TRY(whole ? object(valueId, depth + 1, slot->second)
+                               : outline(valueId, depth + 1, slot->second));
             }
             out = std::move(items);
         } else {
@@ -394,6 +403,101 @@ class Reader {
                 BASE_TRY(object(child, depth + 1, items[std::size_t(k)]));
             }
             out = std::move(items);
+        }
+        open_[id] = false;
+        return {};
+    }
+
+    // A root entry not asked for, in outline; checked first as a whole read would read it, or
+    // only as far as the outline needs.
+    Status outline(std::uint64_t id, int depth, Value& out) {
+        if (checkOthers_) BASE_TRY(check(id, depth));
+        std::uint64_t at = 0;
+        if (!number(std::size_t(table_ + id * offsetSize_), offsetSize_, at) || at >= bin_.size())
+            return fail("unreadable binary property list");
+        const int type = std::uint8_t(bin_[at]) >> 4;
+        if (type == 0xA || type == 0xC) {
+            std::size_t refs = 0;
+            std::uint64_t n = 0;
+            BASE_TRY(length(at, refs, n));
+            if (n > bin_.size() || (bin_.size() - refs) / refSize_ < n)
+                return fail("unreadable binary property list");
+            if (!checkOthers_ && (values_ += n) > kMaxValues) return fail("too large");
+            out = Array(static_cast<std::size_t>(n));
+        } else if (type == 0xD) {
+            out = Dictionary{};
+        } else {
+            out = Value();
+        }
+        return {};
+    }
+
+    // What object() reads, refused where it refuses, without building the value.
+    Status check(std::uint64_t id, int depth) {
+        if (++values_ > kMaxValues) return fail("too large");
+        std::uint64_t at = 0;
+        if (!number(std::size_t(table_ + id * offsetSize_), offsetSize_, at) || at >= bin_.size())
+            return fail("unreadable binary property list");
+        const auto marker = std::uint8_t(bin_[at]);
+        const int low = marker & 0xF;
+        Value scalar;
+        std::string_view bytes;
+        switch (marker >> 4) {
+            case 0x0:
+                return {};
+            case 0x1:
+                return integer(at, low, scalar);
+            case 0x2:
+                return real(at, low, scalar);
+            case 0x3:
+                if (marker != 0x33) break;
+                return real(at, 3, scalar);
+            case 0x4:
+            case 0x5:
+            case 0x7:
+                return span(at, 1, bytes);
+            case 0x6:
+                return span(at, 2, bytes);
+            case 0x8: {
+                std::uint64_t uid = 0;
+                if (!number(std::size_t(at) + 1, std::size_t(low) + 1, uid))
+                    return fail("unreadable binary property list");
+                return {};
+            }
+            case 0xA:
+            case 0xC:
+            case 0xD:
+                return checkContainer(id, at, depth);
+            default:
+                break;
+        }
+        return fail("unreadable binary property list");
+    }
+
+    Status checkContainer(std::uint64_t id, std::uint64_t at, int depth) {
+        if (depth >= maxDepth_ || open_[id]) return fail("nested too deeply");
+        const bool dict = (std::uint8_t(bin_[at]) >> 4) == 0xD;
+        std::size_t refs = 0;
+        std::uint64_t n = 0;
+        BASE_TRY(length(at, refs, n));
+        const std::uint64_t total = dict ? n * 2 : n;
+        if (total > bin_.size() || (bin_.size() - refs) / refSize_ < total)
+            return fail("unreadable binary property list");
+        auto ref = [&](std::uint64_t k, std::uint64_t& child) {
+            return number(refs + std::size_t(k) * refSize_, refSize_, child) && child < count_;
+        };
+        open_[id] = true;
+        std::string key;
+        for (std::uint64_t k = 0; k < n; ++k) {
+            std::uint64_t keyId = 0, valueId = 0;
+            if (dict) {
+                if (!ref(k, keyId) || !ref(n + k, valueId))
+                    return fail("unreadable binary property list");
+                BASE_TRY(dictionaryKey(keyId, key));
+            } else if (!ref(k, valueId)) {
+                return fail("unreadable binary property list");
+            }
+            BASE_TRY(check(valueId, depth + 1));
         }
         open_[id] = false;
         return {};
@@ -489,6 +593,10 @@ class Reader {
 
     std::string_view bin_;
     int maxDepth_;
+    // The root dictionary's entries read whole; all of them when none.
+    std::optional<std::span<const std::string_view>> fields_;
+    // The others are checked as a whole read would read them.
+    bool checkOthers_;
     std::size_t offsetSize_ = 0, refSize_ = 0;
     std::uint64_t count_ = 0, table_ = 0, values_ = 0;
     std::vector<bool> open_;
@@ -498,6 +606,21 @@ class Reader {
 
 Result<Value> readBinaryPlist(std::string_view bytes, int maxDepth) {
     return Reader(bytes, maxDepth).read();
+}
+
+Result<Value> readBinaryPlistFields(std::string_view bytes, int maxDepth,
+                                    std::span<const std::string_view> fields, bool checkOthers) {
+    return Reader(bytes, maxDepth, fields, checkOthers).read();
+}
+
+void outlineValue(Value& value) {
+    if (const Array* array = value.getArray()) {
+        value = Array(array->size());
+    } else if (value.getDictionary()) {
+        value = Dictionary{};
+    } else {
+        value = Value();
+    }
 }
 
 }  // namespace base::detail

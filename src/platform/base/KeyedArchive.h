@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,15 @@ Result<Data> encodeArchive(const Dictionary& record, std::string_view className 
 // Bytes that are not a property list with a dictionary at the root: kMalformedArchiveError.
 Result<Dictionary> decodeArchive(const Data& bytes);
 
+// The named fields whole, and the others in outline only: an array as as many nulls as it has
+// items, a dictionary empty, any other value null. A few fields of a large archive, without
+// building the rest. The others are checked as decodeArchive reads them (the bytes are refused
+// exactly when it refuses them), or skipped: read only as far as their outline needs, which
+// costs a fraction of that, and accepts what decodeArchive accepts and more.
+enum class OtherFields { Checked, Skipped };
+Result<Dictionary> decodeArchiveFields(const Data& bytes, std::span<const std::string_view> fields,
+                                       OtherFields others = OtherFields::Checked);
+
 // Written atomically: a crash leaves the old archive or the new one. An unchanged archive is
 // left as it is.
 Status writeArchive(const std::string& path, const Dictionary& record,
@@ -33,6 +43,11 @@ constexpr std::uint64_t kMaxArchiveBytes = 4 << 20;
 // kFileReadError; one larger than `maxBytes` kFileTooLargeError, unread; a malformed one
 // kMalformedArchiveError (with a log line).
 Result<Dictionary> readArchive(const std::string& path, std::uint64_t maxBytes = kMaxArchiveBytes);
+// The same, with only the named fields read whole (decodeArchiveFields).
+Result<Dictionary> readArchiveFields(const std::string& path,
+                                     std::span<const std::string_view> fields,
+                                     OtherFields others = OtherFields::Checked,
+                                     std::uint64_t maxBytes = kMaxArchiveBytes);
 
 // Reads the fields of a decoded record, trusting only the expected types: each accessor gives
 // none when the field is absent or holds another type. A record passed by reference is read

@@ -20,7 +20,7 @@ namespace base {
 
 namespace {
 
-constexpr int kMaxPlistDepth = 512;
+using detail::kMaxPlistDepth;
 
 struct PlistDeleter {
     void operator()(plist_t node) const { plist_free(node); }

@@ -197,15 +197,28 @@ TEST_F(CrmEndToEnd, QueuedEventsOfLaunchesWithoutTheServerGoOutOnceEach) {
     EXPECT_EQ(events().size(), online) << "nothing reached the server";
     // Each launch tracks the same events (two launches may track identical ones in one second):
     // the saved queue holds the three launches' once each.
+    const std::string queues = (home / "Library/qvcrm").string();
     QVCRMQueueFile saved("events", "events");
-    EXPECT_EQ(saved.load((home / "Library/qvcrm").string()).size(), 3 * online);
+    EXPECT_EQ(saved.load(queues).size(), 3 * online);
+    // A launch that quits at once keeps what it tracked after them.
+    {
+        const fs::path transcript = home.string() + "-quit.txt";
+        Child app({(buildDir() / "corvana").string(), "--fast", "--script",
+                   (crmData() / "crm_queue_quit_at_once.script").string()},
+                  offline, transcript);
+        ASSERT_TRUE(app.started());
+        ASSERT_EQ(app.waitFor(std::chrono::seconds(120)), 0) << readFile(transcript);
+    }
+    const auto queued = QVCRMQueueFile("events", "events").load(queues);
+    ASSERT_GT(queued.size(), 3 * online);
+    for (std::size_t i = 1; i < queued.size(); ++i) EXPECT_LT(queued[i - 1].seq, queued[i].seq);
 
     run("crm_queue_online");
     const auto sent = events();
-    std::printf("[ events ] %zu online, %zu after three launches without the server\n", online,
+    std::printf("[ events ] %zu online, %zu after four launches without the server\n", online,
                 sent.size());
     // The queued ones and the online launch's own, each once.
-    EXPECT_EQ(sent.size(), 5 * online) << readFile(crmLog);
+    EXPECT_EQ(sent.size(), 2 * online + queued.size()) << readFile(crmLog);
     EXPECT_TRUE(QVCRMQueueFile("events", "events").load((home / "Library/qvcrm").string()).empty());
 }
 

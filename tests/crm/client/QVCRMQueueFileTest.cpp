@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CrmFakeServer.h"
 #include "crm/client/QVCRM.h"
 #include "crm/client/QVCRMQueueFile.h"
 #include "crm/client/QVCTrackEventRequest.h"
@@ -129,16 +130,42 @@ TEST_F(QVCRMQueueFileTest, AKillAtAnyPointOfASaveLeavesTheQueueBeforeOrAfterIt) 
             const std::string crashJournal = base::files::join(crashRoot, "qvcrm-events.journal");
             putFile(crashArchive, files.first);
             putFile(crashJournal, files.second);
+            // Opened without its items, the queue has the ids that a whole read finds.
+            QVCRMQueueFile opened("events", "events");
+            const auto openedSeqs = opened.open(crashRoot);
             QVCRMQueueFile again("events", "events");
             Items read = again.load(crashRoot);
             const auto numbers = numbersOf(read);
             EXPECT_TRUE(numbers == numbersOf(before) || numbers == numbersOf(queue));
             for (const auto& i : read) EXPECT_LT(i.seq, again.nextSeq());
-            // The run after the kill goes on from there.
-            read.push_back(item(again.nextSeq()));
-            ASSERT_TRUE(again.save(crashRoot, currentOf(read)));
+            if (openedSeqs) {
+                std::vector<std::int64_t> seqs(openedSeqs->begin(), openedSeqs->end());
+                EXPECT_EQ(seqs, numbers);
+                EXPECT_EQ(opened.nextSeq(), again.nextSeq());
+            }
+            // The run after the kill goes on from there, with the queue read or only opened.
+            Items grown = read;
+            grown.push_back(item(again.nextSeq()));
+            ASSERT_TRUE(again.save(crashRoot, currentOf(grown)));
             QVCRMQueueFile third("events", "events");
-            EXPECT_EQ(numbersOf(third.load(crashRoot)), numbersOf(read));
+            EXPECT_EQ(numbersOf(third.load(crashRoot)), numbersOf(grown));
+            if (openedSeqs) {
+                putFile(crashArchive, files.first);
+                putFile(crashJournal, files.second);
+                QVCRMQueueFile reopened("events", "events");
+                ASSERT_TRUE(reopened.open(crashRoot));
+                auto now = currentOf(grown);
+                now.unread = read.size();
+                now.archive = [&grown, &read](std::size_t i) {
+                    EXPECT_GE(i, read.size()) << "an unread item archived";
+                    return grown[i].record;
+                };
+                // A save that must write the queue whole cannot, while some of it is unread.
+                const bool saves = !reopened.savesWholeNext() || read.empty();
+                EXPECT_EQ(static_cast<bool>(reopened.save(crashRoot, now)), saves);
+                QVCRMQueueFile fourth("events", "events");
+                EXPECT_EQ(numbersOf(fourth.load(crashRoot)), saves ? numbersOf(grown) : numbers);
+            }
         }
     }
     EXPECT_GE(folds, 3) << "the first save and two at the journal's bound";
@@ -212,7 +239,7 @@ TEST_F(QVCRMQueueFileTest, AQueueSavedWholeByAnEarlierBuildIsRead) {
     ASSERT_TRUE(stray);
     putFile(journal, std::string(stray->begin(), stray->end()));
 
-    auto ids = [](const QVCRM& crm) {
+    auto ids = [](QVCRM& crm) {
         std::vector<std::uint64_t> out;
         for (const auto& event : crm.events()) out.push_back(event->eventId());
         return out;
@@ -266,12 +293,154 @@ TEST_F(QVCRMQueueFileTest, JournalRecordsAreReadAsFarAsTheyAreWhole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Items items = {item(1), item(2)};
-        std::uint64_t highest = 0;
-        const bool whole = QVCRMQueueFile::applyJournal(
-            base::Data(c.journal.begin(), c.journal.end()), 3, items, nullptr, &highest);
+        std::uint64_t highest = 0, good = 0;
+        const base::Data bytes(c.journal.begin(), c.journal.end());
+        const bool whole = QVCRMQueueFile::applyJournal(bytes, 3, items, &good, &highest);
         EXPECT_EQ(whole, c.whole);
         EXPECT_EQ(numbersOf(items), c.expected);
+        // Read for the ids alone, it ends at the same record with the same ids.
+        std::vector<std::uint64_t> seqs = {1, 2};
+        std::uint64_t seqsHighest = 0, seqsGood = 0;
+        EXPECT_EQ(QVCRMQueueFile::applyJournalSeqs(bytes, 3, seqs, &seqsGood, &seqsHighest), whole);
+        EXPECT_EQ(std::vector<std::int64_t>(seqs.begin(), seqs.end()), c.expected);
+        EXPECT_EQ(seqsGood, good);
+        EXPECT_EQ(seqsHighest, highest);
     }
+}
+
+// The saved queues at their bound, and a launch that adds to them before their items are read:
+// whenever they are read (before the launch's save, after it, or by the next launch only), they
+// come first, the oldest dropped, nothing lost or taken twice; and until then no save rewrites
+// an archive.
+TEST_F(QVCRMQueueFileTest, ItemsAddedBeforeTheSavedQueuesAreReadFollowThem) {
+    auto eventIds = [](QVCRM& crm) {
+        std::vector<std::uint64_t> out;
+        for (const auto& event : crm.events()) out.push_back(event->eventId());
+        return out;
+    };
+    auto attributeNames = [](QVCRM& crm) {
+        std::vector<std::string> out;
+        for (const auto& operation : crm.operations())
+            out.push_back(operation.attribute->name.value_or(""));
+        return out;
+    };
+    auto operation = [](const std::string& name) {
+        return *QVCUserAttributeOperation::setOperationWithName(name, std::int64_t(1));
+    };
+    const std::size_t bound = QVCRM::kMaxQueuedEvents;
+    ASSERT_EQ(QVCRM::kMaxQueuedOperations, bound);
+    std::vector<std::uint64_t> expectedIds;
+    std::vector<std::string> expectedNames;
+    for (std::size_t i = 3; i <= bound + 2; ++i) expectedIds.push_back(i);
+    for (std::size_t i = 2; i <= bound; ++i) expectedNames.push_back("a" + std::to_string(i));
+    expectedNames.push_back("b");
+
+    enum class Read { BeforeTheSave, AfterTheSave, ByTheNextLaunch };
+    for (auto when : {Read::BeforeTheSave, Read::AfterTheSave, Read::ByTheNextLaunch}) {
+        SCOPED_TRACE(int(when));
+        ASSERT_TRUE(base::files::removeAll(root));
+        {
+            auto crm = QVCRM::create();
+            std::vector<QVCUserAttributeOperation> operations;
+            for (std::size_t i = 1; i <= bound; ++i) {
+                crm->trackEvent(i, std::nullopt, base::Dictionary{});
+                operations.push_back(operation("a" + std::to_string(i)));
+            }
+            crm->performUserAttributeOperations(std::move(operations));
+            crm->archive();
+        }
+        const std::string actions = base::files::join(root, "qvcrm-actions.bin");
+        const auto archivesBefore = std::pair{fileBytes(archive), fileBytes(actions)};
+
+        auto crm = QVCRM::create();
+        crm->trackEvent(bound + 1, std::nullopt, base::Dictionary{});
+        crm->performUserAttributeOperations({operation("b")});
+        if (when == Read::BeforeTheSave) crm->readSavedQueues();
+        crm->trackEvent(bound + 2, std::nullopt, base::Dictionary{});
+        base::RunLoop::main().runPending();  // the launch's save
+        if (when != Read::BeforeTheSave)
+            EXPECT_EQ(std::pair(fileBytes(archive), fileBytes(actions)), archivesBefore)
+                << "appended to the journals alone";
+        if (when == Read::AfterTheSave) {
+            EXPECT_EQ(eventIds(*crm), expectedIds);
+            EXPECT_EQ(attributeNames(*crm), expectedNames);
+        }
+        crm->archive();  // as at backgrounding
+        crm.reset();
+
+        auto again = QVCRM::create();
+        EXPECT_EQ(eventIds(*again), expectedIds);
+        EXPECT_EQ(attributeNames(*again), expectedNames);
+        // The next launch's items take ids of their own.
+        again->trackEvent(9000, std::nullopt, base::Dictionary{});
+        base::RunLoop::main().runPending();
+        auto third = QVCRM::create();
+        const auto ids = eventIds(*third);
+        ASSERT_EQ(ids.size(), bound);
+        EXPECT_EQ(ids.front(), 4u);
+        EXPECT_EQ(ids.back(), 9000u);
+    }
+}
+
+// Launches that add to the saved queue and never read it: once the journal outgrows its bound, a
+// save reads the queue and writes it whole, with every item in order.
+TEST_F(QVCRMQueueFileTest, AJournalPastItsBoundIsFoldedEvenWhenNothingReadTheQueue) {
+    const std::string pad(400, 'p');
+    std::uint64_t next = 1;
+    int folds = 0;
+    for (int launch = 0; launch < 12; ++launch) {
+        SCOPED_TRACE("launch " + std::to_string(launch));
+        const auto archiveBefore = fileBytes(archive);
+        auto crm = QVCRM::create();
+        for (int i = 0; i < 8; ++i, ++next)  // texts of their own: an archive keeps one of each
+            crm->trackEvent(next, std::nullopt,
+                            base::Dictionary{{"pad", base::Value(std::to_string(next) + pad)}});
+        base::RunLoop::main().runPending();
+        if (launch > 0 && fileBytes(archive) != archiveBefore) {
+            ++folds;
+            EXPECT_EQ(base::files::fileSize(journal).value_or(1), 0u);
+        }
+        EXPECT_LT(base::files::fileSize(journal).value_or(0),
+                  QVCRMQueueFile::kMinFoldBytes + 8 * (pad.size() + 200));
+    }
+    EXPECT_GE(folds, 1);
+    auto crm = QVCRM::create();
+    const auto events = crm->events();
+    ASSERT_EQ(events.size(), next - 1);
+    for (std::size_t i = 0; i < events.size(); ++i) EXPECT_EQ(events[i]->eventId(), i + 1);
+}
+
+// Saved events and those of a launch that has not read them yet go out in order, each once.
+TEST_F(QVCRMQueueFileTest, EventsAddedBeforeTheSavedOnesAreReadAreSentAfterThem) {
+    {
+        auto crm = QVCRM::create();
+        for (std::uint64_t id = 1; id <= 6; ++id)
+            crm->trackEvent(id, std::nullopt, base::Dictionary{});
+        crm->archive();
+    }
+    crmtest::FakeCrmServer server;
+    auto crm = QVCRM::create();
+    crm->setDispatcher(server.wire.dispatcher);
+    crm->setAppId("app");
+    crm->trackEvent(7, std::nullopt, base::Dictionary{});
+    crm->trackEvent(8, std::nullopt, base::Dictionary{});
+    crm->authorizeWithDeviceId("dev-1", nullptr);
+    server.settle();
+    std::vector<std::uint64_t> sent;
+    for (const auto& m : server.received) {
+        if (m.action() == 2000002) {
+            auto bulk =
+                crmtest::FakeCrmServer::payloadOf<crmtest::click::TrackEventsBulkRequest>(m);
+            for (const auto& e : bulk.events()) sent.push_back(e.event_id());
+        } else if (m.action() == 2000001) {
+            sent.push_back(
+                crmtest::FakeCrmServer::payloadOf<crmtest::click::TrackEventRequest>(m).event_id());
+        }
+    }
+    EXPECT_EQ(sent, (std::vector<std::uint64_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_TRUE(crm->events().empty());
+    base::RunLoop::main().runPending();
+    EXPECT_TRUE(QVCRM::create()->events().empty());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -92,6 +93,58 @@ TEST_F(KeyedArchiveTest, MalformedFilesAreErrors) {
         ASSERT_FALSE(read.ok());
         EXPECT_EQ(read.error().code(), kMalformedArchiveError);
     }
+}
+
+// Read for a few fields, an archive (binary or XML) gives those whole and the others in outline:
+// an array's length, an empty dictionary, null; what the whole read refuses, it refuses too.
+TEST_F(KeyedArchiveTest, FieldsAreReadWholeAndTheRestInOutline) {
+    const Dictionary record = sampleRecord();
+    const Data binary = *encodeArchive(record);
+    const std::string xml = *toXmlPlist(Value(record));
+    static constexpr std::string_view kFields[] = {"ratio", "metadata"};
+    for (const Data& bytes : {binary, Data(xml.begin(), xml.end())}) {
+        SCOPED_TRACE(bytes == binary ? "binary" : "XML");
+        auto read = decodeArchiveFields(bytes, kFields);
+        ASSERT_TRUE(read.ok());
+        EXPECT_EQ(read->size(), record.size());
+        EXPECT_EQ(read->at("ratio"), record.at("ratio"));
+        EXPECT_EQ(read->at("metadata"), record.at("metadata"));
+        ASSERT_TRUE(read->at("events").getArray());
+        EXPECT_EQ(read->at("events").getArray()->size(), 1u);
+        EXPECT_TRUE(read->at("events").getArray()->front().isNull());
+        EXPECT_TRUE(read->at("setting_id").isNull());
+        EXPECT_TRUE(read->at("first-launch-date").isNull());
+    }
+    const std::string file = path("fields.bin");
+    ASSERT_TRUE(writeFileAtomically(file, binary).ok());
+    auto fromFile = readArchiveFields(file, kFields);
+    ASSERT_TRUE(fromFile.ok());
+    EXPECT_EQ(fromFile->at("metadata"), record.at("metadata"));
+
+    const Data refused[] = {
+        Data(binary.begin(), binary.begin() + binary.size() / 2),
+        *toBinaryPlist(Value::array({1, 2})),
+        {'h', 'e', 'l', 'l', 'o'},
+    };
+    for (const Data& bytes : refused) {
+        auto read = decodeArchiveFields(bytes, kFields);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().code(), kMalformedArchiveError);
+    }
+
+    // Damage inside a field not named: found when the others are checked, not when skipped.
+    Data damaged = binary;
+    const std::string key = "event_id";
+    auto at = std::search(damaged.begin(), damaged.end(), key.begin(), key.end());
+    ASSERT_NE(at, damaged.end());
+    ASSERT_EQ(*(at - 1), 0x58);  // an ASCII text of 8
+    *(at - 1) = 0x13;            // now an integer of 8 bytes: a key that is not a text
+    EXPECT_FALSE(decodeArchive(damaged).ok());
+    EXPECT_FALSE(decodeArchiveFields(damaged, kFields).ok());
+    auto skipped = decodeArchiveFields(damaged, kFields, OtherFields::Skipped);
+    ASSERT_TRUE(skipped.ok());
+    EXPECT_EQ(skipped->at("metadata"), record.at("metadata"));
+    EXPECT_EQ(skipped->at("events").getArray()->size(), 1u);
 }
 
 // An archive is the application's own file: one past its cap is refused unread (a reader then

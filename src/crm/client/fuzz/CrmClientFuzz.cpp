@@ -46,11 +46,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     // The same bytes as a queue's journal, applied to a queue of two items.
+    // Read for the ids alone, as a launch opens a queue, it must agree with the whole read.
     std::vector<QVCRMQueueFile::Item> queue = {{1, {}}, {2, {}}};
-    std::uint64_t highest = 0;
-    for (std::int64_t generation : {1, 2})
-        (void)QVCRMQueueFile::applyJournal(base::Data(data, data + size), generation, queue,
-                                           nullptr, &highest);
+    std::vector<std::uint64_t> seqs = {1, 2};
+    std::uint64_t highest = 0, seqsHighest = 0, good = 0, seqsGood = 0;
+    for (std::int64_t generation : {1, 2}) {
+        const bool whole = QVCRMQueueFile::applyJournal(base::Data(data, data + size), generation,
+                                                        queue, &good, &highest);
+        const bool seqsWhole = QVCRMQueueFile::applyJournalSeqs(
+            base::Data(data, data + size), generation, seqs, &seqsGood, &seqsHighest);
+        if (whole != seqsWhole || good != seqsGood || highest != seqsHighest ||
+            seqs.size() != queue.size())
+            __builtin_trap();
+        for (std::size_t i = 0; i < seqs.size(); ++i)
+            if (seqs[i] != queue[i].seq) __builtin_trap();
+    }
     for (const auto& item : queue) readRecord(item.record);
     com::nevoria::crm::server::core::api2::UserSetting setting;
     if (setting.ParseFromArray(data, int(size)))
