@@ -126,14 +126,17 @@ std::optional<std::vector<std::uint64_t>> QVCRMQueueFile::open(
 }
 
 std::vector<QVCRMQueueFile::Item> QVCRMQueueFile::load(const std::optional<std::string>& root) {
+    const std::int64_t openedGeneration = generation_;
     reset();
     if (!root) return {};
     const std::string path = archivePath(*root);
     auto record = base::readArchive(path);
     if (!record) {
-        if (!isFileNotFound(record.error()))
-            RX_LOG("Unable to unarchive {} data, starting fresh", what_);
-        return {};
+        if (isFileNotFound(record.error())) return {};
+        RX_LOG("Unable to unarchive {} data, starting fresh", what_);
+        // Opened by its ids, the queue may have had items appended to its journal since, by
+        // launches that never read it: those are kept.
+        return openedGeneration > 0 ? journalItems(*root, openedGeneration) : std::vector<Item>{};
     }
     archiveBytes_ = base::files::fileSize(path).value_or(0);
     std::vector<Item> items;
@@ -184,6 +187,22 @@ std::vector<QVCRMQueueFile::Item> QVCRMQueueFile::load(const std::optional<std::
     itemSeqs.reserve(items.size());
     for (const auto& item : items) itemSeqs.push_back(item.seq);
     setSaved(std::move(itemSeqs));
+    nextSeq_ = highest + 1;
+    return items;
+}
+
+std::vector<QVCRMQueueFile::Item> QVCRMQueueFile::journalItems(const std::string& root,
+                                                               std::int64_t generation) {
+    std::vector<Item> items;
+    auto journal = base::readFile(journalPath(root), base::FileLock::None, base::FileLinks::Refuse,
+                                  base::kMaxArchiveBytes);
+    if (!journal) return items;
+    std::uint64_t highest = 0;
+    (void)applyJournal(*journal, generation, items, nullptr, &highest);
+    std::vector<std::uint64_t> seqs;
+    seqs.reserve(items.size());
+    for (const auto& item : items) seqs.push_back(item.seq);
+    setSaved(std::move(seqs));
     nextSeq_ = highest + 1;
     return items;
 }

@@ -84,6 +84,8 @@ class QVCRMQueueFile {
     static bool readJournal(const base::Data& journal, std::int64_t generation, bool items,
                             const RecordApply& apply, std::uint64_t* goodBytes);
     void reset();
+    // The items the journal of `generation` added, for an archive that cannot be read.
+    std::vector<Item> journalItems(const std::string& root, std::int64_t generation);
     std::string archivePath(const std::string& root) const;
     std::string journalPath(const std::string& root) const;
     base::Status fold(const std::string& root, const Current& current);

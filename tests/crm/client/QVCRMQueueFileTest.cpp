@@ -382,6 +382,41 @@ TEST_F(QVCRMQueueFileTest, ItemsAddedBeforeTheSavedQueuesAreReadFollowThem) {
     }
 }
 
+// An archive whose items turn out damaged only when they are read starts the queue afresh, but
+// keeps what launches that never read it appended to its journal.
+TEST_F(QVCRMQueueFileTest, ADamagedArchiveFoundByTheReadKeepsItsJournalsItems) {
+    {
+        auto crm = QVCRM::create();
+        for (std::uint64_t id = 1; id <= 3; ++id)
+            crm->trackEvent(id, std::nullopt, base::Dictionary{});
+        crm->archive();
+    }
+    {
+        auto crm = QVCRM::create();
+        crm->trackEvent(4, std::nullopt, base::Dictionary{});
+        base::RunLoop::main().runPending();  // appended to the journal, the archive unread
+    }
+    auto bytes = fileBytes(archive);
+    ASSERT_TRUE(bytes);
+    const std::string key = "timestamp";
+    auto at = bytes->find(key);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ((*bytes)[at - 1], char(0x59));  // an ASCII text of 9
+    (*bytes)[at - 1] = char(0x13);            // now an integer: an item key that is no text
+    putFile(archive, bytes);
+
+    auto crm = QVCRM::create();
+    const auto events = crm->events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events.front()->eventId(), 4u);
+    crm->trackEvent(5, std::nullopt, base::Dictionary{});
+    crm->archive();
+    crm.reset();
+    std::vector<std::uint64_t> ids;
+    for (const auto& event : QVCRM::create()->events()) ids.push_back(event->eventId());
+    EXPECT_EQ(ids, (std::vector<std::uint64_t>{4, 5}));
+}
+
 // Launches that add to the saved queue and never read it: once the journal outgrows its bound, a
 // save reads the queue and writes it whole, with every item in order.
 TEST_F(QVCRMQueueFileTest, AJournalPastItsBoundIsFoldedEvenWhenNothingReadTheQueue) {
