@@ -1,13 +1,13 @@
 // Cold start of the whole corvana process to the home screen, quitting at once, side by side with
 // `corvana --version` (the process and its libraries alone) in the same run. Goals:
-//   the package as shipped:  later launch under 40 ms, first launch (both database fills) under
-//                            80 ms;
-//   its data grown 100x (scripts/grow_package, 505 listed workouts): later launch under 150 ms,
-//                            first launch under 1 s.
+//   the package as shipped:  first launch (both database fills) under 45 ms;
+//   its data grown 100x (scripts/grow_package, 505 listed workouts): first launch under 400 ms
+//                            (its later launch is timed beside the process alone, no goal);
+//   a later launch: under 2.5x `corvana --version`, also with every core busy twice over.
 // A later launch with the CRM's saved queues full (as after many launches without its server)
 // and a signed-in social session in the keychain costs a bounded share more than one without
 // (under 1.5x).
-// The same launch beside `corvana --version`: under 2.5x idle.
+// That launch beside `corvana --version`: under 2.5x idle.
 // The later launch of a person's home (signed in through the peers, the CRM's settings and offers
 // received, made by scripts/bench) beside `corvana --version`: under 2.5x idle, 3x with every core
 // busy twice over. Launched until it has settled, with the peers up (scripts/bench runs it under
