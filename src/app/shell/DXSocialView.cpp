@@ -192,6 +192,9 @@ void DXSocialView::loadFeed() {
             me.currentFeed_ = QVSFeed::feedWithType(type, 0, std::nullopt, kPhotosCount);
             me.updateCells();
         }
+        // A sign-in begun since ends with a notification that loads again: a page fetched now
+        // would be mapped into the store while the sign-in waits, and then left for that load.
+        if (QVSAppManager::manager()->isUserAuthorizing()) return;
         QVSFeed::loadFeedWithType(
             type, 0, std::nullopt, kPhotosCount,
             base::bindWeak(

@@ -46,4 +46,7 @@ struct LibCrypto {
 // The loaded library: loads on the first call, from any thread (see RequiredLibrary.h).
 const LibCrypto& libcrypto();
 
+// Whether libcrypto() has loaded the library, so a call to it returns at once.
+bool libcryptoLoaded();
+
 }  // namespace base

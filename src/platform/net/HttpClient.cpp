@@ -240,8 +240,11 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         // The TLS library is set up (with its exit handler) before the exit handler below is
         // registered, so that one runs first: no network thread is mid-handshake while TLS is
         // torn down. libcurl itself loads on the network thread and finds TLS set up.
+        // libcrypto's table is filled here too: a dlopen or dlsym on this thread while the
+        // network thread loads libcurl would wait for that whole load (the loader's lock).
         static const bool stopsAtExit = [] {
             detail::libssl().OPENSSL_init_ssl(0, nullptr);
+            (void)base::libcrypto();
             return std::atexit(&Owner::stopAll) == 0;
         }();
         (void)stopsAtExit;

@@ -193,6 +193,29 @@ TEST_F(PhotoStripFeed, AnEarlierLoadsLateReplyLeavesTheStripToTheLatest) {
     EXPECT_EQ(shownIds(), own);
 }
 
+// A sign-in that starts after the strip's load but before its fetch goes out (as a launch's saved
+// sign-in does while the first screen is drawn): the fetch waits for the sign-in's end, and then
+// the own feed is the only page asked for.
+TEST_F(PhotoStripFeed, ASignInBegunBeforeTheFetchLeavesTheFetchToItsEnd) {
+    strip->loadFeed();  // the page's fetch waits for its turn
+    bool signedIn = false;
+    QVSAppManager::manager()->authorizeUserWithEmail(
+        "ann@halvio.test", peers::SocialPeer::kSeedPassword,
+        [&](const std::optional<base::Error>& error) { signedIn = !error; });
+    ASSERT_TRUE(QVSAppManager::manager()->isUserAuthorizing());
+    ASSERT_TRUE(wait([&] {
+        return signedIn && !strip->photos().empty() && shownThumbnails() > 0 &&
+               shownThumbnails() == int(strip->photoCollection()->visibleCells().size());
+    }));
+    int top = 0, own = 0;
+    for (const auto& r : peer->requests()) {
+        top += r.path == "/api/v2/feed/top_week";
+        own += r.path == "/api/v2/user/feed";
+    }
+    EXPECT_EQ(top, 0) << "no page fetched while the sign-in was under way";
+    EXPECT_EQ(own, 1);
+}
+
 // The week's top page the strip showed last, kept beside the store: a launch draws it before the
 // social store opens.
 class PhotoStripKeptPage : public PhotoStripFeed {

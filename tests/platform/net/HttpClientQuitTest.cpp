@@ -1,5 +1,6 @@
-// A quit while the first request waits for libcurl, which the network thread is loading. libcurl
-// loads once per process, so each case runs in a child process of its own where it is not in yet.
+// Libraries the HTTP client loads: a quit while the first request waits for libcurl, which the
+// network thread is loading, and what the first client loads before. libcurl loads once per
+// process, so each case runs in a child process of its own where it is not in yet.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "NetTestSupport.h"
+#include "platform/base/LibCrypto.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/LibCurl.h"
 
@@ -46,6 +48,30 @@ enum class Quit { ClientDestroyed, StoppedAsAtExit, ProcessExit };
         std::_Exit(4);
     }
     std::exit(0);  // the leak check runs
+}
+
+// The child's exit status: 0 when the first client had libcrypto in before its network thread
+// began loading libcurl. A dlopen or dlsym on the main thread during that load would wait for all
+// of it (a keychain read, a TLS stream's first use of libcrypto).
+[[noreturn]] void firstClientBringsLibcryptoFirst() {
+    alarm(60);
+    base::RunLoop::main();
+    if (base::libcryptoLoaded() || net::detail::curlLoaded()) {
+        std::fputs("libcrypto or libcurl was in before the first client\n", stderr);
+        std::_Exit(2);
+    }
+    auto client = std::make_unique<net::HttpClient>();
+    if (!base::libcryptoLoaded()) {
+        std::fputs("the first client left libcrypto to a later caller\n", stderr);
+        std::_Exit(3);
+    }
+    client.reset();  // waits for the load
+    std::exit(0);
+}
+
+TEST(HttpClientQuit, TheFirstClientHasLibcryptoInBeforeLibcurlLoads) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(firstClientBringsLibcryptoFirst(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(HttpClientQuit, AQuitWhileLibcurlLoadsEndsTheRequestAndWaitsForTheLoad) {
