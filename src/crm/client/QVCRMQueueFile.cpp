@@ -183,11 +183,16 @@ std::vector<QVCRMQueueFile::Item> QVCRMQueueFile::load(const std::optional<std::
             }
         }
     }
-    std::vector<std::uint64_t> itemSeqs;
-    itemSeqs.reserve(items.size());
-    for (const auto& item : items) itemSeqs.push_back(item.seq);
-    setSaved(std::move(itemSeqs));
-    nextSeq_ = highest + 1;
+    return taken(std::move(items), highest);
+}
+
+std::vector<QVCRMQueueFile::Item> QVCRMQueueFile::taken(std::vector<Item> items,
+                                                        std::uint64_t highestSeq) {
+    std::vector<std::uint64_t> seqs;
+    seqs.reserve(items.size());
+    for (const auto& item : items) seqs.push_back(item.seq);
+    setSaved(std::move(seqs));
+    nextSeq_ = highestSeq + 1;
     return items;
 }
 
@@ -199,12 +204,7 @@ std::vector<QVCRMQueueFile::Item> QVCRMQueueFile::journalItems(const std::string
     if (!journal) return items;
     std::uint64_t highest = 0;
     (void)applyJournal(*journal, generation, items, nullptr, &highest);
-    std::vector<std::uint64_t> seqs;
-    seqs.reserve(items.size());
-    for (const auto& item : items) seqs.push_back(item.seq);
-    setSaved(std::move(seqs));
-    nextSeq_ = highest + 1;
-    return items;
+    return taken(std::move(items), highest);
 }
 
 bool QVCRMQueueFile::applyJournal(const base::Data& journal, std::int64_t generation,

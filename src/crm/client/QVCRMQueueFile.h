@@ -86,6 +86,8 @@ class QVCRMQueueFile {
     void reset();
     // The items the journal of `generation` added, for an archive that cannot be read.
     std::vector<Item> journalItems(const std::string& root, std::int64_t generation);
+    // The items read, now the queue's saved ones; the next new item's id follows `highestSeq`.
+    std::vector<Item> taken(std::vector<Item> items, std::uint64_t highestSeq);
     std::string archivePath(const std::string& root) const;
     std::string journalPath(const std::string& root) const;
     base::Status fold(const std::string& root, const Current& current);

@@ -366,18 +366,11 @@ class Reader {
     }
 
     Status container(std::uint64_t id, std::uint64_t at, int depth, Value& out) {
-        if (depth >= maxDepth_ || open_[id]) return fail("nested too deeply");
-        const bool dict = (std::uint8_t(bin_[at]) >> 4) == 0xD;
-        std::size_t refs = 0;
-        std::uint64_t n = 0;
-        BASE_TRY(length(at, refs, n));
-        const std::uint64_t total = dict ? n * 2 : n;
-        if (total > bin_.size() || (bin_.size() - refs) / refSize_ < total)
-            return fail("unreadable binary property list");
-        auto ref = [&](std::uint64_t k, std::uint64_t& child) {
-            return number(refs + std::size_t(k) * refSize_, refSize_, child) && child < count_;
-        };
-        open_[id] = true;
+        Refs refs;
+        BASE_TRY(openContainer(id, at, depth, refs));
+        const bool dict = refs.dict;
+        const std::uint64_t n = refs.n;
+        auto ref = [&](std::uint64_t k, std::uint64_t& child) { return refAt(refs, k, child); };
         if (dict) {
             Dictionary items;
             for (std::uint64_t k = 0; k < n; ++k) {
@@ -475,18 +468,11 @@ class Reader {
     }
 
     Status checkContainer(std::uint64_t id, std::uint64_t at, int depth) {
-        if (depth >= maxDepth_ || open_[id]) return fail("nested too deeply");
-        const bool dict = (std::uint8_t(bin_[at]) >> 4) == 0xD;
-        std::size_t refs = 0;
-        std::uint64_t n = 0;
-        BASE_TRY(length(at, refs, n));
-        const std::uint64_t total = dict ? n * 2 : n;
-        if (total > bin_.size() || (bin_.size() - refs) / refSize_ < total)
-            return fail("unreadable binary property list");
-        auto ref = [&](std::uint64_t k, std::uint64_t& child) {
-            return number(refs + std::size_t(k) * refSize_, refSize_, child) && child < count_;
-        };
-        open_[id] = true;
+        Refs refs;
+        BASE_TRY(openContainer(id, at, depth, refs));
+        const bool dict = refs.dict;
+        const std::uint64_t n = refs.n;
+        auto ref = [&](std::uint64_t k, std::uint64_t& child) { return refAt(refs, k, child); };
         std::string key;
         for (std::uint64_t k = 0; k < n; ++k) {
             std::uint64_t keyId = 0, valueId = 0;
@@ -545,6 +531,27 @@ class Reader {
 
     // The count in a marker's low bits, or in the integer object after it; where the
     // contents start.
+    // A container's references: `n` of them (keys, then values, for a dictionary) from `at`.
+    struct Refs {
+        std::size_t at = 0;
+        std::uint64_t n = 0;
+        bool dict = false;
+    };
+    // Reads the container's length and marks it open (a container inside itself is refused).
+    Status openContainer(std::uint64_t id, std::uint64_t at, int depth, Refs& refs) {
+        if (depth >= maxDepth_ || open_[id]) return fail("nested too deeply");
+        refs.dict = (std::uint8_t(bin_[at]) >> 4) == 0xD;
+        BASE_TRY(length(at, refs.at, refs.n));
+        const std::uint64_t total = refs.dict ? refs.n * 2 : refs.n;
+        if (total > bin_.size() || (bin_.size() - refs.at) / refSize_ < total)
+            return fail("unreadable binary property list");
+        open_[id] = true;
+        return {};
+    }
+    bool refAt(const Refs& refs, std::uint64_t k, std::uint64_t& child) const {
+        return number(refs.at + std::size_t(k) * refSize_, refSize_, child) && child < count_;
+    }
+
     Status length(std::uint64_t at, std::size_t& start, std::uint64_t& n) {
         n = std::uint8_t(bin_[at]) & 0xF;
         start = std::size_t(at) + 1;
