@@ -159,6 +159,16 @@ struct Transfer {
     curl_slist* resolve = nullptr;
     std::string requestBody;
     std::string url;
+    // What the easy handle is made from on the network thread: the main thread prepares a hop
+    // without libcurl, so hops sent while it loads start there as soon as it is in.
+    bool checkAddress = false;  // a task's first hop: only http and https addresses go out
+    bool cacheOnly = false;     // a cached reply was asked for and none is kept
+    std::string downloadPath;
+    bool appendToFile = false;
+    std::string method;
+    std::vector<std::string> headerLines;
+    std::vector<std::string> resolveEntries;
+    std::shared_ptr<CookieStorage> cookies;  // its cookies for the address go with the hop
     char errorText[CURL_ERROR_SIZE] = {};
 
     long status = 0;
@@ -220,9 +230,6 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
     double lowestRate = HttpClient::kDefaultLowestRate;
     double lowestRateWindow = HttpClient::kDefaultLowestRateWindow;
 
-    // Tasks sent before libcurl was in, started in order once the network thread has loaded it.
-    std::vector<std::uint64_t> awaitingLibrary;
-
     // Shared with the network thread.
     std::mutex mutex;
     std::vector<std::shared_ptr<Transfer>> toAdd;
@@ -257,7 +264,7 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
     // Main thread, once the owner is shared: the network thread loads libcurl (the first time
     // in the process) and then carries the transfers.
     void start() {
-        worker = std::thread([this, weak = weak_from_this()] { run(weak); });
+        worker = std::thread([this] { run(); });
     }
 
     ~Owner() {
@@ -307,7 +314,6 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         toAdd.clear();
         if (multi) detail::curl().curl_multi_cleanup(multi);
         multi = nullptr;
-        awaitingLibrary.clear();
         tasks.clear();
     }
 
@@ -324,14 +330,13 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
 
     // ---- network thread ----
 
-    void run(const std::weak_ptr<Owner>& self) {
+    void run() {
         CURLM* m = detail::curl().curl_multi_init();
         {
             std::lock_guard lock(mutex);
             multi = m;
             if (stopping) return;
         }
-        base::postToMain(base::bindWeak(self, [](Owner& owner) { owner.startAwaitingTasks(); }));
         while (true) {
             std::vector<std::shared_ptr<Transfer>> adds;
             std::vector<std::uint64_t> cancels;
@@ -342,6 +347,14 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
                 cancels.swap(toCancel);
             }
             for (auto& t : adds) {
+                if (auto error = refusal(*t)) {
+                    base::postToMain(base::bindWeak(
+                        t->owner, [id = t->id, error = std::move(*error)](Owner& owner) {
+                            owner.finishTask(id, HttpResponse{}, error);
+                        }));
+                    continue;
+                }
+                makeEasyHandle(*t);
                 t->lastMoveAt = std::chrono::steady_clock::now();
                 t->windowStart = t->lastMoveAt;
                 active[t->easy] = t;
@@ -363,6 +376,102 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
             }
             int waitMs = endStalledTransfers();
             detail::curl().curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+        }
+    }
+
+    // Network thread: why the hop cannot go out, if it cannot; its download file is opened here.
+    static std::optional<base::Error> refusal(Transfer& t) {
+        if (t.checkAddress) {
+            auto parts = URLParts::parse(t.url);
+            if (!parts || (parts->scheme != "http" && parts->scheme != "https")) {
+                bool otherScheme =
+                    t.url.find("://") != std::string::npos && (!parts || !parts->scheme.empty());
+                return urlError(otherScheme ? kURLErrorUnsupportedURL : kURLErrorBadURL,
+                                "Only http and https addresses are fetched.", t.url);
+            }
+            if (t.cacheOnly)
+                return urlError(kURLErrorResourceUnavailable, "No cached reply for this request.",
+                                t.url);
+        }
+        if (!t.downloadPath.empty()) {
+            auto opened = base::openFileForWriting(t.downloadPath, t.appendToFile
+                                                                       ? base::FileWrite::Append
+                                                                       : base::FileWrite::Truncate);
+            t.fd = opened ? *opened : -1;
+            if (t.fd < 0) {
+                LOG_ERROR("cannot open download file {}", t.downloadPath);
+                return urlError(kURLErrorCannotCreateFile, "Cannot create the download file.",
+                                t.url);
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Network thread: the hop's easy handle, made once libcurl is in.
+    static void makeEasyHandle(Transfer& t) {
+        const detail::LibCurl& lib = detail::curl();
+        CURL* e = lib.curl_easy_init();
+        t.easy = e;
+        lib.curl_easy_setopt(e, CURLOPT_URL, t.url.c_str());
+        lib.curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
+        lib.curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        lib.curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        lib.curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+        lib.curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+        // A kept connection idle this long is not used again: servers close idle ones after a
+        // few seconds (5 is common), and libcurl takes a TLS connection whose close has arrived
+        // for a live one; a body sent into it fails ("Broken pipe") and is not sent again.
+        lib.curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, kMaxIdleConnectionSeconds);
+        lib.curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+        // TLS: always verified, at least 1.2.
+        lib.curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        lib.curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        lib.curl_easy_setopt(e, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+        // The trusted certificates come from the store shared by every TLS context, parsed once
+        // per process; libcurl loads no file of its own (its cache is per handle).
+        lib.curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+        lib.curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+        lib.curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &useTrustStore);
+        lib.curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &t.caFile);
+        for (const auto& entry : t.resolveEntries)
+            t.resolve = lib.curl_slist_append(t.resolve, entry.c_str());
+        if (t.resolve) lib.curl_easy_setopt(e, CURLOPT_RESOLVE, t.resolve);
+        if (t.timeout > 0)
+            lib.curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(t.timeout * 1000));
+
+        const std::string& method = t.method;
+        if (method == "GET") {
+            lib.curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        } else if (method == "HEAD") {
+            lib.curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        } else {
+            if (method != "POST")
+                lib.curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST,
+                                     isToken(method) ? method.c_str() : "GET");
+            if (method == "POST" || method == "PUT" || method == "PATCH" ||
+                !t.requestBody.empty()) {
+                lib.curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                                     curl_off_t(t.requestBody.size()));
+                lib.curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.requestBody.data());
+            }
+        }
+        for (const auto& line : t.headerLines)
+            t.headers = lib.curl_slist_append(t.headers, line.c_str());
+        if (t.cookies) {
+            std::string cookie = t.cookies->cookieHeaderForURL(t.url);
+            if (!cookie.empty())
+                t.headers = lib.curl_slist_append(t.headers, ("Cookie: " + cookie).c_str());
+        }
+        lib.curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
+
+        lib.curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Owner::onHeader);
+        lib.curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+        lib.curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Owner::onBody);
+        lib.curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+        if (t.wantUploadProgress) {
+            lib.curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+            lib.curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Owner::onTransferInfo);
+            lib.curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
         }
     }
 
@@ -568,46 +677,14 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
                 return handle;
             }
         }
-        // The main loop never waits for libcurl's load: the task starts once it is in.
-        if (!awaitingLibrary.empty() || !detail::curlLoaded()) {
-            awaitingLibrary.push_back(id);
-            return handle;
-        }
+        // The main loop never waits for libcurl's load: the network thread starts the hop as
+        // soon as it is in.
         startTask(id);
         return handle;
     }
 
-    void startAwaitingTasks() {
-        std::vector<std::uint64_t> ids;
-        ids.swap(awaitingLibrary);
-        for (auto id : ids)
-            if (tasks.count(id)) startTask(id);  // not cancelled meanwhile
-    }
-
-    // libcurl is in: the address is checked and the first hop goes to the network thread.
-    void startTask(std::uint64_t id) {
-        const HttpRequest& r = tasks[id].current;
-        auto parts = URLParts::parse(r.url());
-        if (!parts || (parts->scheme != "http" && parts->scheme != "https")) {
-            bool otherScheme =
-                r.url().find("://") != std::string::npos && (!parts || !parts->scheme.empty());
-            failSoon(id, urlError(otherScheme ? kURLErrorUnsupportedURL : kURLErrorBadURL,
-                                  "Only http and https addresses are fetched.", r.url()));
-            return;
-        }
-        if (r.cachePolicy() == CachePolicy::ReturnCacheDataDontLoad) {
-            failSoon(id, urlError(kURLErrorResourceUnavailable, "No cached reply for this request.",
-                                  r.url()));
-            return;
-        }
-        submit(id);
-    }
-
-    void failSoon(std::uint64_t id, base::Error error) {
-        base::postToMain(base::bindWeak(this, [id, error = std::move(error)](Owner& owner) {
-            owner.finishTask(id, HttpResponse{}, error);
-        }));
-    }
+    // The first hop goes to the network thread, which checks its address (libcurl's parser).
+    void startTask(std::uint64_t id) { submit(id, true); }
 
     void deliverCached(std::uint64_t id, HttpResponse response) {
         auto it = tasks.find(id);
@@ -643,13 +720,17 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         finishTask(id, std::move(response), std::nullopt);
     }
 
-    void submit(std::uint64_t id) {
+    // Main thread: the hop made ready without libcurl (which may still be loading); the network
+    // thread does what needs it. `first`: the task's first hop, whose address is still to check.
+    void submit(std::uint64_t id, bool first = false) {
         TaskState& s = tasks[id];
         const HttpRequest& r = s.current;
         auto t = std::make_shared<Transfer>();
         t->id = id;
         t->owner = weak_from_this();
         t->url = r.url();
+        t->checkAddress = first;
+        t->cacheOnly = r.cachePolicy() == CachePolicy::ReturnCacheDataDontLoad;
         t->requestBody = r.body();
         t->wantProgress = bool(s.handlers.downloadProgress);
         t->wantUploadProgress = bool(s.handlers.uploadProgress);
@@ -657,16 +738,8 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
         t->maxBytes = toFile ? maxFileBytes : maxMemoryBytes;
         if (r.maxReplyBytes() > 0) t->maxBytes = std::min(t->maxBytes, r.maxReplyBytes());
         if (toFile) {
-            auto opened = base::openFileForWriting(
-                r.downloadPath(), r.appendsToFile() || s.hops > 0 ? base::FileWrite::Append
-                                                                  : base::FileWrite::Truncate);
-            t->fd = opened ? *opened : -1;
-            if (t->fd < 0) {
-                LOG_ERROR("cannot open download file {}", r.downloadPath());
-                failSoon(id, urlError(kURLErrorCannotCreateFile, "Cannot create the download file.",
-                                      r.url()));
-                return;
-            }
+            t->downloadPath = r.downloadPath();
+            t->appendToFile = r.appendsToFile() || s.hops > 0;
             bool storable = cache && r.method() == "GET" &&
                             r.cachePolicy() != CachePolicy::ReloadIgnoringLocalAndRemoteCacheData;
             if (storable) {
@@ -675,92 +748,29 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
             }
         }
 
-        const detail::LibCurl& lib = detail::curl();
-        CURL* e = lib.curl_easy_init();
-        t->easy = e;
-        lib.curl_easy_setopt(e, CURLOPT_URL, t->url.c_str());
-        lib.curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
-        lib.curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        lib.curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        lib.curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-        lib.curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
-        // A kept connection idle this long is not used again: servers close idle ones after a
-        // few seconds (5 is common), and libcurl takes a TLS connection whose close has arrived
-        // for a live one; a body sent into it fails ("Broken pipe") and is not sent again.
-        lib.curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, kMaxIdleConnectionSeconds);
-        lib.curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-        // TLS: always verified, at least 1.2.
-        lib.curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        lib.curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        lib.curl_easy_setopt(e, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-        // The trusted certificates come from the store shared by every TLS context, parsed once
-        // per process; libcurl loads no file of its own (its cache is per handle).
-        lib.curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
-        lib.curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
         t->caFile = NetworkSettings::caFile();
-        lib.curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &useTrustStore);
-        lib.curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &t->caFile);
         for (const auto& o : NetworkSettings::resolveOverrides()) {
             std::string address =
                 o.address.find(':') != std::string::npos ? "[" + o.address + "]" : o.address;
-            std::string entry = o.host + ":" + std::to_string(o.port) + ":" + address;
-            t->resolve = lib.curl_slist_append(t->resolve, entry.c_str());
+            t->resolveEntries.push_back(o.host + ":" + std::to_string(o.port) + ":" + address);
         }
-        if (t->resolve) lib.curl_easy_setopt(e, CURLOPT_RESOLVE, t->resolve);
-
         // The time-out is the longest stretch without progress, as on the device: the network
         // thread watches it (libcurl's low-speed check averages over seconds and ends late).
         double timeout = r.timeoutInterval();
-        if (timeout > 0) {
-            t->timeout = timeout;
-            lib.curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(timeout * 1000));
-        }
+        if (timeout > 0) t->timeout = timeout;
         // The window is never shorter than the time-out: a server may think that long.
         if (lowestRate > 0 && lowestRateWindow > 0) {
             t->lowestRate = lowestRate;
             t->rateWindow = std::max(lowestRateWindow, timeout);
         }
-
-        const std::string& method = r.method();
-        if (method == "GET") {
-            lib.curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-        } else if (method == "HEAD") {
-            lib.curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-        } else {
-            if (method != "POST")
-                lib.curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST,
-                                     isToken(method) ? method.c_str() : "GET");
-            if (method == "POST" || method == "PUT" || method == "PATCH" ||
-                !t->requestBody.empty()) {
-                lib.curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
-                                     curl_off_t(t->requestBody.size()));
-                lib.curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->requestBody.data());
-            }
-        }
-
-        t->headers = lib.curl_slist_append(t->headers, "Expect:");
+        t->method = r.method();
+        t->headerLines.push_back("Expect:");
         bool hasCookieHeader = false;
         for (const auto& [k, v] : r.allHTTPHeaderFields()) {
             if (equalsIgnoringCase(k, "Cookie")) hasCookieHeader = true;
-            std::string line = v.empty() ? k + ";" : k + ": " + v;
-            t->headers = lib.curl_slist_append(t->headers, line.c_str());
+            t->headerLines.push_back(v.empty() ? k + ";" : k + ": " + v);
         }
-        if (cookies && r.HTTPShouldHandleCookies() && !hasCookieHeader) {
-            std::string cookie = cookies->cookieHeaderForURL(r.url());
-            if (!cookie.empty())
-                t->headers = lib.curl_slist_append(t->headers, ("Cookie: " + cookie).c_str());
-        }
-        lib.curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
-
-        lib.curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Owner::onHeader);
-        lib.curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-        lib.curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Owner::onBody);
-        lib.curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-        if (t->wantUploadProgress) {
-            lib.curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-            lib.curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Owner::onTransferInfo);
-            lib.curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
-        }
+        if (cookies && r.HTTPShouldHandleCookies() && !hasCookieHeader) t->cookies = cookies;
 
         {
             std::lock_guard lock(mutex);

@@ -1,18 +1,22 @@
 // Libraries the HTTP client loads: a quit while the first request waits for libcurl, which the
-// network thread is loading, and what the first client loads before. libcurl loads once per
-// process, so each case runs in a child process of its own where it is not in yet.
+// network thread is loading, requests sent meanwhile, and what the first client loads before.
+// libcurl loads once per process, so each case runs in a child process of its own where it is not
+// in yet.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "NetTestSupport.h"
 #include "platform/base/LibCrypto.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/LibCurl.h"
+#include "toolkit/HttpPeer.h"
 
 namespace {
 
@@ -67,6 +71,45 @@ enum class Quit { ClientDestroyed, StoppedAsAtExit, ProcessExit };
     }
     client.reset();  // waits for the load
     std::exit(0);
+}
+
+// The child's exit status: 0 when requests sent while libcurl loads reach the server as soon as
+// it is in, the main loop never turning meanwhile (it may be busy with the rest of a launch).
+[[noreturn]] void requestsSentDuringTheLoadGoOutWithoutTheMainLoop() {
+    alarm(60);
+    base::RunLoop::main();
+    auto peer = peers::HttpPeer::startHttp();
+    peer->route("GET", "/*", peers::PeerReply::text("ok"));
+    auto client = std::make_unique<net::HttpClient>();
+    int calls = 0;
+    for (const char* path : {"/sign-in", "/page"})
+        client->send(net::HttpRequest(peer->baseUrl() + path),
+                     [&](const net::HttpResponse&, const std::optional<base::Error>&) { ++calls; });
+    if (net::detail::curlLoaded()) {
+        std::fputs("libcurl was in before the requests were sent\n", stderr);
+        std::_Exit(2);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (peer->requestCount() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (peer->requestCount() < 2) {
+        std::fprintf(stderr, "%zu request(s) went out without the main loop\n",
+                     peer->requestCount());
+        std::_Exit(3);
+    }
+    if (!nettest::waitFor([&] { return calls == 2; })) {
+        std::fprintf(stderr, "%d completion(s)\n", calls);
+        std::_Exit(4);
+    }
+    client.reset();
+    peer.reset();
+    std::exit(0);
+}
+
+TEST(HttpClientQuit, RequestsSentWhileLibcurlLoadsGoOutWithoutWaitingForTheMainLoop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(requestsSentDuringTheLoadGoOutWithoutTheMainLoop(), ::testing::ExitedWithCode(0),
+                "");
 }
 
 TEST(HttpClientQuit, TheFirstClientHasLibcryptoInBeforeLibcurlLoads) {
