@@ -337,6 +337,10 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
             multi = m;
             if (stopping) return;
         }
+        // The trusted certificates are parsed here, once per process, rather than by whichever
+        // TLS connection comes first (the main thread's, at a launch).
+        if (X509_STORE* store = detail::trustStore(NetworkSettings::caFile()))
+            base::libcrypto().X509_STORE_free(store);
         while (true) {
             std::vector<std::shared_ptr<Transfer>> adds;
             std::vector<std::uint64_t> cancels;
