@@ -15,6 +15,22 @@ pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 # libjpeg-turbo: its header only; the library is loaded on first use (gfx/LibTurboJpeg.cpp).
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 find_package(CURL REQUIRED)
+# The libcurl the network code loads: the one scripts/build-libcurl built for the installed
+# headers (HTTP and HTTPS over OpenSSL only), else the system's.
+set(CORVANA_LIBCURL "" CACHE FILEPATH
+    "libcurl the application loads (empty: scripts/build-libcurl's, else the system's)")
+set(CORVANA_LIBCURL_PATH "${CORVANA_LIBCURL}")
+if(NOT CORVANA_LIBCURL_PATH)
+    execute_process(COMMAND sh "${CMAKE_SOURCE_DIR}/scripts/build-libcurl" --path
+        OUTPUT_VARIABLE _corvana_built_libcurl OUTPUT_STRIP_TRAILING_WHITESPACE
+        RESULT_VARIABLE _corvana_result ERROR_QUIET)
+    if(_corvana_result EQUAL 0 AND EXISTS "${_corvana_built_libcurl}")
+        set(CORVANA_LIBCURL_PATH "${_corvana_built_libcurl}")
+    endif()
+endif()
+if(NOT CORVANA_LIBCURL_PATH)
+    message(NOTICE "libcurl: none built (scripts/build-libcurl); the system's libcurl.so.4 is loaded")
+endif()
 find_package(OpenSSL REQUIRED)
 # Nettle: its hashes (platform/base Digest.cpp), linked from its static archive: only the hash
 # functions come in, with nothing for the loader to open or relocate at a launch.

@@ -1,8 +1,8 @@
 #pragma once
 
-// libcurl, loaded on the first request or URL parse rather than at start-up: it brings some
-// thirty libraries with it, and a launch that makes no request needs none of them. Internal to
-// platform/net.
+// libcurl, loaded on the first request or URL parse rather than at start-up: a launch that makes
+// no request needs none of it. The build's own (scripts/build-libcurl) where it has one, else the
+// system's. Internal to platform/net.
 
 // The typed checks of curl.h turn its variadic entry points into macros, which member calls
 // cannot go through.
