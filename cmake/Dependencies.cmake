@@ -21,6 +21,7 @@ set(CORVANA_LIBCURL "" CACHE FILEPATH
     "libcurl the application loads (empty: scripts/build-libcurl's, else the system's)")
 set(CORVANA_LIBCURL_PATH "${CORVANA_LIBCURL}")
 if(NOT CORVANA_LIBCURL_PATH)
+    set(_corvana_built_libcurl "")
     execute_process(COMMAND sh "${CMAKE_SOURCE_DIR}/scripts/build-libcurl" --path
         OUTPUT_VARIABLE _corvana_built_libcurl OUTPUT_STRIP_TRAILING_WHITESPACE
         RESULT_VARIABLE _corvana_result ERROR_QUIET)
