@@ -15,6 +15,9 @@
 // first screen and what waits for it done, the strip drawn, and the start's requests answered.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,10 +26,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -494,6 +499,39 @@ BENCHMARK(BM_PersonsLaterLaunchBesideVersionBusy)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
 
+// A device trusts the system's certificates, where the test runs trust the peers' authorities
+// from a file of their own (CORVANA_CA_FILE): the settled launch trusts as a device does, the
+// system's folder first, then a hashed folder of the peers' authorities beside it
+// (SSL_CERT_DIR), as an administrator adds one. False when the authorities cannot be read.
+bool trustAsADeviceDoes(const fs::path& folder) {
+    const char* caFile = std::getenv("CORVANA_CA_FILE");
+    if (!caFile || !*caFile) return true;
+    BIO* in = BIO_new_file(caFile, "r");
+    if (!in) return false;
+    const fs::path hashed = folder / "trusted";
+    fs::create_directories(hashed);
+    std::map<unsigned long, int> taken;
+    int written = 0;
+    while (X509* certificate = PEM_read_bio_X509(in, nullptr, nullptr, nullptr)) {
+        const unsigned long hash = X509_subject_name_hash(certificate);
+        char name[32];
+        std::snprintf(name, sizeof name, "%08lx.%d", hash, taken[hash]++);
+        if (FILE* out = std::fopen((hashed / name).c_str(), "w")) {
+            written += PEM_write_X509(out, certificate);
+            std::fclose(out);
+        }
+        X509_free(certificate);
+    }
+    ERR_clear_error();
+    BIO_free(in);
+    if (written == 0) return false;
+    const std::string folders = std::string(X509_get_default_cert_dir()) + ":" + hashed.string();
+    setenv("SSL_CERT_DIR", folders.c_str(), 1);
+    unsetenv("SSL_CERT_FILE");
+    unsetenv("CORVANA_CA_FILE");
+    return true;
+}
+
 // A person's home launched until it has settled, with the peers up: scripts/bench runs this case
 // under scripts/run, whose environment names them. Also gives the settled launch's peak memory
 // beside that of `corvana --version`.
@@ -510,6 +548,10 @@ void BM_PersonsSettledLaterLaunchBesideVersion(benchmark::State& state) {
     Folder folder;
     const fs::path script = folder.path / "settle.script";
     std::ofstream(script) << "settle 30\nquit\n";
+    if (!trustAsADeviceDoes(folder.path)) {
+        state.SkipWithError("the peers' authorities (CORVANA_CA_FILE) cannot be read");
+        return;
+    }
     const PersonsHome home(made);
     if (launch(home.path(), script, false, {}, {}, true) < 0) {
         state.SkipWithError("corvana failed or did not settle");

@@ -108,6 +108,9 @@ std::shared_ptr<TestCertificateAuthority> TestCertificateAuthority::create(
     ca->caPem_ = toPem(cert);
     ca->caPath_ = ca->folder_ + "/ca.pem";
     writeFile(ca->caPath_, ca->caPem_);
+    char hashed[16];
+    std::snprintf(hashed, sizeof hashed, "%08lx.0", X509_subject_name_hash(cert));
+    ca->hashedName_ = hashed;
     return ca;
 }
 

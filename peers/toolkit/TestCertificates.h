@@ -28,6 +28,8 @@ class TestCertificateAuthority {
     const std::string& caPem() const { return caPem_; }
     const std::string& caFile() const { return caPath_; }  // PEM file to trust
     const std::string& folder() const { return folder_; }
+    // The name OpenSSL looks the authority up by in a hashed folder ("1a2b3c4d.0").
+    const std::string& hashedName() const { return hashedName_; }
 
     // A leaf certificate for the given DNS names (the first is the common name); 127.0.0.1 is
     // always added as an IP name.
@@ -42,6 +44,7 @@ class TestCertificateAuthority {
     std::shared_ptr<Keys> keys_;
     std::string caPem_;
     std::string caPath_;
+    std::string hashedName_;
     std::string folder_;
     int serial_ = 1;
 };

@@ -37,7 +37,14 @@ namespace base {
     X(X509_STORE_free)               \
     X(X509_STORE_up_ref)             \
     X(X509_STORE_load_file)          \
-    X(X509_STORE_set_default_paths)
+    X(X509_STORE_load_path)          \
+    X(X509_STORE_get0_objects)       \
+    X(OPENSSL_sk_num)                \
+    X(X509_STORE_set_default_paths)  \
+    X(X509_get_default_cert_dir)     \
+    X(X509_get_default_cert_dir_env) \
+    X(X509_get_default_cert_file)    \
+    X(X509_get_default_cert_file_env)
 
 struct LibCrypto {
     BASE_LIBCRYPTO_FUNCTIONS(BASE_LIBRARY_ENTRY)

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 
 #include "NetTestSupport.h"
 #include "platform/base/Files.h"
@@ -558,6 +559,77 @@ TEST_F(HttpClientTest, ACaFileRewrittenInPlaceTrustsItsNewAuthorityOnly) {
     Outcome ours = run(HttpRequest(url("/x")));
     ASSERT_TRUE(ours.error);
     EXPECT_EQ(ours.error->code(), kURLErrorServerCertificateUntrusted);
+}
+
+// With no CA file of its own the client trusts the system's certificates. In hashed folders
+// they are looked up as a chain needs them: the store starts empty, where OpenSSL's default
+// paths would parse the system's whole bundle first, and an authority written there after the
+// store was made is still found. A bundle named by SSL_CERT_FILE is read as OpenSSL reads it.
+TEST_F(HttpClientTest, TheSystemsCertificatesAreLookedUpWhenAChainNeedsThem) {
+    enum class Bundle { None, Ours, TheSystems };  // what SSL_CERT_FILE names
+    struct Case {
+        const char* name;
+        Bundle bundle;
+        bool hashedLater;  // ours written into the hashed folder after the store is made
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"hashed folder, ours written later", Bundle::None, true, true},
+        {"hashed folder without ours", Bundle::None, false, false},
+        {"SSL_CERT_FILE naming the system's own bundle", Bundle::TheSystems, true, true},
+        {"SSL_CERT_FILE naming ours", Bundle::Ours, false, true},
+    };
+    peer_->route("GET", "/x", peers::PeerReply::text("ours"));
+    auto stranger = peers::TestCertificateAuthority::create("Stranger CA");
+    const auto& crypto = base::libcrypto();
+    auto kept = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    auto restore = [](const char* name, const std::optional<std::string>& value) {
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    };
+    const auto dirWas = kept("SSL_CERT_DIR"), fileWas = kept("SSL_CERT_FILE");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder =
+            base::files::join(base::files::tmpPath(), "system-ca-" + std::to_string(++n));
+        ASSERT_TRUE(base::files::createDirectories(folder).ok());
+        auto write = [&](const peers::TestCertificateAuthority& ca) {
+            std::ofstream(base::files::join(folder, ca.hashedName()), std::ios::binary)
+                << ca.caPem();
+        };
+        write(*stranger);
+        ::setenv("SSL_CERT_DIR", folder.c_str(), 1);
+        restore("SSL_CERT_FILE",
+                c.bundle == Bundle::Ours ? std::optional(ca_->caFile())
+                : c.bundle == Bundle::TheSystems
+                    ? std::optional<std::string>(crypto.X509_get_default_cert_file())
+                    : std::nullopt);
+        NetworkSettings::setCAFile("");
+        X509_STORE* store = detail::trustStore("");
+        ASSERT_NE(store, nullptr);
+        const int parsed = crypto.OPENSSL_sk_num(
+            reinterpret_cast<const OPENSSL_STACK*>(crypto.X509_STORE_get0_objects(store)));
+        EXPECT_EQ(parsed, c.bundle == Bundle::Ours ? 1 : 0) << "certificates parsed up front";
+        crypto.X509_STORE_free(store);
+        if (c.hashedLater) write(*ca_);
+
+        client_ = std::make_unique<HttpClient>();
+        Outcome out = run(HttpRequest(url("/x")));
+        if (c.trusted) {
+            EXPECT_FALSE(out.error) << out.error->description();
+        } else {
+            ASSERT_TRUE(out.error);
+            EXPECT_EQ(out.error->code(), kURLErrorServerCertificateUntrusted);
+        }
+    }
+    restore("SSL_CERT_DIR", dirWas);
+    restore("SSL_CERT_FILE", fileWas);
 }
 
 // ---- bad peers: every one ends in exactly one error ----
