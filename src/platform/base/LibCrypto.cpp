@@ -18,6 +18,10 @@ const LibCrypto& libcrypto() {
     static const LibCrypto lib =
         loadRequiredLibrary<LibCrypto>("libcrypto.so.3", [](void* handle, LibCrypto& l) {
             BASE_LIBCRYPTO_FUNCTIONS(BASE_LIBRARY_RESOLVE)
+            // Before anything else sets OpenSSL up: no exit handler of its own. It would only
+            // free memory the process gives back anyway, and it would have to run after every
+            // user of TLS has stopped, whichever thread set OpenSSL up first.
+            l.OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
             loaded.store(true, std::memory_order_release);
         });
     return lib;

@@ -28,6 +28,7 @@ namespace base {
     X(EVP_CipherUpdate)              \
     X(EVP_CipherFinal_ex)            \
     X(RAND_bytes)                    \
+    X(OPENSSL_init_crypto)           \
     X(ERR_get_error)                 \
     X(ERR_error_string_n)            \
     X(ERR_clear_error)               \

@@ -244,9 +244,8 @@ struct HttpTask::Owner : std::enable_shared_from_this<HttpTask::Owner> {
 
     Owner() {
         base::RunLoop::main();  // binds the main loop to this thread before the worker posts to it
-        // The TLS library is set up (with its exit handler) before the exit handler below is
-        // registered, so that one runs first: no network thread is mid-handshake while TLS is
-        // torn down. libcurl itself loads on the network thread and finds TLS set up.
+        // The TLS library is set up here (without an exit handler of its own: see
+        // base::libcrypto()). libcurl itself loads on the network thread and finds TLS set up.
         // libcrypto's table is filled here too: a dlopen or dlsym on this thread while the
         // network thread loads libcurl would wait for that whole load (the loader's lock).
         static const bool stopsAtExit = [] {
