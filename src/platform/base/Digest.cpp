@@ -1,8 +1,10 @@
 #include "platform/base/Digest.h"
 
 #include <nettle/base64.h>
+#include <nettle/gcm.h>
 #include <nettle/hmac.h>
 #include <nettle/md5.h>
+#include <nettle/memops.h>
 #include <nettle/sha2.h>
 
 #include <algorithm>
@@ -53,6 +55,40 @@ std::string base64Encode(std::span<const std::uint8_t> bytes) {
     std::string out(BASE64_ENCODE_RAW_LENGTH(bytes.size()), '\0');
     nettle_base64_encode_raw(reinterpret_cast<char*>(out.data()), bytes.size(), bytes.data());
     return out;
+}
+
+// Nettle's GCM rather than libcrypto's: OpenSSL fills its table of every cipher at the first one
+// fetched, which a launch would pay on the main thread to open the keychain.
+std::vector<std::uint8_t> sealAes256Gcm(std::span<const std::uint8_t, 32> key,
+                                        std::span<const std::uint8_t, 12> nonce,
+                                        std::span<const std::uint8_t> associated,
+                                        std::span<const std::uint8_t> plain) {
+    gcm_aes256_ctx context;
+    nettle_gcm_aes256_set_key(&context, key.data());
+    nettle_gcm_aes256_set_iv(&context, nonce.size(), nonce.data());
+    nettle_gcm_aes256_update(&context, associated.size(), associated.data());
+    std::vector<std::uint8_t> out(plain.size() + GCM_DIGEST_SIZE);
+    nettle_gcm_aes256_encrypt(&context, plain.size(), out.data(), plain.data());
+    nettle_gcm_aes256_digest(&context, GCM_DIGEST_SIZE, out.data() + plain.size());
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> openAes256Gcm(std::span<const std::uint8_t, 32> key,
+                                                       std::span<const std::uint8_t, 12> nonce,
+                                                       std::span<const std::uint8_t> associated,
+                                                       std::span<const std::uint8_t> sealed) {
+    if (sealed.size() < GCM_DIGEST_SIZE) return std::nullopt;
+    const std::size_t length = sealed.size() - GCM_DIGEST_SIZE;
+    gcm_aes256_ctx context;
+    nettle_gcm_aes256_set_key(&context, key.data());
+    nettle_gcm_aes256_set_iv(&context, nonce.size(), nonce.data());
+    nettle_gcm_aes256_update(&context, associated.size(), associated.data());
+    std::vector<std::uint8_t> plain(length);
+    nettle_gcm_aes256_decrypt(&context, length, plain.data(), sealed.data());
+    std::array<std::uint8_t, GCM_DIGEST_SIZE> tag{};
+    nettle_gcm_aes256_digest(&context, tag.size(), tag.data());
+    if (!nettle_memeql_sec(tag.data(), sealed.data() + length, tag.size())) return std::nullopt;
+    return plain;
 }
 
 bool randomBytes(std::span<std::uint8_t> out) {

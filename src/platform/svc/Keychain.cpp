@@ -18,7 +18,6 @@
 #include "platform/base/Digest.h"
 #include "platform/base/Environment.h"
 #include "platform/base/Files.h"
-#include "platform/base/LibCrypto.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/OperationQueue.h"
@@ -441,11 +440,6 @@ std::optional<KeptKey> newKeptKey(KeyState& state) {
     return KeptKey{*key, Sealer::KeyFile};
 }
 
-struct CipherContext {
-    EVP_CIPHER_CTX* ctx = base::libcrypto().EVP_CIPHER_CTX_new();
-    ~CipherContext() { base::libcrypto().EVP_CIPHER_CTX_free(ctx); }
-};
-
 // The header says how the keychain was sealed: "CVK2" and where its key is kept (both
 // authenticated), or "CVK1" of an earlier build. The sealer is none for anything else.
 std::optional<std::size_t> headerBytes(const base::Data& sealed, Sealer* sealer = nullptr) {
@@ -466,56 +460,24 @@ std::optional<std::size_t> headerBytes(const base::Data& sealed, Sealer* sealer 
 
 // header, nonce, ciphertext, tag.
 std::optional<base::Data> seal(const KeptKey& kept, const base::Data& plain) {
-    const auto& c = base::libcrypto();
     base::Data out(kSealMagic.begin(), kSealMagic.end());
     out.push_back(std::uint8_t(kept.sealer));
     const std::size_t head = out.size();
     std::array<std::uint8_t, kNonceBytes> nonce{};
     if (!base::randomBytes(nonce)) return std::nullopt;
     out.insert(out.end(), nonce.begin(), nonce.end());
-    CipherContext cipher;
-    int n = 0;
-    if (!cipher.ctx ||
-        c.EVP_CipherInit_ex(cipher.ctx, c.EVP_aes_256_gcm(), nullptr, kept.key.data(), nonce.data(),
-                            1) != 1 ||
-        c.EVP_CipherUpdate(cipher.ctx, nullptr, &n, out.data(), int(head)) != 1)
-        return std::nullopt;
-    std::size_t at = out.size();
-    out.resize(at + plain.size() + kTagBytes);
-    if (c.EVP_CipherUpdate(cipher.ctx, out.data() + at, &n, plain.data(), int(plain.size())) != 1)
-        return std::nullopt;
-    int last = 0;
-    if (c.EVP_CipherFinal_ex(cipher.ctx, out.data() + at + n, &last) != 1) return std::nullopt;
-    at += std::size_t(n + last);
-    if (c.EVP_CIPHER_CTX_ctrl(cipher.ctx, EVP_CTRL_GCM_GET_TAG, int(kTagBytes), out.data() + at) !=
-        1)
-        return std::nullopt;
-    out.resize(at + kTagBytes);
+    const base::Data body = base::sealAes256Gcm(
+        kept.key, nonce, std::span<const std::uint8_t>(out.data(), head), plain);
+    out.insert(out.end(), body.begin(), body.end());
     return out;
 }
 
 std::optional<base::Data> unseal(const Key& key, const base::Data& sealed) {
-    const auto& c = base::libcrypto();
     auto header = headerBytes(sealed);
     if (!header || sealed.size() < *header + kNonceBytes + kTagBytes) return std::nullopt;
-    const std::size_t head = *header + kNonceBytes;
-    const std::uint8_t* nonce = sealed.data() + *header;
-    std::size_t length = sealed.size() - head - kTagBytes;
-    base::Data tag(sealed.end() - kTagBytes, sealed.end());
-    base::Data plain(length + kTagBytes);
-    CipherContext cipher;
-    int n = 0, last = 0;
-    if (!cipher.ctx ||
-        c.EVP_CipherInit_ex(cipher.ctx, c.EVP_aes_256_gcm(), nullptr, key.data(), nonce, 0) != 1 ||
-        c.EVP_CipherUpdate(cipher.ctx, nullptr, &n, sealed.data(), int(*header)) != 1 ||
-        c.EVP_CipherUpdate(cipher.ctx, plain.data(), &n, sealed.data() + head, int(length)) != 1 ||
-        c.EVP_CIPHER_CTX_ctrl(cipher.ctx, EVP_CTRL_GCM_SET_TAG, int(kTagBytes), tag.data()) != 1 ||
-        c.EVP_CipherFinal_ex(cipher.ctx, plain.data() + n, &last) != 1) {
-        c.ERR_clear_error();
-        return std::nullopt;
-    }
-    plain.resize(std::size_t(n + last));
-    return plain;
+    const std::span<const std::uint8_t> bytes(sealed);
+    return base::openAes256Gcm(key, bytes.subspan(*header).first<kNonceBytes>(),
+                               bytes.first(*header), bytes.subspan(*header + kNonceBytes));
 }
 
 std::optional<base::Dictionary> openWith(const std::optional<Key>& key, const base::Data& sealed) {

@@ -94,6 +94,37 @@ TEST(Keychain, ItemsAreEncryptedAtRestWithTheKeyOutsideTheHome) {
     EXPECT_FALSE(svc::Keychain::dictionaryForKey("user"));
 }
 
+// What this build seals is standard AES-256-GCM (header authenticated, then nonce, ciphertext,
+// tag): OpenSSL opens it, as this build opens what OpenSSL sealed (sealedKeychain).
+TEST(Keychain, WhatItSealsOpensWithOpenSsl) {
+    ASSERT_TRUE(svc::Keychain::setDictionary(kItem, "user"));
+    const std::string file = fileBytes(svc::Keychain::path());
+    const std::string hexKey = fileBytes(svc::Keychain::keyFilePath());
+    ASSERT_GE(hexKey.size(), 64u);
+    ASSERT_GT(file.size(), 5u + 12 + 16);
+    std::array<unsigned char, 32> key{};
+    for (std::size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<unsigned char>(std::stoi(hexKey.substr(2 * i, 2), nullptr, 16));
+    const std::string header = file.substr(0, 5), nonce = file.substr(5, 12);
+    std::string body = file.substr(17, file.size() - 17 - 16), tag = file.substr(file.size() - 16);
+    const auto& c = base::libcrypto();
+    EVP_CIPHER_CTX* ctx = c.EVP_CIPHER_CTX_new();
+    auto bytes = [](std::string& s) { return reinterpret_cast<unsigned char*>(s.data()); };
+    std::string header_ = header, nonce_ = nonce, plain(body.size(), '\0');
+    int n = 0, last = 0;
+    const bool opened =
+        c.EVP_CipherInit_ex(ctx, c.EVP_aes_256_gcm(), nullptr, key.data(), bytes(nonce_), 0) == 1 &&
+        c.EVP_CipherUpdate(ctx, nullptr, &n, bytes(header_), int(header_.size())) == 1 &&
+        c.EVP_CipherUpdate(ctx, bytes(plain), &n, bytes(body), int(body.size())) == 1 &&
+        c.EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, bytes(tag)) == 1 &&
+        c.EVP_CipherFinal_ex(ctx, bytes(plain) + n, &last) == 1;
+    c.EVP_CIPHER_CTX_free(ctx);
+    ASSERT_TRUE(opened);
+    auto items = base::parsePlist(base::Data(plain.begin(), plain.end()));
+    ASSERT_TRUE(items.ok() && items->isDictionary());
+    EXPECT_EQ(items->getDictionary()->at("user"), base::Value(kItem));
+}
+
 TEST(Keychain, ACopiedHomeRevealsNothingAndADamagedFileCountsAsEmpty) {
     ASSERT_TRUE(svc::Keychain::setDictionary(kItem, "user"));
     std::string copy = base::files::home() + "-copy";

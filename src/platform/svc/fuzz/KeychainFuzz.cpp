@@ -3,7 +3,6 @@
 // nonce, sealed items and tag. An input that starts with "plain:" is sealed here under that key
 // with a good header first, so that the items themselves (a binary property list) are read too.
 // Run by scripts/fuzz; its corpus is replayed by ctest.
-#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
@@ -11,13 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Digest.h"
 #include "platform/base/Files.h"
-#include "platform/base/LibCrypto.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/fuzz/FuzzQuiet.h"
 #include "platform/svc/Keychain.h"
@@ -64,22 +63,10 @@ std::string sealed(std::string_view plain) {
     const std::string header = "CVK2f";
     std::array<std::uint8_t, 12> nonce{};
     nonce.fill(1);
-    const auto& c = base::libcrypto();
-    EVP_CIPHER_CTX* ctx = c.EVP_CIPHER_CTX_new();
-    std::string body(plain.size() + 16, '\0');
-    std::array<std::uint8_t, 16> tag{};
-    int n = 0, last = 0;
-    c.EVP_CipherInit_ex(ctx, c.EVP_aes_256_gcm(), nullptr, kKey.data(), nonce.data(), 1);
-    c.EVP_CipherUpdate(ctx, nullptr, &n, reinterpret_cast<const std::uint8_t*>(header.data()),
-                       int(header.size()));
-    c.EVP_CipherUpdate(ctx, reinterpret_cast<std::uint8_t*>(body.data()), &n,
-                       reinterpret_cast<const std::uint8_t*>(plain.data()), int(plain.size()));
-    c.EVP_CipherFinal_ex(ctx, reinterpret_cast<std::uint8_t*>(body.data()) + n, &last);
-    c.EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, int(tag.size()), tag.data());
-    c.EVP_CIPHER_CTX_free(ctx);
-    body.resize(std::size_t(n + last));
-    return header + std::string(nonce.begin(), nonce.end()) + body +
-           std::string(tag.begin(), tag.end());
+    const auto body = base::sealAes256Gcm(
+        kKey, nonce, std::span(reinterpret_cast<const std::uint8_t*>(header.data()), header.size()),
+        std::span(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()));
+    return header + std::string(nonce.begin(), nonce.end()) + std::string(body.begin(), body.end());
 }
 
 }  // namespace
