@@ -59,14 +59,26 @@ std::string base64Encode(std::span<const std::uint8_t> bytes) {
 
 // Nettle's GCM rather than libcrypto's: OpenSSL fills its table of every cipher at the first one
 // fetched, which a launch would pay on the main thread to open the keychain.
-std::vector<std::uint8_t> sealAes256Gcm(std::span<const std::uint8_t, 32> key,
-                                        std::span<const std::uint8_t, 12> nonce,
-                                        std::span<const std::uint8_t> associated,
-                                        std::span<const std::uint8_t> plain) {
+namespace {
+
+// Keyed, its nonce set and the associated bytes taken in: ready for the message.
+gcm_aes256_ctx gcmStarted(std::span<const std::uint8_t, 32> key,
+                          std::span<const std::uint8_t, 12> nonce,
+                          std::span<const std::uint8_t> associated) {
     gcm_aes256_ctx context;
     nettle_gcm_aes256_set_key(&context, key.data());
     nettle_gcm_aes256_set_iv(&context, nonce.size(), nonce.data());
     nettle_gcm_aes256_update(&context, associated.size(), associated.data());
+    return context;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> sealAes256Gcm(std::span<const std::uint8_t, 32> key,
+                                        std::span<const std::uint8_t, 12> nonce,
+                                        std::span<const std::uint8_t> associated,
+                                        std::span<const std::uint8_t> plain) {
+    gcm_aes256_ctx context = gcmStarted(key, nonce, associated);
     std::vector<std::uint8_t> out(plain.size() + GCM_DIGEST_SIZE);
     nettle_gcm_aes256_encrypt(&context, plain.size(), out.data(), plain.data());
     nettle_gcm_aes256_digest(&context, GCM_DIGEST_SIZE, out.data() + plain.size());
@@ -79,10 +91,7 @@ std::optional<std::vector<std::uint8_t>> openAes256Gcm(std::span<const std::uint
                                                        std::span<const std::uint8_t> sealed) {
     if (sealed.size() < GCM_DIGEST_SIZE) return std::nullopt;
     const std::size_t length = sealed.size() - GCM_DIGEST_SIZE;
-    gcm_aes256_ctx context;
-    nettle_gcm_aes256_set_key(&context, key.data());
-    nettle_gcm_aes256_set_iv(&context, nonce.size(), nonce.data());
-    nettle_gcm_aes256_update(&context, associated.size(), associated.data());
+    gcm_aes256_ctx context = gcmStarted(key, nonce, associated);
     std::vector<std::uint8_t> plain(length);
     nettle_gcm_aes256_decrypt(&context, length, plain.data(), sealed.data());
     std::array<std::uint8_t, GCM_DIGEST_SIZE> tag{};

@@ -1,8 +1,9 @@
 #pragma once
 
 // libcrypto, loaded on first use rather than at start-up: a launch that hashes nothing and opens
-// no TLS connection never maps it. Callers hash through Digest.h; the table is for the few that
-// need more (ciphers, the TLS code's error and certificate calls).
+// no TLS connection never maps it. Callers hash and seal through Digest.h; the table is for the
+// few that need more (random bytes, the TLS code's error and certificate calls, and the ciphers
+// and store calls tests check the application's files and stores against).
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
